@@ -1,0 +1,35 @@
+# Two entry points do all set-up on a fresh Debian 12 machine:
+#   make run   installs what is missing, builds, starts the program on its default database
+#   make test  installs what is missing, builds, runs the whole suite through ctest
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_ARGS ?=
+
+# ccache hits across different checkout folders (CI clones into a fresh one).
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_ARGS)
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/app/quellora
+
+test: build
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+
+bench: build
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && bash scripts/run-test.sh "$$b"; done; true
+
+clean:
+	rm -rf $(BUILD_DIR)

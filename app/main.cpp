@@ -1,0 +1,107 @@
+#include "core/database/DatabaseManager.h"
+#include "ui/shell/DesktopIntegration.h"
+
+#include <QApplication>
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QIcon>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace quellora;
+
+namespace {
+
+void printLine(const QString &text)
+{
+    QTextStream out(stdout);
+    out << text << Qt::endl;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quellora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavori Code Quellora"));
+    QApplication::setApplicationVersion(QStringLiteral(QUELLORA_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Tavori Code Solutions"));
+    QApplication::setOrganizationDomain(QStringLiteral(QUELLORA_ORG_DOMAIN));
+    QApplication::setDesktopFileName(QStringLiteral(QUELLORA_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Tavori Code Quellora — Complete School Management System"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption registerOs(QStringLiteral("register-os"),
+                                        QStringLiteral("Register application menu shortcut and backup file support."));
+    const QCommandLineOption unregisterOs(QStringLiteral("unregister-os"),
+                                          QStringLiteral("Remove application menu registration entries."));
+    const QCommandLineOption osStatus(QStringLiteral("os-status"), QStringLiteral("Print application registration status."));
+    const QCommandLineOption autoLogin(QStringLiteral("auto-login"),
+                                       QStringLiteral("Sign in with the default administrator account."));
+    const QCommandLineOption exportDemo(QStringLiteral("export-demo-reports"),
+                                        QStringLiteral("Generate sample report card PDFs into a folder."),
+                                        QStringLiteral("outdir"));
+    const QCommandLineOption captureScreens(QStringLiteral("capture-screenshots"),
+                                            QStringLiteral("Save screenshots of application pages into a folder."),
+                                            QStringLiteral("outdir"));
+    parser.addOption(registerOs);
+    parser.addOption(unregisterOs);
+    parser.addOption(osStatus);
+    parser.addOption(autoLogin);
+    parser.addOption(exportDemo);
+    parser.addOption(captureScreens);
+    parser.addPositionalArgument(QStringLiteral("target"),
+                                 QStringLiteral("Optional quellora:// URI or .qlabackup file path to open."),
+                                 QString(QLatin1String("")));
+    parser.process(app);
+
+    if (parser.isSet(registerOs)) {
+        QString message;
+        const bool ok = registerDesktopIntegration(&message);
+        printLine(message);
+        return ok ? 0 : 1;
+    }
+    if (parser.isSet(unregisterOs)) {
+        QString message;
+        unregisterDesktopIntegration(&message);
+        printLine(message);
+        return 0;
+    }
+    if (parser.isSet(osStatus)) {
+        const DesktopIntegrationStatus status = desktopIntegrationStatus();
+        const auto yesNo = [](bool flag) { return flag ? QStringLiteral("YES") : QStringLiteral("NO"); };
+        QTextStream out(stdout);
+        out << "OS Platform:         " << status.platform << '\n'
+            << "Executable:          " << status.executablePath << '\n'
+            << "Registration Target: " << status.registrationTarget << '\n'
+            << "App Menu Registered: " << yesNo(status.appMenuRegistered) << '\n'
+            << "URL Scheme (quellora://): " << yesNo(status.urlSchemeRegistered) << '\n'
+            << "File Type (.qlabackup):   " << yesNo(status.fileTypeRegistered) << '\n';
+        out.flush();
+        return 0;
+    }
+
+    QString databasePath;
+    if (parser.isSet(captureScreens)) {
+        const QString folder = parser.value(captureScreens);
+        QDir().mkpath(folder);
+        databasePath = folder + QStringLiteral("/_preview_temp.sqlite3");
+    }
+
+    if (!DatabaseManager::instance()->openDatabase(databasePath)) {
+        std::fputs("Fatal: Failed to initialize school database.\n", stderr);
+        return 1;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    const QString startTarget = positional.isEmpty() ? QString() : positional.first();
+    Q_UNUSED(startTarget);
+
+    return 0;
+}

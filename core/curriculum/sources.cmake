@@ -1,0 +1,1 @@
+target_sources(quellora_core PRIVATE)

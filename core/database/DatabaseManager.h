@@ -1,0 +1,71 @@
+#pragma once
+
+#include "core/database/UserRecord.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quellora {
+
+// The one object through which the program reaches its SQLite file. Every operation
+// looks up the one registered connection by name, runs prepared statements and
+// returns plain values; failures are reported through return values, never thrown.
+class DatabaseManager {
+public:
+    static DatabaseManager *instance();
+
+    DatabaseManager(const DatabaseManager &) = delete;
+    DatabaseManager &operator=(const DatabaseManager &) = delete;
+
+    // --- connection and lifecycle
+    bool openDatabase(const QString &path = QString());
+    void closeDatabase();
+    bool reopenDatabase(QString *error = nullptr);
+    QSqlDatabase database() const;
+    bool isOpen() const;
+
+    QString databasePath() const { return m_databasePath; }
+    QString primaryDatabasePath() const { return m_primaryDatabasePath; }
+    QString sandboxLabel() const { return m_sandboxLabel; }
+    QString connectionName() const { return m_connectionName; }
+    bool isSandboxOpen() const;
+    static QString defaultDatabaseFolder();
+
+    // --- schema
+    bool createSchema();
+
+    // --- settings and module flags
+    QString getSetting(const QString &key, const QString &defaultValue = QString()) const;
+    bool setSetting(const QString &key, const QString &value);
+    bool isModuleEnabled(const QString &module, bool defaultValue = true) const;
+    void setModuleEnabled(const QString &module, bool enabled);
+    QString campusName() const;
+    void setCampusName(const QString &name);
+
+    // --- signed-in user
+    const UserRecord &currentUser() const { return m_currentUser; }
+    void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
+
+    // Set by the sandbox opener; a sandbox is open while the primary path differs from the open one.
+    void setSandboxState(const QString &primaryPath, const QString &label)
+    {
+        m_primaryDatabasePath = primaryPath;
+        m_sandboxLabel = label;
+    }
+
+private:
+    DatabaseManager() = default;
+
+    // Gives learners of older files a curriculum id from their curriculum text and grade.
+    void backfillLearnerCurriculumIds();
+    // Reloads the school's curriculum selection, language and currency after the open file changed.
+    void reloadSchoolPreferences();
+
+    QString m_databasePath;
+    QString m_primaryDatabasePath;
+    QString m_sandboxLabel;
+    const QString m_connectionName = QStringLiteral("quellora_main_conn");
+    UserRecord m_currentUser;
+};
+
+} // namespace quellora

@@ -1,0 +1,7 @@
+target_sources(quellora_core PRIVATE
+    database/DatabaseManager.h
+    database/DatabaseManager.cpp
+    database/Schema.cpp
+    database/Settings.cpp
+    database/DataHelpers.h
+    database/DataHelpers.cpp)

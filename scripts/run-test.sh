@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs one test program in a sandbox of its own: private HOME and XDG folders (so the
+# default database, key file and desktop files land there), the offscreen platform,
+# a pinned locale and time zone, and no session bus or display to reach the real desktop.
+set -u
+sandbox=$(mktemp -d "${TMPDIR:-/tmp}/quellora-test.XXXXXX")
+trap 'rm -rf "$sandbox"' EXIT
+mkdir -p "$sandbox/home" "$sandbox/data" "$sandbox/config" "$sandbox/cache" "$sandbox/state" "$sandbox/runtime" "$sandbox/tmp"
+chmod 700 "$sandbox/runtime"
+export HOME="$sandbox/home"
+export XDG_DATA_HOME="$sandbox/data"
+export XDG_CONFIG_HOME="$sandbox/config"
+export XDG_CACHE_HOME="$sandbox/cache"
+export XDG_STATE_HOME="$sandbox/state"
+export XDG_RUNTIME_DIR="$sandbox/runtime"
+export TMPDIR="$sandbox/tmp"
+export QT_QPA_PLATFORM=offscreen
+export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 LANGUAGE=en
+export TZ=Africa/Nairobi
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QUELLORA_DEMO_HARDWARE
+"$@"

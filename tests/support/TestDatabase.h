@@ -1,0 +1,52 @@
+#pragma once
+
+// Shared set-up for tests that need the real database: the application identity that
+// decides the default file location, and a fresh file per test in a temporary folder.
+
+#include "core/database/DatabaseManager.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+namespace quellora::test {
+
+inline void setApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Quellora"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tavori Code Solutions"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral(QUELLORA_ORG_DOMAIN));
+}
+
+// Opens a new database file in its own temporary folder through the production open.
+class ScratchDatabase {
+public:
+    ScratchDatabase() { m_ok = m_dir.isValid() && DatabaseManager::instance()->openDatabase(path()); }
+    ~ScratchDatabase() { DatabaseManager::instance()->closeDatabase(); }
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.filePath(QStringLiteral("school.sqlite3")); }
+    QString folder() const { return m_dir.path(); }
+    QSqlDatabase db() const { return DatabaseManager::instance()->database(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+};
+
+// The single value of a one-row, one-column query; an invalid QVariant on failure.
+inline QVariant scalar(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    if (query.exec(sql) && query.next())
+        return query.value(0);
+    return {};
+}
+
+inline bool exec(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    return query.exec(sql);
+}
+
+} // namespace quellora::test
