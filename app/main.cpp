@@ -14,16 +14,14 @@ using namespace quellora;
 
 namespace {
 
-void printLine(const QString &text)
-{
+void printLine(const QString &text) {
     QTextStream out(stdout);
     out << text << Qt::endl;
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavori Code Quellora"));
@@ -34,22 +32,25 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Tavori Code Quellora — Complete School Management System"));
+    parser.setApplicationDescription(
+        QStringLiteral("Tavori Code Quellora — Complete School Management System"));
     parser.addHelpOption();
     parser.addVersionOption();
-    const QCommandLineOption registerOs(QStringLiteral("register-os"),
-                                        QStringLiteral("Register application menu shortcut and backup file support."));
+    const QCommandLineOption registerOs(
+        QStringLiteral("register-os"),
+        QStringLiteral("Register application menu shortcut and backup file support."));
     const QCommandLineOption unregisterOs(QStringLiteral("unregister-os"),
                                           QStringLiteral("Remove application menu registration entries."));
-    const QCommandLineOption osStatus(QStringLiteral("os-status"), QStringLiteral("Print application registration status."));
+    const QCommandLineOption osStatus(QStringLiteral("os-status"),
+                                      QStringLiteral("Print application registration status."));
     const QCommandLineOption autoLogin(QStringLiteral("auto-login"),
                                        QStringLiteral("Sign in with the default administrator account."));
     const QCommandLineOption exportDemo(QStringLiteral("export-demo-reports"),
                                         QStringLiteral("Generate sample report card PDFs into a folder."),
                                         QStringLiteral("outdir"));
-    const QCommandLineOption captureScreens(QStringLiteral("capture-screenshots"),
-                                            QStringLiteral("Save screenshots of application pages into a folder."),
-                                            QStringLiteral("outdir"));
+    const QCommandLineOption captureScreens(
+        QStringLiteral("capture-screenshots"),
+        QStringLiteral("Save screenshots of application pages into a folder."), QStringLiteral("outdir"));
     parser.addOption(registerOs);
     parser.addOption(unregisterOs);
     parser.addOption(osStatus);

@@ -4,19 +4,16 @@
 
 namespace quellora {
 
-QString trimmedOrEmpty(const QString &text)
-{
+QString trimmedOrEmpty(const QString &text) {
     const QString trimmed = text.trimmed();
     return trimmed.isNull() ? QString(QLatin1String("")) : trimmed;
 }
 
-QString textOrEmpty(const QString &text)
-{
+QString textOrEmpty(const QString &text) {
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
-qint64 databaseFileSize(const QString &path)
-{
+qint64 databaseFileSize(const QString &path) {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
 }

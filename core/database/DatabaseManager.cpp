@@ -9,41 +9,34 @@
 
 namespace quellora {
 
-DatabaseManager *DatabaseManager::instance()
-{
+DatabaseManager *DatabaseManager::instance() {
     static DatabaseManager manager;
     return &manager;
 }
 
-QSqlDatabase DatabaseManager::database() const
-{
+QSqlDatabase DatabaseManager::database() const {
     return QSqlDatabase::database(m_connectionName);
 }
 
-bool DatabaseManager::isOpen() const
-{
-    return QSqlDatabase::contains(m_connectionName) && QSqlDatabase::database(m_connectionName, false).isOpen();
+bool DatabaseManager::isOpen() const {
+    return QSqlDatabase::contains(m_connectionName) &&
+           QSqlDatabase::database(m_connectionName, false).isOpen();
 }
 
-bool DatabaseManager::isSandboxOpen() const
-{
+bool DatabaseManager::isSandboxOpen() const {
     return !m_primaryDatabasePath.isEmpty() && m_primaryDatabasePath != m_databasePath;
 }
 
-QString DatabaseManager::defaultDatabaseFolder()
-{
+QString DatabaseManager::defaultDatabaseFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.local/share/Quellora");
+    if (folder.isEmpty()) folder = QDir::homePath() + QStringLiteral("/.local/share/Quellora");
     return folder;
 }
 
-bool DatabaseManager::openDatabase(const QString &path)
-{
+bool DatabaseManager::openDatabase(const QString &path) {
     if (QSqlDatabase::contains(m_connectionName)) {
         const bool open = QSqlDatabase::database(m_connectionName, false).isOpen();
-        if (open && (path.isEmpty() || path == m_databasePath))
-            return true;
+        if (open && (path.isEmpty() || path == m_databasePath)) return true;
         closeDatabase();
     }
 
@@ -59,8 +52,7 @@ bool DatabaseManager::openDatabase(const QString &path)
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
         db.setDatabaseName(m_databasePath);
-        if (!db.open())
-            return false;
+        if (!db.open()) return false;
 
         QSqlQuery pragma(db);
         pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
@@ -70,8 +62,7 @@ bool DatabaseManager::openDatabase(const QString &path)
         pragma.exec(QStringLiteral("PRAGMA cache_size = -16384;"));
     }
 
-    if (!createSchema())
-        return false;
+    if (!createSchema()) return false;
 
     const QList<std::pair<QString, QString>> defaults = {
         {QStringLiteral("academic_year"), QString::number(QDate::currentDate().year())},
@@ -80,26 +71,21 @@ bool DatabaseManager::openDatabase(const QString &path)
         {QStringLiteral("school_registered"), QStringLiteral("0")},
     };
     for (const auto &[key, value] : defaults) {
-        if (getSetting(key, QLatin1String("")).isEmpty())
-            setSetting(key, value);
+        if (getSetting(key, QLatin1String("")).isEmpty()) setSetting(key, value);
     }
     return true;
 }
 
-void DatabaseManager::closeDatabase()
-{
-    if (!QSqlDatabase::contains(m_connectionName))
-        return;
+void DatabaseManager::closeDatabase() {
+    if (!QSqlDatabase::contains(m_connectionName)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-        if (db.isOpen())
-            db.close();
+        if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool DatabaseManager::reopenDatabase(QString *error)
-{
+bool DatabaseManager::reopenDatabase(QString *error) {
     if (m_primaryDatabasePath.isEmpty() || m_primaryDatabasePath == m_databasePath) {
         m_sandboxLabel.clear();
         return true;
@@ -112,8 +98,7 @@ bool DatabaseManager::reopenDatabase(QString *error)
     QFile::remove(sandboxPath + QStringLiteral("-shm"));
 
     if (!openDatabase(m_primaryDatabasePath)) {
-        if (error)
-            *error = QStringLiteral("Failed to re-open primary school database.");
+        if (error) *error = QStringLiteral("Failed to re-open primary school database.");
         return false;
     }
     reloadSchoolPreferences();
@@ -121,8 +106,7 @@ bool DatabaseManager::reopenDatabase(QString *error)
     return true;
 }
 
-void DatabaseManager::reloadSchoolPreferences()
-{
+void DatabaseManager::reloadSchoolPreferences() {
     // The curriculum selection and the language and currency are reloaded here once they exist.
 }
 

@@ -47,8 +47,7 @@ public:
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
 
     // Set by the sandbox opener; a sandbox is open while the primary path differs from the open one.
-    void setSandboxState(const QString &primaryPath, const QString &label)
-    {
+    void setSandboxState(const QString &primaryPath, const QString &label) {
         m_primaryDatabasePath = primaryPath;
         m_sandboxLabel = label;
     }

@@ -5,8 +5,7 @@
 
 namespace quellora {
 
-QString DatabaseManager::getSetting(const QString &key, const QString &defaultValue) const
-{
+QString DatabaseManager::getSetting(const QString &key, const QString &defaultValue) const {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
     query.addBindValue(key);
@@ -18,8 +17,7 @@ QString DatabaseManager::getSetting(const QString &key, const QString &defaultVa
     return defaultValue;
 }
 
-bool DatabaseManager::setSetting(const QString &key, const QString &value)
-{
+bool DatabaseManager::setSetting(const QString &key, const QString &value) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
@@ -28,25 +26,21 @@ bool DatabaseManager::setSetting(const QString &key, const QString &value)
     return query.exec();
 }
 
-bool DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const
-{
+bool DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
     const QString value = getSetting(QStringLiteral("mod_%1").arg(module),
                                      defaultValue ? QStringLiteral("1") : QStringLiteral("0"));
     return value == QLatin1String("1");
 }
 
-void DatabaseManager::setModuleEnabled(const QString &module, bool enabled)
-{
+void DatabaseManager::setModuleEnabled(const QString &module, bool enabled) {
     setSetting(QStringLiteral("mod_%1").arg(module), enabled ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QString DatabaseManager::campusName() const
-{
+QString DatabaseManager::campusName() const {
     return getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
 }
 
-void DatabaseManager::setCampusName(const QString &name)
-{
+void DatabaseManager::setCampusName(const QString &name) {
     setSetting(QStringLiteral("campus_name"), name);
 }
 

@@ -12,8 +12,7 @@
 
 namespace quellora::test {
 
-inline void setApplicationIdentity()
-{
+inline void setApplicationIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Quellora"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavori Code Solutions"));
     QCoreApplication::setOrganizationDomain(QStringLiteral(QUELLORA_ORG_DOMAIN));
@@ -35,16 +34,13 @@ private:
 };
 
 // The single value of a one-row, one-column query; an invalid QVariant on failure.
-inline QVariant scalar(const QSqlDatabase &db, const QString &sql)
-{
+inline QVariant scalar(const QSqlDatabase &db, const QString &sql) {
     QSqlQuery query(db);
-    if (query.exec(sql) && query.next())
-        return query.value(0);
+    if (query.exec(sql) && query.next()) return query.value(0);
     return {};
 }
 
-inline bool exec(const QSqlDatabase &db, const QString &sql)
-{
+inline bool exec(const QSqlDatabase &db, const QString &sql) {
     QSqlQuery query(db);
     return query.exec(sql);
 }

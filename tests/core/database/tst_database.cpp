@@ -1,22 +1,482 @@
 #include "core/database/DataHelpers.h"
 #include "support/TestDatabase.h"
 
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace quellora;
 using namespace quellora::test;
+
+namespace {
+
+// A textual description of the whole schema: every column with its type, NOT NULL flag,
+// default and key position, every index and every foreign key, in a stable order.
+QString describeSchema(const QSqlDatabase &db) {
+    QStringList lines;
+    QSqlQuery tables(db);
+    tables.exec(QStringLiteral(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    while (tables.next()) {
+        const QString table = tables.value(0).toString();
+        QSqlQuery info(db);
+        info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        while (info.next())
+            lines << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                         .arg(table, info.value(1).toString(), info.value(2).toString(),
+                              info.value(3).toString(), info.value(4).toString(), info.value(5).toString());
+        QSqlQuery keys(db);
+        keys.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(table));
+        while (keys.next())
+            lines << QStringLiteral("%1|fk|%2->%3.%4|%5")
+                         .arg(table, keys.value(3).toString(), keys.value(2).toString(),
+                              keys.value(4).toString(), keys.value(6).toString());
+    }
+    QSqlQuery indexes(db);
+    indexes.exec(
+        QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type='index' ORDER BY name"));
+    while (indexes.next())
+        lines << QStringLiteral("index|%1|%2|%3")
+                     .arg(indexes.value(0).toString(), indexes.value(1).toString(),
+                          indexes.value(2).toString());
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString masterDump(const QSqlDatabase &db) {
+    QStringList rows;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY type, name"));
+    while (query.next())
+        rows << query.value(0).toString() + QLatin1Char('|') + query.value(1).toString() + QLatin1Char('|') +
+                    query.value(2).toString();
+    return rows.join(QLatin1Char('\n'));
+}
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table) {
+    QStringList names;
+    QSqlQuery info(db);
+    info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (info.next())
+        names << info.value(1).toString();
+    return names;
+}
+
+// Builds a file by hand, as an older version of the program would have left it.
+bool makeLegacyFile(const QString &path, const QStringList &statements) {
+    const QString name = QStringLiteral("legacy_fixture");
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ok = db.open();
+        QSqlQuery query(db);
+        for (const QString &sql : statements) {
+            if (ok && !query.exec(sql)) {
+                qWarning() << sql << query.lastError().text();
+                ok = false;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+} // namespace
 
 class DatabaseTest : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { setApplicationIdentity(); }
+    void cleanup() { DatabaseManager::instance()->closeDatabase(); }
 
-    void opensScratchFile()
-    {
+    void defaultFileLocationAndConnection() {
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase());
+        const QString expected =
+            qEnvironmentVariable("XDG_DATA_HOME") +
+            QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
+        QCOMPARE(dbm->databasePath(), expected);
+        QVERIFY(QFile::exists(expected));
+        QCOMPARE(dbm->connectionName(), QStringLiteral("quellora_main_conn"));
+
+        const QSqlDatabase db = dbm->database();
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA cache_size")).toInt(), -16384);
+
+        // The same or an empty path while open does nothing at all.
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM school_settings")));
+        QVERIFY(dbm->openDatabase());
+        QVERIFY(dbm->openDatabase(expected));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 0);
+    }
+
+    void newFileHasFullSchemaAndDefaults() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")).toInt(), 39);
+        const QSqlDatabase db = scratch.db();
+        QCOMPARE(
+            scalar(db,
+                   QStringLiteral(
+                       "SELECT COUNT(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"))
+                .toInt(),
+            39);
+        QCOMPARE(
+            scalar(db, QStringLiteral(
+                           "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
+                .toInt(),
+            4);
+
+        QFile golden(QStringLiteral(QUELLORA_TEST_DATA_DIR "/schema.golden.txt"));
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        const QString actual = describeSchema(db);
+        if (actual != QString::fromUtf8(golden.readAll())) {
+            QFile out(QDir::temp().filePath(QStringLiteral("schema.actual.txt")));
+            if (out.open(QIODevice::WriteOnly)) out.write(actual.toUtf8());
+            QFAIL("schema differs from schema.golden.txt");
+        }
+
+        // A new file's learners end with the seven columns the migrations add, in their order.
+        const QStringList students = columnsOf(db, QStringLiteral("students"));
+        QCOMPARE(students.size(), 29);
+        QCOMPARE(students.mid(22),
+                 (QStringList{QStringLiteral("enrollment_type"), QStringLiteral("previous_school"),
+                              QStringLiteral("transfer_letter_no"), QStringLiteral("curriculum"),
+                              QStringLiteral("medical_conditions"), QStringLiteral("emergency_phone"),
+                              QStringLiteral("fee_locked")}));
+
+        auto *dbm = DatabaseManager::instance();
+        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")),
+                 QString::number(QDate::currentDate().year()));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("campus_name")), QStringLiteral("Main Campus"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_registered")), QStringLiteral("0"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM school_settings")).toInt(), 4);
+    }
+
+    void reopeningChangesNothing() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2031")));
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QString(QLatin1String(""))));
+        const QString before = masterDump(scratch.db());
+
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(scratch.path()));
+        QCOMPARE(masterDump(scratch.db()), before);
+        // A stored year stays; an empty stored value is treated as missing.
+        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year")), QStringLiteral("2031"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
+    }
+
+    void switchingFilesRunsSchemaOnTheNewOne() {
+        ScratchDatabase first;
+        QVERIFY(first.ok());
+        QTemporaryDir other;
+        const QString otherPath = other.filePath(QStringLiteral("nested/deeper/other.sqlite3"));
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(otherPath));
+        QCOMPARE(dbm->databasePath(), otherPath);
+        QCOMPARE(scalar(dbm->database(),
+                        QStringLiteral("SELECT value FROM school_settings WHERE key='campus_name'"))
+                     .toString(),
+                 QStringLiteral("Main Campus"));
+    }
+
+    void unopenableFileFails_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder at the path") << "folder";
+        QTest::newRow("random bytes") << "garbage";
+        QTest::newRow("parent is a file") << "parentfile";
+    }
+
+    void unopenableFileFails() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QString path = dir.filePath(QStringLiteral("school.sqlite3"));
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("garbage")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QByteArray noise(8192, '\0');
+            for (int i = 0; i < noise.size(); ++i)
+                noise[i] = char((i * 131 + 7) % 251);
+            file.write(noise);
+        } else {
+            QFile file(dir.filePath(QStringLiteral("plain")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            path = dir.filePath(QStringLiteral("plain/school.sqlite3"));
+        }
+        QVERIFY(!DatabaseManager::instance()->openDatabase(path));
+    }
+
+    void cascadesFollowDeclaredKeys() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        const QStringList setup = {
+            QStringLiteral(
+                "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                "stream, "
+                "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
+                "VALUES (1, 'ADM-1', 'Amani', 'F', '2015-01-01', '', 'Grade 5', 'East', '', 'Day', '', '', "
+                "'', 'now')"),
+            QStringLiteral("INSERT INTO assessments (student_id, subject, term, academic_year, exam_type, "
+                           "score, rubric_level, "
+                           "points, competency_summary, teacher_remarks, assessed_at) "
+                           "VALUES (1, 'Mathematics', 'Term 1', '2026', 'CAT', 80, 'EE2', 7, '', '', 'now')"),
+            QStringLiteral("INSERT INTO attendance (student_id, att_date, status, remarks) VALUES (1, "
+                           "'2026-01-05', 'Present', '')"),
+            QStringLiteral("INSERT INTO cbc_projects (student_id, subject, project_title, term, "
+                           "academic_year, assessed_at) "
+                           "VALUES (1, 'Science', 'Water filter', 'Term 1', '2026', 'now')"),
+            QStringLiteral("INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, "
+                           "email, qualification) "
+                           "VALUES (1, 'STF-1', 'Mr Otieno', '', 'Teacher', '', '', '')"),
+            QStringLiteral("INSERT INTO teacher_duties (teacher_id, week_label, duty_area, duty_days) VALUES "
+                           "(1, 'W1', 'Gate', 'Mon')"),
+            QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, subject, "
+                           "teacher_id, room) "
+                           "VALUES ('Grade 5', 'Monday', '08:00', 'Maths', 1, 'R1')"),
+        };
+        for (const QString &sql : setup)
+            QVERIFY2(exec(db, sql), qPrintable(sql));
+
+        // The register's unique day mark.
+        QVERIFY(!exec(db, QStringLiteral("INSERT INTO attendance (student_id, att_date, status, remarks) "
+                                         "VALUES (1, '2026-01-05', 'Absent', '')")));
+
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM students WHERE id = 1")));
+        for (const char *table : {"assessments", "attendance", "cbc_projects"})
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(),
+                     0);
+
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM staff WHERE id = 1")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM teacher_duties")).toInt(), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM timetable_entries")).toInt(), 1);
+    }
+
+    void streamAndSubjectKeys() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        const QString stream =
+            QStringLiteral("INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                           "created_at) VALUES ('%1', 'Grade 7', 'North', 'now')");
+        QVERIFY(exec(db, stream.arg(QLatin1String("kenyan_cbc"))));
+        QVERIFY(exec(db, stream.arg(QLatin1String("british_cambridge"))));
+        QVERIFY(!exec(db, stream.arg(QLatin1String("kenyan_cbc"))));
+        QVERIFY(exec(
+            db,
+            QStringLiteral(
+                "INSERT INTO classes_and_streams (grade_level, stream_name, class_teacher_id, created_at) "
+                "VALUES ('Grade 8', 'North', NULL, 'now')")));
+
+        const QString subject =
+            QStringLiteral("INSERT INTO school_subjects (curriculum_id, code, name, department, created_at) "
+                           "VALUES ('%1', 'MATH', 'Mathematics', 'Sciences', 'now')");
+        QVERIFY(exec(db, subject.arg(QLatin1String("kenyan_cbc"))));
+        QVERIFY(!exec(db, subject.arg(QLatin1String("british_cambridge"))));
+    }
+
+    void olderFileIsMigratedAndRebuilt() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path,
+            {
+                QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT "
+                               "UNIQUE NOT NULL, "
+                               "full_name TEXT NOT NULL, role TEXT NOT NULL, password_salt TEXT NOT NULL, "
+                               "password_hash TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, created_at "
+                               "TEXT NOT NULL)"),
+                QStringLiteral(
+                    "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
+                    "VALUES ('admin', 'Admin', 'Principal', 's', 'h', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, actor TEXT NOT NULL, "
+                    "action TEXT NOT NULL, details TEXT NOT NULL, created_at TEXT NOT NULL)"),
+                QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at) VALUES ('admin', "
+                               "'USER_LOGIN', '', 'then')"),
+                QStringLiteral("CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "grade_level TEXT NOT NULL, "
+                               "stream_name TEXT NOT NULL, class_teacher_id INTEGER DEFAULT 0, "
+                               "class_teacher_name TEXT NOT NULL DEFAULT '', "
+                               "room TEXT NOT NULL DEFAULT '', capacity INTEGER NOT NULL DEFAULT 45, "
+                               "academic_year TEXT NOT NULL DEFAULT '2025', created_at TEXT NOT NULL, "
+                               "UNIQUE(grade_level, stream_name))"),
+                QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, room, "
+                               "created_at) VALUES (4, 'Grade 1', 'East', 'R4', 'then')"),
+                QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, room, "
+                               "created_at) VALUES (9, 'Grade 1', 'West', 'R9', 'then')"),
+            }));
+
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        const QSqlDatabase db = dbm->database();
+
+        QVERIFY(columnsOf(db, QStringLiteral("users")).contains(QStringLiteral("locked_until")));
+        QCOMPARE(
+            scalar(db, QStringLiteral(
+                           "SELECT failed_attempts || '/' || locked_until || '/' || username FROM users"))
+                .toString(),
+            QStringLiteral("0//admin"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT prev_hash || entry_hash FROM audit_logs")).toString(),
+                 QString());
+
+        const QString sql =
+            scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='classes_and_streams'"))
+                .toString();
+        QVERIFY2(sql.contains(QStringLiteral("UNIQUE(curriculum_id, grade_level, stream_name)")),
+                 qPrintable(sql));
+        QSqlQuery rows(db);
+        QVERIFY(rows.exec(QStringLiteral(
+            "SELECT id, curriculum_id, stream_name, room FROM classes_and_streams ORDER BY id")));
+        QStringList seen;
+        while (rows.next())
+            seen << QStringLiteral("%1:%2:%3:%4")
+                        .arg(rows.value(0).toString(), rows.value(1).toString(), rows.value(2).toString(),
+                             rows.value(3).toString());
+        QCOMPARE(seen, (QStringList{QStringLiteral("4:kenyan_cbc:East:R4"),
+                                    QStringLiteral("9:kenyan_cbc:West:R9")}));
+
+        // Once rebuilt, the same stream name may exist under another curriculum.
+        QVERIFY(exec(
+            db, QStringLiteral(
+                    "INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, created_at) "
+                    "VALUES ('british_cambridge', 'Grade 1', 'East', 'now')")));
+
+        const QString after = masterDump(db);
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(path));
+        QCOMPARE(masterDump(dbm->database()), after);
+    }
+
+    void rebuildKeepsLowerIdOfRepeatedStreams() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        // Empty curriculum ids become kenyan_cbc and then collide with an existing row.
+        QVERIFY(makeLegacyFile(
+            path, {
+                      QStringLiteral(
+                          "CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "curriculum_id TEXT NOT NULL DEFAULT '', "
+                          "grade_level TEXT NOT NULL, stream_name TEXT NOT NULL, class_teacher_id INTEGER "
+                          "DEFAULT 0, "
+                          "class_teacher_name TEXT NOT NULL DEFAULT '', room TEXT NOT NULL DEFAULT '', "
+                          "capacity INTEGER NOT NULL DEFAULT 45, academic_year TEXT NOT NULL DEFAULT '2026', "
+                          "created_at TEXT NOT NULL, UNIQUE(curriculum_id, grade_level))"),
+                      QStringLiteral(
+                          "INSERT INTO classes_and_streams (id, curriculum_id, grade_level, stream_name, "
+                          "room, created_at) VALUES (7, '', 'Grade 2', 'Blue', 'late', 'x')"),
+                      QStringLiteral(
+                          "INSERT INTO classes_and_streams (id, curriculum_id, grade_level, stream_name, "
+                          "room, created_at) VALUES (3, 'kenyan_cbc', 'Grade 2', 'Blue', 'early', 'x')"),
+                  }));
+        QVERIFY(DatabaseManager::instance()->openDatabase(path));
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM classes_and_streams")).toInt(), 1);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || room FROM classes_and_streams")).toString(),
+                 QStringLiteral("3early"));
+    }
+
+    void keyInLowerCaseNeedsNoRebuild() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path, {
+                      QStringLiteral(
+                          "CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                          "curriculum_id TEXT NOT NULL DEFAULT 'kenyan_cbc', "
+                          "grade_level TEXT NOT NULL, stream_name TEXT NOT NULL, class_teacher_id INTEGER "
+                          "DEFAULT 0, "
+                          "class_teacher_name TEXT NOT NULL DEFAULT '', room TEXT NOT NULL DEFAULT '', "
+                          "capacity INTEGER NOT NULL DEFAULT 45, academic_year TEXT NOT NULL DEFAULT '2026', "
+                          "created_at TEXT NOT NULL, unique(curriculum_id, grade_level, stream_name))"),
+                  }));
+        QVERIFY(DatabaseManager::instance()->openDatabase(path));
+        const QString sql =
+            scalar(DatabaseManager::instance()->database(),
+                   QStringLiteral("SELECT sql FROM sqlite_master WHERE name='classes_and_streams'"))
+                .toString();
+        QVERIFY(sql.contains(QStringLiteral("unique(curriculum_id")));
+    }
+
+    void brokenIndexColumnFailsTheOpen() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        // A students table without the indexed status column: the index statement fails.
+        QVERIFY(makeLegacyFile(
+            path, {QStringLiteral("CREATE TABLE students (id INTEGER PRIMARY KEY, grade_level TEXT)")}));
+        QVERIFY(!DatabaseManager::instance()->openDatabase(path));
+    }
+
+    void leavingSandbox() {
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        auto *dbm = DatabaseManager::instance();
+
+        // Not in a sandbox: nothing to delete.
+        QVERIFY(dbm->reopenDatabase());
+        QVERIFY(QFile::exists(school.path()));
+        QCOMPARE(dbm->databasePath(), school.path());
+
+        const QString sandbox = school.folder() + QStringLiteral("/consultant_workspaces/client.sqlite3");
+        QVERIFY(dbm->openDatabase(sandbox));
+        dbm->setSandboxState(school.path(), QStringLiteral("Client School (client.qlabackup)"));
+        QVERIFY(dbm->isSandboxOpen());
+        QVERIFY(QFile::exists(sandbox));
+
+        QString error;
+        QVERIFY(dbm->reopenDatabase(&error));
+        QCOMPARE(dbm->databasePath(), school.path());
+        QCOMPARE(dbm->primaryDatabasePath(), school.path());
+        QVERIFY(dbm->sandboxLabel().isEmpty());
+        QVERIFY(!dbm->isSandboxOpen());
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY(!QFile::exists(sandbox + QLatin1String(suffix)));
+        dbm->setSandboxState(QString(), QString());
+    }
+
+    void failingReturnFromSandboxReportsIt() {
+        QTemporaryDir dir;
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(dir.filePath(QStringLiteral("sandbox.sqlite3"))));
+        const QString unopenable = dir.filePath(QStringLiteral("school-is-a-folder"));
+        QVERIFY(QDir().mkpath(unopenable));
+        dbm->setSandboxState(unopenable, QStringLiteral("label"));
+        QString error;
+        QVERIFY(!dbm->reopenDatabase(&error));
+        QCOMPARE(error, QStringLiteral("Failed to re-open primary school database."));
+        QCOMPARE(dbm->sandboxLabel(), QStringLiteral("label"));
+        dbm->setSandboxState(QString(), QString());
+    }
+
+    void textHelpers() {
+        for (const QString &input : {QString(), QString(QLatin1String("")), QStringLiteral("   \t ")}) {
+            QVERIFY(trimmedOrEmpty(input).isEmpty());
+            QVERIFY(!trimmedOrEmpty(input).isNull());
+        }
+        QCOMPARE(trimmedOrEmpty(QStringLiteral("  Grade 4 ")), QStringLiteral("Grade 4"));
+        QVERIFY(!textOrEmpty(QString()).isNull());
+        QCOMPARE(textOrEmpty(QStringLiteral("  keep  ")), QStringLiteral("  keep  "));
+
+        QTemporaryDir dir;
+        QCOMPARE(databaseFileSize(dir.filePath(QStringLiteral("missing"))), qint64(0));
+        QFile file(dir.filePath(QStringLiteral("five")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("12345");
+        file.close();
+        QCOMPARE(databaseFileSize(file.fileName()), qint64(5));
     }
 };
 

@@ -11,17 +11,21 @@ class SettingsTest : public QObject {
 private slots:
     void initTestCase() { setApplicationIdentity(); }
 
-    void readWithDefaultAndUpsert()
-    {
+    void readWithDefaultAndUpsert() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
 
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")), QStringLiteral("fallback"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")),
+                 QStringLiteral("fallback"));
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QStringLiteral("Strive")));
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QStringLiteral("Serve")));
-        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")), QStringLiteral("Serve"));
-        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE key = 'school_motto'")).toInt(), 1);
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_motto"), QStringLiteral("fallback")),
+                 QStringLiteral("Serve"));
+        QCOMPARE(scalar(scratch.db(),
+                        QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE key = 'school_motto'"))
+                     .toInt(),
+                 1);
 
         // A stored empty text is the value, not a reason to fall back to the default.
         QVERIFY(dbm->setSetting(QStringLiteral("school_motto"), QString(QLatin1String(""))));
@@ -39,16 +43,15 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")), QStringLiteral("Other"));
     }
 
-    void readFailureGivesDefault()
-    {
+    void readFailureGivesDefault() {
         auto *dbm = DatabaseManager::instance();
         dbm->closeDatabase();
-        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("academic_year"), QStringLiteral("dflt")),
+                 QStringLiteral("dflt"));
         QVERIFY(!dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2030")));
     }
 
-    void moduleFlags_data()
-    {
+    void moduleFlags_data() {
         QTest::addColumn<QString>("stored"); // "<none>" means no row
         QTest::addColumn<bool>("defaultValue");
         QTest::addColumn<bool>("enabled");
@@ -62,8 +65,7 @@ private slots:
         QTest::newRow("blank before 1") << " 1" << true << false;
     }
 
-    void moduleFlags()
-    {
+    void moduleFlags() {
         QFETCH(QString, stored);
         QFETCH(bool, defaultValue);
         QFETCH(bool, enabled);
@@ -71,12 +73,12 @@ private slots:
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
         if (stored != QLatin1String("<none>"))
-            QVERIFY(dbm->setSetting(QStringLiteral("mod_library"), stored.isNull() ? QString(QLatin1String("")) : stored));
+            QVERIFY(dbm->setSetting(QStringLiteral("mod_library"),
+                                    stored.isNull() ? QString(QLatin1String("")) : stored));
         QCOMPARE(dbm->isModuleEnabled(QStringLiteral("library"), defaultValue), enabled);
     }
 
-    void setModuleEnabledWritesOneOrZero()
-    {
+    void setModuleEnabledWritesOneOrZero() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
@@ -86,8 +88,7 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("mod_exam_studio")), QStringLiteral("1"));
     }
 
-    void campusName()
-    {
+    void campusName() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
