@@ -1,1 +1,3 @@
-target_sources(quellora_core PRIVATE)
+target_sources(quellora_core PRIVATE
+    security/Crypto.h
+    security/Crypto.cpp)
