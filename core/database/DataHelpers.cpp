@@ -1,6 +1,8 @@
 #include "core/database/DataHelpers.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QVariant>
 
 namespace quellora {
 
@@ -16,6 +18,52 @@ QString textOrEmpty(const QString &text) {
 qint64 databaseFileSize(const QString &path) {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
+}
+
+QString csvQuote(const QString &text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QStringList splitCsvLine(const QString &line, QChar delimiter) {
+    QStringList fields;
+    QString buffer;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (c == QLatin1Char('"')) {
+            if (inQuotes && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                buffer += QLatin1Char('"');
+                ++i;
+            } else {
+                inQuotes = !inQuotes;
+            }
+        } else if (c == delimiter && !inQuotes) {
+            fields << buffer.trimmed();
+            buffer.clear();
+        } else {
+            buffer += c;
+        }
+    }
+    fields << buffer.trimmed();
+    return fields;
+}
+
+QChar detectCsvDelimiter(const QString &text) {
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    const QStringView firstLine = QStringView(text).left(end < 0 ? text.size() : end);
+    if (firstLine.contains(QLatin1Char('\t'))) return QLatin1Char('\t');
+    if (firstLine.contains(QLatin1Char(';'))) return QLatin1Char(';');
+    return QLatin1Char(',');
+}
+
+int countTableRows(const QSqlDatabase &db, const QString &table) {
+    // The name is formatted into the statement, so only the schema's own names may pass.
+    if (!isSchemaTable(table)) return 0;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !query.next()) return 0;
+    return query.value(0).toInt();
 }
 
 } // namespace quellora

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/AcademicRecords.h"
 #include "core/database/UserRecord.h"
 
 #include <QSqlDatabase>
@@ -41,6 +42,9 @@ public:
     void setModuleEnabled(const QString &module, bool enabled);
     QString campusName() const;
     void setCampusName(const QString &name);
+
+    // --- teacher scope
+    bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const;
 
     // --- signed-in user
     const UserRecord &currentUser() const { return m_currentUser; }

@@ -1,4 +1,7 @@
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+
+#include <QSet>
 
 #include <QSqlQuery>
 #include <QStringList>
@@ -364,6 +367,19 @@ void rebuildClassesAndStreams(QSqlDatabase db) {
 }
 
 } // namespace
+
+bool isSchemaTable(const QString &table) {
+    static const QSet<QString> names = [] {
+        QSet<QString> found;
+        const QString marker = QStringLiteral("CREATE TABLE IF NOT EXISTS ");
+        for (const QString &statement : baseStatements()) {
+            if (statement.startsWith(marker))
+                found.insert(statement.mid(marker.size()).section(QLatin1Char(' '), 0, 0));
+        }
+        return found;
+    }();
+    return names.contains(table);
+}
 
 bool DatabaseManager::createSchema() {
     QSqlDatabase db = database();

@@ -4,4 +4,6 @@ target_sources(quellora_core PRIVATE
     database/Schema.cpp
     database/Settings.cpp
     database/DataHelpers.h
-    database/DataHelpers.cpp)
+    database/DataHelpers.cpp
+    database/AcademicRecords.h
+    database/TeacherScope.cpp)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+
+namespace quellora {
+
+// A learner as the database returns it, with the computed fee balance and lock.
+struct StudentRecord {
+    int id = 0;
+    QString admission_no;
+    QString full_name;
+    QString gender;
+    QString dob;
+    QString nemis_upi;
+    QString grade_level;
+    QString stream;
+    QString pathway;
+    QString boarding_status;
+    QString guardian_name;
+    QString guardian_phone;
+    QString guardian_email;
+    QString status;
+    double balance = 0.0;
+    QString enrollment_type = QStringLiteral("NEW_ADMISSION");
+    QString previous_school;
+    QString transfer_letter_no;
+    QString transfer_notes;
+    QString curriculum = QStringLiteral("Kenyan CBC (2-6-3-3-3)");
+    QString curriculum_id = QStringLiteral("kenyan_cbc");
+    QString medical_conditions;
+    QString blood_group;
+    QString allergies_notes;
+    QString admission_date;
+    QString emergency_phone;
+    QString birth_cert_no;
+    QString knec_assessment_no;
+    bool fee_locked = false;
+};
+
+// What a signed-in teacher may see; unrestricted users see every learner.
+struct TeacherScope {
+    bool restricted = false;
+    int staff_id = 0;
+    QString staff_name;
+    QString grade_level;
+    QString stream;
+    QStringList grades;
+    QStringList subjects;
+};
+
+} // namespace quellora
+
+Q_DECLARE_METATYPE(quellora::StudentRecord)

@@ -1,0 +1,186 @@
+#include "core/database/DataHelpers.h"
+#include "support/TestDatabase.h"
+
+#include <QMetaType>
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+class DataHelpersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    void csvQuoting_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+        QTest::newRow("one quote") << QStringLiteral("\"") << QStringLiteral("\"\"\"\"");
+        QTest::newRow("comma kept inside")
+            << QStringLiteral("Otieno, Amani") << QStringLiteral("\"Otieno, Amani\"");
+        QTest::newRow("line break kept") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
+        QTest::newRow("plain") << QStringLiteral("ADM-1") << QStringLiteral("\"ADM-1\"");
+    }
+
+    void csvQuoting() {
+        QFETCH(QString, input);
+        QFETCH(QString, quoted);
+        QCOMPARE(csvQuote(input), quoted);
+    }
+
+    void delimiter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("delimiter");
+        QTest::newRow("tab beats semicolon") << QStringLiteral("adm\tname;x\n1;2") << QChar(u'\t');
+        QTest::newRow("semicolon beats comma") << QStringLiteral("adm;name,x") << QChar(u';');
+        QTest::newRow("one column") << QStringLiteral("adm") << QChar(u',');
+        QTest::newRow("tab only on line two") << QStringLiteral("adm,name\n1\t2") << QChar(u',');
+        QTest::newRow("quoted semicolon counts") << QStringLiteral("\"a;b\",c") << QChar(u';');
+        QTest::newRow("empty") << QString() << QChar(u',');
+    }
+
+    void delimiter() {
+        QFETCH(QString, text);
+        QFETCH(QChar, delimiter);
+        QCOMPARE(detectCsvDelimiter(text), delimiter);
+    }
+
+    void splitting_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("empty line") << QString() << QStringList{QString()};
+        QTest::newRow("trimmed") << QStringLiteral(" a , b ")
+                                 << QStringList{QStringLiteral("a"), QStringLiteral("b")};
+        QTest::newRow("doubled quote") << QStringLiteral("\"say \"\"hi\"\"\",x")
+                                       << QStringList{QStringLiteral("say \"hi\""), QStringLiteral("x")};
+        QTest::newRow("unterminated quote runs on")
+            << QStringLiteral("\"a,b") << QStringList{QStringLiteral("a,b")};
+        QTest::newRow("quote mid field")
+            << QStringLiteral("ab\"c,d\"e,f") << QStringList{QStringLiteral("abc,de"), QStringLiteral("f")};
+    }
+
+    void splitting() {
+        QFETCH(QString, line);
+        QFETCH(QStringList, fields);
+        QCOMPARE(splitCsvLine(line, QLatin1Char(',')), fields);
+    }
+
+    // Random fields, quoted and joined, must split back into the same fields.
+    void quoteThenSplitRoundTrips() {
+        QRandomGenerator rng(20261212);
+        const QString alphabet = QStringLiteral("aZ9 ,;\t\"'é€-_/");
+        const QList<QChar> delimiters = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+        for (int round = 0; round < 2000; ++round) {
+            QStringList fields;
+            const int count = 1 + int(rng.bounded(6));
+            for (int f = 0; f < count; ++f) {
+                QString field;
+                const int length = int(rng.bounded(12));
+                for (int i = 0; i < length; ++i)
+                    field += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+                fields << field.trimmed(); // the splitter trims, so only trimmed fields can round-trip
+            }
+            const QChar delimiter = delimiters.at(int(rng.bounded(3)));
+            QStringList quoted;
+            for (const QString &field : fields)
+                quoted << csvQuote(field);
+            const QString line = quoted.join(delimiter);
+            QCOMPARE(splitCsvLine(line, delimiter), fields);
+            // Arbitrary text never crashes either helper.
+            QString noise;
+            for (int i = 0; i < 20; ++i)
+                noise += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+            splitCsvLine(noise, delimiter);
+            detectCsvDelimiter(noise);
+        }
+    }
+
+    void countRowsOnlyForSchemaTables() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings")), 4);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("no_such_table")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("sqlite_master")), 0);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("school_settings WHERE 1=1 UNION SELECT 99")),
+                 0);
+        QVERIFY(isSchemaTable(QStringLiteral("pocket_money_ledger")));
+        QVERIFY(!isSchemaTable(QStringLiteral("Students")));
+    }
+
+    void scope_data() {
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<QString>("ownGrade");
+        QTest::addColumn<QString>("ownStream");
+        QTest::addColumn<QStringList>("grades");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<bool>("visible");
+        const QStringList none;
+        QTest::newRow("unrestricted") << false << QString() << QString() << none << "Grade 9"
+                                      << "X" << true;
+        QTest::newRow("own grade, no stream") << true << "Grade 5" << QString() << none << "Grade 5"
+                                              << "West" << true;
+        QTest::newRow("other grade") << true << "Grade 5" << QString() << none << "Grade 6"
+                                     << "West" << false;
+        QTest::newRow("own stream") << true << "Grade 5"
+                                    << "East" << none << "Grade 5"
+                                    << "east" << true;
+        QTest::newRow("other stream") << true << "Grade 5"
+                                      << "East" << none << "Grade 5"
+                                      << "West" << false;
+        QTest::newRow("other stream, grade taught")
+            << true << "Grade 5"
+            << "East" << QStringList{QStringLiteral("grade 5")} << "Grade 5"
+            << "West" << true;
+        QTest::newRow("case of grade") << true << "GRADE 5" << QString() << none << "grade 5"
+                                       << "" << true;
+        QTest::newRow("nothing assigned") << true << QString() << QString() << none << "Grade 5"
+                                          << "" << false;
+        QTest::newRow("empty own grade never matches empty learner grade")
+            << true << QString() << QString() << none << ""
+            << "" << false;
+    }
+
+    void scope() {
+        QFETCH(bool, restricted);
+        QFETCH(QString, ownGrade);
+        QFETCH(QString, ownStream);
+        QFETCH(QStringList, grades);
+        QFETCH(QString, grade);
+        QFETCH(QString, stream);
+        QFETCH(bool, visible);
+        TeacherScope scope;
+        scope.restricted = restricted;
+        scope.grade_level = ownGrade;
+        scope.stream = ownStream;
+        scope.grades = grades;
+        StudentRecord learner;
+        learner.grade_level = grade;
+        learner.stream = stream;
+        QCOMPARE(DatabaseManager::instance()->learnerInScope(learner, scope), visible);
+    }
+
+    void newLearnerRecordDefaults() {
+        const QMetaType type = QMetaType::fromType<StudentRecord>();
+        void *made = type.create();
+        const StudentRecord fromMetaType = *static_cast<StudentRecord *>(made);
+        type.destroy(made);
+        for (const StudentRecord &record : {StudentRecord(), fromMetaType}) {
+            QCOMPARE(record.id, 0);
+            QCOMPARE(record.balance, 0.0);
+            QCOMPARE(record.enrollment_type, QStringLiteral("NEW_ADMISSION"));
+            QCOMPARE(record.curriculum, QStringLiteral("Kenyan CBC (2-6-3-3-3)"));
+            QCOMPARE(record.curriculum_id, QStringLiteral("kenyan_cbc"));
+            QVERIFY(!record.fee_locked);
+            QVERIFY(record.status.isEmpty());
+            QVERIFY(record.admission_no.isEmpty());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DataHelpersTest)
+#include "tst_data_helpers.moc"
