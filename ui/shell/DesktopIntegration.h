@@ -26,4 +26,8 @@ bool unregisterDesktopIntegration(QString *message = nullptr);
 DesktopIntegrationStatus desktopIntegrationStatus();
 bool setAutostart(bool enabled, QString *message = nullptr);
 
+// Each desktop tool that registering or unregistering runs is stopped after this long
+// (30 s unless changed); tests shorten it to check that a stuck tool cannot hold the caller.
+void setDesktopToolTimeout(int milliseconds);
+
 } // namespace quellora
