@@ -1,3 +1,5 @@
 target_sources(quellora_core PRIVATE
     security/Crypto.h
-    security/Crypto.cpp)
+    security/Crypto.cpp
+    security/PasswordHash.h
+    security/PasswordHash.cpp)
