@@ -361,6 +361,82 @@ private slots:
         QCOMPARE(masterDump(dbm->database()), after);
     }
 
+    void olderTablesGainEveryMissingColumn() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path,
+            {
+                QStringLiteral("CREATE TABLE students (id INTEGER PRIMARY KEY AUTOINCREMENT, admission_no "
+                               "TEXT UNIQUE NOT NULL, "
+                               "full_name TEXT NOT NULL, gender TEXT NOT NULL, dob TEXT NOT NULL, nemis_upi "
+                               "TEXT NOT NULL, "
+                               "grade_level TEXT NOT NULL, stream TEXT NOT NULL, pathway TEXT NOT NULL, "
+                               "boarding_status TEXT NOT NULL, guardian_name TEXT NOT NULL, guardian_phone "
+                               "TEXT NOT NULL, "
+                               "guardian_email TEXT NOT NULL, status TEXT NOT NULL DEFAULT 'Active', "
+                               "created_at TEXT NOT NULL)"),
+                QStringLiteral(
+                    "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                    "stream, "
+                    "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
+                    "VALUES (12, 'ADM-12', 'Wanjiru', 'F', '2012-02-02', 'U1', 'Grade 8', 'North', '', "
+                    "'Boarding', "
+                    "'Mama', '0711', '', 'then')"),
+                QStringLiteral("CREATE TABLE assessments (id INTEGER PRIMARY KEY AUTOINCREMENT, student_id "
+                               "INTEGER NOT NULL, "
+                               "subject TEXT NOT NULL, term TEXT NOT NULL, academic_year TEXT NOT NULL, "
+                               "exam_type TEXT NOT NULL, "
+                               "score REAL NOT NULL, rubric_level TEXT NOT NULL, points INTEGER NOT NULL, "
+                               "competency_summary TEXT NOT NULL, teacher_remarks TEXT NOT NULL, assessed_at "
+                               "TEXT NOT NULL)"),
+                QStringLiteral(
+                    "INSERT INTO assessments (student_id, subject, term, academic_year, exam_type, score, "
+                    "rubric_level, "
+                    "points, competency_summary, teacher_remarks, assessed_at) "
+                    "VALUES (12, 'English', 'Term 2', '2025', 'CAT', 64.5, 'ME1', 5, '', '', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE staff (id INTEGER PRIMARY KEY AUTOINCREMENT, staff_no TEXT UNIQUE NOT "
+                    "NULL, "
+                    "full_name TEXT NOT NULL, tsc_number TEXT NOT NULL, role_department TEXT NOT NULL, "
+                    "phone TEXT NOT NULL, email TEXT NOT NULL, qualification TEXT NOT NULL, "
+                    "tpad_score REAL NOT NULL DEFAULT 85.0, basic_salary REAL NOT NULL DEFAULT 0.0, "
+                    "status TEXT NOT NULL DEFAULT 'Active')"),
+                QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                               "email, qualification) "
+                               "VALUES ('STF-9', 'Ms Achieng', 'T9', 'Teacher', '', '', 'BEd')"),
+            }));
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        const QSqlDatabase db = dbm->database();
+
+        QCOMPARE(columnsOf(db, QStringLiteral("students")).size(), 29);
+        QCOMPARE(
+            scalar(db,
+                   QStringLiteral(
+                       "SELECT full_name || '|' || enrollment_type || '|' || curriculum || '|' || fee_locked "
+                       "|| '|' || knec_assessment_no FROM students WHERE id = 12"))
+                .toString(),
+            QStringLiteral("Wanjiru|NEW_ADMISSION|Kenyan CBC (2-6-3-3-3)|0|"));
+        QVERIFY(!scalar(db, QStringLiteral("SELECT curriculum_id FROM students WHERE id = 12")).isNull());
+        QCOMPARE(
+            scalar(db, QStringLiteral(
+                           "SELECT score || '|' || curriculum_id || '|' || points_real FROM assessments"))
+                .toString(),
+            QStringLiteral("64.5||0.0"));
+        QCOMPARE(
+            scalar(db,
+                   QStringLiteral(
+                       "SELECT full_name || '|' || assigned_class || network_username || teaching_subjects "
+                       "FROM staff"))
+                .toString(),
+            QStringLiteral("Ms Achieng|"));
+        // The learner's marks still cascade once migrated.
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM students WHERE id = 12")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments")).toInt(),
+                 1); // no key was declared in the old file
+    }
+
     void rebuildKeepsLowerIdOfRepeatedStreams() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
