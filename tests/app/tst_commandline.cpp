@@ -1,0 +1,307 @@
+// Runs the built program as a user would, each time in an account of its own.
+
+#include "support/DesktopToolStubs.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora::test;
+
+namespace {
+
+const QString kAppId = QStringLiteral(QUELLORA_APP_ID);
+
+struct RunResult {
+    bool finished = false;
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        m_account = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_account->isValid());
+        for (const char *sub : {"home", "data", "config"})
+            QVERIFY(QDir(m_account->path()).mkpath(QString::fromLatin1(sub)));
+        m_stubs = std::make_unique<DesktopToolStubs>();
+        QVERIFY(m_stubs->ok());
+    }
+
+    void cleanup() {
+        m_stubs.reset();
+        m_account.reset();
+    }
+
+    void helpAndVersion_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("help") << QStringLiteral("--help") << QStringLiteral("--register-os");
+        QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral(QUELLORA_VERSION);
+    }
+
+    void helpAndVersion() {
+        QFETCH(QString, option);
+        QFETCH(QString, printed);
+        const RunResult run = runProgram({option});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(printed), qPrintable(run.out));
+        QVERIFY(databaseFiles().isEmpty());
+    }
+
+    void unknownOptionFails() {
+        const RunResult run = runProgram({QStringLiteral("--no-such-option")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("no-such-option")), qPrintable(run.err));
+        QVERIFY(databaseFiles().isEmpty());
+    }
+
+    void osStatusOnCleanAccount() {
+        const RunResult run = runProgram({QStringLiteral("--os-status")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(run.out.endsWith(u'\n'));
+        const QStringList lines = statusLines(run.out);
+        QCOMPARE(lines.size(), 6);
+
+        const QStringList labels = {
+            QStringLiteral("OS Platform:         "),      QStringLiteral("Executable:          "),
+            QStringLiteral("Registration Target: "),      QStringLiteral("App Menu Registered: "),
+            QStringLiteral("URL Scheme (quellora://): "), QStringLiteral("File Type (.qlabackup):   "),
+        };
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(labels[i].size(), i < 4 ? 21 : 26);
+            QVERIFY2(lines[i].startsWith(labels[i]), qPrintable(lines[i]));
+            QVERIFY2(!lines[i].mid(labels[i].size()).startsWith(u' '), qPrintable(lines[i]));
+        }
+        QVERIFY(lines[0].endsWith(u')'));
+        QCOMPARE(lines[1].mid(21), QFileInfo(QStringLiteral(QUELLORA_EXE)).canonicalFilePath());
+        if (!systemEntryInstalled()) {
+            QCOMPARE(lines[2].mid(21), userEntryPath());
+            QCOMPARE(lines[3].mid(21), QStringLiteral("NO"));
+            QCOMPARE(lines[5].mid(26), QStringLiteral("NO"));
+        }
+        QCOMPARE(lines[4].mid(26), lines[3].mid(21));
+
+        QVERIFY(databaseFiles().isEmpty());
+        QVERIFY(!QFileInfo::exists(dataFolder() + QStringLiteral("/Tavori Code Solutions")));
+        QVERIFY(m_stubs->calls().isEmpty());
+    }
+
+    void registerThenStatusThenUnregister() {
+        RunResult run = runProgram({QStringLiteral("--register-os")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out,
+                 QStringLiteral("Registered XDG Desktop Entry (%1), hicolor icons (16..512px + SVG), "
+                                "quellora:// protocol handler, and .qlabackup MIME type.\n")
+                     .arg(userEntryPath()));
+        QVERIFY(QFileInfo::exists(userEntryPath()));
+        // The caches were refreshed through the stand-ins only, in the documented order.
+        QStringList tools;
+        for (const QStringList &call : m_stubs->calls())
+            tools << call.value(0);
+        QCOMPARE(tools, QStringList({QStringLiteral("update-desktop-database"),
+                                     QStringLiteral("update-mime-database"), QStringLiteral("xdg-mime"),
+                                     QStringLiteral("xdg-mime")}));
+        // The entry starts this very program.
+        QVERIFY(readFile(userEntryPath())
+                    .contains(QStringLiteral("\nTryExec=") +
+                              QFileInfo(QStringLiteral(QUELLORA_EXE)).canonicalFilePath() + u'\n'));
+
+        run = runProgram({QStringLiteral("--os-status")});
+        QCOMPARE(run.exitCode, 0);
+        QStringList lines = statusLines(run.out);
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[3], QStringLiteral("App Menu Registered: YES"));
+        QCOMPARE(lines[4], QStringLiteral("URL Scheme (quellora://): YES"));
+        QCOMPARE(lines[5], QStringLiteral("File Type (.qlabackup):   YES"));
+
+        run = runProgram({QStringLiteral("--unregister-os")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out,
+                 QStringLiteral("Removed user-scope XDG desktop entry, MIME association, and icons.\n"));
+        QVERIFY(!QFileInfo::exists(userEntryPath()));
+
+        if (!systemEntryInstalled()) {
+            run = runProgram({QStringLiteral("--os-status")});
+            lines = statusLines(run.out);
+            QCOMPARE(lines.value(3), QStringLiteral("App Menu Registered: NO"));
+            QCOMPARE(lines.value(4), QStringLiteral("URL Scheme (quellora://): NO"));
+        }
+        QVERIFY(databaseFiles().isEmpty());
+    }
+
+    void registerFailureExitsOne() {
+        QFile blocker(dataFolder() + QStringLiteral("/applications"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const RunResult run = runProgram({QStringLiteral("--register-os")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out, QStringLiteral("Failed to write desktop file: %1\n").arg(userEntryPath()));
+        QVERIFY(m_stubs->calls().isEmpty());
+    }
+
+    void firstDesktopCommandWins_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("registered"); // whether the run registered or removed
+        QTest::newRow("register before status")
+            << QStringList{QStringLiteral("--register-os"), QStringLiteral("--os-status")} << true;
+        QTest::newRow("status before register")
+            << QStringList{QStringLiteral("--os-status"), QStringLiteral("--register-os")} << true;
+        QTest::newRow("status before unregister")
+            << QStringList{QStringLiteral("--os-status"), QStringLiteral("--unregister-os")} << false;
+        QTest::newRow("unregister before register")
+            << QStringList{QStringLiteral("--unregister-os"), QStringLiteral("--register-os")} << true;
+    }
+
+    void firstDesktopCommandWins() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, registered);
+        const RunResult run = runProgram(arguments);
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out.count(u'\n'), 1);
+        if (registered) {
+            QVERIFY2(run.out.startsWith(QStringLiteral("Registered XDG Desktop Entry (")),
+                     qPrintable(run.out));
+            QVERIFY(QFileInfo::exists(userEntryPath()));
+        } else {
+            QCOMPARE(run.out,
+                     QStringLiteral("Removed user-scope XDG desktop entry, MIME association, and icons.\n"));
+            QCOMPARE(m_stubs->calls().size(), 2);
+        }
+        QVERIFY(databaseFiles().isEmpty());
+    }
+
+    void unopenableDatabaseIsFatal_data() {
+        QTest::addColumn<QString>("blocker");
+        QTest::addColumn<bool>("asFolder");
+        QTest::newRow("database path is a folder")
+            << QStringLiteral("Tavori Code Solutions/Quellora/quellora_standalone.sqlite3") << true;
+        QTest::newRow("organisation folder is a file") << QStringLiteral("Tavori Code Solutions") << false;
+    }
+
+    void unopenableDatabaseIsFatal() {
+        QFETCH(QString, blocker);
+        QFETCH(bool, asFolder);
+        const QString path = dataFolder() + u'/' + blocker;
+        if (asFolder) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const RunResult run = runProgram({});
+        QVERIFY(run.finished);
+        QCOMPARE(run.err, QStringLiteral("Fatal: Failed to initialize school database.\n"));
+        QCOMPARE(run.exitCode, 1);
+    }
+
+    void plainStartCreatesTheDatabase() {
+        // Only the database file is checked: later start-up steps (the window, sign-in) may keep
+        // the program running, so it is stopped once the file exists.
+        const QString database =
+            dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(QUELLORA_EXE), {});
+        QVERIFY(process.waitForStarted(10000));
+        QElapsedTimer timer;
+        timer.start();
+        while (!QFileInfo::exists(database) && process.state() != QProcess::NotRunning &&
+               timer.elapsed() < 30000)
+            process.waitForFinished(50);
+        const bool exitedByItself = process.state() == QProcess::NotRunning;
+        if (!exitedByItself) {
+            // Give the open a moment to finish writing the schema before the program is stopped.
+            process.waitForFinished(2000);
+            if (process.state() != QProcess::NotRunning) {
+                process.kill();
+                process.waitForFinished(10000);
+            }
+        }
+        QVERIFY2(QFileInfo(database).isFile(),
+                 qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        if (exitedByItself) QCOMPARE(process.exitCode(), 0);
+    }
+
+private:
+    QString dataFolder() const { return m_account->filePath(QStringLiteral("data")); }
+    QString userEntryPath() const {
+        return dataFolder() + QStringLiteral("/applications/") + kAppId + QStringLiteral(".desktop");
+    }
+    static bool systemEntryInstalled() {
+        return QFileInfo::exists(QStringLiteral("/usr/share/applications/") + kAppId +
+                                 QStringLiteral(".desktop"));
+    }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_account->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataFolder());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_account->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("PATH"), m_stubs->pathValue());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("QUELLORA_DEMO_HARDWARE"));
+        return env;
+    }
+
+    RunResult runProgram(const QStringList &arguments) const {
+        RunResult result;
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.start(QStringLiteral(QUELLORA_EXE), arguments);
+        if (!process.waitForStarted(10000)) return result;
+        result.finished = process.waitForFinished(30000);
+        if (!result.finished) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    static QStringList statusLines(const QString &out) {
+        QStringList lines = out.split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+
+    static QString readFile(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QStringList databaseFiles() const {
+        QStringList found;
+        QDirIterator it(dataFolder(), {QStringLiteral("*.sqlite3*")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        return found;
+    }
+
+    std::unique_ptr<QTemporaryDir> m_account;
+    std::unique_ptr<DesktopToolStubs> m_stubs;
+};
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
