@@ -86,6 +86,39 @@ bool makeLegacyFile(const QString &path, const QStringList &statements) {
     return ok;
 }
 
+// Inserts one row into any schema table, filling every required column with a plain
+// value and the given columns with the given values.
+bool insertRow(const QSqlDatabase &db, const QString &table, const QVariantMap &given) {
+    QStringList names;
+    QVariantList values;
+    QSqlQuery info(db);
+    info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    static int serial = 0;
+    while (info.next()) {
+        const QString column = info.value(1).toString();
+        const QString type = info.value(2).toString();
+        if (given.contains(column)) {
+            names << column;
+            values << given.value(column);
+        } else if (info.value(3).toInt() == 1 && info.value(4).isNull() && info.value(5).toInt() == 0) {
+            names << column;
+            values << (type == QLatin1String("TEXT") ? QVariant(QStringLiteral("v%1").arg(++serial))
+                                                     : QVariant(1));
+        }
+    }
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, names.join(QStringLiteral(", ")),
+                            QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    for (const QVariant &value : values)
+        insert.addBindValue(value);
+    if (!insert.exec()) {
+        qWarning() << table << insert.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class DatabaseTest : public QObject {
@@ -263,6 +296,59 @@ private slots:
         QVERIFY(exec(db, QStringLiteral("DELETE FROM staff WHERE id = 1")));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM teacher_duties")).toInt(), 0);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM timetable_entries")).toInt(), 1);
+    }
+
+    void deletingALearnerRemovesExactlyTheirRows() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(insertRow(db, QStringLiteral("students"), {{QStringLiteral("id"), 1}}));
+        QVERIFY(insertRow(db, QStringLiteral("students"), {{QStringLiteral("id"), 2}}));
+        QVERIFY(insertRow(db, QStringLiteral("library_books"), {{QStringLiteral("id"), 1}}));
+        QVERIFY(insertRow(db, QStringLiteral("dormitories"), {{QStringLiteral("id"), 1}}));
+        QVERIFY(insertRow(db, QStringLiteral("transport_routes"), {{QStringLiteral("id"), 1}}));
+        QVERIFY(insertRow(db, QStringLiteral("cocurricular_clubs"), {{QStringLiteral("id"), 1}}));
+
+        // Every table that declares a key to the learners, found from the schema itself.
+        QStringList children;
+        QSqlQuery tables(db);
+        QVERIFY(tables.exec(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")));
+        while (tables.next()) {
+            QSqlQuery keys(db);
+            keys.exec(QStringLiteral("PRAGMA foreign_key_list(%1)").arg(tables.value(0).toString()));
+            while (keys.next()) {
+                if (keys.value(2).toString() == QLatin1String("students"))
+                    children << tables.value(0).toString();
+            }
+        }
+        QCOMPARE(children.size(), 13);
+        for (const QString &table : children) {
+            for (int learner : {1, 2}) {
+                QVariantMap values{{QStringLiteral("student_id"), learner}};
+                for (const char *parent : {"book_id", "dormitory_id", "route_id", "club_id"})
+                    values.insert(QLatin1String(parent), 1);
+                QVERIFY2(insertRow(db, table, values), qPrintable(table));
+            }
+        }
+        // A row naming learner 1 without a declared key stays.
+        QVERIFY(insertRow(
+            db, QStringLiteral("biometric_enrollments"),
+            {{QStringLiteral("person_type"), QStringLiteral("STUDENT")}, {QStringLiteral("person_id"), 1}}));
+
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM students WHERE id = 1")));
+        for (const QString &table : children) {
+            QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt(), 1);
+            QCOMPARE(scalar(db, QStringLiteral("SELECT student_id FROM %1").arg(table)).toInt(), 2);
+        }
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM biometric_enrollments")).toInt(), 1);
+
+        // Parents other than learners cascade to their own children.
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM dormitories")));
+        QVERIFY(exec(db, QStringLiteral("DELETE FROM cocurricular_clubs")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dorm_allocations")).toInt(), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM club_memberships")).toInt(), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM book_loans")).toInt(), 1);
     }
 
     void streamAndSubjectKeys() {
