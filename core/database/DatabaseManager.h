@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/database/AcademicRecords.h"
+#include "core/database/AuditLogRecord.h"
 #include "core/database/UserRecord.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 
@@ -45,6 +47,12 @@ public:
 
     // --- teacher scope
     bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const;
+
+    // --- audit trail
+    // Appends one hash-chained entry; never fails towards the caller.
+    void logAudit(const QString &action, const QString &details);
+    bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
+    QList<AuditLogRecord> fetchAuditLogs(int limit) const;
 
     // --- signed-in user
     const UserRecord &currentUser() const { return m_currentUser; }

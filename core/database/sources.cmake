@@ -6,4 +6,8 @@ target_sources(quellora_core PRIVATE
     database/DataHelpers.h
     database/DataHelpers.cpp
     database/AcademicRecords.h
-    database/TeacherScope.cpp)
+    database/TeacherScope.cpp
+    database/AuditLogRecord.h
+    database/Audit.cpp
+    database/Clock.h
+    database/Clock.cpp)
