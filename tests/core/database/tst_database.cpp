@@ -551,6 +551,34 @@ private slots:
                  QStringLiteral("3early"));
     }
 
+    void failedRebuildLeavesTheOldTable() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        // A leftover table in the way of the rebuild makes the copy fail part-way.
+        QVERIFY(makeLegacyFile(
+            path,
+            {
+                QStringLiteral("CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "grade_level TEXT, stream_name TEXT, class_teacher_id INTEGER DEFAULT 0, "
+                               "class_teacher_name TEXT, room TEXT, capacity INTEGER, "
+                               "academic_year TEXT, created_at TEXT, UNIQUE(grade_level, stream_name))"),
+                QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, created_at) "
+                               "VALUES (1, 'Grade 3', 'East', 'then')"),
+                QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, created_at) "
+                               "VALUES (2, 'Grade 3', 'West', 'then')"),
+                QStringLiteral("CREATE TABLE classes_and_streams_v2 (id INTEGER PRIMARY KEY)"),
+            }));
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        const QSqlDatabase db = dbm->database();
+        const QString sql =
+            scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name='classes_and_streams'"))
+                .toString();
+        QVERIFY(!sql.contains(QStringLiteral("UNIQUE(curriculum_id")));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM classes_and_streams")).toInt(), 2);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM classes_and_streams_v2")).toInt(), 0);
+    }
+
     void keyInLowerCaseNeedsNoRebuild() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
