@@ -1,3 +1,11 @@
 target_sources(quellora_ui PRIVATE
     shell/DesktopIntegration.h
-    shell/DesktopIntegration.cpp)
+    shell/DesktopIntegration.cpp
+    shell/FlowLayout.h
+    shell/FlowLayout.cpp
+    shell/MultiSelectComboBox.h
+    shell/MultiSelectComboBox.cpp
+    shell/Prompts.h
+    shell/Prompts.cpp
+    shell/StyleKit.h
+    shell/StyleKit.cpp)

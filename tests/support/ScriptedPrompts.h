@@ -1,0 +1,68 @@
+#pragma once
+
+// A scripted stand-in for the desk: every message, question, file chooser and modal dialog
+// is recorded instead of shown, and answered from what the test queued. Unscripted
+// questions answer No, choosers are cancelled and dialogs rejected, so a forgotten answer
+// fails an assertion rather than hanging the run.
+
+#include "ui/shell/Prompts.h"
+
+#include <QDialog>
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+#include <functional>
+
+namespace quellora::test {
+
+class ScriptedPrompts : public Prompts {
+public:
+    struct Message {
+        QString kind; // "information", "warning", "critical", "question"
+        QString title;
+        QString text;
+    };
+
+    ScriptedPrompts() { Prompts::install(this); }
+    ~ScriptedPrompts() override { Prompts::install(nullptr); }
+    ScriptedPrompts(const ScriptedPrompts &) = delete;
+    ScriptedPrompts &operator=(const ScriptedPrompts &) = delete;
+
+    QList<Message> messages;
+    QQueue<bool> answers;
+    QQueue<QString> fileNames;
+    // Called with each dialog run through exec(); returns its result. Unset: Rejected.
+    std::function<int(QDialog *)> onDialog;
+    QStringList dialogTitles;
+
+    void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
+        messages.append({QStringLiteral("information"), title, text});
+    }
+    void warning(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
+        messages.append({QStringLiteral("warning"), title, text});
+    }
+    void critical(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
+        messages.append({QStringLiteral("critical"), title, text});
+    }
+    bool question(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
+        messages.append({QStringLiteral("question"), title, text});
+        return answers.isEmpty() ? false : answers.dequeue();
+    }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return nextFile();
+    }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override {
+        return nextFile();
+    }
+    QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
+    int exec(QDialog *dialog) override {
+        dialogTitles.append(dialog ? dialog->windowTitle() : QString());
+        return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
+private:
+    QString nextFile() { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
+};
+
+} // namespace quellora::test

@@ -1,0 +1,176 @@
+#include "ui/shell/MultiSelectComboBox.h"
+
+#include <QAbstractItemView>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quellora;
+
+namespace {
+
+const QString kDefaultPlaceholder = QStringLiteral("— Select multiple options —");
+
+} // namespace
+
+class MultiSelectComboBoxTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startsEmptyWithPlaceholder() {
+        MultiSelectComboBox box;
+        QVERIFY(box.isEditable());
+        QVERIFY(box.lineEdit()->isReadOnly());
+        QCOMPARE(box.lineEdit()->text(), QString());
+        QCOMPARE(box.lineEdit()->placeholderText(), kDefaultPlaceholder);
+        QCOMPARE(box.toolTip(), kDefaultPlaceholder);
+        QVERIFY(box.selectedItems().isEmpty());
+    }
+
+    void addingEmitsNothing() {
+        MultiSelectComboBox box;
+        QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
+        box.addItems(
+            {QStringLiteral("  Mathematics "), QString(), QStringLiteral("   "), QStringLiteral("English")});
+        box.addItem(QStringLiteral("Kiswahili"), QStringLiteral("KIS"), true);
+        QCOMPARE(box.count(), 3);
+        QCOMPARE(box.itemText(0), QStringLiteral("Mathematics"));
+        QCOMPARE(box.itemText(1), QStringLiteral("English"));
+        QCOMPARE(box.selectedItems(), QStringList{QStringLiteral("Kiswahili")});
+        QCOMPARE(spy.count(), 0);
+        // A ticked entry added shows at once.
+        QCOMPARE(box.lineEdit()->text(), QStringLiteral("Kiswahili"));
+    }
+
+    void summaryTexts_data() {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("none") << QList<int>{} << QString() << kDefaultPlaceholder;
+        QTest::newRow("one") << QList<int>{1} << QStringLiteral("IB Diploma")
+                             << QStringLiteral("Selected (1):\n• IB Diploma");
+        QTest::newRow("two") << QList<int>{0, 2} << QStringLiteral("Kenyan CBC, Cambridge")
+                             << QStringLiteral("Selected (2):\n• Kenyan CBC\n• Cambridge");
+        QTest::newRow("three, first two named")
+            << QList<int>{0, 1, 3} << QStringLiteral("3 selected: Kenyan CBC, IB Diploma...")
+            << QStringLiteral("Selected (3):\n• Kenyan CBC\n• IB Diploma\n• 8-4-4 %1");
+    }
+
+    void summaryTexts() {
+        QFETCH(QList<int>, ticked);
+        QFETCH(QString, text);
+        QFETCH(QString, toolTip);
+        MultiSelectComboBox box;
+        // "%1" in an entry must reach the texts as written, not be filled in.
+        box.addItems({QStringLiteral("Kenyan CBC"), QStringLiteral("IB Diploma"), QStringLiteral("Cambridge"),
+                      QStringLiteral("8-4-4 %1")});
+        for (int row : ticked)
+            box.setItemChecked(row, true);
+        QCOMPARE(box.lineEdit()->text(), text);
+        QCOMPARE(box.toolTip(), toolTip);
+    }
+
+    void singleChangesSignalEachTime() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music")});
+        QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
+        box.setItemChecked(1, true);
+        box.setItemChecked(-1, true);
+        box.setItemChecked(2, true);
+        box.setItemCheckedByText(QStringLiteral("ART"), true);
+        box.setItemCheckedByText(QStringLiteral("Drama"), true);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("Music")});
+        QCOMPARE(spy.at(1).at(0).toStringList(),
+                 (QStringList{QStringLiteral("Art"), QStringLiteral("Music")}));
+    }
+
+    void bulkChangesSignalOnce() {
+        MultiSelectComboBox box;
+        box.addItem(QStringLiteral("Kenyan CBC"), QStringLiteral("kenyan_cbc"));
+        box.addItem(QStringLiteral("Cambridge"), QStringLiteral("british_cambridge"), true);
+        box.addItem(QStringLiteral("Generic"));
+        QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
+
+        box.setSelectedItems({QStringLiteral("kenyan cbc"), QStringLiteral("GENERIC")});
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().at(0).toStringList(),
+                 (QStringList{QStringLiteral("Kenyan CBC"), QStringLiteral("Generic")}));
+        // Entries without a value answer with their text.
+        QCOMPARE(box.selectedData(), (QStringList{QStringLiteral("kenyan_cbc"), QStringLiteral("Generic")}));
+        QCOMPARE(box.selectedValues(), (QVariantList{QStringLiteral("kenyan_cbc"), QVariant()}));
+
+        box.setSelectedData({QStringLiteral("BRITISH_CAMBRIDGE"), QStringLiteral("generic")});
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().at(0).toStringList(),
+                 (QStringList{QStringLiteral("Cambridge"), QStringLiteral("Generic")}));
+
+        box.selectAll();
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.takeFirst().at(0).toStringList().size(), 3);
+        QCOMPARE(box.lineEdit()->text(), QStringLiteral("3 selected: Kenyan CBC, Cambridge..."));
+
+        box.clearSelection();
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(spy.takeFirst().at(0).toStringList().isEmpty());
+        QCOMPARE(box.lineEdit()->text(), QString());
+    }
+
+    void placeholderShownWhenNothingTicked() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music")});
+        box.setItemChecked(0, true);
+        box.setPlaceholderText(QStringLiteral("Choose subjects"));
+        QCOMPARE(box.lineEdit()->placeholderText(), kDefaultPlaceholder);
+        QCOMPARE(box.lineEdit()->text(), QStringLiteral("Art"));
+        box.setItemChecked(0, false);
+        QCOMPARE(box.lineEdit()->placeholderText(), QStringLiteral("Choose subjects"));
+        QCOMPARE(box.toolTip(), QStringLiteral("Choose subjects"));
+    }
+
+    void summaryOutlivesCurrentIndexMoves() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
+        box.setItemChecked(2, true);
+        box.setCurrentIndex(1);
+        QCOMPARE(box.lineEdit()->text(), QStringLiteral("Drama"));
+        box.setItemChecked(2, false);
+        box.setCurrentIndex(0);
+        QCOMPARE(box.lineEdit()->text(), QString());
+    }
+
+    void clickInOpenListTogglesAndKeepsItOpen() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
+        box.resize(240, 36);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
+
+        box.showPopup();
+        QAbstractItemView *view = box.view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect second = view->visualRect(box.model()->index(1, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        QCOMPARE(box.selectedItems(), QStringList{QStringLiteral("Music")});
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(view->isVisible());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+        QVERIFY(box.selectedItems().isEmpty());
+        QCOMPARE(spy.count(), 2);
+        QVERIFY(view->isVisible());
+
+        // Below the last entry nothing is hit, and the release is not swallowed.
+        const QPoint below(second.center().x(), view->visualRect(box.model()->index(2, 0)).bottom() + 40);
+        QMouseEvent release(QEvent::MouseButtonRelease, below, view->viewport()->mapToGlobal(below),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        if (view->viewport()->rect().contains(below)) QVERIFY(!box.eventFilter(view->viewport(), &release));
+        QCOMPARE(spy.count(), 2);
+        box.hidePopup();
+        QTRY_VERIFY(!view->isVisible());
+    }
+};
+
+QTEST_MAIN(MultiSelectComboBoxTest)
+#include "tst_multiselectcombobox.moc"

@@ -1,0 +1,382 @@
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace quellora;
+
+namespace {
+
+struct ThemeState {
+    QString styleName;
+    QString sheet;
+    QPalette palette;
+    QFont font;
+    bool dark;
+};
+
+ThemeState currentTheme() {
+    // Under a style sheet the application style is a wrapper without a name; the style
+    // underneath shows once the sheet is lifted.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QString());
+    const QString styleName = qApp->style()->name();
+    qApp->setStyleSheet(sheet);
+    return {styleName, sheet, qApp->palette(), qApp->font(), isDarkTheme()};
+}
+
+void compareStates(const ThemeState &actual, const ThemeState &expected) {
+    QCOMPARE(actual.styleName, expected.styleName);
+    QCOMPARE(actual.sheet, expected.sheet);
+    QCOMPARE(actual.font, expected.font);
+    QCOMPARE(actual.dark, expected.dark);
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            QCOMPARE(actual.palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)),
+                     expected.palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+}
+
+QColor colourInside(QWidget *widget) {
+    widget->ensurePolished();
+    const QImage image = widget->grab().toImage();
+    // Inside the border, away from the text in the middle.
+    return image.pixelColor(image.width() / 8 + 2, image.height() / 2);
+}
+
+} // namespace
+
+class StyleKitTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Runs first, before anything applies a theme.
+    void startsLightAndLoadsFontsOnFirstUse() {
+        QVERIFY(!isDarkTheme());
+        const QFont icons = iconFont(16);
+        QCOMPARE(icons.styleName(), QStringLiteral("Solid"));
+        QCOMPARE(icons.pointSize(), 16);
+        QCOMPARE(QFontInfo(icons).family(), QStringLiteral("Font Awesome 6 Free"));
+        QVERIFY(QFontMetrics(icons).inFont(QChar(0xF19D)));
+        QCOMPARE(iconFont(16), icons);
+
+        const QFont bold = uiFont(12, true);
+        QCOMPARE(QFontInfo(bold).family(), QStringLiteral("Roboto"));
+        QCOMPARE(bold.weight(), QFont::Bold);
+        QCOMPARE(int(bold.weight()), 700);
+        QCOMPARE(bold.pointSize(), 12);
+        QCOMPARE(bold.styleHint(), QFont::SansSerif);
+        QCOMPARE(int(uiFont(9, false).weight()), 400);
+
+        QCOMPARE(iconGlyph(0xF19D).size(), 1);
+        QCOMPARE(iconGlyph(0xF19D).at(0).unicode(), char16_t(0xF19D));
+    }
+
+    void fitsToArea_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QSize>("request");
+        QTest::addColumn<QSize>("requestMinimum");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::newRow("laptop cuts main window") << QRect(0, 0, 1366, 728) << QSize(1380, 860)
+                                                 << QSize(800, 500) << QSize(1256, 655) << QSize(800, 500);
+        QTest::newRow("full hd leaves it") << QRect(0, 0, 1920, 1040) << QSize(1380, 860) << QSize(800, 500)
+                                           << QSize(1380, 860) << QSize(800, 500);
+        QTest::newRow("minimum lowered to the size") << QRect(0, 0, 800, 600) << QSize(1380, 860)
+                                                     << QSize(800, 500) << QSize(736, 540) << QSize(736, 500);
+        QTest::newRow("offset area, only its size counts")
+            << QRect(100, 50, 640, 480) << QSize(780, 520) << QSize(400, 420) << QSize(588, 432)
+            << QSize(400, 420);
+        QTest::newRow("products truncated")
+            << QRect(0, 0, 1001, 1001) << QSize(5000, 5000) << QSize(0, 0) << QSize(920, 900) << QSize(0, 0);
+    }
+
+    void fitsToArea() {
+        QFETCH(QRect, available);
+        QFETCH(QSize, request);
+        QFETCH(QSize, requestMinimum);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        const WindowFit fit = fitWindowToArea(available, request.width(), request.height(),
+                                              requestMinimum.width(), requestMinimum.height());
+        QCOMPARE(fit.size, size);
+        QCOMPARE(fit.minimum, minimum);
+    }
+
+    void fitsWindowToItsScreen() {
+        fitWindowToScreen(nullptr, 100, 100, 10, 10);
+
+        QWidget window;
+        fitWindowToScreen(&window, 5000, 5000, 4000, 10);
+        const WindowFit expected =
+            fitWindowToArea(window.screen()->availableGeometry(), 5000, 5000, 4000, 10);
+        QCOMPARE(window.size(), expected.size);
+        QCOMPARE(window.minimumSize(), expected.minimum);
+    }
+
+    void palettes_data() {
+        QTest::addColumn<int>("group");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        const int all = QPalette::Active;
+        QTest::newRow("Window") << all << int(QPalette::Window) << "#f8fafc"
+                                << "#0b0f19";
+        QTest::newRow("WindowText") << all << int(QPalette::WindowText) << "#0f172a"
+                                    << "#f8fafc";
+        QTest::newRow("Base") << all << int(QPalette::Base) << "#ffffff"
+                              << "#111827";
+        QTest::newRow("AlternateBase") << all << int(QPalette::AlternateBase) << "#f8fafc"
+                                       << "#161f30";
+        QTest::newRow("ToolTipBase") << all << int(QPalette::ToolTipBase) << "#ffffff"
+                                     << "#1e293b";
+        QTest::newRow("ToolTipText") << all << int(QPalette::ToolTipText) << "#0f172a"
+                                     << "#f8fafc";
+        QTest::newRow("Text") << all << int(QPalette::Text) << "#0f172a"
+                              << "#f8fafc";
+        QTest::newRow("Button") << all << int(QPalette::Button) << "#ffffff"
+                                << "#1e293b";
+        QTest::newRow("ButtonText") << all << int(QPalette::ButtonText) << "#1e293b"
+                                    << "#f8fafc";
+        QTest::newRow("BrightText") << all << int(QPalette::BrightText) << "#ff0000"
+                                    << "#ff0000";
+        QTest::newRow("Link") << all << int(QPalette::Link) << "#2563eb"
+                              << "#38bdf8";
+        QTest::newRow("Highlight") << all << int(QPalette::Highlight) << "#2563eb"
+                                   << "#0284c7";
+        QTest::newRow("HighlightedText") << all << int(QPalette::HighlightedText) << "#ffffff"
+                                         << "#ffffff";
+        QTest::newRow("inactive Window") << int(QPalette::Inactive) << int(QPalette::Window) << "#f8fafc"
+                                         << "#0b0f19";
+        QTest::newRow("disabled Text") << int(QPalette::Disabled) << int(QPalette::Text) << "#94a3b8"
+                                       << "#64748b";
+        QTest::newRow("disabled ButtonText")
+            << int(QPalette::Disabled) << int(QPalette::ButtonText) << "#94a3b8"
+            << "#64748b";
+        QTest::newRow("disabled Window") << int(QPalette::Disabled) << int(QPalette::Window) << "#f8fafc"
+                                         << "#0b0f19";
+    }
+
+    void palettes() {
+        QFETCH(int, group);
+        QFETCH(int, role);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        applyDarkTheme(qApp);
+        QCOMPARE(qApp->palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)), QColor(dark));
+        applyLightTheme(qApp);
+        QCOMPARE(qApp->palette().color(QPalette::ColorGroup(group), QPalette::ColorRole(role)),
+                 QColor(light));
+    }
+
+    void themesReplaceEachOtherExactly() {
+        // A sheet that does not parse is dropped whole with a warning; any warning fails here.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+
+        applyLightTheme(qApp);
+        const ThemeState light = currentTheme();
+        QVERIFY(!light.dark);
+        QCOMPARE(light.styleName.toLower(), QStringLiteral("fusion"));
+        QCOMPARE(light.font.family(), QStringLiteral("Roboto"));
+        QCOMPARE(light.font.pointSize(), 10);
+        QCOMPARE(int(light.font.weight()), 400);
+
+        applyDarkTheme(qApp);
+        const ThemeState dark = currentTheme();
+        QVERIFY(dark.dark);
+        QVERIFY(dark.sheet != light.sheet);
+        QCOMPARE(dark.styleName.toLower(), QStringLiteral("fusion"));
+        QCOMPARE(dark.font, light.font);
+
+        applyLightTheme(qApp);
+        compareStates(currentTheme(), light);
+        applyDarkTheme(qApp);
+        compareStates(currentTheme(), dark);
+        applyLightTheme(qApp);
+    }
+
+    void sheetsHoldTheirRulesInOrder() {
+        applyLightTheme(qApp);
+        const QString light = qApp->styleSheet();
+        applyDarkTheme(qApp);
+        const QString dark = qApp->styleSheet();
+        applyLightTheme(qApp);
+
+        for (const QString &sheet : {light, dark})
+            QVERIFY(!sheet.contains(QStringLiteral("PrimaryButton")));
+        const auto position = [](const QString &sheet, const char *selector) {
+            return sheet.indexOf(QLatin1String(selector));
+        };
+        // Dark: the header bar and the profile card follow the brand card.
+        QVERIFY(position(dark, "QFrame#SidebarBrandCard") < position(dark, "QFrame#TopHeaderBar"));
+        QVERIFY(position(dark, "QFrame#TopHeaderBar") < position(dark, "QFrame#ProfileCard"));
+        QVERIFY(position(dark, "QFrame#ProfileCard") < position(dark, "QLabel.SidebarSection"));
+        // Light: the header bar comes after the content card, before the buttons.
+        QVERIFY(position(light, "QFrame.ContentCard") < position(light, "QFrame#TopHeaderBar"));
+        QVERIFY(position(light, "QFrame#TopHeaderBar") < position(light, "QPushButton {"));
+        QCOMPARE(position(light, "QFrame#ProfileCard"), -1);
+        QCOMPARE(position(light, "QFrame#BannerCard"), -1);
+        QCOMPARE(position(dark, "QTabBar"), -1);
+        QCOMPARE(position(dark, "QCheckBox"), -1);
+        QVERIFY(light.contains(QStringLiteral(
+            "QPushButton[class=\"DangerButton\"], QPushButton.DangerButton { background-color: "
+            "#dc2626; color: #ffffff; border: 1px solid #b91c1c; }")));
+        QVERIFY(dark.contains(
+            QStringLiteral("QFrame.ContentCard, QFrame[class=\"ContentCard\"], QFrame#ContentCard, "
+                           "QFrame#FormSectionCard { background-color: #111827;")));
+    }
+
+    void buttonClassesPaint_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("plain");
+        QTest::addColumn<QString>("danger");
+        QTest::addColumn<QString>("secondary");
+        QTest::newRow("light") << false << "#2563eb"
+                               << "#dc2626"
+                               << "#ffffff";
+        QTest::newRow("dark") << true << "#0284c7"
+                              << "#dc2626"
+                              << "#1e293b";
+    }
+
+    void buttonClassesPaint() {
+        QFETCH(bool, dark);
+        QFETCH(QString, plain);
+        QFETCH(QString, danger);
+        QFETCH(QString, secondary);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+
+        const auto makeButton = [](const char *cls) {
+            auto *button = new QPushButton(QStringLiteral("Save"));
+            if (cls) button->setProperty("class", QString::fromLatin1(cls));
+            button->resize(120, 36);
+            return button;
+        };
+        std::unique_ptr<QPushButton> unclassed(makeButton(nullptr));
+        std::unique_ptr<QPushButton> primary(makeButton("PrimaryButton"));
+        std::unique_ptr<QPushButton> dangerButton(makeButton("DangerButton"));
+        std::unique_ptr<QPushButton> secondaryButton(makeButton("SecondaryButton"));
+
+        QCOMPARE(primary->grab().toImage(), unclassed->grab().toImage());
+        QCOMPARE(colourInside(unclassed.get()), QColor(plain));
+        QCOMPARE(colourInside(dangerButton.get()), QColor(danger));
+        QCOMPARE(colourInside(secondaryButton.get()), QColor(secondary));
+        applyLightTheme(qApp);
+    }
+
+    void formField_data() {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("withField");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("caption");
+        const QString star =
+            QStringLiteral("Full Name <span style='color:#ef4444; font-weight:bold;'>*</span>");
+        QTest::newRow("plain") << false << true << QString() << 2 << QStringLiteral("Full Name");
+        QTest::newRow("required with hint")
+            << true << true << QStringLiteral("As on the certificate") << 3 << star;
+        QTest::newRow("label only") << false << false << QString() << 1 << QStringLiteral("Full Name");
+        QTest::newRow("label and hint") << true << false << QStringLiteral("hint") << 2 << star;
+    }
+
+    void formField() {
+        QFETCH(bool, required);
+        QFETCH(bool, withField);
+        QFETCH(QString, hint);
+        QFETCH(int, items);
+        QFETCH(QString, caption);
+
+        QWidget form;
+        auto *outer = new QVBoxLayout(&form);
+        auto *edit = withField ? new QLineEdit : nullptr;
+        QVBoxLayout *field = makeFormField(QStringLiteral("Full Name"), edit, required, hint);
+        outer->addLayout(field);
+        QVERIFY(!field->parent() || field->parent() == outer);
+        QCOMPARE(field->count(), items);
+        QCOMPARE(field->spacing(), 4);
+        QCOMPARE(field->contentsMargins(), QMargins());
+        auto *label = qobject_cast<QLabel *>(field->itemAt(0)->widget());
+        QVERIFY(label);
+        QCOMPARE(label->text(), caption);
+        QVERIFY(label->styleSheet().contains(QStringLiteral("text-transform: uppercase")));
+        if (withField) QCOMPARE(field->itemAt(1)->widget(), edit);
+        if (!hint.isEmpty()) {
+            auto *hintLabel = qobject_cast<QLabel *>(field->itemAt(items - 1)->widget());
+            QVERIFY(hintLabel);
+            QCOMPARE(hintLabel->text(), hint);
+            QVERIFY(hintLabel->styleSheet().contains(QStringLiteral("italic")));
+        }
+    }
+
+    void sectionCard() {
+        QWidget page;
+        QFrame *empty = makeFormSectionCard(QString(), &page);
+        QCOMPARE(empty->parentWidget(), &page);
+        QCOMPARE(empty->objectName(), QStringLiteral("FormSectionCard"));
+        QCOMPARE(empty->layout()->count(), 0);
+        QCOMPARE(empty->layout()->contentsMargins(), QMargins(18, 16, 18, 16));
+        QCOMPARE(empty->layout()->spacing(), 12);
+
+        QFrame *titled = makeFormSectionCard(QStringLiteral("Guardian"), &page);
+        QCOMPARE(titled->layout()->count(), 1);
+        auto *heading = qobject_cast<QLabel *>(titled->layout()->itemAt(0)->widget());
+        QVERIFY(heading);
+        QCOMPARE(heading->text(), QStringLiteral("Guardian"));
+    }
+
+    void modalBars() {
+        QWidget dialog;
+        QWidget *header = makeModalHeader(QStringLiteral("New Learner"), QStringLiteral("Admission details"),
+                                          0xF234, &dialog);
+        QCOMPARE(header->objectName(), QStringLiteral("ModalHeader"));
+        QCOMPARE(header->parentWidget(), &dialog);
+        QCOMPARE(header->layout()->contentsMargins(), QMargins(22, 18, 22, 18));
+        auto *badge = qobject_cast<QFrame *>(header->layout()->itemAt(0)->widget());
+        QVERIFY(badge);
+        QCOMPARE(badge->size(), QSize(44, 44));
+        auto *glyph = badge->findChild<QLabel *>();
+        QVERIFY(glyph);
+        QCOMPARE(glyph->text(), iconGlyph(0xF234));
+        QCOMPARE(glyph->font().family(), iconFontFamily());
+        const QList<QLabel *> labels = header->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        QStringList texts;
+        for (const QLabel *label : labels)
+            texts << label->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("New Learner"), QStringLiteral("Admission details")}));
+
+        QWidget *bare = makeModalFooter(nullptr, nullptr, &dialog);
+        QCOMPARE(bare->objectName(), QStringLiteral("ModalFooter"));
+        QCOMPARE(bare->layout()->count(), 1);
+        QVERIFY(bare->layout()->itemAt(0)->spacerItem());
+
+        auto *save = new QPushButton(QStringLiteral("Save"));
+        QWidget *onlyPrimary = makeModalFooter(nullptr, save, &dialog);
+        QCOMPARE(onlyPrimary->layout()->count(), 2);
+        QCOMPARE(onlyPrimary->layout()->itemAt(1)->widget(), save);
+        QCOMPARE(save->cursor().shape(), Qt::PointingHandCursor);
+
+        auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+        auto *ok = new QPushButton(QStringLiteral("OK"));
+        QWidget *both = makeModalFooter(cancel, ok, &dialog);
+        QCOMPARE(both->layout()->count(), 3);
+        QCOMPARE(both->layout()->itemAt(1)->widget(), cancel);
+        QCOMPARE(both->layout()->itemAt(2)->widget(), ok);
+        QCOMPARE(both->layout()->contentsMargins(), QMargins(22, 14, 22, 14));
+        QVERIFY(cancel->styleSheet().contains(QStringLiteral("min-width: 90px")));
+        QVERIFY(ok->styleSheet().contains(QStringLiteral("min-width: 120px")));
+    }
+};
+
+QTEST_MAIN(StyleKitTest)
+#include "tst_stylekit.moc"

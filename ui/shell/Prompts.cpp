@@ -1,0 +1,72 @@
+#include "ui/shell/Prompts.h"
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace quellora {
+
+namespace {
+
+Prompts *g_installed = nullptr;
+
+int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            Qt::TextFormat format, QMessageBox::StandardButtons buttons,
+            QMessageBox::StandardButton fallback) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(format);
+    box.setDefaultButton(fallback);
+    return box.exec();
+}
+
+} // namespace
+
+Prompts *Prompts::instance() {
+    static DesktopPrompts desktop;
+    return g_installed ? g_installed : &desktop;
+}
+
+void Prompts::install(Prompts *prompts) {
+    g_installed = prompts;
+}
+
+void DesktopPrompts::information(QWidget *parent, const QString &title, const QString &text,
+                                 Qt::TextFormat format) {
+    showBox(parent, QMessageBox::Information, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DesktopPrompts::warning(QWidget *parent, const QString &title, const QString &text,
+                             Qt::TextFormat format) {
+    showBox(parent, QMessageBox::Warning, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+void DesktopPrompts::critical(QWidget *parent, const QString &title, const QString &text,
+                              Qt::TextFormat format) {
+    showBox(parent, QMessageBox::Critical, title, text, format, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool DesktopPrompts::question(QWidget *parent, const QString &title, const QString &text,
+                              Qt::TextFormat format) {
+    return showBox(parent, QMessageBox::Question, title, text, format, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString DesktopPrompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
+                                     const QString &filter) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filter);
+}
+
+QString DesktopPrompts::saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                     const QString &filter) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filter);
+}
+
+QString DesktopPrompts::existingFolder(QWidget *parent, const QString &title, const QString &folder) {
+    return QFileDialog::getExistingDirectory(parent, title, folder);
+}
+
+int DesktopPrompts::exec(QDialog *dialog) {
+    return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+} // namespace quellora

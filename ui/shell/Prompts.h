@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+namespace quellora {
+
+// Everything that stops and waits for the person at the desk (message boxes, questions,
+// file choosers, modal dialogs) goes through this one process-wide object, so tests can
+// script the answers instead of clicking. Production fills it with the real Qt boxes.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // The installed prompts, else the desktop ones.
+    static Prompts *instance();
+    // Replaces the prompts for the whole process (not owned); nullptr brings back the desktop ones.
+    static void install(Prompts *prompts);
+
+    // Message texts are shown as plain text unless the caller asks otherwise, so names and
+    // other record text can never turn into markup.
+    virtual void information(QWidget *parent, const QString &title, const QString &text,
+                             Qt::TextFormat format = Qt::PlainText) = 0;
+    virtual void warning(QWidget *parent, const QString &title, const QString &text,
+                         Qt::TextFormat format = Qt::PlainText) = 0;
+    virtual void critical(QWidget *parent, const QString &title, const QString &text,
+                          Qt::TextFormat format = Qt::PlainText) = 0;
+    // A Yes/No question; true for Yes.
+    virtual bool question(QWidget *parent, const QString &title, const QString &text,
+                          Qt::TextFormat format = Qt::PlainText) = 0;
+
+    // Empty when the chooser was cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &title, const QString &folder,
+                                 const QString &filter) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                                 const QString &filter) = 0;
+    virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
+
+    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
+    virtual int exec(QDialog *dialog) = 0;
+};
+
+// The production prompts: QMessageBox, QFileDialog and QDialog::exec.
+class DesktopPrompts : public Prompts {
+public:
+    void information(QWidget *parent, const QString &title, const QString &text,
+                     Qt::TextFormat format) override;
+    void warning(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
+    void critical(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
+    bool question(QWidget *parent, const QString &title, const QString &text, Qt::TextFormat format) override;
+    QString openFileName(QWidget *parent, const QString &title, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
+                         const QString &filter) override;
+    QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
+    int exec(QDialog *dialog) override;
+};
+
+} // namespace quellora

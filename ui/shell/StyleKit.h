@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFont>
+#include <QList>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QApplication;
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace quellora {
+
+// One look for every window: the two application-wide themes, the compiled-in fonts and
+// the builders pages use for recurring pieces. Buttons pick their colours through the
+// dynamic property "class" ("SecondaryButton", "DangerButton", ...), which the global
+// sheets style.
+
+void applyLightTheme(QApplication *app);
+void applyDarkTheme(QApplication *app);
+// Painted widgets choose their colours by this flag.
+bool isDarkTheme();
+
+void loadApplicationFonts();
+QFont iconFont(int pointSize);
+QFont uiFont(int pointSize, bool bold = false);
+QString iconGlyph(char16_t codePoint);
+QString iconFontFamily();
+QString uiFontFamily();
+
+// The size and minimum a window gets inside an available screen area: the request cut to
+// 92 % of the width and 90 % of the height, the minimum never above the size.
+struct WindowFit {
+    QSize size;
+    QSize minimum;
+};
+WindowFit fitWindowToArea(const QRect &available, int width, int height, int minWidth, int minHeight);
+void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight);
+
+QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t iconCodePoint,
+                         QWidget *parent);
+QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *parent);
+QFrame *makeFormSectionCard(const QString &title, QWidget *parent);
+QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required,
+                           const QString &hint = QString());
+QWidget *makeFlowContainer(const QList<QWidget *> &widgets, QWidget *parent, int horizontalSpacing,
+                           int verticalSpacing);
+
+} // namespace quellora
