@@ -1,0 +1,77 @@
+#include "app/SingleInstanceGuard.h"
+
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace quellora {
+
+namespace {
+
+constexpr int kWaitMs = 250;
+const QString kActivate = QStringLiteral("ACTIVATE");
+
+QString resolveSocketPath(const QString &name) {
+    if (name.contains(QLatin1Char('/'))) return name;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+}
+
+} // namespace
+
+QString SingleInstanceGuard::channelName() {
+    return QStringLiteral(QUELLORA_APP_ID ".ipc.v1");
+}
+
+SingleInstanceGuard::SingleInstanceGuard(const QString &serverName, QObject *parent)
+    : QObject(parent), serverName(serverName), m_socketPath(resolveSocketPath(serverName)) {
+    connect(&server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
+}
+
+SingleInstanceGuard::~SingleInstanceGuard() = default;
+
+bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath, QIODevice::WriteOnly);
+    if (socket.waitForConnected(kWaitMs)) {
+        socket.write((message.isEmpty() ? kActivate : message).toUtf8());
+        socket.waitForBytesWritten(kWaitMs);
+        socket.disconnectFromServer();
+        return false;
+    }
+
+    // Nobody answered: whatever is left at the path belongs to an instance that is gone.
+    QLocalServer::removeServer(m_socketPath);
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (server.listen(m_socketPath)) {
+        m_error.clear();
+        return true;
+    }
+    m_error = server.errorString();
+    return true;
+}
+
+QString SingleInstanceGuard::screenedMessage(const QString &message) {
+    const bool namesVaultFile = message.endsWith(QLatin1String(".qlabackup"), Qt::CaseInsensitive) ||
+                                message.endsWith(QLatin1String(".qlaclose"), Qt::CaseInsensitive);
+    if (namesVaultFile && !QFileInfo(message).isFile()) return kActivate;
+    return message;
+}
+
+void SingleInstanceGuard::onNewConnection() {
+    while (QLocalSocket *connection = server.nextPendingConnection()) {
+        // Bounded, so a sender cannot make this instance buffer without limit.
+        connection->setReadBufferSize(kMaxMessageBytes + 1);
+        QString message = kActivate;
+        if (connection->bytesAvailable() > 0 || connection->waitForReadyRead(kWaitMs)) {
+            const QByteArray bytes = connection->read(kMaxMessageBytes + 1);
+            if (bytes.size() <= kMaxMessageBytes)
+                message = screenedMessage(QString::fromUtf8(bytes).trimmed());
+        }
+        emit secondaryInstanceMessageReceived(message);
+        connection->disconnectFromServer();
+        connection->deleteLater();
+    }
+}
+
+} // namespace quellora

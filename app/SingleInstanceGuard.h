@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+namespace quellora {
+
+// Keeps one interactive instance running. The first start listens on a local socket; a
+// later start hands it its link or file (or "ACTIVATE") and ends.
+//
+// The socket lives in the user's private runtime folder and accepts connections from the
+// same user only, so another account can neither hand this instance a target nor receive
+// ours. When nobody answers and listening fails all the same, the instance carries on
+// without the guard rather than refusing to start.
+class SingleInstanceGuard : public QObject {
+    Q_OBJECT
+
+public:
+    // Longest hand-over accepted; a link or a path never comes near it.
+    static constexpr qint64 kMaxMessageBytes = 4096;
+
+    // The program's channel: the application identifier followed by ".ipc.v1".
+    static QString channelName();
+
+    // A name without a slash is placed in the user's runtime folder; a path is used as given.
+    explicit SingleInstanceGuard(const QString &serverName, QObject *parent = nullptr);
+    ~SingleInstanceGuard() override;
+
+    // False when a running instance took the message: this start should end. True when this
+    // instance goes on, listening as the primary one or, if listening failed, without a guard
+    // (isListening() false, errorString() says why).
+    bool tryBecomePrimary(const QString &message);
+
+    bool isListening() const { return server.isListening(); }
+    QString errorString() const { return m_error; }
+    QString socketPath() const { return m_socketPath; }
+
+    // What a hand-over may carry on: a backup or package path only when it names a regular
+    // file, so a directory, a device or a missing file merely raises the window.
+    static QString screenedMessage(const QString &message);
+
+signals:
+    void secondaryInstanceMessageReceived(const QString &message);
+
+private slots:
+    void onNewConnection();
+
+private:
+    QString serverName;
+    QLocalServer server;
+    QString m_socketPath;
+    QString m_error;
+};
+
+} // namespace quellora

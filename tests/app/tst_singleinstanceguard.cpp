@@ -1,0 +1,273 @@
+// The single-instance channel inside one process: two guards, raw clients and leftovers
+// on the socket path, each test on a channel name of its own.
+
+#include "app/SingleInstanceGuard.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <cstring>
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace quellora;
+
+namespace {
+
+QString uniqueName() {
+    return QStringLiteral("quellora-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12) +
+           QStringLiteral(".ipc.v1");
+}
+
+// What a crashed instance leaves behind: a socket file nobody listens on.
+bool leaveStaleSocket(const QString &path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    if (encoded.size() >= qsizetype(sizeof(address.sun_path))) {
+        ::close(fd);
+        return false;
+    }
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
+
+} // namespace
+
+class SingleInstanceGuardTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void channelLivesInTheRuntimeFolder() {
+        QCOMPARE(SingleInstanceGuard::channelName(), QStringLiteral(QUELLORA_APP_ID ".ipc.v1"));
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        QVERIFY(!runtime.isEmpty());
+        QCOMPARE(SingleInstanceGuard(QStringLiteral("x.ipc.v1")).socketPath(),
+                 runtime + QStringLiteral("/x.ipc.v1"));
+        QCOMPARE(SingleInstanceGuard(QStringLiteral("/elsewhere/x")).socketPath(),
+                 QStringLiteral("/elsewhere/x"));
+    }
+
+    void secondStartHandsOver_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("received");
+        QTest::newRow("link") << "quellora://finance/payment"
+                              << "quellora://finance/payment";
+        QTest::newRow("link with blanks and line end") << "  quellora://finance/payment\n"
+                                                       << "quellora://finance/payment";
+        QTest::newRow("no target") << ""
+                                   << "ACTIVATE";
+        QTest::newRow("only blanks") << "   "
+                                     << "";
+        QTest::newRow("non-ASCII") << "quellora://students/new?name=Wanjirũ Njoroge"
+                                   << "quellora://students/new?name=Wanjirũ Njoroge";
+    }
+
+    void secondStartHandsOver() {
+        QFETCH(QString, sent);
+        QFETCH(QString, received);
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QVERIFY(primary.isListening());
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(sent));
+        QVERIFY(!second.isListening());
+        QVERIFY(spy.wait(2000));
+        QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), received);
+    }
+
+    void socketIsTheUsersOnly() {
+        SingleInstanceGuard primary(uniqueName());
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        const QFileInfo socket(primary.socketPath());
+        QVERIFY(socket.exists());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(socket.permissions() & others, QFile::Permissions());
+    }
+
+    void silentClientActivates() {
+        SingleInstanceGuard primary(uniqueName());
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        QLocalSocket silent;
+        silent.connectToServer(primary.socketPath());
+        QVERIFY(silent.waitForConnected(1000));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(spy.wait(2000));
+        QVERIFY(clock.elapsed() >= 200);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("ACTIVATE"));
+    }
+
+    void clientsQueuedBeforeTheLoopRunInOrder() {
+        SingleInstanceGuard primary(uniqueName());
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        QStringList expected;
+        std::vector<std::unique_ptr<QLocalSocket>> clients;
+        for (int i = 0; i < 20; ++i) {
+            auto client = std::make_unique<QLocalSocket>();
+            client->connectToServer(primary.socketPath());
+            QVERIFY(client->waitForConnected(1000));
+            expected << QStringLiteral("quellora://attendance/%1").arg(i);
+            client->write(expected.last().toUtf8());
+            QVERIFY(client->waitForBytesWritten(1000));
+            clients.push_back(std::move(client));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 20, 5000);
+        QStringList received;
+        for (const QList<QVariant> &call : spy)
+            received << call.at(0).toString();
+        QCOMPARE(received, expected);
+    }
+
+    void readIsBounded_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("exactly 4 KiB") << 4096 << true;
+        QTest::newRow("one byte more") << 4097 << false;
+        QTest::newRow("one megabyte") << 1024 * 1024 << false;
+    }
+
+    void readIsBounded() {
+        QFETCH(int, size);
+        QFETCH(bool, kept);
+        SingleInstanceGuard primary(uniqueName());
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        const QByteArray link = "quellora://studio/" + QByteArray(size - 18, 'a');
+        QCOMPARE(link.size(), size);
+        QLocalSocket client;
+        client.connectToServer(primary.socketPath());
+        QVERIFY(client.waitForConnected(1000));
+        client.write(link);
+        client.flush();
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), kept ? QString::fromLatin1(link) : QStringLiteral("ACTIVATE"));
+    }
+
+    void vaultPathsMustBeRegularFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("regular backup") << "file.qlabackup" << true;
+        QTest::newRow("regular package, upper case") << "file.QLACLOSE" << true;
+        QTest::newRow("folder") << "folder.qlabackup" << false;
+        QTest::newRow("missing") << "missing.qlaclose" << false;
+        QTest::newRow("link to a device") << "device.qlabackup" << false;
+        QTest::newRow("link to a regular file") << "linked.qlabackup" << true;
+    }
+
+    void vaultPathsMustBeRegularFiles() {
+        QFETCH(QString, kind);
+        QFETCH(bool, kept);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(kind);
+        QFile regular(dir.filePath(QStringLiteral("real.bin")));
+        QVERIFY(regular.open(QIODevice::WriteOnly));
+        regular.write("QLAVLT2");
+        regular.close();
+        if (kind.startsWith(QLatin1String("file")))
+            QVERIFY(QFile::copy(regular.fileName(), path));
+        else if (kind.startsWith(QLatin1String("folder")))
+            QVERIFY(QDir().mkpath(path));
+        else if (kind.startsWith(QLatin1String("device")))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        else if (kind.startsWith(QLatin1String("linked")))
+            QVERIFY(QFile::link(regular.fileName(), path));
+
+        const QString expected = kept ? path : QStringLiteral("ACTIVATE");
+        QCOMPARE(SingleInstanceGuard::screenedMessage(path), expected);
+
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        QVERIFY(!SingleInstanceGuard(name).tryBecomePrimary(path));
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.at(0).at(0).toString(), expected);
+    }
+
+    void otherTextsPassUnchanged() {
+        for (const QString &text :
+             {QStringLiteral("ACTIVATE"), QString(), QStringLiteral("quellora://backup"),
+              QStringLiteral("/no/such/report.pdf")})
+            QCOMPARE(SingleInstanceGuard::screenedMessage(text), text);
+    }
+
+    void staleSocketIsCleared() {
+        const QString name = uniqueName();
+        const QString path = SingleInstanceGuard(name).socketPath();
+        QVERIFY(leaveStaleSocket(path));
+
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QStringLiteral("quellora://studio")));
+        QVERIFY(primary.isListening());
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        QVERIFY(!SingleInstanceGuard(name).tryBecomePrimary(QString()));
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("ACTIVATE"));
+    }
+
+    void endingTheGuardFreesTheChannel() {
+        const QString name = uniqueName();
+        {
+            SingleInstanceGuard first(name);
+            QVERIFY(first.tryBecomePrimary(QString()));
+        }
+        SingleInstanceGuard next(name);
+        QVERIFY(next.tryBecomePrimary(QString()));
+        QVERIFY(next.isListening());
+    }
+
+    void failedListenCarriesOnWithoutGuard_data() {
+        QTest::addColumn<bool>("missingFolder");
+        QTest::newRow("folder of the path missing") << true;
+        QTest::newRow("path taken by a folder") << false;
+    }
+
+    void failedListenCarriesOnWithoutGuard() {
+        QFETCH(bool, missingFolder);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path;
+        if (missingFolder) {
+            path = dir.filePath(QStringLiteral("gone/channel"));
+        } else {
+            // A folder with content at the path: nothing answers, nothing can remove it.
+            path = dir.filePath(QStringLiteral("channel"));
+            QVERIFY(QDir().mkpath(path + QStringLiteral("/inside")));
+        }
+        SingleInstanceGuard guard(path);
+        QVERIFY(guard.tryBecomePrimary(QStringLiteral("quellora://finance/payment")));
+        QVERIFY(!guard.isListening());
+        QVERIFY(!guard.errorString().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(SingleInstanceGuardTest)
+#include "tst_singleinstanceguard.moc"
