@@ -2,6 +2,7 @@
 
 #include "core/database/AcademicRecords.h"
 #include "core/database/AuditLogRecord.h"
+#include "core/database/OperationsRecords.h"
 #include "core/database/UserRecord.h"
 
 #include <QList>
@@ -54,6 +55,23 @@ public:
     bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
     QList<AuditLogRecord> fetchAuditLogs(int limit) const;
 
+    // --- users and sign-in
+    // Desktop sign-in: on success the user becomes currentUser().
+    bool authenticateUser(const QString &username, const QString &password, UserRecord *user = nullptr,
+                          QString *error = nullptr);
+    // The same checks, lockout and audit entries for a LAN portal sign-in, which must not
+    // replace the desktop's signed-in user.
+    bool authenticatePortalUser(const QString &username, const QString &password, UserRecord *user = nullptr,
+                                QString *error = nullptr);
+    bool changePassword(const QString &username, const QString &newPassword);
+    // accountUsername receives the login the staff member ended up with: the derived name, or
+    // that name with a number added when the derived one is another person's account.
+    bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
+                           QString *accountUsername = nullptr);
+    bool hasUsers() const;
+    // The initial password of staff logins made by the staff registry and the timetable engine.
+    QString defaultStaffPassword() const;
+
     // --- signed-in user
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
@@ -71,6 +89,8 @@ private:
     void backfillLearnerCurriculumIds();
     // Reloads the school's curriculum selection, language and currency after the open file changed.
     void reloadSchoolPreferences();
+    bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error,
+                bool makeCurrent);
 
     QString m_databasePath;
     QString m_primaryDatabasePath;

@@ -10,4 +10,6 @@ target_sources(quellora_core PRIVATE
     database/AuditLogRecord.h
     database/Audit.cpp
     database/Clock.h
-    database/Clock.cpp)
+    database/Clock.cpp
+    database/OperationsRecords.h
+    database/Users.cpp)
