@@ -1,6 +1,6 @@
 #include "core/curriculum/CbcRubric.h"
 
-#include <iterator>
+#include "core/curriculum/ScoreBands.h"
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +17,6 @@ struct RubricRow {
     const char16_t *colour;
 };
 
-// The last row takes every score below the one before it.
 constexpr RubricRow kCbcRubric[] = {
     {90, u"EE1", u"Exceeding Expectations", u"Outstanding mastery of strand competencies", 8, u"#059669"},
     {80, u"EE2", u"Exceeding Expectations", u"Excellent application of learning outcomes", 7, u"#10b981"},
@@ -42,21 +41,9 @@ bool mentionsCambridge(const QString &text) {
 } // namespace
 
 CbcRubricLevel cbcRubricForScore(double score) {
-    if (score < 0)
-        score = 0;
-    else if (score > 100)
-        score = 100;
-
-    // A score that is not a number reaches no bound and falls through to the last row.
-    const RubricRow *row = std::end(kCbcRubric) - 1;
-    for (auto it = std::begin(kCbcRubric); it != std::end(kCbcRubric) - 1; ++it) {
-        if (score >= it->minScore) {
-            row = it;
-            break;
-        }
-    }
-    return {QString::fromUtf16(row->code), QString::fromUtf16(row->label),
-            QString::fromUtf16(row->descriptor), row->points, QString::fromUtf16(row->colour)};
+    const RubricRow &row = detail::bandForScore(kCbcRubric, score);
+    return {QString::fromUtf16(row.code), QString::fromUtf16(row.label), QString::fromUtf16(row.descriptor),
+            row.points, QString::fromUtf16(row.colour)};
 }
 
 QStringList cbcCoreCompetencies() {

@@ -25,9 +25,4 @@ void CurriculumRegistry::buildCurriculumCatalogue() {
     };
 }
 
-QStringList CurriculumRegistry::selectedCurriculumIds() const {
-    if (m_selectedIds.isEmpty()) return {m_activeCurriculumId};
-    return m_selectedIds;
-}
-
 } // namespace quellora

@@ -2,6 +2,13 @@ target_sources(quellora_core PRIVATE
     curriculum/CurriculumDefinition.h
     curriculum/CurriculumRegistry.h
     curriculum/CurriculumRegistry.cpp
+    curriculum/CurriculumSelection.cpp
+    curriculum/GradingScales.cpp
+    curriculum/ScoreBands.h
+    curriculum/LocalizationManager.h
+    curriculum/LocalizationManager.cpp
+    curriculum/TranslationTables.h
+    curriculum/Translations.cpp
     curriculum/CbcRubric.h
     curriculum/CbcRubric.cpp
     curriculum/catalogue/Catalogue.h

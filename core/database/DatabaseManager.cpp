@@ -1,5 +1,8 @@
 #include "core/database/DatabaseManager.h"
 
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -107,7 +110,8 @@ bool DatabaseManager::reopenDatabase(QString *error) {
 }
 
 void DatabaseManager::reloadSchoolPreferences() {
-    // The curriculum selection and the language and currency are reloaded here once they exist.
+    CurriculumRegistry::instance()->loadCurriculumSettings();
+    LocalizationManager::instance()->loadLocaleSettings();
 }
 
 } // namespace quellora

@@ -1,3 +1,4 @@
+#include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
@@ -397,7 +398,32 @@ bool DatabaseManager::createSchema() {
 }
 
 void DatabaseManager::backfillLearnerCurriculumIds() {
-    // Needs the curriculum normaliser; completed together with the curriculum selection.
+    QSqlDatabase db = database();
+    QList<std::pair<qint64, QString>> pending;
+    {
+        QSqlQuery select(db);
+        if (!select.exec(QStringLiteral("SELECT id, curriculum, grade_level FROM students "
+                                        "WHERE curriculum_id = '' OR curriculum_id IS NULL")))
+            return;
+        // Everything is read before anything is written.
+        const CurriculumRegistry *registry = CurriculumRegistry::instance();
+        while (select.next())
+            pending.append(
+                {select.value(0).toLongLong(),
+                 registry->normalizeCurriculumId(select.value(1).toString(), select.value(2).toString())});
+    }
+    if (pending.isEmpty()) return;
+
+    // One transaction only for speed: each update stands on its own and a failure skips that learner.
+    const bool batched = db.transaction();
+    for (const auto &[learnerId, curriculumId] : pending) {
+        QSqlQuery update(db);
+        update.prepare(QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
+        update.addBindValue(curriculumId);
+        update.addBindValue(learnerId);
+        update.exec();
+    }
+    if (batched && !db.commit()) db.rollback();
 }
 
 } // namespace quellora

@@ -1,0 +1,233 @@
+#include "core/curriculum/CurriculumRegistry.h"
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace quellora {
+
+namespace {
+
+bool sameIgnoringCase(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool containsAny(const QString &text, const QStringList &needles) {
+    for (const QString &needle : needles) {
+        if (text.contains(needle, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+bool startsWithAny(const QString &text, const QStringList &prefixes) {
+    for (const QString &prefix : prefixes) {
+        if (text.startsWith(prefix, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+// Plain substring tests in this order, first hit wins. "IB" deliberately hits inside
+// ordinary words and an 8-4-4 text wins even when it also names another system.
+const QList<std::pair<QStringList, QString>> &curriculumKeywords() {
+    static const QList<std::pair<QStringList, QString>> rules = {
+        {{u"8-4-4"_s, u"844"_s, u"KCSE"_s, u"KCPE"_s}, u"kenyan_844"_s},
+        {{u"Cambridge"_s, u"IGCSE"_s, u"British"_s}, u"british_cambridge"_s},
+        {{u"IB"_s, u"International Baccalaureate"_s}, u"ib_international"_s},
+        {{u"American"_s, u"Common Core"_s, u"K-12"_s}, u"american_k12"_s},
+        {{u"CBSE"_s, u"ICSE"_s, u"Indian"_s}, u"indian_cbse"_s},
+        {{u"Fran"_s, u"Baccalaur"_s, u"Coll"_s}, u"french_bac"_s},
+        {{u"WAEC"_s, u"WASSCE"_s, u"West African"_s}, u"waec_west_africa"_s},
+        {{u"Generic"_s, u"Universal"_s}, u"generic"_s},
+        {{u"CBC"_s, u"Kenyan"_s}, u"kenyan_cbc"_s},
+    };
+    return rules;
+}
+
+struct GradeNamingRule {
+    QStringList prefixes;
+    QStringList fragments;
+    QString id;
+};
+
+// How grade-level names of a system look when no selected curriculum lists them.
+const QList<GradeNamingRule> &gradeNamingRules() {
+    static const QList<GradeNamingRule> rules = {
+        {{u"Form "_s, u"Standard "_s}, {u"KCSE"_s, u"KCPE"_s}, u"kenyan_844"_s},
+        {{u"Year "_s}, {u"IGCSE"_s, u"Key Stage"_s, u"A-Level"_s, u"EYFS"_s}, u"british_cambridge"_s},
+        {{u"PYP"_s, u"MYP"_s, u"DP"_s}, {}, u"ib_international"_s},
+        {{u"Class "_s}, {}, u"indian_cbse"_s},
+        {{u"Basic "_s, u"JSS "_s, u"SSS "_s}, {}, u"waec_west_africa"_s},
+    };
+    return rules;
+}
+
+const QString kDefaultCurriculumId = u"kenyan_cbc"_s;
+
+} // namespace
+
+QStringList CurriculumRegistry::selectedCurriculumIds() const {
+    if (m_selectedIds.isEmpty()) return {m_activeCurriculumId};
+    return m_selectedIds;
+}
+
+QString CurriculumRegistry::primaryCurriculumId() const {
+    return m_selectedIds.isEmpty() ? m_activeCurriculumId : m_selectedIds.first();
+}
+
+const CurriculumDefinition *CurriculumRegistry::entryWithId(const QString &id) const {
+    for (const CurriculumDefinition &definition : m_catalogue) {
+        if (definition.id == id) return &definition;
+    }
+    return nullptr;
+}
+
+QString CurriculumRegistry::normalizeCurriculumId(const QString &text, const QString &gradeLevel) const {
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty()) {
+        for (const CurriculumDefinition &definition : m_catalogue) {
+            if (sameIgnoringCase(definition.id, trimmed) || sameIgnoringCase(definition.shortName, trimmed) ||
+                sameIgnoringCase(definition.name, trimmed))
+                return definition.id;
+        }
+        for (const auto &[keywords, id] : curriculumKeywords()) {
+            if (containsAny(trimmed, keywords)) return id;
+        }
+    }
+
+    const QString grade = gradeLevel.trimmed();
+    if (grade.isEmpty()) return primaryCurriculumId();
+
+    for (const QString &id : selectedCurriculumIds()) {
+        const CurriculumDefinition definition = findCurriculum(id);
+        if (definition.gradeLevels.contains(grade, Qt::CaseInsensitive)) return definition.id;
+    }
+    for (const GradeNamingRule &rule : gradeNamingRules()) {
+        if (startsWithAny(grade, rule.prefixes) || containsAny(grade, rule.fragments)) return rule.id;
+    }
+    return primaryCurriculumId();
+}
+
+CurriculumDefinition CurriculumRegistry::findCurriculum(const QString &key) const {
+    // Names are matched by containment (so the empty key finds the first entry), unlike
+    // the whole-name comparison of the normaliser.
+    for (const CurriculumDefinition &definition : m_catalogue) {
+        if (sameIgnoringCase(definition.id, key) || sameIgnoringCase(definition.shortName, key) ||
+            definition.name.contains(key, Qt::CaseInsensitive))
+            return definition;
+    }
+    if (const CurriculumDefinition *definition = entryWithId(normalizeCurriculumId(key))) return *definition;
+    return m_catalogue.first();
+}
+
+CurriculumDefinition CurriculumRegistry::activeCurriculum() const {
+    return findCurriculum(primaryCurriculumId());
+}
+
+QList<CurriculumDefinition> CurriculumRegistry::selectedCurricula() const {
+    QList<CurriculumDefinition> result;
+    for (const QString &id : selectedCurriculumIds())
+        result << findCurriculum(id);
+    return result;
+}
+
+QStringList CurriculumRegistry::mergedList(QStringList CurriculumDefinition::*list) const {
+    QStringList result;
+    for (const CurriculumDefinition &definition : selectedCurricula()) {
+        for (const QString &item : definition.*list) {
+            if (!result.contains(item)) result << item;
+        }
+    }
+    return result;
+}
+
+QStringList CurriculumRegistry::listFor(const QString &curriculum,
+                                        QStringList CurriculumDefinition::*list) const {
+    if (!curriculum.isEmpty()) return findCurriculum(normalizeCurriculumId(curriculum)).*list;
+    if (selectedCurriculumIds().size() > 1) return mergedList(list);
+    return findCurriculum(primaryCurriculumId()).*list;
+}
+
+QStringList CurriculumRegistry::mergedGradeLevels() const {
+    return mergedList(&CurriculumDefinition::gradeLevels);
+}
+
+QStringList CurriculumRegistry::mergedLearningAreas() const {
+    return mergedList(&CurriculumDefinition::learningAreas);
+}
+
+QStringList CurriculumRegistry::mergedStreamNames() const {
+    return mergedList(&CurriculumDefinition::streamNames);
+}
+
+QStringList CurriculumRegistry::gradeLevelsFor(const QString &curriculum) const {
+    return listFor(curriculum, &CurriculumDefinition::gradeLevels);
+}
+
+QStringList CurriculumRegistry::learningAreasFor(const QString &curriculum) const {
+    return listFor(curriculum, &CurriculumDefinition::learningAreas);
+}
+
+QStringList CurriculumRegistry::streamNamesFor(const QString &curriculum) const {
+    return listFor(curriculum, &CurriculumDefinition::streamNames);
+}
+
+void CurriculumRegistry::loadCurriculumSettings() {
+    const DatabaseManager *database = DatabaseManager::instance();
+
+    // Pieces are normalised against the selection held before this load.
+    QStringList ids;
+    const QString storedIds = database->getSetting(u"curriculum_ids"_s, QString());
+    if (!storedIds.trimmed().isEmpty()) {
+        for (const QString &piece : storedIds.split(u',', Qt::SkipEmptyParts)) {
+            const QString id = normalizeCurriculumId(piece.trimmed());
+            if (!ids.contains(id)) ids << id;
+        }
+    }
+
+    if (ids.isEmpty()) {
+        // Older files hold only one of the single-curriculum keys.
+        QString single = database->getSetting(u"curriculum_id"_s, QString());
+        if (single.isEmpty()) single = database->getSetting(u"curriculum_type"_s, QString());
+        if (single.isEmpty()) single = database->getSetting(u"curriculum"_s, QString());
+        ids << (single.trimmed().isEmpty() ? kDefaultCurriculumId : normalizeCurriculumId(single));
+    }
+
+    m_selectedIds = ids;
+    m_activeCurriculumId = ids.first();
+}
+
+void CurriculumRegistry::setSelectedCurricula(const QStringList &curricula) {
+    QStringList ids;
+    for (const QString &text : curricula) {
+        if (text.trimmed().isEmpty()) continue;
+        const QString id = normalizeCurriculumId(text);
+        if (!ids.contains(id)) ids << id;
+    }
+    if (ids.isEmpty()) ids << kDefaultCurriculumId;
+
+    m_selectedIds = ids;
+    m_activeCurriculumId = ids.first();
+
+    QStringList names;
+    for (const QString &id : ids)
+        names << findCurriculum(id).name;
+
+    DatabaseManager *database = DatabaseManager::instance();
+    database->setSetting(u"curriculum_ids"_s, ids.join(u','));
+    database->setSetting(u"curriculum_id"_s, m_activeCurriculumId);
+    database->setSetting(u"curriculum_type"_s, m_activeCurriculumId);
+    database->setSetting(u"curriculum"_s, names.join(u" + "_s));
+
+    // Open pages rebuild their curriculum lists on this, so it goes out on every save.
+    emit LocalizationManager::instance()->curriculumChanged(m_activeCurriculumId);
+}
+
+void CurriculumRegistry::setActiveCurriculum(const QString &curriculum) {
+    if (curriculum.trimmed().isEmpty()) return;
+    setSelectedCurricula({normalizeCurriculumId(curriculum)});
+}
+
+} // namespace quellora

@@ -1,0 +1,128 @@
+#include "core/curriculum/LocalizationManager.h"
+
+#include "core/curriculum/TranslationTables.h"
+#include "core/database/DatabaseManager.h"
+
+#include <QLocale>
+
+using namespace Qt::StringLiterals;
+
+namespace quellora {
+
+namespace {
+
+const QString kDefaultLanguage = u"en"_s;
+const QString kDefaultCurrency = u"KES"_s;
+
+// The two regional-indicator characters that make the flag of a two-letter country code.
+QString flagOf(char16_t first, char16_t second) {
+    const char32_t base = 0x1F1E6;
+    const char32_t letters[] = {base + (first - u'A'), base + (second - u'A')};
+    return QString::fromUcs4(letters, 2);
+}
+
+} // namespace
+
+LocalizationManager *LocalizationManager::instance() {
+    static LocalizationManager manager;
+    return &manager;
+}
+
+LocalizationManager::LocalizationManager()
+    : QObject(nullptr), m_language(kDefaultLanguage), m_currencyCode(kDefaultCurrency),
+      // Until a currency is chosen money text starts with the code, not the table's "KSh".
+      m_currencySymbol(kDefaultCurrency) {
+    buildTranslationTables();
+}
+
+void LocalizationManager::buildTranslationTables() {
+    fillTranslationTables(m_translations);
+}
+
+void LocalizationManager::loadLocaleSettings() {
+    const DatabaseManager *database = DatabaseManager::instance();
+    const auto read = [database](const QString &key, const QString &fallback) {
+        const QString value = database->getSetting(key, fallback);
+        return value.isEmpty() ? fallback : value;
+    };
+    m_language = read(u"language"_s, kDefaultLanguage);
+    m_currencyCode = read(u"currency_code"_s, kDefaultCurrency);
+    m_currencySymbol = read(u"currency_symbol"_s, kDefaultCurrency);
+}
+
+void LocalizationManager::setLanguage(const QString &code) {
+    // Compared before normalising, so " SW " while "sw" is current is stored again.
+    if (code == m_language && !m_language.isEmpty()) return;
+    m_language = code.trimmed().toLower();
+    if (m_language.isEmpty()) m_language = kDefaultLanguage;
+    DatabaseManager::instance()->setSetting(u"language"_s, m_language);
+    emit languageChanged(m_language);
+}
+
+void LocalizationManager::setCurrency(const QString &code, const QString &symbol) {
+    m_currencyCode = code.trimmed().toUpper();
+    if (!symbol.isEmpty()) {
+        m_currencySymbol = symbol;
+    } else {
+        m_currencySymbol = m_currencyCode;
+        for (const CurrencyOption &option : supportedCurrencies()) {
+            if (option.code == m_currencyCode) {
+                m_currencySymbol = option.symbol;
+                break;
+            }
+        }
+    }
+    DatabaseManager *database = DatabaseManager::instance();
+    database->setSetting(u"currency_code"_s, m_currencyCode);
+    database->setSetting(u"currency_symbol"_s, m_currencySymbol);
+    emit currencyChanged(m_currencyCode, m_currencySymbol);
+}
+
+QString LocalizationManager::formatCurrency(double amount) const {
+    const QString prefix = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    // Joined rather than filled into "%1 %L2": a symbol the school typed may itself hold
+    // "%1" or "%L2" and must not be read as a placeholder.
+    return prefix + u' ' + QLocale().toString(amount, 'f', 2);
+}
+
+QString LocalizationManager::translate(const QString &text) const {
+    if (m_language.isEmpty() || m_language == kDefaultLanguage) return text;
+    const auto dictionary = m_translations.constFind(m_language);
+    if (dictionary == m_translations.cend()) return text;
+    return dictionary->value(text, text);
+}
+
+QList<LanguageOption> LocalizationManager::supportedLanguages() {
+    return {
+        {u"en"_s, u"English (UK/US)"_s, u"English"_s, flagOf(u'G', u'B'), false},
+        {u"sw"_s, u"Kiswahili (Swahili)"_s, u"Kiswahili"_s, flagOf(u'K', u'E'), false},
+        {u"fr"_s, u"Français (French)"_s, u"Français"_s, flagOf(u'F', u'R'), false},
+        {u"ar"_s, u"العربية (Arabic)"_s, u"العربية"_s, flagOf(u'S', u'A'), true},
+        {u"es"_s, u"Español (Spanish)"_s, u"Español"_s, flagOf(u'E', u'S'), false},
+        {u"de"_s, u"Deutsch (German)"_s, u"Deutsch"_s, flagOf(u'D', u'E'), false},
+    };
+}
+
+QList<CurrencyOption> LocalizationManager::supportedCurrencies() {
+    return {
+        {u"KES"_s, u"KSh"_s, u"Kenyan Shilling"_s, u"Kenya"_s},
+        {u"USD"_s, u"$"_s, u"United States Dollar"_s, u"United States"_s},
+        {u"GBP"_s, u"\u00a3"_s, u"British Pound Sterling"_s, u"United Kingdom"_s},
+        {u"EUR"_s, u"\u20ac"_s, u"Euro"_s, u"European Union"_s},
+        {u"CAD"_s, u"CA$"_s, u"Canadian Dollar"_s, u"Canada"_s},
+        {u"AUD"_s, u"A$"_s, u"Australian Dollar"_s, u"Australia"_s},
+        {u"INR"_s, u"\u20b9"_s, u"Indian Rupee"_s, u"India"_s},
+        {u"NGN"_s, u"\u20a6"_s, u"Nigerian Naira"_s, u"Nigeria"_s},
+        {u"ZAR"_s, u"R"_s, u"South African Rand"_s, u"South Africa"_s},
+        {u"TZS"_s, u"TSh"_s, u"Tanzanian Shilling"_s, u"Tanzania"_s},
+        {u"UGX"_s, u"USh"_s, u"Ugandan Shilling"_s, u"Uganda"_s},
+        {u"RWF"_s, u"FRw"_s, u"Rwandan Franc"_s, u"Rwanda"_s},
+        {u"GHS"_s, u"GH\u20b5"_s, u"Ghanaian Cedi"_s, u"Ghana"_s},
+        {u"AED"_s, u"AED"_s, u"UAE Dirham"_s, u"United Arab Emirates"_s},
+        {u"SAR"_s, u"SAR"_s, u"Saudi Riyal"_s, u"Saudi Arabia"_s},
+        {u"JPY"_s, u"\u00a5"_s, u"Japanese Yen"_s, u"Japan"_s},
+        {u"CNY"_s, u"\u00a5"_s, u"Chinese Yuan Renminbi"_s, u"China"_s},
+    };
+}
+
+} // namespace quellora

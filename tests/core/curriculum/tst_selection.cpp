@@ -1,0 +1,353 @@
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+CurriculumRegistry *registry() {
+    return CurriculumRegistry::instance();
+}
+
+QString setting(const QString &key) {
+    return DatabaseManager::instance()->getSetting(key, u"<missing>"_s);
+}
+
+} // namespace
+
+class SelectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void normalizeCurriculumId_data();
+    void normalizeCurriculumId();
+    void findCurriculum_data();
+    void findCurriculum();
+    void mergedAndPerCurriculumLists();
+    void savingWritesFourSettingsAndSignalsOnce_data();
+    void savingWritesFourSettingsAndSignalsOnce();
+    void setActiveCurriculumReplacesSelection();
+    void loadCurriculumSettings_data();
+    void loadCurriculumSettings();
+    void reopenFillsMissingLearnerCurriculumIds();
+    void leavingASandboxReloadsTheSchoolsPreferences();
+
+private:
+    ScratchDatabase *m_database = nullptr;
+};
+
+void SelectionTest::initTestCase() {
+    setApplicationIdentity();
+}
+
+void SelectionTest::init() {
+    m_database = new ScratchDatabase;
+    QVERIFY(m_database->ok());
+    registry()->setSelectedCurricula({u"kenyan_cbc"_s});
+}
+
+void SelectionTest::cleanup() {
+    delete m_database;
+    m_database = nullptr;
+}
+
+void SelectionTest::normalizeCurriculumId_data() {
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList cbc{u"kenyan_cbc"_s};
+    const QStringList britishFirst{u"british_cambridge"_s, u"kenyan_cbc"_s};
+    const QStringList ibOnly{u"ib_international"_s};
+
+    // whole-text comparison with id, short name and name
+    QTest::newRow("id, other case") << cbc << u"KENYAN_CBC"_s << QString() << u"kenyan_cbc"_s;
+    QTest::newRow("short name ib") << cbc << u"ib"_s << QString() << u"ib_international"_s;
+    QTest::newRow("short name with blanks") << cbc << u"  igcse  "_s << QString() << u"british_cambridge"_s;
+    QTest::newRow("short name 8-4-4") << cbc << u"8-4-4"_s << QString() << u"kenyan_844"_s;
+    QTest::newRow("full name") << cbc << u"Kenyan 8-4-4 System (KCPE & KCSE)"_s << QString()
+                               << u"kenyan_844"_s;
+    QTest::newRow("accented full name")
+        << cbc
+        << u"syst\u00e8me \u00e9ducatif fran\u00e7ais (primaire, coll\u00e8ge, "
+           u"lyc\u00e9e & baccalaur\u00e9at)"_s
+        << QString() << u"french_bac"_s;
+    // ordered keyword substrings
+    QTest::newRow("Cambridge keyword")
+        << cbc << u"Cambridge Lower Secondary"_s << QString() << u"british_cambridge"_s;
+    QTest::newRow("IB inside Flexible") << cbc << u"Flexible Grading"_s << QString() << u"ib_international"_s;
+    QTest::newRow("IB inside Library") << cbc << u"Library Programme"_s << QString() << u"ib_international"_s;
+    QTest::newRow("Coll inside College") << cbc << u"Riverside College"_s << QString() << u"french_bac"_s;
+    QTest::newRow("8-4-4 beats Cambridge") << cbc << u"British 8-4-4 blend"_s << QString() << u"kenyan_844"_s;
+    QTest::newRow("France") << cbc << u"France"_s << QString() << u"french_bac"_s;
+    QTest::newRow("Fran\u00e7ais") << cbc << u"Fran\u00e7ais"_s << QString() << u"french_bac"_s;
+    QTest::newRow("KCSE") << cbc << u"old kcse classes"_s << QString() << u"kenyan_844"_s;
+    QTest::newRow("Common Core") << cbc << u"common core track"_s << QString() << u"american_k12"_s;
+    QTest::newRow("WASSCE") << cbc << u"WASSCE prep"_s << QString() << u"waec_west_africa"_s;
+    QTest::newRow("Universal") << britishFirst << u"universal"_s << QString() << u"generic"_s;
+    QTest::newRow("Kenyan CBC default name")
+        << britishFirst << u"Kenyan CBC (2-6-3-3-3)"_s << QString() << u"kenyan_cbc"_s;
+    // nothing recognised: the primary curriculum
+    QTest::newRow("French hits nothing")
+        << britishFirst << u"French"_s << QString() << u"british_cambridge"_s;
+    QTest::newRow("home-school, primary")
+        << britishFirst << u"Home-school programme"_s << QString() << u"british_cambridge"_s;
+    QTest::newRow("empty, primary") << ibOnly << QString() << QString() << u"ib_international"_s;
+    // grade-level hints, only when the text says nothing
+    QTest::newRow("Form 3") << cbc << QString() << u"Form 3"_s << u"kenyan_844"_s;
+    QTest::newRow("grade in selection") << cbc << QString() << u"grade 7 (jss)"_s << u"kenyan_cbc"_s;
+    QTest::newRow("grade not selected") << ibOnly << QString() << u"Grade 7 (JSS)"_s << u"ib_international"_s;
+    QTest::newRow("JSS 2 (BECE)") << cbc << QString() << u"JSS 2 (BECE)"_s << u"waec_west_africa"_s;
+    QTest::newRow("Year 10") << cbc << u"  "_s << u" Year 10 (IGCSE) "_s << u"british_cambridge"_s;
+    QTest::newRow("MYP") << cbc << QString() << u"myp grade 8"_s << u"ib_international"_s;
+    QTest::newRow("Class 4") << cbc << QString() << u"Class 4"_s << u"indian_cbse"_s;
+    QTest::newRow("Standard 8 (KCPE)") << ibOnly << QString() << u"Standard 8 (KCPE)"_s << u"kenyan_844"_s;
+    QTest::newRow("Kindergarten, no test")
+        << ibOnly << QString() << u"Kindergarten"_s << u"ib_international"_s;
+    QTest::newRow("text wins over grade") << cbc << u"IGCSE"_s << u"Form 3"_s << u"british_cambridge"_s;
+    QTest::newRow("unknown text, grade") << cbc << u"Home-school"_s << u"Basic 4"_s << u"waec_west_africa"_s;
+}
+
+void SelectionTest::normalizeCurriculumId() {
+    QFETCH(QStringList, selection);
+    QFETCH(QString, text);
+    QFETCH(QString, grade);
+    QFETCH(QString, expected);
+
+    registry()->setSelectedCurricula(selection);
+    QCOMPARE(registry()->normalizeCurriculumId(text, grade), expected);
+}
+
+void SelectionTest::findCurriculum_data() {
+    QTest::addColumn<QStringList>("selection");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+
+    const QStringList wafFirst{u"waec_west_africa"_s, u"generic"_s};
+    QTest::newRow("empty key is the first entry") << wafFirst << QString() << u"kenyan_cbc"_s;
+    QTest::newRow("Kenyan is the first name containing it") << wafFirst << u"Kenyan"_s << u"kenyan_cbc"_s;
+    QTest::newRow("System") << wafFirst << u"System"_s << u"kenyan_844"_s;
+    QTest::newRow("short name, other case") << wafFirst << u"us-k12"_s << u"american_k12"_s;
+    QTest::newRow("id") << wafFirst << u"INDIAN_CBSE"_s << u"indian_cbse"_s;
+    QTest::newRow("keyword through normaliser") << wafFirst << u"France"_s << u"french_bac"_s;
+    QTest::newRow("unknown key is the primary")
+        << wafFirst << u"Home-school programme"_s << u"waec_west_africa"_s;
+}
+
+void SelectionTest::findCurriculum() {
+    QFETCH(QStringList, selection);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+
+    registry()->setSelectedCurricula(selection);
+    QCOMPARE(registry()->findCurriculum(key).id, expected);
+}
+
+void SelectionTest::mergedAndPerCurriculumLists() {
+    registry()->setSelectedCurricula({u"kenyan_cbc"_s, u"kenyan_844"_s});
+    const QStringList merged{u"East"_s, u"West"_s,  u"North"_s, u"South"_s,
+                             u"Blue"_s, u"Green"_s, u"Alpha"_s, u"Beta"_s};
+    QCOMPARE(registry()->mergedStreamNames(), merged);
+    QCOMPARE(registry()->streamNamesFor(QString()), merged);
+    QCOMPARE(registry()->streamNamesFor(u"8-4-4"_s),
+             QStringList({u"East"_s, u"West"_s, u"North"_s, u"South"_s, u"Alpha"_s, u"Beta"_s}));
+    QCOMPARE(registry()->mergedGradeLevels().size(), 14 + 12);
+    // "Mathematics" appears in both and is kept once, at its first place.
+    const QStringList areas = registry()->mergedLearningAreas();
+    QCOMPARE(areas.count(u"Mathematics"_s), 1);
+    QCOMPARE(areas.size(), 9 + 12 - 1);
+    QCOMPARE(areas.first(), u"Mathematics"_s);
+
+    const QList<CurriculumDefinition> selected = registry()->selectedCurricula();
+    QCOMPARE(selected.size(), 2);
+    QCOMPARE(selected.at(1).id, u"kenyan_844"_s);
+    QCOMPARE(registry()->activeCurriculum().id, u"kenyan_cbc"_s);
+
+    registry()->setSelectedCurricula({u"american_k12"_s, u"generic"_s});
+    const QStringList grades = registry()->mergedGradeLevels();
+    QCOMPARE(grades.count(u"Grade 1"_s), 1);
+    QCOMPARE(grades.indexOf(u"Grade 6"_s), 13); // generic's own grades follow the American ones
+    QCOMPARE(registry()->learningAreasFor(u"GEN"_s).size(), 6);
+
+    registry()->setSelectedCurricula({u"generic"_s});
+    QCOMPARE(registry()->gradeLevelsFor(QString()).first(), u"Grade 1"_s);
+    QCOMPARE(registry()->gradeLevelsFor(u"IB"_s).size(), 13);
+    QCOMPARE(registry()->gradeLevelsFor(u"PYP"_s).size(), 12); // grade names are no curriculum text
+}
+
+void SelectionTest::savingWritesFourSettingsAndSignalsOnce_data() {
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QString>("names");
+
+    QTest::newRow("repeats and blanks dropped")
+        << QStringList{u"IGCSE"_s, u"british_cambridge"_s, u"   "_s, u"CBC"_s}
+        << u"british_cambridge,kenyan_cbc"_s
+        << u"British National Curriculum & Cambridge International (IGCSE & A-Levels) + Kenyan CBC "
+           u"(Competency-Based Curriculum: 2-6-3-3-3)"_s;
+    QTest::newRow("empty list") << QStringList{} << u"kenyan_cbc"_s
+                                << u"Kenyan CBC (Competency-Based Curriculum: 2-6-3-3-3)"_s;
+    QTest::newRow("one") << QStringList{u"France"_s} << u"french_bac"_s
+                         << u"Syst\u00e8me \u00c9ducatif Fran\u00e7ais (Primaire, Coll\u00e8ge, Lyc\u00e9e & "
+                            u"Baccalaur\u00e9at)"_s;
+}
+
+void SelectionTest::savingWritesFourSettingsAndSignalsOnce() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, ids);
+    QFETCH(QString, names);
+
+    const QString first = ids.section(u',', 0, 0);
+    QString seenInSlot;
+    QSignalSpy spy(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
+    // Receivers must find the settings and the registry already updated.
+    const auto connection = connect(
+        LocalizationManager::instance(), &LocalizationManager::curriculumChanged, this, [&seenInSlot] {
+            seenInSlot = setting(u"curriculum_ids"_s) + u'|' + registry()->activeCurriculumId();
+        });
+
+    registry()->setSelectedCurricula(texts);
+    disconnect(connection);
+
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), first);
+    QCOMPARE(seenInSlot, ids + u'|' + first);
+    QCOMPARE(registry()->selectedCurriculumIds(), ids.split(u','));
+    QCOMPARE(registry()->activeCurriculumId(), first);
+    QCOMPARE(setting(u"curriculum_ids"_s), ids);
+    QCOMPARE(setting(u"curriculum_id"_s), first);
+    QCOMPARE(setting(u"curriculum_type"_s), first);
+    QCOMPARE(setting(u"curriculum"_s), names);
+
+    // Saving the same selection again still signals.
+    registry()->setSelectedCurricula(texts);
+    QCOMPARE(spy.count(), 2);
+}
+
+void SelectionTest::setActiveCurriculumReplacesSelection() {
+    registry()->setSelectedCurricula({u"kenyan_844"_s, u"generic"_s});
+    QSignalSpy spy(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
+
+    registry()->setActiveCurriculum(u"  "_s);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(registry()->selectedCurriculumIds().size(), 2);
+
+    registry()->setActiveCurriculum(u"WAEC"_s);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(registry()->selectedCurriculumIds(), QStringList{u"waec_west_africa"_s});
+    QCOMPARE(setting(u"curriculum_ids"_s), u"waec_west_africa"_s);
+}
+
+void SelectionTest::loadCurriculumSettings_data() {
+    QTest::addColumn<QStringList>("before"); // selection held while loading
+    QTest::addColumn<QStringList>("keys");   // the four keys: ids, id, type, name; "<none>" leaves it out
+    QTest::addColumn<QStringList>("expected");
+
+    const QString none = u"<none>"_s;
+    const QStringList cbc{u"kenyan_cbc"_s};
+    QTest::newRow("nothing stored") << cbc << QStringList{none, none, none, none} << cbc;
+    QTest::newRow("only the name") << cbc
+                                   << QStringList{none, none, none, u"Kenyan 8-4-4 System (KCPE & KCSE)"_s}
+                                   << QStringList{u"kenyan_844"_s};
+    QTest::newRow("ids win over the rest")
+        << cbc << QStringList{u" IGCSE , ib,,igcse"_s, u"generic"_s, u"generic"_s, none}
+        << QStringList{u"british_cambridge"_s, u"ib_international"_s};
+    QTest::newRow("blank piece is the held primary")
+        << QStringList{u"indian_cbse"_s} << QStringList{u"generic, ,french_bac"_s, none, none, none}
+        << QStringList{u"generic"_s, u"indian_cbse"_s, u"french_bac"_s};
+    QTest::newRow("commas only fall back to curriculum_id")
+        << cbc << QStringList{u",,"_s, u"american_k12"_s, none, none} << QStringList{u"american_k12"_s};
+    QTest::newRow("empty id falls to type")
+        << cbc << QStringList{u""_s, u""_s, u"WAEC"_s, u"Generic"_s} << QStringList{u"waec_west_africa"_s};
+    QTest::newRow("blank id stops the chain") << cbc << QStringList{none, u"  "_s, u"WAEC"_s, none} << cbc;
+    QTest::newRow("unknown text is the held primary")
+        << QStringList{u"generic"_s} << QStringList{none, u"Home-school"_s, none, none}
+        << QStringList{u"generic"_s};
+}
+
+void SelectionTest::loadCurriculumSettings() {
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, keys);
+    QFETCH(QStringList, expected);
+
+    registry()->setSelectedCurricula(before);
+    QVERIFY(exec(m_database->db(),
+                 u"DELETE FROM school_settings WHERE key IN "
+                 u"('curriculum_ids', 'curriculum_id', 'curriculum_type', 'curriculum')"_s));
+    const QStringList names{u"curriculum_ids"_s, u"curriculum_id"_s, u"curriculum_type"_s, u"curriculum"_s};
+    for (int i = 0; i < names.size(); ++i) {
+        if (keys.at(i) != u"<none>"_s)
+            QVERIFY(DatabaseManager::instance()->setSetting(names.at(i), keys.at(i)));
+    }
+
+    QSignalSpy spy(LocalizationManager::instance(), &LocalizationManager::curriculumChanged);
+    registry()->loadCurriculumSettings();
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(registry()->selectedCurriculumIds(), expected);
+    QCOMPARE(registry()->activeCurriculumId(), expected.first());
+}
+
+void SelectionTest::reopenFillsMissingLearnerCurriculumIds() {
+    registry()->setSelectedCurricula({u"ib_international"_s});
+    const QString insert =
+        u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+        u"stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+        u"created_at, curriculum, curriculum_id) VALUES ('%1', 'L', 'F', '2015-01-01', '', "
+        u"'%2', 'East', '', 'Day', 'G', '0700', '', '2026-01-01', '%3', '%4')"_s;
+    QSqlDatabase db = m_database->db();
+    QVERIFY(exec(db, insert.arg(u"A1"_s, u"Form 2"_s, u"Kenyan CBC (2-6-3-3-3)"_s, QString())));
+    QVERIFY(exec(db, insert.arg(u"A2"_s, u"Form 2"_s, u"Home-school"_s, QString())));
+    QVERIFY(exec(db, insert.arg(u"A3"_s, u"Year 4 (Key Stage 2)"_s, u"Cambridge"_s, u"generic"_s)));
+    QVERIFY(exec(db, insert.arg(u"A4"_s, u"Kindergarten"_s, u""_s, QString())));
+
+    // Reopening the file runs the schema procedure, which back-fills the empty ids.
+    const QString path = m_database->path();
+    DatabaseManager::instance()->closeDatabase();
+    QVERIFY(DatabaseManager::instance()->openDatabase(path));
+    db = m_database->db();
+
+    const auto idOf = [&db](const char *admission) {
+        return scalar(db, u"SELECT curriculum_id FROM students WHERE admission_no = '"_s +
+                              QLatin1String(admission) + u"'"_s)
+            .toString();
+    };
+    QCOMPARE(idOf("A1"), u"kenyan_cbc"_s);       // the curriculum text decides
+    QCOMPARE(idOf("A2"), u"kenyan_844"_s);       // then the grade naming
+    QCOMPARE(idOf("A3"), u"generic"_s);          // a stored id is left alone
+    QCOMPARE(idOf("A4"), u"ib_international"_s); // else the primary curriculum
+}
+
+void SelectionTest::leavingASandboxReloadsTheSchoolsPreferences() {
+    registry()->setSelectedCurricula({u"generic"_s, u"IB"_s});
+    QVERIFY(DatabaseManager::instance()->setSetting(u"language"_s, u"fr"_s));
+    QVERIFY(DatabaseManager::instance()->setSetting(u"currency_code"_s, u"EUR"_s));
+
+    const QString primary = m_database->path();
+    const QString sandbox = m_database->folder() + u"/sandbox.sqlite3"_s;
+    QVERIFY(DatabaseManager::instance()->openDatabase(sandbox));
+    DatabaseManager::instance()->setSandboxState(primary, u"Consultant"_s);
+    registry()->setSelectedCurricula({u"kenyan_844"_s});
+    LocalizationManager::instance()->setLanguage(u"de"_s);
+
+    QString error;
+    QVERIFY2(DatabaseManager::instance()->reopenDatabase(&error), qPrintable(error));
+    QCOMPARE(DatabaseManager::instance()->databasePath(), primary);
+    QCOMPARE(registry()->selectedCurriculumIds(), QStringList({u"generic"_s, u"ib_international"_s}));
+    QCOMPARE(LocalizationManager::instance()->language(), u"fr"_s);
+    QCOMPARE(LocalizationManager::instance()->currencyCode(), u"EUR"_s);
+    DatabaseManager::instance()->setSandboxState(QString(), QString());
+}
+
+QTEST_GUILESS_MAIN(SelectionTest)
+#include "tst_selection.moc"
