@@ -3,6 +3,10 @@ target_sources(quellora_ui PRIVATE
     shell/DesktopIntegration.cpp
     shell/FlowLayout.h
     shell/FlowLayout.cpp
+    shell/LoginDialog.h
+    shell/LoginDialog.cpp
+    shell/MainWindow.h
+    shell/MainWindow.cpp
     shell/MultiSelectComboBox.h
     shell/MultiSelectComboBox.cpp
     shell/Prompts.h

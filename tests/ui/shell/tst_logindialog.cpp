@@ -1,0 +1,310 @@
+#include "core/database/OperationsRecords.h"
+#include "support/TestDatabase.h"
+#include "ui/shell/LoginDialog.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Mvua-2026 pass");
+
+struct Parts {
+    QFrame *brand;
+    QLineEdit *username;
+    QLineEdit *password;
+    QLabel *school;
+    QLabel *error;
+    QPushButton *signIn;
+};
+
+Parts partsOf(const LoginDialog &dialog) {
+    return {dialog.findChild<QFrame *>(QStringLiteral("brandPanel")),
+            dialog.findChild<QLineEdit *>(QStringLiteral("usernameEdit")),
+            dialog.findChild<QLineEdit *>(QStringLiteral("passwordEdit")),
+            dialog.findChild<QLabel *>(QStringLiteral("schoolLabel")),
+            dialog.findChild<QLabel *>(QStringLiteral("errorLabel")),
+            dialog.findChild<QPushButton *>(QStringLiteral("signInButton"))};
+}
+
+bool showAndActivate(QWidget &widget) {
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    return QTest::qWaitForWindowActive(&widget);
+}
+
+int auditCount(const QSqlDatabase &db, const QString &action) {
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
+        .toInt();
+}
+
+} // namespace
+
+class LoginDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_scratch = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_scratch->ok());
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+    }
+
+    void cleanup() { m_scratch.reset(); }
+
+    void prefillAndFocus_data() {
+        QTest::addColumn<QString>("lastUsername");
+        QTest::addColumn<bool>("focusOnPassword");
+        QTest::newRow("first sign-in") << QString() << false;
+        QTest::newRow("remembered name") << QStringLiteral("aotieno") << true;
+        QTest::newRow("remembered blanks") << QStringLiteral("   ") << false;
+    }
+
+    void prefillAndFocus() {
+        QFETCH(QString, lastUsername);
+        QFETCH(bool, focusOnPassword);
+        if (!lastUsername.isNull())
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"), lastUsername));
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Sign In"));
+        QCOMPARE(parts.username->text(), lastUsername);
+        QCOMPARE(parts.username->placeholderText(), QStringLiteral("Enter your username"));
+        QVERIFY(parts.password->text().isEmpty());
+        QCOMPARE(parts.password->echoMode(), QLineEdit::Password);
+        QCOMPARE(parts.password->placeholderText(), QStringLiteral("Enter your password"));
+        QVERIFY(parts.error->isHidden());
+        QVERIFY(parts.signIn->isDefault());
+        QVERIFY(showAndActivate(dialog));
+        QCOMPARE(QApplication::focusWidget(), focusOnPassword ? parts.password : parts.username);
+    }
+
+    void schoolLine_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("name trimmed")
+            << QStringLiteral("  Mwangaza Academy ") << QStringLiteral("Mwangaza Academy");
+        QTest::newRow("empty") << QString(QLatin1String("")) << QStringLiteral("Set Up Your School");
+        QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Set Up Your School");
+        QTest::newRow("markup stays text")
+            << QStringLiteral("<b>St. Mary's</b>") << QStringLiteral("<b>St. Mary's</b>");
+    }
+
+    void schoolLine() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"), stored));
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QCOMPARE(parts.school->text(), shown);
+        QCOMPARE(parts.school->textFormat(), Qt::PlainText);
+    }
+
+    void brandPanelFollowsWidth() {
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QVERIFY(showAndActivate(dialog));
+        QCOMPARE(parts.brand->width(), 310);
+        dialog.resize(639, 480);
+        QTRY_VERIFY(!parts.brand->isVisible());
+        dialog.resize(640, 480);
+        QTRY_VERIFY(parts.brand->isVisible());
+        dialog.resize(500, 480);
+        QTRY_VERIFY(!parts.brand->isVisible());
+        // Narrow, the form still fits without sideways scrolling.
+        QVERIFY(parts.signIn->isVisible());
+        QVERIFY(parts.signIn->width() <= dialog.width());
+    }
+
+    void missingFieldsAreRefusedBeforeSignIn_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("both empty") << QString() << QString();
+        QTest::newRow("username of blanks") << QStringLiteral("    ") << kPassword;
+        QTest::newRow("no password") << QStringLiteral("aotieno") << QString();
+    }
+
+    void missingFieldsAreRefusedBeforeSignIn() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        createAccount();
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QVERIFY(showAndActivate(dialog));
+        parts.username->setText(username);
+        parts.password->setText(password);
+        QTest::mouseClick(parts.signIn, Qt::LeftButton);
+        QVERIFY(!parts.error->isHidden());
+        QCOMPARE(parts.error->text(), QStringLiteral("Please enter both your username and password."));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(parts.username->text(), username);
+        QCOMPARE(parts.password->text(), password);
+        QCOMPARE(auditCount(m_scratch->db(), QStringLiteral("AUTH_FAILED")), 0);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+    }
+
+    void acceptedSignInSignsTheUserIn() {
+        const int id = createAccount();
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QVERIFY(showAndActivate(dialog));
+        parts.username->setText(QStringLiteral("  aotieno "));
+        parts.password->setText(kPassword);
+        QTest::keyClick(parts.password, Qt::Key_Return);
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.signedInUser().id, id);
+        QCOMPARE(dialog.signedInUser().username, QStringLiteral("aotieno"));
+        QCOMPARE(dialog.signedInUser().fullName, QStringLiteral("Amina Otieno"));
+        QCOMPARE(dialog.signedInUser().role, QStringLiteral("Teacher"));
+        QVERIFY(dialog.signedInUser().active);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+                 QStringLiteral("aotieno"));
+        QCOMPARE(auditCount(m_scratch->db(), QStringLiteral("USER_LOGIN")), 1);
+
+        // The next dialog remembers the name and waits for the password.
+        LoginDialog next;
+        QCOMPARE(partsOf(next).username->text(), QStringLiteral("aotieno"));
+    }
+
+    void refusedSignInKeepsTheDialogOpen_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong password")
+            << QStringLiteral("aotieno") << QStringLiteral("guess")
+            << QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout).");
+        QTest::newRow("password blanks are kept")
+            << QStringLiteral("aotieno") << kPassword + QLatin1Char(' ')
+            << QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout).");
+        QTest::newRow("unknown user")
+            << QStringLiteral("nobody") << kPassword << QStringLiteral("Invalid username or password.");
+    }
+
+    void refusedSignInKeepsTheDialogOpen() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        createAccount();
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
+                                                        QStringLiteral("before")));
+        LoginDialog dialog;
+        const Parts parts = partsOf(dialog);
+        QVERIFY(showAndActivate(dialog));
+        parts.username->setText(username);
+        parts.password->setText(password);
+        QTest::mouseClick(parts.signIn, Qt::LeftButton);
+
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!parts.error->isHidden());
+        QCOMPARE(parts.error->text(), message);
+        QCOMPARE(parts.password->selectedText(), password);
+        QCOMPARE(QApplication::focusWidget(), parts.password);
+        QCOMPARE(dialog.signedInUser().id, 0);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+                 QStringLiteral("before"));
+    }
+
+    void escapeRejects() {
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(!dialog.isVisible());
+    }
+
+    // Renders the dialog in both themes; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.
+    void rendersInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void rendersInBothThemes() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
+                                                        QStringLiteral("Mwangaza Academy")));
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
+                                                        QStringLiteral("aotieno")));
+        LoginDialog dialog;
+        dialog.resize(780, 520);
+        const Parts parts = partsOf(dialog);
+        QVERIFY(showAndActivate(dialog));
+        parts.error->setText(
+            QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout)."));
+        parts.error->show();
+        QApplication::processEvents();
+
+        // Every control of the form lies inside the visible part of the dialog.
+        auto *scroll = dialog.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        const QRect viewport(scroll->viewport()->mapTo(&dialog, QPoint(0, 0)), scroll->viewport()->size());
+        for (QWidget *control :
+             {static_cast<QWidget *>(parts.username), static_cast<QWidget *>(parts.password),
+              static_cast<QWidget *>(parts.error), static_cast<QWidget *>(parts.signIn)}) {
+            const QRect area(control->mapTo(&dialog, QPoint(0, 0)), control->size());
+            QVERIFY2(viewport.contains(area), qPrintable(control->objectName()));
+        }
+        // The form is white in both themes: its captions must stay dark to be read.
+        auto *caption = qobject_cast<QLabel *>(
+            parts.username->parentWidget()->findChild<QFormLayout *>()->labelForField(parts.username));
+        QVERIFY(caption);
+        QCOMPARE(caption->palette().color(caption->foregroundRole()), QColor(QStringLiteral("#0f172a")));
+        const QLabel *logo = nullptr;
+        for (const QLabel *label : parts.brand->findChildren<QLabel *>())
+            if (!label->pixmap().isNull()) logo = label;
+        QVERIFY(logo);
+        QCOMPARE(logo->pixmap().size(), QSize(80, 80));
+
+        const QImage image = dialog.grab().toImage();
+        QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(image.save(
+                folder + (dark ? QStringLiteral("/login-dark.png") : QStringLiteral("/login-light.png"))));
+        }
+        applyLightTheme(qApp);
+    }
+
+private:
+    int createAccount() {
+        StaffRecord staff;
+        staff.full_name = QStringLiteral("Amina Otieno");
+        staff.network_username = QStringLiteral("aotieno");
+        QString username;
+        if (!DatabaseManager::instance()->createUserAccount(staff, kPassword, &username) ||
+            username != QLatin1String("aotieno"))
+            return 0;
+        return scalar(m_scratch->db(), QStringLiteral("SELECT id FROM users WHERE username = 'aotieno'"))
+            .toInt();
+    }
+
+    std::unique_ptr<ScratchDatabase> m_scratch;
+};
+
+QTEST_MAIN(LoginDialogTest)
+#include "tst_logindialog.moc"

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/database/UserRecord.h"
+
+#include <QDialog>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+
+namespace quellora {
+
+// The modal sign-in window, run at start-up when accounts exist and from the main
+// window's switch-user action. Accepted only after a successful sign-in, which has
+// already made that user the signed-in user of the database object.
+class LoginDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+
+    // The user who signed in; before that, id 0 and empty texts.
+    const UserRecord &signedInUser() const { return signedInUserRecord; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void onLoginClicked();
+
+private:
+    void showError(const QString &text);
+
+    QFrame *brandPanel = nullptr;
+    QLineEdit *usernameEdit = nullptr;
+    QLineEdit *passwordEdit = nullptr;
+    QLabel *schoolLabel = nullptr;
+    QLabel *errorLabel = nullptr;
+    UserRecord signedInUserRecord;
+};
+
+} // namespace quellora
