@@ -50,6 +50,55 @@ struct TeacherScope {
     QStringList subjects;
 };
 
+// One class stream: a grade level and stream of one curriculum. enrolled is counted on reading.
+struct ClassStreamRecord {
+    int id = 0;
+    QString curriculum_id = QStringLiteral("kenyan_cbc");
+    QString grade_level;
+    QString stream_name;
+    int class_teacher_id = 0;
+    QString class_teacher_name;
+    QString room;
+    int capacity = 45;
+    int enrolled = 0;
+    QString academic_year;
+};
+
+// One subject or learning area of the school's catalogue.
+struct SubjectRecord {
+    int id = 0;
+    QString curriculum_id = QStringLiteral("kenyan_cbc");
+    QString code;
+    QString name;
+    QString department;
+    QString category;
+    QString applicable_grades;
+    int weekly_lessons = 5;
+    QString status = QStringLiteral("Active");
+    int sort_order = 0;
+};
+
+// One mark of one learner, graded under the learner's curriculum when it was saved.
+struct AssessmentRecord {
+    int id = 0;
+    int student_id = 0;
+    QString student_name;
+    QString admission_no;
+    QString grade_level;
+    QString subject;
+    QString curriculum_id;
+    QString term;
+    QString academic_year;
+    QString exam_type;
+    double score = 0.0;
+    QString rubric_level;
+    int points = 0;
+    double points_real = 0.0;
+    QString competency_summary;
+    QString teacher_remarks;
+    QString assessed_at;
+};
+
 } // namespace quellora
 
 Q_DECLARE_METATYPE(quellora::StudentRecord)

@@ -46,8 +46,57 @@ public:
     QString campusName() const;
     void setCampusName(const QString &name);
 
+    // --- learner register (balance and fee lock computed on reading)
+    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade,
+                                       const QString &status) const;
+    StudentRecord fetchStudentById(int id) const;
+    QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    bool saveStudent(const StudentRecord &record, QString *error = nullptr);
+    bool deleteStudent(int id, QString *error = nullptr);
+    int countActiveStudents() const;
+    bool exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
+                                 int *count = nullptr, QString *error = nullptr) const;
+
+    // --- fee-lock policy
+    double feeLockThreshold() const;
+    bool feeLockEnabled() const;
+    bool isStudentFeeLocked(int id) const;
+    // An empty role stands for the signed-in user's role.
+    bool canReleaseReportCard(int id, const QString &role = QString()) const;
+
     // --- teacher scope
     bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const;
+    TeacherScope resolveTeacherScope(const UserRecord &user) const;
+    QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                              const QString &grade, const QString &stream,
+                                              const QString &status) const;
+
+    // --- classes, streams and subjects
+    // The "academic_year" setting, defaulting to the current calendar year.
+    QString academicYearSetting() const;
+    QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
+    bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
+    bool deleteClassStream(int id, QString *error = nullptr);
+    bool batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,
+                                   int capacity, QString *error = nullptr,
+                                   const QString &curriculum = QString());
+    QList<SubjectRecord> fetchSubjects(const QString &search, const QString &department,
+                                       const QString &category, const QString &curriculum) const;
+    bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
+    bool deleteSubject(int id, QString *error = nullptr);
+    bool toggleSubjectCategory(int id, QString *error = nullptr);
+    QStringList fetchActiveSubjectNames(const QString &category) const;
+    QStringList fetchSubjectDepartments() const;
+    QStringList fetchStreamsForGrade(const QString &grade) const;
+    QStringList fetchGradeLevels() const;
+
+    // --- assessment marks
+    bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
+    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId) const;
+    QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                    const QString &term, int studentId) const;
+    double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    bool deleteAssessment(int id, QString *error = nullptr);
 
     // --- audit trail
     // Appends one hash-chained entry; never fails towards the caller.

@@ -7,6 +7,12 @@ target_sources(quellora_core PRIVATE
     database/DataHelpers.cpp
     database/AcademicRecords.h
     database/TeacherScope.cpp
+    database/TransactionGuard.h
+    database/Students.cpp
+    database/FeePolicy.cpp
+    database/CandidateExport.cpp
+    database/ClassesAndSubjects.cpp
+    database/Assessments.cpp
     database/AuditLogRecord.h
     database/Audit.cpp
     database/Clock.h

@@ -1,0 +1,45 @@
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+
+#include <QSaveFile>
+
+namespace quellora {
+
+bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QString &grade,
+                                              const QString &path, int *count, QString *error) const {
+    const QList<StudentRecord> learners = fetchStudents(QString(), grade, QStringLiteral("Active"));
+
+    // Written beside the target and renamed over it only when complete, so a full disk or
+    // a failed write never leaves a half list where the previous file was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("Cannot open %1 for writing.").arg(path);
+        return false;
+    }
+
+    const QString centre = getSetting(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
+    const QString examSeries = series.trimmed().isEmpty() ? QStringLiteral("KJSEA") : series.trimmed();
+
+    QString text = QStringLiteral("CentreCode,ExamSeries,AdmissionNo,NEMIS_UPI,KNEC_AssessmentNo,BirthCertNo,"
+                                  "CandidateName,Gender,DOB,GradeLevel,Stream,Pathway,GuardianPhone\n");
+    for (const StudentRecord &s : learners) {
+        const QString assessmentNo = s.knec_assessment_no.isEmpty() ? s.nemis_upi : s.knec_assessment_no;
+        const QStringList fields = {centre,          examSeries,  s.admission_no,  s.nemis_upi, assessmentNo,
+                                    s.birth_cert_no, s.full_name, s.gender,        s.dob,       s.grade_level,
+                                    s.stream,        s.pathway,   s.guardian_phone};
+        QStringList quoted;
+        quoted.reserve(fields.size());
+        for (const QString &field : fields)
+            quoted << csvQuote(field);
+        text += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+
+    if (file.write(text.toUtf8()) < 0 || !file.commit()) {
+        if (error) *error = QStringLiteral("Cannot open %1 for writing.").arg(path);
+        return false;
+    }
+    if (count) *count = int(learners.size());
+    return true;
+}
+
+} // namespace quellora

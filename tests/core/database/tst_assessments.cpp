@@ -1,0 +1,323 @@
+#include "AcademicFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+
+#include <QTest>
+
+#include <limits>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AssessmentRecord mark(int studentId, const QString &subject, double score, const QString &term = QString()) {
+    AssessmentRecord r;
+    r.student_id = studentId;
+    r.subject = subject;
+    r.score = score;
+    r.term = term;
+    return r;
+}
+
+QStringList markKeys(const QList<AssessmentRecord> &marks) {
+    QStringList keys;
+    for (const AssessmentRecord &m : marks)
+        keys << QStringLiteral("%1 %2 %3").arg(m.admission_no, m.subject, QString::number(m.score));
+    return keys;
+}
+
+} // namespace
+
+class AssessmentsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(QDateTime(QDate(2026, 5, 20), QTime(10, 0, 0)));
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+
+    // Each mark is graded under its own learner's curriculum, whatever the school's primary one is.
+    void gradedUnderLearnersCurriculum_data() {
+        QTest::addColumn<QString>("curriculumId");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<double>("score");
+        const QList<std::pair<QString, QString>> learners = {
+            {u"kenyan_cbc"_s, u"Grade 7"_s},    {u"kenyan_844"_s, u"Form 2"_s},
+            {u"american_k12"_s, u"Grade 10"_s}, {u"british_cambridge"_s, u"Year 10"_s},
+            {u"waec_west_africa"_s, u"SS 2"_s}, {u"generic"_s, u"Level 3"_s}};
+        for (const auto &[id, grade] : learners)
+            for (double score : {92.0, 78.5, 66.6667, 45.0, 100.0, 0.0})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(id).arg(score))) << id << grade << score;
+    }
+
+    void gradedUnderLearnersCurriculum() {
+        QFETCH(QString, curriculumId);
+        QFETCH(QString, grade);
+        QFETCH(double, score);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Learner"), grade,
+                                  QStringLiteral("East"), QStringLiteral("Active"), curriculumId);
+        QVERIFY(id > 0);
+        QString error;
+        QVERIFY2(dbm->saveAssessment(mark(id, QStringLiteral(" Mathematics "), score), &error),
+                 qPrintable(error));
+
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        const QString expectedId = registry->normalizeCurriculumId(curriculumId, grade);
+        QCOMPARE(expectedId, curriculumId);
+        const GradeResult expected = registry->gradeForScore(curriculumId, score);
+        const QList<AssessmentRecord> marks = dbm->fetchAssessments(QString(), QString(), 0);
+        QCOMPARE(marks.size(), 1);
+        const AssessmentRecord &stored = marks.first();
+        QCOMPARE(stored.curriculum_id, curriculumId);
+        QCOMPARE(stored.subject, QStringLiteral("Mathematics"));
+        QCOMPARE(stored.rubric_level, expected.code);
+        QCOMPARE(stored.points_real, expected.points);
+        QCOMPARE(stored.points, int(std::lround(expected.points)));
+        QCOMPARE(stored.teacher_remarks, expected.descriptor);
+        QCOMPARE(stored.student_name, QStringLiteral("Learner"));
+        QCOMPARE(stored.grade_level, grade);
+        QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_SAVED")),
+                 QStringLiteral("Student #%1 [%2]  Mathematics : %3 (%4)")
+                     .arg(id)
+                     .arg(curriculumId, QString::number(score, 'g', 6), expected.code));
+    }
+
+    void defaultsOfANewMark() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2"));
+        dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2031"));
+        const int id = addLearner(QStringLiteral("ADM-12"), QStringLiteral("Learner"));
+        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Mathematics"), 78.5)));
+        QSqlQuery row(scratch.db());
+        QVERIFY(row.exec(
+            QStringLiteral("SELECT term, academic_year, exam_type, rubric_level, points, points_real, "
+                           "competency_summary, teacher_remarks, assessed_at, curriculum_id, score "
+                           "FROM assessments")));
+        QVERIFY(row.next());
+        QCOMPARE(row.value(0).toString(), QStringLiteral("Term 2"));
+        QCOMPARE(row.value(1).toString(), QStringLiteral("2031"));
+        QCOMPARE(row.value(2).toString(), QStringLiteral("End-Term Assessment"));
+        QCOMPARE(row.value(3).toString(), QStringLiteral("ME1"));
+        QCOMPARE(row.value(4).toInt(), 6);
+        QCOMPARE(row.value(5).toDouble(), 6.0);
+        const QStringList competencies =
+            CurriculumRegistry::instance()->findCurriculum(QStringLiteral("kenyan_cbc")).coreCompetencies;
+        QCOMPARE(row.value(6).toString(), competencies.mid(0, 3).join(QStringLiteral(", ")));
+        QCOMPARE(row.value(7).toString(), QStringLiteral("Very good competency achievement"));
+        QCOMPARE(row.value(8).toString(), QStringLiteral("2026-05-20"));
+        QCOMPARE(row.value(9).toString(), QStringLiteral("kenyan_cbc"));
+        QCOMPARE(row.value(10).toDouble(), 78.5);
+        QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_SAVED")),
+                 QStringLiteral("Student #%1 [kenyan_cbc] Mathematics: 78.5 (ME1)").arg(id));
+
+        // Given values win, trimmed; the same mark saved twice is two rows.
+        AssessmentRecord given = mark(id, QStringLiteral("Mathematics"), 78.5, QStringLiteral(" Term 3 "));
+        given.academic_year = QStringLiteral(" 2025 ");
+        given.exam_type = QStringLiteral(" CAT 1 ");
+        given.teacher_remarks = QStringLiteral(" Keep it up ");
+        given.competency_summary = QStringLiteral(" Numeracy ");
+        given.assessed_at = QStringLiteral("2026-04-01");
+        QVERIFY(dbm->saveAssessment(given));
+        QVERIFY(dbm->saveAssessment(given));
+        QCOMPARE(
+            scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM assessments WHERE term = 'Term 3' AND "
+                                                "academic_year = '2025' AND exam_type = 'CAT 1' AND "
+                                                "teacher_remarks = 'Keep it up' AND competency_summary = "
+                                                "'Numeracy' AND assessed_at = '2026-04-01'"))
+                .toInt(),
+            2);
+    }
+
+    void fractionalPointsAndUpdate() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id =
+            addLearner(QStringLiteral("US-1"), QStringLiteral("Learner"), QStringLiteral("Grade 11"),
+                       QStringLiteral("East"), QStringLiteral("Active"), QStringLiteral("american_k12"));
+        const GradeResult aMinus =
+            CurriculumRegistry::instance()->gradeForScore(QStringLiteral("american_k12"), 91.0);
+        QCOMPARE(aMinus.code, QStringLiteral("A-"));
+        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Biology"), 91.0)));
+        AssessmentRecord stored = dbm->fetchAssessments(QString(), QString(), id).first();
+        QCOMPARE(stored.points, 4);
+        QCOMPARE(stored.points_real, 3.7);
+
+        // An update keeps the row and its learner and regrades it.
+        const int other = addLearner(QStringLiteral("US-2"), QStringLiteral("Other"));
+        stored.score = 55.0;
+        stored.rubric_level = QStringLiteral("stale");
+        stored.teacher_remarks.clear();
+        QVERIFY(dbm->saveAssessment(stored));
+        const QList<AssessmentRecord> after = dbm->fetchAssessments(QString(), QString(), 0);
+        QCOMPARE(after.size(), 1);
+        QCOMPARE(after.first().id, stored.id);
+        QCOMPARE(after.first().student_id, id);
+        QCOMPARE(after.first().rubric_level,
+                 CurriculumRegistry::instance()->gradeForScore(QStringLiteral("american_k12"), 55.0).code);
+        Q_UNUSED(other);
+    }
+
+    void refusedMarksWriteNothing_data() {
+        QTest::addColumn<int>("learner"); // 0: the fixture learner, else this id
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("message"); // "FOREIGN KEY": the driver's text
+        const QString required = QStringLiteral("Learner, subject, and numeric score (0-100) are required.");
+        const QString range = QStringLiteral("Score must be between 0 and 100.");
+        QTest::newRow("NaN") << 0 << "Mathematics" << std::numeric_limits<double>::quiet_NaN() << required;
+        QTest::newRow("infinity") << 0 << "Mathematics" << std::numeric_limits<double>::infinity()
+                                  << required;
+        QTest::newRow("above 100") << 0 << "Mathematics" << 105.0 << range;
+        QTest::newRow("below 0") << 0 << "Mathematics" << -3.0 << range;
+        QTest::newRow("empty subject") << 0 << "   " << 50.0 << required;
+        QTest::newRow("learner 0") << -1 << "Mathematics" << 50.0 << "FOREIGN KEY";
+        QTest::newRow("missing learner") << 999 << "Mathematics" << 50.0 << "FOREIGN KEY";
+    }
+
+    void refusedMarksWriteNothing() {
+        QFETCH(int, learner);
+        QFETCH(QString, subject);
+        QFETCH(double, score);
+        QFETCH(QString, message);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Learner"));
+        const int studentId = learner == 0 ? id : (learner < 0 ? 0 : learner);
+        QString error;
+        QVERIFY(!DatabaseManager::instance()->saveAssessment(mark(studentId, subject, score), &error));
+        if (message == QLatin1String("FOREIGN KEY"))
+            QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
+        else
+            QCOMPARE(error, message);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
+        QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_SAVED")), 0);
+    }
+
+    void listFiltersAndStoredCurriculum() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int a = addLearner(QStringLiteral("ADM-2"), QStringLiteral("A"), QStringLiteral("Grade 5"));
+        const int b = addLearner(QStringLiteral("ADM-10"), QStringLiteral("B"), QStringLiteral("Grade 6"));
+        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("Science"), 60, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("English"), 70, QStringLiteral("Term 2"))));
+        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Art"), 80, QStringLiteral("Term 1"))));
+        // A legacy row: no curriculum on the mark or on its learner, no real points.
+        QVERIFY(exec(scratch.db(),
+                     QStringLiteral("UPDATE students SET curriculum_id = '' WHERE id = %1").arg(b)));
+        QVERIFY(
+            exec(scratch.db(), QStringLiteral("UPDATE assessments SET curriculum_id = '', points_real = 0.0 "
+                                              "WHERE subject = 'Art'")));
+
+        QCOMPARE(
+            markKeys(dbm->fetchAssessments(QStringLiteral("All Grades"), QStringLiteral("All Terms"), 0)),
+            (QStringList{u"ADM-10 Art 80"_s, u"ADM-2 English 70"_s, u"ADM-2 Science 60"_s}));
+        QCOMPARE(markKeys(dbm->fetchAssessments(QStringLiteral("all grades"), QString(), 0)), QStringList());
+        QCOMPARE(markKeys(dbm->fetchAssessments(QStringLiteral("Grade 5"), QStringLiteral("Term 1"), 0)),
+                 QStringList{u"ADM-2 Science 60"_s});
+        QCOMPARE(markKeys(dbm->fetchAssessments(QString(), QString(), b)), QStringList{u"ADM-10 Art 80"_s});
+        const AssessmentRecord legacy = dbm->fetchAssessments(QString(), QString(), b).first();
+        QCOMPARE(legacy.curriculum_id, QStringLiteral("kenyan_cbc"));
+        QCOMPARE(legacy.points_real, double(legacy.points));
+        // Moving a learner moves the grade filter with them.
+        QVERIFY(exec(scratch.db(),
+                     QStringLiteral("UPDATE students SET grade_level = 'Grade 6' WHERE id = %1").arg(a)));
+        QCOMPARE(dbm->fetchAssessments(QStringLiteral("Grade 6"), QString(), 0).size(), 3);
+    }
+
+    void marksOfATeacher() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"));
+        const int b = addLearner(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("Grade 6"));
+        for (int id : {a, b}) {
+            QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Mathematics"), 50)));
+            QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("English"), 60)));
+        }
+        QVERIFY(exec(scratch.db(),
+                     QStringLiteral("UPDATE assessments SET subject = 'mathematics' WHERE student_id = %1 "
+                                    "AND subject = 'Mathematics'")
+                         .arg(b)));
+        const int maths =
+            addStaff(QStringLiteral("S1"), QStringLiteral("Maths Teacher"), QStringLiteral("maths"));
+        QVERIFY(addLesson(QStringLiteral("Grade 9"), QStringLiteral("Monday"), QStringLiteral("08:00"),
+                          QStringLiteral("Mathematics"), maths));
+        addStaff(QStringLiteral("S2"), QStringLiteral("Class Teacher"), QStringLiteral("class5"),
+                 QStringLiteral("grade 5 (North)"));
+
+        const auto keys = [&](const UserRecord &user) {
+            return markKeys(dbm->fetchAssessmentsForUser(user, QString(), QString(), 0));
+        };
+        QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("maths"))),
+                 (QStringList{u"A Mathematics 50"_s, u"B mathematics 50"_s}));
+        // The homeroom grade gives every subject of the grade, whatever the stream.
+        QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("class5"))),
+                 (QStringList{u"A English 60"_s, u"A Mathematics 50"_s}));
+        QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("stranger"))), QStringList());
+        QCOMPARE(keys(userWith(QStringLiteral("Principal"))).size(), 4);
+    }
+
+    void classMean() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"),
+                                 QStringLiteral("North"));
+        const int b = addLearner(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("Grade 5"),
+                                 QStringLiteral("north"));
+        const int c = addLearner(QStringLiteral("C"), QStringLiteral("C"), QStringLiteral("Grade 5"),
+                                 QStringLiteral("South"));
+        const int gone = addLearner(QStringLiteral("D"), QStringLiteral("D"), QStringLiteral("Grade 5"),
+                                    QStringLiteral("North"), QStringLiteral("Transferred"));
+        QCOMPARE(
+            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"), QStringLiteral("Term 1")),
+            0.0);
+        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("English"), 80, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Mathematics"), 90, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Mathematics"), 10, QStringLiteral("Term 2"))));
+        QVERIFY(dbm->saveAssessment(mark(c, QStringLiteral("Mathematics"), 30, QStringLiteral("Term 1"))));
+        QVERIFY(
+            dbm->saveAssessment(mark(gone, QStringLiteral("Mathematics"), 100, QStringLiteral("Term 1"))));
+        QCOMPARE(
+            dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("NORTH"), QStringLiteral("Term 1")),
+            70.0);
+        QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("All Streams"),
+                                     QStringLiteral("Term 1")),
+                 60.0);
+        QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"),
+                                     QStringLiteral("All Terms")),
+                 55.0);
+        QCOMPARE(dbm->classMeanScore(QStringLiteral("Grade 6"), QString(), QString()), 0.0);
+    }
+
+    void deletingAMarkLeavesATrace() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(QStringLiteral("A"), QStringLiteral("A"));
+        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Kiswahili"), 66.25)));
+        const int markId = dbm->fetchAssessments(QString(), QString(), 0).first().id;
+        QVERIFY(dbm->deleteAssessment(markId));
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
+        QCOMPARE(lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
+                 QStringLiteral("Assessment #%1 deleted: Student #%2 Kiswahili: 66.25").arg(markId).arg(id));
+        QVERIFY(dbm->deleteAssessment(markId));
+        QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_DELETED")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(AssessmentsTest)
+#include "tst_assessments.moc"
