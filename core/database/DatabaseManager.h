@@ -104,6 +104,12 @@ public:
     bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
     QList<AuditLogRecord> fetchAuditLogs(int limit) const;
 
+    // --- secret settings (encrypted under this workstation's key, "enc:v1:")
+    // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
+    bool setSecretSetting(const QString &key, const QString &value, QString *error = nullptr);
+    // The plain value; one that cannot be decrypted here reads as empty text.
+    QString getSecretSetting(const QString &key, const QString &defaultValue = QString()) const;
+
     // --- users and sign-in
     // Desktop sign-in: on success the user becomes currentUser().
     bool authenticateUser(const QString &username, const QString &password, UserRecord *user = nullptr,

@@ -42,8 +42,9 @@ bool accountBelongsTo(const QString &accountFullName, const StaffRecord &staff) 
 } // namespace
 
 QString DatabaseManager::defaultStaffPassword() const {
-    const QString stored = getSetting(QStringLiteral("default_staff_password"), kDefaultStaffPassword);
-    // An emptied setting must never hand out accounts without a password.
+    const QString stored = getSecretSetting(QStringLiteral("default_staff_password"), kDefaultStaffPassword);
+    // An emptied setting, or one encrypted on another workstation, must never hand out
+    // accounts without a password.
     return stored.isEmpty() ? QString(kDefaultStaffPassword) : stored;
 }
 

@@ -18,4 +18,5 @@ target_sources(quellora_core PRIVATE
     database/Clock.h
     database/Clock.cpp
     database/OperationsRecords.h
-    database/Users.cpp)
+    database/Users.cpp
+    database/SecretSettings.cpp)

@@ -2,4 +2,6 @@ target_sources(quellora_core PRIVATE
     security/Crypto.h
     security/Crypto.cpp
     security/PasswordHash.h
-    security/PasswordHash.cpp)
+    security/PasswordHash.cpp
+    security/MachineKey.h
+    security/MachineKey.cpp)
