@@ -2,6 +2,7 @@ target_sources(quellora_core PRIVATE
     curriculum/CurriculumDefinition.h
     curriculum/CurriculumRegistry.h
     curriculum/CurriculumRegistry.cpp
+    curriculum/DefaultStructure.cpp
     curriculum/CurriculumSelection.cpp
     curriculum/GradingScales.cpp
     curriculum/ScoreBands.h

@@ -1,0 +1,130 @@
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quellora {
+
+namespace {
+
+struct DepartmentRule {
+    QStringList keywords;
+    QString department;
+};
+
+// First matching row wins, so "Agricultural Science" is a science before it is applied art.
+QString departmentFor(const QString &learningArea) {
+    static const QList<DepartmentRule> rules = {
+        {{QStringLiteral("Math")}, QStringLiteral("Mathematics & Computing")},
+        {{QStringLiteral("Sci"), QStringLiteral("Bio"), QStringLiteral("Chem"), QStringLiteral("Phys")},
+         QStringLiteral("Sciences & Technology")},
+        {{QStringLiteral("Eng"), QStringLiteral("Kis"), QStringLiteral("Lang"), QStringLiteral("Fran"),
+          QStringLiteral("Hindi")},
+         QStringLiteral("Languages & Literature")},
+        {{QStringLiteral("Art"), QStringLiteral("Tech"), QStringLiteral("ICT"), QStringLiteral("Agr"),
+          QStringLiteral("Design")},
+         QStringLiteral("Applied & Creative Arts")},
+    };
+    for (const DepartmentRule &rule : rules) {
+        for (const QString &keyword : rule.keywords) {
+            if (learningArea.contains(keyword, Qt::CaseInsensitive)) return rule.department;
+        }
+    }
+    return QStringLiteral("Humanities & Social Sciences");
+}
+
+QString codePrefix(const QString &learningArea) {
+    QString prefix;
+    for (const QChar c : learningArea.toUpper()) {
+        if (!c.isLetterOrNumber()) continue;
+        prefix += c;
+        if (prefix.size() == 4) break;
+    }
+    return prefix.isEmpty() ? QStringLiteral("SUBJ") : prefix;
+}
+
+// A class or subject key: the curriculum id and a text, kept apart by a separator no
+// catalogue text contains.
+QString keyOf(const QString &curriculumId, const QString &text) {
+    return curriculumId + QChar(u'\x1f') + text;
+}
+
+} // namespace
+
+bool CurriculumRegistry::seedClassesAndSubjects(const QStringList &curricula, QString *error) {
+    setSelectedCurricula(curricula);
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString year = dbm->academicYearSetting();
+    const QString primary = primaryCurriculumId();
+    const auto idOrPrimary = [&primary](const QString &id) { return id.isEmpty() ? primary : id; };
+
+    QSet<QString> classKeys;
+    for (const ClassStreamRecord &stream : dbm->fetchClassStreams(QString(), QString()))
+        classKeys.insert(keyOf(idOrPrimary(stream.curriculum_id), stream.grade_level));
+
+    QSet<QString> codes;
+    QSet<QString> subjectKeys;
+    for (const SubjectRecord &subject : dbm->fetchSubjects(QString(), QString(), QString(), QString())) {
+        codes.insert(subject.code.toUpper());
+        subjectKeys.insert(keyOf(idOrPrimary(subject.curriculum_id), subject.name.toLower()));
+    }
+
+    const QStringList selected = selectedCurriculumIds();
+    for (const QString &id : selected) {
+        const CurriculumDefinition definition = findCurriculum(id);
+
+        int room = 101;
+        const qsizetype streamsPerGrade = std::min<qsizetype>(2, definition.streamNames.size());
+        for (const QString &grade : definition.gradeLevels) {
+            const QString key = keyOf(definition.id, grade);
+            if (classKeys.contains(key)) continue;
+            for (qsizetype i = 0; i < streamsPerGrade; ++i) {
+                ClassStreamRecord stream;
+                stream.curriculum_id = definition.id;
+                stream.grade_level = grade;
+                stream.stream_name = definition.streamNames.at(i);
+                stream.room = QStringLiteral("Room %1").arg(room++);
+                stream.capacity = 40;
+                stream.academic_year = year;
+                dbm->saveClassStream(stream, error);
+            }
+            classKeys.insert(key);
+        }
+
+        for (qsizetype p = 0; p < definition.learningAreas.size(); ++p) {
+            const QString &area = definition.learningAreas.at(p);
+            const QString key = keyOf(definition.id, area.toLower());
+            if (subjectKeys.contains(key)) continue;
+
+            const QString prefix = codePrefix(area);
+            QString code =
+                selected.size() == 1 ? prefix : QStringLiteral("%1-%2").arg(definition.shortName, prefix);
+            for (int counter = 1; codes.contains(code.toUpper()); ++counter)
+                code = QStringLiteral("%1-%2%3").arg(definition.shortName, prefix).arg(counter);
+
+            SubjectRecord subject;
+            subject.curriculum_id = definition.id;
+            subject.code = code;
+            subject.name = area;
+            subject.department = departmentFor(area);
+            subject.category = QStringLiteral("Compulsory");
+            subject.applicable_grades = QStringLiteral("%1 Grades").arg(definition.shortName);
+            subject.weekly_lessons = 5;
+            subject.status = QStringLiteral("Active");
+            subject.sort_order = int(p + 1);
+            if (dbm->saveSubject(subject, error)) {
+                codes.insert(code.toUpper());
+                subjectKeys.insert(key);
+            }
+        }
+    }
+    return true;
+}
+
+bool CurriculumRegistry::seedClassesAndSubjectsFor(const QString &curriculum, QString *error) {
+    return seedClassesAndSubjects(QStringList{curriculum}, error);
+}
+
+} // namespace quellora
