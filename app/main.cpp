@@ -1,3 +1,5 @@
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/shell/DesktopIntegration.h"
 
@@ -99,6 +101,8 @@ int main(int argc, char *argv[]) {
         std::fputs("Fatal: Failed to initialize school database.\n", stderr);
         return 1;
     }
+    LocalizationManager::instance()->loadLocaleSettings();
+    CurriculumRegistry::instance()->loadCurriculumSettings();
 
     const QStringList positional = parser.positionalArguments();
     const QString startTarget = positional.isEmpty() ? QString() : positional.first();
