@@ -141,9 +141,11 @@ private slots:
         QCOMPARE(b->geometry().x(), 56);
 
         // A stored spacing wins over the style's.
-        FlowLayout fixed(&host, 0, 3, 4);
-        QCOMPARE(fixed.horizontalSpacing(), 3);
-        QCOMPARE(fixed.verticalSpacing(), 4);
+        QWidget other;
+        other.setStyle(&style);
+        auto *fixed = new FlowLayout(&other, 0, 3, 4);
+        QCOMPARE(fixed->horizontalSpacing(), 3);
+        QCOMPARE(fixed->verticalSpacing(), 4);
     }
 
     void itemAccessOutOfRange() {
