@@ -1,7 +1,12 @@
+#include "app/SingleInstanceGuard.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/shell/DesktopIntegration.h"
+#include "ui/shell/LoginDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
 
 #include <QApplication>
 #include <QCommandLineOption>
@@ -106,7 +111,29 @@ int main(int argc, char *argv[]) {
 
     const QStringList positional = parser.positionalArguments();
     const QString startTarget = positional.isEmpty() ? QString() : positional.first();
-    Q_UNUSED(startTarget);
 
-    return 0;
+    SingleInstanceGuard guard(SingleInstanceGuard::channelName());
+    if (!guard.tryBecomePrimary(startTarget)) return 0;
+    if (!guard.isListening()) {
+        const QByteArray reason = guard.errorString().toLocal8Bit();
+        std::fprintf(stderr, "Warning: single-instance channel unavailable (%s); starting without it.\n",
+                     reason.constData());
+    }
+
+    if (!desktopIntegrationStatus().appMenuRegistered) registerDesktopIntegration();
+
+    applyLightTheme(&app);
+
+    if (!parser.isSet(autoLogin) && DatabaseManager::instance()->hasUsers()) {
+        LoginDialog login;
+        if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+    }
+    // With no account at all the window opens with nobody signed in until the school is registered.
+
+    MainWindow window;
+    QObject::connect(&guard, &SingleInstanceGuard::secondaryInstanceMessageReceived, &window,
+                     &MainWindow::handleExternalActivation);
+    window.show();
+    if (!startTarget.isEmpty()) window.handleExternalActivation(startTarget);
+    return app.exec();
 }
