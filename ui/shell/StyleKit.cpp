@@ -43,6 +43,31 @@ QString joinRules(std::initializer_list<const char *> rules) {
 #define EDITS(suffix) "QLineEdit" suffix ", QTextEdit" suffix ", QPlainTextEdit" suffix
 #define SPINS(suffix) "QSpinBox" suffix ", QDoubleSpinBox" suffix ", QDateEdit" suffix
 
+// Rules both sheets hold word for word.
+#define SIDEBAR_SECTION_RULE                                                                                 \
+    "QLabel.SidebarSection { color: #64748b; font-size: 11px; font-weight: 700; text-transform: uppercase; " \
+    "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }"
+#define COLOURED_BUTTON_RULES                                                                                \
+    BUTTON("SuccessButton", "")                                                                              \
+    " { background-color: #059669; color: #ffffff; border: 1px solid #047857; }",                            \
+        BUTTON("SuccessButton", ":hover") " { background-color: #047857; }",                                 \
+        BUTTON("GoldButton",                                                                                 \
+               "") " { background-color: #d97706; color: #ffffff; border: 1px solid #b45309; }",             \
+        BUTTON("GoldButton", ":hover") " { background-color: #b45309; }",                                    \
+        BUTTON("DangerButton",                                                                               \
+               "") " { background-color: #dc2626; color: #ffffff; border: 1px solid #b91c1c; }",             \
+        BUTTON("DangerButton", ":hover") " { background-color: #b91c1c; }"
+#define COMBO_DROP_DOWN_RULE                                                                                 \
+    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "       \
+    "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "         \
+    "transparent; }"
+#define COMBO_ITEM_RULE                                                                                      \
+    "QComboBox QAbstractItemView::item { min-height: 28px; padding: 5px 10px; border-radius: 6px; }"
+#define SCROLL_LINE_VERTICAL_RULE                                                                            \
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+#define SCROLL_LINE_HORIZONTAL_RULE                                                                          \
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
+
 const QString &lightSheet() {
     static const QString sheet = joinRules({
         "QMainWindow, QDialog { background-color: #ffffff; color: #0f172a; }",
@@ -50,9 +75,7 @@ const QString &lightSheet() {
         "QFrame#SidebarFrame { background-color: #ffffff; border-right: 1px solid #eaecf0; }",
         "QFrame#SidebarBrandCard { background-color: #ffffff; border: 1px solid #e2e8f0; border-radius: "
         "10px; }",
-        "QLabel.SidebarSection { color: #64748b; font-size: 11px; font-weight: 700; text-transform: "
-        "uppercase; "
-        "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }",
+        SIDEBAR_SECTION_RULE,
         NAV("") " { background-color: transparent; color: #1e293b; text-align: left; padding: 8px 10px; "
                 "border-radius: 8px; border: none; }",
         NAV(":hover") " { background-color: #f1f5f9; }",
@@ -78,14 +101,7 @@ const QString &lightSheet() {
         BUTTON("SecondaryButton",
                "") " { background-color: #ffffff; color: #1e293b; border: 1px solid #cbd5e1; }",
         BUTTON("SecondaryButton", ":hover") " { background-color: #f8fafc; border-color: #94a3b8; }",
-        BUTTON("SuccessButton",
-               "") " { background-color: #059669; color: #ffffff; border: 1px solid #047857; }",
-        BUTTON("SuccessButton", ":hover") " { background-color: #047857; }",
-        BUTTON("GoldButton", "") " { background-color: #d97706; color: #ffffff; border: 1px solid #b45309; }",
-        BUTTON("GoldButton", ":hover") " { background-color: #b45309; }",
-        BUTTON("DangerButton",
-               "") " { background-color: #dc2626; color: #ffffff; border: 1px solid #b91c1c; }",
-        BUTTON("DangerButton", ":hover") " { background-color: #b91c1c; }",
+        COLOURED_BUTTON_RULES,
         EDITS("") " { background-color: #ffffff; color: #0f172a; border: 1px solid #cbd5e1; border-radius: "
                   "8px; "
                   "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
@@ -97,9 +113,7 @@ const QString &lightSheet() {
         "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
         "QComboBox:hover { border-color: #94a3b8; }",
         "QComboBox:focus, QComboBox:on { border: 1.5px solid #2563eb; }",
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "
-        "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "
-        "transparent; }",
+        COMBO_DROP_DOWN_RULE,
         "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
         "solid "
         "transparent; border-top: 5px solid #64748b; margin-right: 10px; }",
@@ -107,7 +121,7 @@ const QString &lightSheet() {
         "QComboBox QAbstractItemView { background-color: #ffffff; color: #0f172a; border: 1px solid #e2e8f0; "
         "border-radius: 8px; padding: 6px; selection-background-color: #eff6ff; selection-color: #1d4ed8; "
         "outline: none; font-size: 13px; }",
-        "QComboBox QAbstractItemView::item { min-height: 28px; padding: 5px 10px; border-radius: 6px; }",
+        COMBO_ITEM_RULE,
         "QComboBox QAbstractItemView::item:hover { background-color: #f1f5f9; color: #0f172a; }",
         "QComboBox QAbstractItemView::item:selected { background-color: #eff6ff; color: #1d4ed8; "
         "font-weight: 600; }",
@@ -142,11 +156,11 @@ const QString &lightSheet() {
         "QScrollBar:vertical { background: #f1f5f9; width: 8px; margin: 0; border-radius: 4px; }",
         "QScrollBar::handle:vertical { background: #cbd5e1; min-height: 24px; border-radius: 4px; }",
         "QScrollBar::handle:vertical:hover { background: #94a3b8; }",
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }",
+        SCROLL_LINE_VERTICAL_RULE,
         "QScrollBar:horizontal { background: #f1f5f9; height: 8px; margin: 0; border-radius: 4px; }",
         "QScrollBar::handle:horizontal { background: #cbd5e1; min-width: 24px; border-radius: 4px; }",
         "QScrollBar::handle:horizontal:hover { background: #94a3b8; }",
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }",
+        SCROLL_LINE_HORIZONTAL_RULE,
         "QTableWidget, QTableView { background-color: #ffffff; alternate-background-color: #f8fafc; "
         "border: 1px solid #e2e8f0; border-radius: 8px; gridline-color: #f1f5f9; }",
         "QHeaderView::section { background-color: #f8fafc; color: #475569; font-weight: 700; font-size: "
@@ -172,9 +186,7 @@ const QString &darkSheet() {
         "10px; }",
         "QFrame#TopHeaderBar { background-color: #0e1422; border-bottom: 1px solid #1e293b; }",
         "QFrame#ProfileCard { background-color: #0e1422; border: 1px solid #1e293b; border-radius: 10px; }",
-        "QLabel.SidebarSection { color: #64748b; font-size: 11px; font-weight: 700; text-transform: "
-        "uppercase; "
-        "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }",
+        SIDEBAR_SECTION_RULE,
         NAV("") " { background-color: transparent; color: #94a3b8; text-align: left; padding: 8px 10px; "
                 "border-radius: 8px; font-size: 13px; font-weight: 600; border: none; }",
         NAV(":hover") " { background-color: #1e293b; color: #ffffff; }",
@@ -195,14 +207,7 @@ const QString &darkSheet() {
         BUTTON("SecondaryButton",
                "") " { background-color: #1e293b; color: #e2e8f0; border: 1px solid #334155; }",
         BUTTON("SecondaryButton", ":hover") " { background-color: #334155; color: #ffffff; }",
-        BUTTON("SuccessButton",
-               "") " { background-color: #059669; color: #ffffff; border: 1px solid #047857; }",
-        BUTTON("SuccessButton", ":hover") " { background-color: #047857; }",
-        BUTTON("GoldButton", "") " { background-color: #d97706; color: #ffffff; border: 1px solid #b45309; }",
-        BUTTON("GoldButton", ":hover") " { background-color: #b45309; }",
-        BUTTON("DangerButton",
-               "") " { background-color: #dc2626; color: #ffffff; border: 1px solid #b91c1c; }",
-        BUTTON("DangerButton", ":hover") " { background-color: #b91c1c; }",
+        COLOURED_BUTTON_RULES,
         EDITS("") " { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; border-radius: "
                   "8px; "
                   "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
@@ -213,9 +218,7 @@ const QString &darkSheet() {
         "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
         "QComboBox:hover { border-color: #475569; }",
         "QComboBox:focus, QComboBox:on { border: 1.5px solid #38bdf8; }",
-        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "
-        "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "
-        "transparent; }",
+        COMBO_DROP_DOWN_RULE,
         "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
         "solid "
         "transparent; border-top: 5px solid #94a3b8; margin-right: 10px; }",
@@ -223,7 +226,7 @@ const QString &darkSheet() {
         "QComboBox QAbstractItemView { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; "
         "border-radius: 8px; padding: 6px; selection-background-color: #0369a1; selection-color: #ffffff; "
         "outline: none; font-size: 13px; }",
-        "QComboBox QAbstractItemView::item { min-height: 28px; padding: 5px 10px; border-radius: 6px; }",
+        COMBO_ITEM_RULE,
         "QComboBox QAbstractItemView::item:hover { background-color: #334155; color: #ffffff; }",
         "QComboBox QAbstractItemView::item:selected { background-color: #0369a1; color: #ffffff; "
         "font-weight: 600; }",
@@ -253,11 +256,11 @@ const QString &darkSheet() {
         "QScrollBar:vertical { background: #0f172a; width: 8px; margin: 0; border-radius: 4px; }",
         "QScrollBar::handle:vertical { background: #334155; min-height: 24px; border-radius: 4px; }",
         "QScrollBar::handle:vertical:hover { background: #475569; }",
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }",
+        SCROLL_LINE_VERTICAL_RULE,
         "QScrollBar:horizontal { background: #0f172a; height: 8px; margin: 0; border-radius: 4px; }",
         "QScrollBar::handle:horizontal { background: #334155; min-width: 24px; border-radius: 4px; }",
         "QScrollBar::handle:horizontal:hover { background: #475569; }",
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }",
+        SCROLL_LINE_HORIZONTAL_RULE,
         "QTableWidget, QTableView { background-color: #111827; alternate-background-color: #1e293b; "
         "border: 1px solid #1f2937; border-radius: 8px; gridline-color: #1f2937; color: #f8fafc; }",
         "QHeaderView::section { background-color: #050811; color: #38bdf8; font-weight: 700; padding: 8px "
@@ -274,6 +277,12 @@ const QString &darkSheet() {
 #undef BUTTON
 #undef EDITS
 #undef SPINS
+#undef SIDEBAR_SECTION_RULE
+#undef COLOURED_BUTTON_RULES
+#undef COMBO_DROP_DOWN_RULE
+#undef COMBO_ITEM_RULE
+#undef SCROLL_LINE_VERTICAL_RULE
+#undef SCROLL_LINE_HORIZONTAL_RULE
 
 struct PaletteColours {
     const char *window, *windowText, *base, *alternateBase, *toolTipBase, *toolTipText, *text, *button,

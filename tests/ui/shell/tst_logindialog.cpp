@@ -1,5 +1,4 @@
-#include "core/database/OperationsRecords.h"
-#include "support/TestDatabase.h"
+#include "SignInFixture.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/StyleKit.h"
 
@@ -19,7 +18,7 @@ using namespace quellora::test;
 
 namespace {
 
-const QString kPassword = QStringLiteral("Mvua-2026 pass");
+const QString kPassword = SignInFixture::kPassword;
 
 struct Parts {
     QFrame *brand;
@@ -62,12 +61,11 @@ private slots:
     }
 
     void init() {
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_scratch->ok());
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        m_fixture = std::make_unique<SignInFixture>();
+        QVERIFY(m_fixture->ok());
     }
 
-    void cleanup() { m_scratch.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     void prefillAndFocus_data() {
         QTest::addColumn<QString>("lastUsername");
@@ -144,7 +142,7 @@ private slots:
     void missingFieldsAreRefusedBeforeSignIn() {
         QFETCH(QString, username);
         QFETCH(QString, password);
-        createAccount();
+        m_fixture->createTeacherLogin();
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
@@ -157,12 +155,12 @@ private slots:
         QVERIFY(dialog.isVisible());
         QCOMPARE(parts.username->text(), username);
         QCOMPARE(parts.password->text(), password);
-        QCOMPARE(auditCount(m_scratch->db(), QStringLiteral("AUTH_FAILED")), 0);
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("AUTH_FAILED")), 0);
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
     }
 
     void acceptedSignInSignsTheUserIn() {
-        const int id = createAccount();
+        const int id = m_fixture->createTeacherLogin();
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
@@ -180,7 +178,7 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
         QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
                  QStringLiteral("aotieno"));
-        QCOMPARE(auditCount(m_scratch->db(), QStringLiteral("USER_LOGIN")), 1);
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 1);
 
         // The next dialog remembers the name and waits for the password.
         LoginDialog next;
@@ -205,7 +203,7 @@ private slots:
         QFETCH(QString, username);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        createAccount();
+        m_fixture->createTeacherLogin();
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_username"),
                                                         QStringLiteral("before")));
         LoginDialog dialog;
@@ -291,19 +289,7 @@ private slots:
     }
 
 private:
-    int createAccount() {
-        StaffRecord staff;
-        staff.full_name = QStringLiteral("Amina Otieno");
-        staff.network_username = QStringLiteral("aotieno");
-        QString username;
-        if (!DatabaseManager::instance()->createUserAccount(staff, kPassword, &username) ||
-            username != QLatin1String("aotieno"))
-            return 0;
-        return scalar(m_scratch->db(), QStringLiteral("SELECT id FROM users WHERE username = 'aotieno'"))
-            .toInt();
-    }
-
-    std::unique_ptr<ScratchDatabase> m_scratch;
+    std::unique_ptr<SignInFixture> m_fixture;
 };
 
 QTEST_MAIN(LoginDialogTest)

@@ -1,6 +1,5 @@
-#include "core/database/OperationsRecords.h"
+#include "SignInFixture.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestDatabase.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StyleKit.h"
@@ -25,12 +24,11 @@ private slots:
     }
 
     void init() {
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_scratch->ok());
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        m_fixture = std::make_unique<SignInFixture>();
+        QVERIFY(m_fixture->ok());
     }
 
-    void cleanup() { m_scratch.reset(); }
+    void cleanup() { m_fixture.reset(); }
 
     void titleAndSize() {
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
@@ -61,10 +59,8 @@ private slots:
     }
 
     void switchingUserCopiesTheSignedInUser() {
-        StaffRecord staff;
-        staff.full_name = QStringLiteral("Amina Otieno");
-        staff.network_username = QStringLiteral("aotieno");
-        QVERIFY(DatabaseManager::instance()->createUserAccount(staff, QStringLiteral("Mvua-2026 pass")));
+        const int id = m_fixture->createTeacherLogin();
+        QVERIFY(id > 0);
 
         ScriptedPrompts prompts;
         MainWindow window;
@@ -77,20 +73,18 @@ private slots:
         QCOMPARE(session->text(), QStringLiteral("Nobody is signed in."));
 
         prompts.onDialog = [](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))
-                ->setText(QStringLiteral("aotieno"));
-            dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
-                ->setText(QStringLiteral("Mvua-2026 pass"));
+            dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
+            dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
             dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
             return dialog->result();
         };
         window.switchSignedInUser();
-        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("aotieno"));
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
         QCOMPARE(session->text(), QStringLiteral("Signed in as Amina Otieno (Teacher)"));
     }
 
 private:
-    std::unique_ptr<ScratchDatabase> m_scratch;
+    std::unique_ptr<SignInFixture> m_fixture;
 };
 
 QTEST_MAIN(MainWindowTest)
