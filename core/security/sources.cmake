@@ -4,4 +4,6 @@ target_sources(quellora_core PRIVATE
     security/PasswordHash.h
     security/PasswordHash.cpp
     security/MachineKey.h
-    security/MachineKey.cpp)
+    security/MachineKey.cpp
+    security/Vault.h
+    security/Vault.cpp)

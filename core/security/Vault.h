@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The container of full backups and period-closing packages: one opaque payload encrypted
+// and authenticated with AES-256-GCM behind a clear JSON header that can be shown before the
+// password is asked for, and that is itself authenticated with the payload.
+namespace quellora {
+
+struct VaultHeader {
+    bool valid = false;
+    QString format;
+    QString package_kind;
+    QString school_name;
+    QString campus_name;
+    QString academic_year;
+    QString current_term;
+    int student_count = 0;
+    QString created_at;
+    QString app_version;
+    bool password_protected = false;
+};
+
+// Only the first 8 bytes are examined.
+bool isEncryptedVaultFile(const QString &path);
+
+// The clear header, unauthenticated; valid is false for anything that is not a vault.
+VaultHeader readBackupHeader(const QString &path);
+
+// Writes the current layout atomically: an existing file at path is replaced only when the
+// whole new file has been written.
+bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,
+                         const QString &password, QString *error = nullptr);
+
+// Reads and authenticates either layout. The header handed back is the one that was
+// authenticated. On failure payload and header are left as they were.
+bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
+                        VaultHeader *header = nullptr, QString *error = nullptr);
+
+bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
+                        QString *error = nullptr);
+bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
+                        QString *error = nullptr);
+
+} // namespace quellora

@@ -1,0 +1,522 @@
+#include "core/database/Clock.h"
+#include "core/security/Crypto.h"
+#include "core/security/MachineKey.h"
+#include "core/security/Vault.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+// The file format's fixed derivation inputs. Files already written depend on them, so they
+// are spelled out here rather than borrowed from the code under test.
+const QByteArray kCurrentLabel("QuelloraVaultKeyDerivation-v2:");
+const QByteArray kDefaultKeyMaterial =
+    QByteArray::fromHex("918398384217777f51ec24aad52230898596f389003c5a10f0e30f62e3bd7d2c");
+const QByteArray kLegacyLabel("QLABK1-LOCAL");
+
+const QString kUnlockFailed = QStringLiteral(
+    "Unable to unlock backup file (wrong password, modified file, or not a valid Quellora vault).");
+const QString kLegacyFailed =
+    QStringLiteral("Backup authentication verification failed (wrong password or modified file).");
+const QString kNotAVault =
+    QStringLiteral("This file is not a recognized encrypted Tavori Code Quellora backup.");
+const QString kBadHeader = QStringLiteral("Invalid or corrupted Quellora backup header.");
+const QString kCannotWrite = QStringLiteral("Cannot write encrypted backup file.");
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &content) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+int fileMode(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 0777);
+}
+
+QByteArray bigEndian(quint32 value) {
+    QByteArray bytes(4, Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+VaultHeader sampleHeader() {
+    VaultHeader header;
+    header.package_kind = QStringLiteral("PERIOD_CLOSE_DELTA");
+    header.school_name = QStringLiteral("Jua Kali Academy");
+    header.campus_name = QStringLiteral("Main Campus");
+    header.academic_year = QStringLiteral("2026");
+    header.current_term = QStringLiteral("Term 1");
+    header.student_count = 412;
+    header.created_at = QStringLiteral("2026-03-01T10:15:00");
+    header.app_version = QStringLiteral("1.0.0");
+    header.password_protected = true; // ignored by the writer
+    return header;
+}
+
+QByteArray legacyVault(const QByteArray &key, const QByteArray &salt, const QByteArray &payload) {
+    QByteArray iv, tag, ciphertext;
+    if (!aesGcmEncrypt(key, payload, &iv, &tag, &ciphertext)) return {};
+    return QByteArray("QLABK1\0\0", 8) + salt + iv + tag + ciphertext;
+}
+
+// Child mode: writes a vault far larger than the file-size limit it runs under, which the
+// kernel enforces like a full disk.
+int runLimitedWriter(const QString &path, qint64 limit) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap {};
+    cap.rlim_cur = cap.rlim_max = rlim_t(limit);
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 3;
+    QString error;
+    const bool written =
+        writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), &error);
+    fputs(qPrintable(error), stdout);
+    return written ? 1 : 0;
+}
+
+} // namespace
+
+class VaultTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY(m_dir.isValid());
+        setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
+    }
+
+    void cleanupTestCase() { resetWorkstationKeySource(); }
+
+    // The file, byte by byte, and decrypted with nothing but the primitives and the format's
+    // fixed derivation inputs.
+    void currentLayout() {
+        const QString file = path(QStringLiteral("layout.qlaclose"));
+        const QByteArray payload("{\"settings\":[1,2,3]}\0binary", 27);
+        QString error;
+        QVERIFY(writeEncryptedVault(payload, sampleHeader(), file, QStringLiteral("  Pass 1 "), &error));
+
+        const QByteArray bytes = readAll(file);
+        const QByteArray json(
+            "{\"academic_year\":\"2026\",\"app_version\":\"1.0.0\",\"campus_name\":\"Main Campus\","
+            "\"created_at\":\"2026-03-01T10:15:00\",\"current_term\":\"Term 1\","
+            "\"package_kind\":\"PERIOD_CLOSE_DELTA\",\"password_protected\":true,"
+            "\"school_name\":\"Jua Kali Academy\",\"student_count\":412}");
+        const int h = int(json.size());
+        QCOMPARE(bytes.left(8), QByteArray("QLAVLT2\0", 8));
+        QCOMPARE(bytes.mid(8, 4), bigEndian(quint32(h)));
+        QCOMPARE(bytes.mid(12, h), json);
+        QCOMPARE(bytes.size(), 56 + h + payload.size());
+
+        QByteArray key;
+        const QByteArray stretched = hmacSha256(kDefaultKeyMaterial, kCurrentLabel + QByteArray("Pass 1"));
+        QVERIFY(pbkdf2Sha256(stretched, bytes.mid(12 + h, 16), 210000, 32, &key));
+        QByteArray opened;
+        QVERIFY(aesGcmDecrypt(key, bytes.mid(28 + h, 12), bytes.mid(40 + h, 16), bytes.mid(56 + h), &opened,
+                              bytes.left(12 + h)));
+        QCOMPARE(opened, payload);
+        QCOMPARE(fileMode(file), 0600);
+    }
+
+    void roundTrips_data() {
+        QTest::addColumn<QString>("writePassword");
+        QTest::addColumn<QString>("openPassword");
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("protectedFlag");
+        const QByteArray binary = randomBytes(5000);
+        QTest::newRow("same password") << "Siri#2026"
+                                       << "Siri#2026" << binary << true << true;
+        QTest::newRow("password trimmed on both sides") << "Siri#2026"
+                                                        << " \tSiri#2026  " << binary << true << true;
+        QTest::newRow("one letter in another case") << "Siri#2026"
+                                                    << "siri#2026" << binary << false << true;
+        QTest::newRow("no password") << ""
+                                     << "" << binary << true << false;
+        QTest::newRow("blank password is no password") << "   "
+                                                       << "" << binary << true << false;
+        QTest::newRow("password given for a passwordless vault") << ""
+                                                                 << "x" << binary << false << false;
+        QTest::newRow("empty payload") << "pw"
+                                       << "pw" << QByteArray() << true << true;
+    }
+
+    void roundTrips() {
+        QFETCH(QString, writePassword);
+        QFETCH(QString, openPassword);
+        QFETCH(QByteArray, payload);
+        QFETCH(bool, opens);
+        QFETCH(bool, protectedFlag);
+        const QString file = path(QStringLiteral("round.qlabackup"));
+        VaultHeader written = sampleHeader();
+        written.package_kind.clear();
+        QVERIFY(writeEncryptedVault(payload, written, file, writePassword));
+        QCOMPARE(readBackupHeader(file).password_protected, protectedFlag);
+        QCOMPARE(readBackupHeader(file).package_kind, QStringLiteral("FULL_BACKUP"));
+
+        QByteArray opened("untouched");
+        VaultHeader header;
+        QString error;
+        QCOMPARE(openEncryptedVault(file, openPassword, &opened, &header, &error), opens);
+        if (!opens) {
+            QCOMPARE(error, kUnlockFailed);
+            QCOMPARE(opened, QByteArray("untouched"));
+            QVERIFY(!header.valid);
+            return;
+        }
+        QCOMPARE(opened, payload);
+        QVERIFY(header.valid);
+        QCOMPARE(header.format, QStringLiteral("QLAVLT2"));
+        QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
+        QCOMPARE(header.school_name, written.school_name);
+        QCOMPARE(header.student_count, 412);
+        QCOMPARE(header.password_protected, protectedFlag);
+        if (payload.isEmpty())
+            QCOMPARE(QFileInfo(file).size(),
+                     56 + qint64(readAll(file).mid(8, 4).toHex().toLongLong(nullptr, 16)));
+    }
+
+    // The current layout does not depend on the workstation: a vault without a password
+    // opens on any installation.
+    void passwordlessVaultOpensElsewhere() {
+        const QString file = path(QStringLiteral("portable.qlabackup"));
+        QVERIFY(writeEncryptedVault("school image", VaultHeader(), file, QString()));
+        setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-b")), "machine-b");
+        QByteArray opened;
+        QVERIFY(openEncryptedVault(file, QString(), &opened));
+        QCOMPARE(opened, QByteArray("school image"));
+        setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
+    }
+
+    // The derivation's key material is the setting, whose default every installation shares.
+    void keyMaterialComesFromTheSetting() {
+        const QString file = path(QStringLiteral("material.qlabackup"));
+        QVERIFY(writeEncryptedVault("payload", VaultHeader(), file, QString()));
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QByteArray opened;
+        QVERIFY(openEncryptedVault(file, QString(), &opened));
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
+                                                        QString(64, QLatin1Char('7'))));
+        QVERIFY(!openEncryptedVault(file, QString(), &opened));
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("vault_key_material"),
+                                                        QString::fromLatin1(kDefaultKeyMaterial.toHex())));
+        QVERIFY(openEncryptedVault(file, QString(), &opened));
+    }
+
+    void everySingleByteFlipFails() {
+        const QString file = path(QStringLiteral("flip.qlabackup"));
+        VaultHeader header;
+        header.school_name = QStringLiteral("A");
+        QVERIFY(writeEncryptedVault("payload!", header, file, QStringLiteral("pw")));
+        const QByteArray original = readAll(file);
+        const QString flipped = path(QStringLiteral("flipped.qlabackup"));
+        for (int i = 0; i < original.size(); ++i) {
+            QByteArray bytes = original;
+            bytes[i] = char(bytes.at(i) ^ 0x01);
+            QVERIFY(writeFile(flipped, bytes));
+            QByteArray opened("untouched");
+            VaultHeader out;
+            QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw"), &opened, &out),
+                     qPrintable(QStringLiteral("byte %1 changed, still opened").arg(i)));
+            QCOMPARE(opened, QByteArray("untouched"));
+            QVERIFY(!out.valid);
+        }
+    }
+
+    // The clear header can be read unauthenticated, even after a change; opening then fails.
+    void changedHeaderIsReadableButDoesNotOpen() {
+        const QString file = path(QStringLiteral("changed.qlabackup"));
+        QVERIFY(writeEncryptedVault("payload", sampleHeader(), file, QStringLiteral("pw")));
+        QByteArray bytes = readAll(file);
+        bytes.replace("Jua Kali", "Jua Bali");
+        QVERIFY(writeFile(file, bytes));
+        QCOMPARE(readBackupHeader(file).school_name, QStringLiteral("Jua Bali Academy"));
+        QString error;
+        QByteArray opened;
+        QVERIFY(!openEncryptedVault(file, QStringLiteral("pw"), &opened, nullptr, &error));
+        QCOMPARE(error, kUnlockFailed);
+    }
+
+    void headerReading_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("count");
+        const QByteArray magic("QLAVLT2\0", 8);
+        auto current = [&](const QByteArray &json) {
+            return QByteArray(magic + bigEndian(quint32(json.size())) + json);
+        };
+        QTest::newRow("object") << current("{\"package_kind\":\"PERIOD_CLOSE_DELTA\",\"student_count\":7}")
+                                << true << "PERIOD_CLOSE_DELTA" << 7;
+        QTest::newRow("no package kind") << current("{\"school_name\":\"X\"}") << true << "FULL_BACKUP" << 0;
+        QTest::newRow("kind not a string") << current("{\"package_kind\":5}") << true << "FULL_BACKUP" << 0;
+        QTest::newRow("count not whole") << current("{\"student_count\":7.5}") << true << "FULL_BACKUP" << 0;
+        QTest::newRow("count beyond int")
+            << current("{\"student_count\":3000000000}") << true << "FULL_BACKUP" << 0;
+        QTest::newRow("array") << current("[1,2]") << false << "" << 0;
+        QTest::newRow("broken JSON") << current("{\"a\":") << false << "" << 0;
+        QTest::newRow("header cut short") << current("{\"a\":1}").chopped(1) << false << "" << 0;
+        QTest::newRow("length above limit")
+            << magic + bigEndian(65537) + QByteArray(65537, ' ') << false << "" << 0;
+        QTest::newRow("legacy") << QByteArray("QLABK1\0\0", 8) << true << "FULL_BACKUP" << 0;
+        QTest::newRow("seven bytes") << QByteArray("QLAVLT2") << false << "" << 0;
+        QTest::newRow("other file") << QByteArray("SQLite format 3\0", 16) << false << "" << 0;
+    }
+
+    void headerReading() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QFETCH(QString, kind);
+        QFETCH(int, count);
+        const QString file = path(QStringLiteral("header.bin"));
+        QVERIFY(writeFile(file, bytes));
+        const VaultHeader header = readBackupHeader(file);
+        QCOMPARE(header.valid, valid);
+        QCOMPARE(header.package_kind, kind);
+        QCOMPARE(header.student_count, count);
+        if (bytes.startsWith("QLABK1")) QVERIFY(header.password_protected);
+    }
+
+    void headerLengthLimits() {
+        const QByteArray magic("QLAVLT2\0", 8);
+        QByteArray json = "{\"school_name\":\"" + QByteArray(65536 - 18, 'x') + "\"}";
+        QCOMPARE(json.size(), 65536);
+        const QByteArray tail(44, '\x5a'); // salt, IV and tag, no ciphertext
+        const QString file = path(QStringLiteral("limits.qlabackup"));
+        QString error;
+        QByteArray opened;
+
+        QVERIFY(writeFile(file, magic + bigEndian(65536) + json + tail));
+        QCOMPARE(readBackupHeader(file).school_name.size(), 65536 - 18);
+        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
+        QCOMPARE(error, kUnlockFailed); // the header was accepted; authentication failed
+
+        QVERIFY(writeFile(file, magic + bigEndian(65536) + json + tail.chopped(1)));
+        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
+        QCOMPARE(error, kBadHeader);
+
+        QVERIFY(writeFile(file, magic + bigEndian(65537) + json + " " + tail));
+        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
+        QCOMPARE(error, kBadHeader);
+        QVERIFY(!readBackupHeader(file).valid);
+
+        QVERIFY(writeFile(file, magic + bigEndian(0xffffffffu) + tail));
+        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
+        QCOMPARE(error, kBadHeader);
+    }
+
+    void shortAndForeignFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("isVault");
+        QTest::newRow("empty") << QByteArray() << kNotAVault << false;
+        QTest::newRow("7 bytes") << QByteArray("QLAVLT2") << kNotAVault << false;
+        QTest::newRow("11 bytes") << QByteArray("QLAVLT2\0\0\0\0", 11) << kNotAVault << true;
+        QTest::newRow("current magic, 12 bytes") << QByteArray("QLAVLT2\0\0\0\0\0", 12) << kBadHeader << true;
+        QTest::newRow("current, one byte short of 56 + H")
+            << QByteArray("QLAVLT2\0", 8) + bigEndian(2) + "{}" + QByteArray(43, 'z') << kBadHeader << true;
+        QTest::newRow("legacy, 51 bytes")
+            << QByteArray("QLABK1\0\0", 8) + QByteArray(43, 'z') << kNotAVault << true;
+        QTest::newRow("legacy magic without its two zeros")
+            << QByteArray("QLABK1\0x", 8) + QByteArray(60, 'z') << kNotAVault << false;
+        QTest::newRow("a database file")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0') << kNotAVault << false;
+    }
+
+    void shortAndForeignFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, error);
+        QFETCH(bool, isVault);
+        const QString file = path(QStringLiteral("short.bin"));
+        QVERIFY(writeFile(file, bytes));
+        QCOMPARE(isEncryptedVaultFile(file), isVault);
+        QString message;
+        QByteArray opened("untouched");
+        QVERIFY(!openEncryptedVault(file, QStringLiteral("pw"), &opened, nullptr, &message));
+        QCOMPARE(message, error);
+        QCOMPARE(opened, QByteArray("untouched"));
+    }
+
+    // A pipe that never ends: a reader that took in more than the first bytes before
+    // checking the magic would wait here for ever.
+    void foreignFileIsRejectedFromItsFirstBytes() {
+        const QString fifo = path(QStringLiteral("endless.pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const int keepOpen = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+        QVERIFY(keepOpen >= 0);
+        QCOMPARE(::write(keepOpen, "PK\3\4 not a vault at all", 24), ssize_t(24));
+        QString error;
+        QByteArray opened;
+        const bool result = openEncryptedVault(fifo, QString(), &opened, nullptr, &error);
+        ::close(keepOpen);
+        QVERIFY(!result);
+        QCOMPARE(error, kNotAVault);
+    }
+
+    void missingFileAndMissingPayloadPlace() {
+        QString error = QStringLiteral("unset");
+        QByteArray opened;
+        QVERIFY(!openEncryptedVault(path(QStringLiteral("absent.qlabackup")), QString(), &opened, nullptr,
+                                    &error));
+        QCOMPARE(error, QStringLiteral("Cannot open encrypted backup file."));
+        const QString file = path(QStringLiteral("present.qlabackup"));
+        QVERIFY(writeEncryptedVault("x", VaultHeader(), file, QString()));
+        error = QStringLiteral("unset");
+        QVERIFY(!openEncryptedVault(file, QString(), nullptr, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("unset"));
+        QVERIFY(!isEncryptedVaultFile(path(QStringLiteral("absent.qlabackup"))));
+    }
+
+    void legacyLayoutIsRead() {
+        const QByteArray salt = randomBytes(16);
+        const QByteArray payload = randomBytes(3000);
+        QByteArray key;
+        // The older program used the password as typed, blanks included.
+        QVERIFY(pbkdf2Sha256(" Old pass ", salt, 210000, 32, &key));
+        const QString file = path(QStringLiteral("legacy.qlabackup"));
+        QVERIFY(writeFile(file, legacyVault(key, salt, payload)));
+
+        QVERIFY(isEncryptedVaultFile(file));
+        const VaultHeader clear = readBackupHeader(file);
+        QVERIFY(clear.valid);
+        QCOMPARE(clear.format, QStringLiteral("QLABK1"));
+        QVERIFY(clear.password_protected);
+
+        QByteArray opened;
+        VaultHeader header;
+        QString error;
+        QVERIFY(openEncryptedVault(file, QStringLiteral(" Old pass "), &opened, &header, &error));
+        QCOMPARE(opened, payload);
+        QCOMPARE(header.format, QStringLiteral("QLABK1"));
+        QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
+        QCOMPARE(header.school_name, QString());
+        QVERIFY(!openEncryptedVault(file, QStringLiteral("Old pass"), &opened, nullptr, &error));
+        QCOMPARE(error, kLegacyFailed);
+
+        QByteArray bytes = readAll(file);
+        bytes[60] = char(bytes.at(60) ^ 0x01);
+        QVERIFY(writeFile(file, bytes));
+        QVERIFY(!openEncryptedVault(file, QStringLiteral(" Old pass "), &opened, nullptr, &error));
+        QCOMPARE(error, kLegacyFailed);
+    }
+
+    // Without a password the older layout was keyed to the workstation that wrote it.
+    void legacyPasswordlessOpensOnlyOnItsWorkstation() {
+        const QByteArray salt = randomBytes(16);
+        const QByteArray machineKey = workstationKey();
+        QCOMPARE(machineKey.size(), 32);
+        const QString file = path(QStringLiteral("legacy-local.qlabackup"));
+        QVERIFY(
+            writeFile(file, legacyVault(hmacSha256(machineKey, kLegacyLabel + salt), salt, "local image")));
+
+        QByteArray opened;
+        QString error;
+        QVERIFY(openEncryptedVault(file, QStringLiteral("  "), &opened, nullptr, &error));
+        QCOMPARE(opened, QByteArray("local image"));
+
+        setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-b");
+        QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
+        QCOMPARE(error, kLegacyFailed);
+        setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
+    }
+
+    // A write that fails part-way reports the failure and leaves the earlier backup as it was.
+    void failedWriteKeepsTheExistingFile() {
+        const QString file = path(QStringLiteral("nightly.qlabackup"));
+        QVERIFY(writeEncryptedVault("yesterday", VaultHeader(), file, QStringLiteral("pw")));
+        const QByteArray before = readAll(file);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--write-limited"), file, QString::number(64 * 1024)});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), kCannotWrite);
+        QCOMPARE(readAll(file), before);
+        const QStringList leftovers =
+            QDir(m_dir.path()).entryList({QStringLiteral("nightly.qlabackup*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(leftovers, QStringList({QStringLiteral("nightly.qlabackup")}));
+        QByteArray opened;
+        QVERIFY(openEncryptedVault(file, QStringLiteral("pw"), &opened));
+        QCOMPARE(opened, QByteArray("yesterday"));
+    }
+
+    void unwritableTargets() {
+        const QString folder = path(QStringLiteral("in-the-way.qlabackup"));
+        QVERIFY(QDir().mkpath(folder + QStringLiteral("/keep")));
+        QString error;
+        QVERIFY(!writeEncryptedVault("x", VaultHeader(), folder, QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+        QVERIFY(QFileInfo(folder + QStringLiteral("/keep")).isDir());
+
+        error.clear();
+        QVERIFY(!writeEncryptedVault("x", VaultHeader(), path(QStringLiteral("no/such/folder.qlabackup")),
+                                     QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+    }
+
+    void fileConversions() {
+        const QString image = path(QStringLiteral("school.sqlite3"));
+        const QByteArray content = randomBytes(10000);
+        QVERIFY(writeFile(image, content));
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 15, 0)));
+        const QString vault = path(QStringLiteral("converted.qlabackup"));
+        QString error;
+        QVERIFY(encryptFileToVault(image, vault, QStringLiteral("pw"), &error));
+        Clock::unpin();
+        const VaultHeader header = readBackupHeader(vault);
+        QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
+        QCOMPARE(header.created_at, QDateTime(QDate(2026, 3, 1), QTime(10, 15, 0)).toString(Qt::ISODate));
+        QCOMPARE(header.school_name, QString());
+
+        const QString restored = path(QStringLiteral("restored.sqlite3"));
+        QVERIFY(writeFile(restored, QByteArray(50000, 'o'))); // replaced, not merged
+        QVERIFY(decryptVaultToFile(vault, restored, QStringLiteral("pw"), &error));
+        QCOMPARE(readAll(restored), content);
+
+        QVERIFY(!encryptFileToVault(path(QStringLiteral("absent.sqlite3")), vault, QString(), &error));
+        QCOMPARE(error, QStringLiteral("Cannot read input snapshot file."));
+        QVERIFY(!decryptVaultToFile(vault, restored, QStringLiteral("wrong"), &error));
+        QCOMPARE(error, kUnlockFailed);
+        QCOMPARE(readAll(restored), content);
+        const QString folder = path(QStringLiteral("restore-in-the-way"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!decryptVaultToFile(vault, folder, QStringLiteral("pw"), &error));
+        QCOMPARE(error, QStringLiteral("Cannot write decrypted snapshot."));
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--write-limited") == 0)
+        return runLimitedWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    VaultTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vault.moc"
