@@ -98,6 +98,52 @@ public:
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
+    // --- CSV imports (row by row; texts above the size cap are refused whole)
+    static constexpr qsizetype kCsvImportMaxChars = 20 * 1024 * 1024;
+    CsvImportResult importStudentsCsv(const QString &csvText);
+    // A teacher's import reaches only the learners of the signed-in teacher's scope.
+    CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
+                                         const QString &academicYear, const QString &examType);
+
+    // --- class results and the school-based assessment return
+    ClassResults buildClassResults(const QString &grade, const QString &stream, const QString &term,
+                                   const QString &academicYear, const QString &examType,
+                                   const QString &curriculum) const;
+    QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+                         const QString &subject) const;
+
+    // --- attendance
+    QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
+    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+    bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
+                            QString *error = nullptr);
+    bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
+    int countPresentToday(const QString &grade, const QString &stream) const;
+
+    // --- timetable, duties and relief
+    QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
+    QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
+    QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
+    bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
+    bool deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot);
+    bool clearTimetable();
+    QList<TeacherDutyRecord> fetchTeacherDuties(const QString &week) const;
+    bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
+    bool clearTeacherDuties();
+    QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
+
+    // --- exam papers
+    QList<ExamPaperRecord> fetchExamPapers(const QString &search) const;
+    bool saveExamPaper(const ExamPaperRecord &paper, QString *error = nullptr);
+    bool deleteExamPaper(int id, QString *error = nullptr);
+
+    // --- CBC projects
+    bool saveCbcProject(const CbcProjectRecord &project, QString *error = nullptr);
+    bool deleteCbcProject(int id, QString *error = nullptr);
+    QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
+
     // --- audit trail
     // Appends one hash-chained entry; never fails towards the caller.
     void logAudit(const QString &action, const QString &details);

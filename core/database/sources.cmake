@@ -13,6 +13,12 @@ target_sources(quellora_core PRIVATE
     database/CandidateExport.cpp
     database/ClassesAndSubjects.cpp
     database/Assessments.cpp
+    database/CsvImport.cpp
+    database/ClassResults.cpp
+    database/Attendance.cpp
+    database/Timetable.cpp
+    database/ExamPapers.cpp
+    database/CbcProjects.cpp
     database/AuditLogRecord.h
     database/Audit.cpp
     database/Clock.h

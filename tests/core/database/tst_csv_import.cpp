@@ -1,0 +1,310 @@
+#include "AcademicFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList register_(const QSqlDatabase &db) {
+    QStringList rows;
+    QSqlQuery query(db);
+    query.exec(u"SELECT admission_no, full_name FROM students ORDER BY id"_s);
+    while (query.next())
+        rows << query.value(0).toString() + u'|' + query.value(1).toString();
+    return rows;
+}
+
+QStringList storedMarks(const QSqlDatabase &db) {
+    QStringList rows;
+    QSqlQuery query(db);
+    query.exec(
+        u"SELECT s.admission_no, a.subject, a.score, a.teacher_remarks FROM assessments a JOIN students s "
+        "ON s.id = a.student_id ORDER BY a.id"_s);
+    while (query.next())
+        rows << u"%1|%2|%3|%4"_s.arg(query.value(0).toString(), query.value(1).toString(),
+                                     QString::number(query.value(2).toDouble()), query.value(3).toString());
+    return rows;
+}
+
+} // namespace
+
+class CsvImportTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(QDateTime(QDate(2026, 2, 2), QTime(8, 0, 0)));
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    void learnerImport_data() {
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("added"); // "admission|name" of the new rows, in order
+        const QStringList none;
+        const QString header = u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,"
+                               "BoardingStatus,GuardianName,GuardianPhone\n"_s;
+        QTest::newRow("template with two rows")
+            << none
+            << header +
+                   u"ADM-2026-001,Amani Otieno,Male,2014-03-02,UPI1,Grade 7 (JSS),East,,Day,Mary,0700\n"
+                   "ADM-2026-002,Zawadi Njeri,Female,2014-07-09,UPI2,Grade 8 (JSS),West,,Boarding,John,0711\n"_s
+            << 2 << 0 << none << QStringList{u"ADM-2026-001|Amani Otieno"_s, u"ADM-2026-002|Zawadi Njeri"_s};
+        QTest::newRow("same file again: duplicates")
+            << QStringList{u"ADM-2026-001"_s, u"ADM-2026-002"_s}
+            << header + u"ADM-2026-001,Amani Otieno\nADM-2026-002,Zawadi Njeri\n"_s << 0 << 2
+            << QStringList{u"Row 2: duplicate Admission No ADM-2026-001 skipped."_s,
+                           u"Row 3: duplicate Admission No ADM-2026-002 skipped."_s}
+            << none;
+        QTest::newRow("semicolons") << none << u"S1;Wanjiku, Mary;Female\nS2;Baraka;Male"_s << 2 << 0 << none
+                                    << QStringList{u"S1|Wanjiku, Mary"_s, u"S2|Baraka"_s};
+        QTest::newRow("tab on line one wins over later commas")
+            << none << u"T1\tAchieng\nT2,Baraka\tx"_s << 2 << 0 << none
+            << QStringList{u"T1|Achieng"_s, u"T2,Baraka|x"_s};
+        QTest::newRow("quoted delimiter and doubled quote")
+            << none << u"Q1,\"Otieno, \"\"Baba\"\" Amani\"\n"_s << 1 << 0 << none
+            << QStringList{u"Q1|Otieno, \"Baba\" Amani"_s};
+        QTest::newRow("byte-order mark and CRLF") << none << u"\uFEFFB1,Neema\r\nB2,Imani\r\n"_s << 2 << 0
+                                                  << none << QStringList{u"B1|Neema"_s, u"B2|Imani"_s};
+        QTest::newRow("carriage returns only") << none << u"C1,Neema\rC2,Imani\r"_s << 2 << 0 << none
+                                               << QStringList{u"C1|Neema"_s, u"C2|Imani"_s};
+        QTest::newRow("blank lines take no number")
+            << none << u"\n\nA1,Ann\n\n   \n,\nA2,\n"_s << 1 << 3
+            << QStringList{u"Row 3: missing learner full name."_s, u"Row 4: missing learner full name."_s}
+            << QStringList{u"A1|Ann"_s};
+        QTest::newRow("duplicates across case, blanks and the file")
+            << QStringList{u"ADM-0001"_s} << u"B1,Y\n adm-0001 ,X\nb1 ,Z\n"_s << 1 << 2
+            << QStringList{u"Row 2: duplicate Admission No adm-0001 skipped."_s,
+                           u"Row 3: duplicate Admission No b1 skipped."_s}
+            << QStringList{u"B1|Y"_s};
+        QTest::newRow("generated numbers pass over taken ones")
+            << QStringList{u"ADM-0001"_s, u"ADM-0003"_s} << u",Ann\n,Ben\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-0004|Ann"_s, u"ADM-0005|Ben"_s};
+        QTest::newRow("header on line two is a learner")
+            << none << u"A1,Ann\nAdmissionNo,FullName\n"_s << 2 << 0 << none
+            << QStringList{u"A1|Ann"_s, u"AdmissionNo|FullName"_s};
+        QTest::newRow("hostile names stored literally")
+            << none << u"X0,Plain\nX1,'; DROP TABLE students;--\nX2,\"<b>%_\"\"</b>\"\n"_s << 3 << 0 << none
+            << QStringList{u"X0|Plain"_s, u"X1|'; DROP TABLE students;--"_s, u"X2|<b>%_\"</b>"_s};
+        QTest::newRow("only a header") << none << header << 0 << 0 << none << none;
+    }
+
+    void learnerImport() {
+        QFETCH(QStringList, existing);
+        QFETCH(QString, text);
+        QFETCH(int, imported);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, added);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        for (const QString &admission : existing)
+            QVERIFY(addLearner(admission, u"Existing "_s + admission) > 0);
+        const QStringList before = register_(scratch.db());
+
+        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        QCOMPARE(result.imported, imported);
+        QCOMPARE(result.skipped, skipped);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(register_(scratch.db()), before + added);
+        QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
+                 u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
+        QCOMPARE(auditCount(u"STUDENT_ENROLL"_s), existing.size() + imported);
+    }
+
+    void learnerImportFillsDefaults() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const CsvImportResult result =
+            DatabaseManager::instance()->importStudentsCsv(u"K1,Kipchoge Ruto\n"_s);
+        QCOMPARE(result.imported, 1);
+        const StudentRecord learner =
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()).first();
+        QCOMPARE(learner.gender, u"Female"_s);
+        QCOMPARE(learner.grade_level, u"Grade 7 (JSS)"_s);
+        QCOMPARE(learner.stream, u"North"_s);
+        QCOMPARE(learner.boarding_status, u"Day"_s);
+        QCOMPARE(learner.status, u"Active"_s);
+        QCOMPARE(learner.admission_date, u"2026-02-02"_s);
+        QCOMPARE(learner.curriculum_id, u"kenyan_cbc"_s);
+    }
+
+    void emptyTextWritesNothing() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const QString &text : {QString(), u"\n\r\n\n"_s}) {
+            const CsvImportResult learners = dbm->importStudentsCsv(text);
+            const CsvImportResult marks = dbm->importAssessmentsCsv(text, QString(), QString(), QString());
+            QCOMPARE(learners.imported + learners.skipped + marks.imported + marks.skipped, 0);
+        }
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), 0);
+    }
+
+    void marksImport_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QStringList>("stored"); // "admission|subject|score|remark"
+        const QStringList none;
+        QTest::newRow("long with header")
+            << u"AdmissionNo,Subject,Score,Remarks\nADM-001,Mathematics,82,Good work\n"_s << 1 << 0 << none
+            << QStringList{u"ADM-001|Mathematics|82|Good work"_s};
+        QTest::newRow("wide broadsheet")
+            << u"AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\nADM-001,Amina,80,70.5,,absent\n"_s
+            << 2 << 1 << none
+            << QStringList{u"ADM-001|Mathematics|80|Excellent application of learning outcomes"_s,
+                           u"ADM-001|English|70.5|Very good competency achievement"_s};
+        QTest::newRow("case and blanks of the admission number")
+            << u" adm-001 ,English,60\n"_s << 1 << 0 << none
+            << QStringList{u"ADM-001|English|60|Good consistent understanding"_s};
+        QTest::newRow("unknown number keeps its line number past blank lines")
+            << u"ADM-001,Maths,50\n\n\nADM-002,English,60\n Xyz-9 ,Maths,40\n"_s << 2 << 1
+            << QStringList{u"Row 3: unknown Admission No 'Xyz-9'."_s}
+            << QStringList{u"ADM-001|Maths|50|Satisfactory progress; needs practice"_s,
+                           u"ADM-002|English|60|Good consistent understanding"_s};
+        QTest::newRow("scores at and past the range, and not numbers")
+            << u"ADM-001,A,0\nADM-001,B,100\nADM-001,C,100.5\nADM-001,D,-1\nADM-001,E,nan\nADM-001,F,inf\n"
+               "ADM-001,G,1e2\nADM-001,H,82%\nADM-001,,50\nADM-001,I, 82.5 \n"_s
+            << 4 << 6 << QStringList{u"Row 3: invalid subject or score (0-100)."_s,
+                                     u"Row 4: invalid subject or score (0-100)."_s,
+                                     u"Row 5: invalid subject or score (0-100)."_s,
+                                     u"Row 6: invalid subject or score (0-100)."_s,
+                                     u"Row 8: invalid subject or score (0-100)."_s,
+                                     u"Row 9: invalid subject or score (0-100)."_s}
+            << QStringList{u"ADM-001|A|0|Requires intensive foundational support"_s,
+                           u"ADM-001|B|100|Outstanding mastery of strand competencies"_s,
+                           u"ADM-001|G|100|Outstanding mastery of strand competencies"_s,
+                           u"ADM-001|I|82.5|Excellent application of learning outcomes"_s};
+        QTest::newRow("decimal comma is not a number")
+            << u"AdmissionNo;Subject;Score\nADM-001;Mathematics;82,5\nADM-001;English;61\n"_s << 1 << 1
+            << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
+            << QStringList{u"ADM-001|English|61|Good consistent understanding"_s};
+        QTest::newRow("tabs") << u"ADM-001\tMathematics\t55\tok\n"_s << 1 << 0 << none
+                              << QStringList{u"ADM-001|Mathematics|55|ok"_s};
+        QTest::newRow("headerless file of this system's numbers is data")
+            << u"ADM-001,Mathematics,82\nADM-002,English,70\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-001|Mathematics|82|Excellent application of learning outcomes"_s,
+                           u"ADM-002|English|70|Very good competency achievement"_s};
+        QTest::newRow("two fields are counted without a note")
+            << u"ADM-001,Mathematics\nX\n"_s << 0 << 1 << none << none;
+        QTest::newRow("byte-order mark and CRLF")
+            << u"\uFEFFADM-001,Mathematics,45\r\nADM-002,English,35\r\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-001|Mathematics|45|Fair progress; requires remedial help"_s,
+                           u"ADM-002|English|35|Needs structured teacher intervention"_s};
+        QTest::newRow("hostile subject stored literally")
+            << u"ADM-001,Art,50\nADM-001,\"'); DROP TABLE assessments;--\",50,<b>x</b>\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-001|Art|50|Satisfactory progress; needs practice"_s,
+                           u"ADM-001|'); DROP TABLE assessments;--|50|<b>x</b>"_s};
+        QTest::newRow("only a header") << u"AdmissionNo,Subject,Score\n"_s << 0 << 0 << none << none;
+    }
+
+    void marksImport() {
+        QFETCH(QString, text);
+        QFETCH(int, imported);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, stored);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s, u"Grade 7"_s) > 0);
+        QVERIFY(addLearner(u"ADM-002"_s, u"Baraka"_s, u"Grade 8"_s) > 0);
+        const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
+            text, u" Term 2 "_s, u"2026"_s, u"Mid-Term CAT"_s);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.imported, imported);
+        QCOMPARE(result.skipped, skipped);
+        QCOMPARE(storedMarks(scratch.db()), stored);
+        QCOMPARE(lastAuditDetails(u"MARKS_CSV_IMPORT"_s),
+                 u"Imported %1 assessment mark(s), skipped %2"_s.arg(imported).arg(skipped));
+        QCOMPARE(auditCount(u"ASSESSMENT_SAVED"_s), imported);
+        if (imported > 0)
+            QCOMPARE(scalar(scratch.db(),
+                            u"SELECT COUNT(*) FROM assessments WHERE term = 'Term 2' AND academic_year "
+                            "= '2026' AND exam_type = 'Mid-Term CAT'"_s)
+                         .toInt(),
+                     imported);
+    }
+
+    void marksGradedUnderEachLearnersCurriculum() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        addLearner(u"C1"_s, u"Cbc"_s, u"Grade 7"_s, u"East"_s, u"Active"_s, u"kenyan_cbc"_s);
+        addLearner(u"U1"_s, u"Us"_s, u"Grade 11"_s, u"East"_s, u"Active"_s, u"american_k12"_s);
+        const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
+            u"AdmissionNo,Name,Biology\nC1,Cbc,91\nU1,Us,91\n"_s, QString(), QString(), QString());
+        QCOMPARE(result.imported, 2);
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        QCOMPARE(scalar(scratch.db(), u"SELECT group_concat(rubric_level || '/' || curriculum_id, ',') FROM "
+                                      "(SELECT rubric_level, curriculum_id FROM assessments ORDER BY id)"_s)
+                     .toString(),
+                 u"%1/kenyan_cbc,%2/american_k12"_s.arg(registry->gradeForScore(u"kenyan_cbc"_s, 91).code,
+                                                        registry->gradeForScore(u"american_k12"_s, 91).code));
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT DISTINCT term || '/' || exam_type FROM assessments"_s).toString(),
+            u"Term 1/End-Term Assessment"_s);
+    }
+
+    void teacherImportReachesOnlyTheirLearners() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        addLearner(u"IN-1"_s, u"Inside"_s, u"Grade 7"_s, u"East"_s);
+        addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);
+        addStaff(u"S1"_s, u"Class Teacher"_s, u"ct7"_s, u"Grade 7 (East)"_s);
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"ct7"_s));
+        CsvImportResult result =
+            dbm->importAssessmentsCsv(u"IN-1,Maths,50\nOUT-1,Maths,60\n"_s, QString(), QString(), QString());
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(result.messages, QStringList{u"Row 2: unknown Admission No 'OUT-1'."_s});
+
+        // Bound to no staff row: nobody at all.
+        dbm->setCurrentUser(userWith(u"Teacher"_s, u"nobody"_s));
+        result = dbm->importAssessmentsCsv(u"IN-1,Maths,50\n"_s, QString(), QString(), QString());
+        QCOMPARE(result.imported, 0);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 1);
+    }
+
+    // A text above the cap is refused at once with a clear note; nothing is written.
+    void oversizedTextIsRefusedQuickly() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        addLearner(u"ADM-001"_s, u"Amina"_s);
+        const QString line = u"ADM-001,Mathematics,50\n"_s;
+        QString text;
+        text.reserve(DatabaseManager::kCsvImportMaxChars + line.size());
+        while (text.size() <= DatabaseManager::kCsvImportMaxChars)
+            text += line;
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QElapsedTimer timer;
+        timer.start();
+        const CsvImportResult marks = dbm->importAssessmentsCsv(text, QString(), QString(), QString());
+        const CsvImportResult learners = dbm->importStudentsCsv(text);
+        QVERIFY(timer.elapsed() < 5000);
+        for (const CsvImportResult &result : {marks, learners}) {
+            QCOMPARE(result.imported, 0);
+            QCOMPARE(result.messages.size(), 1);
+            QVERIFY(result.messages.first().contains(u"larger than 20 MB"_s));
+        }
+        QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 0);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 1);
+        QCOMPARE(auditCount(u"MARKS_CSV_IMPORT"_s), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(CsvImportTest)
+#include "tst_csv_import.moc"

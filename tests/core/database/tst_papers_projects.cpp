@@ -1,0 +1,198 @@
+#include "AcademicFixture.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ExamPaperRecord paper(const QString &code, const QString &title) {
+    ExamPaperRecord r;
+    r.paper_code = code;
+    r.title = title;
+    r.grade_level = u"Grade 8"_s;
+    r.subject = u"Mathematics"_s;
+    r.term = u"Term 1"_s;
+    r.academic_year = u"2026"_s;
+    return r;
+}
+
+CbcProjectRecord project(int learner, double score, double maximum) {
+    CbcProjectRecord r;
+    r.student_id = learner;
+    r.subject = u"Science & Technology"_s;
+    r.project_title = u"Water filter"_s;
+    r.score = score;
+    r.max_score = maximum;
+    return r;
+}
+
+} // namespace
+
+class PapersAndProjectsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9)));
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+
+    void paperCodesAndUpserts() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        ExamPaperRecord fresh = paper(u"  "_s, u" Mid-term maths "_s);
+        fresh.duration_minutes = 0;
+        QVERIFY(dbm->saveExamPaper(fresh));
+        QVERIFY(dbm->saveExamPaper(paper(QString(), u"Second"_s)));
+        const QList<ExamPaperRecord> papers = dbm->fetchExamPapers(QString());
+        QCOMPARE(papers.size(), 2);
+        const QRegularExpression pattern(u"^EXM-20260131-[0-9A-F]{6}$"_s);
+        for (const ExamPaperRecord &p : papers)
+            QVERIFY2(pattern.match(p.paper_code).hasMatch(), qPrintable(p.paper_code));
+        QVERIFY(papers.at(0).paper_code != papers.at(1).paper_code);
+        const ExamPaperRecord &first = papers.last();
+        QCOMPARE(first.title, u"Mid-term maths"_s);
+        QCOMPARE(first.duration_minutes, 90);
+        QCOMPARE(first.questions_json, u"[]"_s);
+        QCOMPARE(first.created_at, u"2026-01-31T14:05:09"_s);
+        QCOMPARE(first.curriculum_id, u"kenyan_cbc"_s);
+        QCOMPARE(auditCount(u"EXAM_PAPER_SAVED"_s), 2);
+        QVERIFY(lastAuditDetails(u"EXAM_PAPER_SAVED"_s).endsWith(u" (Mathematics - Grade 8)"_s));
+
+        // A caller's code is trimmed and upper-cased; a new paper under a stored code replaces it.
+        QVERIFY(dbm->saveExamPaper(paper(u" exm-abc "_s, u"Original"_s)));
+        const int id =
+            scalar(scratch.db(), u"SELECT id FROM exam_papers WHERE paper_code = 'EXM-ABC'"_s).toInt();
+        QVERIFY(id > 0);
+        Clock::pin(QDateTime(QDate(2026, 2, 3), QTime(8, 0, 0)));
+        ExamPaperRecord replacement = paper(u"EXM-ABC"_s, u"Replacement"_s);
+        replacement.questions_json = u"[{\"q\":1}]"_s;
+        QVERIFY(dbm->saveExamPaper(replacement));
+        Clock::pin(QDateTime(QDate(2026, 1, 31), QTime(14, 5, 9)));
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT COUNT(*) FROM exam_papers WHERE paper_code = 'EXM-ABC'"_s).toInt(),
+            1);
+        QCOMPARE(scalar(scratch.db(),
+                        u"SELECT id || '|' || title || '|' || questions_json || '|' || created_at FROM "
+                        "exam_papers WHERE paper_code = 'EXM-ABC'"_s)
+                     .toString(),
+                 u"%1|Replacement|[{\"q\":1}]|2026-01-31T14:05:09"_s.arg(id));
+        QCOMPARE(lastAuditDetails(u"EXAM_PAPER_SAVED"_s), u"EXM-ABC (Mathematics - Grade 8)"_s);
+
+        // Giving a stored paper another paper's code is refused with the driver's text.
+        ExamPaperRecord clash = dbm->fetchExamPapers(u"Second"_s).first();
+        clash.paper_code = u"exm-abc"_s;
+        QString error;
+        const int audits = auditCount(u"EXAM_PAPER_SAVED"_s);
+        QVERIFY(!dbm->saveExamPaper(clash, &error));
+        QVERIFY2(error.contains(u"UNIQUE"_s, Qt::CaseInsensitive), qPrintable(error));
+        QCOMPARE(auditCount(u"EXAM_PAPER_SAVED"_s), audits);
+
+        QCOMPARE(dbm->fetchExamPapers(u"MATHS"_s).size(), 1);
+        QCOMPARE(dbm->fetchExamPapers(u"grade 8"_s).size(), 3);
+        QVERIFY(dbm->deleteExamPaper(id));
+        QVERIFY(dbm->deleteExamPaper(777));
+        QCOMPARE(lastAuditDetails(u"EXAM_PAPER_DELETED"_s), u"Deleted exam paper #777"_s);
+        QCOMPARE(countTableRows(scratch.db(), u"exam_papers"_s), 2);
+    }
+
+    void projectRubricAndDefaults_data() {
+        QTest::addColumn<double>("score");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QString>("rubric");
+        QTest::addColumn<double>("storedMaximum");
+        QTest::addColumn<QString>("storedRubric");
+        QTest::newRow("no maximum is out of 20") << 16.0 << 0.0 << QString() << 20.0 << u"EE2"_s;
+        QTest::newRow("above the maximum") << 30.0 << 20.0 << QString() << 20.0 << u"EE1"_s;
+        QTest::newRow("negative score") << -4.0 << 20.0 << QString() << 20.0 << u"BE2"_s;
+        QTest::newRow("given rubric wins") << 2.0 << 50.0 << u" ME2 "_s << 50.0 << u"ME2"_s;
+        QTest::newRow("out of 50") << 35.0 << 50.0 << QString() << 50.0 << u"ME1"_s;
+    }
+
+    void projectRubricAndDefaults() {
+        QFETCH(double, score);
+        QFETCH(double, maximum);
+        QFETCH(QString, rubric);
+        QFETCH(double, storedMaximum);
+        QFETCH(QString, storedRubric);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(), u"DELETE FROM school_settings WHERE key = 'current_term'"_s));
+        const int learner = addLearner(u"P1"_s, u"Maker"_s, u"Grade 8"_s);
+        CbcProjectRecord record = project(learner, score, maximum);
+        record.rubric_level = rubric;
+        QString error;
+        QVERIFY2(DatabaseManager::instance()->saveCbcProject(record, &error), qPrintable(error));
+        const QList<CbcProjectRecord> listed =
+            DatabaseManager::instance()->fetchCbcProjects(learner, u"All Grades"_s);
+        QCOMPARE(listed.size(), 1);
+        const CbcProjectRecord &stored = listed.first();
+        QCOMPARE(stored.score, score);
+        QCOMPARE(stored.max_score, storedMaximum);
+        QCOMPARE(stored.rubric_level, storedRubric);
+        QCOMPARE(stored.term, u"Term 3"_s);
+        QCOMPARE(stored.evidence_type, u"Portfolio Artifact"_s);
+        QCOMPARE(stored.assessed_at, u"2026-01-31"_s);
+        QCOMPARE(stored.admission_no, u"P1"_s);
+        QCOMPARE(stored.grade_level, u"Grade 8"_s);
+    }
+
+    void projectWritesAndList() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int a = addLearner(u"A"_s, u"A"_s, u"Grade 8"_s);
+        const int b = addLearner(u"B"_s, u"B"_s, u"Grade 9"_s);
+        const QString required = u"Learner, learning area, and project title are required."_s;
+        CbcProjectRecord noTitle = project(a, 10, 20);
+        noTitle.project_title = u"  "_s;
+        CbcProjectRecord noSubject = project(a, 10, 20);
+        noSubject.subject.clear();
+        for (const CbcProjectRecord &bad : {project(0, 10, 20), noTitle, noSubject}) {
+            QString error;
+            QVERIFY(!dbm->saveCbcProject(bad, &error));
+            QCOMPARE(error, required);
+        }
+        QString error;
+        QVERIFY(!dbm->saveCbcProject(project(4242, 10, 20), &error));
+        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 0);
+
+        QVERIFY(dbm->saveCbcProject(project(a, 10, 20)));
+        QVERIFY(dbm->saveCbcProject(project(b, 12, 20)));
+        QVERIFY(dbm->saveCbcProject(project(b, 14, 20)));
+        QList<CbcProjectRecord> all = dbm->fetchCbcProjects(0, u"All Grades"_s);
+        QCOMPARE(all.size(), 3);
+        QCOMPARE(all.first().score, 14.0); // newest first
+        QCOMPARE(dbm->fetchCbcProjects(0, u"Grade 9"_s).size(), 2);
+        QCOMPARE(dbm->fetchCbcProjects(0, u"grade 9"_s).size(), 0);
+
+        CbcProjectRecord update = all.last();
+        update.score = 19;
+        update.rubric_level.clear();
+        QVERIFY(dbm->saveCbcProject(update));
+        QCOMPARE(dbm->fetchCbcProjects(a, QString()).first().rubric_level, u"EE1"_s);
+        update.id = 9999;
+        QVERIFY(dbm->saveCbcProject(update));
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 3);
+
+        const int id = all.first().id;
+        QVERIFY(dbm->deleteCbcProject(id));
+        QCOMPARE(lastAuditDetails(u"CBC_PROJECT_DELETED"_s),
+                 u"CBC project #%1 deleted: Student #%2 Science & Technology: 14"_s.arg(id).arg(b));
+        QVERIFY(dbm->deleteCbcProject(id));
+        QCOMPARE(auditCount(u"CBC_PROJECT_DELETED"_s), 1);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(PapersAndProjectsTest)
+#include "tst_papers_projects.moc"
