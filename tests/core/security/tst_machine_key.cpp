@@ -1,5 +1,6 @@
 #include "core/security/MachineKey.h"
 #include "support/TestDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,28 +9,11 @@
 #include <QTest>
 
 #include <cmath>
-#include <sys/stat.h>
 
 using namespace quellora;
 using namespace quellora::test;
 
 namespace {
-
-int fileMode(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 0777);
-}
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 const QByteArray kMachineA("machine-a-0001");
 const QByteArray kMachineB("machine-b-0002");
@@ -145,7 +129,7 @@ private slots:
         setWorkstationKeySource(folder, kMachineA);
         QCOMPARE(workstationKey().size(), 32);
         const QString path = folder + QStringLiteral("/.workstation.key");
-        const QByteArray content = readAll(path);
+        const QByteArray content = readFileBytes(path);
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
                      .match(QString::fromLatin1(content))
                      .hasMatch(),
@@ -183,14 +167,14 @@ private slots:
     void validKeyFileIsKept() {
         QFETCH(QByteArray, suffix);
         const QByteArray content = QByteArray(64, 'a') + suffix;
-        QVERIFY(writeFile(keyFile(), content));
+        QVERIFY(writeFileBytes(keyFile(), content));
         QVERIFY(QFile::setPermissions(keyFile(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         const QString stored = encryptSettingValue(QStringLiteral("token"));
 
         // A later run (cache cleared) reads the same file and the same value.
         setWorkstationKeySource(keyFolder(), kMachineA);
         QCOMPARE(decryptSettingValue(stored), QStringLiteral("token"));
-        QCOMPARE(readAll(keyFile()), content);
+        QCOMPARE(readFileBytes(keyFile()), content);
         QCOMPARE(fileMode(keyFile()), 0640);
     }
 
@@ -205,16 +189,16 @@ private slots:
     void damagedKeyFileIsMovedAside() {
         QFETCH(QByteArray, content);
         const QString before = encryptSettingValue(QStringLiteral("gateway-password"));
-        QVERIFY(writeFile(m_dir->filePath(QStringLiteral(".workstation.key.bad")), "older damage"));
+        QVERIFY(writeFileBytes(m_dir->filePath(QStringLiteral(".workstation.key.bad")), "older damage"));
         QVERIFY(QFile::remove(keyFile()));
-        QVERIFY(writeFile(keyFile(), content));
+        QVERIFY(writeFileBytes(keyFile(), content));
 
         setWorkstationKeySource(keyFolder(), kMachineA);
         QCOMPARE(workstationKey().size(), 32);
-        QCOMPARE(readAll(m_dir->filePath(QStringLiteral(".workstation.key.bad"))),
+        QCOMPARE(readFileBytes(m_dir->filePath(QStringLiteral(".workstation.key.bad"))),
                  QByteArray("older damage"));
-        QCOMPARE(readAll(m_dir->filePath(QStringLiteral(".workstation.key.bad.2"))), content);
-        QCOMPARE(readAll(keyFile()).size(), 64);
+        QCOMPARE(readFileBytes(m_dir->filePath(QStringLiteral(".workstation.key.bad.2"))), content);
+        QCOMPARE(readFileBytes(keyFile()).size(), 64);
         // Values made under the lost key are gone; new ones work.
         QCOMPARE(decryptSettingValue(before), QString());
         QCOMPARE(decryptSettingValue(encryptSettingValue(QStringLiteral("new"))), QStringLiteral("new"));
@@ -224,14 +208,14 @@ private slots:
         QVERIFY(QDir().mkpath(keyFile() + QStringLiteral("/inside")));
         QCOMPARE(workstationKey().size(), 32);
         QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral(".workstation.key.bad/inside"))).isDir());
-        QCOMPARE(readAll(keyFile()).size(), 64);
+        QCOMPARE(readFileBytes(keyFile()).size(), 64);
     }
 
     // No key file can be made (its folder cannot exist): nothing is encrypted with a key that
     // would die with the process, and no secret comes back in the clear for storage.
     void noKeyFileNoEncryption() {
         const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-        QVERIFY(writeFile(blocker, "a file, not a folder"));
+        QVERIFY(writeFileBytes(blocker, "a file, not a folder"));
         setWorkstationKeySource(blocker + QStringLiteral("/Quellora"), kMachineA);
         QVERIFY(workstationKey().isEmpty());
         bool ok = true;
@@ -284,7 +268,7 @@ private slots:
 
         // With no usable key the save is refused and the earlier value stays as it was.
         const QString blocker = m_dir->filePath(QStringLiteral("blocker"));
-        QVERIFY(writeFile(blocker, "x"));
+        QVERIFY(writeFileBytes(blocker, "x"));
         setWorkstationKeySource(blocker + QStringLiteral("/sub"), kMachineA);
         QVERIFY(!dbm->setSecretSetting(QStringLiteral("sms_api_key"), QStringLiteral("AT-live-NEW"), &error));
         QCOMPARE(error, QStringLiteral(

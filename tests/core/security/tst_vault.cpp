@@ -3,6 +3,7 @@
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
 #include "support/TestDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -37,22 +37,6 @@ const QString kNotAVault =
     QStringLiteral("This file is not a recognized encrypted Tavori Code Quellora backup.");
 const QString kBadHeader = QStringLiteral("Invalid or corrupted Quellora backup header.");
 const QString kCannotWrite = QStringLiteral("Cannot write encrypted backup file.");
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-int fileMode(const QString &path) {
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
-    return int(info.st_mode & 0777);
-}
 
 QByteArray bigEndian(quint32 value) {
     QByteArray bytes(4, Qt::Uninitialized);
@@ -120,7 +104,7 @@ private slots:
         QString error;
         QVERIFY(writeEncryptedVault(payload, sampleHeader(), file, QStringLiteral("  Pass 1 "), &error));
 
-        const QByteArray bytes = readAll(file);
+        const QByteArray bytes = readFileBytes(file);
         const QByteArray json(
             "{\"academic_year\":\"2026\",\"app_version\":\"1.0.0\",\"campus_name\":\"Main Campus\","
             "\"created_at\":\"2026-03-01T10:15:00\",\"current_term\":\"Term 1\","
@@ -197,7 +181,7 @@ private slots:
         QCOMPARE(header.password_protected, protectedFlag);
         if (payload.isEmpty())
             QCOMPARE(QFileInfo(file).size(),
-                     56 + qint64(readAll(file).mid(8, 4).toHex().toLongLong(nullptr, 16)));
+                     56 + qint64(readFileBytes(file).mid(8, 4).toHex().toLongLong(nullptr, 16)));
     }
 
     // The current layout does not depend on the workstation: a vault without a password
@@ -233,12 +217,12 @@ private slots:
         VaultHeader header;
         header.school_name = QStringLiteral("A");
         QVERIFY(writeEncryptedVault("payload!", header, file, QStringLiteral("pw")));
-        const QByteArray original = readAll(file);
+        const QByteArray original = readFileBytes(file);
         const QString flipped = path(QStringLiteral("flipped.qlabackup"));
         for (int i = 0; i < original.size(); ++i) {
             QByteArray bytes = original;
             bytes[i] = char(bytes.at(i) ^ 0x01);
-            QVERIFY(writeFile(flipped, bytes));
+            QVERIFY(writeFileBytes(flipped, bytes));
             QByteArray opened("untouched");
             VaultHeader out;
             QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw"), &opened, &out),
@@ -252,9 +236,9 @@ private slots:
     void changedHeaderIsReadableButDoesNotOpen() {
         const QString file = path(QStringLiteral("changed.qlabackup"));
         QVERIFY(writeEncryptedVault("payload", sampleHeader(), file, QStringLiteral("pw")));
-        QByteArray bytes = readAll(file);
+        QByteArray bytes = readFileBytes(file);
         bytes.replace("Jua Kali", "Jua Bali");
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(writeFileBytes(file, bytes));
         QCOMPARE(readBackupHeader(file).school_name, QStringLiteral("Jua Bali Academy"));
         QString error;
         QByteArray opened;
@@ -294,7 +278,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(int, count);
         const QString file = path(QStringLiteral("header.bin"));
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(writeFileBytes(file, bytes));
         const VaultHeader header = readBackupHeader(file);
         QCOMPARE(header.valid, valid);
         QCOMPARE(header.package_kind, kind);
@@ -311,21 +295,21 @@ private slots:
         QString error;
         QByteArray opened;
 
-        QVERIFY(writeFile(file, magic + bigEndian(65536) + json + tail));
+        QVERIFY(writeFileBytes(file, magic + bigEndian(65536) + json + tail));
         QCOMPARE(readBackupHeader(file).school_name.size(), 65536 - 18);
         QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
         QCOMPARE(error, kUnlockFailed); // the header was accepted; authentication failed
 
-        QVERIFY(writeFile(file, magic + bigEndian(65536) + json + tail.chopped(1)));
+        QVERIFY(writeFileBytes(file, magic + bigEndian(65536) + json + tail.chopped(1)));
         QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
         QCOMPARE(error, kBadHeader);
 
-        QVERIFY(writeFile(file, magic + bigEndian(65537) + json + " " + tail));
+        QVERIFY(writeFileBytes(file, magic + bigEndian(65537) + json + " " + tail));
         QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
         QCOMPARE(error, kBadHeader);
         QVERIFY(!readBackupHeader(file).valid);
 
-        QVERIFY(writeFile(file, magic + bigEndian(0xffffffffu) + tail));
+        QVERIFY(writeFileBytes(file, magic + bigEndian(0xffffffffu) + tail));
         QVERIFY(!openEncryptedVault(file, QString(), &opened, nullptr, &error));
         QCOMPARE(error, kBadHeader);
     }
@@ -353,7 +337,7 @@ private slots:
         QFETCH(QString, error);
         QFETCH(bool, isVault);
         const QString file = path(QStringLiteral("short.bin"));
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(writeFileBytes(file, bytes));
         QCOMPARE(isEncryptedVaultFile(file), isVault);
         QString message;
         QByteArray opened("untouched");
@@ -399,7 +383,7 @@ private slots:
         // The older program used the password as typed, blanks included.
         QVERIFY(pbkdf2Sha256(" Old pass ", salt, 210000, 32, &key));
         const QString file = path(QStringLiteral("legacy.qlabackup"));
-        QVERIFY(writeFile(file, legacyVault(key, salt, payload)));
+        QVERIFY(writeFileBytes(file, legacyVault(key, salt, payload)));
 
         QVERIFY(isEncryptedVaultFile(file));
         const VaultHeader clear = readBackupHeader(file);
@@ -418,9 +402,9 @@ private slots:
         QVERIFY(!openEncryptedVault(file, QStringLiteral("Old pass"), &opened, nullptr, &error));
         QCOMPARE(error, kLegacyFailed);
 
-        QByteArray bytes = readAll(file);
+        QByteArray bytes = readFileBytes(file);
         bytes[60] = char(bytes.at(60) ^ 0x01);
-        QVERIFY(writeFile(file, bytes));
+        QVERIFY(writeFileBytes(file, bytes));
         QVERIFY(!openEncryptedVault(file, QStringLiteral(" Old pass "), &opened, nullptr, &error));
         QCOMPARE(error, kLegacyFailed);
     }
@@ -431,8 +415,8 @@ private slots:
         const QByteArray machineKey = workstationKey();
         QCOMPARE(machineKey.size(), 32);
         const QString file = path(QStringLiteral("legacy-local.qlabackup"));
-        QVERIFY(
-            writeFile(file, legacyVault(hmacSha256(machineKey, kLegacyLabel + salt), salt, "local image")));
+        QVERIFY(writeFileBytes(
+            file, legacyVault(hmacSha256(machineKey, kLegacyLabel + salt), salt, "local image")));
 
         QByteArray opened;
         QString error;
@@ -449,7 +433,7 @@ private slots:
     void failedWriteKeepsTheExistingFile() {
         const QString file = path(QStringLiteral("nightly.qlabackup"));
         QVERIFY(writeEncryptedVault("yesterday", VaultHeader(), file, QStringLiteral("pw")));
-        const QByteArray before = readAll(file);
+        const QByteArray before = readFileBytes(file);
 
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -457,7 +441,7 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), kCannotWrite);
-        QCOMPARE(readAll(file), before);
+        QCOMPARE(readFileBytes(file), before);
         const QStringList leftovers =
             QDir(m_dir.path()).entryList({QStringLiteral("nightly.qlabackup*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(leftovers, QStringList({QStringLiteral("nightly.qlabackup")}));
@@ -483,7 +467,7 @@ private slots:
     void fileConversions() {
         const QString image = path(QStringLiteral("school.sqlite3"));
         const QByteArray content = randomBytes(10000);
-        QVERIFY(writeFile(image, content));
+        QVERIFY(writeFileBytes(image, content));
         Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 15, 0)));
         const QString vault = path(QStringLiteral("converted.qlabackup"));
         QString error;
@@ -495,15 +479,15 @@ private slots:
         QCOMPARE(header.school_name, QString());
 
         const QString restored = path(QStringLiteral("restored.sqlite3"));
-        QVERIFY(writeFile(restored, QByteArray(50000, 'o'))); // replaced, not merged
+        QVERIFY(writeFileBytes(restored, QByteArray(50000, 'o'))); // replaced, not merged
         QVERIFY(decryptVaultToFile(vault, restored, QStringLiteral("pw"), &error));
-        QCOMPARE(readAll(restored), content);
+        QCOMPARE(readFileBytes(restored), content);
 
         QVERIFY(!encryptFileToVault(path(QStringLiteral("absent.sqlite3")), vault, QString(), &error));
         QCOMPARE(error, QStringLiteral("Cannot read input snapshot file."));
         QVERIFY(!decryptVaultToFile(vault, restored, QStringLiteral("wrong"), &error));
         QCOMPARE(error, kUnlockFailed);
-        QCOMPARE(readAll(restored), content);
+        QCOMPARE(readFileBytes(restored), content);
         const QString folder = path(QStringLiteral("restore-in-the-way"));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(!decryptVaultToFile(vault, folder, QStringLiteral("pw"), &error));
