@@ -2,6 +2,7 @@
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/LearnerRowDeletion.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -216,24 +217,8 @@ double DatabaseManager::classMeanScore(const QString &grade, const QString &stre
 }
 
 bool DatabaseManager::deleteAssessment(int id, QString *error) {
-    QSqlQuery query(database());
-    query.prepare(
-        QStringLiteral("DELETE FROM assessments WHERE id = ? RETURNING id, student_id, subject, score"));
-    query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
-    // Removing a mark is as much a change to the record as saving one, so it leaves a trace.
-    if (query.next()) {
-        const QString details =
-            QStringLiteral("Assessment #%1 deleted: Student #%2 %3: %4")
-                .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                     QString::number(query.value(3).toDouble(), 'g', 6));
-        query.finish();
-        logAudit(QStringLiteral("ASSESSMENT_DELETED"), details);
-    }
-    return true;
+    return deleteLearnerRowWithTrace(*this, QStringLiteral("assessments"), QStringLiteral("Assessment"),
+                                     QStringLiteral("ASSESSMENT_DELETED"), id, error);
 }
 
 } // namespace quellora

@@ -2,6 +2,7 @@
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/LearnerRowDeletion.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -62,24 +63,8 @@ bool DatabaseManager::saveCbcProject(const CbcProjectRecord &project, QString *e
 }
 
 bool DatabaseManager::deleteCbcProject(int id, QString *error) {
-    QSqlQuery query(database());
-    query.prepare(
-        QStringLiteral("DELETE FROM cbc_projects WHERE id = ? RETURNING id, student_id, subject, score"));
-    query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
-    // Removing a learner's project changes the record as much as a mark does, so it leaves a trace.
-    if (query.next()) {
-        const QString details =
-            QStringLiteral("CBC project #%1 deleted: Student #%2 %3: %4")
-                .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
-                     QString::number(query.value(3).toDouble(), 'g', 6));
-        query.finish();
-        logAudit(QStringLiteral("CBC_PROJECT_DELETED"), details);
-    }
-    return true;
+    return deleteLearnerRowWithTrace(*this, QStringLiteral("cbc_projects"), QStringLiteral("CBC project"),
+                                     QStringLiteral("CBC_PROJECT_DELETED"), id, error);
 }
 
 QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const QString &grade) const {

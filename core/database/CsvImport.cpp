@@ -15,21 +15,23 @@ namespace quellora {
 
 namespace {
 
-// Importing is row by row with an audit entry per row, so a text of this size would hold the
-// program for many minutes; it is refused whole instead.
-QString tooLargeMessage() {
-    return QStringLiteral(
-               "The import text is larger than %1 MB and was not imported. Split it into smaller files.")
-        .arg(DatabaseManager::kCsvImportMaxChars / (1024 * 1024));
-}
-
-// The text without a leading byte-order mark (which trimming does not remove and which would
-// otherwise stick to the first admission number), split at LF, CRLF or a lone CR, empty lines
-// dropped.
-QStringList importLines(QString text) {
+// The text's lines without a leading byte-order mark (which trimming does not remove and which
+// would otherwise stick to the first admission number), split at LF, CRLF or a lone CR, empty
+// lines dropped. False when there is nothing to import: no line, or a text above the size cap,
+// which is refused whole with a note because importing row by row, with an audit entry per
+// row, would hold the program for many minutes.
+bool readImportLines(QString text, QStringList *lines, CsvImportResult *result) {
+    if (text.size() > DatabaseManager::kCsvImportMaxChars) {
+        result->messages << QStringLiteral(
+                                "The import text is larger than %1 MB and was not imported. Split it "
+                                "into smaller files.")
+                                .arg(DatabaseManager::kCsvImportMaxChars / (1024 * 1024));
+        return false;
+    }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    return text.split(lineBreak, Qt::SkipEmptyParts);
+    *lines = text.split(lineBreak, Qt::SkipEmptyParts);
+    return !lines->isEmpty();
 }
 
 // A score read in the C locale; "nan", "inf" and anything outside 0 to 100 are not scores.
@@ -56,12 +58,8 @@ QString cellOr(const QStringList &fields, qsizetype index, const QString &fallba
 
 CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText) {
     CsvImportResult result;
-    if (csvText.size() > kCsvImportMaxChars) {
-        result.messages << tooLargeMessage();
-        return result;
-    }
-    const QStringList lines = importLines(csvText);
-    if (lines.isEmpty()) return result;
+    QStringList lines;
+    if (!readImportLines(csvText, &lines, &result)) return result;
     const QChar delimiter = detectCsvDelimiter(csvText);
 
     QSet<QString> known;
@@ -149,12 +147,8 @@ CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText) {
 CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
                                                       const QString &academicYear, const QString &examType) {
     CsvImportResult result;
-    if (csvText.size() > kCsvImportMaxChars) {
-        result.messages << tooLargeMessage();
-        return result;
-    }
-    const QStringList lines = importLines(csvText);
-    if (lines.isEmpty()) return result;
+    QStringList lines;
+    if (!readImportLines(csvText, &lines, &result)) return result;
     const QChar delimiter = detectCsvDelimiter(csvText);
 
     const QString termValue = term.trimmed().isEmpty()

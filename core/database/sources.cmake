@@ -19,10 +19,13 @@ target_sources(quellora_core PRIVATE
     database/Timetable.cpp
     database/ExamPapers.cpp
     database/CbcProjects.cpp
+    database/LearnerRowDeletion.h
+    database/LearnerRowDeletion.cpp
     database/AuditLogRecord.h
     database/Audit.cpp
     database/Clock.h
     database/Clock.cpp
     database/OperationsRecords.h
     database/Users.cpp
+    database/Registration.cpp
     database/SecretSettings.cpp)

@@ -88,6 +88,26 @@ inline QString lastAuditDetails(const QString &action) {
     return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
 
+inline AssessmentRecord assessmentMark(int studentId, const QString &subject, double score,
+                                       const QString &term = QString(), const QString &examType = QString(),
+                                       const QString &year = QString()) {
+    AssessmentRecord mark;
+    mark.student_id = studentId;
+    mark.subject = subject;
+    mark.score = score;
+    mark.term = term;
+    mark.exam_type = examType;
+    mark.academic_year = year;
+    return mark;
+}
+
+inline QStringList admissionNumbers(const QList<StudentRecord> &learners) {
+    QStringList numbers;
+    for (const StudentRecord &learner : learners)
+        numbers << learner.admission_no;
+    return numbers;
+}
+
 inline UserRecord userWith(const QString &role, const QString &username = QString(),
                            const QString &fullName = QString()) {
     UserRecord user;

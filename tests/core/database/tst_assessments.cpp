@@ -13,15 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AssessmentRecord mark(int studentId, const QString &subject, double score, const QString &term = QString()) {
-    AssessmentRecord r;
-    r.student_id = studentId;
-    r.subject = subject;
-    r.score = score;
-    r.term = term;
-    return r;
-}
-
 QStringList markKeys(const QList<AssessmentRecord> &marks) {
     QStringList keys;
     for (const AssessmentRecord &m : marks)
@@ -66,7 +57,7 @@ private slots:
                                   QStringLiteral("East"), QStringLiteral("Active"), curriculumId);
         QVERIFY(id > 0);
         QString error;
-        QVERIFY2(dbm->saveAssessment(mark(id, QStringLiteral(" Mathematics "), score), &error),
+        QVERIFY2(dbm->saveAssessment(assessmentMark(id, QStringLiteral(" Mathematics "), score), &error),
                  qPrintable(error));
 
         CurriculumRegistry *registry = CurriculumRegistry::instance();
@@ -97,7 +88,7 @@ private slots:
         dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2"));
         dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2031"));
         const int id = addLearner(QStringLiteral("ADM-12"), QStringLiteral("Learner"));
-        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Mathematics"), 78.5)));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 78.5)));
         QSqlQuery row(scratch.db());
         QVERIFY(row.exec(
             QStringLiteral("SELECT term, academic_year, exam_type, rubric_level, points, points_real, "
@@ -121,7 +112,8 @@ private slots:
                  QStringLiteral("Student #%1 [kenyan_cbc] Mathematics: 78.5 (ME1)").arg(id));
 
         // Given values win, trimmed; the same mark saved twice is two rows.
-        AssessmentRecord given = mark(id, QStringLiteral("Mathematics"), 78.5, QStringLiteral(" Term 3 "));
+        AssessmentRecord given =
+            assessmentMark(id, QStringLiteral("Mathematics"), 78.5, QStringLiteral(" Term 3 "));
         given.academic_year = QStringLiteral(" 2025 ");
         given.exam_type = QStringLiteral(" CAT 1 ");
         given.teacher_remarks = QStringLiteral(" Keep it up ");
@@ -148,7 +140,7 @@ private slots:
         const GradeResult aMinus =
             CurriculumRegistry::instance()->gradeForScore(QStringLiteral("american_k12"), 91.0);
         QCOMPARE(aMinus.code, QStringLiteral("A-"));
-        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Biology"), 91.0)));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Biology"), 91.0)));
         AssessmentRecord stored = dbm->fetchAssessments(QString(), QString(), id).first();
         QCOMPARE(stored.points, 4);
         QCOMPARE(stored.points_real, 3.7);
@@ -195,7 +187,8 @@ private slots:
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Learner"));
         const int studentId = learner == 0 ? id : (learner < 0 ? 0 : learner);
         QString error;
-        QVERIFY(!DatabaseManager::instance()->saveAssessment(mark(studentId, subject, score), &error));
+        QVERIFY(
+            !DatabaseManager::instance()->saveAssessment(assessmentMark(studentId, subject, score), &error));
         if (message == QLatin1String("FOREIGN KEY"))
             QVERIFY2(error.contains(message, Qt::CaseInsensitive), qPrintable(error));
         else
@@ -210,9 +203,11 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const int a = addLearner(QStringLiteral("ADM-2"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("ADM-10"), QStringLiteral("B"), QStringLiteral("Grade 6"));
-        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("Science"), 60, QStringLiteral("Term 1"))));
-        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("English"), 70, QStringLiteral("Term 2"))));
-        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Art"), 80, QStringLiteral("Term 1"))));
+        QVERIFY(
+            dbm->saveAssessment(assessmentMark(a, QStringLiteral("Science"), 60, QStringLiteral("Term 1"))));
+        QVERIFY(
+            dbm->saveAssessment(assessmentMark(a, QStringLiteral("English"), 70, QStringLiteral("Term 2"))));
+        QVERIFY(dbm->saveAssessment(assessmentMark(b, QStringLiteral("Art"), 80, QStringLiteral("Term 1"))));
         // A legacy row: no curriculum on the mark or on its learner, no real points.
         QVERIFY(exec(scratch.db(),
                      QStringLiteral("UPDATE students SET curriculum_id = '' WHERE id = %1").arg(b)));
@@ -243,8 +238,8 @@ private slots:
         const int a = addLearner(QStringLiteral("A"), QStringLiteral("A"), QStringLiteral("Grade 5"));
         const int b = addLearner(QStringLiteral("B"), QStringLiteral("B"), QStringLiteral("Grade 6"));
         for (int id : {a, b}) {
-            QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Mathematics"), 50)));
-            QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("English"), 60)));
+            QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
+            QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("English"), 60)));
         }
         QVERIFY(exec(scratch.db(),
                      QStringLiteral("UPDATE assessments SET subject = 'mathematics' WHERE student_id = %1 "
@@ -284,13 +279,18 @@ private slots:
         QCOMPARE(
             dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("North"), QStringLiteral("Term 1")),
             0.0);
-        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"))));
-        QVERIFY(dbm->saveAssessment(mark(a, QStringLiteral("English"), 80, QStringLiteral("Term 1"))));
-        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Mathematics"), 90, QStringLiteral("Term 1"))));
-        QVERIFY(dbm->saveAssessment(mark(b, QStringLiteral("Mathematics"), 10, QStringLiteral("Term 2"))));
-        QVERIFY(dbm->saveAssessment(mark(c, QStringLiteral("Mathematics"), 30, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(a, QStringLiteral("Mathematics"), 40, QStringLiteral("Term 1"))));
         QVERIFY(
-            dbm->saveAssessment(mark(gone, QStringLiteral("Mathematics"), 100, QStringLiteral("Term 1"))));
+            dbm->saveAssessment(assessmentMark(a, QStringLiteral("English"), 80, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(b, QStringLiteral("Mathematics"), 90, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(b, QStringLiteral("Mathematics"), 10, QStringLiteral("Term 2"))));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(c, QStringLiteral("Mathematics"), 30, QStringLiteral("Term 1"))));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(gone, QStringLiteral("Mathematics"), 100, QStringLiteral("Term 1"))));
         QCOMPARE(
             dbm->classMeanScore(QStringLiteral("Grade 5"), QStringLiteral("NORTH"), QStringLiteral("Term 1")),
             70.0);
@@ -308,7 +308,7 @@ private slots:
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("A"), QStringLiteral("A"));
-        QVERIFY(dbm->saveAssessment(mark(id, QStringLiteral("Kiswahili"), 66.25)));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Kiswahili"), 66.25)));
         const int markId = dbm->fetchAssessments(QString(), QString(), 0).first().id;
         QVERIFY(dbm->deleteAssessment(markId));
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);

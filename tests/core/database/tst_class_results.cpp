@@ -24,14 +24,8 @@ private:
 
     void addMark(int learner, const QString &subject, double score, const QString &examType,
                  const QString &term = u"Term 1"_s, const QString &year = u"2026"_s) {
-        AssessmentRecord mark;
-        mark.student_id = learner;
-        mark.subject = subject;
-        mark.score = score;
-        mark.exam_type = examType;
-        mark.term = term;
-        mark.academic_year = year;
-        QVERIFY(DatabaseManager::instance()->saveAssessment(mark));
+        QVERIFY(DatabaseManager::instance()->saveAssessment(
+            assessmentMark(learner, subject, score, term, examType, year)));
     }
 
     static QStringList ranking(const ClassResults &results) {

@@ -11,17 +11,6 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList admissionNumbers(const QList<StudentRecord> &learners) {
-    QStringList numbers;
-    for (const StudentRecord &learner : learners)
-        numbers << learner.admission_no;
-    return numbers;
-}
-
-} // namespace
-
 class LearnerRegisterTest : public QObject {
     Q_OBJECT
 
@@ -389,11 +378,7 @@ private slots:
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Leaving"));
         QVERIFY(addFee(id, QStringLiteral("INVOICE"), 100.0));
-        AssessmentRecord mark;
-        mark.student_id = id;
-        mark.subject = QStringLiteral("Mathematics");
-        mark.score = 50;
-        QVERIFY(dbm->saveAssessment(mark));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
         QVERIFY(dbm->deleteStudent(id));
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 0);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("fee_transactions")), 0);

@@ -6,17 +6,6 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList admissionNumbers(const QList<StudentRecord> &learners) {
-    QStringList numbers;
-    for (const StudentRecord &learner : learners)
-        numbers << learner.admission_no;
-    return numbers;
-}
-
-} // namespace
-
 // Fixture school:
 //   Grade 5 North: G5N-1, G5N-2   Grade 5 South: G5S-1   Grade 6 East: G6E-1
 //   Grade 7 (JSS) North: G7N-1    Grade 8 West: G8W-1 (Graduated)
