@@ -27,5 +27,4 @@ target_sources(quellora_core PRIVATE
     database/Clock.cpp
     database/OperationsRecords.h
     database/Users.cpp
-    database/Registration.cpp
     database/SecretSettings.cpp)
