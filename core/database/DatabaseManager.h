@@ -173,6 +173,23 @@ public:
     // The initial password of staff logins made by the staff registry and the timetable engine.
     QString defaultStaffPassword() const;
 
+    // --- first-run school registration
+    // Stores the school's profile and curricula, adds their default classes and subjects,
+    // creates (or resets) the "Principal" account and signs it in. Written step by step:
+    // only the account decides the result, and what came before it stays on failure.
+    // clearDemoData first empties every table of demonstration rows, accounts included.
+    bool registerSchool(const QString &schoolName, const QString &campusName, const QStringList &curriculumIds,
+                        const QString &principalName, const QString &adminUsername,
+                        const QString &adminPassword, const QString &phone, const QString &email,
+                        const QString &motto, const QString &address, const QString &county,
+                        bool clearDemoData, QString *error = nullptr);
+    // One curriculum id; empty text means "kenyan_cbc".
+    bool registerSchool(const QString &schoolName, const QString &campusName, const QString &curriculum,
+                        const QString &principalName, const QString &adminUsername,
+                        const QString &adminPassword, const QString &phone, const QString &email,
+                        const QString &motto, const QString &address, const QString &county,
+                        bool clearDemoData, QString *error = nullptr);
+
     // --- signed-in user
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }

@@ -27,4 +27,5 @@ target_sources(quellora_core PRIVATE
     database/Clock.cpp
     database/OperationsRecords.h
     database/Users.cpp
+    database/Registration.cpp
     database/SecretSettings.cpp)

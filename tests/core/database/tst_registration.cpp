@@ -1,0 +1,523 @@
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlRecord>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2027, 2, 3), QTime(8, 30, 0), Qt::LocalTime);
+const QString kPassword = QStringLiteral(" Mvua 2027 ");
+
+struct Form {
+    QString school = QStringLiteral("Mwangaza Academy");
+    QString campus = QStringLiteral("Main Campus");
+    QStringList curricula = {QStringLiteral("kenyan_cbc")};
+    QString principal = QStringLiteral("Dr. Wanjiru Kamau");
+    QString username = QStringLiteral("admin");
+    QString password = kPassword;
+    QString phone = QStringLiteral("0712 345 678");
+    QString email = QStringLiteral("office@mwangaza.example");
+    QString motto = QStringLiteral("Light and Learning");
+    QString address = QStringLiteral("Thika");
+    QString county = QStringLiteral("Kiambu");
+};
+
+bool registerForm(const Form &form, bool clearDemoData, QString *error = nullptr) {
+    return DatabaseManager::instance()->registerSchool(
+        form.school, form.campus, form.curricula, form.principal, form.username, form.password, form.phone,
+        form.email, form.motto, form.address, form.county, clearDemoData, error);
+}
+
+QString setting(const QString &key) {
+    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>"));
+}
+
+QStringList tableNames(const QSqlDatabase &db) {
+    QStringList names;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                              "'sqlite_%' ORDER BY name"));
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+int rowCount(const QSqlDatabase &db, const QString &table) {
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table).toInt();
+}
+
+// One row in the table with a value for every column that needs one; integer keys point at
+// row 1 of their parent, so parents have to be filled first.
+bool insertDemoRow(const QSqlDatabase &db, const QString &table) {
+    QSqlQuery info(db);
+    if (!info.exec(QStringLiteral("PRAGMA table_info(") + table + QLatin1Char(')'))) return false;
+    QStringList columns;
+    QVariantList values;
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        const QString type = info.value(2).toString().toUpper();
+        const bool notNull = info.value(3).toInt() != 0;
+        const bool hasDefault = !info.value(4).isNull();
+        const bool key = info.value(5).toInt() != 0;
+        if (key && type.contains(QLatin1String("INT"))) continue;
+        if (!key && (!notNull || hasDefault)) continue;
+        columns << name;
+        if (type.contains(QLatin1String("INT")))
+            values << 1;
+        else if (type.contains(QLatin1String("REAL")))
+            values << 1.0;
+        else
+            values << QStringLiteral("demo-%1").arg(name);
+    }
+    QSqlQuery insert(db);
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QStringLiteral("?");
+    QString sql = QStringLiteral("INSERT INTO ") + table;
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + columns.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+               marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    insert.prepare(sql);
+    for (const QVariant &value : values)
+        insert.addBindValue(value);
+    return insert.exec();
+}
+
+// A demonstration row in every table but the settings and the audit trail, which the
+// system writes itself; passes repeat until every child finds its parent.
+QStringList fillDemoTables(const QSqlDatabase &db) {
+    QStringList pending = tableNames(db);
+    pending.removeAll(QStringLiteral("school_settings"));
+    pending.removeAll(QStringLiteral("audit_logs"));
+    for (int pass = 0; pass < 6 && !pending.isEmpty(); ++pass) {
+        const QStringList round = pending;
+        for (const QString &table : round)
+            if (insertDemoRow(db, table)) pending.removeAll(table);
+    }
+    return pending;
+}
+
+struct Account {
+    int id = 0;
+    QString username;
+    QString fullName;
+    QString role;
+    QString salt;
+    QString hash;
+    int active = 0;
+    int failedAttempts = -1;
+    QString lockedUntil;
+    QString createdAt;
+};
+
+Account account(const QSqlDatabase &db, const QString &username) {
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, active, "
+                       "failed_attempts, locked_until, created_at FROM users WHERE username = ?"));
+    query.addBindValue(username);
+    Account found;
+    if (query.exec() && query.next()) {
+        found = {query.value(0).toInt(),    query.value(1).toString(), query.value(2).toString(),
+                 query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                 query.value(6).toInt(),    query.value(7).toInt(),    query.value(8).toString(),
+                 query.value(9).toString()};
+    }
+    return found;
+}
+
+int registrationEntries(const QSqlDatabase &db) {
+    return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'SCHOOL_REGISTERED'"))
+        .toInt();
+}
+
+} // namespace
+
+class RegistrationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(kNow);
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+
+    void init() {
+        m_scratch = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_scratch->ok());
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+    }
+    void cleanup() { m_scratch.reset(); }
+
+    // Every write of the settings table is logged in order by a temporary trigger.
+    void settingsAreWrittenInOrder_data() {
+        QTest::addColumn<bool>("clearDemoData");
+        QTest::newRow("clearing demo data") << true;
+        QTest::newRow("keeping demo data") << false;
+    }
+
+    void settingsAreWrittenInOrder() {
+        QFETCH(bool, clearDemoData);
+        const QSqlDatabase db = m_scratch->db();
+        QVERIFY(exec(db, QStringLiteral("CREATE TEMP TABLE setting_writes (seq INTEGER PRIMARY KEY "
+                                        "AUTOINCREMENT, key TEXT, value TEXT)")));
+        QVERIFY(
+            exec(db, QStringLiteral("CREATE TEMP TRIGGER log_setting_insert AFTER INSERT ON school_settings "
+                                    "BEGIN INSERT INTO setting_writes (key, value) VALUES (new.key, "
+                                    "new.value); END")));
+        QVERIFY(
+            exec(db, QStringLiteral("CREATE TEMP TRIGGER log_setting_update AFTER UPDATE ON school_settings "
+                                    "BEGIN INSERT INTO setting_writes (key, value) VALUES (new.key, "
+                                    "new.value); END")));
+        Form form;
+        form.curricula = {QStringLiteral("british_cambridge"), QStringLiteral("kenyan_cbc")};
+        QVERIFY(registerForm(form, clearDemoData));
+
+        QList<QPair<QString, QString>> expected = {
+            {QStringLiteral("school_name"), QStringLiteral("Mwangaza Academy")},
+            {QStringLiteral("campus_name"), QStringLiteral("Main Campus")},
+            {QStringLiteral("school_motto"), QStringLiteral("Light and Learning")},
+            {QStringLiteral("school_address"), QStringLiteral("Thika")},
+            {QStringLiteral("county"), QStringLiteral("Kiambu")},
+            {QStringLiteral("school_phone"), QStringLiteral("0712 345 678")},
+            {QStringLiteral("school_email"), QStringLiteral("office@mwangaza.example")},
+            {QStringLiteral("principal_name"), QStringLiteral("Dr. Wanjiru Kamau")},
+            {QStringLiteral("curriculum_type"), QStringLiteral("british_cambridge")},
+            {QStringLiteral("curriculum_types"), QStringLiteral("british_cambridge,kenyan_cbc")},
+            {QStringLiteral("school_registered"), QStringLiteral("1")},
+            {QStringLiteral("setup_completed"), QStringLiteral("1")},
+            {QStringLiteral("academic_year"), QStringLiteral("2027")},
+            {QStringLiteral("curriculum_ids"), QStringLiteral("british_cambridge,kenyan_cbc")},
+            {QStringLiteral("curriculum_id"), QStringLiteral("british_cambridge")},
+            {QStringLiteral("curriculum_type"), QStringLiteral("british_cambridge")},
+        };
+        if (clearDemoData) expected.prepend({QStringLiteral("nemis_code"), QString(QLatin1String(""))});
+
+        QSqlQuery writes(db);
+        QVERIFY(writes.exec(QStringLiteral("SELECT key, value FROM setting_writes ORDER BY seq")));
+        QList<QPair<QString, QString>> actual;
+        while (writes.next() && actual.size() < expected.size())
+            actual.append({writes.value(0).toString(), writes.value(1).toString()});
+        QCOMPARE(actual, expected);
+    }
+
+    void profileValues_data() {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("campus");
+        QTest::addColumn<QString>("principal");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("storedSchool");
+        QTest::addColumn<QString>("storedCampus");
+        QTest::addColumn<QString>("storedPrincipal");
+        QTest::addColumn<QString>("accountName");
+        QTest::addColumn<QString>("accountFullName");
+        QTest::newRow("trimmed") << QStringLiteral("  Mwangaza Academy ") << QStringLiteral(" Westlands ")
+                                 << QStringLiteral(" Dr. Wanjiru Kamau ") << QStringLiteral(" head ")
+                                 << QStringLiteral("Mwangaza Academy") << QStringLiteral("Westlands")
+                                 << QStringLiteral("Dr. Wanjiru Kamau") << QStringLiteral("head")
+                                 << QStringLiteral("Dr. Wanjiru Kamau");
+        QTest::newRow("empty campus, principal and username")
+            << QStringLiteral("Mwangaza Academy") << QStringLiteral("   ") << QString()
+            << QStringLiteral("  ") << QStringLiteral("Mwangaza Academy") << QStringLiteral("Main Campus")
+            << QString(QLatin1String("")) << QStringLiteral("admin")
+            << QStringLiteral("School Administrator");
+        QTest::newRow("placeholders stay as typed")
+            << QStringLiteral("St. %2 Academy %1") << QStringLiteral("Main Campus")
+            << QStringLiteral("Mr. %1") << QStringLiteral("admin") << QStringLiteral("St. %2 Academy %1")
+            << QStringLiteral("Main Campus") << QStringLiteral("Mr. %1") << QStringLiteral("admin")
+            << QStringLiteral("Mr. %1");
+    }
+
+    void profileValues() {
+        QFETCH(QString, school);
+        QFETCH(QString, campus);
+        QFETCH(QString, principal);
+        QFETCH(QString, username);
+        QFETCH(QString, storedSchool);
+        QFETCH(QString, storedCampus);
+        QFETCH(QString, storedPrincipal);
+        QFETCH(QString, accountName);
+        QFETCH(QString, accountFullName);
+        // A second registration replaces every profile value, empty ones included.
+        auto *database = DatabaseManager::instance();
+        for (const char *key : {"school_motto", "school_address", "county", "school_phone", "school_email"})
+            QVERIFY(database->setSetting(QString::fromLatin1(key), QStringLiteral("earlier")));
+
+        Form form;
+        form.school = school;
+        form.campus = campus;
+        form.principal = principal;
+        form.username = username;
+        form.phone = form.email = form.motto = form.address = form.county = QString();
+        QVERIFY(registerForm(form, true));
+
+        QCOMPARE(setting(QStringLiteral("school_name")), storedSchool);
+        QCOMPARE(setting(QStringLiteral("campus_name")), storedCampus);
+        QCOMPARE(setting(QStringLiteral("principal_name")), storedPrincipal);
+        for (const char *key : {"school_motto", "school_address", "county", "school_phone", "school_email"})
+            QCOMPARE(setting(QString::fromLatin1(key)), QString(QLatin1String("")));
+        const Account admin = account(m_scratch->db(), accountName);
+        QVERIFY(admin.id > 0);
+        QCOMPARE(admin.fullName, accountFullName);
+        QCOMPARE(database->currentUser().username, accountName);
+        QCOMPARE(database->currentUser().fullName, accountFullName);
+        const QList<AuditLogRecord> newest = database->fetchAuditLogs(1);
+        QCOMPARE(newest.first().details, QStringLiteral("Registered '%1' under curriculum [kenyan_cbc] by %2")
+                                             .arg(storedSchool, accountName));
+    }
+
+    void curriculumListIsCleaned_data() {
+        QTest::addColumn<QStringList>("curricula");
+        QTest::addColumn<QString>("single");
+        QTest::addColumn<QString>("storedList");
+        QTest::addColumn<QString>("primary");
+        QTest::addColumn<QString>("inAudit");
+        QTest::newRow("blanks, repeats and empties")
+            << QStringList{QStringLiteral(" kenyan_cbc "), QStringLiteral("kenyan_cbc"), QString()}
+            << QString() << QStringLiteral("kenyan_cbc") << QStringLiteral("kenyan_cbc")
+            << QStringLiteral("[kenyan_cbc]");
+        QTest::newRow("empty list") << QStringList() << QString() << QStringLiteral("kenyan_cbc")
+                                    << QStringLiteral("kenyan_cbc") << QStringLiteral("[kenyan_cbc]");
+        QTest::newRow("two curricula, order kept")
+            << QStringList{QStringLiteral("british_cambridge"), QStringLiteral("kenyan_cbc")} << QString()
+            << QStringLiteral("british_cambridge,kenyan_cbc") << QStringLiteral("british_cambridge")
+            << QStringLiteral("[british_cambridge, kenyan_cbc]");
+        // The list keeps what the caller passed; the selection holds the catalogue id.
+        QTest::newRow("name instead of id")
+            << QStringList{QStringLiteral("IGCSE")} << QString() << QStringLiteral("IGCSE")
+            << QStringLiteral("british_cambridge") << QStringLiteral("[IGCSE]");
+        QTest::newRow("one curriculum text, blank")
+            << QStringList() << QStringLiteral("  ") << QStringLiteral("kenyan_cbc")
+            << QStringLiteral("kenyan_cbc") << QStringLiteral("[kenyan_cbc]");
+        QTest::newRow("one curriculum text")
+            << QStringList() << QStringLiteral(" american_k12 ") << QStringLiteral("american_k12")
+            << QStringLiteral("american_k12") << QStringLiteral("[american_k12]");
+    }
+
+    void curriculumListIsCleaned() {
+        QFETCH(QStringList, curricula);
+        QFETCH(QString, single);
+        QFETCH(QString, storedList);
+        QFETCH(QString, primary);
+        QFETCH(QString, inAudit);
+        auto *database = DatabaseManager::instance();
+        const Form form;
+        const bool ok = single.isNull()
+                            ? database->registerSchool(form.school, form.campus, curricula, form.principal,
+                                                       form.username, form.password, form.phone, form.email,
+                                                       form.motto, form.address, form.county, true)
+                            : database->registerSchool(form.school, form.campus, single, form.principal,
+                                                       form.username, form.password, form.phone, form.email,
+                                                       form.motto, form.address, form.county, true);
+        QVERIFY(ok);
+        QCOMPARE(setting(QStringLiteral("curriculum_types")), storedList);
+        QCOMPARE(setting(QStringLiteral("curriculum_type")), primary);
+        QCOMPARE(CurriculumRegistry::instance()->activeCurriculumId(), primary);
+        QVERIFY(database->fetchAuditLogs(1).first().details.contains(inAudit));
+    }
+
+    void registrationCreatesTheSchoolAndSignsIn() {
+        const QSqlDatabase db = m_scratch->db();
+        auto *database = DatabaseManager::instance();
+        database->logAudit(QStringLiteral("BEFORE_REGISTRATION"), QStringLiteral("earlier entry"));
+        const QString lastHash = database->fetchAuditLogs(1).first().entry_hash;
+
+        Form form;
+        form.curricula = {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")};
+        QString error;
+        QVERIFY(registerForm(form, true, &error));
+        QVERIFY(error.isEmpty());
+
+        // One account, the principal, stored with its fresh hash.
+        QCOMPARE(rowCount(db, QStringLiteral("users")), 1);
+        const Account admin = account(db, QStringLiteral("admin"));
+        QCOMPARE(admin.fullName, QStringLiteral("Dr. Wanjiru Kamau"));
+        QCOMPARE(admin.role, QStringLiteral("Principal"));
+        QCOMPARE(admin.salt, QStringLiteral("pbkdf2_v1"));
+        QVERIFY(admin.hash.startsWith(QLatin1String("pbkdf2_sha256$210000$")));
+        QCOMPARE(admin.active, 1);
+        QCOMPARE(admin.failedAttempts, 0);
+        QCOMPARE(admin.lockedUntil, QString(QLatin1String("")));
+        QCOMPARE(admin.createdAt, QStringLiteral("2027-02-03T08:30:00"));
+
+        const UserRecord current = database->currentUser();
+        QCOMPARE(current.id, admin.id);
+        QCOMPARE(current.username, QStringLiteral("admin"));
+        QCOMPARE(current.fullName, QStringLiteral("Dr. Wanjiru Kamau"));
+        QCOMPARE(current.role, QStringLiteral("Principal"));
+        QVERIFY(current.active);
+
+        // The entry is the new administrator's and continues the chain.
+        const AuditLogRecord entry = database->fetchAuditLogs(1).first();
+        QCOMPARE(entry.action, QStringLiteral("SCHOOL_REGISTERED"));
+        QCOMPARE(entry.actor, QStringLiteral("admin"));
+        QCOMPARE(
+            entry.details,
+            QStringLiteral(
+                "Registered 'Mwangaza Academy' under curriculum [kenyan_cbc, british_cambridge] by admin"));
+        QVERIFY(rowCount(db, QStringLiteral("audit_logs")) >= 2);
+        QVERIFY(database->verifyAuditChain());
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE prev_hash = '%1'").arg(lastHash))
+                .toInt(),
+            1);
+
+        // Default classes and subjects of both curricula, in the year just stored.
+        auto *registry = CurriculumRegistry::instance();
+        for (const QString &id : form.curricula) {
+            const CurriculumDefinition definition = registry->findCurriculum(id);
+            QSqlQuery grades(db);
+            grades.prepare(QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams WHERE "
+                                          "curriculum_id = ? AND academic_year = '2027'"));
+            grades.addBindValue(id);
+            QVERIFY(grades.exec());
+            QStringList stored;
+            while (grades.next())
+                stored << grades.value(0).toString();
+            QCOMPARE(QSet<QString>(stored.begin(), stored.end()),
+                     QSet<QString>(definition.gradeLevels.begin(), definition.gradeLevels.end()));
+            QSqlQuery subjects(db);
+            subjects.prepare(QStringLiteral("SELECT COUNT(*) FROM school_subjects WHERE curriculum_id = ?"));
+            subjects.addBindValue(id);
+            QVERIFY(subjects.exec() && subjects.next());
+            QCOMPARE(subjects.value(0).toInt(), int(definition.learningAreas.size()));
+        }
+
+        // The password is the one typed, blanks and all.
+        database->setCurrentUser(UserRecord());
+        QVERIFY(!database->authenticateUser(QStringLiteral("admin"), kPassword.trimmed()));
+        QVERIFY(database->authenticateUser(QStringLiteral("admin"), kPassword));
+    }
+
+    void clearingDemoData_data() {
+        QTest::addColumn<bool>("clearDemoData");
+        QTest::newRow("cleared") << true;
+        QTest::newRow("kept") << false;
+    }
+
+    void clearingDemoData() {
+        QFETCH(bool, clearDemoData);
+        const QSqlDatabase db = m_scratch->db();
+        QCOMPARE(fillDemoTables(db), QStringList());
+        QVERIFY(
+            DatabaseManager::instance()->setSetting(QStringLiteral("nemis_code"), QStringLiteral("12345")));
+        DatabaseManager::instance()->logAudit(QStringLiteral("DEMO"), QStringLiteral("seeded"));
+
+        QVERIFY(registerForm(Form(), clearDemoData));
+
+        QCOMPARE(setting(QStringLiteral("nemis_code")),
+                 clearDemoData ? QString(QLatin1String("")) : QStringLiteral("12345"));
+        for (const QString &table : tableNames(db)) {
+            const int rows = rowCount(db, table);
+            if (table == QLatin1String("school_settings") || table == QLatin1String("audit_logs")) {
+                QVERIFY2(rows > 1, qPrintable(table));
+            } else if (table == QLatin1String("users")) {
+                QCOMPARE(rows, clearDemoData ? 1 : 2);
+            } else if (table == QLatin1String("classes_and_streams") ||
+                       table == QLatin1String("school_subjects")) {
+                // The defaults are added; the demonstration row goes only when asked.
+                const int demo = scalar(db, QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                                QStringLiteral(" WHERE created_at = 'demo-created_at'"))
+                                     .toInt();
+                QVERIFY2(rows > 1, qPrintable(table));
+                QCOMPARE(demo, clearDemoData ? 0 : 1);
+            } else {
+                QVERIFY2(rows == (clearDemoData ? 0 : 1), qPrintable(table));
+            }
+        }
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'DEMO'")).toInt(),
+                 1);
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+
+    void existingUsernameIsReset() {
+        const QSqlDatabase db = m_scratch->db();
+        QVERIFY(exec(
+            db,
+            QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                           "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old Name', "
+                           "'Teacher', 'legacy-salt', 'legacy', 0, 3, '2099-01-01T00:00:00Z', "
+                           "'2025-05-05T10:00:00')")));
+        QVERIFY(exec(db, QStringLiteral(
+                             "INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                             "active, failed_attempts, locked_until, created_at) VALUES ('bursar', 'Bursar', "
+                             "'Bursar', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        const int id = account(db, QStringLiteral("admin")).id;
+
+        QVERIFY(registerForm(Form(), false));
+
+        const Account admin = account(db, QStringLiteral("admin"));
+        QCOMPARE(admin.id, id);
+        QCOMPARE(admin.createdAt, QStringLiteral("2025-05-05T10:00:00"));
+        QCOMPARE(admin.fullName, QStringLiteral("Dr. Wanjiru Kamau"));
+        QCOMPARE(admin.role, QStringLiteral("Principal"));
+        QCOMPARE(admin.salt, QStringLiteral("pbkdf2_v1"));
+        QCOMPARE(admin.active, 1);
+        QCOMPARE(admin.failedAttempts, 0);
+        QCOMPARE(admin.lockedUntil, QString(QLatin1String("")));
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
+        QVERIFY(account(db, QStringLiteral("bursar")).id > 0);
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        QVERIFY(DatabaseManager::instance()->authenticateUser(QStringLiteral("admin"), kPassword));
+    }
+
+    // The account is the one step that decides: when it fails, nobody is signed in as the
+    // administrator and no registration is recorded.
+    void refusedAccountFailsTheRegistration_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("new account refused")
+            << false
+            << QStringLiteral("CREATE TRIGGER refuse_accounts BEFORE INSERT ON users BEGIN "
+                              "SELECT RAISE(ABORT, 'accounts are frozen'); END");
+        QTest::newRow("existing account refused")
+            << true
+            << QStringLiteral("CREATE TRIGGER refuse_accounts BEFORE UPDATE ON users BEGIN "
+                              "SELECT RAISE(ABORT, 'accounts are frozen'); END");
+    }
+
+    void refusedAccountFailsTheRegistration() {
+        QFETCH(bool, existing);
+        QFETCH(QString, trigger);
+        const QSqlDatabase db = m_scratch->db();
+        if (existing)
+            QVERIFY(exec(
+                db,
+                QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                               "active, failed_attempts, locked_until, created_at) VALUES ('admin', 'Old', "
+                               "'Teacher', 'pbkdf2_v1', 'x', 1, 0, '', '2025-05-05T10:00:00')")));
+        QVERIFY(exec(db, trigger));
+        UserRecord before;
+        before.id = 42;
+        before.username = QStringLiteral("earlier");
+        DatabaseManager::instance()->setCurrentUser(before);
+
+        QString error;
+        QVERIFY(!registerForm(Form(), false, &error));
+
+        QVERIFY2(error.contains(QLatin1String("accounts are frozen")), qPrintable(error));
+        QCOMPARE(registrationEntries(db), 0);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 42);
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("earlier"));
+        QCOMPARE(account(db, QStringLiteral("admin")).role, existing ? QStringLiteral("Teacher") : QString());
+        // What came before the account stays written.
+        QCOMPARE(setting(QStringLiteral("school_registered")), QStringLiteral("1"));
+        QCOMPARE(setting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
+    }
+
+private:
+    std::unique_ptr<ScratchDatabase> m_scratch;
+};
+
+QTEST_GUILESS_MAIN(RegistrationTest)
+#include "tst_registration.moc"
