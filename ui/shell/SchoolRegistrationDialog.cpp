@@ -1,0 +1,287 @@
+#include "ui/shell/SchoolRegistrationDialog.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/shell/MultiSelectComboBox.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+const QString kIconPath = QStringLiteral(":/assets/icons/png/quellora-128.png");
+constexpr int kMinimumPasswordLength = 8;
+
+QLineEdit *makeEdit(const QString &objectName, const QString &placeholder, QWidget *parent,
+                    const QString &text = QString()) {
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+QHBoxLayout *makeRow(QLayout *left, QLayout *right) {
+    auto *row = new QHBoxLayout;
+    row->addLayout(left, 1);
+    row->addLayout(right, 1);
+    return row;
+}
+
+} // namespace
+
+SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Register Your School"));
+    setWindowIcon(QIcon(kIconPath));
+    fitWindowToScreen(this, 740, 660, 440, 380);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeModalHeader(
+        QStringLiteral("Register Your School"),
+        QStringLiteral("Set up your school profile, curricula offered, and administrator account"), 0xF19D,
+        this));
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background-color: #f8fafc; border: none; }"));
+    auto *contents = new QWidget(scroll);
+    contents->setStyleSheet(QStringLiteral("background-color: #f8fafc;"));
+    auto *body = new QVBoxLayout(contents);
+    body->setContentsMargins(20, 16, 20, 20);
+    body->setSpacing(14);
+    scroll->setWidget(contents);
+    outer->addWidget(scroll, 1);
+
+    QFrame *profileCard = makeFormSectionCard(QStringLiteral("1. School Profile & Curricula"), contents);
+    auto *profile = static_cast<QVBoxLayout *>(profileCard->layout());
+
+    schoolNameEdit = makeEdit(QStringLiteral("schoolNameEdit"),
+                              QStringLiteral("e.g. Mwangaza Junior Academy"), profileCard);
+    profile->addLayout(makeFormField(QStringLiteral("Official School Name *"), schoolNameEdit, true));
+
+    campusEdit =
+        makeEdit(QStringLiteral("campusEdit"), QString(), profileCard, QStringLiteral("Main Campus"));
+    schoolTypeCombo = new QComboBox(profileCard);
+    schoolTypeCombo->setObjectName(QStringLiteral("schoolTypeCombo"));
+    schoolTypeCombo->addItems({QStringLiteral("Day School (Primary & JSS)"),
+                               QStringLiteral("Boarding School"), QStringLiteral("Day & Boarding (Mixed)"),
+                               QStringLiteral("Pre-Primary & Primary Only"),
+                               QStringLiteral("Complete K-12 (All Grades)")});
+    schoolTypeCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    schoolTypeCombo->setMinimumContentsLength(14);
+    profile->addLayout(makeRow(makeFormField(QStringLiteral("Campus / Branch"), campusEdit, false),
+                               makeFormField(QStringLiteral("School Type"), schoolTypeCombo, false)));
+
+    curriculaCombo = new MultiSelectComboBox(profileCard);
+    curriculaCombo->setObjectName(QStringLiteral("curriculaCombo"));
+    curriculaCombo->setPlaceholderText(QStringLiteral("Select one or more curricula offered..."));
+    // Sized by the longest catalogue name the field would push the form wider than the
+    // window and hide the right-hand fields behind a sideways scroll.
+    curriculaCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    curriculaCombo->setMinimumContentsLength(20);
+    for (const CurriculumDefinition &curriculum : CurriculumRegistry::instance()->curricula())
+        curriculaCombo->addItem(
+            QStringLiteral("%1  %2 (%3)").arg(curriculum.flag, curriculum.name, curriculum.region),
+            curriculum.id, curriculum.id == QLatin1String("kenyan_cbc"));
+    profile->addLayout(
+        makeFormField(QStringLiteral("Curricula Offered (Select One or More) *"), curriculaCombo, true));
+
+    curriculaSummaryLabel = new QLabel(profileCard);
+    curriculaSummaryLabel->setObjectName(QStringLiteral("curriculaSummaryLabel"));
+    curriculaSummaryLabel->setTextFormat(Qt::RichText);
+    curriculaSummaryLabel->setWordWrap(true);
+    curriculaSummaryLabel->setStyleSheet(
+        QStringLiteral("background: #eff6ff; color: #1e40af; border: 1px solid #bfdbfe; border-radius: 6px; "
+                       "padding: 8px 12px; font-size: 11px; font-weight: 500;"));
+    profile->addWidget(curriculaSummaryLabel);
+
+    mottoEdit = makeEdit(QStringLiteral("mottoEdit"),
+                         QStringLiteral("e.g. Excellence in Character & Knowledge"), profileCard);
+    profile->addLayout(makeFormField(QStringLiteral("School Motto / Slogan"), mottoEdit, false));
+
+    countyEdit =
+        makeEdit(QStringLiteral("countyEdit"), QStringLiteral("e.g. Nairobi / Kiambu / Nakuru"), profileCard);
+    townEdit =
+        makeEdit(QStringLiteral("townEdit"), QStringLiteral("e.g. Westlands / Thika / CBD"), profileCard);
+    profile->addLayout(makeRow(makeFormField(QStringLiteral("County / State"), countyEdit, false),
+                               makeFormField(QStringLiteral("Town / City"), townEdit, false)));
+
+    phoneEdit = makeEdit(QStringLiteral("phoneEdit"), QStringLiteral("e.g. 0712 345 678 / +254 712 345 678"),
+                         profileCard);
+    emailEdit =
+        makeEdit(QStringLiteral("emailEdit"), QStringLiteral("e.g. office@mwangaza.example"), profileCard);
+    profile->addLayout(makeRow(makeFormField(QStringLiteral("Official Contact Phone"), phoneEdit, false),
+                               makeFormField(QStringLiteral("Official Contact Email"), emailEdit, false)));
+    body->addWidget(profileCard);
+
+    QFrame *accountCard = makeFormSectionCard(QStringLiteral("2. Administrator Account"), contents);
+    auto *accountLayout = static_cast<QVBoxLayout *>(accountCard->layout());
+    principalNameEdit =
+        makeEdit(QStringLiteral("principalNameEdit"), QStringLiteral("e.g. Dr. Wanjiru Kamau"), accountCard);
+    adminUsernameEdit = makeEdit(QStringLiteral("adminUsernameEdit"), QStringLiteral("Username for sign-in"),
+                                 accountCard, QStringLiteral("admin"));
+    accountLayout->addLayout(makeRow(
+        makeFormField(QStringLiteral("Principal / Administrator Full Name *"), principalNameEdit, true),
+        makeFormField(QStringLiteral("Administrator Username *"), adminUsernameEdit, true)));
+    passwordEdit =
+        makeEdit(QStringLiteral("passwordEdit"), QStringLiteral("Minimum 8 characters"), accountCard);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    confirmPasswordEdit =
+        makeEdit(QStringLiteral("confirmPasswordEdit"), QStringLiteral("Re-enter password"), accountCard);
+    confirmPasswordEdit->setEchoMode(QLineEdit::Password);
+    accountLayout->addLayout(
+        makeRow(makeFormField(QStringLiteral("Password *"), passwordEdit, true),
+                makeFormField(QStringLiteral("Confirm Password *"), confirmPasswordEdit, true)));
+    body->addWidget(accountCard);
+
+    errorLabel = new QLabel(contents);
+    errorLabel->setObjectName(QStringLiteral("errorLabel"));
+    errorLabel->setTextFormat(Qt::PlainText);
+    errorLabel->setWordWrap(true);
+    errorLabel->setStyleSheet(QStringLiteral("color: #dc2626; font-weight: 700; font-size: 12px;"));
+    errorLabel->hide();
+    body->addWidget(errorLabel);
+    body->addStretch();
+    // Two captions side by side are wider than the narrowest window; they wrap instead of
+    // pushing the right-hand field out of sight.
+    for (QLabel *label : contents->findChildren<QLabel *>())
+        label->setWordWrap(true);
+
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    submitButton = new QPushButton(QStringLiteral("Register && Continue →"), this);
+    submitButton->setObjectName(QStringLiteral("submitButton"));
+    // Enter in any field registers; without this the first button in the focus chain,
+    // Cancel, would take Enter and throw the typed form away.
+    submitButton->setDefault(true);
+    QWidget *footer = makeModalFooter(cancelButton, submitButton, this);
+    auto *credit = new QLabel(QStringLiteral("Tavori Code Quellora  •  " QUELLORA_ORG_DOMAIN), footer);
+    credit->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8; background: transparent;"));
+    // The credit takes only the room the buttons leave, so a narrow window clips the credit,
+    // never the buttons; it fills the place of the footer's own stretch.
+    credit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *footerRow = static_cast<QHBoxLayout *>(footer->layout());
+    footerRow->insertWidget(0, credit, 1);
+    footerRow->setStretch(1, 0);
+    outer->addWidget(footer);
+
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submitButton, &QPushButton::clicked, this, &SchoolRegistrationDialog::onSubmitRegistration);
+    connect(curriculaCombo, &MultiSelectComboBox::selectionChanged, this,
+            &SchoolRegistrationDialog::updateCurriculaSummary);
+
+    updateCurriculaSummary();
+    schoolNameEdit->setFocus();
+}
+
+QString SchoolRegistrationDialog::schoolName() const {
+    return schoolNameEdit ? schoolNameEdit->text().trimmed() : QString();
+}
+
+QString SchoolRegistrationDialog::adminUsername() const {
+    return adminUsernameEdit ? adminUsernameEdit->text().trimmed() : QString();
+}
+
+QString SchoolRegistrationDialog::adminPassword() const {
+    return passwordEdit ? passwordEdit->text() : QString();
+}
+
+void SchoolRegistrationDialog::updateCurriculaSummary() {
+    if (!curriculaSummaryLabel) return;
+    const QStringList ids = curriculaCombo ? curriculaCombo->selectedData() : QStringList();
+    if (ids.isEmpty()) {
+        curriculaSummaryLabel->setText(QStringLiteral(
+            "<b>No curriculum selected:</b> Please select at least one curriculum offered at your school."));
+        return;
+    }
+    QStringList lines;
+    if (ids.size() > 1)
+        lines << QStringLiteral(
+                     "<b>Multi-Curriculum School Mode (%1 curricula active):</b> Classes, subjects, "
+                     "exams, and report cards adapt to each student's curriculum.")
+                     .arg(ids.size());
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    for (const QString &id : ids) {
+        const CurriculumDefinition curriculum = registry->findCurriculum(id);
+        lines << QStringLiteral("<b>%1 %2:</b> %3 &bull; <b>Grading:</b> %4 (%5)")
+                     .arg(curriculum.flag, curriculum.name, curriculum.description,
+                          curriculum.gradingScaleName, curriculum.currencyCode);
+    }
+    curriculaSummaryLabel->setText(lines.join(QStringLiteral("<br/>")));
+}
+
+void SchoolRegistrationDialog::showError(const QString &text, QWidget *focus) {
+    errorLabel->setText(text);
+    errorLabel->show();
+    if (focus) focus->setFocus();
+}
+
+void SchoolRegistrationDialog::onSubmitRegistration() {
+    errorLabel->hide();
+    const QString school = schoolNameEdit->text().trimmed();
+    const QString principal = principalNameEdit->text().trimmed();
+    const QString username = adminUsernameEdit->text().trimmed();
+    const QString password = passwordEdit->text();
+    const QString confirmation = confirmPasswordEdit->text();
+    const QStringList curricula = curriculaCombo->selectedData();
+    const QString email = emailEdit->text().trimmed();
+
+    if (school.isEmpty())
+        return showError(QStringLiteral("Please enter your school's official name."), schoolNameEdit);
+    if (curricula.isEmpty())
+        return showError(QStringLiteral("Please select at least one curriculum offered at your school."),
+                         curriculaCombo);
+    if (!email.isEmpty() && (!email.contains(QLatin1Char('@')) || !email.contains(QLatin1Char('.'))))
+        return showError(QStringLiteral("Please enter a valid school email address."), emailEdit);
+    if (principal.isEmpty())
+        return showError(QStringLiteral("Please enter the Principal or Administrator full name."),
+                         principalNameEdit);
+    if (username.isEmpty())
+        return showError(QStringLiteral("Please enter an administrator username."), adminUsernameEdit);
+    if (password.size() < kMinimumPasswordLength)
+        return showError(QStringLiteral("Please choose a strong password with at least 8 characters."),
+                         passwordEdit);
+    if (password != confirmation)
+        return showError(QStringLiteral("Passwords do not match. Please verify both password fields."),
+                         confirmPasswordEdit);
+
+    submitButton->setEnabled(false);
+    const bool registered = DatabaseManager::instance()->registerSchool(
+        school, campusEdit->text().trimmed(), curricula, principal, username, password,
+        phoneEdit->text().trimmed(), email, mottoEdit->text().trimmed(), townEdit->text().trimmed(),
+        countyEdit->text().trimmed(), true);
+    submitButton->setEnabled(true);
+    if (!registered) {
+        showError(
+            QStringLiteral("Unable to save school registration. Please check your details and try again."));
+        return;
+    }
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    registry->setSelectedCurricula(curricula);
+    QStringList names;
+    for (const QString &id : curricula)
+        names << registry->findCurriculum(id).name;
+    Prompts::instance()->information(this, QStringLiteral("School Registered"),
+                                     QStringLiteral("Your school '%1' has been registered.\n\n"
+                                                    "• Curricula: %2\n• Administrator: %3")
+                                         .arg(school, names.join(QStringLiteral(", ")), username));
+    accept();
+}
+
+} // namespace quellora
