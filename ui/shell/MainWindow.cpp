@@ -1,71 +1,548 @@
 #include "ui/shell/MainWindow.h"
 
+#include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/LoginDialog.h"
-#include "ui/shell/Prompts.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/portal/SchoolLanServer.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/attendance/AttendancePage.h"
+#include "ui/pages/audit/AuditTrailPage.h"
+#include "ui/pages/backup/BackupAndPeriodPage.h"
+#include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
+#include "ui/pages/dashboards/DashboardPage.h"
+#include "ui/pages/dashboards/FacultyTelemetryPage.h"
+#include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/pages/exams/ExamStudioPage.h"
+#include "ui/pages/finance/FinancePage.h"
+#include "ui/pages/library/LibraryPage.h"
+#include "ui/pages/reports/ReportStudioPage.h"
+#include "ui/pages/settings/SettingsPage.h"
+#include "ui/pages/staff/StaffPage.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/pages/timetable/TimetablePage.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/shell/SideNavigation.h"
 #include "ui/shell/StyleKit.h"
 
+#include <QButtonGroup>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace quellora {
 
+namespace {
+
+QString schoolName() {
+    return DatabaseManager::instance()->getSetting(QStringLiteral("school_name"),
+                                                   QStringLiteral("Your School"));
+}
+
+QString glyphText(char16_t icon, const QString &text) {
+    return iconGlyph(icon) + QStringLiteral("  ") + text;
+}
+
+QLabel *plainLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QPushButton *profileButton(const QString &toolTip, char16_t glyph, int glyphSize, const QString &style,
+                           QWidget *parent) {
+    auto *button = new QPushButton(iconGlyph(glyph), parent);
+    button->setToolTip(toolTip);
+    button->setFont(iconFont(glyphSize));
+    button->setFixedSize(26, 26);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(style);
+    return button;
+}
+
+const QString kProfileButtonLightStyle = QStringLiteral(
+    "background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 6px; color: #475569; padding: 0;");
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    const QString schoolName =
-        DatabaseManager::instance()->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    setWindowTitle(schoolName + QStringLiteral(" — Tavori Code Quellora"));
+    setWindowTitle(schoolName() + QStringLiteral(" — Tavori Code Quellora"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
     fitWindowToScreen(this, 1380, 860, 800, 500);
 
     auto *central = new QWidget(this);
-    auto *layout = new QVBoxLayout(central);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->setSpacing(16);
+    auto *centralLayout = new QHBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->setSpacing(0);
 
-    QFrame *card = makeFormSectionCard(schoolName, central);
-    sessionLabel = new QLabel(card);
-    sessionLabel->setObjectName(QStringLiteral("sessionLabel"));
-    sessionLabel->setTextFormat(Qt::PlainText);
-    card->layout()->addWidget(sessionLabel);
-    auto *switchUser = new QPushButton(QStringLiteral("Switch Signed-In User"), card);
-    switchUser->setObjectName(QStringLiteral("switchUserButton"));
-    switchUser->setProperty("class", QStringLiteral("SecondaryButton"));
-    connect(switchUser, &QPushButton::clicked, this, &MainWindow::switchSignedInUser);
-    card->layout()->addWidget(makeFlowContainer({switchUser}, card, 8, 8));
+    buildSidebar(central);
+    centralLayout->addWidget(sidebarFrame);
 
-    layout->addWidget(card);
-    layout->addStretch();
+    auto *content = new QWidget(central);
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
+    buildHeader(content);
+
+    pageStack = new QStackedWidget(content);
+    pageStack->setObjectName(QStringLiteral("pageStack"));
+    buildPages();
+
+    connect(dashboardPage, &DashboardPage::navigateRequested, this, &MainWindow::switchToPage);
+    connect(facultyTelemetryPage, &FacultyTelemetryPage::navigateRequested, this, &MainWindow::switchToPage);
+    connect(studentsPage, &StudentsPage::requestOpenClasses, this, [this] { switchToSubMenu(6, 6, 0); });
+    connect(backupPage, &BackupAndPeriodPage::dataRestoredOrChanged, this, [this] {
+        retranslateUi();
+        refreshAllPages();
+    });
+    connect(settingsPage, &SettingsPage::openBackupAndPeriodRequested, this, [this] { switchToPage(15); });
+
+    contentLayout->addWidget(pageStack, 1);
+    centralLayout->addWidget(content, 1);
     setCentralWidget(central);
-    refreshSession();
+
+    buildMenuBar();
+    setupTrayIcon();
+
+    connect(BiometricDeviceManager::instance(), &BiometricDeviceManager::punchProcessed, this,
+            &MainWindow::onPunchProcessed);
+    connect(SchoolLanServer::instance(), &SchoolLanServer::lanActionExecuted, this,
+            &MainWindow::onLanActionExecuted);
+
+    const UserRecord user = DatabaseManager::instance()->currentUser();
+    sessionLabel = plainLabel(QStringLiteral("  Signed in: %1 (%2)  |  Portal: %3")
+                                  .arg(user.fullName, user.role, SchoolLanServer::instance()->portalUrl()),
+                              this);
+    sessionLabel->setObjectName(QStringLiteral("sessionLabel"));
+    sessionLabel->setMinimumWidth(80);
+    sessionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(sessionLabel, 1);
+    telemetryLabel = plainLabel(QString(), this);
+    telemetryLabel->setObjectName(QStringLiteral("telemetryLabel"));
+    telemetryLabel->setMinimumWidth(80);
+    telemetryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addPermanentWidget(telemetryLabel, 1);
+
+    connect(&telemetryTimer, &QTimer::timeout, this, &MainWindow::updateResourceTelemetry);
+    telemetryTimer.start(2000);
+    updateResourceTelemetry();
+
+    applyRolePermissions();
+    applyResponsiveLayout();
+
+    LocalizationManager *localization = LocalizationManager::instance();
+    connect(localization, &LocalizationManager::languageChanged, this, &MainWindow::retranslateUi);
+    connect(localization, &LocalizationManager::currencyChanged, this, &MainWindow::refreshAllPages);
+    connect(localization, &LocalizationManager::curriculumChanged, this, [this] {
+        refreshAllPages();
+        retranslateUi();
+    });
+    retranslateUi();
+
+    QTimer::singleShot(350, this, &MainWindow::checkFirstRun);
 }
 
-void MainWindow::refreshSession() {
-    const UserRecord &user = DatabaseManager::instance()->currentUser();
-    if (user.id <= 0) {
-        sessionLabel->setText(QStringLiteral("Nobody is signed in."));
+void MainWindow::buildSidebar(QWidget *central) {
+    sidebarFrame = new QFrame(central);
+    sidebarFrame->setObjectName(QStringLiteral("SidebarFrame"));
+    sidebarFrame->setFixedWidth(244);
+    auto *sidebarLayout = new QVBoxLayout(sidebarFrame);
+    sidebarLayout->setContentsMargins(10, 12, 10, 12);
+    sidebarLayout->setSpacing(3);
+
+    auto *brandCard = new QFrame(sidebarFrame);
+    brandCard->setObjectName(QStringLiteral("SidebarBrandCard"));
+    auto *brandLayout = new QHBoxLayout(brandCard);
+    brandLayout->setContentsMargins(8, 8, 8, 8);
+    brandLayout->setSpacing(10);
+    auto *logoFrame = new QFrame(brandCard);
+    logoFrame->setFixedSize(36, 36);
+    logoFrame->setStyleSheet(QStringLiteral("background: #f1f5f9; border-radius: 8px;"));
+    auto *logoLayout = new QVBoxLayout(logoFrame);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    auto *logo = new QLabel(logoFrame);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/icons/png/quellora-48.png"))
+                        .scaled(24, 24, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoLayout->addWidget(logo, 0, Qt::AlignCenter);
+    brandLayout->addWidget(logoFrame);
+
+    brandTextBlock = new QWidget(brandCard);
+    brandTextBlock->setObjectName(QStringLiteral("brandTextBlock"));
+    brandTextBlock->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *brandTextLayout = new QVBoxLayout(brandTextBlock);
+    brandTextLayout->setContentsMargins(0, 0, 0, 0);
+    brandTextLayout->setSpacing(1);
+    schoolNameLabel = plainLabel(schoolName(), brandTextBlock);
+    schoolNameLabel->setObjectName(QStringLiteral("schoolNameLabel"));
+    schoolNameLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #0f172a;"));
+    brandSubtitleLabel = plainLabel(QStringLiteral("Principal / Administrator"), brandTextBlock);
+    brandSubtitleLabel->setObjectName(QStringLiteral("brandSubtitleLabel"));
+    brandSubtitleLabel->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: #2563eb;"));
+    brandTextLayout->addWidget(schoolNameLabel);
+    brandTextLayout->addWidget(brandSubtitleLabel);
+    brandLayout->addWidget(brandTextBlock, 1);
+    sidebarLayout->addWidget(brandCard);
+    sidebarLayout->addSpacing(4);
+
+    navButtonGroup = new QButtonGroup(this);
+    navButtonGroup->setExclusive(true);
+
+    auto *navScroll = new QScrollArea(sidebarFrame);
+    navScroll->setWidgetResizable(true);
+    navScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    navScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    navScroll->setFrameShape(QFrame::NoFrame);
+    navScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    auto *navContainer = new QWidget(navScroll);
+    navContainer->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *navLayout = new QVBoxLayout(navContainer);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(2);
+    buildNavigationMenu(navContainer);
+    navLayout->addStretch(1);
+    navScroll->setWidget(navContainer);
+    sidebarLayout->addWidget(navScroll, 1);
+    refreshNavigationStyles();
+
+    profileCard = new QFrame(sidebarFrame);
+    profileCard->setObjectName(QStringLiteral("ProfileCard"));
+    profileCard->setStyleSheet(
+        QStringLiteral("background: #ffffff; border: 1px solid #e2e8f0; border-radius: 10px;"));
+    profileCardLayout = new QBoxLayout(QBoxLayout::LeftToRight, profileCard);
+    profileCardLayout->setContentsMargins(8, 8, 8, 8);
+    profileCardLayout->setSpacing(6);
+    avatarLabel = plainLabel(QStringLiteral("PR"), profileCard);
+    avatarLabel->setObjectName(QStringLiteral("avatarLabel"));
+    avatarLabel->setFixedSize(32, 32);
+    avatarLabel->setAlignment(Qt::AlignCenter);
+    avatarLabel->setStyleSheet(QStringLiteral("background: #2563eb; color: #ffffff; font-weight: 700; "
+                                              "font-size: 11px; border-radius: 16px; border: none;"));
+    profileCardLayout->addWidget(avatarLabel, 0, Qt::AlignCenter);
+
+    profileTextBlock = new QWidget(profileCard);
+    profileTextBlock->setObjectName(QStringLiteral("profileTextBlock"));
+    profileTextBlock->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    auto *profileTextLayout = new QVBoxLayout(profileTextBlock);
+    profileTextLayout->setContentsMargins(0, 0, 0, 0);
+    profileTextLayout->setSpacing(0);
+    profileNameLabel = plainLabel(QStringLiteral("Administrator"), profileTextBlock);
+    profileNameLabel->setObjectName(QStringLiteral("profileNameLabel"));
+    profileNameLabel->setStyleSheet(
+        QStringLiteral("font-size: 11px; font-weight: 700; color: #0f172a; border: none;"));
+    profileRoleLabel = plainLabel(QStringLiteral("Principal"), profileTextBlock);
+    profileRoleLabel->setObjectName(QStringLiteral("profileRoleLabel"));
+    profileRoleLabel->setStyleSheet(QStringLiteral("font-size: 10px; color: #64748b; border: none;"));
+    profileTextLayout->addWidget(profileNameLabel);
+    profileTextLayout->addWidget(profileRoleLabel);
+    profileCardLayout->addWidget(profileTextBlock, 1);
+
+    profileActionsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
+    profileActionsLayout->setSpacing(4);
+    profileActionsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *switchUserButton =
+        profileButton(QStringLiteral("Switch Signed-In User"), 0xF0C0, 11,
+                      QStringLiteral("background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 6px; "
+                                     "color: #2563eb; padding: 0;"),
+                      profileCard);
+    switchUserButton->setObjectName(QStringLiteral("switchUserButton"));
+    connect(switchUserButton, &QPushButton::clicked, this, &MainWindow::switchSignedInUser);
+    themeButton = profileButton(QStringLiteral("Toggle Light / Dark Theme"), 0xF186, 11,
+                                kProfileButtonLightStyle, profileCard);
+    themeButton->setObjectName(QStringLiteral("themeButton"));
+    connect(themeButton, &QPushButton::clicked, this, &MainWindow::toggleDarkLightMode);
+    auto *qrButton = profileButton(QStringLiteral("Scan QR for Phone / Laptop"), 0xF3CD, 12,
+                                   kProfileButtonLightStyle, profileCard);
+    qrButton->setObjectName(QStringLiteral("qrPortalButton"));
+    connect(qrButton, &QPushButton::clicked, this, &MainWindow::showMobileQrPortalDialog);
+    profileActionsLayout->addWidget(switchUserButton);
+    profileActionsLayout->addWidget(themeButton);
+    profileActionsLayout->addWidget(qrButton);
+    profileCardLayout->addLayout(profileActionsLayout);
+    sidebarLayout->addWidget(profileCard);
+}
+
+void MainWindow::buildNavigationMenu(QWidget *container) {
+    auto *layout = static_cast<QVBoxLayout *>(container->layout());
+    for (const NavGroup &group : sideNavigationTable()) {
+        if (!group.section.isEmpty()) {
+            auto *header = plainLabel(group.section, container);
+            header->setProperty("class", QStringLiteral("SidebarSection"));
+            sectionHeaders.append({group.section, header});
+            layout->addWidget(header);
+        }
+
+        NavGroupItem item;
+        item.id = group.id;
+        item.title = group.title;
+        item.button = new QPushButton(container);
+        item.button->setProperty("class", QStringLiteral("NavButton"));
+        item.button->setObjectName(QStringLiteral("NavBtn"));
+        item.button->setCheckable(true);
+        item.button->setCursor(Qt::PointingHandCursor);
+        item.button->setToolTip(group.title);
+        auto *row = new QHBoxLayout(item.button);
+        row->setContentsMargins(10, 6, 8, 6);
+        row->setSpacing(8);
+        item.iconLabel = plainLabel(iconGlyph(group.icon), item.button);
+        item.iconLabel->setProperty("class", QStringLiteral("NavIcon"));
+        item.iconLabel->setFont(iconFont(12));
+        item.iconLabel->setFixedWidth(18);
+        item.iconLabel->setAlignment(Qt::AlignCenter);
+        row->addWidget(item.iconLabel);
+        item.titleLabel = plainLabel(group.title, item.button);
+        item.titleLabel->setProperty("class", QStringLiteral("NavText"));
+        item.titleLabel->setFont(uiFont(10, false));
+        row->addWidget(item.titleLabel, 1);
+        if (!group.shortcut.isEmpty()) {
+            item.shortcutBadge = plainLabel(group.shortcut, item.button);
+            item.shortcutBadge->setObjectName(QStringLiteral("NavShortcut"));
+            row->addWidget(item.shortcutBadge);
+        }
+        item.chevronLabel = plainLabel(iconGlyph(group.id == 0 ? 0xF078 : 0xF054), item.button);
+        item.chevronLabel->setFont(iconFont(9));
+        item.chevronLabel->setFixedWidth(12);
+        item.chevronLabel->setAlignment(Qt::AlignCenter);
+        row->addWidget(item.chevronLabel);
+        for (QLabel *label : {item.iconLabel, item.titleLabel, item.shortcutBadge, item.chevronLabel})
+            if (label) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // A push button sizes itself by its own text, which it has none of; its row decides.
+        item.button->setMinimumHeight(row->sizeHint().height());
+        item.button->setChecked(group.id == 0);
+        navButtonGroup->addButton(item.button, group.id);
+        layout->addWidget(item.button);
+
+        item.subMenu = new QWidget(container);
+        auto *subLayout = new QVBoxLayout(item.subMenu);
+        subLayout->setContentsMargins(26, 2, 4, 4);
+        subLayout->setSpacing(2);
+        for (const NavSubEntry &sub : group.subs) {
+            NavSubItem subItem;
+            subItem.parentId = group.id;
+            subItem.pageIndex = sub.pageIndex;
+            subItem.tabIndex = sub.tabIndex;
+            subItem.targetAction = sub.targetAction;
+            subItem.groupTitle = group.title;
+            subItem.subTitle = sub.title;
+            subItem.button = new QPushButton(item.subMenu);
+            subItem.button->setProperty("class", QStringLiteral("SubNavButton"));
+            subItem.button->setCheckable(true);
+            subItem.button->setCursor(Qt::PointingHandCursor);
+            auto *subRow = new QHBoxLayout(subItem.button);
+            subRow->setContentsMargins(8, 4, 8, 4);
+            subRow->setSpacing(8);
+            subItem.bulletLabel = plainLabel(QStringLiteral("•"), subItem.button);
+            subItem.bulletLabel->setStyleSheet(
+                QStringLiteral("font-size: 11px; color: #94a3b8; font-weight: bold;"));
+            subItem.bulletLabel->setFixedWidth(10);
+            subItem.bulletLabel->setAlignment(Qt::AlignCenter);
+            subItem.textLabel = plainLabel(sub.title, subItem.button);
+            subItem.textLabel->setStyleSheet(
+                QStringLiteral("font-size: 11px; color: #475569; font-weight: 500;"));
+            subItem.bulletLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            subItem.textLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+            subRow->addWidget(subItem.bulletLabel);
+            subRow->addWidget(subItem.textLabel, 1);
+            subItem.button->setMinimumHeight(subRow->sizeHint().height());
+            subItem.button->setChecked(group.id == 0 && item.subItems.isEmpty());
+            const int parentId = subItem.parentId, pageIndex = subItem.pageIndex, tabIndex = subItem.tabIndex;
+            const QString action = subItem.targetAction;
+            connect(subItem.button, &QPushButton::clicked, this,
+                    [this, parentId, pageIndex, tabIndex, action] {
+                        switchToSubMenu(parentId, pageIndex, tabIndex, action);
+                    });
+            subLayout->addWidget(subItem.button);
+            item.subItems.append(subItem);
+            navSubItems.append(subItem);
+        }
+        item.subMenu->setVisible(group.id == 0);
+        layout->addWidget(item.subMenu);
+
+        const int id = group.id;
+        connect(item.button, &QPushButton::clicked, this, [this, id] { toggleParentMenu(id); });
+        navGroupItems.append(item);
+    }
+}
+
+void MainWindow::buildHeader(QWidget *content) {
+    auto *header = new QFrame(content);
+    header->setObjectName(QStringLiteral("TopHeaderBar"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(8);
+    const QFont chipFont = uiFont(10, true);
+
+    collapseButton = new QPushButton(QStringLiteral("☰"), header);
+    collapseButton->setObjectName(QStringLiteral("collapseButton"));
+    collapseButton->setToolTip(QStringLiteral("Collapse / Expand Menu Sidebar"));
+    collapseButton->setFixedSize(32, 30);
+    collapseButton->setCursor(Qt::PointingHandCursor);
+    collapseButton->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #f8fafc; color: #334155; border: 1px solid #cbd5e1; border-radius: 6px; "
+        "font-weight: 700; padding: 0; }QPushButton:hover { background: #eff6ff; color: #1d4ed8; }"));
+    connect(collapseButton, &QPushButton::clicked, this,
+            [this] { setSidebarCollapsed(!sidebarCollapsed, true); });
+    row->addWidget(collapseButton);
+
+    breadcrumbLabel = plainLabel(QStringLiteral("Overview"), header);
+    breadcrumbLabel->setObjectName(QStringLiteral("breadcrumbLabel"));
+    breadcrumbLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    breadcrumbLabel->setMinimumWidth(60);
+    breadcrumbLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: #0f172a;"));
+    row->addWidget(breadcrumbLabel);
+
+    sandboxButton = new QPushButton(QStringLiteral("Sandbox Active"), header);
+    sandboxButton->setObjectName(QStringLiteral("sandboxButton"));
+    sandboxButton->setCursor(Qt::PointingHandCursor);
+    sandboxButton->setStyleSheet(
+        QStringLiteral("background: #fef3c7; color: #92400e; border: 1px solid #f59e0b; border-radius: 14px; "
+                       "padding: 4px 10px; font-size: 11px; font-weight: 700;"));
+    sandboxButton->hide();
+    connect(sandboxButton, &QPushButton::clicked, this, [this] { switchToPage(15); });
+    row->addWidget(sandboxButton);
+    row->addStretch();
+
+    saveStatusChip = plainLabel(glyphText(0xF058, QStringLiteral("All changes saved")), header);
+    saveStatusChip->setObjectName(QStringLiteral("saveStatusChip"));
+    saveStatusChip->setFont(chipFont);
+    saveStatusChip->setStyleSheet(
+        QStringLiteral("background: #f0fdf4; color: #166534; border: 1px solid #bbf7d0; border-radius: 14px; "
+                       "padding: 4px 10px; font-size: 11px;"));
+    row->addWidget(saveStatusChip);
+
+    classesChip = plainLabel(glyphText(0xF0F3, QStringLiteral("No upcoming classes scheduled")), header);
+    classesChip->setObjectName(QStringLiteral("classesChip"));
+    classesChip->setFont(chipFont);
+    classesChip->setMaximumWidth(270);
+    classesChip->setStyleSheet(
+        QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1px solid #bfdbfe; border-radius: 14px; "
+                       "padding: 4px 10px; font-size: 11px;"));
+    row->addWidget(classesChip);
+
+    phoneSyncButton = new QPushButton(glyphText(0xF3CD, QStringLiteral("Phone Sync")), header);
+    phoneSyncButton->setObjectName(QStringLiteral("phoneSyncButton"));
+    phoneSyncButton->setFont(chipFont);
+    phoneSyncButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    phoneSyncButton->setStyleSheet(
+        QStringLiteral("background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; "
+                       "padding: 4px 12px; font-size: 11px;"));
+    connect(phoneSyncButton, &QPushButton::clicked, this, &MainWindow::showMobileQrPortalDialog);
+    row->addWidget(phoneSyncButton);
+
+    offlineChip = plainLabel(glyphText(0xF1EB, QStringLiteral("Offline Ready")), header);
+    offlineChip->setObjectName(QStringLiteral("offlineChip"));
+    offlineChip->setFont(chipFont);
+    offlineChip->setStyleSheet(
+        QStringLiteral("background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; "
+                       "padding: 4px 10px; font-size: 11px;"));
+    row->addWidget(offlineChip);
+
+    newStudentButton = new QPushButton(glyphText(0xF067, QStringLiteral("New Student")), header);
+    newStudentButton->setObjectName(QStringLiteral("newStudentButton"));
+    newStudentButton->setFont(chipFont);
+    newStudentButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    newStudentButton->setStyleSheet(
+        QStringLiteral("background: #059669; color: #ffffff; border: none; "
+                       "border-radius: 6px; padding: 6px 14px; font-size: 12px;"));
+    connect(newStudentButton, &QPushButton::clicked, this, &MainWindow::enrolNewLearner);
+    row->addWidget(newStudentButton);
+
+    content->layout()->addWidget(header);
+}
+
+void MainWindow::buildPages() {
+    dashboardPage = new DashboardPage(pageStack);
+    studentsPage = new StudentsPage(pageStack);
+    assessmentsPage = new AssessmentsPage(pageStack);
+    financePage = new FinancePage(pageStack);
+    reportStudioPage = new ReportStudioPage(pageStack);
+    attendancePage = new AttendancePage(pageStack);
+    staffPage = new StaffPage(pageStack);
+    timetablePage = new TimetablePage(pageStack);
+    libraryPage = new LibraryPage(pageStack);
+    hardwarePage = new HardwareBiometricsPage(pageStack);
+    settingsPage = new SettingsPage(pageStack);
+    examStudioPage = new ExamStudioPage(pageStack);
+    facultyTelemetryPage = new FacultyTelemetryPage(pageStack);
+    academicDiagnosticsPage = new AcademicDiagnosticsPage(pageStack);
+    auditTrailPage = new AuditTrailPage(pageStack);
+    backupPage = new BackupAndPeriodPage(pageStack);
+    welfarePage = new CampusWelfarePage(pageStack);
+    for (QWidget *page : std::initializer_list<QWidget *>{
+             dashboardPage, studentsPage, assessmentsPage, financePage, reportStudioPage, attendancePage,
+             staffPage, timetablePage, libraryPage, hardwarePage, settingsPage, examStudioPage,
+             facultyTelemetryPage, academicDiagnosticsPage, auditTrailPage, backupPage, welfarePage})
+        pageStack->addWidget(page);
+}
+
+void MainWindow::refreshPage(int index) {
+    switch (index) {
+    case DashboardPageIndex:
+        dashboardPage->refreshData();
+        break;
+    case StudentsPageIndex:
+        studentsPage->refreshTable();
+        break;
+    case AssessmentsPageIndex:
+        assessmentsPage->refreshTable();
+        break;
+    case FinancePageIndex:
+        financePage->refreshAll();
+        break;
+    case ReportStudioPageIndex:
+        reportStudioPage->refreshLearners();
+        break;
+    case AttendancePageIndex:
+        attendancePage->refreshRegister();
+        break;
+    case StaffPageIndex:
+        staffPage->refreshAll();
+        break;
+    case TimetablePageIndex:
+        timetablePage->refreshFilters();
+        break;
+    case LibraryPageIndex:
+        libraryPage->refreshLibraryTables();
+        break;
+    case DevicesPageIndex:
+        hardwarePage->refreshHardwarePage();
+        break;
+    case SettingsPageIndex:
+        settingsPage->refreshSettings();
+        break;
+    case ExamStudioPageIndex:
+        examStudioPage->refreshExamCombos();
+        break;
+    case FacultyTelemetryPageIndex:
+        facultyTelemetryPage->refreshFacultyTelemetry();
+        break;
+    case AcademicDiagnosticsPageIndex:
+        academicDiagnosticsPage->refreshDiagnostics();
+        break;
+    case AuditTrailPageIndex:
+        auditTrailPage->refreshAuditLog();
+        break;
+    case BackupPageIndex:
+        backupPage->refreshBackupPage();
+        break;
+    case WelfarePageIndex:
+        welfarePage->refreshAllTabs();
+        break;
+    default:
         return;
     }
-    const QString name = user.fullName.isEmpty() ? user.username : user.fullName;
-    sessionLabel->setText(QStringLiteral("Signed in as ") + name + QStringLiteral(" (") + user.role +
-                          QStringLiteral(")"));
+    emit pageRefreshed(index);
 }
 
-void MainWindow::handleExternalActivation(const QString &payload) {
-    showNormal();
-    raise();
-    activateWindow();
-    if (payload.isEmpty() || payload == QLatin1String("ACTIVATE")) return;
-    // Links and files open their pages once those pages exist; until then raising is all.
-}
-
-void MainWindow::switchSignedInUser() {
-    LoginDialog dialog(this);
-    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
-    DatabaseManager::instance()->setCurrentUser(dialog.signedInUser());
-    refreshSession();
+void MainWindow::refreshAllPages() {
+    for (int index = 0; index < PageCount; ++index)
+        refreshPage(index);
 }
 
 } // namespace quellora

@@ -1,28 +1,198 @@
 #pragma once
 
-#include <QMainWindow>
+#include "core/database/OperationsRecords.h"
 
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QString>
+#include <QTimer>
+
+class QAction;
+class QBoxLayout;
+class QButtonGroup;
+class QFrame;
 class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QSystemTrayIcon;
 
 namespace quellora {
 
-// The one top-level window. For now it carries the start-up's needs: the school's title,
-// who is signed in, switching the signed-in user and being raised by a second start.
+class AcademicDiagnosticsPage;
+class AssessmentsPage;
+class AuditTrailPage;
+class BackupAndPeriodPage;
+class CampusWelfarePage;
+class DashboardPage;
+class ExamStudioPage;
+class FacultyTelemetryPage;
+class FinancePage;
+class HardwareBiometricsPage;
+class LibraryPage;
+class ReportStudioPage;
+class SettingsPage;
+class StaffPage;
+class StudentsPage;
+class TimetablePage;
+class AttendancePage;
+struct TeacherLiveStatus;
+
+// One built sub-entry of the side menu.
+struct NavSubItem {
+    int parentId = 0;
+    int pageIndex = 0;
+    int tabIndex = -1;
+    QString targetAction;
+    QPushButton *button = nullptr;
+    QLabel *bulletLabel = nullptr;
+    QLabel *textLabel = nullptr;
+    QString groupTitle;
+    QString subTitle;
+};
+
+// One built group of the side menu; its id is the page it stands for.
+struct NavGroupItem {
+    int id = 0;
+    QPushButton *button = nullptr;
+    QLabel *iconLabel = nullptr;
+    QLabel *titleLabel = nullptr;
+    QLabel *shortcutBadge = nullptr;
+    QLabel *chevronLabel = nullptr;
+    QWidget *subMenu = nullptr;
+    QString title;
+    QList<NavSubItem> subItems;
+};
+
+// The program's one window: the sidebar with its menu, the header, the stack of all
+// seventeen pages, the menu bar, the tray icon and the status line.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
+    // Whether a role may open a page: module switches first, then the role's group.
+    static bool canAccessPage(int pageIndex, const QString &role);
+    // Principals, administrators, secretaries and clerks enrol learners.
+    static bool canEnrol(const QString &role);
+    // Up to two initials of a name, skipping titles such as "Dr." and bracketed words.
+    static QString avatarInitials(const QString &fullName);
+    // The next-lesson chip's text; takes the next status in turn and advances the rotation.
+    static QString nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation);
+
+    // Refreshes all seventeen pages, in page-index order.
+    void refreshAllPages();
+
+    void setSidebarCollapsed(bool collapsed, bool byUser);
+    void applyResponsiveLayout();
+    bool isSidebarCollapsed() const { return sidebarCollapsed; }
+    bool isDarkMode() const { return darkMode; }
+
+    const QList<NavGroupItem> &navigationGroups() const { return navGroupItems; }
+    const QList<NavSubItem> &navigationEntries() const { return navSubItems; }
+    const QList<QPair<QString, QLabel *>> &sectionHeaderLabels() const { return sectionHeaders; }
+    const QList<QPair<int, QAction *>> &pageMenuActions() const { return menuActions; }
+    QSystemTrayIcon *systemTrayIcon() const { return trayIcon; }
+
 public slots:
-    // Raises the window for a second start, a link or a file handed to the program.
+    // Shows a page when the signed-in role may open it; true when it is now shown.
+    bool switchToPage(int index);
+    void openFinanceTab(int tabIndex);
+    void openWelfareTab(int tabIndex);
+    void switchToSubMenu(int parentId, int pageIndex, int tabIndex = -1,
+                         const QString &targetAction = QString());
+    void toggleParentMenu(int parentId);
+    // Raises the window for a second start, then opens what a link or file names.
     void handleExternalActivation(const QString &payload);
-    void switchSignedInUser();
+    void openInstitutionalSetupWizard();
+    void retranslateUi();
+    void toggleDarkLightMode();
+
+signals:
+    // After a page's refresh operation ran, with its index.
+    void pageRefreshed(int pageIndex);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void updateResourceTelemetry();
+    void showMobileQrPortalDialog();
 
 private:
-    void refreshSession();
+    void buildSidebar(QWidget *central);
+    void buildNavigationMenu(QWidget *container);
+    void buildHeader(QWidget *content);
+    void buildPages();
+    void buildMenuBar();
+    void setupTrayIcon();
+    void showTrayMessage(const QString &title, const QString &body, int ms);
+    void applyRolePermissions();
+    void switchSignedInUser();
+    void refreshNavigationStyles();
+    void refreshPage(int index);
+    void selectPageTab(int pageIndex, int tabIndex);
+    void enrolNewLearner();
+    void recordFeePayment();
+    void showAboutBox();
+    void openUserManual();
+    void installAppShortcuts();
+    void showNormalRaised();
+    void onPunchProcessed(const quellora::BiometricPunchLogRecord &record);
+    void onLanActionExecuted(const QString &description);
+    void checkFirstRun();
 
+    QList<NavSubItem> navSubItems;
+    QList<NavGroupItem> navGroupItems;
+    QStackedWidget *pageStack = nullptr;
+    QButtonGroup *navButtonGroup = nullptr;
+    DashboardPage *dashboardPage = nullptr;
+    StudentsPage *studentsPage = nullptr;
+    AssessmentsPage *assessmentsPage = nullptr;
+    FinancePage *financePage = nullptr;
+    ReportStudioPage *reportStudioPage = nullptr;
+    AttendancePage *attendancePage = nullptr;
+    StaffPage *staffPage = nullptr;
+    TimetablePage *timetablePage = nullptr;
+    LibraryPage *libraryPage = nullptr;
+    HardwareBiometricsPage *hardwarePage = nullptr;
+    SettingsPage *settingsPage = nullptr;
+    BackupAndPeriodPage *backupPage = nullptr;
+    CampusWelfarePage *welfarePage = nullptr;
+    ExamStudioPage *examStudioPage = nullptr;
+    FacultyTelemetryPage *facultyTelemetryPage = nullptr;
+    AcademicDiagnosticsPage *academicDiagnosticsPage = nullptr;
+    AuditTrailPage *auditTrailPage = nullptr;
+    QFrame *sidebarFrame = nullptr;
+    QWidget *brandTextBlock = nullptr;
+    QBoxLayout *profileCardLayout = nullptr;
+    QBoxLayout *profileActionsLayout = nullptr;
+    QWidget *profileTextBlock = nullptr;
+    QPushButton *collapseButton = nullptr;
+    QPushButton *sandboxButton = nullptr;
+    bool sidebarCollapsed = false;
+    bool sidebarUserToggled = false;
+    QLabel *schoolNameLabel = nullptr;
+    QLabel *brandSubtitleLabel = nullptr;
+    QLabel *breadcrumbLabel = nullptr;
+    QLabel *classesChip = nullptr;
+    QLabel *saveStatusChip = nullptr;
+    QLabel *offlineChip = nullptr;
+    QPushButton *phoneSyncButton = nullptr;
+    QPushButton *newStudentButton = nullptr;
+    QLabel *telemetryLabel = nullptr;
     QLabel *sessionLabel = nullptr;
+    QFrame *profileCard = nullptr;
+    QLabel *avatarLabel = nullptr;
+    QLabel *profileNameLabel = nullptr;
+    QLabel *profileRoleLabel = nullptr;
+    QPushButton *themeButton = nullptr;
+    QList<QPair<QString, QLabel *>> sectionHeaders;
+    QList<QPair<int, QAction *>> menuActions;
+    QSystemTrayIcon *trayIcon = nullptr;
+    QTimer telemetryTimer;
+    bool darkMode = false;
 };
 
 } // namespace quellora

@@ -5,13 +5,20 @@ target_sources(quellora_ui PRIVATE
     shell/FlowLayout.cpp
     shell/LoginDialog.h
     shell/LoginDialog.cpp
-    shell/SchoolRegistrationDialog.h
-    shell/SchoolRegistrationDialog.cpp
     shell/MainWindow.h
     shell/MainWindow.cpp
+    shell/MainWindowNavigation.cpp
+    shell/MainWindowMenus.cpp
+    shell/MainWindowTheme.cpp
     shell/MultiSelectComboBox.h
     shell/MultiSelectComboBox.cpp
+    shell/PageFrame.h
+    shell/PageFrame.cpp
     shell/Prompts.h
     shell/Prompts.cpp
+    shell/SideNavigation.h
+    shell/SideNavigation.cpp
     shell/StyleKit.h
-    shell/StyleKit.cpp)
+    shell/StyleKit.cpp
+    shell/SystemTray.h
+    shell/SystemTray.cpp)

@@ -1,18 +1,58 @@
+// The main window as it is built, and how it follows outside changes: the signed-in user,
+// the theme, the language, currency and curriculum, restored data and the first-run check.
+
+#include "MainWindowFixture.h"
 #include "SignInFixture.h"
-#include "support/ScriptedPrompts.h"
-#include "ui/shell/LoginDialog.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "services/portal/SchoolLanServer.h"
+#include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StyleKit.h"
 
-#include <QApplication>
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 
 using namespace quellora;
 using namespace quellora::test;
+
+namespace {
+
+QList<int> refreshedPages(const QSignalSpy &spy) {
+    QList<int> pages;
+    for (const QList<QVariant> &call : spy)
+        pages << call.at(0).toInt();
+    return pages;
+}
+
+QList<int> allPagesInOrder() {
+    QList<int> pages;
+    for (int page = 0; page < 17; ++page)
+        pages << page;
+    return pages;
+}
+
+// Every hand-set style sheet of the window, by widget, so two states can be compared whole.
+QMap<QString, QString> styleSheetsOf(const MainWindow &window) {
+    QMap<QString, QString> sheets;
+    const QList<QWidget *> widgets = window.findChildren<QWidget *>();
+    for (int i = 0; i < widgets.size(); ++i)
+        sheets.insert(
+            QStringLiteral("%1#%2:%3")
+                .arg(i)
+                .arg(widgets[i]->objectName(), QString::fromLatin1(widgets[i]->metaObject()->className())),
+            widgets[i]->styleSheet());
+    return sheets;
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -24,29 +64,98 @@ private slots:
     }
 
     void init() {
-        m_fixture = std::make_unique<SignInFixture>();
+        m_fixture = std::make_unique<MainWindowFixture>();
         QVERIFY(m_fixture->ok());
     }
 
-    void cleanup() { m_fixture.reset(); }
+    void cleanup() {
+        m_fixture.reset();
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        LocalizationManager::instance()->setLanguage(QStringLiteral("en"));
+        applyLightTheme(qApp);
+    }
+
+    void titleAndSize_data() {
+        QTest::addColumn<QString>("schoolName");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("named") << QStringLiteral("Mwangaza Academy") << QStringLiteral("Mwangaza Academy");
+        QTest::newRow("no name set") << QString() << QStringLiteral("Your School");
+    }
 
     void titleAndSize() {
-        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
-                                                        QStringLiteral("Mwangaza Academy")));
+        QFETCH(QString, schoolName);
+        QFETCH(QString, shown);
+        if (!schoolName.isNull())
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"), schoolName));
         MainWindow window;
-        QCOMPARE(window.windowTitle(), QStringLiteral("Mwangaza Academy — Tavori Code Quellora"));
+        QCOMPARE(window.windowTitle(), shown + QStringLiteral(" — Tavori Code Quellora"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("schoolNameLabel"))->text(), shown);
         const WindowFit fit = fitWindowToArea(window.screen()->availableGeometry(), 1380, 860, 800, 500);
         QCOMPARE(window.size(), fit.size);
         QCOMPARE(window.minimumSize(), fit.minimum);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sessionLabel"))->text(),
-                 QStringLiteral("Nobody is signed in."));
+                 QStringLiteral("  Signed in:  ()  |  Portal: ") + SchoolLanServer::instance()->portalUrl());
+    }
+
+    // Page 0 shown, the first group open with its first entry, every other group closed,
+    // the seventeen pages in index order and button ids that are page indexes.
+    void stateAfterConstruction() {
+        MainWindowFixture::signIn(QStringLiteral("Teacher"));
+        MainWindow window;
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        QCOMPARE(stack->count(), 17);
+        QCOMPARE(stack->currentIndex(), 0);
+        const char *classes[] = {"DashboardPage",
+                                 "StudentsPage",
+                                 "AssessmentsPage",
+                                 "FinancePage",
+                                 "ReportStudioPage",
+                                 "AttendancePage",
+                                 "StaffPage",
+                                 "TimetablePage",
+                                 "LibraryPage",
+                                 "HardwareBiometricsPage",
+                                 "SettingsPage",
+                                 "ExamStudioPage",
+                                 "FacultyTelemetryPage",
+                                 "AcademicDiagnosticsPage",
+                                 "AuditTrailPage",
+                                 "BackupAndPeriodPage",
+                                 "CampusWelfarePage"};
+        for (int page = 0; page < 17; ++page)
+            QCOMPARE(QString::fromLatin1(stack->widget(page)->metaObject()->className()),
+                     QStringLiteral("quellora::") + QLatin1String(classes[page]));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
+                 QStringLiteral("Overview"));
+
+        const QList<NavGroupItem> &groups = window.navigationGroups();
+        QCOMPARE(groups.size(), 14);
+        QList<int> ids;
+        for (const NavGroupItem &group : groups) {
+            ids << group.id;
+            QCOMPARE(group.button->isChecked(), group.id == 0);
+            QCOMPARE(group.subMenu->isVisibleTo(&window), group.id == 0);
+            QCOMPARE(group.chevronLabel->text(), iconGlyph(group.id == 0 ? 0xF078 : 0xF054));
+            QCOMPARE(window.findChild<QButtonGroup *>()->id(group.button), group.id);
+        }
+        QCOMPARE(ids, (QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 16, 4, 11, 9, 10, 15}));
+        for (const NavSubItem &entry : window.navigationEntries())
+            QCOMPARE(entry.button->isChecked(), entry.subTitle == QLatin1String("School Overview"));
+        QStringList badges;
+        for (const NavGroupItem &group : groups)
+            if (group.shortcutBadge) badges << group.title + u'=' + group.shortcutBadge->text();
+        QCOMPARE(badges,
+                 (QStringList{QStringLiteral("Overview=F1"), QStringLiteral("Students=F2"),
+                              QStringLiteral("Boarding & Welfare=F9"), QStringLiteral("Reports Center=F7"),
+                              QStringLiteral("Backup & Period Closing=F8")}));
+        QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("sandboxButton"))->isVisibleTo(&window));
     }
 
     void activationShowsTheWindow_data() {
         QTest::addColumn<QString>("payload");
         QTest::newRow("activate") << QStringLiteral("ACTIVATE");
         QTest::newRow("empty") << QString();
-        QTest::newRow("link") << QStringLiteral("quellora://finance/payment");
+        QTest::newRow("link") << QStringLiteral("quellora://");
     }
 
     void activationShowsTheWindow() {
@@ -59,18 +168,31 @@ private slots:
     }
 
     void switchingUserCopiesTheSignedInUser() {
-        const int id = m_fixture->createTeacherLogin();
+        // A school of the sign-in tests, with a teacher login to switch to.
+        m_fixture.reset();
+        SignInFixture signIn;
+        QVERIFY(signIn.ok());
+        QVERIFY(
+            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
+        const int id = signIn.createTeacherLogin();
         QVERIFY(id > 0);
-
         ScriptedPrompts prompts;
+        RecordingTray tray(true);
+
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
+        QVERIFY(window.switchToPage(10));
         auto *session = window.findChild<QLabel *>(QStringLiteral("sessionLabel"));
+        auto *switchUser = window.findChild<QPushButton *>(QStringLiteral("switchUserButton"));
+        QCOMPARE(switchUser->toolTip(), QStringLiteral("Switch Signed-In User"));
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
 
         // Rejected: nothing changes.
-        window.findChild<QPushButton *>(QStringLiteral("switchUserButton"))->click();
+        switchUser->click();
         QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Sign In")});
-        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
-        QCOMPARE(session->text(), QStringLiteral("Nobody is signed in."));
+        QCOMPARE(DatabaseManager::instance()->currentUser().role, QStringLiteral("Principal"));
+        QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 10);
+        QVERIFY(refreshed.isEmpty());
 
         prompts.onDialog = [](QDialog *dialog) {
             dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
@@ -78,14 +200,152 @@ private slots:
             dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
             return dialog->result();
         };
-        window.switchSignedInUser();
+        switchUser->click();
         QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
-        QCOMPARE(session->text(), QStringLiteral("Signed in as Amina Otieno (Teacher)"));
+        QCOMPARE(session->text(), QStringLiteral("  Signed in: Amina Otieno (Teacher)  |  Portal: ") +
+                                      SchoolLanServer::instance()->portalUrl());
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("avatarLabel"))->text(), QStringLiteral("AO"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("brandSubtitleLabel"))->text(),
+                 QStringLiteral("Teacher"));
+        // The settings page is closed to a teacher, so the dashboard comes first; then every
+        // page once for the new user, then the dashboard as the page shown.
+        QCOMPARE(refreshedPages(refreshed), QList<int>{0} + allPagesInOrder() + QList<int>{0});
+        QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 0);
+        QCOMPARE(tray.messages.size(), 1);
+        QCOMPARE(tray.messages[0].title, QStringLiteral("Role Switched"));
+        QCOMPARE(tray.messages[0].body, QStringLiteral("Signed in as Amina Otieno (Teacher)"));
+        QCOMPARE(tray.messages[0].ms, 2500);
+    }
+
+    void refreshAllCallsEveryPageOnceInOrder() {
+        MainWindow window;
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        window.refreshAllPages();
+        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+    }
+
+    // Dark and back restores every hand-set style exactly; the flag of the style kit follows.
+    void themeToggleRestoresTheLightStyles() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QVERIFY(window.switchToPage(3));
+        const QMap<QString, QString> light = styleSheetsOf(window);
+        auto *themeButton = window.findChild<QPushButton *>(QStringLiteral("themeButton"));
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+
+        window.toggleDarkLightMode();
+        QVERIFY(window.isDarkMode());
+        QVERIFY(isDarkTheme());
+        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+        QCOMPARE(themeButton->text(), iconGlyph(0xF185));
+        QCOMPARE(themeButton->toolTip(), QStringLiteral("Switch to Light Theme"));
+        const QMap<QString, QString> dark = styleSheetsOf(window);
+        QVERIFY(dark != light);
+        for (const NavGroupItem &group : window.navigationGroups()) {
+            QCOMPARE(group.button->isChecked(), group.id == 3);
+            QCOMPARE(group.button->styleSheet().contains(QLatin1String("background-color: #2563eb")),
+                     group.id == 3);
+        }
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->styleSheet(),
+                 QStringLiteral("font-size: 16px; font-weight: 800; color: #f8fafc;"));
+
+        window.toggleDarkLightMode();
+        QVERIFY(!window.isDarkMode());
+        QVERIFY(!isDarkTheme());
+        QCOMPARE(themeButton->toolTip(), QStringLiteral("Switch to Dark Theme"));
+        QCOMPARE(themeButton->text(), iconGlyph(0xF186));
+        const QMap<QString, QString> back = styleSheetsOf(window);
+        for (auto it = light.cbegin(); it != light.cend(); ++it) {
+            // The theme button starts with the builder's style; a toggle writes the same text.
+            QCOMPARE(back.value(it.key()), it.value());
+        }
+    }
+
+    // A language change re-translates the window's own texts and refreshes no page.
+    void languageChangeTranslatesTheShell() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        LocalizationManager::instance()->setLanguage(QStringLiteral("sw"));
+        QVERIFY(refreshed.isEmpty());
+        const NavGroupItem &overview = window.navigationGroups().first();
+        QCOMPARE(overview.titleLabel->text(), QStringLiteral("Muhtasari"));
+        QCOMPARE(window.sectionHeaderLabels().first().second->text(),
+                 QStringLiteral("SHUGHULI ZA KILA SIKU"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("offlineChip"))->text(),
+                 iconGlyph(0xF1EB) + QStringLiteral("  Tayari Bila Mtandao"));
+        QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("newStudentButton"))->text(),
+                 iconGlyph(0xF067) + QStringLiteral("  Mwanafunzi Mpya"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
+                 QStringLiteral("Muhtasari"));
+        // Sub-entries keep their English texts.
+        QCOMPARE(window.navigationEntries().first().textLabel->text(), QStringLiteral("School Overview"));
+
+        LocalizationManager::instance()->setLanguage(QStringLiteral("en"));
+        for (const NavGroupItem &group : window.navigationGroups())
+            QCOMPARE(group.titleLabel->text(), group.title);
+        for (const auto &[title, header] : window.sectionHeaderLabels())
+            QCOMPARE(header->text(), title);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("saveStatusChip"))->text(),
+                 iconGlyph(0xF058) + QStringLiteral("  All changes saved"));
+    }
+
+    // Currency, curriculum and restored data each refresh every page once, in order.
+    void wholeDataChangesRefreshEveryPage_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("currency") << QStringLiteral("currency");
+        QTest::newRow("curriculum") << QStringLiteral("curriculum");
+        QTest::newRow("restore") << QStringLiteral("restore");
+    }
+
+    void wholeDataChangesRefreshEveryPage() {
+        QFETCH(QString, change);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
+                                                        QStringLiteral("Baraka Girls School")));
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        if (change == QLatin1String("currency"))
+            LocalizationManager::instance()->setCurrency(QStringLiteral("UGX"), QString());
+        else if (change == QLatin1String("curriculum"))
+            CurriculumRegistry::instance()->setSelectedCurricula(
+                {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")});
+        else
+            emit window.findChild<BackupAndPeriodPage *>()->dataRestoredOrChanged();
+        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+        // A currency change leaves the window's texts alone; the other two re-read them.
+        QCOMPARE(window.windowTitle().startsWith(QLatin1String("Baraka Girls School")),
+                 change != QLatin1String("currency"));
+        if (change == QLatin1String("curriculum"))
+            QVERIFY(window.findChild<QLabel *>(QStringLiteral("telemetryLabel"))
+                        ->text()
+                        .contains(QLatin1String(" + ")));
+        CurriculumRegistry::instance()->setSelectedCurricula({QStringLiteral("kenyan_cbc")});
+    }
+
+    void firstRunOpensTheWizardOnce_data() {
+        QTest::addColumn<QString>("setupCompleted");
+        QTest::addColumn<int>("wizards");
+        QTest::newRow("completed") << QStringLiteral("1") << 0;
+        QTest::newRow("not completed") << QStringLiteral("0") << 1;
+        QTest::newRow("anything but 1") << QStringLiteral("yes") << 1;
+    }
+
+    void firstRunOpensTheWizardOnce() {
+        QFETCH(QString, setupCompleted);
+        QFETCH(int, wizards);
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), setupCompleted));
+        MainWindow window;
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QTest::qWait(700);
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), wizards);
+        if (wizards)
+            QCOMPARE(m_fixture->prompts.dialogTitles[0], QStringLiteral("School Setup & Curricula Wizard"));
     }
 
 private:
-    std::unique_ptr<SignInFixture> m_fixture;
+    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
-QTEST_MAIN(MainWindowTest)
+QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowTest)
 #include "tst_mainwindow.moc"

@@ -1,0 +1,83 @@
+#pragma once
+
+// A fresh school for main-window tests: set-up finished (so the wizard does not open),
+// nobody signed in, every prompt scripted and a stand-in tray when a test asks for one.
+
+#include "support/ScriptedPrompts.h"
+#include "support/TestDatabase.h"
+#include "ui/shell/SystemTray.h"
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+namespace quellora::test {
+
+// Records tray messages instead of showing them; reports a tray as the test chooses.
+class RecordingTray : public SystemTray {
+public:
+    struct Message {
+        QString title;
+        QString body;
+        int ms = 0;
+    };
+
+    explicit RecordingTray(bool available) : m_available(available) { SystemTray::install(this); }
+    ~RecordingTray() override { SystemTray::install(nullptr); }
+    RecordingTray(const RecordingTray &) = delete;
+    RecordingTray &operator=(const RecordingTray &) = delete;
+
+    bool isAvailable() const override { return m_available; }
+    void showMessage(QSystemTrayIcon *icon, const QString &title, const QString &body, int ms) override {
+        if (icon) messages.append({title, body, ms});
+    }
+
+    QList<Message> messages;
+
+private:
+    bool m_available;
+};
+
+class MainWindowFixture {
+public:
+    MainWindowFixture() {
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"),
+                                                                         QStringLiteral("1"));
+    }
+    ~MainWindowFixture() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    bool ok() const { return m_ok; }
+    QSqlDatabase db() const { return m_scratch.db(); }
+    QString folder() const { return m_scratch.folder(); }
+
+    static void signIn(const QString &role, const QString &fullName = QStringLiteral("Wanjiru Kamau"),
+                       const QString &username = QStringLiteral("wkamau")) {
+        UserRecord user;
+        user.id = 7;
+        user.username = username;
+        user.fullName = fullName;
+        user.role = role;
+        DatabaseManager::instance()->setCurrentUser(user);
+    }
+
+    ScriptedPrompts prompts;
+
+private:
+    ScratchDatabase m_scratch;
+    bool m_ok = false;
+};
+
+} // namespace quellora::test
+
+// The offscreen platform's own screen is 800 x 600, which would start every window in its
+// narrow form; these tests run on a 1920 x 1080 screen like the desks the window is made for.
+#define QUELLORA_MAINWINDOW_TEST_MAIN(TestObject)                                                            \
+    int main(int argc, char *argv[]) {                                                                       \
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELLORA_TEST_DATA_DIR "/offscreen-screen.json"); \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }

@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/attendance/AttendancePage.h
+    pages/attendance/AttendancePage.cpp)

@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/audit/AuditTrailPage.h
+    pages/audit/AuditTrailPage.cpp)

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quellora {
+
+// Encrypted backups, restores, sandboxes and the closing of terms and years.
+class BackupAndPeriodPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BackupAndPeriodPage(QWidget *parent = nullptr);
+
+    // Applies a period-closing package (".qlaclose") or inspects a backup.
+    void openBackupOrPackageFile(const QString &path);
+
+public slots:
+    // Reloads what the page shows; the main window calls it each time the page is shown.
+    void refreshBackupPage();
+
+signals:
+    // After a restore, an applied package, a period closing, or entering or leaving a sandbox.
+    void dataRestoredOrChanged();
+};
+
+} // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/backup/BackupAndPeriodPage.h
+    pages/backup/BackupAndPeriodPage.cpp)

@@ -1,0 +1,7 @@
+target_sources(quellora_ui PRIVATE
+    pages/dashboards/AcademicDiagnosticsPage.h
+    pages/dashboards/AcademicDiagnosticsPage.cpp
+    pages/dashboards/DashboardPage.h
+    pages/dashboards/DashboardPage.cpp
+    pages/dashboards/FacultyTelemetryPage.h
+    pages/dashboards/FacultyTelemetryPage.cpp)

@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/devices/HardwareBiometricsPage.h
+    pages/devices/HardwareBiometricsPage.cpp)

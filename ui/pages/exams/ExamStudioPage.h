@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+class QTabWidget;
+
+namespace quellora {
+
+// Exam analysis, the question paper builder and the assistant's keys.
+class ExamStudioPage : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ExamStudioPage(QWidget *parent = nullptr);
+
+    // The page's main tabs, selected directly by the main window.
+    QTabWidget *tabWidget() const { return tabs; }
+
+public slots:
+    // Reloads what the page shows; the main window calls it each time the page is shown.
+    void refreshExamCombos();
+
+private:
+    QTabWidget *tabs = nullptr;
+};
+
+} // namespace quellora

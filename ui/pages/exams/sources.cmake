@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/exams/ExamStudioPage.h
+    pages/exams/ExamStudioPage.cpp)

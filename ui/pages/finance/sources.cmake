@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/finance/FinancePage.h
+    pages/finance/FinancePage.cpp)

@@ -1,0 +1,5 @@
+target_sources(quellora_ui PRIVATE
+    pages/settings/InstitutionalSetupWizard.h
+    pages/settings/InstitutionalSetupWizard.cpp
+    pages/settings/SettingsPage.h
+    pages/settings/SettingsPage.cpp)

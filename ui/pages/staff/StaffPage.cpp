@@ -1,0 +1,40 @@
+#include "ui/pages/staff/StaffPage.h"
+
+#include "ui/shell/PageFrame.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+StaffPage::StaffPage(QWidget *parent) : QWidget(parent) {
+    QVBoxLayout *layout = makePageLayout(
+        this, QStringLiteral("Staff & Classes"),
+        QStringLiteral("Class streams, the subject catalogue, the staff registry and the monthly "
+                       "payroll."));
+    tabs = makeUnavailableTabs(
+        {QStringLiteral("Classes && Streams Hub"), QStringLiteral("Subjects && Curriculum"),
+         QStringLiteral("Staff && Faculty Registry"), QStringLiteral("Payroll && Payslips")},
+        this);
+    layout->addWidget(tabs, 1);
+}
+
+void StaffPage::showClassesTab() {
+    tabs->setCurrentIndex(0);
+}
+
+void StaffPage::showSubjectsTab() {
+    tabs->setCurrentIndex(1);
+}
+
+void StaffPage::showStaffRegistryTab() {
+    tabs->setCurrentIndex(2);
+}
+
+void StaffPage::showPayrollTab() {
+    tabs->setCurrentIndex(3);
+}
+
+void StaffPage::refreshAll() {}
+
+} // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_ui PRIVATE
+    pages/welfare/CampusWelfarePage.h
+    pages/welfare/CampusWelfarePage.cpp)

@@ -1,0 +1,386 @@
+// The menu bar, the tray icon, the signed-in user's view of the shell, the status line and
+// the companion-portal dialog.
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DatabaseManager.h"
+#include "services/portal/SchoolLanServer.h"
+#include "services/timetable/SmartTimetableEngine.h"
+#include "ui/pages/settings/SettingsPage.h"
+#include "ui/shell/DesktopIntegration.h"
+#include "ui/shell/LoginDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/SideNavigation.h"
+#include "ui/shell/StyleKit.h"
+#include "ui/shell/SystemTray.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// The rotation of the next-lesson chip runs on for the whole process, across windows.
+int g_lessonRotation = 0;
+
+const char *const kManualName = "Tavori_Code_Quellora_Official_Documentation.pdf";
+
+bool isPrincipalOrAdmin(const QString &roleText) {
+    const QString role = roleText.trimmed().toLower();
+    return role.contains(QLatin1String("principal")) || role.contains(QLatin1String("admin"));
+}
+
+} // namespace
+
+bool MainWindow::canEnrol(const QString &roleText) {
+    const QString role = roleText.trimmed().toLower();
+    for (const char *word : {"principal", "admin", "secretary", "clerk"})
+        if (role.contains(QLatin1String(word))) return true;
+    return false;
+}
+
+QString MainWindow::avatarInitials(const QString &fullName) {
+    QString initials;
+    const QStringList words = fullName.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        if (word.startsWith(QLatin1String("Dr.")) || word.startsWith(QLatin1Char('('))) continue;
+        initials += word.left(1).toUpper();
+        if (initials.size() >= 2) break;
+    }
+    return initials.isEmpty() ? QStringLiteral("US") : initials;
+}
+
+QString MainWindow::nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation) {
+    const QString bell = iconGlyph(0xF0F3);
+    if (statuses.isEmpty()) return bell + QStringLiteral("  No upcoming classes scheduled");
+    const TeacherLiveStatus &status = statuses.at(rotation % statuses.size());
+    ++rotation;
+    return QStringLiteral("%1  Next: %2 · %3 (%4)")
+        .arg(bell, status.next_subject, status.name, status.next_slot);
+}
+
+void MainWindow::buildMenuBar() {
+    QMenuBar *bar = menuBar();
+    const auto addPageAction = [this](QMenu *menu, const QString &text, int accessPage, auto slot) {
+        QAction *action = menu->addAction(text);
+        connect(action, &QAction::triggered, this, slot);
+        menuActions.append({accessPage, action});
+        return action;
+    };
+
+    QMenu *file = bar->addMenu(QStringLiteral("&File"));
+    addPageAction(file, QStringLiteral("School Setup & Curricula Wizard..."), SettingsPageIndex,
+                  [this] { openInstitutionalSetupWizard(); });
+    file->addSeparator();
+    addPageAction(file, QStringLiteral("Enroll New Student..."), StudentsPageIndex, [this] {
+        enrolNewLearner();
+    })->setShortcut(QKeySequence::New);
+    addPageAction(file, QStringLiteral("Record Fee Payment..."), FinancePageIndex, [this] {
+        recordFeePayment();
+    })->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    connect(file->addAction(QStringLiteral("Phone & Laptop Companion Portal...")), &QAction::triggered, this,
+            &MainWindow::showMobileQrPortalDialog);
+    file->addSeparator();
+    QAction *exit = file->addAction(QStringLiteral("Exit"));
+    exit->setShortcut(QKeySequence::Quit);
+    connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    QMenu *reports = bar->addMenu(QStringLiteral("&Reports && Devices"));
+    addPageAction(reports, QStringLiteral("Reports & Document Center"), ReportStudioPageIndex,
+                  [this] { switchToPage(4); });
+    addPageAction(reports, QStringLiteral("Student ID Card Designer"), ReportStudioPageIndex,
+                  [this] { switchToPage(4); });
+    addPageAction(reports, QStringLiteral("Printers, Scanners & Attendance Devices"), DevicesPageIndex,
+                  [this] { switchToPage(9); });
+    addPageAction(reports, QStringLiteral("Exam Analyzer & Question Papers"), ExamStudioPageIndex,
+                  [this] { switchToPage(11); });
+    addPageAction(reports, QStringLiteral("Smart Timetable & Teacher Duties"), TimetablePageIndex,
+                  [this] { switchToPage(7); });
+
+    QMenu *shortcuts = bar->addMenu(QStringLiteral("&Shortcuts && Backup"));
+    addPageAction(shortcuts, QStringLiteral("Install / Repair App Shortcuts..."), SettingsPageIndex,
+                  [this] { installAppShortcuts(); });
+    addPageAction(shortcuts, QStringLiteral("Backup & Period Closing..."), SettingsPageIndex,
+                  [this] { switchToPage(15); });
+    addPageAction(shortcuts, QStringLiteral("Close Term / Academic Year..."), BackupPageIndex,
+                  [this] { switchToPage(15); });
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    connect(help->addAction(QStringLiteral("Official User && Operations Manual (PDF)")), &QAction::triggered,
+            this, [this] { openUserManual(); });
+    help->addSeparator();
+    addPageAction(help, QStringLiteral("School Setup & Curricula Wizard..."), SettingsPageIndex,
+                  [this] { openInstitutionalSetupWizard(); });
+    help->addSeparator();
+    connect(help->addAction(QStringLiteral("About Tavori Code Quellora")), &QAction::triggered, this,
+            [this] { showAboutBox(); });
+}
+
+void MainWindow::setupTrayIcon() {
+    if (!SystemTray::instance()->isAvailable()) return;
+    trayIcon = new QSystemTrayIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-64.png")), this);
+    trayIcon->setToolTip(QStringLiteral("Tavori Code Quellora"));
+    auto *menu = new QMenu(this);
+    connect(menu->addAction(QStringLiteral("Open Tavori Code Quellora")), &QAction::triggered, this,
+            &MainWindow::showNormalRaised);
+    connect(menu->addAction(QStringLiteral("Reports Center")), &QAction::triggered, this, [this] {
+        showNormal();
+        switchToPage(4);
+    });
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
+    trayIcon->setContextMenu(menu);
+    trayIcon->setVisible(true);
+}
+
+void MainWindow::showNormalRaised() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showTrayMessage(const QString &title, const QString &body, int ms) {
+    if (trayIcon) SystemTray::instance()->showMessage(trayIcon, title, body, ms);
+}
+
+void MainWindow::onLanActionExecuted(const QString &description) {
+    refreshAllPages();
+    showTrayMessage(QStringLiteral("Staff Companion Portal Update"), description, 3500);
+}
+
+void MainWindow::onPunchProcessed(const BiometricPunchLogRecord &record) {
+    if (!record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) return;
+    showTrayMessage(QStringLiteral("Biometric Attendance Update"),
+                    QStringLiteral("%1 (%2): %3").arg(record.mapped_name, record.mapped_code, record.notes),
+                    4000);
+}
+
+void MainWindow::applyRolePermissions() {
+    const UserRecord user = DatabaseManager::instance()->currentUser();
+    if (avatarLabel) avatarLabel->setText(avatarInitials(user.fullName));
+    if (profileNameLabel) profileNameLabel->setText(user.fullName.isEmpty() ? user.username : user.fullName);
+    if (profileRoleLabel) profileRoleLabel->setText(user.role);
+    if (brandSubtitleLabel)
+        brandSubtitleLabel->setText(user.role.isEmpty() ? QStringLiteral("Principal / Administrator")
+                                                        : user.role);
+    if (sessionLabel)
+        sessionLabel->setText(QStringLiteral("  Signed in: %1 (%2)  |  Portal: %3")
+                                  .arg(user.fullName, user.role, SchoolLanServer::instance()->portalUrl()));
+
+    const bool mayEnrol = canEnrol(user.role);
+    if (newStudentButton) newStudentButton->setVisible(mayEnrol);
+
+    for (const auto &[page, action] : std::as_const(menuActions)) {
+        bool visible = canAccessPage(page, user.role);
+        if (page == StudentsPageIndex &&
+            action->text().contains(QLatin1String("Enroll"), Qt::CaseInsensitive))
+            visible = mayEnrol;
+        action->setVisible(visible);
+        // A hidden action keeps its shortcut alive unless it is disabled too.
+        action->setEnabled(visible);
+    }
+
+    for (const NavGroupItem &group : navGroupItems) {
+        if (!group.button) continue;
+        const bool access = canAccessPage(group.id, user.role);
+        group.button->setVisible(access);
+        if (group.subMenu) group.subMenu->setVisible(access && group.button->isChecked());
+        for (const NavSubItem &entry : group.subItems)
+            if (entry.targetAction == QLatin1String("openEnroll") && entry.button)
+                entry.button->setVisible(access && mayEnrol);
+    }
+
+    const auto anyAccessible = [&user](std::initializer_list<int> pages) {
+        for (int page : pages)
+            if (canAccessPage(page, user.role)) return true;
+        return false;
+    };
+    for (const auto &[title, header] : std::as_const(sectionHeaders)) {
+        bool visible = false;
+        if (title == QLatin1String("DAILY OPERATIONS"))
+            visible = anyAccessible({0, 1, 2, 3});
+        else if (title == QLatin1String("MANAGEMENT"))
+            visible = anyAccessible({5, 6, 7, 8});
+        else if (title == QLatin1String("REPORTS & EXAMS"))
+            visible = anyAccessible({4, 11});
+        else if (title == QLatin1String("WORKSPACE"))
+            visible = anyAccessible({9, 10});
+        if (header) header->setVisible(visible);
+    }
+
+    const int current = pageStack ? pageStack->currentIndex() : 0;
+    if (!canAccessPage(current, user.role)) switchToPage(0);
+}
+
+void MainWindow::switchSignedInUser() {
+    LoginDialog dialog(this);
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    const UserRecord user = dialog.signedInUser();
+    DatabaseManager::instance()->setCurrentUser(user);
+    applyRolePermissions();
+    refreshAllPages();
+    switchToPage(0);
+    showTrayMessage(QStringLiteral("Role Switched"),
+                    QStringLiteral("Signed in as %1 (%2)").arg(user.fullName, user.role), 2500);
+}
+
+void MainWindow::updateResourceTelemetry() {
+    const DatabaseManager *db = DatabaseManager::instance();
+    const QString school = db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    const QString campus = db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+    const QString year =
+        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    const QString term = db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const UserRecord user = db->currentUser();
+
+    QStringList shortNames;
+    for (const CurriculumDefinition &curriculum : CurriculumRegistry::instance()->selectedCurricula())
+        if (!curriculum.shortName.isEmpty()) shortNames << curriculum.shortName;
+    const QString curricula =
+        shortNames.isEmpty() ? QStringLiteral("Standard") : shortNames.join(QStringLiteral(" + "));
+
+    if (telemetryLabel)
+        telemetryLabel->setText(QStringLiteral("%1 (%2)   •   %3 — %4   •   Curricula: %5   •   %6  ")
+                                    .arg(school, campus, year, term, curricula,
+                                         user.fullName.isEmpty() ? user.username : user.fullName));
+
+    if (sandboxButton) {
+        const QString primary = db->primaryDatabasePath();
+        const bool sandbox = !primary.isEmpty() && primary != db->databasePath();
+        sandboxButton->setText(QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()));
+        sandboxButton->setVisible(sandbox);
+    }
+
+    if (classesChip)
+        classesChip->setText(
+            nextLessonChipText(SmartTimetableEngine::instance()->liveTeacherStatuses(), g_lessonRotation));
+}
+
+void MainWindow::showMobileQrPortalDialog() {
+    SchoolLanServer *portal = SchoolLanServer::instance();
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Phone & Tablet Companion Portal"));
+    fitWindowToScreen(&dialog, 480, 540, 360, 400);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(22, 18, 22, 18);
+    layout->setSpacing(10);
+
+    auto *heading =
+        new QLabel(iconGlyph(0xF3CD) + QStringLiteral("  Phone & Laptop Companion Portal"), &dialog);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #0f172a;"));
+    layout->addWidget(heading);
+
+    auto *intro = new QLabel(
+        QStringLiteral(
+            "Scan this QR code with your smartphone camera or open the address below on any phone or "
+            "laptop connected to the school Wi-Fi. Teachers can view their timetable, take class "
+            "roll-call, and record marks from any device."),
+        &dialog);
+    intro->setTextFormat(Qt::PlainText);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(QStringLiteral("font-size: 11px; color: #475569; line-height: 1.35;"));
+    layout->addWidget(intro);
+
+    auto *qr = new QLabel(&dialog);
+    qr->setObjectName(QStringLiteral("portalQrLabel"));
+    qr->setAlignment(Qt::AlignCenter);
+    const QImage image = portal->portalQrImage(180);
+    if (image.isNull()) {
+        qr->setTextFormat(Qt::PlainText);
+        qr->setText(QStringLiteral("QR code not available yet: type the address below."));
+        qr->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
+    } else {
+        qr->setPixmap(QPixmap::fromImage(image));
+    }
+    layout->addWidget(qr);
+
+    QString html =
+        QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;color:#0284c7;'>%1"
+                       "</div>")
+            .arg(portal->portalUrl().toHtmlEscaped());
+    // The access code lets a phone act for the school; only its principal or administrators see it.
+    if (isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
+        html += QStringLiteral(
+                    "<div style='text-align:center;margin-top:8px;padding:8px;background:#f0fdf4;border:"
+                    "1px solid #86efac;border-radius:8px;font-size:13px;color:#166534;'>Staff Access "
+                    "Code: <b style='font-size:16px;letter-spacing:2px;'>%1</b></div>")
+                    .arg(portal->pairingToken().toHtmlEscaped());
+    html += QStringLiteral(
+        "<div style='text-align:center;font-size:11px;color:#64748b;margin-top:6px;'>Sign in with "
+        "your Quellora username and password, then enter the Staff Access Code if "
+        "requested.</div>");
+    auto *details = new QLabel(html, &dialog);
+    details->setObjectName(QStringLiteral("portalDetailsLabel"));
+    details->setTextFormat(Qt::RichText);
+    details->setWordWrap(true);
+    details->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(details);
+
+    auto *done = new QPushButton(QStringLiteral("Done"), &dialog);
+    done->setStyleSheet(
+        QStringLiteral("QPushButton { background: #2563eb; color: #ffffff; font-weight: 700; "
+                       "border-radius: 8px; padding: 8px 16px; font-size: 13px; }QPushButton:hover "
+                       "{ background: #1d4ed8; }"));
+    connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
+    layout->addWidget(done);
+    Prompts::instance()->exec(&dialog);
+}
+
+void MainWindow::showAboutBox() {
+    Prompts::instance()->information(
+        this, QStringLiteral("About Tavori Code Quellora"),
+        QStringLiteral(
+            "<h3>Tavori Code Quellora</h3><p>Complete Multi-Curriculum School Management System supporting "
+            "Kenyan CBC (2-6-3-3-3), British Cambridge / IGCSE, International Baccalaureate (IB), 8-4-4, and "
+            "American K-12.</p><ul><li><b>Multi-Curriculum Reports:</b> Report Cards, Class Broadsheets "
+            "&amp; "
+            "Leaving Certificates</li><li><b>Student &amp; Staff ID Cards:</b> Printable Photo ID Cards with "
+            "Verification Barcodes</li><li><b>Timetable &amp; Duty Roster:</b> Automated Timetable "
+            "Generation "
+            "&amp; Teacher Relief Allocation</li><li><b>Finance &amp; Fee Collection:</b> Student Fee "
+            "Accounts "
+            "&amp; Receipt Printing</li><li><b>Attendance:</b> Classroom Roll-Call, Gate Passes &amp; "
+            "Companion "
+            "Mobile Sync</li></ul><hr/><p><b>Developed &amp; Supported by Tavori Code Solutions</b><br/>"
+            "<i>School records that stay in the school.</i><br/><a href='https://" QUELLORA_ORG_DOMAIN "'>"
+            "https://" QUELLORA_ORG_DOMAIN "</a><br/>Nairobi, Kenya</p>"),
+        Qt::RichText);
+}
+
+void MainWindow::openUserManual() {
+    const QString folder = QCoreApplication::applicationDirPath();
+    const QString name = QString::fromLatin1(kManualName);
+    for (const char *relative : {"/", "/../docs/", "/../../docs/", "/../share/doc/quellora-desktop/"}) {
+        const QFileInfo candidate(folder + QLatin1String(relative) + name);
+        if (candidate.isFile()) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(candidate.absoluteFilePath()));
+            return;
+        }
+    }
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://" QUELLORA_ORG_DOMAIN "/downloads/") + name));
+}
+
+void MainWindow::installAppShortcuts() {
+    QString message;
+    registerDesktopIntegration(&message);
+    if (settingsPage) settingsPage->refreshSettings();
+    Prompts::instance()->information(this, QStringLiteral("App Shortcuts"), message);
+}
+
+} // namespace quellora

@@ -1,0 +1,250 @@
+// Page access, switching between pages, tabs and sub-entries, and the sidebar's two widths.
+
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/attendance/AttendancePage.h"
+#include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/pages/exams/ExamStudioPage.h"
+#include "ui/pages/finance/FinancePage.h"
+#include "ui/pages/reports/ReportStudioPage.h"
+#include "ui/pages/staff/StaffPage.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/pages/timetable/TimetablePage.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/SideNavigation.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <initializer_list>
+
+namespace quellora {
+
+namespace {
+
+struct RoleGroup {
+    std::initializer_list<const char *> words;
+    std::initializer_list<int> pages; // empty: every page
+};
+
+// Tried in order; the first group with a word the role contains decides.
+const std::initializer_list<RoleGroup> kRoleGroups = {
+    {{"principal", "admin"}, {}},
+    {{"teacher"}, {0, 1, 2, 4, 5, 7, 11, 12, 13, 16}},
+    {{"bursar", "finance", "accountant"}, {0, 1, 3, 4, 9, 15, 16}},
+    {{"secretary", "receptionist", "clerk"}, {0, 1, 4, 5, 8, 16}},
+    {{"matron", "nurse", "boarding", "transport"}, {0, 1, 5, 16}},
+    {{"librarian"}, {0, 1, 4, 8}},
+    {{"store", "inventory"}, {0, 1, 3, 4, 8}},
+};
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words) {
+    for (const char *word : words)
+        if (text.contains(QLatin1String(word))) return true;
+    return false;
+}
+
+// The side-menu group that lights up for a page.
+int highlightGroupOf(int pageIndex) {
+    if (pageIndex == FacultyTelemetryPageIndex || pageIndex == AcademicDiagnosticsPageIndex) return 0;
+    if (pageIndex == AuditTrailPageIndex) return SettingsPageIndex;
+    return pageIndex;
+}
+
+void selectTab(QTabWidget *tabs, int index) {
+    if (tabs) tabs->setCurrentIndex(index);
+}
+
+} // namespace
+
+bool MainWindow::canAccessPage(int pageIndex, const QString &roleText) {
+    const QString role = roleText.trimmed().toLower();
+    const DatabaseManager *db = DatabaseManager::instance();
+    if (pageIndex == LibraryPageIndex && !db->isModuleEnabled(QStringLiteral("library"), true)) return false;
+    if (pageIndex == DevicesPageIndex && !db->isModuleEnabled(QStringLiteral("biometrics"), true))
+        return false;
+    if (pageIndex == ExamStudioPageIndex && !db->isModuleEnabled(QStringLiteral("exam_studio"), true))
+        return false;
+    for (const RoleGroup &group : kRoleGroups) {
+        if (!containsAny(role, group.words)) continue;
+        if (group.pages.size() == 0) return pageIndex >= 0 && pageIndex < PageCount;
+        return std::find(group.pages.begin(), group.pages.end(), pageIndex) != group.pages.end();
+    }
+    return pageIndex == DashboardPageIndex;
+}
+
+bool MainWindow::switchToPage(int index) {
+    if (!pageStack || index < 0 || index >= pageStack->count()) return false;
+    const QString role = DatabaseManager::instance()->currentUser().role;
+    if (!canAccessPage(index, role)) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Access Restricted"),
+            QStringLiteral(
+                "Your current role '%1' does not have authorization to access this module.\n\nPlease "
+                "contact the School Administrator to adjust your role permissions.")
+                .arg(role));
+        return false;
+    }
+    const int highlight = highlightGroupOf(index);
+    for (const NavGroupItem &group : navGroupItems)
+        if (group.button) group.button->setChecked(group.id == highlight);
+    for (const NavSubItem &entry : navSubItems) {
+        const bool match = entry.pageIndex == index && entry.parentId == highlight;
+        if (entry.button) entry.button->setChecked(match);
+        if (match && breadcrumbLabel)
+            breadcrumbLabel->setText(entry.groupTitle + QStringLiteral(" / ") + entry.subTitle);
+    }
+    refreshNavigationStyles();
+    pageStack->setCurrentIndex(index);
+    refreshPage(index);
+    return true;
+}
+
+void MainWindow::openFinanceTab(int tabIndex) {
+    if (switchToPage(FinancePageIndex) && financePage) financePage->showTab(tabIndex);
+}
+
+void MainWindow::openWelfareTab(int tabIndex) {
+    if (switchToPage(WelfarePageIndex) && welfarePage) welfarePage->openTab(tabIndex);
+}
+
+void MainWindow::selectPageTab(int pageIndex, int tabIndex) {
+    switch (pageIndex) {
+    case FinancePageIndex:
+        if (financePage) financePage->showTab(tabIndex);
+        break;
+    case ReportStudioPageIndex:
+        if (reportStudioPage) selectTab(reportStudioPage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
+        break;
+    case AttendancePageIndex:
+        if (attendancePage) selectTab(attendancePage->tabWidget(), tabIndex == 0 ? 0 : 1);
+        break;
+    case StaffPageIndex:
+        if (!staffPage) break;
+        if (tabIndex == 0)
+            staffPage->showClassesTab();
+        else if (tabIndex == 1)
+            staffPage->showSubjectsTab();
+        else if (tabIndex == 2)
+            staffPage->showStaffRegistryTab();
+        else
+            staffPage->showPayrollTab();
+        break;
+    case TimetablePageIndex:
+        if (timetablePage) selectTab(timetablePage->tabWidget(), tabIndex == 0 ? 0 : 1);
+        break;
+    case DevicesPageIndex:
+        if (hardwarePage) selectTab(hardwarePage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
+        break;
+    case ExamStudioPageIndex:
+        if (examStudioPage) selectTab(examStudioPage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
+        break;
+    case WelfarePageIndex:
+        if (welfarePage) welfarePage->openTab(tabIndex);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::switchToSubMenu(int parentId, int pageIndex, int tabIndex, const QString &targetAction) {
+    if (!pageStack || pageIndex < 0 || pageIndex >= pageStack->count() ||
+        !canAccessPage(pageIndex, DatabaseManager::instance()->currentUser().role)) {
+        switchToPage(pageIndex);
+        return;
+    }
+    for (const NavGroupItem &group : navGroupItems) {
+        if (group.id != parentId) {
+            if (group.button) group.button->setChecked(false);
+            continue;
+        }
+        if (group.subMenu && !sidebarCollapsed) group.subMenu->show();
+        if (group.chevronLabel) group.chevronLabel->setText(iconGlyph(sidebarCollapsed ? 0xF054 : 0xF078));
+        if (group.button) group.button->setChecked(true);
+    }
+    switchToPage(pageIndex);
+    if (tabIndex >= 0) selectPageTab(pageIndex, tabIndex);
+    if (targetAction == QLatin1String("openEnroll") && studentsPage)
+        studentsPage->openStudentProfileDialog(StudentRecord());
+    for (const NavSubItem &entry : navSubItems) {
+        const bool match = entry.parentId == parentId && entry.pageIndex == pageIndex &&
+                           entry.tabIndex == tabIndex && entry.targetAction == targetAction;
+        if (entry.button) entry.button->setChecked(match);
+        if (match && breadcrumbLabel)
+            breadcrumbLabel->setText(entry.groupTitle + QStringLiteral(" / ") + entry.subTitle);
+    }
+    refreshNavigationStyles();
+}
+
+void MainWindow::toggleParentMenu(int parentId) {
+    if (sidebarCollapsed) {
+        switchToPage(parentId);
+        return;
+    }
+    const auto group = std::find_if(navGroupItems.cbegin(), navGroupItems.cend(),
+                                    [parentId](const NavGroupItem &item) { return item.id == parentId; });
+    if (group == navGroupItems.cend()) {
+        refreshNavigationStyles();
+        return;
+    }
+    const bool wasOpen = group->subMenu && group->subMenu->isVisibleTo(this);
+    if (group->subMenu) group->subMenu->setVisible(!wasOpen);
+    if (group->chevronLabel) group->chevronLabel->setText(iconGlyph(wasOpen ? 0xF054 : 0xF078));
+    if (wasOpen) {
+        switchToPage(parentId);
+    } else if (!group->subItems.isEmpty()) {
+        const NavSubItem first = group->subItems.first();
+        switchToSubMenu(parentId, first.pageIndex, first.tabIndex, first.targetAction);
+    }
+    refreshNavigationStyles();
+}
+
+void MainWindow::enrolNewLearner() {
+    if (switchToPage(StudentsPageIndex) && studentsPage)
+        studentsPage->openStudentProfileDialog(StudentRecord());
+}
+
+void MainWindow::recordFeePayment() {
+    if (switchToPage(FinancePageIndex) && financePage) financePage->recordFeePayment();
+}
+
+void MainWindow::setSidebarCollapsed(bool collapsed, bool byUser) {
+    if (byUser) sidebarUserToggled = true;
+    sidebarCollapsed = collapsed;
+    if (sidebarFrame) sidebarFrame->setFixedWidth(collapsed ? 64 : 244);
+    if (brandTextBlock) brandTextBlock->setVisible(!collapsed);
+    if (profileTextBlock) profileTextBlock->setVisible(!collapsed);
+    const auto direction = collapsed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (profileCardLayout) profileCardLayout->setDirection(direction);
+    if (profileActionsLayout) profileActionsLayout->setDirection(direction);
+    for (const auto &section : std::as_const(sectionHeaders))
+        if (section.second) section.second->setVisible(!collapsed);
+    for (const NavGroupItem &group : navGroupItems) {
+        for (QLabel *label : {group.titleLabel, group.shortcutBadge, group.chevronLabel})
+            if (label) label->setVisible(!collapsed);
+        if (collapsed && group.subMenu) group.subMenu->hide();
+    }
+}
+
+void MainWindow::applyResponsiveLayout() {
+    const int w = width();
+    const bool narrow = w <= 1079;
+    if (!sidebarUserToggled && sidebarCollapsed != narrow) setSidebarCollapsed(narrow, false);
+    if (offlineChip) offlineChip->setVisible(w > 1259);
+    if (saveStatusChip) saveStatusChip->setVisible(w > 1139);
+    if (classesChip) classesChip->setVisible(w > 979);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event) {
+    QMainWindow::resizeEvent(event);
+    applyResponsiveLayout();
+}
+
+} // namespace quellora

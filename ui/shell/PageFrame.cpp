@@ -1,0 +1,90 @@
+#include "ui/shell/PageFrame.h"
+
+#include "ui/shell/StyleKit.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &subtitle) {
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 16, 20, 16);
+    layout->setSpacing(12);
+
+    auto *titleLabel = new QLabel(title, page);
+    titleLabel->setObjectName(QStringLiteral("PageTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; background: transparent;"));
+    layout->addWidget(titleLabel);
+
+    auto *subtitleLabel = new QLabel(subtitle, page);
+    subtitleLabel->setObjectName(QStringLiteral("PageSubtitle"));
+    subtitleLabel->setTextFormat(Qt::PlainText);
+    subtitleLabel->setWordWrap(true);
+    subtitleLabel->setStyleSheet(
+        QStringLiteral("font-size: 12px; font-weight: 500; color: #64748b; background: transparent;"));
+    layout->addWidget(subtitleLabel);
+    return layout;
+}
+
+QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
+    auto *area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("UnavailableNotice"));
+    auto *outer = new QVBoxLayout(area);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->addStretch(1);
+
+    auto *card = new QFrame(area);
+    card->setObjectName(QStringLiteral("ContentCard"));
+    card->setProperty("class", QStringLiteral("ContentCard"));
+    card->setFixedWidth(440);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(8);
+
+    auto *icon = new QLabel(iconGlyph(0xF252), card);
+    icon->setFont(iconFont(22));
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(QStringLiteral("color: #94a3b8; background: transparent; border: none;"));
+    layout->addWidget(icon);
+
+    auto *heading = new QLabel(what, card);
+    heading->setTextFormat(Qt::PlainText);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    heading->setStyleSheet(
+        QStringLiteral("font-size: 15px; font-weight: 700; background: transparent; border: none;"));
+    layout->addWidget(heading);
+
+    auto *text =
+        new QLabel(QStringLiteral("Not available yet: this part of Quellora has not been built."), card);
+    text->setObjectName(QStringLiteral("UnavailableText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setStyleSheet(
+        QStringLiteral("font-size: 12px; color: #64748b; background: transparent; border: none;"));
+    layout->addWidget(text);
+
+    outer->addWidget(card, 0, Qt::AlignHCenter);
+    outer->addStretch(2);
+    return area;
+}
+
+QTabWidget *makeUnavailableTabs(const QStringList &tabTitles, QWidget *parent) {
+    auto *tabs = new QTabWidget(parent);
+    tabs->setUsesScrollButtons(true);
+    for (const QString &title : tabTitles) {
+        // A tab title doubles "&" so it shows instead of marking a mnemonic.
+        QString plain = title;
+        plain.replace(QLatin1String("&&"), QLatin1String("&"));
+        tabs->addTab(makeUnavailableNotice(plain, tabs), title);
+    }
+    return tabs;
+}
+
+} // namespace quellora

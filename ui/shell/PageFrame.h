@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTabWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace quellora {
+
+// The top of every page: a title over a one-line description. Returns the page's layout,
+// into which the page adds its body.
+QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &subtitle);
+
+// A card that tells the user plainly that this part of the program is not available yet,
+// so a page whose work has not been built never pretends to have data.
+QWidget *makeUnavailableNotice(const QString &what, QWidget *parent);
+
+// A tab widget with one tab per title, each holding such a notice for itself.
+QTabWidget *makeUnavailableTabs(const QStringList &tabTitles, QWidget *parent);
+
+} // namespace quellora
