@@ -5,6 +5,8 @@ target_sources(quellora_ui PRIVATE
     shell/FlowLayout.cpp
     shell/LoginDialog.h
     shell/LoginDialog.cpp
+    shell/SchoolRegistrationDialog.h
+    shell/SchoolRegistrationDialog.cpp
     shell/MainWindow.h
     shell/MainWindow.cpp
     shell/MainWindowNavigation.cpp
