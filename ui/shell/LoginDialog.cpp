@@ -1,6 +1,8 @@
 #include "ui/shell/LoginDialog.h"
 
 #include "core/database/DatabaseManager.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QFormLayout>
@@ -125,6 +127,42 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     signIn->setDefault(true);
     connect(signIn, &QPushButton::clicked, this, &LoginDialog::onLoginClicked);
     form->addWidget(signIn);
+
+    const bool registered = database->getSetting(QStringLiteral("school_registered")) == QLatin1String("1") ||
+                            database->getSetting(QStringLiteral("setup_completed")) == QLatin1String("1");
+    if (!registered) {
+        auto *card = new QFrame(formPanel);
+        card->setObjectName(QStringLiteral("registrationCard"));
+        card->setStyleSheet(QStringLiteral(
+            "QFrame { background: #f0fdf4; border: 1.5px solid #86efac; border-radius: 8px; }"));
+        auto *cardRow = new QHBoxLayout(card);
+        cardRow->setContentsMargins(12, 10, 12, 10);
+        cardRow->setSpacing(10);
+        auto *cardTexts = new QVBoxLayout;
+        cardTexts->setSpacing(2);
+        auto *cardTitle = new QLabel(QStringLiteral("Setting up a new school?"), card);
+        cardTitle->setStyleSheet(QStringLiteral(
+            "font-size: 12px; font-weight: 700; color: #166534; border: none; background: transparent;"));
+        cardTitle->setWordWrap(true);
+        auto *cardText =
+            new QLabel(QStringLiteral("Register your school name, curricula & administrator account"), card);
+        cardText->setStyleSheet(
+            QStringLiteral("font-size: 11px; color: #15803d; border: none; background: transparent;"));
+        cardText->setWordWrap(true);
+        cardTexts->addWidget(cardTitle);
+        cardTexts->addWidget(cardText);
+        cardRow->addLayout(cardTexts, 1);
+        auto *registerButton = new QPushButton(QStringLiteral("Register School"), card);
+        registerButton->setObjectName(QStringLiteral("registerSchoolButton"));
+        registerButton->setStyleSheet(QStringLiteral(
+            "QPushButton { background: #059669; color: #ffffff; font-weight: 700; font-size: 11px; "
+            "padding: 7px 14px; border-radius: 6px; border: none; }QPushButton:hover { background: #047857; "
+            "}"));
+        registerButton->setCursor(Qt::PointingHandCursor);
+        connect(registerButton, &QPushButton::clicked, this, &LoginDialog::openSchoolRegistrationDialog);
+        cardRow->addWidget(registerButton);
+        form->addWidget(card);
+    }
     form->addStretch();
 
     if (usernameEdit->text().trimmed().isEmpty())
@@ -163,6 +201,49 @@ void LoginDialog::onLoginClicked() {
     showError(error.isEmpty() ? QStringLiteral("Invalid username or password.") : error);
     passwordEdit->selectAll();
     passwordEdit->setFocus();
+}
+
+bool LoginDialog::confirmRegistrationRights() {
+    const QString username = usernameEdit->text().trimmed();
+    const QString password = passwordEdit->text();
+    if (username.isEmpty() || password.isEmpty()) {
+        showError(
+            QStringLiteral("Registering the school replaces its accounts and records. Enter a principal's "
+                           "or administrator's username and password above, then press Register School."));
+        (username.isEmpty() ? usernameEdit : passwordEdit)->setFocus();
+        return false;
+    }
+    // Checked with the sign-in's own lockout and audit entry, but without making this
+    // person the signed-in user: the registration signs in its own administrator, and a
+    // cancelled one must leave the desk as it was.
+    UserRecord user;
+    QString error;
+    if (!DatabaseManager::instance()->authenticatePortalUser(username, password, &user, &error)) {
+        showError(error.isEmpty() ? QStringLiteral("Invalid username or password.") : error);
+        passwordEdit->selectAll();
+        passwordEdit->setFocus();
+        return false;
+    }
+    if (!user.role.contains(QLatin1String("principal"), Qt::CaseInsensitive) &&
+        !user.role.contains(QLatin1String("admin"), Qt::CaseInsensitive)) {
+        showError(QStringLiteral("Only a principal or an administrator can register the school."));
+        return false;
+    }
+    errorLabel->hide();
+    return true;
+}
+
+void LoginDialog::openSchoolRegistrationDialog() {
+    // With no account at all there is nobody to ask; otherwise registering, which empties
+    // the accounts and records, is for a principal or administrator only.
+    if (DatabaseManager::instance()->hasUsers() && !confirmRegistrationRights()) return;
+
+    SchoolRegistrationDialog registration(this);
+    if (Prompts::instance()->exec(&registration) != QDialog::Accepted) return;
+    if (!registration.schoolName().isEmpty()) schoolLabel->setText(registration.schoolName());
+    usernameEdit->setText(registration.adminUsername());
+    passwordEdit->setText(registration.adminPassword());
+    onLoginClicked();
 }
 
 } // namespace quellora

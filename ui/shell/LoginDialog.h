@@ -27,9 +27,12 @@ protected:
 
 private slots:
     void onLoginClicked();
+    void openSchoolRegistrationDialog();
 
 private:
     void showError(const QString &text);
+    // Whether the typed credentials are a principal's or an administrator's.
+    bool confirmRegistrationRights();
 
     QFrame *brandPanel = nullptr;
     QLineEdit *usernameEdit = nullptr;

@@ -60,7 +60,10 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background-color: #f8fafc; border: none; }"));
     auto *contents = new QWidget(scroll);
-    contents->setStyleSheet(QStringLiteral("background-color: #f8fafc;"));
+    // The form stays light in both themes, so what is typed into it keeps dark text even when
+    // the dark theme makes text light everywhere else.
+    contents->setStyleSheet(QStringLiteral(
+        "* { background-color: #f8fafc; }QLineEdit, QComboBox, QAbstractItemView { color: #0f172a; }"));
     auto *body = new QVBoxLayout(contents);
     body->setContentsMargins(20, 16, 20, 20);
     body->setSpacing(14);

@@ -1,4 +1,6 @@
+#include "RegistrationForm.h"
 #include "SignInFixture.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/StyleKit.h"
 
@@ -223,6 +225,149 @@ private slots:
         QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
         QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
                  QStringLiteral("before"));
+    }
+
+    void registrationCardOnlyBeforeTheSchoolIsSetUp_data() {
+        QTest::addColumn<QString>("registered");
+        QTest::addColumn<QString>("setupCompleted");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("new installation") << QString() << QString() << true;
+        QTest::newRow("neither flag is 1") << QStringLiteral("0") << QStringLiteral("yes") << true;
+        QTest::newRow("registered") << QStringLiteral("1") << QStringLiteral("0") << false;
+        QTest::newRow("set up through the wizard") << QStringLiteral("0") << QStringLiteral("1") << false;
+    }
+
+    void registrationCardOnlyBeforeTheSchoolIsSetUp() {
+        QFETCH(QString, registered);
+        QFETCH(QString, setupCompleted);
+        QFETCH(bool, shown);
+        auto *database = DatabaseManager::instance();
+        if (!registered.isNull())
+            QVERIFY(database->setSetting(QStringLiteral("school_registered"), registered));
+        if (!setupCompleted.isNull())
+            QVERIFY(database->setSetting(QStringLiteral("setup_completed"), setupCompleted));
+        LoginDialog dialog;
+        auto *button = dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton"));
+        QCOMPARE(button != nullptr, shown);
+        if (button) QCOMPARE(button->text(), QStringLiteral("Register School"));
+    }
+
+    // With no account at all there is nobody to ask, so the form opens at once.
+    void registrationWithoutAccountsOpensDirectly() {
+        ScriptedPrompts prompts;
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
+                          Qt::LeftButton);
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Register Your School")});
+        // Cancelled: the sign-in stays as it was.
+        QVERIFY(dialog.isVisible());
+        QVERIFY(partsOf(dialog).error->isHidden());
+        QCOMPARE(partsOf(dialog).school->text(), QStringLiteral("Set Up Your School"));
+    }
+
+    // Registering empties every account and record, so once accounts exist it takes a
+    // principal's or administrator's credentials, checked without signing them in.
+    void registrationWithAccountsNeedsPrincipalOrAdmin_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("nothing typed")
+            << QStringLiteral("Principal") << QString() << QString() << false
+            << QStringLiteral(
+                   "Registering the school replaces its accounts and records. Enter a principal's or "
+                   "administrator's username and password above, then press Register School.");
+        QTest::newRow("teacher") << QStringLiteral("Teacher") << QStringLiteral("aotieno") << kPassword
+                                 << false
+                                 << QStringLiteral(
+                                        "Only a principal or an administrator can register the school.");
+        QTest::newRow("principal, wrong password")
+            << QStringLiteral("Principal") << QStringLiteral("aotieno") << QStringLiteral("guess") << false
+            << QStringLiteral("Invalid username or password (4 attempt(s) remaining before lockout).");
+        QTest::newRow("principal") << QStringLiteral("Principal") << QStringLiteral(" aotieno ") << kPassword
+                                   << true << QString();
+        QTest::newRow("school administrator")
+            << QStringLiteral("School Admin") << QStringLiteral("aotieno") << kPassword << true << QString();
+    }
+
+    void registrationWithAccountsNeedsPrincipalOrAdmin() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(bool, opens);
+        QFETCH(QString, message);
+        const int id = m_fixture->createTeacherLogin();
+        QVERIFY(id > 0);
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE users SET role = '%1'").arg(role)));
+        ScriptedPrompts prompts;
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        const Parts parts = partsOf(dialog);
+        parts.username->setText(username);
+        parts.password->setText(password);
+
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
+                          Qt::LeftButton);
+
+        QCOMPARE(prompts.dialogTitles.size(), opens ? 1 : 0);
+        QCOMPARE(parts.error->isHidden(), opens);
+        if (!opens) QCOMPARE(parts.error->text(), message);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // Nobody is signed in by the check itself.
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+        QCOMPARE(dialog.signedInUser().id, 0);
+    }
+
+    void registrationFromTheCardSignsTheAdministratorIn() {
+        ScriptedPrompts prompts;
+        RegistrationForm form;
+        form.username = QStringLiteral("head");
+        prompts.onDialog = [&form](QDialog *registration) {
+            fillRegistrationForm(*registration, form);
+            formButton(*registration, "submitButton")->click();
+            return registration->result();
+        };
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
+                          Qt::LeftButton);
+
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(partsOf(dialog).school->text(), QStringLiteral("Mwangaza Academy"));
+        QCOMPARE(dialog.signedInUser().username, QStringLiteral("head"));
+        QCOMPARE(dialog.signedInUser().role, QStringLiteral("Principal"));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("head"));
+        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+                 QStringLiteral("head"));
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("SCHOOL_REGISTERED")), 1);
+        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 1);
+        // The card stays for the life of the dialog.
+        QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")));
+    }
+
+    void refusedSignInAfterRegistrationKeepsTheCredentials() {
+        ScriptedPrompts prompts;
+        // Accepted without an account behind it, as when the sign-in after a registration is refused.
+        prompts.onDialog = [](QDialog *registration) {
+            fillRegistrationForm(*registration, RegistrationForm());
+            return int(QDialog::Accepted);
+        };
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
+                          Qt::LeftButton);
+
+        const Parts parts = partsOf(dialog);
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(parts.school->text(), QStringLiteral("Mwangaza Academy"));
+        QCOMPARE(parts.username->text(), QStringLiteral("admin"));
+        QCOMPARE(parts.password->text(), RegistrationForm().password);
+        QVERIFY(!parts.error->isHidden());
+        QCOMPARE(parts.error->text(), QStringLiteral("Invalid username or password."));
     }
 
     void escapeRejects() {

@@ -375,12 +375,16 @@ private slots:
     // With QUELLORA_SCREENSHOT_DIR set, the pictures are kept there for a look.
     void rendersWithinTheWindow_data() {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("requested size") << QSize(740, 660);
-        QTest::newRow("narrowest") << QSize(440, 380);
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("requested size") << QSize(740, 660) << false;
+        QTest::newRow("narrowest") << QSize(440, 380) << false;
+        QTest::newRow("dark theme") << QSize(740, 660) << true;
     }
 
     void rendersWithinTheWindow() {
         QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         SchoolRegistrationDialog dialog;
         dialog.resize(size);
         QVERIFY(showAndActivate(dialog));
@@ -393,8 +397,10 @@ private slots:
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(
-                folder + QStringLiteral("/registration-%1x%2.png").arg(size.width()).arg(size.height())));
+            QVERIFY(image.save(folder + QStringLiteral("/registration-%1x%2%3.png")
+                                            .arg(size.width())
+                                            .arg(size.height())
+                                            .arg(dark ? QStringLiteral("-dark") : QString())));
         }
 
         // The buttons stay in view at any size; the form scrolls, never sideways.
@@ -406,6 +412,10 @@ private slots:
         auto *scroll = dialog.findChild<QScrollArea *>();
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
         QVERIFY(scroll->widget()->width() <= scroll->viewport()->width());
+        // The form is light in both themes: typed text must stay dark to be read.
+        QLineEdit *campus = formEdit(dialog, "campusEdit");
+        QCOMPARE(campus->palette().color(campus->foregroundRole()), QColor(QStringLiteral("#0f172a")));
+        applyLightTheme(qApp);
     }
 
 private:
