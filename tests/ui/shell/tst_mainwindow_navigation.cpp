@@ -1,0 +1,586 @@
+// Who may open which page, and how the window moves between pages, tabs and sub-entries:
+// the access table, the refusal, breadcrumbs, the group toggle, the two sidebar widths and
+// what the menus and the side menu show to each role.
+
+#include "MainWindowFixture.h"
+#include "ui/pages/attendance/AttendancePage.h"
+#include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/pages/exams/ExamStudioPage.h"
+#include "ui/pages/finance/FinancePage.h"
+#include "ui/pages/reports/ReportStudioPage.h"
+#include "ui/pages/staff/StaffPage.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/pages/timetable/TimetablePage.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+QStackedWidget *stackOf(const MainWindow &window) {
+    return window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+}
+
+QString breadcrumbOf(const MainWindow &window) {
+    return window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text();
+}
+
+QStringList checkedEntries(const MainWindow &window) {
+    QStringList titles;
+    for (const NavSubItem &entry : window.navigationEntries())
+        if (entry.button->isChecked()) titles << entry.subTitle;
+    return titles;
+}
+
+QList<int> checkedGroups(const MainWindow &window) {
+    QList<int> ids;
+    for (const NavGroupItem &group : window.navigationGroups())
+        if (group.button->isChecked()) ids << group.id;
+    return ids;
+}
+
+const NavGroupItem &groupOf(const MainWindow &window, int id) {
+    for (const NavGroupItem &group : window.navigationGroups())
+        if (group.id == id) return group;
+    qFatal("no group %d", id);
+}
+
+// The tab widget that a sub-entry's tab index selects on its page.
+QTabWidget *tabsOfPage(const MainWindow &window, int page) {
+    switch (page) {
+    case 3:
+        return window.findChild<FinancePage *>()->tabWidget();
+    case 4:
+        return window.findChild<ReportStudioPage *>()->tabWidget();
+    case 5:
+        return window.findChild<AttendancePage *>()->tabWidget();
+    case 6:
+        return window.findChild<StaffPage *>()->tabWidget();
+    case 7:
+        return window.findChild<TimetablePage *>()->tabWidget();
+    case 9:
+        return window.findChild<HardwareBiometricsPage *>()->tabWidget();
+    case 11:
+        return window.findChild<ExamStudioPage *>()->tabWidget();
+    case 16:
+        return window.findChild<CampusWelfarePage *>()->tabWidget();
+    default:
+        return nullptr;
+    }
+}
+
+QAction *menuAction(const MainWindow &window, const QString &text) {
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+const QList<int> kEveryPage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+} // namespace
+
+class MainWindowNavigationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<MainWindowFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    // The first role group with a word the trimmed, lower-cased role contains decides.
+    void accessByRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("principal") << QStringLiteral("Principal") << kEveryPage;
+        QTest::newRow("system administrator") << QStringLiteral("System Administrator") << kEveryPage;
+        QTest::newRow("deputy principal, any case") << QStringLiteral("DEPUTY principal") << kEveryPage;
+        const QList<int> teacher = {0, 1, 2, 4, 5, 7, 11, 12, 13, 16};
+        QTest::newRow("teacher with blanks") << QStringLiteral(" Teacher ") << teacher;
+        QTest::newRow("teacher-librarian") << QStringLiteral("Teacher-Librarian") << teacher;
+        const QList<int> bursar = {0, 1, 3, 4, 9, 15, 16};
+        QTest::newRow("bursar") << QStringLiteral("Bursar") << bursar;
+        QTest::newRow("finance clerk") << QStringLiteral("Finance Clerk") << bursar;
+        QTest::newRow("accountant") << QStringLiteral("accountant") << bursar;
+        const QList<int> office = {0, 1, 4, 5, 8, 16};
+        QTest::newRow("secretary") << QStringLiteral("School Secretary") << office;
+        QTest::newRow("receptionist") << QStringLiteral("Receptionist") << office;
+        QTest::newRow("clerk") << QStringLiteral("Clerk") << office;
+        const QList<int> welfare = {0, 1, 5, 16};
+        QTest::newRow("matron") << QStringLiteral("Matron") << welfare;
+        QTest::newRow("nurse") << QStringLiteral("School Nurse") << welfare;
+        QTest::newRow("boarding master") << QStringLiteral("Boarding Master") << welfare;
+        QTest::newRow("transport officer") << QStringLiteral("Transport Officer") << welfare;
+        QTest::newRow("librarian") << QStringLiteral("Librarian") << QList<int>{0, 1, 4, 8};
+        QTest::newRow("storekeeper") << QStringLiteral("Storekeeper") << QList<int>{0, 1, 3, 4, 8};
+        QTest::newRow("inventory officer")
+            << QStringLiteral("Inventory Officer") << QList<int>{0, 1, 3, 4, 8};
+        QTest::newRow("nobody signed in") << QString() << QList<int>{0};
+        QTest::newRow("unknown role") << QStringLiteral("Groundsman") << QList<int>{0};
+    }
+
+    void accessByRole() {
+        QFETCH(QString, role);
+        QFETCH(QList<int>, pages);
+        for (int page = -1; page <= 17; ++page)
+            QVERIFY2(MainWindow::canAccessPage(page, role) == pages.contains(page),
+                     qPrintable(QStringLiteral("page %1").arg(page)));
+    }
+
+    // A module switched off closes its page to everybody; only "1" counts as on.
+    void modulesCloseTheirPages_data() {
+        QTest::addColumn<QString>("module");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("open");
+        QTest::newRow("library off") << QStringLiteral("library") << QStringLiteral("0") << 8 << false;
+        QTest::newRow("library on") << QStringLiteral("library") << QStringLiteral("1") << 8 << true;
+        QTest::newRow("library not set") << QString() << QString() << 8 << true;
+        QTest::newRow("library yes is not on")
+            << QStringLiteral("library") << QStringLiteral("yes") << 8 << false;
+        QTest::newRow("devices off") << QStringLiteral("biometrics") << QStringLiteral("0") << 9 << false;
+        QTest::newRow("exam studio off")
+            << QStringLiteral("exam_studio") << QStringLiteral("0") << 11 << false;
+        QTest::newRow("library off leaves exams")
+            << QStringLiteral("library") << QStringLiteral("0") << 11 << true;
+    }
+
+    void modulesCloseTheirPages() {
+        QFETCH(QString, module);
+        QFETCH(QString, value);
+        QFETCH(int, page);
+        QFETCH(bool, open);
+        if (!module.isEmpty())
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("mod_") + module, value));
+        QCOMPARE(MainWindow::canAccessPage(page, QStringLiteral("Principal")), open);
+        QCOMPARE(MainWindow::canAccessPage(page, QStringLiteral("Librarian")), open && page == 8);
+
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QCOMPARE(window.switchToPage(page), open);
+        QCOMPARE(stackOf(window)->currentIndex(), open ? page : 0);
+        QCOMPARE(m_fixture->prompts.messages.size(), open ? 0 : 1);
+        QCOMPARE(
+            groupOf(window, page == 8 || page == 9 || page == 11 ? page : 0).button->isVisibleTo(&window),
+            open);
+    }
+
+    // A refused page shows one warning naming the role as stored and changes nothing.
+    void refusalChangesNothing_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("page");
+        QTest::newRow("teacher to finance") << QStringLiteral(" Teacher ") << 3;
+        QTest::newRow("nobody to students") << QString() << 1;
+        QTest::newRow("librarian to activity log") << QStringLiteral("Librarian") << 14;
+    }
+
+    void refusalChangesNothing() {
+        QFETCH(QString, role);
+        QFETCH(int, page);
+        MainWindowFixture::signIn(role);
+        MainWindow window;
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        const QString breadcrumb = breadcrumbOf(window);
+        QVERIFY(!window.switchToPage(page));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const ScriptedPrompts::Message &message = m_fixture->prompts.messages[0];
+        QCOMPARE(message.kind, QStringLiteral("warning"));
+        QCOMPARE(message.title, QStringLiteral("Access Restricted"));
+        QCOMPARE(message.text,
+                 QStringLiteral("Your current role '%1' does not have authorization to access this "
+                                "module.\n\nPlease contact the School Administrator to adjust your "
+                                "role permissions.")
+                     .arg(role));
+        QCOMPARE(stackOf(window)->currentIndex(), 0);
+        QCOMPARE(breadcrumbOf(window), breadcrumb);
+        QCOMPARE(checkedGroups(window), QList<int>{0});
+        QVERIFY(refreshed.isEmpty());
+        // A bad index is ignored without a word.
+        QVERIFY(!window.switchToPage(17));
+        QVERIFY(!window.switchToPage(-1));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+    }
+
+    // Switching straight to a page lights its group and every entry of that group leading
+    // there; the breadcrumb names the last of them.
+    void directSwitchMarksTheMenu_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("group");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("breadcrumb");
+        QTest::newRow("finance") << 3 << 3
+                                 << QStringList{QStringLiteral("Fee Collection & Receipts"),
+                                                QStringLiteral("Expenses & Cashbook"),
+                                                QStringLiteral("Store, Rations & Uniforms")}
+                                 << QStringLiteral("Finance & Fees / Store, Rations & Uniforms");
+        QTest::newRow("students") << 1 << 1
+                                  << QStringList{QStringLiteral("Student Directory"),
+                                                 QStringLiteral("Enroll New Student")}
+                                  << QStringLiteral("Students / Enroll New Student");
+        QTest::newRow("staff telemetry") << 12 << 0 << QStringList{QStringLiteral("Staff Attendance & Duty")}
+                                         << QStringLiteral("Overview / Staff Attendance & Duty");
+        QTest::newRow("academic summary") << 13 << 0 << QStringList{QStringLiteral("Academic Summary")}
+                                          << QStringLiteral("Overview / Academic Summary");
+        QTest::newRow("activity log") << 14 << 10 << QStringList{QStringLiteral("Activity Log")}
+                                      << QStringLiteral("Settings & System / Activity Log");
+        QTest::newRow("settings") << 10 << 10
+                                  << QStringList{QStringLiteral("School Profile & Curricula"),
+                                                 QStringLiteral("SMS, Email & WhatsApp")}
+                                  << QStringLiteral("Settings & System / SMS, Email & WhatsApp");
+    }
+
+    void directSwitchMarksTheMenu() {
+        QFETCH(int, page);
+        QFETCH(int, group);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, breadcrumb);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        QVERIFY(window.switchToPage(page));
+        QCOMPARE(stackOf(window)->currentIndex(), page);
+        QCOMPARE(checkedGroups(window), QList<int>{group});
+        QCOMPARE(checkedEntries(window), entries);
+        QCOMPARE(breadcrumbOf(window), breadcrumb);
+        QCOMPARE(refreshed.size(), 1);
+        QCOMPARE(refreshed[0][0].toInt(), page);
+    }
+
+    // Clicking each sub-entry shows its page and tab; entries sharing page, tab and action
+    // light up together and the later one names the breadcrumb.
+    void everySubEntryOpensItsPageAndTab() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        const QList<NavSubItem> entries = window.navigationEntries();
+        for (const NavSubItem &entry : entries) {
+            const QString what = entry.groupTitle + QStringLiteral(" / ") + entry.subTitle;
+            const NavGroupItem &group = groupOf(window, entry.parentId);
+            m_fixture->prompts.messages.clear();
+            entry.button->click();
+
+            QVERIFY2(stackOf(window)->currentIndex() == entry.pageIndex, qPrintable(what));
+            QCOMPARE(checkedGroups(window), QList<int>{entry.parentId});
+            QVERIFY2(group.subMenu->isVisibleTo(&window), qPrintable(what));
+            if (entry.tabIndex >= 0)
+                QVERIFY2(tabsOfPage(window, entry.pageIndex)->currentIndex() == entry.tabIndex,
+                         qPrintable(what));
+            QString expected;
+            QStringList lit;
+            for (const NavSubItem &other : entries) {
+                if (other.parentId != entry.parentId || other.pageIndex != entry.pageIndex ||
+                    other.tabIndex != entry.tabIndex || other.targetAction != entry.targetAction)
+                    continue;
+                lit << other.subTitle;
+                expected = other.groupTitle + QStringLiteral(" / ") + other.subTitle;
+            }
+            QCOMPARE(checkedEntries(window), lit);
+            QCOMPARE(breadcrumbOf(window), expected);
+            // Only the enrolment entry runs an action: the learner form, not available yet.
+            QCOMPARE(m_fixture->prompts.messages.size(), entry.targetAction.isEmpty() ? 0 : 1);
+        }
+        QCOMPARE(breadcrumbOf(window),
+                 QStringLiteral("Backup & Period Closing / Close Term / Academic Year"));
+    }
+
+    void tabIndexesBeyondThePageFallToTheLastTab_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("studio 7") << 4 << 7 << 2;
+        QTest::newRow("attendance 4") << 5 << 4 << 1;
+        QTest::newRow("staff 9 is payroll") << 6 << 9 << 3;
+        QTest::newRow("timetable 3") << 7 << 3 << 1;
+        QTest::newRow("devices 5") << 9 << 5 << 2;
+        QTest::newRow("exams 8") << 11 << 8 << 2;
+        QTest::newRow("finance 9 keeps the tab") << 3 << 9 << 0;
+        QTest::newRow("welfare 5 exists") << 16 << 5 << 5;
+        QTest::newRow("welfare 6 keeps the tab") << 16 << 6 << 0;
+    }
+
+    void tabIndexesBeyondThePageFallToTheLastTab() {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        QFETCH(int, shown);
+        MainWindowFixture::signIn(QStringLiteral("Administrator"));
+        MainWindow window;
+        window.switchToSubMenu(page, page, tab);
+        QCOMPARE(stackOf(window)->currentIndex(), page);
+        QCOMPARE(tabsOfPage(window, page)->currentIndex(), shown);
+    }
+
+    // A store-only role sees the store tab of the finance page alone; a fees tab cannot be chosen.
+    void storekeeperGetsTheStoreTabOnly() {
+        MainWindowFixture::signIn(QStringLiteral("Storekeeper"));
+        MainWindow window;
+        window.switchToSubMenu(3, 3, 0);
+        QTabWidget *tabs = tabsOfPage(window, 3);
+        QVERIFY(!tabs->isTabVisible(0));
+        QVERIFY(!tabs->isTabVisible(1));
+        QCOMPARE(tabs->currentIndex(), 2);
+    }
+
+    // Opening a closed group goes to its first entry; clicking it again closes it and shows
+    // the group's own page.
+    void groupButtonOpensAndCloses() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        const NavGroupItem &staff = groupOf(window, 6);
+        QVERIFY(!staff.subMenu->isVisibleTo(&window));
+        staff.button->click();
+        QVERIFY(staff.subMenu->isVisibleTo(&window));
+        QCOMPARE(staff.chevronLabel->text(), iconGlyph(0xF078));
+        QCOMPARE(stackOf(window)->currentIndex(), 6);
+        QCOMPARE(tabsOfPage(window, 6)->currentIndex(), 2);
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Staff & Classes / Staff Directory"));
+        // Other groups' menus stay as they were: the overview stays open.
+        QVERIFY(groupOf(window, 0).subMenu->isVisibleTo(&window));
+
+        staff.button->click();
+        QVERIFY(!staff.subMenu->isVisibleTo(&window));
+        QCOMPARE(staff.chevronLabel->text(), iconGlyph(0xF054));
+        QCOMPARE(stackOf(window)->currentIndex(), 6);
+        QCOMPARE(
+            checkedEntries(window),
+            (QStringList{QStringLiteral("Staff Directory"), QStringLiteral("Classes & Streams"),
+                         QStringLiteral("Subjects & Learning Areas"), QStringLiteral("Payroll & Payslips")}));
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Staff & Classes / Payroll & Payslips"));
+    }
+
+    // The students page's classes button, for a role that may not open the staff page.
+    void refusedSubEntryDoesNothingElse() {
+        MainWindowFixture::signIn(QStringLiteral("Teacher"));
+        MainWindow window;
+        QVERIFY(window.switchToPage(1));
+        const QString breadcrumb = breadcrumbOf(window);
+        emit window.findChild<StudentsPage *>()->requestOpenClasses();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("Access Restricted"));
+        QVERIFY(!groupOf(window, 6).subMenu->isVisibleTo(&window));
+        QCOMPARE(breadcrumbOf(window), breadcrumb);
+        QCOMPARE(stackOf(window)->currentIndex(), 1);
+        QCOMPARE(checkedGroups(window), QList<int>{1});
+    }
+
+    // The sidebar narrows at 1079 px and below until the user uses the button; the header
+    // chips drop out one by one as the window narrows.
+    void widthDecidesSidebarAndChips_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::addColumn<bool>("classes");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("offline");
+        QTest::newRow("1260") << 1260 << false << true << true << true;
+        QTest::newRow("1259") << 1259 << false << true << true << false;
+        QTest::newRow("1200") << 1200 << false << true << true << false;
+        QTest::newRow("1139") << 1139 << false << true << false << false;
+        QTest::newRow("1080") << 1080 << false << true << false << false;
+        QTest::newRow("1079") << 1079 << true << true << false << false;
+        QTest::newRow("1000") << 1000 << true << true << false << false;
+        QTest::newRow("979") << 979 << true << false << false << false;
+    }
+
+    void widthDecidesSidebarAndChips() {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        QFETCH(bool, classes);
+        QFETCH(bool, saved);
+        QFETCH(bool, offline);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(width, 800);
+        QTRY_COMPARE(window.width(), width);
+        QCOMPARE(window.isSidebarCollapsed(), narrow);
+        auto *sidebar = window.findChild<QFrame *>(QStringLiteral("SidebarFrame"));
+        QCOMPARE(sidebar->width(), narrow ? 64 : 244);
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("brandTextBlock"))->isVisible(), !narrow);
+        QCOMPARE(window.findChild<QWidget *>(QStringLiteral("profileTextBlock"))->isVisible(), !narrow);
+        for (const auto &section : window.sectionHeaderLabels())
+            QCOMPARE(section.second->isVisible(), !narrow);
+        for (const NavGroupItem &group : window.navigationGroups()) {
+            QCOMPARE(group.titleLabel->isVisible(), !narrow);
+            QVERIFY(group.iconLabel->isVisible());
+            if (narrow) QVERIFY(!group.subMenu->isVisible());
+        }
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("classesChip"))->isVisible(), classes);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("saveStatusChip"))->isVisible(), saved);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("offlineChip"))->isVisible(), offline);
+
+        // Widening opens no sub-menu; in the narrow form a group click only navigates.
+        if (narrow) {
+            groupOf(window, 7).button->click();
+            QCOMPARE(stackOf(window)->currentIndex(), 7);
+            QVERIFY(!groupOf(window, 7).subMenu->isVisible());
+            window.resize(1300, 800);
+            QTRY_VERIFY(!window.isSidebarCollapsed());
+            QVERIFY(!groupOf(window, 0).subMenu->isVisible());
+        }
+    }
+
+    void collapsingByHandSticks() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1300, 800);
+        QTRY_COMPARE(window.width(), 1300);
+        window.findChild<QPushButton *>(QStringLiteral("collapseButton"))->click();
+        QVERIFY(window.isSidebarCollapsed());
+        window.resize(1350, 800);
+        QTRY_COMPARE(window.width(), 1350);
+        QVERIFY(window.isSidebarCollapsed());
+        window.resize(1000, 800);
+        QTRY_COMPARE(window.width(), 1000);
+        window.findChild<QPushButton *>(QStringLiteral("collapseButton"))->click();
+        QVERIFY(!window.isSidebarCollapsed());
+        QCOMPARE(window.findChild<QFrame *>(QStringLiteral("SidebarFrame"))->width(), 244);
+    }
+
+    // Menu entries, side-menu groups, enrolment entries and section headers per role.
+    void visibilityFollowsTheRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("groups");
+        QTest::addColumn<bool>("enrol");
+        QTest::addColumn<QStringList>("sections");
+        QTest::newRow("nobody") << QString() << QList<int>{0} << false
+                                << QStringList{QStringLiteral("DAILY OPERATIONS")};
+        QTest::newRow("teacher") << QStringLiteral("Teacher") << QList<int>{0, 1, 2, 5, 7, 16, 4, 11} << false
+                                 << QStringList{QStringLiteral("DAILY OPERATIONS"),
+                                                QStringLiteral("MANAGEMENT"),
+                                                QStringLiteral("REPORTS & EXAMS")};
+        QTest::newRow("secretary") << QStringLiteral("secretary") << QList<int>{0, 1, 5, 8, 16, 4} << true
+                                   << QStringList{QStringLiteral("DAILY OPERATIONS"),
+                                                  QStringLiteral("MANAGEMENT"),
+                                                  QStringLiteral("REPORTS & EXAMS")};
+        // The management header follows pages 5 to 8 only, so the bursar's boarding group stands
+        // without it.
+        QTest::newRow("bursar") << QStringLiteral("Bursar") << QList<int>{0, 1, 3, 16, 4, 9, 15} << false
+                                << QStringList{QStringLiteral("DAILY OPERATIONS"),
+                                               QStringLiteral("REPORTS & EXAMS"),
+                                               QStringLiteral("WORKSPACE")};
+        QTest::newRow("principal") << QStringLiteral("Principal")
+                                   << QList<int>{0, 1, 2, 3, 5, 6, 7, 8, 16, 4, 11, 9, 10, 15} << true
+                                   << QStringList{
+                                          QStringLiteral("DAILY OPERATIONS"), QStringLiteral("MANAGEMENT"),
+                                          QStringLiteral("REPORTS & EXAMS"), QStringLiteral("WORKSPACE")};
+    }
+
+    void visibilityFollowsTheRole() {
+        QFETCH(QString, role);
+        QFETCH(QList<int>, groups);
+        QFETCH(bool, enrol);
+        QFETCH(QStringList, sections);
+        MainWindowFixture::signIn(role);
+        MainWindow window;
+
+        QList<int> shownGroups;
+        for (const NavGroupItem &group : window.navigationGroups())
+            if (group.button->isVisibleTo(&window)) shownGroups << group.id;
+        QCOMPARE(shownGroups, groups);
+        QStringList shownSections;
+        for (const auto &[title, header] : window.sectionHeaderLabels())
+            if (header->isVisibleTo(&window)) shownSections << title;
+        QCOMPARE(shownSections, sections);
+        for (const NavSubItem &entry : window.navigationEntries())
+            if (entry.targetAction == QLatin1String("openEnroll"))
+                QCOMPARE(entry.button->isVisibleTo(entry.button->parentWidget()),
+                         enrol && groups.contains(1));
+        QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("newStudentButton"))->isVisibleTo(&window),
+                 enrol);
+
+        for (const auto &[page, action] : window.pageMenuActions()) {
+            const bool expected = action->text().startsWith(QLatin1String("Enroll"))
+                                      ? enrol
+                                      : MainWindow::canAccessPage(page, role);
+            QVERIFY2(action->isVisible() == expected, qPrintable(action->text()));
+            QCOMPARE(action->isEnabled(), expected);
+        }
+        QCOMPARE(window.pageMenuActions().size(), 12);
+        for (const char *always :
+             {"Phone & Laptop Companion Portal...", "Exit", "Official User && Operations Manual (PDF)",
+              "About Tavori Code Quellora"}) {
+            QAction *action = menuAction(window, QString::fromUtf8(always));
+            QVERIFY2(action && action->isVisible() && action->isEnabled(), always);
+        }
+    }
+
+    // The two backup entries of the menu bar follow different pages.
+    void backupMenuEntriesFollowTheirOwnPages() {
+        MainWindowFixture::signIn(QStringLiteral("Bursar"));
+        MainWindow window;
+        QVERIFY(!menuAction(window, QStringLiteral("Backup & Period Closing..."))->isVisible());
+        QAction *close = menuAction(window, QStringLiteral("Close Term / Academic Year..."));
+        QVERIFY(close->isVisible());
+        close->trigger();
+        QCOMPARE(stackOf(window)->currentIndex(), 15);
+    }
+
+    void menuActionsRunOnlyAfterTheSwitch_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("payment by bursar")
+            << QStringLiteral("Bursar") << QStringLiteral("Record Fee Payment...") << 3
+            << QStringLiteral("Record Student Fee Payment");
+        QTest::newRow("enrolment by clerk")
+            << QStringLiteral("Clerk") << QStringLiteral("Enroll New Student...") << 1
+            << QStringLiteral("Student Profile");
+        QTest::newRow("devices by bursar")
+            << QStringLiteral("Bursar") << QStringLiteral("Printers, Scanners & Attendance Devices") << 9
+            << QString();
+        QTest::newRow("timetable by teacher")
+            << QStringLiteral("Teacher") << QStringLiteral("Smart Timetable & Teacher Duties") << 7
+            << QString();
+    }
+
+    void menuActionsRunOnlyAfterTheSwitch() {
+        QFETCH(QString, role);
+        QFETCH(QString, action);
+        QFETCH(int, page);
+        QFETCH(QString, dialog);
+        MainWindowFixture::signIn(role);
+        MainWindow window;
+        menuAction(window, action)->trigger();
+        QCOMPARE(stackOf(window)->currentIndex(), page);
+        QStringList titles;
+        for (const auto &message : m_fixture->prompts.messages)
+            titles << message.title;
+        QCOMPARE(titles, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+
+        // Triggered for somebody who may not open the page: the refusal, nothing more.
+        m_fixture->prompts.messages.clear();
+        MainWindowFixture::signIn(QString());
+        menuAction(window, action)->trigger();
+        titles.clear();
+        for (const auto &message : m_fixture->prompts.messages)
+            titles << message.title;
+        QCOMPARE(titles, QStringList{QStringLiteral("Access Restricted")});
+    }
+
+private:
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowNavigationTest)
+#include "tst_mainwindow_navigation.moc"

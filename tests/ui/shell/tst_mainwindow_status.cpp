@@ -1,0 +1,341 @@
+// What the window says about the school and the user: the profile card, the status line and
+// its 2-second refresh, the next-lesson chip, the sandbox badge, the tray and its messages,
+// the portal dialog, and the Help and Shortcuts entries that open no page.
+
+#include "MainWindowFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/portal/SchoolLanServer.h"
+#include "services/timetable/SmartTimetableEngine.h"
+#include "support/DesktopToolStubs.h"
+#include "ui/shell/DesktopIntegration.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QUrl>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+QAction *menuAction(const MainWindow &window, const QString &text) {
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text) return action;
+    return nullptr;
+}
+
+TeacherLiveStatus lesson(const char *name, const char *subject, const char *slot) {
+    TeacherLiveStatus status;
+    status.name = QString::fromUtf8(name);
+    status.next_subject = QString::fromUtf8(subject);
+    status.next_slot = QString::fromUtf8(slot);
+    return status;
+}
+
+BiometricPunchLogRecord punch(const char *action) {
+    BiometricPunchLogRecord record;
+    record.mapped_name = QStringLiteral("Baraka Mwangi");
+    record.mapped_code = QStringLiteral("ADM-2026-014");
+    record.attendance_action = QString::fromLatin1(action);
+    record.notes = QStringLiteral("Absent mark corrected at the gate");
+    return record;
+}
+
+} // namespace
+
+// Receives the links the window asks the desktop to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl &url) { urls << url; }
+
+public:
+    QList<QUrl> urls;
+};
+
+class MainWindowStatusTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<MainWindowFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+
+    void cleanup() {
+        m_fixture.reset();
+        Clock::unpin();
+    }
+
+    void initials_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("title skipped") << QStringLiteral("Dr. amina Baraka chebet") << QStringLiteral("AB");
+        QTest::newRow("bracket skipped") << QStringLiteral("(Acting) principal") << QStringLiteral("P");
+        QTest::newRow("empty") << QString() << QStringLiteral("US");
+        QTest::newRow("only blanks") << QStringLiteral("   ") << QStringLiteral("US");
+        QTest::newRow("one lower-case word") << QStringLiteral("otieno") << QStringLiteral("O");
+        QTest::newRow("extra blanks") << QStringLiteral("  Grace   Wanjiku  Mwangi ") << QStringLiteral("GW");
+        QTest::newRow("Dr without the stop counts") << QStringLiteral("Dre Kamau") << QStringLiteral("DK");
+    }
+
+    void initials() {
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        QCOMPARE(MainWindow::avatarInitials(name), initials);
+    }
+
+    void enrolmentRoles_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("enrols");
+        QTest::newRow("secretary any case") << QStringLiteral("SECRETARY") << true;
+        QTest::newRow("finance clerk") << QStringLiteral("Finance Clerk") << true;
+        QTest::newRow("admin") << QStringLiteral(" System Admin ") << true;
+        QTest::newRow("teacher") << QStringLiteral("Teacher") << false;
+        QTest::newRow("bursar") << QStringLiteral("Bursar") << false;
+        QTest::newRow("nobody") << QString() << false;
+    }
+
+    void enrolmentRoles() {
+        QFETCH(QString, role);
+        QFETCH(bool, enrols);
+        QCOMPARE(MainWindow::canEnrol(role), enrols);
+    }
+
+    // The chip shows the teachers in turn and carries on when the list changes length.
+    void nextLessonChipRotates() {
+        const QString bell = iconGlyph(0xF0F3);
+        int rotation = 0;
+        QCOMPARE(MainWindow::nextLessonChipText({}, rotation),
+                 bell + QStringLiteral("  No upcoming classes scheduled"));
+        QCOMPARE(rotation, 0);
+        const QList<TeacherLiveStatus> three = {lesson("Amina", "Mathematics", "08:00 - 08:40"),
+                                                lesson("Baraka", "English", "08:40 - 09:20"),
+                                                lesson("Chebet", "Kiswahili", "09:20 - 10:00")};
+        QStringList shown;
+        for (int tick = 0; tick < 4; ++tick)
+            shown << MainWindow::nextLessonChipText(three, rotation);
+        QCOMPARE(shown, (QStringList{bell + QStringLiteral("  Next: Mathematics · Amina (08:00 - 08:40)"),
+                                     bell + QStringLiteral("  Next: English · Baraka (08:40 - 09:20)"),
+                                     bell + QStringLiteral("  Next: Kiswahili · Chebet (09:20 - 10:00)"),
+                                     bell + QStringLiteral("  Next: Mathematics · Amina (08:00 - 08:40)")}));
+        QCOMPARE(rotation, 4);
+        // Counter 4 over a list of two continues at the first entry.
+        QVERIFY(MainWindow::nextLessonChipText(three.mid(1), rotation).contains(QLatin1String("Baraka")));
+        QVERIFY(MainWindow::nextLessonChipText(three.mid(1), rotation).contains(QLatin1String("Chebet")));
+    }
+
+    void statusLineNamesSchoolTermAndUser() {
+        // Without a school year set, the current calendar year stands in.
+        Clock::pin(QDateTime(QDate(2027, 3, 4), QTime(9, 0)));
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM school_settings WHERE key = 'academic_year'")));
+        MainWindowFixture::signIn(QStringLiteral("Bursar"), QString(), QStringLiteral("bursar1"));
+        MainWindow window;
+        auto *telemetry = window.findChild<QLabel *>(QStringLiteral("telemetryLabel"));
+        QCOMPARE(telemetry->text(),
+                 QStringLiteral("Your School (Main Campus)   •   2027 — Term 1   •   Curricula: "
+                                "CBC   •   bursar1  "));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sessionLabel"))->text(),
+                 QStringLiteral("  Signed in:  (Bursar)  |  Portal: ") +
+                     SchoolLanServer::instance()->portalUrl());
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("profileNameLabel"))->text(),
+                 QStringLiteral("bursar1"));
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("avatarLabel"))->text(), QStringLiteral("US"));
+
+        DatabaseManager *db = DatabaseManager::instance();
+        QVERIFY(db->setSetting(QStringLiteral("school_name"), QStringLiteral("Mwangaza Academy")));
+        QVERIFY(db->setSetting(QStringLiteral("campus_name"), QStringLiteral("Kitengela")));
+        QVERIFY(db->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026/27")));
+        QVERIFY(db->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2")));
+        CurriculumRegistry::instance()->setSelectedCurricula(
+            {QStringLiteral("british_cambridge"), QStringLiteral("kenyan_cbc")});
+        MainWindowFixture::signIn(QStringLiteral("Bursar"), QStringLiteral("Faith Njeri"));
+        // The next tick of the 2-second timer picks it all up.
+        QTRY_COMPARE_WITH_TIMEOUT(telemetry->text(),
+                                  QStringLiteral("Mwangaza Academy (Kitengela)   •   2026/27 — Term 2   •   "
+                                                 "Curricula: IGCSE + CBC   •   Faith Njeri  "),
+                                  3000);
+        // The sign-in line changes only with a switch of user made through the window.
+        QVERIFY(window.findChild<QLabel *>(QStringLiteral("sessionLabel"))
+                    ->text()
+                    .contains(QLatin1String("(Bursar)")));
+        QVERIFY(!window.findChild<QLabel *>(QStringLiteral("sessionLabel"))
+                     ->text()
+                     .contains(QLatin1String("Faith")));
+        CurriculumRegistry::instance()->setSelectedCurricula({QStringLiteral("kenyan_cbc")});
+    }
+
+    // The badge shows while a sandbox database is open, one whose path is not the school's own.
+    void sandboxBadgeFollowsTheOpenDatabase_data() {
+        QTest::addColumn<bool>("otherPrimary");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("sandbox open") << true << true;
+        QTest::newRow("back on the school's own") << false << false;
+    }
+
+    void sandboxBadgeFollowsTheOpenDatabase() {
+        QFETCH(bool, otherPrimary);
+        QFETCH(bool, shown);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        auto *badge = window.findChild<QPushButton *>(QStringLiteral("sandboxButton"));
+        QVERIFY(!badge->isVisibleTo(&window));
+        DatabaseManager *db = DatabaseManager::instance();
+        db->setSandboxState(otherPrimary ? m_fixture->folder() + QStringLiteral("/school-own.sqlite3")
+                                         : db->databasePath(),
+                            QStringLiteral("Consultant review"));
+        QTRY_COMPARE_WITH_TIMEOUT(badge->isVisibleTo(&window), shown, 3000);
+        if (shown) {
+            QCOMPARE(badge->text(), QStringLiteral("Sandbox: Consultant review"));
+            badge->click();
+            QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 15);
+        }
+        db->setSandboxState(QString(), QString());
+    }
+
+    // Offscreen there is no tray: no icon, messages skipped, the portal's refresh still runs.
+    void withoutATrayNothingPopsUp() {
+        QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QVERIFY(!window.systemTrayIcon());
+        QVERIFY(window.findChildren<QSystemTrayIcon *>().isEmpty());
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        emit SchoolLanServer::instance()->lanActionExecuted(
+            QStringLiteral("Attendance marked for Grade 7 East"));
+        emit BiometricDeviceManager::instance()->punchProcessed(punch("CORRECTED_ABSENT_TO_PRESENT"));
+        QCOMPARE(refreshed.size(), 17);
+    }
+
+    void trayMenuAndMessages() {
+        RecordingTray tray(true);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        QSystemTrayIcon *icon = window.systemTrayIcon();
+        QVERIFY(icon);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Tavori Code Quellora"));
+        QStringList entries;
+        for (QAction *action : icon->contextMenu()->actions())
+            entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        QCOMPARE(entries,
+                 (QStringList{QStringLiteral("Open Tavori Code Quellora"), QStringLiteral("Reports Center"),
+                              QStringLiteral("-"), QStringLiteral("Quit")}));
+        window.showMinimized();
+        icon->contextMenu()->actions().at(1)->trigger();
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 4);
+
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        emit SchoolLanServer::instance()->lanActionExecuted(
+            QStringLiteral("Gate pass EXEAT-0007 checked in"));
+        QCOMPARE(refreshed.size(), 17);
+        emit BiometricDeviceManager::instance()->punchProcessed(punch("MARKED_PRESENT"));
+        emit BiometricDeviceManager::instance()->punchProcessed(punch("CORRECTED_ABSENT_TO_LATE"));
+        emit BiometricDeviceManager::instance()->punchProcessed(punch("corrected_absent_to_late"));
+        QCOMPARE(refreshed.size(), 17);
+        QCOMPARE(tray.messages.size(), 2);
+        QCOMPARE(tray.messages[0].title, QStringLiteral("Staff Companion Portal Update"));
+        QCOMPARE(tray.messages[0].body, QStringLiteral("Gate pass EXEAT-0007 checked in"));
+        QCOMPARE(tray.messages[0].ms, 3500);
+        QCOMPARE(tray.messages[1].title, QStringLiteral("Biometric Attendance Update"));
+        QCOMPARE(tray.messages[1].body,
+                 QStringLiteral("Baraka Mwangi (ADM-2026-014): Absent mark corrected at the gate"));
+        QCOMPARE(tray.messages[1].ms, 4000);
+    }
+
+    // The staff access code lets a phone act for the school, so only its heads see it.
+    void portalDialogShowsTheCodeToHeadsOnly_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("code");
+        QTest::newRow("principal") << QStringLiteral("Principal") << true;
+        QTest::newRow("administrator") << QStringLiteral("School Administrator") << true;
+        QTest::newRow("teacher") << QStringLiteral("Teacher") << false;
+        QTest::newRow("nobody") << QString() << false;
+    }
+
+    void portalDialogShowsTheCodeToHeadsOnly() {
+        QFETCH(QString, role);
+        QFETCH(bool, code);
+        MainWindowFixture::signIn(role);
+        MainWindow window;
+        QString details;
+        m_fixture->prompts.onDialog = [&details](QDialog *dialog) {
+            details = dialog->findChild<QLabel *>(QStringLiteral("portalDetailsLabel"))->text();
+            return int(QDialog::Accepted);
+        };
+        window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{QStringLiteral("Phone & Tablet Companion Portal")});
+        QVERIFY(details.contains(SchoolLanServer::instance()->portalUrl().toHtmlEscaped()));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("Staff Access Code: <b[^>]*>([0-9A-F]{16})</b>"))
+                .match(details);
+        QCOMPARE(match.hasMatch(), code);
+        if (code) {
+            QCOMPARE(match.captured(1), SchoolLanServer::instance()->pairingToken());
+            // Kept in the settings, but never in the clear.
+            QCOMPARE(
+                scalar(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM school_settings WHERE value "
+                                                       "LIKE '%%1%'")
+                                            .arg(match.captured(1)))
+                    .toInt(),
+                0);
+        }
+    }
+
+    void helpAndShortcutEntries() {
+        DesktopToolStubs stubs;
+        QVERIFY(stubs.ok());
+        qputenv("PATH", stubs.pathValue().toLocal8Bit());
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+
+        menuAction(window, QStringLiteral("About Tavori Code Quellora"))->trigger();
+        menuAction(window, QStringLiteral("Install / Repair App Shortcuts..."))->trigger();
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+        QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("About Tavori Code Quellora"));
+        QVERIFY(
+            m_fixture->prompts.messages[0].text.startsWith(QLatin1String("<h3>Tavori Code Quellora</h3>")));
+        QCOMPARE(m_fixture->prompts.messages[1].title, QStringLiteral("App Shortcuts"));
+        QVERIFY(
+            m_fixture->prompts.messages[1].text.startsWith(QLatin1String("Registered XDG Desktop Entry (")));
+        QVERIFY(QFileInfo::exists(userDesktopEntryPath()));
+
+        // No manual beside the program: the published copy is asked for instead.
+        menuAction(window, QStringLiteral("Official User && Operations Manual (PDF)"))->trigger();
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("https"));
+        QVERIFY(catcher.urls[0].path().endsWith(
+            QLatin1String("/Tavori_Code_Quellora_Official_Documentation.pdf")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+
+private:
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowStatusTest)
+#include "tst_mainwindow_status.moc"
