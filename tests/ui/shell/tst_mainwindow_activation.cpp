@@ -1,0 +1,124 @@
+// Links, files and plain activations handed to the running window: which page opens and
+// which action follows, and what is only raised.
+
+#include "MainWindowFixture.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+class MainWindowActivationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<MainWindowFixture>();
+        QVERIFY(m_fixture->ok());
+        QVERIFY(m_files.isValid());
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    // A payload naming a file is made under the test's folder: "file:<name>" an existing file,
+    // "dir:<name>" a folder, "link:<name>" a link to a character device, "missing:<name>" nothing.
+    void linkTable_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("messages");
+        const QString principal = QStringLiteral("Principal");
+        const QStringList none;
+        QTest::newRow("enrol") << principal << QStringLiteral("quellora://students/new") << 1
+                               << QStringList{QStringLiteral("Student Profile")};
+        QTest::newRow("enrol anywhere in the text")
+            << principal << QStringLiteral("quellora://open?next=Students/New") << 1
+            << QStringList{QStringLiteral("Student Profile")};
+        QTest::newRow("payment in capitals")
+            << QStringLiteral("Bursar") << QStringLiteral("QUELLORA://Finance/Payment") << 3
+            << QStringList{QStringLiteral("Record Student Fee Payment")};
+        QTest::newRow("payment refused")
+            << QStringLiteral("Teacher") << QStringLiteral("quellora://finance/payment") << 0
+            << QStringList{QStringLiteral("Access Restricted")};
+        QTest::newRow("payment with nobody signed in")
+            << QString() << QStringLiteral("quellora://finance/payment") << 0
+            << QStringList{QStringLiteral("Access Restricted")};
+        QTest::newRow("attendance before studio")
+            << principal << QStringLiteral("quellora://attendance/studio") << 5 << none;
+        QTest::newRow("studio") << principal << QStringLiteral("quellora://studio") << 4 << none;
+        QTest::newRow("backup") << principal << QStringLiteral("quellora://backup") << 15 << none;
+        QTest::newRow("scheme alone") << principal << QStringLiteral("quellora://") << 0 << none;
+        QTest::newRow("unknown path") << principal << QStringLiteral("quellora://library") << 0 << none;
+        QTest::newRow("activate") << principal << QStringLiteral("ACTIVATE") << 0 << none;
+        QTest::newRow("activate in lower case") << principal << QStringLiteral("activate") << 0 << none;
+        QTest::newRow("other scheme")
+            << principal << QStringLiteral("https://example.org/finance/payment") << 0 << none;
+        QTest::newRow("package in capitals") << principal << QStringLiteral("file:TERM2.QLACLOSE") << 15
+                                             << QStringList{QStringLiteral("Backup & Period Closing")};
+        QTest::newRow("backup file") << principal << QStringLiteral("file:school.qlabackup") << 15
+                                     << QStringList{QStringLiteral("Backup & Period Closing")};
+        QTest::newRow("backup refused")
+            << QStringLiteral("Teacher") << QStringLiteral("file:school.qlabackup") << 0
+            << QStringList{QStringLiteral("Access Restricted")};
+        QTest::newRow("missing file") << principal << QStringLiteral("missing:gone.qlabackup") << 0 << none;
+        QTest::newRow("folder named like a backup")
+            << principal << QStringLiteral("dir:folder.qlabackup") << 0 << none;
+        QTest::newRow("link to a device") << principal << QStringLiteral("link:zero.qlabackup") << 0 << none;
+        QTest::newRow("other file") << principal << QStringLiteral("file:notes.txt") << 0 << none;
+        QTest::newRow("a megabyte of text") << principal << QString(1 << 20, u'x') << 0 << none;
+    }
+
+    void linkTable() {
+        QFETCH(QString, role);
+        QFETCH(QString, payload);
+        QFETCH(int, page);
+        QFETCH(QStringList, messages);
+        const QString target = materialise(payload);
+        MainWindowFixture::signIn(role);
+        MainWindow window;
+        window.showMinimized();
+        window.handleExternalActivation(target);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+        QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), page);
+        QStringList titles;
+        for (const auto &message : m_fixture->prompts.messages)
+            titles << message.title;
+        QCOMPARE(titles, messages);
+    }
+
+private:
+    QString materialise(const QString &payload) {
+        const qsizetype colon = payload.indexOf(u':');
+        if (colon < 0 || payload.startsWith(QLatin1String("quellora:"), Qt::CaseInsensitive) ||
+            payload.startsWith(QLatin1String("https:")))
+            return payload;
+        const QString kind = payload.left(colon);
+        const QString path = m_files.filePath(payload.mid(colon + 1));
+        if (kind == QLatin1String("file")) {
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) file.write("QLAVAULT");
+        } else if (kind == QLatin1String("dir")) {
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("link")) {
+            QFile::link(QStringLiteral("/dev/zero"), path);
+        }
+        return path;
+    }
+
+    QTemporaryDir m_files;
+    std::unique_ptr<MainWindowFixture> m_fixture;
+};
+
+QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowActivationTest)
+#include "tst_mainwindow_activation.moc"
