@@ -6,6 +6,7 @@
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/Prompts.h"
+#include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
@@ -124,11 +125,23 @@ int main(int argc, char *argv[]) {
 
     applyLightTheme(&app);
 
-    if (!parser.isSet(autoLogin) && DatabaseManager::instance()->hasUsers()) {
-        LoginDialog login;
-        if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+    if (!parser.isSet(autoLogin)) {
+        DatabaseManager *database = DatabaseManager::instance();
+        if (database->hasUsers()) {
+            LoginDialog login;
+            if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+        } else {
+            SchoolRegistrationDialog registration;
+            const bool accepted = Prompts::instance()->exec(&registration) == QDialog::Accepted;
+            const bool accountsExist = database->hasUsers();
+            // A refused sign-in leaves the registered administrator signed in.
+            if ((accepted || accountsExist) && !registration.adminUsername().isEmpty()) {
+                UserRecord user;
+                database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
+            }
+            if (!accepted && !accountsExist) return 0;
+        }
     }
-    // With no account at all the window opens with nobody signed in until the school is registered.
 
     MainWindow window;
     QObject::connect(&guard, &SingleInstanceGuard::secondaryInstanceMessageReceived, &window,

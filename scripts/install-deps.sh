@@ -9,8 +9,8 @@ packages=(
   # tools the program calls or the tests check documents with
   openssl sqlite3 poppler-utils zbar-tools locales-all
   desktop-file-utils shared-mime-info xdg-utils
-  # a virtual screen for looking at the windows by hand (xvfb-run)
-  xvfb xauth
+  # a virtual screen for looking at the windows by hand (xvfb-run), and typing into them there
+  xvfb xauth xdotool
 )
 
 missing=()

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -232,6 +233,12 @@ void SchoolRegistrationDialog::showError(const QString &text, QWidget *focus) {
     errorLabel->setText(text);
     errorLabel->show();
     if (focus) focus->setFocus();
+    // The message sits under the last card, below the fold of a scrolled form; without
+    // this, pressing the button would seem to do nothing. The form takes the label's new
+    // height only once the layout has run, hence the turn of the event loop.
+    QTimer::singleShot(0, this, [this] {
+        if (auto *scroll = findChild<QScrollArea *>()) scroll->ensureWidgetVisible(errorLabel);
+    });
 }
 
 void SchoolRegistrationDialog::onSubmitRegistration() {

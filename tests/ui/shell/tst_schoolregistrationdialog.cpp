@@ -208,6 +208,15 @@ private slots:
         QVERIFY(!errorOf(dialog)->isHidden());
         QCOMPARE(errorOf(dialog)->text(), message);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+        // The message is scrolled into view, wherever the form was scrolled to.
+        auto *scroll = dialog.findChild<QScrollArea *>();
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const auto messageInView = [&] {
+            const QRect area(errorOf(dialog)->mapTo(scroll->viewport(), QPoint(0, 0)),
+                             errorOf(dialog)->size());
+            return scroll->viewport()->rect().contains(area);
+        };
+        QTRY_VERIFY(messageInView());
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_prompts->messages.isEmpty());
