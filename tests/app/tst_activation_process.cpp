@@ -1,0 +1,223 @@
+// A second start handing a payment link to the running program: once to this process's own
+// window, standing in for the running instance, and once to the real program on a virtual
+// screen, whose windows are read back from the screen's window list.
+
+#include "app/SingleInstanceGuard.h"
+#include "support/DesktopToolStubs.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MainWindowFixture.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+
+class ActivationProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+        QVERIFY(m_stubs.ok());
+    }
+
+    void cleanup() {
+        // The program first, then the screen it shows its windows on.
+        for (auto it = m_running.rbegin(); it != m_running.rend(); ++it) {
+            (*it)->kill();
+            (*it)->waitForFinished(10000);
+        }
+        m_running.clear();
+        m_account.reset();
+    }
+
+    // This process is the running instance, wired as start-up wires it; the real program
+    // is the second start.
+    void runningWindowSwitchesToThePaymentDialog() {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        MainWindowFixture::signIn(QStringLiteral("Bursar"));
+        SingleInstanceGuard guard(SingleInstanceGuard::channelName());
+        QVERIFY(guard.tryBecomePrimary(QString()));
+        QVERIFY(guard.isListening());
+        MainWindow window;
+        connect(&guard, &SingleInstanceGuard::secondaryInstanceMessageReceived, &window,
+                &MainWindow::handleExternalActivation);
+        window.show();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        QCOMPARE(stack->currentIndex(), 0);
+
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), m_stubs.pathValue());
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(QUELLORA_EXE), {QStringLiteral("quellora://finance/payment")});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 3, 5000);
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
+                 QStringLiteral("Finance & Fees / Store, Rations & Uniforms"));
+        QCOMPARE(fixture.prompts.messages.size(), 1);
+        QCOMPARE(fixture.prompts.messages[0].title, QStringLiteral("Record Student Fee Payment"));
+    }
+
+    // The real program started with auto-login has nobody signed in, so it answers the link by
+    // trying the finance page and refusing it: its "Access Restricted" box appears on screen.
+    void realProgramWithNobodySignedInRefusesThePage() {
+        if (!virtualScreenTools()) QSKIP("Xvfb and xwininfo are needed to read the program's windows");
+        QVERIFY(prepareSchool(QString()));
+        QVERIFY(startScreen());
+        QProcess *first =
+            start(QStringLiteral(QUELLORA_EXE), {QStringLiteral("--auto-login")}, programEnvironment());
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
+                                 30000);
+        QVERIFY(!windowNames().contains(QLatin1String("Access Restricted")));
+
+        QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("Access Restricted")), 15000);
+        QVERIFY(!windowNames().contains(QLatin1String("Record Student Fee Payment")));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    // Signed in as the bursar through the sign-in window, the program switches to the finance
+    // page and opens the payment dialog, which only follows a switch that succeeded.
+    void realProgramWithTheBursarOpensThePayment() {
+        if (!virtualScreenTools() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("Xvfb, xwininfo and xdotool are needed to sign in on the program's window");
+        QVERIFY(prepareSchool(QStringLiteral("Bursar")));
+        QVERIFY(startScreen());
+        QProcess *first = start(QStringLiteral(QUELLORA_EXE), {}, programEnvironment());
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("\"Sign In")), 30000);
+        // The remembered username leaves the focus in the password field.
+        QVERIFY(
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                     QStringLiteral("^Sign In"), QStringLiteral("windowfocus"), QStringLiteral("--sync")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kPassword}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
+                                 30000);
+
+        QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("Record Student Fee Payment")), 15000);
+        QVERIFY(!windowNames().contains(QLatin1String("Access Restricted")));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+private:
+    static inline const QString kPassword = QStringLiteral("Karo-2026 desk");
+
+    static bool virtualScreenTools() {
+        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
+               !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty();
+    }
+
+    // A school of its own whose set-up is finished, so no wizard stands in front of the window;
+    // with a role, one login of that role that the sign-in window remembers.
+    bool prepareSchool(const QString &role) {
+        m_account = std::make_unique<QTemporaryDir>();
+        if (!m_account->isValid()) return false;
+        for (const char *sub : {"home", "data", "config", "runtime"})
+            if (!QDir(m_account->path()).mkpath(QString::fromLatin1(sub))) return false;
+        QFile::setPermissions(m_account->filePath(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString folder = m_account->filePath(QStringLiteral("data/Tavori Code Solutions/Quellora"));
+        DatabaseManager *db = DatabaseManager::instance();
+        if (!QDir().mkpath(folder) ||
+            !db->openDatabase(folder + QStringLiteral("/quellora_standalone.sqlite3")))
+            return false;
+        bool ok = db->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
+        if (!role.isEmpty()) {
+            StaffRecord staff;
+            staff.full_name = QStringLiteral("Faith Njeri");
+            staff.network_username = QStringLiteral("fnjeri");
+            QString username;
+            ok = ok && db->createUserAccount(staff, kPassword, &username) &&
+                 username == QLatin1String("fnjeri") &&
+                 exec(db->database(), QStringLiteral("UPDATE users SET role = '%1'").arg(role)) &&
+                 db->setSetting(QStringLiteral("last_username"), username);
+        }
+        db->closeDatabase();
+        return ok;
+    }
+
+    bool startScreen() {
+        QProcess *screen =
+            start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                   QStringLiteral("0"), QStringLiteral("1366x850x24"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp")},
+                  QProcessEnvironment::systemEnvironment());
+        if (!QTest::qWaitFor([screen] { return screen->canReadLine(); }, 15000)) return false;
+        m_display = u':' + QString::fromLatin1(screen->readLine()).trimmed();
+        return true;
+    }
+
+    QProcessEnvironment programEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_account->filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_account->filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_account->filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_account->filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("PATH"), m_stubs.pathValue());
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return env;
+    }
+
+    // The second start needs no screen: it hands its link over and ends.
+    bool startSecond(const QString &target) {
+        QProcess second;
+        QProcessEnvironment env = programEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(QUELLORA_EXE), {target});
+        return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit &&
+               second.exitCode() == 0;
+    }
+
+    QProcess *start(const QString &program, const QStringList &arguments, const QProcessEnvironment &env) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->start(program, arguments);
+        m_running.push_back(std::move(process));
+        return m_running.back().get();
+    }
+
+    bool xdotool(const QStringList &arguments) const {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(15000) && tool.exitCode() == 0;
+    }
+
+    // The names of every window on the virtual screen, one line each.
+    QString windowNames() const {
+        QProcess list;
+        list.start(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
+                   {QStringLiteral("-root"), QStringLiteral("-tree"), QStringLiteral("-display"), m_display});
+        if (!list.waitForFinished(5000)) return {};
+        return QString::fromUtf8(list.readAllStandardOutput());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_account;
+    QString m_display;
+    DesktopToolStubs m_stubs;
+    std::vector<std::unique_ptr<QProcess>> m_running;
+};
+
+QTEST_MAIN(ActivationProcessTest)
+#include "tst_activation_process.moc"
