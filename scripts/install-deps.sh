@@ -9,6 +9,8 @@ packages=(
   # tools the program calls or the tests check documents with
   openssl sqlite3 poppler-utils zbar-tools locales-all
   desktop-file-utils shared-mime-info xdg-utils
+  # the curriculum flags are emoji; without a colour emoji font they draw as boxes
+  fonts-noto-color-emoji
   # a virtual screen for looking at the windows by hand (xvfb-run), and typing into them there;
   # xwininfo lists the windows a running program shows on it
   xvfb xauth xdotool x11-utils
