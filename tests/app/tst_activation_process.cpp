@@ -68,8 +68,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 3, 5000);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
                  QStringLiteral("Finance & Fees / Store, Rations & Uniforms"));
-        QCOMPARE(fixture.prompts.messages.size(), 1);
-        QCOMPARE(fixture.prompts.messages[0].title, QStringLiteral("Record Student Fee Payment"));
+        QCOMPARE(fixture.deskTitles(), QStringList{QStringLiteral("Record Student Fee Payment")});
     }
 
     // The real program started with auto-login has nobody signed in, so it answers the link by

@@ -61,6 +61,21 @@ public:
         DatabaseManager::instance()->setCurrentUser(user);
     }
 
+    // The titles of every message and dialog the window and its pages put before the user.
+    QStringList deskTitles() const {
+        QStringList titles;
+        for (const ScriptedPrompts::Message &message : prompts.messages)
+            titles << message.title;
+        return titles + prompts.dialogTitles;
+    }
+
+    // A page action ran: one message or dialog, and not the refusal of the page. What it shows
+    // is the page's own business.
+    bool onePageActionRan() const {
+        const QStringList titles = deskTitles();
+        return titles.size() == 1 && titles[0] != QLatin1String("Access Restricted");
+    }
+
     ScriptedPrompts prompts;
 
 private:

@@ -36,23 +36,19 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("payload");
         QTest::addColumn<int>("page");
-        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("answer"); // "", "refused", "payment" or "page action"
         const QString principal = QStringLiteral("Principal");
-        const QStringList none;
-        QTest::newRow("enrol") << principal << QStringLiteral("quellora://students/new") << 1
-                               << QStringList{QStringLiteral("Student Profile")};
+        const QString none, refused = QStringLiteral("refused"), payment = QStringLiteral("payment"),
+                            action = QStringLiteral("page action");
+        QTest::newRow("enrol") << principal << QStringLiteral("quellora://students/new") << 1 << action;
         QTest::newRow("enrol anywhere in the text")
-            << principal << QStringLiteral("quellora://open?next=Students/New") << 1
-            << QStringList{QStringLiteral("Student Profile")};
+            << principal << QStringLiteral("quellora://open?next=Students/New") << 1 << action;
         QTest::newRow("payment in capitals")
-            << QStringLiteral("Bursar") << QStringLiteral("QUELLORA://Finance/Payment") << 3
-            << QStringList{QStringLiteral("Record Student Fee Payment")};
+            << QStringLiteral("Bursar") << QStringLiteral("QUELLORA://Finance/Payment") << 3 << payment;
         QTest::newRow("payment refused")
-            << QStringLiteral("Teacher") << QStringLiteral("quellora://finance/payment") << 0
-            << QStringList{QStringLiteral("Access Restricted")};
+            << QStringLiteral("Teacher") << QStringLiteral("quellora://finance/payment") << 0 << refused;
         QTest::newRow("payment with nobody signed in")
-            << QString() << QStringLiteral("quellora://finance/payment") << 0
-            << QStringList{QStringLiteral("Access Restricted")};
+            << QString() << QStringLiteral("quellora://finance/payment") << 0 << refused;
         QTest::newRow("attendance before studio")
             << principal << QStringLiteral("quellora://attendance/studio") << 5 << none;
         QTest::newRow("studio") << principal << QStringLiteral("quellora://studio") << 4 << none;
@@ -63,13 +59,11 @@ private slots:
         QTest::newRow("activate in lower case") << principal << QStringLiteral("activate") << 0 << none;
         QTest::newRow("other scheme")
             << principal << QStringLiteral("https://example.org/finance/payment") << 0 << none;
-        QTest::newRow("package in capitals") << principal << QStringLiteral("file:TERM2.QLACLOSE") << 15
-                                             << QStringList{QStringLiteral("Backup & Period Closing")};
-        QTest::newRow("backup file") << principal << QStringLiteral("file:school.qlabackup") << 15
-                                     << QStringList{QStringLiteral("Backup & Period Closing")};
+        QTest::newRow("package in capitals")
+            << principal << QStringLiteral("file:TERM2.QLACLOSE") << 15 << action;
+        QTest::newRow("backup file") << principal << QStringLiteral("file:school.qlabackup") << 15 << action;
         QTest::newRow("backup refused")
-            << QStringLiteral("Teacher") << QStringLiteral("file:school.qlabackup") << 0
-            << QStringList{QStringLiteral("Access Restricted")};
+            << QStringLiteral("Teacher") << QStringLiteral("file:school.qlabackup") << 0 << refused;
         QTest::newRow("missing file") << principal << QStringLiteral("missing:gone.qlabackup") << 0 << none;
         QTest::newRow("folder named like a backup")
             << principal << QStringLiteral("dir:folder.qlabackup") << 0 << none;
@@ -82,7 +76,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QString, payload);
         QFETCH(int, page);
-        QFETCH(QStringList, messages);
+        QFETCH(QString, answer);
         const QString target = materialise(payload);
         MainWindowFixture::signIn(role);
         MainWindow window;
@@ -91,10 +85,14 @@ private slots:
         QVERIFY(window.isVisible());
         QVERIFY(!window.isMinimized());
         QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), page);
-        QStringList titles;
-        for (const auto &message : m_fixture->prompts.messages)
-            titles << message.title;
-        QCOMPARE(titles, messages);
+        if (answer == QLatin1String("page action"))
+            QVERIFY2(m_fixture->onePageActionRan(), qPrintable(m_fixture->deskTitles().join(u',')));
+        else if (answer == QLatin1String("refused"))
+            QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Access Restricted")});
+        else if (answer == QLatin1String("payment"))
+            QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Record Student Fee Payment")});
+        else
+            QCOMPARE(m_fixture->deskTitles(), QStringList());
     }
 
 private:

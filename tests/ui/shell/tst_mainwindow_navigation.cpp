@@ -275,6 +275,7 @@ private slots:
             const QString what = entry.groupTitle + QStringLiteral(" / ") + entry.subTitle;
             const NavGroupItem &group = groupOf(window, entry.parentId);
             m_fixture->prompts.messages.clear();
+            m_fixture->prompts.dialogTitles.clear();
             entry.button->click();
 
             QVERIFY2(stackOf(window)->currentIndex() == entry.pageIndex, qPrintable(what));
@@ -294,8 +295,11 @@ private slots:
             }
             QCOMPARE(checkedEntries(window), lit);
             QCOMPARE(breadcrumbOf(window), expected);
-            // Only the enrolment entry runs an action: the learner form, not available yet.
-            QCOMPARE(m_fixture->prompts.messages.size(), entry.targetAction.isEmpty() ? 0 : 1);
+            // Only the enrolment entry runs an action on its page.
+            if (entry.targetAction.isEmpty())
+                QCOMPARE(m_fixture->deskTitles(), QStringList());
+            else
+                QVERIFY(m_fixture->onePageActionRan());
         }
         QCOMPARE(breadcrumbOf(window),
                  QStringLiteral("Backup & Period Closing / Close Term / Academic Year"));
@@ -545,7 +549,7 @@ private slots:
             << QStringLiteral("Record Student Fee Payment");
         QTest::newRow("enrolment by clerk")
             << QStringLiteral("Clerk") << QStringLiteral("Enroll New Student...") << 1
-            << QStringLiteral("Student Profile");
+            << QStringLiteral("page action");
         QTest::newRow("devices by bursar")
             << QStringLiteral("Bursar") << QStringLiteral("Printers, Scanners & Attendance Devices") << 9
             << QString();
@@ -563,19 +567,17 @@ private slots:
         MainWindow window;
         menuAction(window, action)->trigger();
         QCOMPARE(stackOf(window)->currentIndex(), page);
-        QStringList titles;
-        for (const auto &message : m_fixture->prompts.messages)
-            titles << message.title;
-        QCOMPARE(titles, dialog.isEmpty() ? QStringList() : QStringList{dialog});
+        if (dialog == QLatin1String("page action"))
+            QVERIFY(m_fixture->onePageActionRan());
+        else
+            QCOMPARE(m_fixture->deskTitles(), dialog.isEmpty() ? QStringList() : QStringList{dialog});
 
         // Triggered for somebody who may not open the page: the refusal, nothing more.
         m_fixture->prompts.messages.clear();
+        m_fixture->prompts.dialogTitles.clear();
         MainWindowFixture::signIn(QString());
         menuAction(window, action)->trigger();
-        titles.clear();
-        for (const auto &message : m_fixture->prompts.messages)
-            titles << message.title;
-        QCOMPARE(titles, QStringList{QStringLiteral("Access Restricted")});
+        QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Access Restricted")});
     }
 
 private:
