@@ -1,18 +1,330 @@
 #include "ui/pages/assessments/AssessmentsPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/assessments/AssessmentTableModel.h"
+#include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quellora {
 
-AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout =
-        makePageLayout(this, QStringLiteral("Assessments & Grades"),
-                       QStringLiteral("Marks and rubric entry, class broadsheets and result slips."));
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("Assessments & Grades"), this), 1);
+namespace {
+
+QPushButton *makeToolButton(const QString &text, const QString &styleClass, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    if (!styleClass.isEmpty()) button->setProperty("class", styleClass);
+    return button;
 }
 
-void AssessmentsPage::refreshTable() {}
+bool markMatches(const AssessmentRecord &mark, const QString &needle) {
+    return mark.admission_no.toLower().contains(needle) || mark.student_name.toLower().contains(needle) ||
+           mark.grade_level.toLower().contains(needle) || mark.subject.toLower().contains(needle) ||
+           mark.teacher_remarks.toLower().contains(needle);
+}
+
+} // namespace
+
+AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto *title = new QLabel(QStringLiteral("Student Assessments & Grades"), this);
+    title->setObjectName(QStringLiteral("assessmentsTitle"));
+    title->setWordWrap(true);
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0f172a;"));
+    layout->addWidget(title);
+
+    struct Tool {
+        QString text;
+        QString styleClass;
+        void (AssessmentsPage::*slot)();
+    };
+    const Tool tools[] = {
+        {QStringLiteral("+ Record Assessment"), QString(), &AssessmentsPage::onRecordAssessment},
+        {QStringLiteral("Multi-Paper / SBA Entry"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onRecordWeightedAssessment},
+        {QStringLiteral("CBC Projects && Portfolios"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onOpenProjectsDialog},
+        {QStringLiteral("Edit Selected"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onEditAssessment},
+        {QStringLiteral("Delete"), QStringLiteral("DangerButton"), &AssessmentsPage::onDeleteAssessment},
+        {QStringLiteral("Print Report Card"), QStringLiteral("SuccessButton"),
+         &AssessmentsPage::onPrintSelectedReportCard},
+        {QStringLiteral("Export PDF Report"), QStringLiteral("GoldButton"),
+         &AssessmentsPage::onCompileSelectedLatexReportCard},
+        {QStringLiteral("Class Broadsheet"), QStringLiteral("PrimaryButton"),
+         &AssessmentsPage::onOpenBroadsheetDialog},
+        {QStringLiteral("Export Marksheet CSV"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onExportKnecCbaFile},
+        {QStringLiteral("Import Marks CSV"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onImportMarksCsv},
+        {QStringLiteral("SMS Result Slips"), QStringLiteral("SecondaryButton"),
+         &AssessmentsPage::onSendSmsResultSlips},
+    };
+    QList<QWidget *> toolButtons;
+    for (const Tool &tool : tools) {
+        QPushButton *button = makeToolButton(tool.text, tool.styleClass, this);
+        connect(button, &QPushButton::clicked, this, tool.slot);
+        toolButtons << button;
+    }
+    toolButtons.at(7)->setStyleSheet(QStringLiteral(
+        "QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; font-size: 13px; "
+        "padding: 7px 16px; border-radius: 6px; }QPushButton:hover { background-color: #1d4ed8; }"));
+    layout->addWidget(makeFlowContainer(toolButtons, this, 8, 8));
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("assessmentSearch"));
+    m_search->setMinimumWidth(220);
+    m_search->setPlaceholderText(
+        QStringLiteral("Search by student name, admission no, subject or remarks..."));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
+
+    m_gradeFilter = new QComboBox(this);
+    m_gradeFilter->setObjectName(QStringLiteral("gradeFilter"));
+    m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_gradeFilter->setMinimumContentsLength(10);
+    m_gradeFilter->addItem(QStringLiteral("All Grades"));
+    m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
+    connect(m_gradeFilter, &QComboBox::currentTextChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
+
+    m_termFilter = new QComboBox(this);
+    m_termFilter->setObjectName(QStringLiteral("termFilter"));
+    m_termFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_termFilter->setMinimumContentsLength(8);
+    m_termFilter->addItems({QStringLiteral("All Terms"), QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                            QStringLiteral("Term 3")});
+    connect(m_termFilter, &QComboBox::currentTextChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
+
+    m_learnerFilter = new QComboBox(this);
+    m_learnerFilter->setObjectName(QStringLiteral("learnerFilter"));
+    m_learnerFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_learnerFilter->setMinimumContentsLength(12);
+    connect(m_learnerFilter, &QComboBox::currentIndexChanged, this,
+            &AssessmentsPage::onSearchOrFilterChanged);
+
+    layout->addWidget(makeFlowContainer({m_search, makeFilterField(QStringLiteral("Grade:"), m_gradeFilter),
+                                         makeFilterField(QStringLiteral("Term:"), m_termFilter),
+                                         makeFilterField(QStringLiteral("Learner:"), m_learnerFilter)},
+                                        this, 8, 8));
+
+    m_model = new AssessmentTableModel(this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("assessmentsTable"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column = 0; column < AssessmentTableModel::ColumnCount; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(AssessmentTableModel::SubjectColumn, QHeaderView::Interactive);
+    header->resizeSection(AssessmentTableModel::SubjectColumn, 190);
+    header->setSectionResizeMode(AssessmentTableModel::BandColumn, QHeaderView::Interactive);
+    header->resizeSection(AssessmentTableModel::BandColumn, 175);
+    header->setSectionResizeMode(AssessmentTableModel::RemarksColumn, QHeaderView::Stretch);
+    connect(m_table, &QTableView::doubleClicked, this, &AssessmentsPage::onEditAssessment);
+    layout->addWidget(m_table, 1);
+
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summaryLabel"));
+    m_summary->setWordWrap(true);
+    m_summary->setStyleSheet(QStringLiteral("color: #64748b; font-size: 13px; font-weight: 500;"));
+
+    auto *pageSizeField = new QWidget(this);
+    auto *pageSizeLayout = new QHBoxLayout(pageSizeField);
+    pageSizeLayout->setContentsMargins(0, 0, 0, 0);
+    pageSizeLayout->setSpacing(6);
+    auto *rowsLabel = new QLabel(QStringLiteral("Rows per page:"), pageSizeField);
+    rowsLabel->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px; font-weight: 600;"));
+    m_pageSizeBox = new QComboBox(pageSizeField);
+    m_pageSizeBox->setObjectName(QStringLiteral("pageSizeBox"));
+    m_pageSizeBox->addItems(
+        {QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("50"), QStringLiteral("100")});
+    m_pageSizeBox->setCurrentText(QStringLiteral("20"));
+    connect(m_pageSizeBox, &QComboBox::currentIndexChanged, this, &AssessmentsPage::onPageSizeChanged);
+    pageSizeLayout->addWidget(rowsLabel);
+    pageSizeLayout->addWidget(m_pageSizeBox);
+
+    m_firstButton = makeToolButton(QStringLiteral("« First"), QStringLiteral("SecondaryButton"), this);
+    m_prevButton = makeToolButton(QStringLiteral("‹ Prev"), QStringLiteral("SecondaryButton"), this);
+    m_pageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
+    m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
+    m_pageLabel->setStyleSheet(QStringLiteral("color: #0f172a; font-weight: 700; padding: 0 8px;"));
+    m_nextButton = makeToolButton(QStringLiteral("Next ›"), QStringLiteral("SecondaryButton"), this);
+    m_lastButton = makeToolButton(QStringLiteral("Last »"), QStringLiteral("SecondaryButton"), this);
+    connect(m_firstButton, &QPushButton::clicked, this, &AssessmentsPage::onFirstPage);
+    connect(m_prevButton, &QPushButton::clicked, this, &AssessmentsPage::onPrevPage);
+    connect(m_nextButton, &QPushButton::clicked, this, &AssessmentsPage::onNextPage);
+    connect(m_lastButton, &QPushButton::clicked, this, &AssessmentsPage::onLastPage);
+    layout->addWidget(makeFlowContainer(
+        {m_summary, pageSizeField, m_firstButton, m_prevButton, m_pageLabel, m_nextButton, m_lastButton},
+        this, 8, 6));
+
+    refreshTable();
+}
+
+AssessmentsPage::~AssessmentsPage() = default;
+
+QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) {
+    auto *field = new QWidget(this);
+    auto *row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new QLabel(label, field));
+    row->addWidget(box, 1);
+    return field;
+}
+
+void AssessmentsPage::refreshTable() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord user = dbm->currentUser();
+
+    int learnerId = 0;
+    {
+        const int remembered = m_learnerFilter->currentData().toInt();
+        const QSignalBlocker blocker(m_learnerFilter);
+        m_learnerFilter->clear();
+        m_learnerFilter->addItem(QStringLiteral("All Learners"), 0);
+        int chosen = 0;
+        for (const StudentRecord &learner :
+             dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString())) {
+            m_learnerFilter->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
+                                     learner.id);
+            if (remembered > 0 && learner.id == remembered) chosen = m_learnerFilter->count() - 1;
+        }
+        m_learnerFilter->setCurrentIndex(chosen);
+        learnerId = m_learnerFilter->currentData().toInt();
+    }
+
+    QList<AssessmentRecord> marks = dbm->fetchAssessmentsForUser(user, m_gradeFilter->currentText(),
+                                                                 m_termFilter->currentText(), learnerId);
+    const QString needle = m_search->text().trimmed().toLower();
+    if (!needle.isEmpty())
+        marks.removeIf([&needle](const AssessmentRecord &mark) { return !markMatches(mark, needle); });
+    m_filteredMarks = std::move(marks);
+
+    m_totalRows = int(m_filteredMarks.size());
+    m_totalPages = qMax(1, (m_totalRows + m_pageSize - 1) / m_pageSize);
+    if (m_currentPage >= m_totalPages) m_currentPage = m_totalPages - 1;
+    renderCurrentPage();
+}
+
+void AssessmentsPage::renderCurrentPage() {
+    const int first = m_pageSize * m_currentPage;
+    const int end = qMin(m_totalRows, first + m_pageSize);
+    m_pageMarks = m_filteredMarks.mid(first, qMax(0, end - first));
+    m_model->setMarks(m_pageMarks);
+    if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid())
+        m_table->setCurrentIndex(m_model->index(0, 0));
+
+    m_summary->setText(
+        m_totalRows > 0
+            ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(m_totalRows)
+            : QStringLiteral("No assessments found matching criteria"));
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_currentPage + 1).arg(m_totalPages));
+    m_firstButton->setEnabled(m_currentPage > 0);
+    m_prevButton->setEnabled(m_currentPage > 0);
+    m_nextButton->setEnabled(m_currentPage < m_totalPages - 1);
+    m_lastButton->setEnabled(m_currentPage < m_totalPages - 1);
+}
+
+void AssessmentsPage::goToPage(int pageIndex) {
+    if (pageIndex < 0 || pageIndex >= m_totalPages) return;
+    m_currentPage = pageIndex;
+    renderCurrentPage();
+}
+
+void AssessmentsPage::onFirstPage() {
+    m_currentPage = 0;
+    renderCurrentPage();
+}
+
+void AssessmentsPage::onPrevPage() {
+    goToPage(m_currentPage - 1);
+}
+
+void AssessmentsPage::onNextPage() {
+    goToPage(m_currentPage + 1);
+}
+
+void AssessmentsPage::onLastPage() {
+    m_currentPage = m_totalPages - 1;
+    renderCurrentPage();
+}
+
+void AssessmentsPage::onPageSizeChanged(int) {
+    bool ok = false;
+    const int size = m_pageSizeBox->currentText().toInt(&ok);
+    m_pageSize = ok && size > 0 ? size : 20;
+    m_currentPage = 0;
+    m_totalPages = qMax(1, (m_totalRows + m_pageSize - 1) / m_pageSize);
+    renderCurrentPage();
+}
+
+void AssessmentsPage::onSearchOrFilterChanged() {
+    m_currentPage = 0;
+    refreshTable();
+}
+
+int AssessmentsPage::currentTableRow() const {
+    const QModelIndex current = m_table->currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void AssessmentsPage::onDeleteAssessment() {
+    const int row = currentTableRow();
+    if (row < 0 || row >= m_pageMarks.size()) {
+        Prompts::instance()->information(this, QStringLiteral("Select Record"),
+                                         QStringLiteral("Please select an assessment record to delete."));
+        return;
+    }
+    const AssessmentRecord mark = m_pageMarks.at(row);
+    if (!Prompts::instance()->question(this, QStringLiteral("Delete Assessment"),
+                                       QStringLiteral("Remove assessment for %1 (%2 — %3)?")
+                                           .arg(mark.student_name, mark.subject, mark.term)))
+        return;
+    DatabaseManager::instance()->deleteAssessment(mark.id);
+    refreshTable();
+}
+
+void AssessmentsPage::sayNotAvailable(const QString &title, const QString &text) {
+    Prompts::instance()->information(this, title, text);
+}
+
+void AssessmentsPage::onPrintSelectedReportCard() {
+    sayNotAvailable(QStringLiteral("Print Report Card"),
+                    QStringLiteral("Printing report cards is not available yet."));
+}
+
+void AssessmentsPage::onCompileSelectedLatexReportCard() {
+    sayNotAvailable(QStringLiteral("Export PDF Report"),
+                    QStringLiteral("Report-card PDF export is not available yet."));
+}
+
+void AssessmentsPage::onSendSmsResultSlips() {
+    sayNotAvailable(QStringLiteral("SMS Result Slips"),
+                    QStringLiteral("Sending result slips by SMS or WhatsApp is not available yet."));
+}
+
+void AssessmentsPage::onOpenBroadsheetDialog() {
+    BroadsheetDialog dialog(this);
+    Prompts::instance()->exec(&dialog);
+}
 
 } // namespace quellora

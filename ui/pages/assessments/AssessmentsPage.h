@@ -1,19 +1,153 @@
 #pragma once
 
+#include "core/database/AcademicRecords.h"
+
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
+
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
 
 namespace quellora {
 
-// The marks workspace: entry, broadsheets and result slips.
+class AssessmentTableModel;
+class CbcProjectTableModel;
+
+// The marks workspace: the marks the signed-in user may see, filtered, searched and paged,
+// and the tools that record, combine, import, export and print them.
 class AssessmentsPage : public QWidget {
     Q_OBJECT
 
 public:
     explicit AssessmentsPage(QWidget *parent = nullptr);
+    ~AssessmentsPage() override;
+
+    // Fills the table, labels and paging buttons from the marks already read.
+    void renderCurrentPage();
+    void goToPage(int pageIndex);
+
+    // The mark dialog: a mark with id 0 or less is recorded new, any other is edited.
+    void openAssessmentDialog(const quellora::AssessmentRecord &record);
+    // The grade preview of the open mark dialog.
+    void gradeLabelForScore();
+    // The weighting preset and final score of the open multi-paper calculator.
+    void applyWeightingPreset();
+    void updateWeightedPreview();
+    // The open CBC project browser.
+    void refreshProjectList();
+    void openProjectEditor();
+    void deleteSelectedProject();
+
+    int currentPage() const { return m_currentPage; }
+    int pageSize() const { return m_pageSize; }
+    int totalRows() const { return m_totalRows; }
+    int totalPages() const { return m_totalPages; }
+    const QList<AssessmentRecord> &filteredMarks() const { return m_filteredMarks; }
+    const QList<AssessmentRecord> &pageMarks() const { return m_pageMarks; }
+    QTableView *table() const { return m_table; }
+
+    // A paper's score, maximum and weight on one line of the multi-paper calculator.
+    static QWidget *makePaperScoreRow(QWidget *parent, QDoubleSpinBox *score, QDoubleSpinBox *maximum,
+                                      QDoubleSpinBox *weight);
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
     void refreshTable();
+
+    void onRecordAssessment();
+    void onEditAssessment();
+    void onDeleteAssessment();
+    void onPrintSelectedReportCard();
+    void onCompileSelectedLatexReportCard();
+    void onOpenBroadsheetDialog();
+    void onExportKnecCbaFile();
+    void onImportMarksCsv();
+    void onRecordWeightedAssessment();
+    void onOpenProjectsDialog();
+    void onSendSmsResultSlips();
+    void onSearchOrFilterChanged();
+    void onPageSizeChanged(int index);
+    void onNextPage();
+    void onPrevPage();
+    void onFirstPage();
+    void onLastPage();
+
+private:
+    QWidget *makeFilterField(const QString &label, QComboBox *box);
+    int currentTableRow() const;
+    void sayNotAvailable(const QString &title, const QString &text);
+    void saveMarkFromDialog();
+    void saveWeightedMarkFromDialog();
+
+    int m_currentPage = 0;
+    int m_pageSize = 20;
+    int m_totalRows = 0;
+    int m_totalPages = 1;
+    QList<AssessmentRecord> m_filteredMarks;
+    QList<AssessmentRecord> m_pageMarks;
+
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_gradeFilter = nullptr;
+    QComboBox *m_termFilter = nullptr;
+    QComboBox *m_learnerFilter = nullptr;
+    QTableView *m_table = nullptr;
+    AssessmentTableModel *m_model = nullptr;
+    QLabel *m_summary = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QComboBox *m_pageSizeBox = nullptr;
+    QPushButton *m_firstButton = nullptr;
+    QPushButton *m_prevButton = nullptr;
+    QPushButton *m_nextButton = nullptr;
+    QPushButton *m_lastButton = nullptr;
+
+    // The widgets of the dialog open now, for the operations that work on it.
+    struct MarkDialog {
+        QPointer<QDialog> dialog;
+        AssessmentRecord record;
+        TeacherScope scope;
+        QHash<int, QString> curricula;
+        QComboBox *learner = nullptr;
+        QComboBox *subject = nullptr;
+        QComboBox *term = nullptr;
+        QDoubleSpinBox *score = nullptr;
+        QLabel *grade = nullptr;
+        QLineEdit *remarks = nullptr;
+    } m_markDialog;
+
+    struct WeightedDialog {
+        QPointer<QDialog> dialog;
+        TeacherScope scope;
+        QHash<int, QString> curricula;
+        double finalScore = 0.0;
+        QString breakdown;
+        QFormLayout *form = nullptr;
+        QComboBox *learner = nullptr;
+        QComboBox *subject = nullptr;
+        QComboBox *term = nullptr;
+        QComboBox *examType = nullptr;
+        QComboBox *preset = nullptr;
+        QLabel *rowLabels[3] = {};
+        QWidget *rows[3] = {};
+        QDoubleSpinBox *scores[3] = {};
+        QDoubleSpinBox *maxima[3] = {};
+        QDoubleSpinBox *weights[3] = {};
+        QLabel *preview = nullptr;
+        QLineEdit *remarks = nullptr;
+    } m_weighted;
+
+    struct ProjectBrowser {
+        QPointer<QDialog> dialog;
+        QComboBox *grade = nullptr;
+        QTableView *table = nullptr;
+        CbcProjectTableModel *model = nullptr;
+    } m_projects;
 };
 
 } // namespace quellora

@@ -1,0 +1,169 @@
+#include "ui/pages/assessments/AssessmentTools.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+
+#include <QComboBox>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quellora {
+
+QString primaryCurriculumId() {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    return registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+}
+
+QHash<int, QString> learnerCurriculumMap(const QList<StudentRecord> &learners) {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    QHash<int, QString> curricula;
+    curricula.reserve(learners.size());
+    for (const StudentRecord &learner : learners)
+        curricula.insert(learner.id,
+                         registry->normalizeCurriculumId(learner.curriculum_id, learner.grade_level));
+    return curricula;
+}
+
+QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId) {
+    const auto found = curricula.constFind(learnerId);
+    return found != curricula.constEnd() ? found.value() : primaryCurriculumId();
+}
+
+QString learnerChoiceText(const StudentRecord &learner) {
+    return QStringLiteral("%1 (%2 - %3 %4)")
+        .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream);
+}
+
+void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,
+                        const TeacherScope &scope, const AssessmentRecord *editing) {
+    const QString curriculumId = curriculumOfLearner(curricula, learnerBox->currentData().toInt());
+    const QString remembered = subjectBox->currentText();
+    subjectBox->clear();
+
+    QStringList names;
+    const auto offer = [&names](const QString &name) {
+        if (!names.contains(name)) names << name;
+    };
+    if (scope.restricted)
+        for (const QString &subject : scope.subjects)
+            offer(subject);
+    // The school's own subject list may hold several curricula; only this learner's counts.
+    for (const SubjectRecord &subject :
+         DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId))
+        if (subject.status == QLatin1String("Active")) offer(subject.name);
+    for (const QString &area : CurriculumRegistry::instance()->learningAreasFor(curriculumId))
+        offer(area);
+
+    subjectBox->addItems(names);
+    if (!remembered.isEmpty())
+        subjectBox->setCurrentText(remembered);
+    else if (editing && !editing->subject.isEmpty())
+        subjectBox->setCurrentText(editing->subject);
+}
+
+QString pointsInGeneralForm(double points) {
+    return QString::number(points, 'g', 6);
+}
+
+WeightedScore combinePaperMarks(int preset, const PaperMark &first, const PaperMark &second,
+                                const PaperMark &third, bool thirdShown) {
+    const auto whole = [](double value) { return QString::number(value, 'f', 0); };
+    WeightedScore result;
+    if (preset == KcseThreePaperScience && first.maximum == 80.0 && second.maximum == 80.0 &&
+        third.maximum == 40.0) {
+        const double theory = std::clamp(first.score + second.score, 0.0, 160.0);
+        result.finalScore = theory / 160.0 * 60.0 + std::clamp(third.score, 0.0, 40.0);
+        result.breakdown = QStringLiteral("[P1:%1/%2 + P2:%3/%4 (60%), P3:%5/%6 (40%)]")
+                               .arg(whole(first.score), whole(first.maximum), whole(second.score),
+                                    whole(second.maximum), whole(third.score), whole(third.maximum));
+        return result;
+    }
+
+    const auto ratio = [](const PaperMark &paper) {
+        return std::clamp(paper.score / std::max(paper.maximum, 1.0), 0.0, 1.0);
+    };
+    double totalWeight = first.weight + second.weight;
+    double weighted = first.weight * ratio(first) + second.weight * ratio(second);
+    if (thirdShown) {
+        totalWeight += third.weight;
+        weighted += third.weight * ratio(third);
+    }
+    const double factor = totalWeight > 0.0 ? 100.0 / totalWeight : 1.0;
+    result.finalScore = std::clamp(weighted * factor, 0.0, 100.0);
+    const QString thirdPart = thirdShown && third.weight > 0.0
+                                  ? QStringLiteral(", C3:%1/%2 (%3%)")
+                                        .arg(whole(third.score), whole(third.maximum), whole(third.weight))
+                                  : QString();
+    result.breakdown = QStringLiteral("[C1:%1/%2 (%3%), C2:%4/%5 (%6%)%7]")
+                           .arg(whole(first.score), whole(first.maximum), whole(first.weight),
+                                whole(second.score), whole(second.maximum), whole(second.weight), thirdPart);
+    return result;
+}
+
+double roundedToTenth(double score) {
+    return std::round(score * 10.0) / 10.0;
+}
+
+ScoreBand scoreBandFor(double score) {
+    if (score >= 80.0) return {QColor(QStringLiteral("#ecfdf5")), QColor(QStringLiteral("#047857"))};
+    if (score >= 65.0) return {QColor(QStringLiteral("#eff6ff")), QColor(QStringLiteral("#1d4ed8"))};
+    if (score >= 50.0) return {QColor(QStringLiteral("#fffbeb")), QColor(QStringLiteral("#b45309"))};
+    return {QColor(QStringLiteral("#fef2f2")), QColor(QStringLiteral("#b91c1c"))};
+}
+
+namespace {
+
+// CSV records, split at line feeds outside quoted fields, each without its line feed.
+QStringList csvRecords(const QString &text) {
+    QStringList records;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char('\n') && !quoted) {
+            records << text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) records << text.mid(start);
+    return records;
+}
+
+} // namespace
+
+QString sbaReturnForScope(const QString &returnText, const QList<ClassResultRow> &rows,
+                          const TeacherScope &scope) {
+    if (!scope.restricted) return returnText;
+    const QStringList records = csvRecords(returnText);
+    if (records.isEmpty()) return returnText;
+    QString narrowed = records.first() + QLatin1Char('\n');
+    if (records.size() != rows.size() + 1) return narrowed;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (dbm->learnerInScope(rows.at(i).student, scope)) narrowed += records.at(i + 1) + QLatin1Char('\n');
+    return narrowed;
+}
+
+bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    if (file.write(bytes) != bytes.size()) {
+        if (error) *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace quellora

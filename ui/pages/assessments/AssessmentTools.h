@@ -1,0 +1,77 @@
+#pragma once
+
+// Pieces the marks dialogs share: the learners a user may record marks for, the subjects
+// offered for one of them, the weighted paper arithmetic, the colours of score bands and
+// the one way files leave this page.
+
+#include "core/database/AcademicRecords.h"
+#include "core/database/UserRecord.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QHash>
+#include <QString>
+
+class QComboBox;
+
+namespace quellora {
+
+// The school's first selected curriculum, else the active one.
+QString primaryCurriculumId();
+
+// Learner id to the curriculum id the learner's marks are graded under.
+QHash<int, QString> learnerCurriculumMap(const QList<StudentRecord> &learners);
+QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId);
+
+// "Full Name (ADM - Grade Stream)", the learner choice of the mark dialogs.
+QString learnerChoiceText(const StudentRecord &learner);
+
+// Refills the subject box for the learner now chosen in the learner box: the teacher's own
+// subjects first, then the active subjects of the learner's curriculum, then its learning
+// areas, each name once. A text already in the box stays chosen; editing marks the mark whose
+// subject is offered when nothing was chosen yet.
+void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,
+                        const TeacherScope &scope, const AssessmentRecord *editing);
+
+// "8" for whole points, else six significant digits ("3.7").
+QString pointsInGeneralForm(double points);
+
+// The marks of up to three papers combined under a weighting preset.
+struct PaperMark {
+    double score = 0.0;
+    double maximum = 1.0;
+    double weight = 0.0;
+};
+struct WeightedScore {
+    double finalScore = 0.0;
+    QString breakdown;
+};
+enum WeightingPreset {
+    KcseThreePaperScience = 0,
+    CbcSchoolBasedSplit = 1,
+    KcseTwoPaper = 2,
+    CustomWeights = 3
+};
+WeightedScore combinePaperMarks(int preset, const PaperMark &first, const PaperMark &second,
+                                const PaperMark &third, bool thirdShown);
+// The score as it is stored: tenths, halves away from zero.
+double roundedToTenth(double score);
+
+// The four colour bands of a score on the class broadsheet.
+struct ScoreBand {
+    QColor background;
+    QColor text;
+};
+ScoreBand scoreBandFor(double score);
+
+// A teacher's export keeps only the lines of learners in the teacher's scope. The lines of the
+// return follow the rows of the class results one for one after the header; a return that does
+// not line up with them keeps its header only.
+QString sbaReturnForScope(const QString &returnText, const QList<ClassResultRow> &rows,
+                          const TeacherScope &scope);
+
+// Writes beside the target and renames over it only when every byte landed, so an earlier
+// file survives a full disk or a folder that cannot be written. The error is the system's reason.
+bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+} // namespace quellora

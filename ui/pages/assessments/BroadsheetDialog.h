@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/database/AcademicRecords.h"
+
+#include <QByteArray>
+#include <QDialog>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPrinter;
+class QTableView;
+
+namespace quellora {
+
+class BroadsheetTableModel;
+
+// The ranked results of one class as a coloured broadsheet with four summary cards, printed
+// on A4 landscape through a print preview and exported as CSV. Printing and export use the
+// results of the last refresh.
+class BroadsheetDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit BroadsheetDialog(QWidget *parent = nullptr);
+
+    void refresh();
+    void printBroadsheet();
+    void renderBroadsheet(QPrinter *printer);
+    void exportCsv();
+
+    const ClassResults &results() const { return m_results; }
+    // The printed document and the CSV file of the current results.
+    QString broadsheetHtml() const;
+    QByteArray broadsheetCsv() const;
+
+    static QWidget *makeLabeledField(const QString &label, QWidget *field, QWidget *parent);
+    static QFrame *makeKpiCard(QWidget *parent, const QString &title, QLabel **valueLabel,
+                               const QString &background, const QString &border, const QString &accent);
+
+private:
+    QComboBox *m_grade = nullptr;
+    QComboBox *m_stream = nullptr;
+    QComboBox *m_term = nullptr;
+    QComboBox *m_examType = nullptr;
+    QLabel *m_totalCandidates = nullptr;
+    QLabel *m_classMean = nullptr;
+    QLabel *m_topCandidate = nullptr;
+    QLabel *m_bestArea = nullptr;
+    QTableView *m_table = nullptr;
+    BroadsheetTableModel *m_model = nullptr;
+    ClassResults m_results;
+};
+
+} // namespace quellora

@@ -1,0 +1,238 @@
+// Marks in and out as CSV: the import dialog with its wide-layout template, and the
+// school-based assessment return of the grade and term the page is filtered on.
+
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// A marksheet bigger than this is not a class's marks; reading it would stall the desk.
+constexpr qint64 kMarksheetMaxBytes = 20 * 1024 * 1024;
+
+// Loads a chosen marksheet into the text box; the box is left as it was when reading fails.
+void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
+    const QString path =
+        Prompts::instance()->openFileName(dialog, QStringLiteral("Open Marksheet CSV"), QString(),
+                                          QStringLiteral("CSV / Text Files (*.csv *.txt)"));
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Prompts::instance()->warning(dialog, QStringLiteral("Read Failed"), file.errorString());
+        return;
+    }
+    // Read one byte past the limit, so a device or pipe that never ends is refused too.
+    const QByteArray bytes = file.read(kMarksheetMaxBytes + 1);
+    if (bytes.size() > kMarksheetMaxBytes) {
+        Prompts::instance()->warning(
+            dialog, QStringLiteral("Read Failed"),
+            QStringLiteral("The file is larger than %1 MB.").arg(kMarksheetMaxBytes / (1024 * 1024)));
+        return;
+    }
+    QString content = QString::fromUtf8(bytes);
+    if (content.startsWith(QChar(0xFEFF))) content.remove(0, 1);
+    text->setPlainText(content);
+    hint->setText(path);
+}
+
+QByteArray broadsheetTemplate() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(),
+                                                                    QString(), QStringLiteral("Active"));
+    QString text = QStringLiteral("AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\n");
+    if (learners.isEmpty()) text += QStringLiteral("ADM-2026-001,Sample Learner,78,74,80,76\n");
+    for (const StudentRecord &learner : learners.mid(0, 5))
+        text += QStringLiteral("%1,%2,75,72,74,78\n")
+                    .arg(csvQuote(learner.admission_no), csvQuote(learner.full_name));
+    return text.toUtf8();
+}
+
+void saveBroadsheetTemplate(QDialog *dialog) {
+    const QString path = Prompts::instance()->saveFileName(
+        dialog, QStringLiteral("Save Broadsheet Import Template"),
+        QStringLiteral("quellora_broadsheet_template.csv"), QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!saveFileAtomically(path, broadsheetTemplate(), &error)) {
+        Prompts::instance()->warning(dialog, QStringLiteral("Export Failed"),
+                                     QStringLiteral("Could not write to file: %1").arg(error));
+        return;
+    }
+    Prompts::instance()->information(dialog, QStringLiteral("Template Saved"), path);
+}
+
+QString importReport(const CsvImportResult &result) {
+    QString report = QStringLiteral("Marks Imported / Updated: %1\nSkipped Entries: %2")
+                         .arg(result.imported)
+                         .arg(result.skipped);
+    if (!result.messages.isEmpty()) {
+        const QStringList shown = result.messages.mid(0, 5);
+        report += QStringLiteral("\n\nNotes (first %1):\n• %2")
+                      .arg(shown.size())
+                      .arg(shown.join(QStringLiteral("\n• ")));
+    }
+    return report;
+}
+
+} // namespace
+
+void AssessmentsPage::onImportMarksCsv() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("marksImportDialog"));
+    dialog.setWindowTitle(QStringLiteral("Bulk Import Marksheet CSV / Broadsheet"));
+    fitWindowToScreen(&dialog, 760, 560, 480, 380);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+
+    auto *intro = new QLabel(
+        QStringLiteral(
+            "Supports BOTH single-subject long format (AdmissionNo,Subject,Score,Remarks) AND wide "
+            "class broadsheet CSVs (AdmissionNo,FullName,Mathematics,English,Kiswahili,...). Numeric "
+            "subject columns are automatically matched and graded using each learner's active "
+            "curriculum."),
+        &dialog);
+    intro->setWordWrap(true);
+    intro->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    layout->addWidget(intro);
+
+    auto *choices = new QHBoxLayout;
+    auto *term = new QComboBox(&dialog);
+    term->setObjectName(QStringLiteral("termBox"));
+    term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+    const int termIndex =
+        term->findText(dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
+    if (termIndex >= 0) term->setCurrentIndex(termIndex);
+    auto *year = new QLineEdit(dbm->academicYearSetting(), &dialog);
+    year->setObjectName(QStringLiteral("yearEdit"));
+    year->setMaximumWidth(90);
+    auto *examType = new QComboBox(&dialog);
+    examType->setObjectName(QStringLiteral("examTypeBox"));
+    examType->setEditable(true);
+    examType->addItems({QStringLiteral("End-Term Exam"), QStringLiteral("Mid-Term CAT"),
+                        QStringLiteral("Opener Exam"), QStringLiteral("KCSE Trial / Mock"),
+                        QStringLiteral("KPSEA / KJSEA School-Based"),
+                        QStringLiteral("Summative Assessment")});
+    choices->addWidget(new QLabel(QStringLiteral("Term:"), &dialog));
+    choices->addWidget(term);
+    choices->addWidget(new QLabel(QStringLiteral("Year:"), &dialog));
+    choices->addWidget(year);
+    choices->addWidget(new QLabel(QStringLiteral("Exam Type:"), &dialog));
+    choices->addWidget(examType, 1);
+    layout->addLayout(choices);
+
+    auto *fileRow = new QHBoxLayout;
+    auto *choose = new QPushButton(QStringLiteral("Choose Marksheet CSV..."), &dialog);
+    choose->setObjectName(QStringLiteral("chooseFileButton"));
+    auto *saveTemplate = new QPushButton(QStringLiteral("Save Broadsheet Template"), &dialog);
+    saveTemplate->setObjectName(QStringLiteral("saveTemplateButton"));
+    saveTemplate->setProperty("class", QStringLiteral("SecondaryButton"));
+    auto *hint = new QLabel(QStringLiteral("Load a CSV file or paste marksheet rows below:"), &dialog);
+    hint->setObjectName(QStringLiteral("fileHint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+    fileRow->addWidget(choose);
+    fileRow->addWidget(saveTemplate);
+    fileRow->addWidget(hint, 1);
+    layout->addLayout(fileRow);
+
+    auto *text = new QPlainTextEdit(&dialog);
+    text->setObjectName(QStringLiteral("marksheetText"));
+    text->setPlaceholderText(QStringLiteral("Wide Broadsheet Example:\n"
+                                            "AdmissionNo,FullName,Mathematics,English,Kiswahili,Chemistry\n"
+                                            "ADM-2026-001,Learner Name,82,76,79,84\n"
+                                            "\n"
+                                            "Long Format Example:\n"
+                                            "AdmissionNo,Subject,Score,Remarks\n"
+                                            "ADM-2026-001,Mathematics,82,Strong analytical work"));
+    layout->addWidget(text, 1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Import Marks Now"));
+    layout->addWidget(buttons);
+
+    connect(choose, &QPushButton::clicked, &dialog,
+            [&dialog, text, hint] { loadMarksheetFile(&dialog, text, hint); });
+    connect(saveTemplate, &QPushButton::clicked, &dialog, [&dialog] { saveBroadsheetTemplate(&dialog); });
+    // An empty box is refused while the dialog is still open, so the chosen term and year stay.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&dialog, text] {
+        if (text->toPlainText().trimmed().isEmpty()) {
+            Prompts::instance()->warning(&dialog, QStringLiteral("Empty CSV"),
+                                         QStringLiteral("Load or paste marksheet rows first."));
+            return;
+        }
+        dialog.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    const QString csv = text->toPlainText();
+    if (csv.trimmed().isEmpty()) return;
+    const CsvImportResult result = dbm->importAssessmentsCsv(csv, term->currentText(), year->text().trimmed(),
+                                                             examType->currentText().trimmed());
+    refreshTable();
+    Prompts::instance()->information(this, QStringLiteral("Marksheet Import Complete"), importReport(result));
+}
+
+void AssessmentsPage::onExportKnecCbaFile() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString grade = m_gradeFilter->currentText();
+    const QString term = m_termFilter->currentText();
+    const QString currentTerm = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString year = dbm->academicYearSetting();
+    const bool allGrades = grade == QLatin1String("All Grades");
+    const bool allTerms = term == QLatin1String("All Terms");
+
+    QString gradePart = QStringLiteral("AllGrades");
+    if (!allGrades) {
+        gradePart = grade;
+        gradePart.remove(QLatin1Char(' ')).remove(QLatin1Char('(')).remove(QLatin1Char(')'));
+    }
+    QString termPart = allTerms ? currentTerm.simplified() : term;
+    termPart.remove(QLatin1Char(' '));
+    const QString path = Prompts::instance()->saveFileName(
+        this, QStringLiteral("Export Assessment Marksheet CSV"),
+        QStringLiteral("Marksheet_%1_%2_%3.csv").arg(gradePart, termPart, year),
+        QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty()) return;
+
+    const QString gradeArgument = allGrades ? QString() : grade;
+    const QString termArgument = allTerms ? currentTerm : term;
+    QString csv = dbm->exportSbaCsv(gradeArgument, termArgument, year, QString());
+    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (scope.restricted)
+        csv = sbaReturnForScope(csv,
+                                dbm->buildClassResults(gradeArgument, QString(), termArgument, year.trimmed(),
+                                                       QString(), QString())
+                                    .rows,
+                                scope);
+
+    QString error;
+    if (!saveFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + csv.toUtf8(), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Failed"),
+                                     QStringLiteral("Could not write to file: %1").arg(error));
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("Marksheet Exported"),
+        QStringLiteral("Assessment marksheet CSV exported successfully to:\n%1").arg(path));
+}
+
+} // namespace quellora
