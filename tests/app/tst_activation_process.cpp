@@ -26,8 +26,7 @@ class ActivationProcessTest : public QObject {
 
 private slots:
     void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
+        MainWindowFixture::prepareProgram();
         QVERIFY(m_stubs.ok());
     }
 

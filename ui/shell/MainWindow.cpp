@@ -21,6 +21,7 @@
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/shell/ElidedLabel.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/shell/StyleKit.h"
 
@@ -232,7 +233,8 @@ void MainWindow::buildSidebar(QWidget *central) {
     auto *profileTextLayout = new QVBoxLayout(profileTextBlock);
     profileTextLayout->setContentsMargins(0, 0, 0, 0);
     profileTextLayout->setSpacing(0);
-    profileNameLabel = plainLabel(QStringLiteral("Administrator"), profileTextBlock);
+    profileNameLabel = new ElidedLabel(QStringLiteral("Administrator"), profileTextBlock);
+    profileNameLabel->setTextFormat(Qt::PlainText);
     profileNameLabel->setObjectName(QStringLiteral("profileNameLabel"));
     profileNameLabel->setStyleSheet(
         QStringLiteral("font-size: 11px; font-weight: 700; color: #0f172a; border: none;"));
@@ -296,7 +298,8 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
         item.iconLabel->setFixedWidth(18);
         item.iconLabel->setAlignment(Qt::AlignCenter);
         row->addWidget(item.iconLabel);
-        item.titleLabel = plainLabel(group.title, item.button);
+        item.titleLabel = new ElidedLabel(group.title, item.button);
+        item.titleLabel->setTextFormat(Qt::PlainText);
         item.titleLabel->setProperty("class", QStringLiteral("NavText"));
         item.titleLabel->setFont(uiFont(10, false));
         row->addWidget(item.titleLabel, 1);
@@ -390,7 +393,8 @@ void MainWindow::buildHeader(QWidget *content) {
             [this] { setSidebarCollapsed(!sidebarCollapsed, true); });
     row->addWidget(collapseButton);
 
-    breadcrumbLabel = plainLabel(QStringLiteral("Overview"), header);
+    breadcrumbLabel = new ElidedLabel(QStringLiteral("Overview"), header);
+    breadcrumbLabel->setTextFormat(Qt::PlainText);
     breadcrumbLabel->setObjectName(QStringLiteral("breadcrumbLabel"));
     breadcrumbLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     breadcrumbLabel->setMinimumWidth(60);

@@ -129,6 +129,7 @@ private:
     void setupTrayIcon();
     void showTrayMessage(const QString &title, const QString &body, int ms);
     void applyRolePermissions();
+    void refreshSectionHeaders();
     void switchSignedInUser();
     void refreshNavigationStyles();
     void refreshPage(int index);

@@ -205,9 +205,17 @@ void MainWindow::applyRolePermissions() {
                 entry.button->setVisible(access && mayEnrol);
     }
 
-    const auto anyAccessible = [&user](std::initializer_list<int> pages) {
+    refreshSectionHeaders();
+
+    const int current = pageStack ? pageStack->currentIndex() : 0;
+    if (!canAccessPage(current, user.role)) switchToPage(0);
+}
+
+void MainWindow::refreshSectionHeaders() {
+    const QString role = DatabaseManager::instance()->currentUser().role;
+    const auto anyAccessible = [&role](std::initializer_list<int> pages) {
         for (int page : pages)
-            if (canAccessPage(page, user.role)) return true;
+            if (canAccessPage(page, role)) return true;
         return false;
     };
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
@@ -222,9 +230,6 @@ void MainWindow::applyRolePermissions() {
             visible = anyAccessible({9, 10});
         if (header) header->setVisible(visible);
     }
-
-    const int current = pageStack ? pageStack->currentIndex() : 0;
-    if (!canAccessPage(current, user.role)) switchToPage(0);
 }
 
 void MainWindow::switchSignedInUser() {

@@ -224,8 +224,13 @@ void MainWindow::setSidebarCollapsed(bool collapsed, bool byUser) {
     const auto direction = collapsed ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (profileCardLayout) profileCardLayout->setDirection(direction);
     if (profileActionsLayout) profileActionsLayout->setDirection(direction);
-    for (const auto &section : std::as_const(sectionHeaders))
-        if (section.second) section.second->setVisible(!collapsed);
+    // Widening brings back only the headers of sections the signed-in role has pages in.
+    if (collapsed) {
+        for (const auto &section : std::as_const(sectionHeaders))
+            if (section.second) section.second->hide();
+    } else {
+        refreshSectionHeaders();
+    }
     for (const NavGroupItem &group : navGroupItems) {
         for (QLabel *label : {group.titleLabel, group.shortcutBadge, group.chevronLabel})
             if (label) label->setVisible(!collapsed);

@@ -1,6 +1,8 @@
 target_sources(quellora_ui PRIVATE
     shell/DesktopIntegration.h
     shell/DesktopIntegration.cpp
+    shell/ElidedLabel.h
+    shell/ElidedLabel.cpp
     shell/FlowLayout.h
     shell/FlowLayout.cpp
     shell/LoginDialog.h

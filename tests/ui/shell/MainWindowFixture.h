@@ -5,6 +5,7 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "ui/shell/StyleKit.h"
 #include "ui/shell/SystemTray.h"
 
 #include <QApplication>
@@ -40,6 +41,12 @@ private:
 
 class MainWindowFixture {
 public:
+    // Once per test program: where the database lives and the theme start-up applies.
+    static void prepareProgram() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
     MainWindowFixture() {
         DatabaseManager::instance()->setCurrentUser(UserRecord());
         m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"),

@@ -58,10 +58,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
 
     void init() {
         m_fixture = std::make_unique<MainWindowFixture>();

@@ -17,10 +17,7 @@ class MainWindowActivationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
 
     void init() {
         m_fixture = std::make_unique<MainWindowFixture>();

@@ -95,10 +95,7 @@ class MainWindowNavigationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
 
     void init() {
         m_fixture = std::make_unique<MainWindowFixture>();
@@ -439,6 +436,23 @@ private slots:
             QTRY_VERIFY(!window.isSidebarCollapsed());
             QVERIFY(!groupOf(window, 0).subMenu->isVisible());
         }
+    }
+
+    // Widening shows again only the headers of sections the role has a page in.
+    void wideningKeepsEmptySectionsHidden() {
+        MainWindowFixture::signIn(QStringLiteral("Teacher"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1000, 800);
+        QTRY_VERIFY(window.isSidebarCollapsed());
+        window.resize(1300, 800);
+        QTRY_VERIFY(!window.isSidebarCollapsed());
+        QStringList shown;
+        for (const auto &[title, header] : window.sectionHeaderLabels())
+            if (header->isVisible()) shown << title;
+        QCOMPARE(shown, (QStringList{QStringLiteral("DAILY OPERATIONS"), QStringLiteral("MANAGEMENT"),
+                                     QStringLiteral("REPORTS & EXAMS")}));
     }
 
     void collapsingByHandSticks() {

@@ -18,10 +18,7 @@ class MainWindowScreensTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
 
     void drawsEveryPageInBothThemes_data() {
         QTest::addColumn<bool>("dark");
@@ -57,6 +54,31 @@ private slots:
                                        .arg(page, 2, 10, QLatin1Char('0'))));
         }
         QVERIFY(fixture.prompts.messages.isEmpty());
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+    }
+
+    // Below 1080 px the sidebar is a column of icons.
+    void drawsTheNarrowSidebar_data() { drawsEveryPageInBothThemes_data(); }
+
+    void drawsTheNarrowSidebar() {
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        MainWindowFixture::signIn(QStringLiteral("Bursar"), QStringLiteral("Faith Njeri"));
+        MainWindow window;
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        QVERIFY(window.switchToPage(3));
+        QVERIFY(window.isSidebarCollapsed());
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            QVERIFY(image.save(QStringLiteral("%1/main-%2-narrow.png")
+                                   .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
     }

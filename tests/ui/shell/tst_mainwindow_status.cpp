@@ -71,10 +71,7 @@ class MainWindowStatusTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
 
     void init() {
         m_fixture = std::make_unique<MainWindowFixture>();
@@ -147,7 +144,8 @@ private slots:
     void statusLineNamesSchoolTermAndUser() {
         // Without a school year set, the current calendar year stands in.
         Clock::pin(QDateTime(QDate(2027, 3, 4), QTime(9, 0)));
-        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM school_settings WHERE key = 'academic_year'")));
+        QVERIFY(
+            exec(m_fixture->db(), QStringLiteral("DELETE FROM school_settings WHERE key = 'academic_year'")));
         MainWindowFixture::signIn(QStringLiteral("Bursar"), QString(), QStringLiteral("bursar1"));
         MainWindow window;
         auto *telemetry = window.findChild<QLabel *>(QStringLiteral("telemetryLabel"));
