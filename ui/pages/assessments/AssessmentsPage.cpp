@@ -237,6 +237,8 @@ void AssessmentsPage::renderCurrentPage() {
         m_totalRows > 0
             ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(m_totalRows)
             : QStringLiteral("No assessments found matching criteria"));
+    // A wrapping label asks the flow for little room; give it its one line while that is short.
+    m_summary->setMinimumWidth(qMin(m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + 8, 420));
     m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_currentPage + 1).arg(m_totalPages));
     m_firstButton->setEnabled(m_currentPage > 0);
     m_prevButton->setEnabled(m_currentPage > 0);
