@@ -1,21 +1,11 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
-#include <QSaveFile>
-
 namespace quellora {
 
 bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QString &grade,
                                               const QString &path, int *count, QString *error) const {
     const QList<StudentRecord> learners = fetchStudents(QString(), grade, QStringLiteral("Active"));
-
-    // Written beside the target and renamed over it only when complete, so a full disk or
-    // a failed write never leaves a half list where the previous file was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("Cannot open %1 for writing.").arg(path);
-        return false;
-    }
 
     const QString centre = getSetting(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
     const QString examSeries = series.trimmed().isEmpty() ? QStringLiteral("KJSEA") : series.trimmed();
@@ -34,7 +24,9 @@ bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QStri
         text += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
 
-    if (file.write(text.toUtf8()) < 0 || !file.commit()) {
+    // Written beside the target and renamed over it only when complete, so a full disk or
+    // a failed write never leaves a half list where the previous file was.
+    if (!writeFileAtomically(path, text.toUtf8())) {
         if (error) *error = QStringLiteral("Cannot open %1 for writing.").arg(path);
         return false;
     }

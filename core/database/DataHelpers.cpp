@@ -1,6 +1,7 @@
 #include "core/database/DataHelpers.h"
 
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -18,6 +19,18 @@ QString textOrEmpty(const QString &text) {
 qint64 databaseFileSize(const QString &path) {
     const QFileInfo info(path);
     return info.exists() ? info.size() : 0;
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason) {
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile()) {
+        if (reason) *reason = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    if (reason) *reason = file.errorString();
+    return false;
 }
 
 QString csvQuote(const QString &text) {

@@ -13,6 +13,12 @@ QString textOrEmpty(const QString &text);
 
 qint64 databaseFileSize(const QString &path);
 
+// Writes beside the target and renames over it only when every byte landed, so a full disk
+// leaves any earlier file untouched. An existing target that is not a regular file (a device,
+// a folder, a pipe) is refused: renaming over it would replace it rather than write into it.
+// reason, when given, receives the system's explanation of a failure.
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text);
 // One CSV line into trimmed fields; doubled quotes inside quotes are one quote.

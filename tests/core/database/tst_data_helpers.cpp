@@ -1,9 +1,16 @@
 #include "core/database/DataHelpers.h"
 #include "support/TestDatabase.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMetaType>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
+#include <qplatformdefs.h>
+
+#include <sys/stat.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -96,6 +103,58 @@ private slots:
             splitCsvLine(noise, delimiter);
             detectCsvDelimiter(noise);
         }
+    }
+
+    // A target that is not a regular file is left as it is: renaming over it would swap a
+    // device, folder or pipe for a plain file (a root process may rename inside /dev).
+    void atomicWritesLeaveOtherFilesAlone_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new file") << QStringLiteral("new") << true;
+        QTest::newRow("existing file") << QStringLiteral("file") << true;
+        QTest::newRow("folder") << QStringLiteral("folder") << false;
+        QTest::newRow("pipe") << QStringLiteral("pipe") << false;
+        QTest::newRow("link to a pipe") << QStringLiteral("link") << false;
+        QTest::newRow("missing folder") << QStringLiteral("missing") << false;
+    }
+
+    void atomicWritesLeaveOtherFilesAlone() {
+        QFETCH(QString, kind);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath(QStringLiteral("target"));
+        const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+        if (kind == QLatin1String("file")) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("pipe") || kind == QLatin1String("link")) {
+            QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+            if (kind == QLatin1String("pipe"))
+                path = QFile::decodeName(pipe);
+            else
+                QVERIFY(QFile::link(QFile::decodeName(pipe), path));
+        } else if (kind == QLatin1String("missing")) {
+            path = dir.filePath(QStringLiteral("no/such/target"));
+        }
+        QString reason;
+        QCOMPARE(writeFileAtomically(path, "new bytes\n", &reason), written);
+        QCOMPARE(reason.isEmpty(), written);
+        if (written) {
+            QFile result(path);
+            QVERIFY(result.open(QIODevice::ReadOnly));
+            QCOMPARE(result.readAll(), QByteArray("new bytes\n"));
+        }
+        if (kind == QLatin1String("pipe") || kind == QLatin1String("link")) {
+            QT_STATBUF info;
+            QCOMPARE(QT_STAT(pipe.constData(), &info), 0);
+            QVERIFY(S_ISFIFO(info.st_mode));
+        }
+        if (kind == QLatin1String("folder")) QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("target.")),
+                 QStringList());
     }
 
     void countRowsOnlyForSchemaTables() {

@@ -1,25 +1,401 @@
 #include "ui/pages/students/StudentsPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/Clock.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/students/LearnerFiles.h"
+#include "ui/pages/students/SeniorPathwayDialog.h"
+#include "ui/pages/students/StudentImportDialog.h"
+#include "ui/pages/students/StudentProfileDialog.h"
+#include "ui/pages/students/StudentTableModel.h"
+#include "ui/shell/MainWindow.h"
 #include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
 
+#include <QComboBox>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quellora {
 
+namespace {
+
+QPushButton *toolButton(const QString &text, const char *styleClass, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(10);
+    return combo;
+}
+
+} // namespace
+
 StudentsPage::StudentsPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout =
-        makePageLayout(this, QStringLiteral("Student Directory"),
-                       QStringLiteral("Admissions, learner profiles, class streams and senior pathways."));
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("Student Directory"), this), 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    m_title = new QLabel(QStringLiteral("Students & Enrollment"), this);
+    m_title->setObjectName(QStringLiteral("studentsTitle"));
+    m_title->setWordWrap(true);
+    layout->addWidget(m_title);
+    layout->addWidget(buildToolbar());
+    layout->addWidget(buildFilters());
+    buildTable();
+    layout->addWidget(m_table, 1);
+    refreshTable();
+}
+
+QWidget *StudentsPage::buildToolbar() {
+    m_scopeBadge = new QPushButton(this);
+    m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
+    m_scopeBadge->setCursor(Qt::PointingHandCursor);
+    m_scopeBadge->hide();
+
+    auto *enrol = toolButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
+    enrol->setObjectName(QStringLiteral("enrolButton"));
+    enrol->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; "
+                       "font-size: 13px; padding: 7px 16px; border-radius: 6px; }"
+                       "QPushButton:hover { background-color: #1d4ed8; }"));
+    auto *classes = toolButton(QStringLiteral("🏫 Manage Classes && Streams"), "SecondaryButton", this);
+    auto *reportCard = toolButton(QStringLiteral("Print Report Card"), "SuccessButton", this);
+    auto *idCard = toolButton(QStringLiteral("Print Student ID Card"), "GoldButton", this);
+    auto *batch = toolButton(QStringLiteral("Batch ID Sheet"), "SecondaryButton", this);
+    auto *exportCsv = toolButton(QStringLiteral("Export Student CSV"), "SecondaryButton", this);
+    auto *knec = toolButton(QStringLiteral("KNEC Reg CSV"), "SecondaryButton", this);
+    auto *import = toolButton(QStringLiteral("Import Students CSV"), "SecondaryButton", this);
+    auto *pathway = toolButton(QStringLiteral("Senior School Pathway"), "SecondaryButton", this);
+    auto *edit = toolButton(QStringLiteral("Edit Selected"), "SecondaryButton", this);
+    auto *remove = toolButton(QStringLiteral("Delete"), "DangerButton", this);
+
+    connect(enrol, &QPushButton::clicked, this, &StudentsPage::openNewStudentDialog);
+    connect(classes, &QPushButton::clicked, this, &StudentsPage::requestOpenClasses);
+    connect(reportCard, &QPushButton::clicked, this, &StudentsPage::onPrintCbcReportCard);
+    connect(idCard, &QPushButton::clicked, this, &StudentsPage::onPrintStudentIdCard);
+    connect(batch, &QPushButton::clicked, this, &StudentsPage::onPrintBatchIdCards);
+    connect(exportCsv, &QPushButton::clicked, this, &StudentsPage::onExportCsv);
+    connect(knec, &QPushButton::clicked, this, &StudentsPage::onExportKnecRegistrationCsv);
+    connect(import, &QPushButton::clicked, this, &StudentsPage::onImportCsv);
+    connect(pathway, &QPushButton::clicked, this, &StudentsPage::onAssignSeniorPathway);
+    connect(edit, &QPushButton::clicked, this, &StudentsPage::onEditSelected);
+    connect(remove, &QPushButton::clicked, this, &StudentsPage::onDeleteSelected);
+
+    return makeFlowContainer({m_scopeBadge, enrol, classes, reportCard, idCard, batch, exportCsv, knec,
+                              import, pathway, edit, remove},
+                             this, 8, 8);
+}
+
+QWidget *StudentsPage::buildFilters() {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("studentSearch"));
+    m_search->setMinimumWidth(220);
+    m_search->setPlaceholderText(
+        QStringLiteral("Search by student name, Admission No, or Registration ID..."));
+
+    m_curriculumFilter = filterCombo(QStringLiteral("curriculumFilter"), this);
+    m_curriculumFilter->addItem(QStringLiteral("All Curricula"), QString());
+    for (const CurriculumDefinition &entry : registry->curricula())
+        m_curriculumFilter->addItem(QStringLiteral("%1  %2").arg(entry.flag, entry.shortName), entry.id);
+    m_gradeFilter = filterCombo(QStringLiteral("gradeFilter"), this);
+    m_gradeFilter->addItem(QStringLiteral("All Grades"));
+    m_gradeFilter->addItems(registry->mergedGradeLevels());
+    m_streamFilter = filterCombo(QStringLiteral("streamFilter"), this);
+    m_streamFilter->addItem(QStringLiteral("All Streams"));
+    m_streamFilter->addItems(registry->mergedStreamNames());
+    m_statusFilter = filterCombo(QStringLiteral("statusFilter"), this);
+    m_statusFilter->addItems({QStringLiteral("All Statuses"), QStringLiteral("Active"),
+                              QStringLiteral("Graduated"), QStringLiteral("Transferred")});
+
+    connect(m_search, &QLineEdit::textChanged, this, &StudentsPage::refreshTable);
+    connect(m_curriculumFilter, &QComboBox::currentIndexChanged, this, &StudentsPage::refreshTable);
+    for (QComboBox *combo : {m_gradeFilter, m_streamFilter, m_statusFilter})
+        connect(combo, &QComboBox::currentTextChanged, this, &StudentsPage::refreshTable);
+
+    return makeFlowContainer({m_search, m_curriculumFilter, m_gradeFilter, m_streamFilter, m_statusFilter},
+                             this, 8, 8);
+}
+
+void StudentsPage::buildTable() {
+    m_model = new StudentTableModel(LocalizationManager::instance()->currencyCode(), this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("studentsTable"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    QHeaderView *header = m_table->horizontalHeader();
+    // Sizing to contents measures rows on every keystroke's refresh; the first two hundred hold
+    // the widths of these columns (numbers, genders, amounts, badges) on any register.
+    header->setResizeContentsPrecision(200);
+    for (int column : {StudentTableModel::AdmissionColumn, StudentTableModel::GenderColumn,
+                       StudentTableModel::NemisColumn, StudentTableModel::ResidencyColumn,
+                       StudentTableModel::BalanceColumn, StudentTableModel::LockColumn})
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    const QList<QPair<int, int>> widths = {{StudentTableModel::NameColumn, 155},
+                                           {StudentTableModel::CurriculumColumn, 130},
+                                           {StudentTableModel::GradeColumn, 165},
+                                           {StudentTableModel::GuardianColumn, 175}};
+    for (const auto &[column, width] : widths) {
+        header->setSectionResizeMode(column, QHeaderView::Interactive);
+        header->resizeSection(column, width);
+    }
+    connect(m_table, &QTableView::doubleClicked, this, &StudentsPage::onEditSelected);
+}
+
+const QList<StudentRecord> &StudentsPage::displayedStudents() const {
+    return m_model->students();
+}
+
+void StudentsPage::refreshTable() {
+    // The main window refreshes every page after a theme switch. The title's ink is the light
+    // sheet's text colour, which would vanish into the dark theme's background.
+    if (m_titleInkDark != isDarkTheme() || m_title->styleSheet().isEmpty()) {
+        m_titleInkDark = isDarkTheme();
+        m_title->setStyleSheet(
+            QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
+                .arg(m_titleInkDark ? QStringLiteral("#f8fafc") : QStringLiteral("#0f172a")));
+    }
+
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord user = dbm->currentUser();
+    const TeacherScope scope = dbm->resolveTeacherScope(user);
+
+    const StudentRecord previous = selectedStudent();
+    const int previousRow = m_table->currentIndex().row();
+
+    const QString curriculumId = m_curriculumFilter->currentData().toString();
+    QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
+                                  m_streamFilter->currentText(), m_statusFilter->currentText());
+    if (!curriculumId.isEmpty()) {
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        learners.removeIf([&](const StudentRecord &s) {
+            const QString stored = s.curriculum_id.isEmpty() ? s.curriculum : s.curriculum_id;
+            return registry->normalizeCurriculumId(stored, s.grade_level) != curriculumId;
+        });
+    }
+    m_model->setStudents(learners);
+    selectAfterRefresh(previous.id, previousRow);
+
+    if (scope.restricted) {
+        QString homeroom = scope.grade_level;
+        if (!scope.stream.isEmpty()) homeroom += QStringLiteral(" (%1)").arg(scope.stream);
+        QString badge = QStringLiteral("🔒 Teacher View: %1 & Taught Classes  •  %2 Learners")
+                            .arg(homeroom)
+                            .arg(learners.size());
+        // A button reads "&" as a shortcut mark; doubled, it is shown as written.
+        m_scopeBadge->setText(badge.replace(QLatin1Char('&'), QLatin1String("&&")));
+        m_scopeBadge->setStyleSheet(QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1.5px solid "
+                                                   "#bfdbfe; border-radius: 6px; padding: 6px "
+                                                   "14px; font-size: 12px; font-weight: 700;"));
+        m_scopeBadge->show();
+    } else {
+        m_scopeBadge->hide();
+    }
+}
+
+// The list is rebuilt on every keystroke; keeping the same learner selected (or, when that
+// learner left the list, the same row) means an edit or a search does not lose the user's place.
+void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
+    const QList<StudentRecord> &learners = m_model->students();
+    if (learners.isEmpty()) return;
+    int row = -1;
+    if (previousId > 0)
+        for (int i = 0; i < learners.size() && row < 0; ++i)
+            if (learners.at(i).id == previousId) row = i;
+    if (row < 0) row = previousRow >= 0 && previousRow < learners.size() ? previousRow : 0;
+    m_table->setCurrentIndex(m_model->index(row, 0));
+}
+
+StudentRecord StudentsPage::selectedStudent() const {
+    const QList<StudentRecord> &learners = m_model->students();
+    const int row = m_table->currentIndex().row();
+    if (row >= 0 && row < learners.size()) return learners.at(row);
+    return learners.isEmpty() ? StudentRecord() : learners.first();
+}
+
+bool StudentsPage::checkMayChangeLearners() {
+    const QString role = DatabaseManager::instance()->currentUser().role;
+    if (MainWindow::canEnrol(role)) return true;
+    Prompts::instance()->warning(
+        this, QStringLiteral("Access Restricted"),
+        QStringLiteral(
+            "Your current role '%1' does not have authorization to enrol, import, edit, assign "
+            "pathways to or delete learners.\n\nPlease contact the School Administrator to adjust your "
+            "role permissions.")
+            .arg(role));
+    return false;
+}
+
+QString StudentsPage::suggestedAdmissionNumber() const {
+    const QString prefix = QStringLiteral("ADM-%1-").arg(Clock::currentDate().year());
+    QSet<QString> taken;
+    for (const StudentRecord &s : DatabaseManager::instance()->fetchStudents(prefix, QString(), QString()))
+        taken.insert(s.admission_no.trimmed().toUpper());
+    int number = int(displayedStudents().size()) + 1;
+    QString candidate;
+    do {
+        candidate = prefix + QStringLiteral("%1").arg(number++, 3, 10, QLatin1Char('0'));
+    } while (taken.contains(candidate.toUpper()));
+    return candidate;
+}
+
+void StudentsPage::openNewStudentDialog() {
+    openStudentProfileDialog(StudentRecord());
 }
 
 void StudentsPage::openStudentProfileDialog(const StudentRecord &record) {
-    Q_UNUSED(record);
-    Prompts::instance()->information(this, QStringLiteral("Student Profile"),
-                                     QStringLiteral("The learner profile form is not available yet."));
+    if (!checkMayChangeLearners()) return;
+    const QString suggestion = record.admission_no.isEmpty() ? suggestedAdmissionNumber() : QString();
+    StudentProfileDialog dialog(record, suggestion, this);
+    if (Prompts::instance()->exec(&dialog) == QDialog::Accepted) refreshTable();
 }
 
-void StudentsPage::refreshTable() {}
+void StudentsPage::onEditSelected() {
+    if (displayedStudents().isEmpty()) return;
+    const StudentRecord learner = selectedStudent();
+    if (learner.id > 0) openStudentProfileDialog(learner);
+}
+
+void StudentsPage::onDeleteSelected() {
+    const StudentRecord learner = selectedStudent();
+    if (learner.id <= 0) return;
+    if (!checkMayChangeLearners()) return;
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Confirm Delete"),
+            QStringLiteral("Delete student %1 (%2)?").arg(learner.full_name, learner.admission_no)))
+        return;
+    QString error;
+    const bool deleted = DatabaseManager::instance()->deleteStudent(learner.id, &error);
+    refreshTable();
+    if (!deleted) Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
+}
+
+void StudentsPage::sayDocumentsUnavailable(const QString &title) {
+    Prompts::instance()->information(
+        this, title,
+        QStringLiteral(
+            "Document output (report cards, identity cards and certificates) is not available yet."));
+}
+
+void StudentsPage::onPrintStudentIdCard() {
+    if (selectedStudent().id < 1) return;
+    sayDocumentsUnavailable(QStringLiteral("Print Student ID Card"));
+}
+
+void StudentsPage::onPrintBatchIdCards() {
+    if (displayedStudents().isEmpty()) return;
+    sayDocumentsUnavailable(QStringLiteral("Batch ID Sheet"));
+}
+
+void StudentsPage::onPrintCbcReportCard() {
+    if (selectedStudent().id < 1) return;
+    sayDocumentsUnavailable(QStringLiteral("Print Report Card"));
+}
+
+void StudentsPage::onExportCsv() {
+    const QString path = Prompts::instance()->saveFileName(this, QStringLiteral("Export NEMIS Student CSV"),
+                                                           QStringLiteral("nemis_students_export.csv"),
+                                                           QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty()) return;
+    const QList<StudentRecord> learners = displayedStudents();
+    QString error;
+    if (!writeLearnerFile(path, learnerListCsv(learners), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Failed"), error);
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("Export Complete"),
+        QStringLiteral("Exported %1 student records to %2").arg(learners.size()).arg(path));
+}
+
+void StudentsPage::onExportKnecRegistrationCsv() {
+    QInputDialog chooser(this);
+    chooser.setWindowTitle(QStringLiteral("NEMIS / KNEC Candidate Registration Export"));
+    chooser.setLabelText(QStringLiteral("Select KNEC Examination Series:"));
+    const QStringList series = {QStringLiteral("KJSEA (Grade 9)"), QStringLiteral("KPSEA (Grade 6)"),
+                                QStringLiteral("KCSE (Form 4)"),
+                                QStringLiteral("Senior School Placement (Grade 10)")};
+    chooser.setComboBoxItems(series);
+    chooser.setComboBoxEditable(true);
+    chooser.setTextValue(series.first());
+    if (Prompts::instance()->exec(&chooser) != QDialog::Accepted) return;
+    const QString chosen = chooser.textValue();
+    if (chosen.trimmed().isEmpty()) return;
+
+    const QString grade = m_gradeFilter->currentText();
+    const QString firstWord = chosen.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0).toLower();
+    const QString path = Prompts::instance()->saveFileName(
+        this, QStringLiteral("Save KNEC Candidate Registration CSV"),
+        QStringLiteral("knec_candidates_%1.csv").arg(firstWord), QStringLiteral("CSV Files (*.csv)"));
+    if (path.isEmpty()) return;
+    int count = 0;
+    QString error;
+    if (!DatabaseManager::instance()->exportKnecCandidatesCsv(chosen.trimmed(), grade, path, &count,
+                                                              &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Export Failed"), error);
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("KNEC Registration Exported"),
+        QStringLiteral("Exported %1 active candidate(s) for %2 to:\n%3").arg(count).arg(chosen, path));
+}
+
+void StudentsPage::onImportCsv() {
+    if (!checkMayChangeLearners()) return;
+    StudentImportDialog dialog(this);
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(dialog.csvText());
+    refreshTable();
+    QString summary = QStringLiteral("Records Imported / Updated: %1\nSkipped Rows: %2")
+                          .arg(result.imported)
+                          .arg(result.skipped);
+    if (!result.messages.isEmpty()) {
+        const QStringList shown = result.messages.mid(0, 5);
+        summary += QStringLiteral("\n\nNotes (first %1):\n• %2")
+                       .arg(shown.size())
+                       .arg(shown.join(QStringLiteral("\n• ")));
+    }
+    Prompts::instance()->information(this, QStringLiteral("Student CSV Import Complete"), summary);
+}
+
+void StudentsPage::onAssignSeniorPathway() {
+    if (!checkMayChangeLearners()) return;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const StudentRecord selected = selectedStudent();
+    QList<StudentRecord> learners = displayedStudents();
+    StudentRecord preselected = selected;
+    if (learners.isEmpty()) {
+        // Nothing listed: every learner the user may reach, none of them chosen beforehand.
+        learners = dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        preselected = StudentRecord();
+    }
+    SeniorPathwayDialog dialog(learners, preselected, this);
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    const StudentRecord saved = dialog.savedLearner();
+    if (saved.id <= 0) return;
+    refreshTable();
+    Prompts::instance()->information(
+        this, QStringLiteral("Pathway Updated"),
+        QStringLiteral("%1 (%2) assigned to:\n%3").arg(saved.full_name, saved.admission_no, saved.pathway));
+}
 
 } // namespace quellora

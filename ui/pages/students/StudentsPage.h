@@ -4,25 +4,76 @@
 
 #include <QWidget>
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
 namespace quellora {
 
-// The learner register: admissions, profiles, streams and pathways.
+class StudentTableModel;
+
+// The learner register: the learners the signed-in user may see, filtered and searched, with
+// each one's fee balance and report-card lock, and the actions that admit, edit, import,
+// export, assign pathways to and delete learners.
 class StudentsPage : public QWidget {
     Q_OBJECT
 
 public:
     explicit StudentsPage(QWidget *parent = nullptr);
 
-    // Opens the learner profile form on the record; a default record enrols a new learner.
-    void openStudentProfileDialog(const quellora::StudentRecord &record);
-
-public slots:
-    // Reloads what the page shows; the main window calls it each time the page is shown.
+    // Reloads the list from the filters; the main window calls it each time the page is shown.
     void refreshTable();
+    // The learner of the current row, else the first listed one, else a record with id 0.
+    StudentRecord selectedStudent() const;
+    // The learners listed, in table order, as of the last refresh.
+    const QList<StudentRecord> &displayedStudents() const;
+
+    // Opens the learner profile form on the record; a record with id 0 admits a new learner.
+    void openStudentProfileDialog(const quellora::StudentRecord &record);
+    void openNewStudentDialog();
+
+    // The admission number offered to a new learner: this year's number after the listed
+    // learners, moved on past numbers already in the register.
+    QString suggestedAdmissionNumber() const;
+
+    QTableView *table() const { return m_table; }
 
 signals:
     // Asks the main window for the classes and streams of the staff page.
     void requestOpenClasses();
+
+public slots:
+    void onEditSelected();
+    void onDeleteSelected();
+    void onPrintStudentIdCard();
+    void onPrintBatchIdCards();
+    void onPrintCbcReportCard();
+    void onExportCsv();
+    void onExportKnecRegistrationCsv();
+    void onImportCsv();
+    void onAssignSeniorPathway();
+
+private:
+    QWidget *buildToolbar();
+    QWidget *buildFilters();
+    void buildTable();
+    void selectAfterRefresh(int previousId, int previousRow);
+    // Refuses, with a message, a signed-in user who may not change the register.
+    bool checkMayChangeLearners();
+    void sayDocumentsUnavailable(const QString &title);
+
+    QLabel *m_title = nullptr;
+    bool m_titleInkDark = false;
+    QPushButton *m_scopeBadge = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_curriculumFilter = nullptr;
+    QComboBox *m_gradeFilter = nullptr;
+    QComboBox *m_streamFilter = nullptr;
+    QComboBox *m_statusFilter = nullptr;
+    QTableView *m_table = nullptr;
+    StudentTableModel *m_model = nullptr;
 };
 
 } // namespace quellora

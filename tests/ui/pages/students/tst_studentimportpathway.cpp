@@ -1,0 +1,357 @@
+// The bulk import dialog with its template, and the senior pathway dialog.
+
+#include "StudentsFixture.h"
+#include "ui/pages/students/SeniorPathwayDialog.h"
+#include "ui/pages/students/StudentImportDialog.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeText(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class StudentImportPathwayTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<StudentsFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    // What the import said, line for line, after the rows went in.
+    void importSummary_data() {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("template") << StudentImportDialog::templateCsv()
+                                  << u"Records Imported / Updated: 2\nSkipped Rows: 0"_s << 2;
+        QTest::newRow("two notes") << QByteArray("K-1,Amani\nK-1,Baraka\n,   \nK-3,Chausiku\n")
+                                   << u"Records Imported / Updated: 2\nSkipped Rows: 2\n\nNotes (first 2):\n"
+                                      "• Row 2: duplicate Admission No K-1 skipped.\n"
+                                      "• Row 3: missing learner full name."_s
+                                   << 2;
+        QByteArray seven("AdmissionNo,FullName\n");
+        for (int i = 1; i <= 7; ++i)
+            seven += QByteArray("X-") + QByteArray::number(i) + ",\n";
+        QString notes;
+        for (int row = 2; row <= 6; ++row)
+            notes += QStringLiteral("\n• Row %1: missing learner full name.").arg(row);
+        QTest::newRow("seven notes, five shown")
+            << seven << u"Records Imported / Updated: 0\nSkipped Rows: 7\n\nNotes (first 5):"_s + notes << 0;
+    }
+
+    void importSummary() {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, summary);
+        QFETCH(int, listed);
+        StudentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *import = qobject_cast<StudentImportDialog *>(dialog);
+            if (!import || import->windowTitle() != QLatin1String("Bulk Import Students from CSV"))
+                return int(QDialog::Rejected);
+            import->textBox()->setPlainText(QString::fromUtf8(csv));
+            QTest::mouseClick(import->importButton(), Qt::LeftButton);
+            return import->result();
+        };
+        QTest::mouseClick(
+            [&] {
+                for (QPushButton *b : page.findChildren<QPushButton *>())
+                    if (b->text() == QLatin1String("Import Students CSV")) return b;
+                return static_cast<QPushButton *>(nullptr);
+            }(),
+            Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Student CSV Import Complete")});
+        QCOMPARE(m_fixture->prompts.messages[0].text, summary);
+        QCOMPARE(page.displayedStudents().size(), listed);
+        QCOMPARE(auditCount(QStringLiteral("STUDENTS_CSV_IMPORT")), 1);
+    }
+
+    // Only blank lines: the dialog says so and stays open; nothing reaches the importer.
+    void blankTextIsRefusedAndTheDialogStaysOpen() {
+        StudentsPage page;
+        int result = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *import = qobject_cast<StudentImportDialog *>(dialog);
+            import->textBox()->setPlainText(QStringLiteral("  \n\t\n   \n"));
+            QTest::mouseClick(import->importButton(), Qt::LeftButton);
+            result = import->result();
+            return result;
+        };
+        page.onImportCsv();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Empty CSV")});
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 QStringLiteral("Load or paste CSV student rows before importing."));
+        QCOMPARE(auditCount(QStringLiteral("STUDENTS_CSV_IMPORT")), 0);
+    }
+
+    // A chosen file replaces what was typed; a file that cannot be read changes nothing.
+    void chooseFileLoadsOrSaysWhy() {
+        StudentImportDialog dialog;
+        QCOMPARE(dialog.textBox()->toPlainText(), QString());
+        QVERIFY(dialog.textBox()->placeholderText().startsWith(QStringLiteral(
+            "AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,BoardingStatus,"
+            "GuardianName,GuardianPhone\nADM-2026-101,")));
+        QCOMPARE(dialog.statusLabel()->text(),
+                 QStringLiteral("No file loaded yet — choose a CSV or paste sample rows below."));
+        dialog.textBox()->setPlainText(QStringLiteral("typed before"));
+
+        const QString good = m_fixture->filePath(QStringLiteral("register.csv"));
+        QVERIFY(writeText(good, "AdmissionNo,FullName\r\nADM-9,Wairimu Njoki\r\n"));
+        m_fixture->prompts.fileNames.enqueue(good);
+        QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
+        QCOMPARE(dialog.textBox()->toPlainText(),
+                 QStringLiteral("AdmissionNo,FullName\nADM-9,Wairimu Njoki\n"));
+        QCOMPARE(dialog.statusLabel()->text(), good);
+        QCOMPARE(dialog.statusLabel()->textFormat(), Qt::PlainText);
+
+        const QString oversized = m_fixture->filePath(QStringLiteral("huge.csv"));
+        {
+            QFile file(oversized);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(DatabaseManager::kCsvImportMaxChars + 1));
+        }
+        for (const QString &path : {m_fixture->filePath(QStringLiteral("vanished.csv")), oversized}) {
+            m_fixture->prompts.fileNames.enqueue(path);
+            QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
+        }
+        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"Read Failed"_s, u"Read Failed"_s}));
+        QVERIFY(m_fixture->prompts.messages[1].text.contains(QStringLiteral("larger than 20 MB")));
+        QCOMPARE(dialog.textBox()->toPlainText(),
+                 QStringLiteral("AdmissionNo,FullName\nADM-9,Wairimu Njoki\n"));
+        QCOMPARE(dialog.statusLabel()->text(), good);
+
+        // Cancelled chooser: nothing changes, nothing is said.
+        QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+    }
+
+    // The template file byte for byte; it imports both sample learners; a failed write says so.
+    void templateIsWrittenAndImports() {
+        StudentImportDialog dialog;
+        const QString path = m_fixture->filePath(QStringLiteral("template.csv"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        QTest::mouseClick(dialog.templateButton(), Qt::LeftButton);
+        const QByteArray expected =
+            "AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,BoardingStatus,GuardianName,"
+            "GuardianPhone\n"
+            "ADM-2026-101,Achieng Wanjiru Otieno,Female,2011-05-14,NEM-2026-011,Grade 10,East,\"STEM "
+            "(Science, "
+            "Technology, Engineering & Mathematics)\",Boarding,Grace Akinyi Otieno,+254712345678\n"
+            "ADM-2026-102,Brian Kiprono Mutai,Male,2012-08-20,NEM-2026-012,Grade 8,North,General CBC (PP1 - "
+            "Grade "
+            "9),Day Scholar,Joseph Kiprotich Mutai,+254723456789\n";
+        QCOMPARE(readAll(path), expected);
+        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{u"quellora_students_import_template.csv"_s});
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Template Saved"_s});
+        QCOMPARE(m_fixture->prompts.messages[0].text, QStringLiteral("Template saved to:\n%1").arg(path));
+        QVERIFY(dialog.textBox()->toPlainText().isEmpty());
+
+        const CsvImportResult result =
+            DatabaseManager::instance()->importStudentsCsv(QString::fromUtf8(expected));
+        QCOMPARE(result.imported, 2);
+        const StudentRecord girl = DatabaseManager::instance()->fetchStudentById(
+            StudentsFixture::idOf(QStringLiteral("ADM-2026-101")));
+        QCOMPARE(girl.pathway, QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)"));
+        QCOMPARE(girl.guardian_phone, QStringLiteral("+254712345678"));
+
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.fileNames.enqueue(QStringLiteral("/dev/full"));
+        QTest::mouseClick(dialog.templateButton(), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Template Not Saved"_s});
+        QCOMPARE(m_fixture->prompts.messages[0].kind, QStringLiteral("warning"));
+    }
+
+    // Which learners the pathway dialog offers and which one it starts on.
+    void pathwayLearnerBox_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("pathway");
+        QTest::newRow("listed learners, selected one current")
+            << u"Grade 8 (JSS)"_s << QString() << 3 << u"Esther Njeri (ADM-005) — Grade 8 (JSS)"_s
+            << u"Arts & Sports Science"_s;
+        QTest::newRow("nobody listed: the whole register, first current")
+            << u"All Grades"_s << u"nobody at all"_s << 7 << u"Achieng Otieno (ADM-001) — Grade 7 (JSS)"_s
+            << u"General CBC (PP1 - Grade 9)"_s;
+    }
+
+    void pathwayLearnerBox() {
+        QFETCH(QString, grade);
+        QFETCH(QString, search);
+        QFETCH(int, items);
+        QFETCH(QString, current);
+        QFETCH(QString, pathway);
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        page.findChild<QComboBox *>(QStringLiteral("gradeFilter"))->setCurrentText(grade);
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(search);
+        if (!page.displayedStudents().isEmpty())
+            page.table()->setCurrentIndex(page.table()->model()->index(1, 0));
+        int count = -1;
+        QString shown, pathwayText;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *pathwayDialog = qobject_cast<SeniorPathwayDialog *>(dialog);
+            count = pathwayDialog->learnerBox()->count();
+            shown = pathwayDialog->learnerBox()->currentText();
+            pathwayText = pathwayDialog->pathwayBox()->currentText();
+            return int(QDialog::Rejected);
+        };
+        page.onAssignSeniorPathway();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"2026+ CBC Senior School 3-Pathway Assignment"_s});
+        QCOMPARE(count, items);
+        QCOMPARE(shown, current);
+        QCOMPARE(pathwayText, pathway);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_UPDATE")), 0);
+    }
+
+    // The typed pathway, trimmed, goes to the learner chosen in the box, whatever the grade;
+    // the pathway text does not follow the learner box.
+    void pathwayIsSavedForTheChosenLearner() {
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        page.table()->setCurrentIndex(page.table()->model()->index(2, 0));
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            auto *pathwayDialog = qobject_cast<SeniorPathwayDialog *>(dialog);
+            pathwayDialog->learnerBox()->setCurrentIndex(0);
+            if (pathwayDialog->pathwayBox()->currentText() !=
+                QLatin1String("STEM (Science, Technology, Engineering & Mathematics)"))
+                return int(QDialog::Rejected);
+            QLineEdit *typed = pathwayDialog->pathwayBox()->lineEdit();
+            typed->selectAll();
+            QTest::keyClicks(typed, QStringLiteral("  Agriculture Track  "));
+            QTest::mouseClick(pathwayDialog->saveButton(), Qt::LeftButton);
+            return pathwayDialog->result();
+        };
+        page.onAssignSeniorPathway();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Pathway Updated"_s});
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 QStringLiteral("Achieng Otieno (ADM-001) assigned to:\nAgriculture Track"));
+        QCOMPARE(page.displayedStudents().first().pathway, QStringLiteral("Agriculture Track"));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_UPDATE")), 1);
+        // Nothing else of the learner changed, the computed lock included.
+        QCOMPARE(
+            scalar(m_fixture->db(), QStringLiteral("SELECT fee_locked || stream || grade_level FROM students "
+                                                   "WHERE admission_no = 'ADM-001'"))
+                .toString(),
+            QStringLiteral("0NorthGrade 7 (JSS)"));
+    }
+
+    // A refused save keeps the dialog and the choice; a learner gone in the meantime is skipped.
+    void pathwayFailuresKeepOrSkip() {
+        QVERIFY(m_fixture->seedRegister());
+        QVERIFY(
+            exec(m_fixture->db(), QStringLiteral("CREATE TRIGGER frozen BEFORE UPDATE ON students "
+                                                 "BEGIN SELECT RAISE(ABORT, 'register is frozen'); END")));
+        StudentsPage page;
+        int result = -1;
+        QString kept;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *pathwayDialog = qobject_cast<SeniorPathwayDialog *>(dialog);
+            pathwayDialog->pathwayBox()->setEditText(QStringLiteral("Arts & Sports Science"));
+            QTest::mouseClick(pathwayDialog->saveButton(), Qt::LeftButton);
+            result = pathwayDialog->result();
+            kept = pathwayDialog->pathwayBox()->currentText();
+            return result;
+        };
+        page.onAssignSeniorPathway();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(kept, QStringLiteral("Arts & Sports Science"));
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Pathway Save Failed"_s});
+        QVERIFY(m_fixture->prompts.messages[0].text.contains(QStringLiteral("register is frozen")));
+
+        m_fixture->prompts.messages.clear();
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM students WHERE admission_no = 'ADM-001'")));
+        page.onAssignSeniorPathway();
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    // With no learner anywhere, saving does nothing.
+    void pathwayWithAnEmptyRegister() {
+        StudentsPage page;
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            QTest::mouseClick(qobject_cast<SeniorPathwayDialog *>(dialog)->saveButton(), Qt::LeftButton);
+            return dialog->result();
+        };
+        page.onAssignSeniorPathway();
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 1);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_UPDATE")), 0);
+    }
+
+    // Both dialogs drawn in both themes; with QUELLORA_SCREENSHOT_DIR set the pictures are kept.
+    void drawsInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void drawsInBothThemes() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QVERIFY(m_fixture->seedRegister());
+        StudentImportDialog import;
+        import.textBox()->setPlainText(QString::fromUtf8(StudentImportDialog::templateCsv()));
+        SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}), StudentRecord());
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
+        for (QDialog *dialog : {static_cast<QDialog *>(&import), static_cast<QDialog *>(&pathway)}) {
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            QApplication::processEvents();
+            for (const QLabel *caption : dialog->findChildren<QLabel *>())
+                QVERIFY2(caption->width() >= caption->minimumSizeHint().width(), qPrintable(caption->text()));
+            const QImage image = dialog->grab().toImage();
+            QCOMPARE(image.size(), dialog->size() * dialog->devicePixelRatio());
+            if (!folder.isEmpty())
+                QVERIFY(image.save(QStringLiteral("%1/%2-%3.png")
+                                       .arg(folder, dialog->objectName(),
+                                            dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        applyLightTheme(qApp);
+    }
+
+private:
+    std::unique_ptr<StudentsFixture> m_fixture;
+};
+
+QTEST_MAIN(StudentImportPathwayTest)
+#include "tst_studentimportpathway.moc"

@@ -1,0 +1,448 @@
+// The learner profile form: admitting a learner by keyboard and mouse, the suggested
+// admission number, the lists that follow each other, edits that change nothing they were
+// not asked to, and refused saves that keep what was typed.
+
+#include "StudentsFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/students/StudentProfileDialog.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+template <typename T> T *field(QDialog *dialog, const char *name) {
+    return dialog->findChild<T *>(QString::fromLatin1(name));
+}
+
+// Every column of one learner's row, as stored.
+QVariantMap storedRow(const QString &admission) {
+    QSqlQuery query(DatabaseManager::instance()->database());
+    query.prepare(QStringLiteral("SELECT * FROM students WHERE admission_no = ?"));
+    query.addBindValue(admission);
+    QVariantMap row;
+    if (!query.exec() || !query.next()) return row;
+    const QSqlRecord record = query.record();
+    for (int i = 0; i < record.count(); ++i)
+        row.insert(record.fieldName(i), query.value(i));
+    return row;
+}
+
+QStringList itemsOf(QComboBox *combo) {
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class StudentProfileDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<StudentsFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+
+    void cleanup() {
+        CurriculumRegistry::instance()->setSelectedCurricula({QStringLiteral("kenyan_cbc")});
+        m_fixture.reset();
+    }
+
+    // A new learner typed in through every tab and saved with the mouse.
+    void admitsANewLearnerByKeyboardAndMouse() {
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        int saveResult = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *tabs = field<QTabWidget>(dialog, "profileTabs");
+            QStringList tabTitles;
+            for (int i = 0; i < tabs->count(); ++i)
+                tabTitles << tabs->tabText(i).replace(u"&&"_s, u"&"_s);
+            if (tabTitles != QStringList{u"1. Identity & Curriculum"_s, u"2. Prior School / Transfer"_s,
+                                         u"3. Guardian & Contacts"_s, u"4. Health & Medical"_s})
+                return int(QDialog::Rejected);
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"),
+                             QStringLiteral("  Zawadi Chebet Rono "));
+            QTest::keyClick(field<QComboBox>(dialog, "genderCombo"), Qt::Key_Down);
+            QTest::keyClicks(field<QLineEdit>(dialog, "dobEdit"), QStringLiteral("2013-06-30"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "nemisUpiEdit"), QStringLiteral("NEM-77"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "birthCertEdit"), QStringLiteral("BC-9"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "knecNoEdit"), QStringLiteral("KN-4"));
+            QLineEdit *grade = field<QComboBox>(dialog, "gradeCombo")->lineEdit();
+            grade->selectAll();
+            QTest::keyClicks(grade, QStringLiteral("Grade 10 (Senior)"));
+            QLineEdit *stream = field<QComboBox>(dialog, "streamCombo")->lineEdit();
+            stream->selectAll();
+            QTest::keyClicks(stream, QStringLiteral("Blue"));
+            QTest::keyClick(field<QComboBox>(dialog, "pathwayCombo"), Qt::Key_Down);
+            QTest::keyClick(field<QComboBox>(dialog, "residencyCombo"), Qt::Key_Down);
+            tabs->setCurrentIndex(1);
+            QTest::keyClick(field<QComboBox>(dialog, "enrollmentCombo"), Qt::Key_Down);
+            QTest::keyClicks(field<QLineEdit>(dialog, "previousSchoolEdit"), QStringLiteral("Moi Primary"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "transferLetterEdit"), QStringLiteral("MOE/TRF/1"));
+            QTest::keyClicks(field<QPlainTextEdit>(dialog, "transferNotesEdit"),
+                             QStringLiteral(" Moved town "));
+            tabs->setCurrentIndex(2);
+            QTest::keyClicks(field<QLineEdit>(dialog, "guardianNameEdit"), QStringLiteral("Ruth Rono"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "guardianPhoneEdit"), QStringLiteral("+254700111222"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "guardianEmailEdit"),
+                             QStringLiteral("ruth@example.org"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "emergencyPhoneEdit"), QStringLiteral("+254700333444"));
+            tabs->setCurrentIndex(3);
+            auto *blood = field<QComboBox>(dialog, "bloodGroupCombo");
+            for (int i = 0; i < 7; ++i)
+                QTest::keyClick(blood, Qt::Key_Down);
+            QTest::keyClicks(field<QPlainTextEdit>(dialog, "medicalEdit"), QStringLiteral("Asthma"));
+            QTest::keyClicks(field<QLineEdit>(dialog, "allergiesEdit"), QStringLiteral("Peanuts"));
+            QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
+            saveResult = dialog->result();
+            return saveResult;
+        };
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("enrolButton")), Qt::LeftButton);
+
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"New Learner Onboarding & Admission Wizard"_s});
+        QCOMPARE(saveResult, int(QDialog::Accepted));
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        const QVariantMap row = storedRow(QStringLiteral("ADM-2026-008"));
+        QVERIFY(!row.isEmpty());
+        const QList<QPair<QString, QString>> expected = {
+            {u"full_name"_s, u"Zawadi Chebet Rono"_s},
+            {u"gender"_s, u"Male"_s},
+            {u"dob"_s, u"2013-06-30"_s},
+            {u"nemis_upi"_s, u"NEM-77"_s},
+            {u"birth_cert_no"_s, u"BC-9"_s},
+            {u"knec_assessment_no"_s, u"KN-4"_s},
+            {u"curriculum_id"_s, u"kenyan_cbc"_s},
+            {u"curriculum"_s, u"Kenyan CBC (Competency-Based Curriculum: 2-6-3-3-3)"_s},
+            {u"grade_level"_s, u"Grade 10 (Senior)"_s},
+            {u"stream"_s, u"Blue"_s},
+            {u"pathway"_s, u"STEM (Science, Technology, Engineering & Mathematics)"_s},
+            {u"boarding_status"_s, u"Boarding"_s},
+            {u"enrollment_type"_s, u"Transfer-In (From Another School)"_s},
+            {u"previous_school"_s, u"Moi Primary"_s},
+            {u"transfer_letter_no"_s, u"MOE/TRF/1"_s},
+            {u"transfer_notes"_s, u"Moved town"_s},
+            {u"guardian_name"_s, u"Ruth Rono"_s},
+            {u"guardian_phone"_s, u"+254700111222"_s},
+            {u"guardian_email"_s, u"ruth@example.org"_s},
+            {u"emergency_phone"_s, u"+254700333444"_s},
+            {u"blood_group"_s, u"O+"_s},
+            {u"medical_conditions"_s, u"Asthma"_s},
+            {u"allergies_notes"_s, u"Peanuts"_s},
+            {u"status"_s, u"Active"_s},
+            {u"admission_date"_s, u"2026-03-09"_s},
+            {u"fee_locked"_s, u"0"_s}};
+        for (const auto &[column, value] : expected)
+            QCOMPARE(row.value(column).toString(), value);
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
+        // The page lists the new learner at once.
+        QCOMPARE(page.displayedStudents().size(), 8);
+    }
+
+    // The form as opened for a new learner and for an existing one.
+    void opensWithTheRecordsValues() {
+        StudentProfileDialog fresh(StudentRecord(), QStringLiteral("ADM-2026-001"));
+        QCOMPARE(fresh.windowTitle(), QStringLiteral("New Learner Onboarding & Admission Wizard"));
+        QCOMPARE(fresh.findChild<QLabel *>(QStringLiteral("profileTitle"))->text(),
+                 QStringLiteral("Kenyan School Multi-Step Learner Onboarding"));
+        QCOMPARE(field<QLineEdit>(&fresh, "admissionNoEdit")->text(), QStringLiteral("ADM-2026-001"));
+        QCOMPARE(field<QComboBox>(&fresh, "genderCombo")->currentText(), QStringLiteral("Female"));
+        QCOMPARE(field<QComboBox>(&fresh, "enrollmentCombo")->currentText(),
+                 QStringLiteral("New Admission (Standard Entry)"));
+        QCOMPARE(field<QComboBox>(&fresh, "bloodGroupCombo")->currentText(),
+                 QStringLiteral("Unknown / Not Tested"));
+        QCOMPARE(field<QComboBox>(&fresh, "residencyCombo")->count(), 2);
+        QCOMPARE(itemsOf(field<QComboBox>(&fresh, "curriculumCombo")).size(), 9);
+        QCOMPARE(field<QComboBox>(&fresh, "curriculumCombo")->currentData().toString(),
+                 QStringLiteral("kenyan_cbc"));
+        QCOMPARE(field<QComboBox>(&fresh, "gradeCombo")->currentText(), QStringLiteral("PP1"));
+        QVERIFY(!field<QLineEdit>(&fresh, "previousSchoolEdit")->isEnabled());
+        QVERIFY(!field<QLineEdit>(&fresh, "transferLetterEdit")->isEnabled());
+
+        StudentRecord stored;
+        stored.id = 5;
+        stored.admission_no = QStringLiteral("ADM-9");
+        stored.full_name = QStringLiteral("Imani Auma");
+        stored.gender = QStringLiteral("Male");
+        stored.curriculum_id = QStringLiteral("kenyan_844");
+        stored.grade_level = QStringLiteral("Form 2");
+        stored.enrollment_type = QStringLiteral("Transfer-In (From Another School)");
+        StudentProfileDialog existing(stored, QStringLiteral("unused"));
+        QCOMPARE(existing.windowTitle(), QStringLiteral("Student Profile & Academic Record"));
+        QCOMPARE(existing.findChild<QLabel *>(QStringLiteral("profileTitle"))->text(),
+                 QStringLiteral("Edit Learner Profile"));
+        QCOMPARE(field<QLineEdit>(&existing, "admissionNoEdit")->text(), QStringLiteral("ADM-9"));
+        QCOMPARE(field<QComboBox>(&existing, "genderCombo")->currentText(), QStringLiteral("Male"));
+        QCOMPARE(field<QComboBox>(&existing, "curriculumCombo")->currentData().toString(),
+                 QStringLiteral("kenyan_844"));
+        QCOMPARE(field<QComboBox>(&existing, "gradeCombo")->currentText(), QStringLiteral("Form 2"));
+        QVERIFY(field<QLineEdit>(&existing, "previousSchoolEdit")->isEnabled());
+
+        // A new learner starts in the school's own first curriculum.
+        CurriculumRegistry::instance()->setSelectedCurricula(
+            {QStringLiteral("british_cambridge"), QStringLiteral("kenyan_cbc")});
+        StudentProfileDialog cambridge{StudentRecord(), QString()};
+        QCOMPARE(field<QComboBox>(&cambridge, "curriculumCombo")->currentData().toString(),
+                 QStringLiteral("british_cambridge"));
+    }
+
+    // The suggestion counts the listed learners and skips numbers already on record.
+    void suggestsAnUnusedAdmissionNumber() {
+        StudentsPage page;
+        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-001"));
+        for (int i = 1; i <= 41; ++i)
+            QVERIFY(addLearner(QStringLiteral("L-%1").arg(i, 3, 10, QLatin1Char('0')),
+                               QStringLiteral("Learner")));
+        page.refreshTable();
+        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-042"));
+        QVERIFY(addLearner(QStringLiteral("adm-2026-042"), QStringLiteral("Taken Lower")));
+        QVERIFY(addLearner(QStringLiteral("ADM-2026-044"), QStringLiteral("Taken Later")));
+        // Filtered to the 41: the suggestion still steps over the two taken numbers.
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(QStringLiteral("L-"));
+        QCOMPARE(page.displayedStudents().size(), 41);
+        QCOMPARE(page.suggestedAdmissionNumber(), QStringLiteral("ADM-2026-043"));
+    }
+
+    // Lists that follow the curriculum and the grade keep what the user typed.
+    void dependentListsKeepTypedText() {
+        ClassStreamRecord stream;
+        stream.grade_level = QStringLiteral("Grade 4");
+        for (const QString &name : {QStringLiteral("Jasiri"), QStringLiteral("Imara")}) {
+            stream.stream_name = name;
+            QVERIFY(DatabaseManager::instance()->saveClassStream(stream));
+        }
+        StudentProfileDialog dialog{StudentRecord(), QString()};
+        auto *curriculum = field<QComboBox>(&dialog, "curriculumCombo");
+        auto *grade = field<QComboBox>(&dialog, "gradeCombo");
+        auto *streams = field<QComboBox>(&dialog, "streamCombo");
+
+        grade->setEditText(QStringLiteral("Grade 4"));
+        QStringList recorded = itemsOf(streams);
+        recorded.sort();
+        QCOMPARE(recorded, (QStringList{u"Imara"_s, u"Jasiri"_s}));
+        grade->setEditText(QStringLiteral("Grade 5"));
+        QCOMPARE(itemsOf(streams),
+                 DatabaseManager::instance()->fetchStreamsForGrade(QStringLiteral("Grade 5")));
+
+        streams->setEditText(QStringLiteral("Simba"));
+        grade->setEditText(QStringLiteral("Year 99"));
+        QCOMPARE(streams->currentText(), QStringLiteral("Simba"));
+        curriculum->setCurrentIndex(curriculum->findData(QStringLiteral("british_cambridge")));
+        QCOMPARE(itemsOf(grade),
+                 CurriculumRegistry::instance()->gradeLevelsFor(QStringLiteral("british_cambridge")));
+        QCOMPARE(grade->currentText(), QStringLiteral("Year 99"));
+        QCOMPARE(streams->currentText(), QStringLiteral("Simba"));
+
+        // A disabled transfer field keeps its text and is still saved.
+        auto *enrollment = field<QComboBox>(&dialog, "enrollmentCombo");
+        auto *previous = field<QLineEdit>(&dialog, "previousSchoolEdit");
+        enrollment->setCurrentIndex(1);
+        QVERIFY(previous->isEnabled());
+        previous->setText(QStringLiteral("Moi Primary"));
+        enrollment->setCurrentIndex(0);
+        QVERIFY(!previous->isEnabled());
+        QCOMPARE(dialog.formRecord().previous_school, QStringLiteral("Moi Primary"));
+    }
+
+    // Opening a stored learner and saving without a change leaves the row as it was, whatever
+    // odd values it holds.
+    void unchangedEditChangesNothing_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("gender outside the list") << u"gender"_s << u"M"_s;
+        QTest::newRow("empty gender") << u"gender"_s << u""_s;
+        QTest::newRow("imported residency") << u"boarding_status"_s << u"Day"_s;
+        QTest::newRow("enrolment code") << u"enrollment_type"_s << u"NEW_ADMISSION"_s;
+        QTest::newRow("no blood group") << u"blood_group"_s << u""_s;
+        QTest::newRow("no pathway") << u"pathway"_s << u""_s;
+        QTest::newRow("no stream") << u"stream"_s << u""_s;
+        QTest::newRow("no grade") << u"grade_level"_s << u""_s;
+        QTest::newRow("grade of no curriculum list") << u"grade_level"_s << u"Class Seven"_s;
+        QTest::newRow("curriculum text as typed") << u"curriculum"_s << u"8-4-4 System"_s;
+        QTest::newRow("stored lock") << u"fee_locked"_s << u"1"_s;
+    }
+
+    void unchangedEditChangesNothing() {
+        QFETCH(QString, column);
+        QFETCH(QString, value);
+        QVERIFY(m_fixture->seedRegister());
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("UPDATE students SET %1 = '%2' WHERE admission_no = 'ADM-005'")
+                         .arg(column, value)));
+        const QVariantMap before = storedRow(QStringLiteral("ADM-005"));
+        QCOMPARE(before.value(column).toString(), value);
+
+        StudentsPage page;
+        page.table()->setCurrentIndex(page.table()->model()->index(4, 0));
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            QTest::mouseClick(field<QPushButton>(dialog, "saveLearnerButton"), Qt::LeftButton);
+            return dialog->result();
+        };
+        page.onEditSelected();
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Student Profile & Academic Record"_s});
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_UPDATE")), 1);
+        QCOMPARE(storedRow(QStringLiteral("ADM-005")), before);
+    }
+
+    // A refused save says why and leaves the dialog open with everything typed; the corrected
+    // form then saves.
+    void refusedSaveKeepsTheDialogOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("admission");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("blank name") << u"   "_s << u"ADM-2026-900"_s << u"warning"_s << u"Validation"_s;
+        QTest::newRow("number already taken")
+            << u"Neema Atieno"_s << u"ADM-001"_s << u"critical"_s << u"Database Error"_s;
+    }
+
+    void refusedSaveKeepsTheDialogOpen() {
+        QFETCH(QString, name);
+        QFETCH(QString, admission);
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        int firstResult = -1;
+        QString keptGuardian, keptName;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *admissionEdit = field<QLineEdit>(dialog, "admissionNoEdit");
+            admissionEdit->setText(admission);
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), name);
+            QTest::keyClicks(field<QLineEdit>(dialog, "guardianNameEdit"), QStringLiteral("Rose Atieno"));
+            QPushButton *save = field<QPushButton>(dialog, "saveLearnerButton");
+            QTest::mouseClick(save, Qt::LeftButton);
+            firstResult = dialog->result();
+            keptGuardian = field<QLineEdit>(dialog, "guardianNameEdit")->text();
+            keptName = field<QLineEdit>(dialog, "fullNameEdit")->text();
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(QStringLiteral("Neema Atieno"));
+            admissionEdit->setText(QStringLiteral("ADM-2026-901"));
+            QTest::mouseClick(save, Qt::LeftButton);
+            return dialog->result();
+        };
+        page.openNewStudentDialog();
+        QCOMPARE(firstResult, int(QDialog::Rejected));
+        QCOMPARE(keptGuardian, QStringLiteral("Rose Atieno"));
+        QCOMPARE(keptName, name);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].kind, kind);
+        QCOMPARE(m_fixture->prompts.messages[0].title, title);
+        if (title == QLatin1String("Validation"))
+            QCOMPARE(m_fixture->prompts.messages[0].text, QStringLiteral("Student name is required."));
+        else
+            QVERIFY(m_fixture->prompts.messages[0].text.contains(QStringLiteral("UNIQUE")));
+        QCOMPARE(storedRow(QStringLiteral("ADM-2026-901")).value(u"guardian_name"_s).toString(),
+                 QStringLiteral("Rose Atieno"));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_ENROLL")), 8);
+    }
+
+    // Edit takes the current row, else the first listed learner; a cancelled form stores nothing.
+    void editOpensTheCurrentOrFirstLearner() {
+        QVERIFY(m_fixture->seedRegister());
+        StudentsPage page;
+        QString opened;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            opened = field<QLineEdit>(dialog, "admissionNoEdit")->text();
+            QTest::keyClicks(field<QLineEdit>(dialog, "fullNameEdit"), QStringLiteral(" changed"));
+            return int(QDialog::Rejected);
+        };
+        page.table()->setCurrentIndex(QModelIndex());
+        page.onEditSelected();
+        QCOMPARE(opened, QStringLiteral("ADM-001"));
+        page.table()->setCurrentIndex(page.table()->model()->index(2, 3));
+        page.onEditSelected();
+        QCOMPARE(opened, QStringLiteral("ADM-003"));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_UPDATE")), 0);
+        QCOMPARE(storedRow(QStringLiteral("ADM-003")).value(u"full_name"_s).toString(),
+                 QStringLiteral("Cheruto Kiprono"));
+    }
+
+    // Both themes, drawn; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.
+    void drawsInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("light, identity") << false << 0;
+        QTest::newRow("light, transfer") << false << 1;
+        QTest::newRow("dark, identity") << true << 0;
+        QTest::newRow("dark, health") << true << 3;
+    }
+
+    void drawsInBothThemes() {
+        QFETCH(bool, dark);
+        QFETCH(int, tab);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        StudentRecord learner;
+        learner.id = 3;
+        learner.admission_no = QStringLiteral("ADM-2026-014");
+        learner.full_name = QStringLiteral("Achieng Wanjiru Otieno");
+        learner.gender = QStringLiteral("Female");
+        learner.grade_level = QStringLiteral("Grade 10 (Senior)");
+        learner.stream = QStringLiteral("East");
+        learner.pathway = QStringLiteral("STEM (Science, Technology, Engineering & Mathematics)");
+        learner.boarding_status = QStringLiteral("Boarding");
+        learner.enrollment_type = QStringLiteral("Transfer-In (From Another School)");
+        learner.previous_school = QStringLiteral("Moi Primary School");
+        learner.blood_group = QStringLiteral("O+");
+        StudentProfileDialog dialog(learner, QString());
+        dialog.tabs()->setCurrentIndex(tab);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QApplication::processEvents();
+        // The dialog stays within the screen, the tab scrolling instead, and no caption is cut.
+        const QRect screen = dialog.screen()->availableGeometry();
+        QVERIFY(dialog.width() <= screen.width() && dialog.height() <= screen.height());
+        const auto *form = dialog.tabs()->currentWidget()->findChild<QFormLayout *>();
+        QVERIFY(form);
+        for (int row = 0; row < form->rowCount(); ++row) {
+            const auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+            QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
+        }
+        const QImage image = dialog.grab().toImage();
+        QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(image.save(QStringLiteral("%1/profile-%2-tab%3.png")
+                                   .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(tab + 1)));
+        }
+        applyLightTheme(qApp);
+    }
+
+private:
+    std::unique_ptr<StudentsFixture> m_fixture;
+};
+
+QTEST_MAIN(StudentProfileDialogTest)
+#include "tst_studentprofiledialog.moc"

@@ -1,0 +1,597 @@
+// The learner register page: its rows, colours and badges, the filters and the teacher's
+// narrowed list, the two exports, deletion and who may change the register.
+
+#include "StudentsFixture.h"
+#include "ui/pages/students/StudentTableModel.h"
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPushButton *buttonWithText(QWidget &page, const QString &text) {
+    for (QPushButton *button : page.findChildren<QPushButton *>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
+
+QComboBox *filter(QWidget &page, const char *name) {
+    return page.findChild<QComboBox *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class StudentsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<StudentsFixture>();
+        QVERIFY(m_fixture->ok());
+        QVERIFY(m_fixture->seedRegister());
+    }
+
+    void cleanup() { m_fixture.reset(); }
+
+    // The toolbar, filters and table as the page builds them.
+    void buildsToolbarFiltersAndTable() {
+        StudentsPage page;
+        QCOMPARE(page.findChild<QLabel *>(QStringLiteral("studentsTitle"))->text(),
+                 QStringLiteral("Students & Enrollment"));
+        const QList<QPair<QString, QString>> buttons = {
+            {QStringLiteral("+ Enroll New Student"), QStringLiteral("PrimaryButton")},
+            {QStringLiteral("🏫 Manage Classes && Streams"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Print Report Card"), QStringLiteral("SuccessButton")},
+            {QStringLiteral("Print Student ID Card"), QStringLiteral("GoldButton")},
+            {QStringLiteral("Batch ID Sheet"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Export Student CSV"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("KNEC Reg CSV"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Import Students CSV"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Senior School Pathway"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Edit Selected"), QStringLiteral("SecondaryButton")},
+            {QStringLiteral("Delete"), QStringLiteral("DangerButton")}};
+        for (const auto &[text, styleClass] : buttons) {
+            QPushButton *button = buttonWithText(page, text);
+            QVERIFY2(button, qPrintable(text));
+            QCOMPARE(button->property("class").toString(), styleClass);
+        }
+
+        QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->placeholderText(),
+                 QStringLiteral("Search by student name, Admission No, or Registration ID..."));
+        QComboBox *curricula = filter(page, "curriculumFilter");
+        QCOMPARE(curricula->count(), 10);
+        QCOMPARE(curricula->itemText(0), QStringLiteral("All Curricula"));
+        QVERIFY(curricula->itemData(0).toString().isEmpty());
+        QCOMPARE(curricula->itemData(1).toString(), QStringLiteral("kenyan_cbc"));
+        QCOMPARE(filter(page, "gradeFilter")->itemText(0), QStringLiteral("All Grades"));
+        QCOMPARE(filter(page, "streamFilter")->itemText(0), QStringLiteral("All Streams"));
+        QStringList statuses;
+        for (int i = 0; i < filter(page, "statusFilter")->count(); ++i)
+            statuses << filter(page, "statusFilter")->itemText(i);
+        QCOMPARE(statuses, (QStringList{QStringLiteral("All Statuses"), QStringLiteral("Active"),
+                                        QStringLiteral("Graduated"), QStringLiteral("Transferred")}));
+
+        QTableView *table = page.table();
+        QStringList headers;
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            headers << table->model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(headers, (QStringList{u"Adm No"_s, u"Learner Full Name"_s, u"Gender"_s, u"NEMIS UPI"_s,
+                                       u"Curriculum"_s, u"Grade & Pathway"_s, u"Residency"_s,
+                                       u"Guardian & Mobile"_s, u"Balance (KES)"_s, u"Report Lock"_s}));
+        QCOMPARE(table->selectionBehavior(), QAbstractItemView::SelectRows);
+        QCOMPARE(table->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(table->alternatingRowColors());
+        QVERIFY(table->verticalHeader()->isHidden());
+        for (int c : {0, 2, 3, 6, 8, 9})
+            QCOMPARE(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::ResizeToContents);
+        const QList<QPair<int, int>> widths = {{1, 155}, {4, 130}, {5, 165}, {7, 175}};
+        for (const auto &[column, width] : widths) {
+            QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
+            QCOMPARE(table->horizontalHeader()->sectionSize(column), width);
+        }
+    }
+
+    void rowsShowRecordsWithColours_data() {
+        QTest::addColumn<QString>("admission");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("balanceColour");
+        QTest::addColumn<QString>("lock");
+        const QString red = QStringLiteral("#dc2626"), green = QStringLiteral("#059669");
+        const QString locked = QStringLiteral("🔒 Fee Locked"), cleared = QStringLiteral("✓ Cleared");
+        QTest::newRow("owing, no pathway")
+            << u"ADM-001"_s << u"Grade 7 (JSS) (North)"_s << u"KES 2,500.00"_s << red << cleared;
+        QTest::newRow("no stream, general pathway, one cent")
+            << u"ADM-002"_s << u"Grade 7 (JSS) (East)"_s << u"KES 0.01"_s << green << cleared;
+        QTest::newRow("STEM, two cents")
+            << u"ADM-003"_s << u"Grade 7 (JSS) (North) • STEM"_s << u"KES 0.02"_s << red << cleared;
+        QTest::newRow("social sciences, credit")
+            << u"ADM-004"_s << u"Grade 8 (JSS) (East) • Social Sciences"_s << u"KES -300.00"_s << green
+            << cleared;
+        QTest::newRow("arts, at the threshold") << u"ADM-005"_s << u"Grade 8 (JSS) (West) • Arts & Sports"_s
+                                                << u"KES 5,000.00"_s << red << locked;
+        QTest::newRow("other pathway as typed")
+            << u"ADM-006"_s << u"Grade 8 (JSS) (East) • Technical Apprenticeship"_s << u"KES 0.00"_s << green
+            << cleared;
+        QTest::newRow("a cent below the threshold")
+            << u"ADM-007"_s << u"Grade 7 (JSS) (South)"_s << u"KES 4,999.99"_s << red << cleared;
+    }
+
+    void rowsShowRecordsWithColours() {
+        QFETCH(QString, admission);
+        QFETCH(QString, grade);
+        QFETCH(QString, balance);
+        QFETCH(QString, balanceColour);
+        QFETCH(QString, lock);
+        StudentsPage page;
+        QAbstractItemModel *model = page.table()->model();
+        int row = -1;
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == admission) row = r;
+        QVERIFY(row >= 0);
+        const StudentRecord &learner = page.displayedStudents().at(row);
+        auto cell = [&](int column, int role = Qt::DisplayRole) {
+            return model->index(row, column).data(role);
+        };
+        QCOMPARE(cell(1).toString(), learner.full_name);
+        QCOMPARE(cell(2).toString(), QStringLiteral("Female"));
+        QCOMPARE(cell(3).toString(), learner.nemis_upi);
+        QCOMPARE(cell(4).toString(), learner.curriculum);
+        QCOMPARE(cell(5).toString(), grade);
+        QCOMPARE(cell(6).toString(), learner.boarding_status);
+        QCOMPARE(cell(7).toString(),
+                 QStringLiteral("%1 (%2)").arg(learner.guardian_name, learner.guardian_phone));
+        QCOMPARE(cell(8).toString(), balance);
+        QCOMPARE(cell(8, Qt::ForegroundRole).value<QColor>(), QColor(balanceColour));
+        QCOMPARE(cell(9).toString(), lock);
+        QCOMPARE(cell(9, Qt::ForegroundRole).value<QColor>(),
+                 QColor(lock == QStringLiteral("✓ Cleared") ? "#15803d" : "#b91c1c"));
+        QCOMPARE(cell(9, Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QVERIFY(!cell(0, Qt::ForegroundRole).isValid());
+    }
+
+    void searchAndFilters_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("stream");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("curriculum");
+        QTest::addColumn<QStringList>("expected");
+        const QString all = QString();
+        const QStringList everyone = {u"ADM-001"_s, u"ADM-002"_s, u"ADM-003"_s, u"ADM-004"_s,
+                                      u"ADM-005"_s, u"ADM-006"_s, u"ADM-007"_s, u"ADM-008"_s};
+        QTest::newRow("nothing chosen")
+            << all << u"All Grades"_s << u"All Streams"_s << u"All Statuses"_s << all << everyone;
+        QTest::newRow("name with blanks around")
+            << u"  Kam "_s << u"All Grades"_s << u"All Streams"_s << u"All Statuses"_s << all
+            << QStringList{u"ADM-002"_s, u"ADM-007"_s};
+        QTest::newRow("percent sign matches all")
+            << u"%"_s << u"All Grades"_s << u"All Streams"_s << u"All Statuses"_s << all << everyone;
+        QTest::newRow("guardian phone") << u"000005"_s << u"All Grades"_s << u"All Streams"_s
+                                        << u"All Statuses"_s << all << QStringList{u"ADM-005"_s};
+        QTest::newRow("grade") << all << u"Grade 8 (JSS)"_s << u"All Streams"_s << u"All Statuses"_s << all
+                               << QStringList{u"ADM-004"_s, u"ADM-005"_s, u"ADM-006"_s};
+        QTest::newRow("grade and stream") << all << u"Grade 7 (JSS)"_s << u"North"_s << u"All Statuses"_s
+                                          << all << QStringList{u"ADM-001"_s, u"ADM-003"_s, u"ADM-008"_s};
+        QTest::newRow("status") << all << u"All Grades"_s << u"All Streams"_s << u"Graduated"_s << all
+                                << QStringList{u"ADM-006"_s};
+        QTest::newRow("another curriculum hides them")
+            << all << u"Grade 7 (JSS)"_s << u"North"_s << u"All Statuses"_s << u"british_cambridge"_s
+            << QStringList{u"ADM-008"_s};
+        QTest::newRow("their own curriculum") << all << u"Grade 7 (JSS)"_s << u"North"_s << u"All Statuses"_s
+                                              << u"kenyan_cbc"_s << QStringList{u"ADM-001"_s, u"ADM-003"_s};
+    }
+
+    void searchAndFilters() {
+        QFETCH(QString, search);
+        QFETCH(QString, grade);
+        QFETCH(QString, stream);
+        QFETCH(QString, status);
+        QFETCH(QString, curriculum);
+        QFETCH(QStringList, expected);
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE students SET status = 'Graduated' "
+                                                     "WHERE admission_no = 'ADM-006'")));
+        // Same grade and stream, another curriculum.
+        QVERIFY(addLearner(QStringLiteral("ADM-008"), QStringLiteral("Hannah Smith"),
+                           QStringLiteral("Grade 7 (JSS)"), QStringLiteral("North"), QStringLiteral("Active"),
+                           QStringLiteral("british_cambridge")));
+
+        StudentsPage page;
+        auto *modelTester = new QAbstractItemModelTester(
+            page.table()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, &page);
+        Q_UNUSED(modelTester);
+        filter(page, "gradeFilter")->setCurrentText(grade);
+        filter(page, "streamFilter")->setCurrentText(stream);
+        filter(page, "statusFilter")->setCurrentText(status);
+        QComboBox *curricula = filter(page, "curriculumFilter");
+        curricula->setCurrentIndex(curriculum.isEmpty() ? 0 : curricula->findData(curriculum));
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(search);
+        QCOMPARE(admissionNumbers(page.displayedStudents()), expected);
+        QCOMPARE(page.table()->model()->rowCount(), expected.size());
+    }
+
+    // A teacher sees the homeroom's stream and the grades taught, with a badge that says so.
+    void teacherSeesNarrowedListWithBadge() {
+        const int teacher = addStaff(QStringLiteral("TSC-1"), QStringLiteral("Peter Ochieng"),
+                                     QStringLiteral("pochieng"), QStringLiteral("Grade 7 (JSS) (North)"));
+        QVERIFY(teacher > 0);
+        StudentsFixture::signIn(QStringLiteral("teacher"), QStringLiteral("pochieng"),
+                                QStringLiteral("P. O."));
+        StudentsPage page;
+        auto *badge = page.findChild<QPushButton *>(QStringLiteral("scopeBadge"));
+        QCOMPARE(admissionNumbers(page.displayedStudents()), (QStringList{u"ADM-001"_s, u"ADM-003"_s}));
+        QVERIFY(!badge->isHidden());
+        QCOMPARE(badge->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 QStringLiteral("🔒 Teacher View: Grade 7 (JSS) (North) & Taught Classes  •  2 Learners"));
+
+        QVERIFY(addLesson(QStringLiteral("Grade 8 (JSS)"), QStringLiteral("Monday"), QStringLiteral("08:00"),
+                          QStringLiteral("Mathematics"), teacher));
+        page.refreshTable();
+        QCOMPARE(admissionNumbers(page.displayedStudents()),
+                 (QStringList{u"ADM-001"_s, u"ADM-003"_s, u"ADM-004"_s, u"ADM-005"_s, u"ADM-006"_s}));
+        QVERIFY(badge->text().endsWith(QStringLiteral("  •  5 Learners")));
+        // The batch sheet takes exactly what the teacher sees.
+        page.onPrintBatchIdCards();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Batch ID Sheet")});
+
+        StudentsFixture::signIn(QStringLiteral("Principal"));
+        page.refreshTable();
+        QVERIFY(badge->isHidden());
+        QCOMPARE(page.displayedStudents().size(), 7);
+    }
+
+    // The current row's learner, else the first; the same learner stays chosen across refreshes.
+    void selectedStudentFollowsTheTable() {
+        StudentsPage page;
+        QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-001"));
+        page.table()->setCurrentIndex(page.table()->model()->index(3, 0));
+        QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-004"));
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(QStringLiteral("Mwangi"));
+        QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-004"));
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))
+            ->setText(QStringLiteral("nobody at all"));
+        QCOMPARE(page.selectedStudent().id, 0);
+        QVERIFY(!page.table()->currentIndex().isValid());
+
+        // With nobody listed the document and edit actions do nothing at all.
+        page.onPrintStudentIdCard();
+        page.onPrintBatchIdCards();
+        page.onPrintCbcReportCard();
+        page.onEditSelected();
+        page.onDeleteSelected();
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+    }
+
+    // Document output is not built yet; the buttons say so rather than doing nothing.
+    void documentButtonsSayTheyAreNotAvailable() {
+        StudentsPage page;
+        for (const QString &text :
+             {QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
+              QStringLiteral("Batch ID Sheet")})
+            QTest::mouseClick(buttonWithText(page, text), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(),
+                 (QStringList{QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
+                              QStringLiteral("Batch ID Sheet")}));
+        for (const auto &message : m_fixture->prompts.messages) {
+            QCOMPARE(message.kind, QStringLiteral("information"));
+            QVERIFY(message.text.contains(QStringLiteral("not available yet")));
+        }
+    }
+
+    void classesButtonAsksForTheClassesTab() {
+        StudentsPage page;
+        QSignalSpy spy(&page, &StudentsPage::requestOpenClasses);
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("🏫 Manage Classes && Streams")),
+                          Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // The listed learners, byte for byte: quotes doubled, commas kept inside, balances like %g.
+    void exportsTheListedLearnersByteForByte() {
+        QVERIFY(
+            exec(m_fixture->db(), QStringLiteral("UPDATE students SET full_name = 'Wanjiku \"Shiru\" Mwangi, "
+                                                 "Jr', dob = '2013-02-01' WHERE admission_no = 'ADM-004'")));
+        QVERIFY(addFee(StudentsFixture::idOf(QStringLiteral("ADM-006")), QStringLiteral("INVOICE"), 1250000));
+        QVERIFY(addFee(StudentsFixture::idOf(QStringLiteral("ADM-007")), QStringLiteral("PAYMENT"), 3765.49));
+        StudentsPage page;
+        const QString path = m_fixture->filePath(QStringLiteral("learners.csv"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
+        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{QStringLiteral("nemis_students_export.csv")});
+        QCOMPARE(readAll(path), readAll(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/learner_list.csv")));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("Export Complete"));
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 QStringLiteral("Exported 7 student records to %1").arg(path));
+
+        // Filtered to nobody: the header alone, and 0 in the message.
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))
+            ->setText(QStringLiteral("nobody at all"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportCsv();
+        QCOMPARE(readAll(path), QByteArray("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,"
+                                           "BoardingStatus,GuardianName,GuardianPhone,FeeBalance\n"));
+        QCOMPARE(m_fixture->prompts.messages.last().text,
+                 QStringLiteral("Exported 0 student records to %1").arg(path));
+
+        // Cancelled: nothing written, nothing said.
+        m_fixture->prompts.messages.clear();
+        page.onExportCsv();
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    void exportToAnUnwritablePathSaysItFailed_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("full device") << QStringLiteral("/dev/full");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("missing folder") << QStringLiteral("no/such/folder/list.csv");
+    }
+
+    void exportToAnUnwritablePathSaysItFailed() {
+        QFETCH(QString, target);
+        const QString path = target.startsWith(u'/') ? target : m_fixture->filePath(target);
+        if (target == QLatin1String("folder")) QVERIFY(QDir().mkpath(path));
+        StudentsPage page;
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportCsv();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Export Failed")});
+        QCOMPARE(m_fixture->prompts.messages[0].kind, QStringLiteral("warning"));
+        QVERIFY(m_fixture->prompts.messages[0].text.contains(path));
+
+        // The candidate list says so too.
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.onDialog = [](QDialog *) { return int(QDialog::Accepted); };
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportKnecRegistrationCsv();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Export Failed")});
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 QStringLiteral("Cannot open %1 for writing.").arg(path));
+    }
+
+    // The series comes from the chooser (typed or picked), the grade from the page's filter;
+    // the other filters and the search do not narrow the list.
+    void candidateExportThroughTheChoosers_data() {
+        QTest::addColumn<QString>("series");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QStringList>("admissions");
+        QTest::newRow("first series, every grade")
+            << QString() << u"All Grades"_s << u"knec_candidates_kjsea.csv"_s
+            << QStringList{u"ADM-001"_s, u"ADM-002"_s, u"ADM-003"_s,
+                           u"ADM-004"_s, u"ADM-005"_s, u"ADM-007"_s};
+        QTest::newRow("typed two words, grade 8")
+            << u" Mock Series "_s << u"Grade 8 (JSS)"_s << u"knec_candidates_mock.csv"_s
+            << QStringList{u"ADM-004"_s, u"ADM-005"_s};
+    }
+
+    void candidateExportThroughTheChoosers() {
+        QFETCH(QString, series);
+        QFETCH(QString, grade);
+        QFETCH(QString, suggested);
+        QFETCH(QStringList, admissions);
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE students SET status = 'Graduated' "
+                                                     "WHERE admission_no = 'ADM-006'")));
+        StudentsPage page;
+        filter(page, "gradeFilter")->setCurrentText(grade);
+        filter(page, "streamFilter")->setCurrentText(QStringLiteral("North"));
+        page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(QStringLiteral("Otieno"));
+
+        QString title, label;
+        QStringList items;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *chooser = qobject_cast<QInputDialog *>(dialog);
+            if (!chooser) return int(QDialog::Rejected);
+            title = chooser->windowTitle();
+            label = chooser->labelText();
+            items = chooser->comboBoxItems();
+            if (!chooser->isComboBoxEditable()) return int(QDialog::Rejected);
+            if (!series.isEmpty()) chooser->setTextValue(series);
+            return int(QDialog::Accepted);
+        };
+        const QString path = m_fixture->filePath(QStringLiteral("knec.csv"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("KNEC Reg CSV")), Qt::LeftButton);
+
+        QCOMPARE(title, QStringLiteral("NEMIS / KNEC Candidate Registration Export"));
+        QCOMPARE(label, QStringLiteral("Select KNEC Examination Series:"));
+        QCOMPARE(items, (QStringList{u"KJSEA (Grade 9)"_s, u"KPSEA (Grade 6)"_s, u"KCSE (Form 4)"_s,
+                                     u"Senior School Placement (Grade 10)"_s}));
+        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{suggested});
+        const QString chosen = series.isEmpty() ? QStringLiteral("KJSEA (Grade 9)") : series;
+        const QStringList lines = QString::fromUtf8(readAll(path)).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), admissions.size() + 1);
+        for (int i = 0; i < admissions.size(); ++i) {
+            QVERIFY2(lines.at(i + 1).startsWith(QStringLiteral("\"KE-CENTRE-001\",\"%1\",\"%2\"")
+                                                    .arg(chosen.trimmed(), admissions.at(i))),
+                     qPrintable(lines.at(i + 1)));
+        }
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("KNEC Registration Exported")});
+        QCOMPARE(m_fixture->prompts.messages[0].text,
+                 QStringLiteral("Exported %1 active candidate(s) for %2 to:\n%3")
+                     .arg(admissions.size())
+                     .arg(chosen, path));
+    }
+
+    void candidateExportStopsWhenCancelled() {
+        StudentsPage page;
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            qobject_cast<QInputDialog *>(dialog)->setTextValue(QStringLiteral("   "));
+            return int(QDialog::Accepted);
+        };
+        page.onExportKnecRegistrationCsv();
+        m_fixture->prompts.onDialog = nullptr;
+        page.onExportKnecRegistrationCsv();
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+        QVERIFY(m_fixture->prompts.suggestedNames.isEmpty());
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+    }
+
+    // Only the enrolment roles delete, and only after Yes.
+    void deletion_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("deleted");
+        const QStringList asked = {QStringLiteral("Confirm Delete")};
+        const QStringList refused = {QStringLiteral("Access Restricted")};
+        QTest::newRow("principal, yes") << u"Principal"_s << true << asked << true;
+        QTest::newRow("principal, no") << u"Principal"_s << false << asked << false;
+        QTest::newRow("school clerk, yes") << u"School Clerk"_s << true << asked << true;
+        QTest::newRow("secretary, yes") << u"secretary"_s << true << asked << true;
+        QTest::newRow("system admin, yes") << u"System Admin"_s << true << asked << true;
+        QTest::newRow("teacher") << u"Teacher"_s << true << refused << false;
+        QTest::newRow("bursar") << u"Bursar"_s << true << refused << false;
+        QTest::newRow("nobody signed in") << u""_s << true << refused << false;
+    }
+
+    void deletion() {
+        QFETCH(QString, role);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, deleted);
+        // A teacher of the first learners' grade, so every role has learners listed.
+        const int teacher =
+            addStaff(QStringLiteral("TSC-1"), QStringLiteral("Wanjiru Kamau"), QStringLiteral("wkamau"));
+        QVERIFY(addLesson(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Monday"), QStringLiteral("08:00"),
+                          QStringLiteral("Mathematics"), teacher));
+        StudentsFixture::signIn(role);
+        StudentsPage page;
+        const qsizetype listed = page.displayedStudents().size();
+        page.table()->setCurrentIndex(page.table()->model()->index(1, 0));
+        m_fixture->prompts.answers.enqueue(answer);
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("Delete")), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), messages);
+        if (messages == QStringList{QStringLiteral("Confirm Delete")})
+            QCOMPARE(m_fixture->prompts.messages[0].text,
+                     QStringLiteral("Delete student Brian Kamau (ADM-002)?"));
+        QCOMPARE(StudentsFixture::idOf(QStringLiteral("ADM-002")) == 0, deleted);
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), deleted ? 1 : 0);
+        QCOMPARE(page.displayedStudents().size(), deleted ? listed - 1 : listed);
+        if (deleted) QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-003"));
+    }
+
+    // A deletion the database refuses is said, and the learner stays listed.
+    void refusedDeletionIsReported() {
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("CREATE TRIGGER keep_learners BEFORE DELETE ON students "
+                                                     "BEGIN SELECT RAISE(ABORT, 'learners are kept'); END")));
+        StudentsPage page;
+        m_fixture->prompts.answers.enqueue(true);
+        page.onDeleteSelected();
+        QCOMPARE(m_fixture->messageTitles(),
+                 (QStringList{QStringLiteral("Confirm Delete"), QStringLiteral("Delete Failed")}));
+        QVERIFY(m_fixture->prompts.messages[1].text.contains(QStringLiteral("learners are kept")));
+        QCOMPARE(page.displayedStudents().size(), 7);
+    }
+
+    // Every way into a change of the register checks the role itself, not only the buttons.
+    void onlyEnrolmentRolesChangeTheRegister_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("enrol") << u"enrol"_s;
+        QTest::newRow("edit") << u"edit"_s;
+        QTest::newRow("double-click") << u"double-click"_s;
+        QTest::newRow("import") << u"import"_s;
+        QTest::newRow("pathway") << u"pathway"_s;
+    }
+
+    void onlyEnrolmentRolesChangeTheRegister() {
+        QFETCH(QString, action);
+        StudentsPage page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto run = [&] {
+            if (action == QLatin1String("enrol")) page.openStudentProfileDialog(StudentRecord());
+            if (action == QLatin1String("edit")) page.onEditSelected();
+            if (action == QLatin1String("import")) page.onImportCsv();
+            if (action == QLatin1String("pathway")) page.onAssignSeniorPathway();
+            if (action == QLatin1String("double-click")) {
+                QTableView *table = page.table();
+                const QRect cell = table->visualRect(table->model()->index(0, 1));
+                // A plain click first, then a pause longer than the interval, so every double
+                // click stands on its own.
+                QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+                QTest::qWait(QApplication::doubleClickInterval() + 20);
+                QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+            }
+        };
+        for (const QString &role : {QStringLiteral("Teacher"), QStringLiteral("Bursar"), QString()}) {
+            StudentsFixture::signIn(role);
+            run();
+        }
+        QCOMPARE(m_fixture->messageTitles(), QStringList(3, QStringLiteral("Access Restricted")));
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+
+        m_fixture->prompts.messages.clear();
+        StudentsFixture::signIn(QStringLiteral("Clerk"));
+        run();
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 1);
+    }
+
+    // Both themes, drawn; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.
+    void drawsInBothThemes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void drawsInBothThemes() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const int teacher = addStaff(QStringLiteral("TSC-1"), QStringLiteral("Peter Ochieng"),
+                                     QStringLiteral("pochieng"), QStringLiteral("Grade 7 (JSS) (North)"));
+        QVERIFY(addLesson(QStringLiteral("Grade 8 (JSS)"), QStringLiteral("Monday"), QStringLiteral("08:00"),
+                          QStringLiteral("Mathematics"), teacher));
+        StudentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("pochieng"));
+        StudentsPage page;
+        page.resize(1100, 620);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        const QImage image = page.grab().toImage();
+        QCOMPARE(image.size(), page.size() * page.devicePixelRatio());
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(image.save(folder + (dark ? QStringLiteral("/students-dark.png")
+                                              : QStringLiteral("/students-light.png"))));
+        }
+        applyLightTheme(qApp);
+    }
+
+private:
+    std::unique_ptr<StudentsFixture> m_fixture;
+};
+
+QTEST_MAIN(StudentsPageTest)
+#include "tst_studentspage.moc"

@@ -1,0 +1,32 @@
+#include "ui/pages/students/LearnerFiles.h"
+
+#include "core/database/DataHelpers.h"
+
+#include <QStringList>
+
+namespace quellora {
+
+QByteArray learnerListCsv(const QList<StudentRecord> &learners) {
+    QString text =
+        QStringLiteral("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,BoardingStatus,"
+                       "GuardianName,GuardianPhone,FeeBalance\n");
+    for (const StudentRecord &s : learners) {
+        QStringList fields;
+        for (const QString *value :
+             {&s.admission_no, &s.full_name, &s.gender, &s.dob, &s.nemis_upi, &s.grade_level, &s.stream,
+              &s.boarding_status, &s.guardian_name, &s.guardian_phone})
+            fields << csvQuote(*value);
+        fields << QString::number(s.balance, 'g', 6);
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text.toUtf8();
+}
+
+bool writeLearnerFile(const QString &path, const QByteArray &bytes, QString *error) {
+    QString reason;
+    if (writeFileAtomically(path, bytes, &reason)) return true;
+    if (error) *error = QStringLiteral("Could not write %1: %2").arg(path, reason);
+    return false;
+}
+
+} // namespace quellora

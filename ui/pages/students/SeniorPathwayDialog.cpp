@@ -1,0 +1,92 @@
+#include "ui/pages/students/SeniorPathwayDialog.h"
+
+#include "core/curriculum/CbcRubric.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/shell/Prompts.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+SeniorPathwayDialog::SeniorPathwayDialog(const QList<StudentRecord> &learners, const StudentRecord &selected,
+                                         QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("SeniorPathwayDialog"));
+    setWindowTitle(QStringLiteral("2026+ CBC Senior School 3-Pathway Assignment"));
+    fitWindowToScreen(this, 560, 420, 400, 320);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+
+    auto *info =
+        new QLabel(QStringLiteral("Assign a Kenyan 2026+ Senior School (Grade 10–12) Career Pathway:\n"
+                                  "• STEM — Pure Sciences, Applied Sciences, Technical Studies\n"
+                                  "• Social Sciences — Languages & Literature, Humanities & Business\n"
+                                  "• Arts & Sports Science — Visual Arts, Performing Arts, Sports Science"),
+                   this);
+    info->setWordWrap(true);
+    info->setStyleSheet(QStringLiteral("background: #eff6ff; color: #1e3a8a; border: 1px solid #bfdbfe; "
+                                       "border-radius: 8px; padding: 10px; font-size: 12px;"));
+    layout->addWidget(info);
+
+    auto *form = new QFormLayout;
+    m_learner = new QComboBox(this);
+    m_learner->setObjectName(QStringLiteral("pathwayLearnerCombo"));
+    for (const StudentRecord &learner : learners) {
+        m_learner->addItem(
+            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
+            learner.id);
+        if (selected.id > 0 && learner.id == selected.id) m_learner->setCurrentIndex(m_learner->count() - 1);
+    }
+    m_pathway = new QComboBox(this);
+    m_pathway->setObjectName(QStringLiteral("pathwayCombo"));
+    m_pathway->setEditable(true);
+    m_pathway->addItems(seniorSchoolPathways());
+    if (!selected.pathway.isEmpty()) m_pathway->setEditText(selected.pathway);
+    // Long names and pathways would otherwise push the row captions out of sight.
+    for (QComboBox *combo : {m_learner, m_pathway}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(16);
+    }
+    form->addRow(QStringLiteral("Learner:"), m_learner);
+    form->addRow(QStringLiteral("CBC Career Pathway:"), m_pathway);
+    layout->addLayout(form);
+    layout->addStretch(1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    m_save = buttons->button(QDialogButtonBox::Save);
+    m_save->setText(QStringLiteral("Save Pathway"));
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &SeniorPathwayDialog::onSave);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void SeniorPathwayDialog::onSave() {
+    if (m_learner->count() == 0) {
+        accept();
+        return;
+    }
+    DatabaseManager *dbm = DatabaseManager::instance();
+    StudentRecord learner = dbm->fetchStudentById(m_learner->currentData().toInt());
+    // A learner removed since the list was read has nothing left to assign.
+    if (learner.id <= 0) {
+        accept();
+        return;
+    }
+    learner.pathway = m_pathway->currentText().trimmed();
+    QString error;
+    if (!dbm->saveStudent(learner, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Pathway Save Failed"), error);
+        return;
+    }
+    m_saved = learner;
+    accept();
+}
+
+} // namespace quellora
