@@ -4,6 +4,8 @@
 #include "core/database/DatabaseManager.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -149,6 +151,16 @@ QString sbaReturnForScope(const QString &returnText, const QList<ClassResultRow>
 }
 
 bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
+    // A device or pipe is written in place: renaming a finished file over it would replace the
+    // device itself wherever the folder is writable, as /dev is for the superuser.
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile device(path);
+        if (device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() && device.flush())
+            return true;
+        if (error) *error = device.errorString();
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error) *error = file.errorString();
