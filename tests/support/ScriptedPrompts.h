@@ -35,6 +35,8 @@ public:
     // Called with each dialog run through exec(); returns its result. Unset: Rejected.
     std::function<int(QDialog *)> onDialog;
     QStringList dialogTitles;
+    // The name each save-file chooser suggested, in order.
+    QStringList suggestedFileNames;
 
     void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
         messages.append({QStringLiteral("information"), title, text});
@@ -52,7 +54,8 @@ public:
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {
         return nextFile();
     }
-    QString saveFileName(QWidget *, const QString &, const QString &, const QString &) override {
+    QString saveFileName(QWidget *, const QString &, const QString &suggested, const QString &) override {
+        suggestedFileNames.append(suggested);
         return nextFile();
     }
     QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }

@@ -1,0 +1,557 @@
+// The marks list: paging, filters and search, what a teacher sees, bands worked out afresh,
+// deletion with its trace, and the toolbar.
+
+#include "AssessmentsFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cmath>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+struct PageParts {
+    QLabel *summary;
+    QLabel *pageLabel;
+    QComboBox *grade;
+    QComboBox *term;
+    QComboBox *learner;
+    QComboBox *pageSize;
+    QLineEdit *search;
+    QAbstractButton *first, *prev, *next, *last;
+};
+
+PageParts partsOf(const AssessmentsPage &page) {
+    return {child<QLabel>(&page, QStringLiteral("summaryLabel")),
+            child<QLabel>(&page, QStringLiteral("pageLabel")),
+            child<QComboBox>(&page, QStringLiteral("gradeFilter")),
+            child<QComboBox>(&page, QStringLiteral("termFilter")),
+            child<QComboBox>(&page, QStringLiteral("learnerFilter")),
+            child<QComboBox>(&page, QStringLiteral("pageSizeBox")),
+            child<QLineEdit>(&page, QStringLiteral("assessmentSearch")),
+            buttonWithText(&page, QStringLiteral("« First")),
+            buttonWithText(&page, QStringLiteral("‹ Prev")),
+            buttonWithText(&page, QStringLiteral("Next ›")),
+            buttonWithText(&page, QStringLiteral("Last »"))};
+}
+
+// "ADM/Subject" of each listed mark, in list order.
+QStringList listed(const QList<AssessmentRecord> &marks) {
+    QStringList keys;
+    for (const AssessmentRecord &mark : marks)
+        keys << mark.admission_no + QLatin1Char('/') + mark.subject;
+    return keys;
+}
+
+QStringList keys(std::initializer_list<const char *> texts) {
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+QString cell(const AssessmentsPage &page, int row, int column) {
+    return page.table()->model()->index(row, column).data().toString();
+}
+
+// Three learners with enough marks between them to fill pages: marks = learners x subjects.
+void seedMarks(int count) {
+    const int learners[] = {addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan")),
+                            addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno")),
+                            addLearner(QStringLiteral("ADM-003"), QStringLiteral("Chege Kamau"))};
+    for (int i = 0; i < count; ++i)
+        addMark(learners[i % 3], QStringLiteral("Subject %1").arg(i / 3, 2, 10, QLatin1Char('0')),
+                50 + i % 50);
+}
+
+} // namespace
+
+class AssessmentsPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<AssessmentsFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void toolbarAndColumns() {
+        AssessmentsPage page;
+        const QStringList texts{QStringLiteral("+ Record Assessment"),
+                                QStringLiteral("Multi-Paper / SBA Entry"),
+                                QStringLiteral("CBC Projects && Portfolios"),
+                                QStringLiteral("Edit Selected"),
+                                QStringLiteral("Delete"),
+                                QStringLiteral("Print Report Card"),
+                                QStringLiteral("Export PDF Report"),
+                                QStringLiteral("Class Broadsheet"),
+                                QStringLiteral("Export Marksheet CSV"),
+                                QStringLiteral("Import Marks CSV"),
+                                QStringLiteral("SMS Result Slips")};
+        const QStringList classes{QString(),
+                                  QStringLiteral("SecondaryButton"),
+                                  QStringLiteral("SecondaryButton"),
+                                  QStringLiteral("SecondaryButton"),
+                                  QStringLiteral("DangerButton"),
+                                  QStringLiteral("SuccessButton"),
+                                  QStringLiteral("GoldButton"),
+                                  QStringLiteral("PrimaryButton"),
+                                  QStringLiteral("SecondaryButton"),
+                                  QStringLiteral("SecondaryButton"),
+                                  QStringLiteral("SecondaryButton")};
+        for (int i = 0; i < texts.size(); ++i) {
+            QAbstractButton *button = buttonWithText(&page, texts.at(i));
+            QVERIFY2(button, qPrintable(texts.at(i)));
+            QCOMPARE(button->property("class").toString(), classes.at(i));
+        }
+        QStringList headers;
+        for (int column = 0; column < page.table()->model()->columnCount(); ++column)
+            headers << page.table()->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers,
+                 QStringList({QStringLiteral("Admission No"), QStringLiteral("Learner Name"),
+                              QStringLiteral("Grade Level"), QStringLiteral("Learning Area / Subject"),
+                              QStringLiteral("Score (%)"), QStringLiteral("Curriculum Grade / Band"),
+                              QStringLiteral("Points / Rubric"), QStringLiteral("Competency Remarks")}));
+        const PageParts parts = partsOf(page);
+        QCOMPARE(comboItems(parts.term), QStringList({QStringLiteral("All Terms"), QStringLiteral("Term 1"),
+                                                      QStringLiteral("Term 2"), QStringLiteral("Term 3")}));
+        QCOMPARE(parts.grade->itemText(0), QStringLiteral("All Grades"));
+        QCOMPARE(comboItems(parts.pageSize), QStringList({QStringLiteral("10"), QStringLiteral("20"),
+                                                          QStringLiteral("50"), QStringLiteral("100")}));
+        QCOMPARE(parts.pageSize->currentText(), QStringLiteral("20"));
+        QCOMPARE(comboItems(parts.learner), QStringList{QStringLiteral("All Learners")});
+    }
+
+    void paging_data() {
+        QTest::addColumn<int>("marks");
+        QTest::addColumn<QString>("pageSize");
+        QTest::addColumn<QString>("move"); // "", "next", "last", "prev-after-last"
+        QTest::addColumn<QString>("pageText");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("backEnabled");
+        QTest::addColumn<bool>("forwardEnabled");
+        QTest::newRow("no marks") << 0 << "20"
+                                  << ""
+                                  << "Page 1 of 1"
+                                  << "No assessments found matching criteria" << 0 << false << false;
+        QTest::newRow("first of three") << 45 << "20"
+                                        << ""
+                                        << "Page 1 of 3"
+                                        << "Showing 1 to 20 of 45 assessments" << 20 << false << true;
+        QTest::newRow("next") << 45 << "20"
+                              << "next"
+                              << "Page 2 of 3"
+                              << "Showing 21 to 40 of 45 assessments" << 20 << true << true;
+        QTest::newRow("last of three") << 45 << "20"
+                                       << "last"
+                                       << "Page 3 of 3"
+                                       << "Showing 41 to 45 of 45 assessments" << 5 << true << false;
+        QTest::newRow("prev from last") << 45 << "20"
+                                        << "prev-after-last"
+                                        << "Page 2 of 3"
+                                        << "Showing 21 to 40 of 45 assessments" << 20 << true << true;
+        QTest::newRow("exactly one page") << 20 << "20"
+                                          << "last"
+                                          << "Page 1 of 1"
+                                          << "Showing 1 to 20 of 20 assessments" << 20 << false << false;
+        QTest::newRow("ten a page") << 45 << "10"
+                                    << "last"
+                                    << "Page 5 of 5"
+                                    << "Showing 41 to 45 of 45 assessments" << 5 << true << false;
+        QTest::newRow("fifty a page") << 45 << "50"
+                                      << "next"
+                                      << "Page 1 of 1"
+                                      << "Showing 1 to 45 of 45 assessments" << 45 << false << false;
+    }
+
+    void paging() {
+        QFETCH(int, marks);
+        QFETCH(QString, pageSize);
+        QFETCH(QString, move);
+        seedMarks(marks);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        parts.pageSize->setCurrentText(pageSize);
+        if (move == QLatin1String("next")) parts.next->click();
+        if (move == QLatin1String("last") || move == QLatin1String("prev-after-last")) parts.last->click();
+        if (move == QLatin1String("prev-after-last")) parts.prev->click();
+
+        QTEST(parts.pageLabel->text(), "pageText");
+        QTEST(parts.summary->text(), "summary");
+        QTEST(page.table()->model()->rowCount(), "rows");
+        QTEST(parts.first->isEnabled(), "backEnabled");
+        QTEST(parts.prev->isEnabled(), "backEnabled");
+        QTEST(parts.next->isEnabled(), "forwardEnabled");
+        QTEST(parts.last->isEnabled(), "forwardEnabled");
+        if (page.table()->model()->rowCount() > 0) {
+            QCOMPARE(page.table()->currentIndex().row(), 0);
+            QCOMPARE(cell(page, 0, 0), page.pageMarks().first().admission_no);
+        }
+        // Out-of-range jumps change nothing.
+        const QString before = parts.pageLabel->text();
+        page.goToPage(-1);
+        page.goToPage(page.totalPages());
+        QCOMPARE(parts.pageLabel->text(), before);
+    }
+
+    // A new page size works on the marks already read: marks deleted behind the page's back
+    // still count until the next refresh.
+    void pageSizeChangeReadsNothing() {
+        seedMarks(45);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        parts.next->click();
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM assessments")));
+        parts.pageSize->setCurrentText(QStringLiteral("50"));
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 1 of 1"));
+        QCOMPARE(page.table()->model()->rowCount(), 45);
+        page.refreshTable();
+        QCOMPARE(parts.summary->text(), QStringLiteral("No assessments found matching criteria"));
+    }
+
+    void refreshKeepsPageAndFiltersGoBackToFirst() {
+        seedMarks(45);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        parts.last->click();
+        page.refreshTable();
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 3 of 3"));
+        parts.term->setCurrentText(QStringLiteral("Term 1"));
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 1 of 3"));
+        parts.last->click();
+        parts.search->setText(QStringLiteral("amina"));
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 1 of 1"));
+        QCOMPARE(page.totalRows(), 15);
+    }
+
+    void filtersAndSearch_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("learner");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        const QString g7 = QStringLiteral("Grade 7 (JSS)");
+        QTest::newRow("everything") << "All Grades"
+                                    << "All Terms"
+                                    << ""
+                                    << ""
+                                    << keys({"ADM-001/English", "ADM-001/Mathematics", "ADM-002/Kiswahili",
+                                             "ADM-002/Mathematics", "ADM-003/English"});
+        QTest::newRow("grade") << g7 << "All Terms"
+                               << ""
+                               << "" << keys({"ADM-001/English", "ADM-001/Mathematics", "ADM-003/English"});
+        QTest::newRow("term") << "All Grades"
+                              << "Term 2"
+                              << ""
+                              << "" << keys({"ADM-001/English"});
+        QTest::newRow("learner") << "All Grades"
+                                 << "All Terms"
+                                 << "ADM-002"
+                                 << "" << keys({"ADM-002/Kiswahili", "ADM-002/Mathematics"});
+        // Subject, remarks and learner name all count; letter case and blanks around do not.
+        QTest::newRow("search MATH") << "All Grades"
+                                     << "All Terms"
+                                     << ""
+                                     << "  MATH "
+                                     << keys({"ADM-001/Mathematics", "ADM-002/Kiswahili",
+                                              "ADM-002/Mathematics", "ADM-003/English"});
+        QTest::newRow("search admission") << "All Grades"
+                                          << "All Terms"
+                                          << ""
+                                          << "adm-002" << keys({"ADM-002/Kiswahili", "ADM-002/Mathematics"});
+        QTest::newRow("search grade text") << "All Grades"
+                                           << "All Terms"
+                                           << ""
+                                           << "grade 8" << keys({"ADM-002/Kiswahili", "ADM-002/Mathematics"});
+        QTest::newRow("competency summary not searched") << "All Grades"
+                                                         << "All Terms"
+                                                         << ""
+                                                         << "collaboration" << QStringList();
+        QTest::newRow("markup and wildcards are plain text") << "All Grades"
+                                                             << "All Terms"
+                                                             << ""
+                                                             << "%_<b>" << keys({"ADM-001/Mathematics"});
+        QTest::newRow("grade, term and search") << g7 << "Term 1"
+                                                << ""
+                                                << "english" << keys({"ADM-003/English"});
+    }
+
+    void filtersAndSearch() {
+        QFETCH(QString, grade);
+        QFETCH(QString, term);
+        QFETCH(QString, learner);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const QString g7 = QStringLiteral("Grade 7 (JSS)");
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), g7);
+        const int baraka = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"),
+                                      QStringLiteral("Grade 8 (JSS)"));
+        const int mathew = addLearner(QStringLiteral("ADM-003"), QStringLiteral("Mathew Kamau"), g7);
+        QVERIFY(addMark(amina, QStringLiteral("Mathematics"), 80, QStringLiteral("Term 1"),
+                        QStringLiteral("End-Term Exam"), QStringLiteral("Strong work %_<b>")));
+        QVERIFY(addMark(amina, QStringLiteral("English"), 70, QStringLiteral("Term 2")));
+        QVERIFY(addMark(baraka, QStringLiteral("Mathematics"), 50));
+        QVERIFY(addMark(baraka, QStringLiteral("Kiswahili"), 65, QStringLiteral("Term 1"),
+                        QStringLiteral("End-Term Exam"), QStringLiteral("Needs more MATHS practice")));
+        QVERIFY(addMark(mathew, QStringLiteral("English"), 60));
+
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        QCOMPARE(comboItems(parts.learner),
+                 QStringList({QStringLiteral("All Learners"), QStringLiteral("Amina Hassan (ADM-001)"),
+                              QStringLiteral("Baraka Otieno (ADM-002)"),
+                              QStringLiteral("Mathew Kamau (ADM-003)")}));
+        parts.grade->setCurrentText(grade);
+        parts.term->setCurrentText(term);
+        if (!learner.isEmpty())
+            parts.learner->setCurrentIndex(parts.learner->findText(learner, Qt::MatchContains));
+        parts.search->setText(search);
+        QCOMPARE(listed(page.filteredMarks()), expected);
+        QCOMPARE(page.table()->model()->rowCount(), expected.size());
+    }
+
+    void learnerFilterKeepsOrDropsItsLearner() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int baraka = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"));
+        addMark(amina, QStringLiteral("Mathematics"), 80);
+        addMark(baraka, QStringLiteral("Mathematics"), 60);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        parts.learner->setCurrentIndex(2);
+        page.refreshTable();
+        QCOMPARE(parts.learner->currentText(), QStringLiteral("Baraka Otieno (ADM-002)"));
+        QCOMPARE(listed(page.filteredMarks()), QStringList{QStringLiteral("ADM-002/Mathematics")});
+
+        QVERIFY(DatabaseManager::instance()->deleteStudent(baraka));
+        page.refreshTable();
+        QCOMPARE(parts.learner->currentText(), QStringLiteral("All Learners"));
+        QCOMPARE(listed(page.filteredMarks()), QStringList{QStringLiteral("ADM-001/Mathematics")});
+    }
+
+    // A teacher sees the learners of the homeroom stream and of the grades taught, and the marks of
+    // the homeroom grade and of the subjects taught.
+    void teacherSeesOwnClasses() {
+        const QString g7 = QStringLiteral("Grade 7 (JSS)");
+        const QString g8 = QStringLiteral("Grade 8 (JSS)");
+        const int amina =
+            addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), g7, QStringLiteral("East"));
+        const int baraka = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"), g8);
+        const int chege =
+            addLearner(QStringLiteral("ADM-003"), QStringLiteral("Chege Kamau"), g7, QStringLiteral("West"));
+        const int dalia = addLearner(QStringLiteral("ADM-004"), QStringLiteral("Dalia Wanjiru"),
+                                     QStringLiteral("Grade 9 (JSS)"));
+        addMark(amina, QStringLiteral("English"), 70);
+        addMark(baraka, QStringLiteral("Mathematics"), 60);
+        addMark(baraka, QStringLiteral("Kiswahili"), 66);
+        addMark(chege, QStringLiteral("Kiswahili"), 55);
+        addMark(dalia, QStringLiteral("Kiswahili"), 45);
+        const int staff = addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"),
+                                   QStringLiteral("jachieng"), QStringLiteral("Grade 7 (JSS) (East)"));
+        QVERIFY(addLesson(g8, QStringLiteral("Monday"), QStringLiteral("P1"), QStringLiteral("Mathematics"),
+                          staff));
+
+        AssessmentsFixture::signIn(QStringLiteral("teacher"), QStringLiteral("Jane Achieng"),
+                                   QStringLiteral("jachieng"));
+        AssessmentsPage page;
+        QCOMPARE(comboItems(partsOf(page).learner),
+                 QStringList({QStringLiteral("All Learners"), QStringLiteral("Amina Hassan (ADM-001)"),
+                              QStringLiteral("Baraka Otieno (ADM-002)")}));
+        QCOMPARE(listed(page.filteredMarks()),
+                 QStringList({QStringLiteral("ADM-001/English"), QStringLiteral("ADM-002/Mathematics"),
+                              QStringLiteral("ADM-003/Kiswahili")}));
+
+        // A teacher bound to no staff row sees nothing at all.
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Nobody Known"),
+                                   QStringLiteral("nobody"));
+        page.refreshTable();
+        QCOMPARE(comboItems(partsOf(page).learner), QStringList{QStringLiteral("All Learners")});
+        QVERIFY(page.filteredMarks().isEmpty());
+    }
+
+    // The band follows the score under today's scale, whatever was stored with the mark.
+    void bandsAreWorkedOutFromTheScore_data() {
+        QTest::addColumn<QString>("curriculum");
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("scoreText");
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("points");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("cbc 80") << "kenyan_cbc" << 80.0 << "80.0%"
+                                << "[CBC] EE2 — Exceeding Expectations"
+                                << "7"
+                                << "#10b981";
+        QTest::newRow("cbc 78.5") << "kenyan_cbc" << 78.5 << "78.5%"
+                                  << "[CBC] ME1 — Meeting Expectations"
+                                  << "6"
+                                  << "#0284c7";
+        QTest::newRow("cbc 12.34") << "kenyan_cbc" << 12.34 << "12.3%"
+                                   << "[CBC] BE2 — Below Expectations"
+                                   << "1"
+                                   << "#991b1b";
+    }
+
+    void bandsAreWorkedOutFromTheScore() {
+        QFETCH(QString, curriculum);
+        QFETCH(double, score);
+        const int learner = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"),
+                                       QStringLiteral("Grade 7 (JSS)"), QStringLiteral("East"),
+                                       QStringLiteral("Active"), curriculum);
+        const int id = addMark(learner, QStringLiteral("Mathematics"), score);
+        // Another tool wrote a band that disagrees with the score.
+        QVERIFY(exec(
+            m_fixture->db(),
+            QStringLiteral("UPDATE assessments SET rubric_level = 'XX', points = 0 WHERE id = %1").arg(id)));
+        AssessmentsPage page;
+        QTEST(cell(page, 0, 4), "scoreText");
+        QTEST(cell(page, 0, 5), "band");
+        QTEST(cell(page, 0, 6), "points");
+        QFETCH(QString, colour);
+        QCOMPARE(page.table()->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(colour));
+    }
+
+    void fractionalPointsShowTwoDecimals() {
+        const int learner =
+            addLearner(QStringLiteral("US-001"), QStringLiteral("Ava Smith"), QStringLiteral("Grade 10"),
+                       QStringLiteral("East"), QStringLiteral("Active"), QStringLiteral("american_k12"));
+        addMark(learner, QStringLiteral("Algebra"), 90);
+        AssessmentsPage page;
+        const GradeResult grade =
+            CurriculumRegistry::instance()->gradeForScore(QStringLiteral("american_k12"), 90);
+        QVERIFY(grade.points != std::floor(grade.points));
+        QCOMPARE(cell(page, 0, 6), QString::number(grade.points, 'f', 2));
+        QVERIFY(
+            cell(page, 0, 5).startsWith(QStringLiteral("[US-K12] ") + grade.code + QStringLiteral(" — ")));
+    }
+
+    void modelIsConsistent() {
+        seedMarks(25);
+        AssessmentsPage page;
+        QAbstractItemModelTester tester(page.table()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        partsOf(page).next->click();
+        partsOf(page).search->setText(QStringLiteral("amina"));
+        partsOf(page).search->clear();
+    }
+
+    void deletion() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        for (int i = 0; i < 41; ++i)
+            addMark(amina, QStringLiteral("Subject %1").arg(i, 2, 10, QLatin1Char('0')), 60.5);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        parts.last->click();
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 3 of 3"));
+        const AssessmentRecord only = page.pageMarks().first();
+
+        // No: the mark stays.
+        page.onDeleteAssessment();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Delete Assessment"));
+        QCOMPARE(m_fixture->prompts.messages.last().text,
+                 QStringLiteral("Remove assessment for Amina Hassan (Subject 40 — Term 1)?"));
+        QCOMPARE(page.totalRows(), 41);
+
+        // Yes: gone, traced, and the page steps back to the last one left.
+        m_fixture->prompts.answers.enqueue(true);
+        page.onDeleteAssessment();
+        QCOMPARE(page.totalRows(), 40);
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 2 of 2"));
+        QCOMPARE(scalar(m_fixture->db(),
+                        QStringLiteral("SELECT COUNT(*) FROM assessments WHERE id = %1").arg(only.id))
+                     .toInt(),
+                 0);
+        QCOMPARE(auditCount(QStringLiteral("ASSESSMENT_DELETED")), 1);
+        QCOMPARE(
+            lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
+            QStringLiteral("Assessment #%1 deleted: Student #%2 Subject 40: 60.5").arg(only.id).arg(amina));
+    }
+
+    void deleteOrEditWithNothingSelected() {
+        AssessmentsPage page;
+        page.onDeleteAssessment();
+        page.onEditAssessment();
+        const QList<ScriptedPrompts::Message> &messages = m_fixture->prompts.messages;
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).title, QStringLiteral("Select Record"));
+        QCOMPARE(messages.at(0).text, QStringLiteral("Please select an assessment record to delete."));
+        QCOMPARE(messages.at(1).text, QStringLiteral("Please select an assessment record to edit."));
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+    }
+
+    void doubleClickOpensTheMark() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        addMark(amina, QStringLiteral("Mathematics"), 80);
+        AssessmentsPage page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTableView *table = page.table();
+        const QRect cellRect = table->visualRect(table->model()->index(0, 1));
+        // A view answers a double click only on the row the button went down on.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
+    }
+
+    // Report cards and result slips are built elsewhere; until then the buttons say so.
+    void toolsBuiltElsewhereSaySo_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("print") << "Print Report Card"
+                               << "Printing report cards is not available yet.";
+        QTest::newRow("pdf") << "Export PDF Report"
+                             << "Report-card PDF export is not available yet.";
+        QTest::newRow("slips") << "SMS Result Slips"
+                               << "Sending result slips by SMS or WhatsApp is not available yet.";
+    }
+
+    void toolsBuiltElsewhereSaySo() {
+        QFETCH(QString, button);
+        AssessmentsPage page;
+        buttonWithText(&page, button)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("information"));
+        QCOMPARE(m_fixture->prompts.messages.first().title, button);
+        QTEST(m_fixture->prompts.messages.first().text, "text");
+    }
+
+    void screenshot() {
+        const QString g7 = QStringLiteral("Grade 7 (JSS)");
+        const QStringList names{QStringLiteral("Amina Hassan"), QStringLiteral("Baraka Otieno"),
+                                QStringLiteral("Chege Kamau"), QStringLiteral("Dalia Wanjiru")};
+        const QStringList subjects{QStringLiteral("Mathematics"), QStringLiteral("English Language"),
+                                   QStringLiteral("Kiswahili Lugha"), QStringLiteral("Integrated Science"),
+                                   QStringLiteral("Social Studies & Citizenship")};
+        for (int i = 0; i < names.size(); ++i) {
+            const int id = addLearner(QStringLiteral("ADM-2026-%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+                                      names.at(i), g7);
+            for (int s = 0; s < subjects.size(); ++s)
+                addMark(id, subjects.at(s), 35 + (i * 17 + s * 11) % 64);
+        }
+        AssessmentsPage page;
+        page.resize(1180, 760);
+        QVERIFY(keepScreenshot(&page, QStringLiteral("assessments-page")));
+    }
+
+private:
+    std::unique_ptr<AssessmentsFixture> m_fixture;
+};
+
+QTEST_MAIN(AssessmentsPageTest)
+#include "tst_assessmentspage.moc"

@@ -1,0 +1,506 @@
+// The mark dialog and the multi-paper calculator, driven through their widgets: the live
+// grade preview, what is saved, a refused save that keeps the dialog open, an edit that keeps
+// its learner, the subjects offered, the weighting presets and the stored rounding.
+
+#include "AssessmentsFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QString kGrade7 = QStringLiteral("Grade 7 (JSS)");
+
+QDoubleSpinBox *spin(QDialog *dialog, const QString &name) {
+    return child<QDoubleSpinBox>(dialog, name);
+}
+
+int clickSave(QDialog *dialog) {
+    dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    return dialog->result();
+}
+
+QString cbcPreview(double score) {
+    const GradeResult grade =
+        CurriculumRegistry::instance()->gradeForScore(QStringLiteral("kenyan_cbc"), score);
+    return QStringLiteral("[CBC] %1 (%2 pts) — %3")
+        .arg(grade.code, QString::number(grade.points), grade.descriptor);
+}
+
+// The one stored mark's fields that a dialog decides.
+struct StoredMark {
+    int id = 0;
+    int studentId = 0;
+    QString subject, term, year, examType, remarks;
+    double score = 0.0;
+};
+
+StoredMark storedMark(const QString &where = QStringLiteral("1=1")) {
+    QSqlQuery query(DatabaseManager::instance()->database());
+    query.exec(
+        QStringLiteral("SELECT id, student_id, subject, term, academic_year, exam_type, teacher_remarks, "
+                       "score FROM assessments WHERE %1 ORDER BY id DESC LIMIT 1")
+            .arg(where));
+    StoredMark mark;
+    if (!query.next()) return mark;
+    mark = {query.value(0).toInt(),    query.value(1).toInt(),    query.value(2).toString(),
+            query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+            query.value(6).toString(), query.value(7).toDouble()};
+    return mark;
+}
+
+int markCount() {
+    return scalar(DatabaseManager::instance()->database(), QStringLiteral("SELECT COUNT(*) FROM assessments"))
+        .toInt();
+}
+
+} // namespace
+
+class MarkDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<AssessmentsFixture>();
+        QVERIFY(m_fixture->ok());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void recordsAMarkWithALivePreview() {
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 2")));
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7,
+                                     QStringLiteral("East"));
+        AssessmentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *learner = child<QComboBox>(dialog, QStringLiteral("learnerBox"));
+            auto *term = child<QComboBox>(dialog, QStringLiteral("termBox"));
+            auto *grade = child<QLabel>(dialog, QStringLiteral("gradePreview"));
+            QDoubleSpinBox *score = spin(dialog, QStringLiteral("scoreBox"));
+            [&] {
+                QCOMPARE(comboItems(learner),
+                         QStringList{QStringLiteral("Amina Hassan (ADM-001 - Grade 7 (JSS) East)")});
+                QVERIFY(learner->isEnabled());
+                QCOMPARE(comboItems(term), QStringList({QStringLiteral("Term 1"), QStringLiteral("Term 2"),
+                                                        QStringLiteral("Term 3")}));
+                QCOMPARE(term->currentText(), QStringLiteral("Term 2"));
+                QCOMPARE(score->value(), 75.0);
+                QCOMPARE(grade->text(), cbcPreview(75));
+                // Typed digit by digit, the preview follows each keystroke.
+                score->selectAll();
+                QTest::keyClick(score, Qt::Key_9);
+                QCOMPARE(grade->text(), cbcPreview(9));
+                QTest::keyClick(score, Qt::Key_3);
+                QCOMPARE(grade->text(), cbcPreview(93));
+                QCOMPARE(grade->styleSheet(), QStringLiteral("font-weight: 700; color: #059669;"));
+            }();
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral(" Mathematics "));
+            child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
+                ->setText(QStringLiteral("  Sharp reasoning "));
+            return clickSave(dialog);
+        };
+        buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Record Assessment Score")});
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+
+        const StoredMark mark = storedMark();
+        QCOMPARE(mark.studentId, amina);
+        QCOMPARE(mark.subject, QStringLiteral("Mathematics"));
+        QCOMPARE(mark.term, QStringLiteral("Term 2"));
+        QCOMPARE(mark.year, QStringLiteral("2026"));
+        QCOMPARE(mark.examType, QStringLiteral("Summative Assessment"));
+        QCOMPARE(mark.score, 93.0);
+        QCOMPARE(mark.remarks, QStringLiteral("Sharp reasoning"));
+        QCOMPARE(page.table()->model()->rowCount(), 1);
+    }
+
+    // What was typed stays on screen after a refusal, and a corrected save goes through.
+    void refusedSaveKeepsTheDialogOpen_data() {
+        QTest::addColumn<bool>("withLearner");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no learner listed") << false << "Mathematics"
+                                           << "FOREIGN KEY constraint failed";
+        QTest::newRow("no subject") << true << "   "
+                                    << "Learner, subject, and numeric score (0-100) are required.";
+    }
+
+    void refusedSaveKeepsTheDialogOpen() {
+        QFETCH(bool, withLearner);
+        QFETCH(QString, subject);
+        QFETCH(QString, message);
+        if (withLearner) addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        int firstResult = -1;
+        QString remarksAfter;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *subjectBox = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
+            subjectBox->setCurrentText(subject);
+            child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
+                ->setText(QStringLiteral("Typed with care"));
+            firstResult = clickSave(dialog);
+            remarksAfter = child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))->text();
+            if (!withLearner) return int(QDialog::Rejected);
+            subjectBox->setCurrentText(QStringLiteral("English"));
+            return clickSave(dialog);
+        };
+        page.onRecordAssessment();
+        QCOMPARE(firstResult, int(QDialog::Rejected));
+        QCOMPARE(remarksAfter, QStringLiteral("Typed with care"));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(message),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(markCount(), withLearner ? 1 : 0);
+        if (withLearner) QCOMPARE(storedMark().subject, QStringLiteral("English"));
+    }
+
+    // Editing writes to the same mark and never moves it to another learner or term, even when the
+    // learner is no longer listed for the one editing.
+    void editKeepsItsLearner_data() {
+        QTest::addColumn<bool>("asTeacher");
+        QTest::addColumn<bool>("changeFields");
+        QTest::newRow("principal, changed") << false << true;
+        QTest::newRow("principal, unchanged") << false << false;
+        QTest::newRow("teacher without the learner, changed") << true << true;
+    }
+
+    void editKeepsItsLearner() {
+        QFETCH(bool, asTeacher);
+        QFETCH(bool, changeFields);
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"),
+                   QStringLiteral("Grade 9 (JSS)"));
+        const int baraka = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"),
+                                      QStringLiteral("Grade 8 (JSS)"));
+        const int id = addMark(baraka, QStringLiteral("Kiswahili"), 66.5, QStringLiteral("Term 1"),
+                               QStringLiteral("Mid-Term CAT"), QStringLiteral("Steady"));
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("UPDATE assessments SET academic_year = '2025' WHERE id = %1").arg(id)));
+        if (asTeacher) {
+            // Teaches Kiswahili in Grade 9 only: Baraka's Kiswahili mark is visible, Baraka is not listed.
+            const int staff = addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"),
+                                       QStringLiteral("jachieng"));
+            QVERIFY(addLesson(QStringLiteral("Grade 9 (JSS)"), QStringLiteral("Monday"), QStringLiteral("P1"),
+                              QStringLiteral("Kiswahili"), staff));
+            AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Jane Achieng"),
+                                       QStringLiteral("jachieng"));
+        }
+        AssessmentsPage page;
+        QCOMPARE(page.pageMarks().size(), 1);
+        QStringList learnerItems;
+        bool learnerEnabled = true;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *learner = child<QComboBox>(dialog, QStringLiteral("learnerBox"));
+            learnerItems = comboItems(learner);
+            learnerEnabled = learner->isEnabled();
+            [&] {
+                QCOMPARE(learner->currentData().toInt(), baraka);
+                QCOMPARE(child<QComboBox>(dialog, QStringLiteral("subjectBox"))->currentText(),
+                         QStringLiteral("Kiswahili"));
+                QCOMPARE(spin(dialog, QStringLiteral("scoreBox"))->value(), 66.5);
+            }();
+            if (changeFields) {
+                spin(dialog, QStringLiteral("scoreBox"))->setValue(55);
+                child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 3"));
+            }
+            return clickSave(dialog);
+        };
+        page.onEditAssessment();
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
+        QVERIFY(!learnerEnabled);
+        QVERIFY(learnerItems.contains(QStringLiteral("Baraka Otieno (ADM-002 - Grade 8 (JSS) North)")));
+        QCOMPARE(learnerItems.size(), 2);
+
+        QCOMPARE(markCount(), 1);
+        const StoredMark mark = storedMark();
+        QCOMPARE(mark.id, id);
+        QCOMPARE(mark.studentId, baraka);
+        QCOMPARE(mark.subject, QStringLiteral("Kiswahili"));
+        QCOMPARE(mark.term, changeFields ? QStringLiteral("Term 3") : QStringLiteral("Term 1"));
+        QCOMPARE(mark.score, changeFields ? 55.0 : 66.5);
+        QCOMPARE(mark.year, QStringLiteral("2025"));
+        QCOMPARE(mark.examType, QStringLiteral("Mid-Term CAT"));
+        QCOMPARE(mark.remarks, QStringLiteral("Steady"));
+    }
+
+    // A mark whose term is not one of the three offered keeps it through an edit.
+    void editKeepsAnUnlistedTerm() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int id = addMark(amina, QStringLiteral("Mathematics"), 70);
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("UPDATE assessments SET term = 'Term 4' WHERE id = %1").arg(id)));
+        AssessmentsPage page;
+        QString shownTerm;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            shownTerm = child<QComboBox>(dialog, QStringLiteral("termBox"))->currentText();
+            return clickSave(dialog);
+        };
+        page.onEditAssessment();
+        QCOMPARE(shownTerm, QStringLiteral("Term 4"));
+        QCOMPARE(storedMark().term, QStringLiteral("Term 4"));
+    }
+
+    // A teacher's own subjects come first; the learner's curriculum decides the rest and the scale.
+    void subjectChoicesFollowTheLearner() {
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
+        addLearner(QStringLiteral("ADM-002"), QStringLiteral("Ava Smith"), kGrade7, QStringLiteral("North"),
+                   QStringLiteral("Active"), QStringLiteral("american_k12"));
+        const int staff =
+            addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"), QStringLiteral("jachieng"));
+        QVERIFY(addLesson(kGrade7, QStringLiteral("Monday"), QStringLiteral("P1"),
+                          QStringLiteral("Mathematics"), staff));
+        QVERIFY(addLesson(kGrade7, QStringLiteral("Monday"), QStringLiteral("P2"), QStringLiteral("Science"),
+                          staff));
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Jane Achieng"),
+                                   QStringLiteral("jachieng"));
+        AssessmentsPage page;
+        QStringList cbcSubjects, usSubjects;
+        QString usPreview;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *learner = child<QComboBox>(dialog, QStringLiteral("learnerBox"));
+            auto *subjects = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
+            learner->setCurrentIndex(0);
+            cbcSubjects = comboItems(subjects);
+            learner->setCurrentIndex(1);
+            usSubjects = comboItems(subjects);
+            usPreview = child<QLabel>(dialog, QStringLiteral("gradePreview"))->text();
+            return int(QDialog::Rejected);
+        };
+        page.onRecordAssessment();
+        CurriculumRegistry *registry = CurriculumRegistry::instance();
+        for (const QStringList &subjects : {cbcSubjects, usSubjects}) {
+            QCOMPARE(subjects.mid(0, 2),
+                     QStringList({QStringLiteral("Mathematics"), QStringLiteral("Science")}));
+            QCOMPARE(QStringList(subjects).removeDuplicates(), 0);
+        }
+        for (const QString &area : registry->learningAreasFor(QStringLiteral("kenyan_cbc")))
+            QVERIFY2(cbcSubjects.contains(area), qPrintable(area));
+        for (const QString &area : registry->learningAreasFor(QStringLiteral("american_k12"))) {
+            QVERIFY2(usSubjects.contains(area), qPrintable(area));
+            QVERIFY(!cbcSubjects.contains(area));
+        }
+        QVERIFY2(usPreview.startsWith(QStringLiteral("[US-K12] ")), qPrintable(usPreview));
+        QCOMPARE(markCount(), 0);
+    }
+
+    void weightedPresets_data() {
+        QTest::addColumn<int>("preset");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<bool>("thirdShown");
+        QTest::addColumn<QList<double>>("maxima");
+        QTest::addColumn<QList<double>>("weights");
+        QTest::addColumn<double>("thirdScore");
+        QTest::newRow("KCSE three papers")
+            << 0
+            << QStringList{QStringLiteral("Paper 1 (Theory):"), QStringLiteral("Paper 2 (Theory):"),
+                           QStringLiteral("Paper 3 (Practical):")}
+            << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40} << 30.0;
+        QTest::newRow("CBC SBA split")
+            << 1
+            << QStringList{QStringLiteral("KNEC SBA Score:"), QStringLiteral("Summative Exam:"),
+                           QStringLiteral("Component 3 (Unused):")}
+            << false << QList<double>{100, 100, 40} << QList<double>{60, 40, 0} << 0.0;
+        QTest::newRow("KCSE two papers")
+            << 2
+            << QStringList{QStringLiteral("Paper 1:"), QStringLiteral("Paper 2:"),
+                           QStringLiteral("Paper 3 (Practical):")}
+            << false << QList<double>{100, 100, 40} << QList<double>{50, 50, 0} << 0.0;
+        QTest::newRow("custom") << 3
+                                << QStringList{QStringLiteral("Paper / CAT 1:"),
+                                               QStringLiteral("Paper / CAT 2:"),
+                                               QStringLiteral("Paper / Practical 3:")}
+                                << true << QList<double>{80, 80, 40} << QList<double>{30, 30, 40} << 30.0;
+    }
+
+    void weightedPresets() {
+        QFETCH(int, preset);
+        QFETCH(QStringList, labels);
+        QFETCH(bool, thirdShown);
+        QFETCH(QList<double>, maxima);
+        QFETCH(QList<double>, weights);
+        QFETCH(double, thirdScore);
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            [&] {
+                QCOMPARE(comboItems(child<QComboBox>(dialog, QStringLiteral("examTypeBox"))),
+                         QStringList({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
+                                      QStringLiteral("KPSEA / KJSEA School-Based"),
+                                      QStringLiteral("Summative Assessment")}));
+                child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
+                auto *form = dialog->findChild<QFormLayout *>();
+                for (int i = 0; i < 3; ++i) {
+                    QCOMPARE(child<QLabel>(dialog, QStringLiteral("paperLabel%1").arg(i + 1))->text(),
+                             labels.at(i));
+                    QCOMPARE(spin(dialog, QStringLiteral("paperMaximum%1").arg(i + 1))->value(),
+                             maxima.at(i));
+                    QCOMPARE(spin(dialog, QStringLiteral("paperWeight%1").arg(i + 1))->value(),
+                             weights.at(i));
+                }
+                QCOMPARE(form->isRowVisible(spin(dialog, QStringLiteral("paperScore3"))->parentWidget()),
+                         thirdShown);
+                QCOMPARE(spin(dialog, QStringLiteral("paperScore3"))->value(), thirdScore);
+                QCOMPARE(spin(dialog, QStringLiteral("paperWeight1"))->suffix(), QStringLiteral("%"));
+            }();
+            return int(QDialog::Rejected);
+        };
+        page.onRecordWeightedAssessment();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator")});
+        QCOMPARE(markCount(), 0);
+    }
+
+    // Each case: the preset chosen, then the papers typed (score, maximum, weight; a negative value
+    // leaves a box as it is), the preview's figure and breakdown, and the score stored.
+    void weightedScores_data() {
+        QTest::addColumn<QList<int>>("presets");
+        QTest::addColumn<QList<double>>("papers");
+        QTest::addColumn<QString>("finalText");
+        QTest::addColumn<QString>("breakdown");
+        QTest::addColumn<double>("stored");
+        const QList<double> keep{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+        QTest::newRow("KCSE defaults round half up") << QList<int>{0} << keep << "74.3"
+                                                     << "[P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]" << 74.3;
+        QTest::newRow("KCSE caps theory and practical")
+            << QList<int>{0} << QList<double>{100, -1, -1, 90, -1, -1, 50, -1, -1} << "100.0"
+            << "[P1:100/80 + P2:90/80 (60%), P3:50/40 (40%)]" << 100.0;
+        QTest::newRow("changed maximum takes the weighted rule")
+            << QList<int>{0} << QList<double>{-1, 100, -1, -1, -1, -1, -1, -1, -1} << "69.9"
+            << "[C1:58/100 (30%), C2:60/80 (30%), C3:30/40 (40%)]" << 69.9;
+        QTest::newRow("SBA split") << QList<int>{1} << QList<double>{70, 100, -1, 50, 100, -1, -1, -1, -1}
+                                   << "62.0"
+                                   << "[C1:70/100 (60%), C2:50/100 (40%)]" << 62.0;
+        QTest::newRow("over the maximum counts as full")
+            << QList<int>{2} << QList<double>{150, -1, -1, 50, -1, -1, -1, -1, -1} << "75.0"
+            << "[C1:150/100 (50%), C2:50/100 (50%)]" << 75.0;
+        QTest::newRow("no weight at all")
+            << QList<int>{3} << QList<double>{-1, -1, 0, -1, -1, 0, -1, -1, 0} << "0.0"
+            << "[C1:58/80 (0%), C2:60/80 (0%)]" << 0.0;
+        QTest::newRow("third paper back without weight")
+            << QList<int>{1, 3} << QList<double>{70, -1, -1, 50, -1, -1, -1, -1, -1} << "62.0"
+            << "[C1:70/100 (60%), C2:50/100 (40%)]" << 62.0;
+        QTest::newRow("third paper weighted again")
+            << QList<int>{1, 3} << QList<double>{70, -1, 50, 50, -1, 30, 20, 40, 20} << "60.0"
+            << "[C1:70/100 (50%), C2:50/100 (30%), C3:20/40 (20%)]" << 60.0;
+    }
+
+    void weightedScores() {
+        QFETCH(QList<int>, presets);
+        QFETCH(QList<double>, papers);
+        QFETCH(QString, finalText);
+        QFETCH(QString, breakdown);
+        QFETCH(double, stored);
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        QString preview;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            for (int preset : presets)
+                child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
+            const QStringList boxes{QStringLiteral("paperScore"), QStringLiteral("paperMaximum"),
+                                    QStringLiteral("paperWeight")};
+            for (int i = 0; i < 9; ++i)
+                if (papers.at(i) >= 0)
+                    spin(dialog, boxes.at(i % 3) + QString::number(i / 3 + 1))->setValue(papers.at(i));
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Chemistry"));
+            preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
+            return clickSave(dialog);
+        };
+        page.onRecordWeightedAssessment();
+
+        const QString firstLine = preview.section(QLatin1Char('\n'), 0, 0);
+        QVERIFY2(firstLine.startsWith(QStringLiteral("Final Score: %1%   •   [CBC] ").arg(finalText)),
+                 qPrintable(preview));
+        QCOMPARE(preview.section(QLatin1Char('\n'), 1), QStringLiteral("Breakdown: ") + breakdown);
+        const StoredMark mark = storedMark();
+        QCOMPARE(mark.studentId, amina);
+        QCOMPARE(mark.score, stored);
+        QCOMPARE(mark.remarks, breakdown);
+        QCOMPARE(mark.examType, QStringLiteral("End-Term Exam"));
+        QCOMPARE(mark.year, QStringLiteral("2026"));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Weighted Assessment Recorded"));
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral("Saved Chemistry weighted score: %1%.").arg(finalText));
+        QCOMPARE(page.totalRows(), 1);
+    }
+
+    void weightedNoteAndRefusal() {
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        int firstResult = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *subject = child<QComboBox>(dialog, QStringLiteral("subjectBox"));
+            subject->setCurrentText(QString());
+            child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
+                ->setText(QStringLiteral(" Practical was strong "));
+            child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
+                ->setCurrentText(QStringLiteral(" KCSE Trial / Mock "));
+            firstResult = clickSave(dialog);
+            subject->setCurrentText(QStringLiteral("Biology"));
+            return clickSave(dialog);
+        };
+        page.onRecordWeightedAssessment();
+        QCOMPARE(firstResult, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Save Failed"));
+        const StoredMark mark = storedMark();
+        QCOMPARE(mark.subject, QStringLiteral("Biology"));
+        QCOMPARE(mark.examType, QStringLiteral("KCSE Trial / Mock"));
+        QCOMPARE(mark.remarks,
+                 QStringLiteral("Practical was strong [P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]"));
+        QCOMPARE(markCount(), 1);
+    }
+
+    void weightedNeedsLearners() {
+        AssessmentsPage page;
+        page.onRecordWeightedAssessment();
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("No Students"));
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral("Enroll learners before recording multi-paper assessments."));
+    }
+
+    void screenshots() {
+        addLearner(QStringLiteral("ADM-2026-001"), QStringLiteral("Amina Hassan"), kGrade7,
+                   QStringLiteral("East"));
+        AssessmentsPage page;
+        bool kept = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            if (dialog->windowTitle() == QLatin1String("Record Assessment Score"))
+                kept = keepScreenshot(dialog, QStringLiteral("assessment-entry-dialog"));
+            else
+                kept = kept && keepScreenshot(dialog, QStringLiteral("weighted-calculator"));
+            return int(QDialog::Rejected);
+        };
+        page.onRecordAssessment();
+        page.onRecordWeightedAssessment();
+        QVERIFY(kept);
+    }
+
+private:
+    std::unique_ptr<AssessmentsFixture> m_fixture;
+};
+
+QTEST_MAIN(MarkDialogsTest)
+#include "tst_markdialogs.moc"
