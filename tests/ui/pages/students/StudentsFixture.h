@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
+#include <QPushButton>
 #include <QWidget>
 
 namespace quellora::test {
@@ -25,6 +26,12 @@ public:
         return ScriptedPrompts::saveFileName(parent, title, suggested, filter);
     }
 };
+
+inline QPushButton *buttonWithText(QWidget &parent, const QString &text) {
+    for (QPushButton *button : parent.findChildren<QPushButton *>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
 
 class StudentsFixture {
 public:

@@ -1,6 +1,7 @@
 // The bulk import dialog with its template, and the senior pathway dialog.
 
 #include "StudentsFixture.h"
+#include "support/TestFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentsPage.h"
@@ -21,20 +22,6 @@
 using namespace Qt::StringLiterals;
 using namespace quellora;
 using namespace quellora::test;
-
-namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeText(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-} // namespace
 
 class StudentImportPathwayTest : public QObject {
     Q_OBJECT
@@ -87,13 +74,7 @@ private slots:
             QTest::mouseClick(import->importButton(), Qt::LeftButton);
             return import->result();
         };
-        QTest::mouseClick(
-            [&] {
-                for (QPushButton *b : page.findChildren<QPushButton *>())
-                    if (b->text() == QLatin1String("Import Students CSV")) return b;
-                return static_cast<QPushButton *>(nullptr);
-            }(),
-            Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Student CSV Import Complete")});
         QCOMPARE(m_fixture->prompts.messages[0].text, summary);
         QCOMPARE(page.displayedStudents().size(), listed);
@@ -131,7 +112,7 @@ private slots:
         dialog.textBox()->setPlainText(QStringLiteral("typed before"));
 
         const QString good = m_fixture->filePath(QStringLiteral("register.csv"));
-        QVERIFY(writeText(good, "AdmissionNo,FullName\r\nADM-9,Wairimu Njoki\r\n"));
+        QVERIFY(writeFileBytes(good, "AdmissionNo,FullName\r\nADM-9,Wairimu Njoki\r\n"));
         m_fixture->prompts.fileNames.enqueue(good);
         QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
         QCOMPARE(dialog.textBox()->toPlainText(),
@@ -175,7 +156,7 @@ private slots:
             "ADM-2026-102,Brian Kiprono Mutai,Male,2012-08-20,NEM-2026-012,Grade 8,North,General CBC (PP1 - "
             "Grade "
             "9),Day Scholar,Joseph Kiprotich Mutai,+254723456789\n";
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(readFileBytes(path), expected);
         QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{u"quellora_students_import_template.csv"_s});
         QCOMPARE(m_fixture->messageTitles(), QStringList{u"Template Saved"_s});
         QCOMPARE(m_fixture->prompts.messages[0].text, QStringLiteral("Template saved to:\n%1").arg(path));

@@ -2,6 +2,7 @@
 // narrowed list, the two exports, deletion and who may change the register.
 
 #include "StudentsFixture.h"
+#include "support/TestFiles.h"
 #include "ui/pages/students/StudentTableModel.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/shell/StyleKit.h"
@@ -26,17 +27,6 @@ using namespace quellora;
 using namespace quellora::test;
 
 namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QPushButton *buttonWithText(QWidget &page, const QString &text) {
-    for (QPushButton *button : page.findChildren<QPushButton *>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
 
 QComboBox *filter(QWidget &page, const char *name) {
     return page.findChild<QComboBox *>(QString::fromLatin1(name));
@@ -328,7 +318,8 @@ private slots:
         m_fixture->prompts.fileNames.enqueue(path);
         QTest::mouseClick(buttonWithText(page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{QStringLiteral("nemis_students_export.csv")});
-        QCOMPARE(readAll(path), readAll(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/learner_list.csv")));
+        QCOMPARE(readFileBytes(path),
+                 readFileBytes(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/learner_list.csv")));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("Export Complete"));
         QCOMPARE(m_fixture->prompts.messages[0].text,
@@ -339,8 +330,9 @@ private slots:
             ->setText(QStringLiteral("nobody at all"));
         m_fixture->prompts.fileNames.enqueue(path);
         page.onExportCsv();
-        QCOMPARE(readAll(path), QByteArray("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,"
-                                           "BoardingStatus,GuardianName,GuardianPhone,FeeBalance\n"));
+        QCOMPARE(readFileBytes(path),
+                 QByteArray("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,"
+                            "BoardingStatus,GuardianName,GuardianPhone,FeeBalance\n"));
         QCOMPARE(m_fixture->prompts.messages.last().text,
                  QStringLiteral("Exported 0 student records to %1").arg(path));
 
@@ -428,7 +420,7 @@ private slots:
                                      u"Senior School Placement (Grade 10)"_s}));
         QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{suggested});
         const QString chosen = series.isEmpty() ? QStringLiteral("KJSEA (Grade 9)") : series;
-        const QStringList lines = QString::fromUtf8(readAll(path)).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), admissions.size() + 1);
         for (int i = 0; i < admissions.size(); ++i) {
             QVERIFY2(lines.at(i + 1).startsWith(QStringLiteral("\"KE-CENTRE-001\",\"%1\",\"%2\"")
