@@ -16,17 +16,6 @@
 
 namespace quellora::test {
 
-// Also remembers the names suggested to the file choosers.
-class RecordingPrompts : public ScriptedPrompts {
-public:
-    QStringList suggestedNames;
-    QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
-                         const QString &filter) override {
-        suggestedNames << suggested;
-        return ScriptedPrompts::saveFileName(parent, title, suggested, filter);
-    }
-};
-
 inline QPushButton *buttonWithText(QWidget &parent, const QString &text) {
     for (QPushButton *button : parent.findChildren<QPushButton *>())
         if (button->text() == text) return button;
@@ -111,7 +100,7 @@ public:
         return titles;
     }
 
-    RecordingPrompts prompts;
+    ScriptedPrompts prompts;
 
 private:
     ScratchDatabase m_scratch;

@@ -157,7 +157,8 @@ private slots:
             "Grade "
             "9),Day Scholar,Joseph Kiprotich Mutai,+254723456789\n";
         QCOMPARE(readFileBytes(path), expected);
-        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{u"quellora_students_import_template.csv"_s});
+        QCOMPARE(m_fixture->prompts.suggestedFileNames,
+                 QStringList{u"quellora_students_import_template.csv"_s});
         QCOMPARE(m_fixture->messageTitles(), QStringList{u"Template Saved"_s});
         QCOMPARE(m_fixture->prompts.messages[0].text, QStringLiteral("Template saved to:\n%1").arg(path));
         QVERIFY(dialog.textBox()->toPlainText().isEmpty());

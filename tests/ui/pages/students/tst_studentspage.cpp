@@ -317,7 +317,8 @@ private slots:
         const QString path = m_fixture->filePath(QStringLiteral("learners.csv"));
         m_fixture->prompts.fileNames.enqueue(path);
         QTest::mouseClick(buttonWithText(page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
-        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{QStringLiteral("nemis_students_export.csv")});
+        QCOMPARE(m_fixture->prompts.suggestedFileNames,
+                 QStringList{QStringLiteral("nemis_students_export.csv")});
         QCOMPARE(readFileBytes(path),
                  readFileBytes(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/learner_list.csv")));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
@@ -418,7 +419,7 @@ private slots:
         QCOMPARE(label, QStringLiteral("Select KNEC Examination Series:"));
         QCOMPARE(items, (QStringList{u"KJSEA (Grade 9)"_s, u"KPSEA (Grade 6)"_s, u"KCSE (Form 4)"_s,
                                      u"Senior School Placement (Grade 10)"_s}));
-        QCOMPARE(m_fixture->prompts.suggestedNames, QStringList{suggested});
+        QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList{suggested});
         const QString chosen = series.isEmpty() ? QStringLiteral("KJSEA (Grade 9)") : series;
         const QStringList lines = QString::fromUtf8(readFileBytes(path)).split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), admissions.size() + 1);
@@ -444,7 +445,7 @@ private slots:
         m_fixture->prompts.onDialog = nullptr;
         page.onExportKnecRegistrationCsv();
         QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
-        QVERIFY(m_fixture->prompts.suggestedNames.isEmpty());
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
         QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
