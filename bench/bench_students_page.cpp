@@ -69,7 +69,7 @@ bool seed(QSqlDatabase db, int learners, int feeRows) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
     const int learners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
