@@ -64,6 +64,10 @@ QWidget *StudentsPage::buildToolbar() {
     m_scopeBadge = new QPushButton(this);
     m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
     m_scopeBadge->setCursor(Qt::PointingHandCursor);
+    m_scopeBadge->setStyleSheet(
+        QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1.5px solid #bfdbfe; "
+                       "border-radius: 6px; padding: 6px 14px; font-size: 12px; "
+                       "font-weight: 700;"));
     m_scopeBadge->hide();
 
     auto *enrol = toolButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
@@ -199,13 +203,9 @@ void StudentsPage::refreshTable() {
         QString homeroom = scope.grade_level;
         if (!scope.stream.isEmpty()) homeroom += QStringLiteral(" (%1)").arg(scope.stream);
         QString badge = QStringLiteral("🔒 Teacher View: %1 & Taught Classes  •  %2 Learners")
-                            .arg(homeroom)
-                            .arg(learners.size());
+                            .arg(homeroom, QString::number(learners.size()));
         // A button reads "&" as a shortcut mark; doubled, it is shown as written.
         m_scopeBadge->setText(badge.replace(QLatin1Char('&'), QLatin1String("&&")));
-        m_scopeBadge->setStyleSheet(QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1.5px solid "
-                                                   "#bfdbfe; border-radius: 6px; padding: 6px "
-                                                   "14px; font-size: 12px; font-weight: 700;"));
         m_scopeBadge->show();
     } else {
         m_scopeBadge->hide();

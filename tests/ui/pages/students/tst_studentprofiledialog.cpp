@@ -419,6 +419,8 @@ private slots:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QApplication::processEvents();
+        const auto *title = dialog.findChild<QLabel *>(QStringLiteral("profileTitle"));
+        QCOMPARE(title->palette().color(title->foregroundRole()), QColor(dark ? "#f8fafc" : "#0f172a"));
         // The dialog stays within the screen, the tab scrolling instead, and no caption is cut.
         const QRect screen = dialog.screen()->availableGeometry();
         QVERIFY(dialog.width() <= screen.width() && dialog.height() <= screen.height());

@@ -571,6 +571,16 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QApplication::processEvents();
+        // The title keeps to the theme's text colour, also after a switch and a refresh.
+        auto *title = page.findChild<QLabel *>(QStringLiteral("studentsTitle"));
+        auto ink = [title] { return title->palette().color(title->foregroundRole()); };
+        QCOMPARE(ink(), QColor(dark ? "#f8fafc" : "#0f172a"));
+        dark ? applyLightTheme(qApp) : applyDarkTheme(qApp);
+        page.refreshTable();
+        QCOMPARE(ink(), QColor(dark ? "#0f172a" : "#f8fafc"));
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        page.refreshTable();
+        QApplication::processEvents();
         const QImage image = page.grab().toImage();
         QCOMPARE(image.size(), page.size() * page.devicePixelRatio());
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
