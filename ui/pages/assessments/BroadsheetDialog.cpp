@@ -49,9 +49,12 @@ QFrame *BroadsheetDialog::makeKpiCard(QWidget *parent, const QString &title, QLa
                                       const QString &background, const QString &border,
                                       const QString &accent) {
     auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("kpiCard"));
     card->setMinimumWidth(180);
+    // Scoped to the card itself: unscoped, the border and padding would frame each label inside too.
     card->setStyleSheet(
-        QStringLiteral("background:%1; border:1.5px solid %2; border-radius:8px; padding:8px 12px;")
+        QStringLiteral(
+            "QFrame#kpiCard { background:%1; border:1.5px solid %2; border-radius:8px; padding:8px 12px; }")
             .arg(background, border));
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);

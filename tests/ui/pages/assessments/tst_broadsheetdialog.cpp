@@ -1,0 +1,501 @@
+// The class broadsheet: cards, coloured cells and the means row; the printed page through the
+// print preview, rendered with the poppler tools; the CSV file byte for byte; a teacher's view.
+
+#include "AssessmentsFixture.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QString kGrade7 = QStringLiteral("Grade 7 (JSS)");
+
+QByteArray readAll(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs one of the poppler tools to the end; false when it could not run or failed.
+bool runTool(const QString &tool, const QStringList &arguments, QByteArray *output = nullptr) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return false;
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return false;
+    if (output) *output = process.readAllStandardOutput();
+    return true;
+}
+
+// The standard output of a poppler tool as text; empty when it failed.
+QString toolText(const QString &tool, const QStringList &arguments) {
+    QByteArray output;
+    return runTool(tool, arguments, &output) ? QString::fromUtf8(output) : QString();
+}
+
+// A class of four in Grade 7 and one learner in Grade 8: marks in three subjects, one learner with
+// none, one with a gap, names that are markup and that hold a quote.
+void seedClass() {
+    const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina \"Ami\" Hassan"), kGrade7,
+                                 QStringLiteral("East"));
+    const int tom = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Tom & Jerry <Otieno>"), kGrade7,
+                               QStringLiteral("West"));
+    addLearner(QStringLiteral("ADM-003"), QStringLiteral("Chege Kamau"), kGrade7, QStringLiteral("East"));
+    const int dalia = addLearner(QStringLiteral("ADM-004"), QStringLiteral("Dalia Wanjiru"), kGrade7,
+                                 QStringLiteral("East"));
+    const int other = addLearner(QStringLiteral("ADM-005"), QStringLiteral("Esther Njeri"),
+                                 QStringLiteral("Grade 8 (JSS)"), QStringLiteral("East"));
+    addMark(amina, QStringLiteral("Mathematics"), 80);
+    addMark(amina, QStringLiteral("English"), 65);
+    addMark(amina, QStringLiteral("Kiswahili"), 50);
+    addMark(tom, QStringLiteral("Mathematics"), 45);
+    addMark(tom, QStringLiteral("English"), 92);
+    addMark(dalia, QStringLiteral("Mathematics"), 64.9);
+    addMark(dalia, QStringLiteral("Kiswahili"), 79.9, QStringLiteral("Term 1"), QStringLiteral("Opener"));
+    addMark(other, QStringLiteral("Mathematics"), 99);
+    addMark(amina, QStringLiteral("Mathematics"), 10, QStringLiteral("Term 2"));
+}
+
+QString cellText(QTableView *table, int row, int column) {
+    return table->model()->index(row, column).data().toString();
+}
+
+int columnOf(QTableView *table, const QString &header) {
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        if (table->model()->headerData(column, Qt::Horizontal).toString() == header) return column;
+    return -1;
+}
+
+int rowOf(QTableView *table, const QString &admission) {
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        if (cellText(table, row, 1) == admission) return row;
+    return -1;
+}
+
+} // namespace
+
+class BroadsheetDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+
+    void init() {
+        m_fixture = std::make_unique<AssessmentsFixture>();
+        QVERIFY(m_fixture->ok());
+        m_files = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_files->isValid());
+    }
+    void cleanup() { m_fixture.reset(); }
+
+    void opensFromThePage() {
+        AssessmentsPage page;
+        buttonWithText(&page, QStringLiteral("Class Broadsheet"))->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{QStringLiteral("Class Broadsheet & Marksheet")});
+        QVERIFY(page.findChildren<BroadsheetDialog *>().isEmpty());
+    }
+
+    void filtersAndCards() {
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 2")));
+        seedClass();
+        BroadsheetDialog dialog;
+        auto *grade = child<QComboBox>(&dialog, QStringLiteral("gradeBox"));
+        QCOMPARE(comboItems(grade), CurriculumRegistry::instance()->mergedGradeLevels());
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("streamBox"))),
+                 QStringList{QStringLiteral("All Streams")} +
+                     CurriculumRegistry::instance()->mergedStreamNames());
+        QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("termBox"))->currentText(),
+                 QStringLiteral("Term 2"));
+        QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))),
+                 QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("Summative"),
+                              QStringLiteral("Mid-Term"), QStringLiteral("Opener")}));
+
+        child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
+        grade->setCurrentText(kGrade7);
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("4 Learners"));
+        const ClassResults &results = dialog.results();
+        QCOMPARE(
+            child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(),
+            QStringLiteral("%1% (%2)").arg(QString::number(results.class_mean, 'f', 1), results.class_grade));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(),
+                 QStringLiteral("English (78.5%)"));
+
+        // The Opener type leaves Dalia's one opener mark.
+        child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))->setCurrentText(QStringLiteral("Opener"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Dalia Wanjiru — 79.9%"));
+        child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("1 Learners"));
+    }
+
+    void aClassWithoutLearners() {
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))
+            ->setCurrentText(QStringLiteral("Grade 9 (KJSEA)"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("0 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(),
+                 QStringLiteral("0.0% (---)"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(), QStringLiteral("---"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(), QStringLiteral("---"));
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        QCOMPARE(table->model()->rowCount(), 1);
+        QVERIFY(dialog.results().subjects.size() > 0);
+        for (int i = 0; i < dialog.results().subjects.size(); ++i)
+            QCOMPARE(cellText(table, 0, 4 + i), QStringLiteral("---"));
+    }
+
+    void bestAreaTieGoesToTheFirstName() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
+        addMark(amina, QStringLiteral("Mathematics"), 70);
+        addMark(amina, QStringLiteral("English"), 70);
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(),
+                 QStringLiteral("English (70.0%)"));
+    }
+
+    void cellsAndColours_data() {
+        QTest::addColumn<QString>("admission");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("foreground");
+        QTest::newRow("80 is green") << "ADM-001"
+                                     << "Mathematics"
+                                     << "80 (EE2)"
+                                     << "#ecfdf5"
+                                     << "#047857";
+        QTest::newRow("65 is blue") << "ADM-001"
+                                    << "English"
+                                    << "65 (ME2)"
+                                    << "#eff6ff"
+                                    << "#1d4ed8";
+        QTest::newRow("50 is amber") << "ADM-001"
+                                     << "Kiswahili"
+                                     << "50 (AE1)"
+                                     << "#fffbeb"
+                                     << "#b45309";
+        QTest::newRow("45 is red") << "ADM-002"
+                                   << "Mathematics"
+                                   << "45 (AE2)"
+                                   << "#fef2f2"
+                                   << "#b91c1c";
+        QTest::newRow("64.9 is amber") << "ADM-004"
+                                       << "Mathematics"
+                                       << "65 (ME2)"
+                                       << "#fffbeb"
+                                       << "#b45309";
+        QTest::newRow("79.9 is blue") << "ADM-004"
+                                      << "Kiswahili"
+                                      << "80 (ME1)"
+                                      << "#eff6ff"
+                                      << "#1d4ed8";
+        QTest::newRow("no mark, no colour") << "ADM-002"
+                                            << "Kiswahili"
+                                            << "-"
+                                            << ""
+                                            << "";
+        QTest::newRow("mean band only colours the grade text") << "ADM-001"
+                                                               << "Overall Grade / Band"
+                                                               << "ME2"
+                                                               << ""
+                                                               << "#1d4ed8";
+        QTest::newRow("no marks at all") << "ADM-003"
+                                         << "Overall Grade / Band"
+                                         << "---"
+                                         << ""
+                                         << "#b91c1c";
+        QTest::newRow("mean") << "ADM-004"
+                              << "Mean %"
+                              << "72.4%"
+                              << ""
+                              << "";
+        QTest::newRow("total") << "ADM-004"
+                               << "Total"
+                               << "145"
+                               << ""
+                               << "";
+    }
+
+    void cellsAndColours() {
+        QFETCH(QString, admission);
+        QFETCH(QString, subject);
+        QFETCH(QString, background);
+        QFETCH(QString, foreground);
+        seedClass();
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        const int row = rowOf(table, admission);
+        const int column = columnOf(table, subject);
+        QVERIFY(row >= 0 && column >= 0);
+        const QModelIndex index = table->model()->index(row, column);
+        QTEST(index.data().toString(), "text");
+        QCOMPARE(index.data(Qt::BackgroundRole).value<QColor>(),
+                 background.isEmpty() ? QColor() : QColor(background));
+        QCOMPARE(index.data(Qt::ForegroundRole).value<QColor>(),
+                 foreground.isEmpty() ? QColor() : QColor(foreground));
+        QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    }
+
+    void headersRanksAndMeansRow() {
+        seedClass();
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        QAbstractItemModelTester tester(table->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const ClassResults &results = dialog.results();
+        QStringList headers;
+        for (int column = 0; column < table->model()->columnCount(); ++column)
+            headers << table->model()->headerData(column, Qt::Horizontal).toString();
+        QCOMPARE(headers, QStringList({QStringLiteral("Pos"), QStringLiteral("Adm No"),
+                                       QStringLiteral("Learner Full Name"), QStringLiteral("Stream")}) +
+                              results.subjects +
+                              QStringList({QStringLiteral("Total"), QStringLiteral("Mean %"),
+                                           QStringLiteral("Overall Grade / Band")}));
+        QCOMPARE(table->model()->rowCount(), 5);
+        QStringList ranks;
+        for (int row = 0; row < 4; ++row)
+            ranks << cellText(table, row, 0) + QLatin1Char(' ') + cellText(table, row, 1);
+        QCOMPARE(ranks, QStringList({QStringLiteral("1 ADM-004"), QStringLiteral("2 ADM-002"),
+                                     QStringLiteral("3 ADM-001"), QStringLiteral("4 ADM-003")}));
+        QCOMPARE(table->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignLeft | Qt::AlignVCenter));
+        const QFont gradeFont =
+            table->model()->index(0, headers.size() - 1).data(Qt::FontRole).value<QFont>();
+        QCOMPARE(gradeFont.pointSize(), 10);
+        QCOMPARE(gradeFont.weight(), QFont::Bold);
+
+        const int means = 4;
+        QCOMPARE(cellText(table, means, 0), QString());
+        QCOMPARE(cellText(table, means, 2), QStringLiteral("SUBJECT MEANS & RUBRIC:"));
+        QCOMPARE(table->model()->index(means, 2).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
+        const int maths = columnOf(table, QStringLiteral("Mathematics"));
+        QCOMPARE(
+            cellText(table, means, maths),
+            QStringLiteral("63.3% (%1)").arg(results.subject_grades.value(QStringLiteral("Mathematics"))));
+        QCOMPARE(table->model()->index(means, maths).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(0xf1, 0xf5, 0xf9));
+        QCOMPARE(table->model()->index(means, maths).data(Qt::FontRole).value<QFont>().pointSize(), 9);
+        QCOMPARE(cellText(table, means, headers.size() - 2),
+                 QStringLiteral("%1%").arg(QString::number(results.class_mean, 'f', 1)));
+        QCOMPARE(cellText(table, means, headers.size() - 1), results.class_grade);
+        QCOMPARE(table->model()->index(means, headers.size() - 1).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(0x1e, 0x40, 0xaf));
+        QCOMPARE(table->model()->index(means, headers.size() - 1).data(Qt::BackgroundRole).value<QColor>(),
+                 QColor(0xdb, 0xea, 0xfe));
+    }
+
+    // The file as written: the byte-order mark, quoted texts, numbers in their shortest form,
+    // "-" for a missing mark and a means line as wide as the header.
+    void csvExport() {
+        seedClass();
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
+        const QString path = m_files->filePath(QStringLiteral("broadsheet.csv"));
+        m_fixture->prompts.fileNames.enqueue(path);
+        child<QPushButton>(&dialog, QStringLiteral("exportButton"))->click();
+        QCOMPARE(m_fixture->prompts.suggestedFileNames,
+                 QStringList{QStringLiteral("Broadsheet_Grade7JSS_Term1_2026.csv")});
+        const QByteArray bytes = readAll(path);
+        QCOMPARE(bytes, readAll(QStringLiteral(QUELLORA_TEST_DATA_DIR "/broadsheet.golden.csv")));
+        const QStringList lines =
+            QString::fromUtf8(bytes.mid(3)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.first().count(QLatin1Char(',')), lines.last().count(QLatin1Char(',')));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Broadsheet Exported"));
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 QStringLiteral(
+                     "Successfully exported broadsheet to:\n%1\n\nCompatible natively with Microsoft Excel "
+                     "and LibreOffice Calc.")
+                     .arg(path));
+    }
+
+    void csvExportNameAndFailures_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("target"); // "" cancels, "@" is a folder
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("cancelled") << "Term 2"
+                                   << ""
+                                   << "Broadsheet_Grade7JSS_Term2_2026.csv"
+                                   << "";
+        QTest::newRow("a folder") << "Term 3"
+                                  << "@"
+                                  << "Broadsheet_Grade7JSS_Term3_2026.csv"
+                                  << "Export Failed";
+        QTest::newRow("full disk") << "Term 1"
+                                   << "/dev/full"
+                                   << "Broadsheet_Grade7JSS_Term1_2026.csv"
+                                   << "Export Failed";
+    }
+
+    void csvExportNameAndFailures() {
+        QFETCH(QString, term);
+        QFETCH(QString, target);
+        QFETCH(QString, title);
+        if (target == QLatin1String("/dev/full") && !fullDeviceAvailable())
+            QSKIP("/dev/full is not the full device here");
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(term);
+        if (!target.isEmpty())
+            m_fixture->prompts.fileNames.enqueue(target == QLatin1String("@") ? m_files->path() : target);
+        dialog.exportCsv();
+        QTEST(m_fixture->prompts.suggestedFileNames.value(0), "name");
+        QCOMPARE(m_fixture->prompts.messages.size(), title.isEmpty() ? 0 : 1);
+        if (!title.isEmpty()) {
+            QCOMPARE(m_fixture->prompts.messages.first().title, title);
+            QVERIFY(m_fixture->prompts.messages.first().text.startsWith(
+                QStringLiteral("Could not write to file: ")));
+        }
+        if (target == QLatin1String("/dev/full")) QVERIFY(fullDeviceAvailable());
+    }
+
+    // Record text cannot turn into markup in the printed document.
+    void printedTextIsEscaped() {
+        seedClass();
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
+                                                        QStringLiteral("St. Anne's <Girls>")));
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        const QString html = dialog.broadsheetHtml();
+        QVERIFY(html.contains(QStringLiteral("<h2>St. Anne's &lt;Girls&gt;</h2>")));
+        QVERIFY(
+            html.contains(QStringLiteral("<td class='learner-name'>Tom &amp; Jerry &lt;Otieno&gt;</td>")));
+        QVERIFY(html.contains(QStringLiteral("<td class='learner-name'>Amina &quot;Ami&quot; Hassan</td>")));
+        QVERIFY(html.contains(
+            QStringLiteral("CLASS BROADSHEET &amp; MARKSHEET — Grade 7 (JSS) (All Streams) — Term 1 2026")));
+        QVERIFY(!html.contains(QStringLiteral("<Otieno>")));
+    }
+
+    // Printed through the preview's paint request onto a PDF printer: one landscape A4 page with the
+    // school, the class, every learner and the signature block, in colour.
+    void printsOneLandscapePage() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        seedClass();
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        const QString pdf = m_files->filePath(QStringLiteral("broadsheet.pdf"));
+        QString previewTitle;
+        QSize previewSize;
+        m_fixture->prompts.onDialog = [&](QDialog *shown) {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(shown);
+            if (!preview) return int(QDialog::Rejected);
+            previewTitle = preview->windowTitle();
+            previewSize = preview->size();
+            QPrinter *printer = preview->printer();
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            emit preview->paintRequested(printer);
+            return int(QDialog::Accepted);
+        };
+        child<QPushButton>(&dialog, QStringLiteral("printButton"))->click();
+        QCOMPARE(previewTitle, QStringLiteral("Official Broadsheet Print Preview — Grade 7 (JSS) Term 1"));
+        QCOMPARE(previewSize, QSize(1100, 800));
+
+        const QString info = toolText(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY2(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression(
+                     QStringLiteral("Page size:\\s+84[12](\\.\\d+)? x 595(\\.\\d+)? pts \\(A4\\)"))),
+                 qPrintable(info));
+
+        const QString text =
+            toolText(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        for (const QString &expected :
+             {QStringLiteral("MWANGAZA ACADEMY"), QStringLiteral("CLASS BROADSHEET & MARKSHEET"),
+              QStringLiteral("Students: 4"), QStringLiteral("Tom & Jerry <Otieno>"),
+              QStringLiteral("Amina \"Ami\" Hassan"), QStringLiteral("SUBJECT MEANS:"),
+              QStringLiteral("Principal / Headteacher:"), QStringLiteral("School Seal")})
+            QVERIFY2(text.contains(expected, Qt::CaseSensitive),
+                     qPrintable(expected + QStringLiteral("\n") + text));
+
+        const QString prefix = m_files->filePath(QStringLiteral("page"));
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                         QStringLiteral("-singlefile"), pdf, prefix}));
+        const QImage page(prefix + QStringLiteral(".png"));
+        QVERIFY(!page.isNull());
+        QVERIFY(page.width() > page.height());
+        int coloured = 0;
+        for (int y = 0; y < page.height(); y += 2)
+            for (int x = 0; x < page.width(); x += 2)
+                if (QColor(page.pixel(x, y)).hsvSaturation() > 60) ++coloured;
+        QVERIFY2(coloured > 50, qPrintable(QString::number(coloured)));
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                            {QStringLiteral("-r"), QStringLiteral("110"), QStringLiteral("-png"),
+                             QStringLiteral("-singlefile"), pdf, prefix + QStringLiteral("-sharp")}));
+            const QImage sharp(prefix + QStringLiteral("-sharp.png"));
+            QVERIFY(sharp.save(folder + QStringLiteral("/broadsheet-print.png")));
+        }
+    }
+
+    // A teacher sees, prints and exports only the learners of their own classes.
+    void teacherSeesOwnClass() {
+        seedClass();
+        addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"), QStringLiteral("jachieng"),
+                 QStringLiteral("Grade 7 (JSS) (East)"));
+        AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Jane Achieng"),
+                                   QStringLiteral("jachieng"));
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
+                 QStringLiteral("3 Learners"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
+                 QStringLiteral("Dalia Wanjiru — 72.4%"));
+        QVERIFY(!dialog.broadsheetHtml().contains(QStringLiteral("Otieno")));
+        QVERIFY(!dialog.broadsheetCsv().contains("Otieno"));
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        QCOMPARE(rowOf(table, QStringLiteral("ADM-002")), -1);
+    }
+
+    void screenshot() {
+        seedClass();
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        dialog.resize(1180, 560);
+        QVERIFY(keepScreenshot(&dialog, QStringLiteral("broadsheet-dialog")));
+    }
+
+private:
+    std::unique_ptr<AssessmentsFixture> m_fixture;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+QTEST_MAIN(BroadsheetDialogTest)
+#include "tst_broadsheetdialog.moc"
