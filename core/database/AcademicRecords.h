@@ -229,3 +229,8 @@ struct CbcProjectRecord {
 } // namespace quellora
 
 Q_DECLARE_METATYPE(quellora::StudentRecord)
+
+// Plain values that may be moved in memory: growing a list of a school's marks or learners
+// then moves the rows instead of copying every text of every row.
+Q_DECLARE_TYPEINFO(quellora::StudentRecord, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(quellora::AssessmentRecord, Q_RELOCATABLE_TYPE);

@@ -115,16 +115,39 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
 QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
                                                           int studentId) const {
     QList<AssessmentRecord> marks;
-    QString sql = QStringLiteral(
-        "SELECT a.id, a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, a.term, "
-        "a.academic_year, a.exam_type, a.score, a.rubric_level, a.points, a.competency_summary, "
-        "a.teacher_remarks, a.assessed_at, "
-        "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
-        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
-        "FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
     const bool byGrade = gradeFilterSet(grade);
     const bool byTerm = termFilterSet(term);
     const bool byStudent = studentId > 0;
+
+    // A school's marks run to the hundred thousand while its learners number a few thousand:
+    // the learner's columns are read once per learner and shared by that learner's marks,
+    // which halves the text the driver converts on a full read.
+    struct Learner {
+        QString name, admissionNo, grade, curriculumId;
+    };
+    QHash<int, Learner> learners;
+    {
+        QString sql = QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
+                                     "COALESCE(s.curriculum_id, '') FROM students s WHERE 1=1");
+        if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+        if (byStudent) sql += QLatin1String(" AND s.id = :sid");
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) return marks;
+        if (byGrade) query.bindValue(QStringLiteral(":grade"), grade);
+        if (byStudent) query.bindValue(QStringLiteral(":sid"), studentId);
+        if (!query.exec()) return marks;
+        while (query.next())
+            learners.insert(query.value(0).toInt(),
+                            {textOrEmpty(query.value(1).toString()), textOrEmpty(query.value(2).toString()),
+                             textOrEmpty(query.value(3).toString()), query.value(4).toString()});
+    }
+
+    QString sql = QStringLiteral(
+        "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, "
+        "a.rubric_level, a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
+        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
+        "FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     if (byTerm) sql += QLatin1String(" AND a.term = :term");
     if (byStudent) sql += QLatin1String(" AND a.student_id = :sid");
@@ -144,26 +167,32 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, 
         AssessmentRecord r;
         r.id = query.value(0).toInt();
         r.student_id = query.value(1).toInt();
-        r.student_name = textOrEmpty(query.value(2).toString());
-        r.admission_no = textOrEmpty(query.value(3).toString());
-        r.grade_level = textOrEmpty(query.value(4).toString());
-        r.subject = textOrEmpty(query.value(5).toString());
-        r.term = textOrEmpty(query.value(6).toString());
-        r.academic_year = textOrEmpty(query.value(7).toString());
-        r.exam_type = textOrEmpty(query.value(8).toString());
-        r.score = query.value(9).toDouble();
-        r.rubric_level = textOrEmpty(query.value(10).toString());
-        r.points = query.value(11).toInt();
-        r.competency_summary = textOrEmpty(query.value(12).toString());
-        r.teacher_remarks = textOrEmpty(query.value(13).toString());
-        r.assessed_at = textOrEmpty(query.value(14).toString());
-        const QString stored = query.value(15).toString();
+        const auto learner = learners.constFind(r.student_id);
+        // Nothing on this connection writes between the two reads; a mark whose learner is not
+        // listed can only be one the learner filter excludes.
+        if (learner == learners.constEnd()) continue;
+        r.student_name = learner->name;
+        r.admission_no = learner->admissionNo;
+        r.grade_level = learner->grade;
+        r.subject = textOrEmpty(query.value(2).toString());
+        r.term = textOrEmpty(query.value(3).toString());
+        r.academic_year = textOrEmpty(query.value(4).toString());
+        r.exam_type = textOrEmpty(query.value(5).toString());
+        r.score = query.value(6).toDouble();
+        r.rubric_level = textOrEmpty(query.value(7).toString());
+        r.points = query.value(8).toInt();
+        r.competency_summary = textOrEmpty(query.value(9).toString());
+        r.teacher_remarks = textOrEmpty(query.value(10).toString());
+        r.assessed_at = textOrEmpty(query.value(11).toString());
+        QString stored = query.value(12).toString();
+        if (stored.isEmpty()) stored = learner->curriculumId;
+        if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
         const QString key = stored + QChar(u'\x1f') + r.grade_level;
         auto it = normalized.constFind(key);
         if (it == normalized.constEnd())
             it = normalized.insert(key, registry->normalizeCurriculumId(stored, r.grade_level));
         r.curriculum_id = it.value();
-        r.points_real = query.value(16).toDouble();
+        r.points_real = query.value(13).toDouble();
         marks.append(r);
     }
     return marks;

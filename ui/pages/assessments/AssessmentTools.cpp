@@ -4,9 +4,6 @@
 #include "core/database/DatabaseManager.h"
 
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -148,34 +145,6 @@ QString sbaReturnForScope(const QString &returnText, const QList<ClassResultRow>
     for (qsizetype i = 0; i < rows.size(); ++i)
         if (dbm->learnerInScope(rows.at(i).student, scope)) narrowed += records.at(i + 1) + QLatin1Char('\n');
     return narrowed;
-}
-
-bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error) {
-    // A device or pipe is written in place: renaming a finished file over it would replace the
-    // device itself wherever the folder is writable, as /dev is for the superuser.
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile device(path);
-        if (device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() && device.flush())
-            return true;
-        if (error) *error = device.errorString();
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error) *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace quellora

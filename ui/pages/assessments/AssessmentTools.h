@@ -70,8 +70,4 @@ ScoreBand scoreBandFor(double score);
 QString sbaReturnForScope(const QString &returnText, const QList<ClassResultRow> &rows,
                           const TeacherScope &scope);
 
-// Writes beside the target and renames over it only when every byte landed, so an earlier
-// file survives a full disk or a folder that cannot be written. The error is the system's reason.
-bool saveFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
-
 } // namespace quellora

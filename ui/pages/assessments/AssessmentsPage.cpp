@@ -28,10 +28,11 @@ QPushButton *makeToolButton(const QString &text, const QString &styleClass, QWid
     return button;
 }
 
+// Compared without folding copies of every field: a search runs over every mark of the school.
 bool markMatches(const AssessmentRecord &mark, const QString &needle) {
-    return mark.admission_no.toLower().contains(needle) || mark.student_name.toLower().contains(needle) ||
-           mark.grade_level.toLower().contains(needle) || mark.subject.toLower().contains(needle) ||
-           mark.teacher_remarks.toLower().contains(needle);
+    const auto has = [&needle](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
+    return has(mark.admission_no) || has(mark.student_name) || has(mark.grade_level) || has(mark.subject) ||
+           has(mark.teacher_remarks);
 }
 
 } // namespace

@@ -316,7 +316,7 @@ void BroadsheetDialog::exportCsv() {
         QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
     QString error;
-    if (!saveFileAtomically(path, broadsheetCsv(), &error)) {
+    if (!writeFileAtomically(path, broadsheetCsv(), &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Export Failed"),
                                      QStringLiteral("Could not write to file: %1").arg(error));
         return;

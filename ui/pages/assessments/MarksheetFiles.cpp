@@ -69,7 +69,7 @@ void saveBroadsheetTemplate(QDialog *dialog) {
         QStringLiteral("quellora_broadsheet_template.csv"), QStringLiteral("CSV Files (*.csv)"));
     if (path.isEmpty()) return;
     QString error;
-    if (!saveFileAtomically(path, broadsheetTemplate(), &error)) {
+    if (!writeFileAtomically(path, broadsheetTemplate(), &error)) {
         Prompts::instance()->warning(dialog, QStringLiteral("Export Failed"),
                                      QStringLiteral("Could not write to file: %1").arg(error));
         return;
@@ -225,7 +225,7 @@ void AssessmentsPage::onExportKnecCbaFile() {
                                 scope);
 
     QString error;
-    if (!saveFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + csv.toUtf8(), &error)) {
+    if (!writeFileAtomically(path, QByteArrayLiteral("\xEF\xBB\xBF") + csv.toUtf8(), &error)) {
         Prompts::instance()->warning(this, QStringLiteral("Export Failed"),
                                      QStringLiteral("Could not write to file: %1").arg(error));
         return;

@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.first().title, QStringLiteral("Export Failed"));
         QVERIFY(
             m_fixture->prompts.messages.first().text.startsWith(QStringLiteral("Could not write to file: ")));
-        // The device is written in place, never replaced by a finished file.
+        // A device is refused, never replaced by a finished file.
         if (target == QLatin1String("/dev/full")) QVERIFY(fullDeviceAvailable());
     }
 

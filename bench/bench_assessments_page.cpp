@@ -1,0 +1,183 @@
+// Times the marks workspace on a school-sized marks table: a principal's refresh of the
+// assessments page on "All" filters over 100,000 marks (target well under 500 ms), a search
+// keystroke, turning a page, and the class broadsheet of 300 learners by 15 subjects built and
+// printed to a 1200 dpi PDF.
+
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QVariant>
+
+#include <algorithm>
+#include <vector>
+
+using namespace quellora;
+
+namespace {
+
+double medianMs(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// `learners` learners, the first `classSize` of them in Grade 7 (JSS); `marksEach` marks each,
+// spread over 15 subjects, three terms and three exam types.
+int seedMarks(int learners, int classSize, int marksEach) {
+    QSqlDatabase db = DatabaseManager::instance()->database();
+    db.transaction();
+    QSqlQuery student(db);
+    student.prepare(QStringLiteral(
+        "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
+        "pathway, "
+        "boarding_status, guardian_name, guardian_phone, guardian_email, created_at) VALUES (?, ?, ?, "
+        "'Female', "
+        "'2013-01-01', '', ?, ?, '', 'Day', 'Guardian', '0700000000', '', '2026-01-01T08:00:00')"));
+    QSqlQuery mark(db);
+    mark.prepare(QStringLiteral(
+        "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, score, "
+        "rubric_level, points, points_real, competency_summary, teacher_remarks, assessed_at) VALUES (?, "
+        "'kenyan_cbc', ?, ?, '2026', ?, ?, 'ME1', 6, 6.0, 'Communication', ?, '2026-03-01')"));
+    const QStringList examTypes = {QStringLiteral("Opener Exam"), QStringLiteral("Mid-Term CAT"),
+                                   QStringLiteral("End-Term Exam")};
+    int marks = 0;
+    for (int id = 1; id <= learners; ++id) {
+        student.addBindValue(id);
+        student.addBindValue(QStringLiteral("ADM-2026-%1").arg(id, 5, 10, QLatin1Char('0')));
+        student.addBindValue(QStringLiteral("Learner %1").arg(id));
+        student.addBindValue(id <= classSize ? QStringLiteral("Grade 7 (JSS)")
+                                             : QStringLiteral("Grade %1").arg(1 + id % 6));
+        student.addBindValue(id % 2 ? QStringLiteral("East") : QStringLiteral("West"));
+        if (!student.exec()) return -1;
+        for (int n = 0; n < marksEach; ++n) {
+            mark.addBindValue(id);
+            mark.addBindValue(QStringLiteral("Subject %1").arg(n % 15 + 1, 2, 10, QLatin1Char('0')));
+            mark.addBindValue(QStringLiteral("Term %1").arg(n / 15 % 3 + 1));
+            mark.addBindValue(examTypes.at(n / 45 % 3));
+            mark.addBindValue(double((id * 7 + n * 13) % 101));
+            mark.addBindValue(QStringLiteral("Remark %1").arg(n % 9));
+            if (!mark.exec()) return -1;
+            ++marks;
+        }
+    }
+    if (!db.commit()) return -1;
+    QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    return marks;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QuelloraBench"));
+    const int markRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    QTextStream out(stdout);
+
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const int learners = 2000;
+    const int marksEach = std::max(1, markRows / learners);
+    int marks = 0;
+    if (!dir.isValid() || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
+        (marks = seedMarks(learners, 300, marksEach)) < 0 ||
+        !dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"))) {
+        out << "cannot create the bench database" << Qt::endl;
+        return 1;
+    }
+    UserRecord principal;
+    principal.id = 1;
+    principal.username = QStringLiteral("principal");
+    principal.fullName = QStringLiteral("Bench Principal");
+    principal.role = QStringLiteral("Principal");
+    dbm->setCurrentUser(principal);
+    applyLightTheme(&app);
+
+    // The reads on their own, to tell the database's share of a refresh from the page's.
+    std::vector<double> markReads, learnerReads;
+    QElapsedTimer timer;
+    for (int run = 0; run < 5; ++run) {
+        timer.start();
+        const int read = int(dbm->fetchAssessmentsForUser(principal, QStringLiteral("All Grades"),
+                                                          QStringLiteral("All Terms"), 0)
+                                 .size());
+        markReads.push_back(timer.nsecsElapsed() / 1e6);
+        if (read != marks) {
+            out << "read " << read << " marks of " << marks << Qt::endl;
+            return 1;
+        }
+        timer.restart();
+        dbm->fetchStudentsForUser(principal, QString(), QString(), QString(), QString());
+        learnerReads.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
+    AssessmentsPage page;
+    std::vector<double> refreshes, searches, pages;
+    auto *search = page.findChild<QLineEdit *>(QStringLiteral("assessmentSearch"));
+    for (int run = 0; run < 9; ++run) {
+        timer.start();
+        page.refreshTable();
+        refreshes.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        search->setText(run % 2 ? QStringLiteral("learner 19") : QStringLiteral("remark 3"));
+        searches.push_back(timer.nsecsElapsed() / 1e6);
+        search->clear();
+        timer.restart();
+        page.onLastPage();
+        page.onFirstPage();
+        pages.push_back(timer.nsecsElapsed() / 1e6 / 2);
+    }
+
+    // The broadsheet of the 300-learner class for one term: every subject, every exam type.
+    std::vector<double> builds;
+    double printMs = 0.0;
+    int broadsheetRows = 0, broadsheetSubjects = 0;
+    {
+        BroadsheetDialog dialog;
+        dialog.findChild<QComboBox *>(QStringLiteral("gradeBox"))
+            ->setCurrentText(QStringLiteral("Grade 7 (JSS)"));
+        for (int run = 0; run < 5; ++run) {
+            timer.restart();
+            dialog.refresh();
+            builds.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        broadsheetRows = int(dialog.results().rows.size());
+        broadsheetSubjects = int(dialog.results().subjects.size());
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("broadsheet.pdf")));
+        timer.restart();
+        dialog.renderBroadsheet(&printer);
+        printMs = timer.nsecsElapsed() / 1e6;
+    }
+
+    const double refreshMs = medianMs(refreshes);
+    out << "marks: " << marks << " over " << learners << " learners" << Qt::endl;
+    out << "assessments page refresh, principal, All filters (median of 9): "
+        << QString::number(refreshMs, 'f', 1) << " ms (target under 500 ms); slowest "
+        << QString::number(*std::max_element(refreshes.begin(), refreshes.end()), 'f', 1) << " ms"
+        << Qt::endl;
+    out << "of which: all marks read (median of 5): " << QString::number(medianMs(markReads), 'f', 1)
+        << " ms; learner list read: " << QString::number(medianMs(learnerReads), 'f', 1) << " ms" << Qt::endl;
+    out << "search keystroke (median of 9): " << QString::number(medianMs(searches), 'f', 1) << " ms"
+        << Qt::endl;
+    out << "page turn without a read (median of 9): " << QString::number(medianMs(pages), 'f', 3) << " ms"
+        << Qt::endl;
+    out << "class broadsheet " << broadsheetRows << " learners x " << broadsheetSubjects
+        << " subjects built (median of 5): " << QString::number(medianMs(builds), 'f', 1) << " ms"
+        << Qt::endl;
+    out << "broadsheet printed to a 1200 dpi PDF: " << QString::number(printMs, 'f', 1) << " ms" << Qt::endl;
+    dbm->closeDatabase();
+    return refreshMs < 500.0 ? 0 : 2;
+}
