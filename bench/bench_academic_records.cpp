@@ -2,35 +2,25 @@
 // with every balance computed, the one-learner read that pages use per action, and the
 // rate at which marks are stored (each with its graded row and audit entry).
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QVariant>
 
-#include <algorithm>
 #include <vector>
 
 using namespace quellora;
-
-namespace {
-
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-} // namespace
+using namespace quellora::bench;
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
-    const int learners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
-    const int feeRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 60000;
-    const int marks = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10000;
+    nameBenchApplication();
+    const int learners = intArgument(argc, argv, 1, 2000);
+    const int feeRows = intArgument(argc, argv, 2, 60000);
+    const int marks = intArgument(argc, argv, 3, 10000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -41,37 +31,17 @@ int main(int argc, char *argv[]) {
     }
 
     {
-        QSqlDatabase db = dbm->database();
-        db.transaction();
-        QSqlQuery student(db);
-        student.prepare(QStringLiteral(
-            "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
-            "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
-            "VALUES (?, ?, ?, 'Female', '2014-01-01', '', ?, ?, '', 'Day', 'Guardian', '0700000000', '', "
-            "'2026-01-01T08:00:00')"));
+        SchoolSeeder seeder(dbm->database());
         const QStringList streams = {QStringLiteral("East"), QStringLiteral("West"), QStringLiteral("North")};
-        for (int id = 1; id <= learners; ++id) {
-            student.addBindValue(id);
-            student.addBindValue(QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')));
-            student.addBindValue(QStringLiteral("Learner %1").arg(id));
-            student.addBindValue(QStringLiteral("Grade %1").arg(1 + id % 9));
-            student.addBindValue(streams.at(id % 3));
-            student.exec();
-        }
-        QSqlQuery fee(db);
-        fee.prepare(QStringLiteral(
-            "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
-            "reference_code, amount, term, academic_year, tx_date, recorded_by) "
-            "VALUES (?, ?, ?, 'Tuition', 'Cash', '', ?, 'Term 1', '2026', '2026-01-10', 'Bursar')"));
-        for (int row = 0; row < feeRows; ++row) {
-            fee.addBindValue(QStringLiteral("R-%1").arg(row));
-            fee.addBindValue(1 + row % learners);
-            fee.addBindValue(row % 3 == 0 ? QStringLiteral("INVOICE") : QStringLiteral("PAYMENT"));
-            fee.addBindValue(double(1000 + row % 7000));
-            fee.exec();
-        }
-        db.commit();
-        QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+        for (int id = 1; id <= learners; ++id)
+            seeder.addLearner({.id = id,
+                               .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
+                               .fullName = QStringLiteral("Learner %1").arg(id),
+                               .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+                               .stream = streams.at(id % 3)});
+        seeder.addFeeLedger(feeRows, learners);
+        seeder.commit();
+        seeder.analyze();
     }
 
     QElapsedTimer timer;

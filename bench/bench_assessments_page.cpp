@@ -3,6 +3,7 @@
 // keystroke, turning a page, and the class broadsheet of 300 learners by 15 subjects built and
 // printed to a 1200 dpi PDF.
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
@@ -13,74 +14,58 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPrinter>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QVariant>
 
 #include <algorithm>
 #include <vector>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
-
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
 
 // `learners` learners, the first `classSize` of them in Grade 7 (JSS); `marksEach` marks each,
 // spread over 15 subjects, three terms and three exam types.
 int seedMarks(int learners, int classSize, int marksEach) {
-    QSqlDatabase db = DatabaseManager::instance()->database();
-    db.transaction();
-    QSqlQuery student(db);
-    student.prepare(QStringLiteral(
-        "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
-        "pathway, "
-        "boarding_status, guardian_name, guardian_phone, guardian_email, created_at) VALUES (?, ?, ?, "
-        "'Female', "
-        "'2013-01-01', '', ?, ?, '', 'Day', 'Guardian', '0700000000', '', '2026-01-01T08:00:00')"));
-    QSqlQuery mark(db);
-    mark.prepare(QStringLiteral(
-        "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, score, "
-        "rubric_level, points, points_real, competency_summary, teacher_remarks, assessed_at) VALUES (?, "
-        "'kenyan_cbc', ?, ?, '2026', ?, ?, 'ME1', 6, 6.0, 'Communication', ?, '2026-03-01')"));
+    SchoolSeeder seeder(DatabaseManager::instance()->database());
     const QStringList examTypes = {QStringLiteral("Opener Exam"), QStringLiteral("Mid-Term CAT"),
                                    QStringLiteral("End-Term Exam")};
     int marks = 0;
     for (int id = 1; id <= learners; ++id) {
-        student.addBindValue(id);
-        student.addBindValue(QStringLiteral("ADM-2026-%1").arg(id, 5, 10, QLatin1Char('0')));
-        student.addBindValue(QStringLiteral("Learner %1").arg(id));
-        student.addBindValue(id <= classSize ? QStringLiteral("Grade 7 (JSS)")
-                                             : QStringLiteral("Grade %1").arg(1 + id % 6));
-        student.addBindValue(id % 2 ? QStringLiteral("East") : QStringLiteral("West"));
-        if (!student.exec()) return -1;
+        if (!seeder.addLearner({.id = id,
+                                .admissionNo = QStringLiteral("ADM-2026-%1").arg(id, 5, 10, QLatin1Char('0')),
+                                .fullName = QStringLiteral("Learner %1").arg(id),
+                                .grade = id <= classSize ? QStringLiteral("Grade 7 (JSS)")
+                                                         : QStringLiteral("Grade %1").arg(1 + id % 6),
+                                .stream = id % 2 ? QStringLiteral("East") : QStringLiteral("West"),
+                                .dob = QStringLiteral("2013-01-01")}))
+            return -1;
         for (int n = 0; n < marksEach; ++n) {
-            mark.addBindValue(id);
-            mark.addBindValue(QStringLiteral("Subject %1").arg(n % 15 + 1, 2, 10, QLatin1Char('0')));
-            mark.addBindValue(QStringLiteral("Term %1").arg(n / 15 % 3 + 1));
-            mark.addBindValue(examTypes.at(n / 45 % 3));
-            mark.addBindValue(double((id * 7 + n * 13) % 101));
-            mark.addBindValue(QStringLiteral("Remark %1").arg(n % 9));
-            if (!mark.exec()) return -1;
+            if (!seeder.addMark(
+                    {.studentId = id,
+                     .subject = QStringLiteral("Subject %1").arg(n % 15 + 1, 2, 10, QLatin1Char('0')),
+                     .term = QStringLiteral("Term %1").arg(n / 15 % 3 + 1),
+                     .examType = examTypes.at(n / 45 % 3),
+                     .score = double((id * 7 + n * 13) % 101),
+                     .competency = QStringLiteral("Communication"),
+                     .remarks = QStringLiteral("Remark %1").arg(n % 9)}))
+                return -1;
             ++marks;
         }
     }
-    if (!db.commit()) return -1;
-    QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    if (!seeder.commit()) return -1;
+    seeder.analyze();
     return marks;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("QuelloraBench"));
-    const int markRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    nameBenchApplication();
+    const int markRows = intArgument(argc, argv, 1, 100000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -94,11 +79,7 @@ int main(int argc, char *argv[]) {
         out << "cannot create the bench database" << Qt::endl;
         return 1;
     }
-    UserRecord principal;
-    principal.id = 1;
-    principal.username = QStringLiteral("principal");
-    principal.fullName = QStringLiteral("Bench Principal");
-    principal.role = QStringLiteral("Principal");
+    const UserRecord principal = benchPrincipal();
     dbm->setCurrentUser(principal);
     applyLightTheme(&app);
 

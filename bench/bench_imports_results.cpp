@@ -2,70 +2,51 @@
 // the marks import, and class results with the school-based assessment return for a large
 // grade in a school-sized marks table.
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QVariant>
 
-#include <algorithm>
 #include <vector>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
 
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 // 2,000 learners (300 of them in Grade 1), 12 subjects x 3 exam types x 3 terms x 2 years each.
 int fillSchool(DatabaseManager *dbm, int learners, int classSize) {
-    QSqlDatabase db = dbm->database();
-    db.transaction();
-    QSqlQuery student(db);
-    student.prepare(QStringLiteral(
-        "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
-        "pathway, "
-        "boarding_status, guardian_name, guardian_phone, guardian_email, created_at) VALUES (?, ?, ?, "
-        "'Male', "
-        "'2014-01-01', '', ?, ?, '', 'Day', 'Guardian', '0700000000', '', '2026-01-01T08:00:00')"));
-    QSqlQuery mark(db);
-    mark.prepare(QStringLiteral(
-        "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, score, "
-        "rubric_level, points, points_real, competency_summary, teacher_remarks, assessed_at) VALUES (?, "
-        "'kenyan_cbc', ?, ?, ?, ?, ?, 'ME1', 6, 6.0, '', '', '2026-03-01')"));
+    SchoolSeeder seeder(dbm->database());
     const QStringList examTypes = {QStringLiteral("Opener Exam"), QStringLiteral("Mid-Term CAT"),
                                    QStringLiteral("End-Term Exam")};
     int marks = 0;
     for (int id = 1; id <= learners; ++id) {
-        student.addBindValue(id);
-        student.addBindValue(QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')));
-        student.addBindValue(QStringLiteral("Learner %1").arg(id));
-        student.addBindValue(id <= classSize ? QStringLiteral("Grade 1")
-                                             : QStringLiteral("Grade %1").arg(2 + id % 8));
-        student.addBindValue(id % 2 ? QStringLiteral("East") : QStringLiteral("West"));
-        student.exec();
+        seeder.addLearner({.id = id,
+                           .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
+                           .fullName = QStringLiteral("Learner %1").arg(id),
+                           .grade = id <= classSize ? QStringLiteral("Grade 1")
+                                                    : QStringLiteral("Grade %1").arg(2 + id % 8),
+                           .stream = id % 2 ? QStringLiteral("East") : QStringLiteral("West"),
+                           .gender = QStringLiteral("Male")});
         for (int year = 2025; year <= 2026; ++year)
             for (int term = 1; term <= 3; ++term)
                 for (const QString &type : examTypes)
                     for (int subject = 0; subject < 12; ++subject) {
-                        mark.addBindValue(id);
-                        mark.addBindValue(QStringLiteral("Subject %1").arg(subject, 2, 10, QLatin1Char('0')));
-                        mark.addBindValue(QStringLiteral("Term %1").arg(term));
-                        mark.addBindValue(QString::number(year));
-                        mark.addBindValue(type);
-                        mark.addBindValue(double((id * 7 + subject * 13 + term) % 101));
-                        mark.exec();
+                        seeder.addMark(
+                            {.studentId = id,
+                             .subject = QStringLiteral("Subject %1").arg(subject, 2, 10, QLatin1Char('0')),
+                             .term = QStringLiteral("Term %1").arg(term),
+                             .year = QString::number(year),
+                             .examType = type,
+                             .score = double((id * 7 + subject * 13 + term) % 101)});
                         ++marks;
                     }
     }
-    db.commit();
-    QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    seeder.commit();
+    seeder.analyze();
     return marks;
 }
 
@@ -73,9 +54,9 @@ int fillSchool(DatabaseManager *dbm, int learners, int classSize) {
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
-    const int learnerRows = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
-    const int markRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 30000;
+    nameBenchApplication();
+    const int learnerRows = intArgument(argc, argv, 1, 2000);
+    const int markRows = intArgument(argc, argv, 2, 30000);
     QTextStream out(stdout);
     auto *dbm = DatabaseManager::instance();
     QTemporaryDir dir;

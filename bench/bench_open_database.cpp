@@ -1,22 +1,23 @@
 // Times openDatabase on a large existing school file: the schema procedure runs at every
 // open, so its cost on a full-sized file is what every start-up pays.
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QVariant>
 
 #include <algorithm>
+#include <vector>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    const int learners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 50000;
+    const int learners = intArgument(argc, argv, 1, 50000);
     const int marksPerLearner = 20;
     QTextStream out(stdout);
 
@@ -31,51 +32,38 @@ int main(int argc, char *argv[]) {
     QElapsedTimer fill;
     fill.start();
     {
-        QSqlDatabase db = dbm->database();
-        db.transaction();
-        QSqlQuery student(db);
-        student.prepare(
-            QStringLiteral("INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
-                           "grade_level, stream, pathway, "
-                           "boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
-                           "VALUES (?, ?, ?, 'F', '2014-01-01', '', ?, 'East', '', 'Day', 'Guardian', "
-                           "'0700000000', '', '2026-01-01')"));
-        QSqlQuery mark(db);
-        mark.prepare(QStringLiteral(
-            "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
-            "score, "
-            "rubric_level, points, competency_summary, teacher_remarks, assessed_at) "
-            "VALUES (?, 'kenyan_cbc', ?, 'Term 1', '2026', 'End Term', ?, 'ME1', 6, '', '', '2026-03-01')"));
+        SchoolSeeder seeder(dbm->database());
         for (int id = 1; id <= learners; ++id) {
-            student.addBindValue(id);
-            student.addBindValue(QStringLiteral("ADM-%1").arg(id, 6, 10, QLatin1Char('0')));
-            student.addBindValue(QStringLiteral("Learner %1").arg(id));
-            student.addBindValue(QStringLiteral("Grade %1").arg(1 + id % 9));
-            student.exec();
-            for (int m = 0; m < marksPerLearner; ++m) {
-                mark.addBindValue(id);
-                mark.addBindValue(QStringLiteral("Subject %1").arg(m));
-                mark.addBindValue(double((id * 7 + m * 13) % 101));
-                mark.exec();
-            }
+            seeder.addLearner({.id = id,
+                               .admissionNo = QStringLiteral("ADM-%1").arg(id, 6, 10, QLatin1Char('0')),
+                               .fullName = QStringLiteral("Learner %1").arg(id),
+                               .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+                               .stream = QStringLiteral("East"),
+                               .gender = QStringLiteral("F"),
+                               .createdAt = QStringLiteral("2026-01-01")});
+            for (int m = 0; m < marksPerLearner; ++m)
+                seeder.addMark({.studentId = id,
+                                .subject = QStringLiteral("Subject %1").arg(m),
+                                .examType = QStringLiteral("End Term"),
+                                .score = double((id * 7 + m * 13) % 101)});
         }
-        db.commit();
+        seeder.commit();
     }
     out << "filled " << learners << " learners and " << learners * marksPerLearner << " marks in "
         << fill.elapsed() << " ms" << Qt::endl;
     dbm->closeDatabase();
 
-    QList<qint64> times;
+    // Whole microseconds: a start-up figure needs no finer grain than a thousandth of a millisecond.
+    std::vector<double> times;
     for (int run = 0; run < 7; ++run) {
         QElapsedTimer timer;
         timer.start();
         if (!dbm->openDatabase(path)) return 1;
-        times << timer.nsecsElapsed() / 1000;
+        times.push_back(timer.nsecsElapsed() / 1000 / 1000.0);
         dbm->closeDatabase();
     }
-    std::sort(times.begin(), times.end());
-    out << "openDatabase on the large file: median " << times.at(times.size() / 2) / 1000.0 << " ms, best "
-        << times.first() / 1000.0 << " ms, worst " << times.last() / 1000.0
-        << " ms (target: well under 200 ms)" << Qt::endl;
+    const auto [best, worst] = std::minmax_element(times.begin(), times.end());
+    out << "openDatabase on the large file: median " << medianMs(times) << " ms, best " << *best
+        << " ms, worst " << *worst << " ms (target: well under 200 ms)" << Qt::endl;
     return 0;
 }

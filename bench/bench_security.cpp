@@ -2,6 +2,7 @@
 // does should be noise), the cost of a lockout sequence, audit appends, and the audit
 // verification walk at 100k and 200k entries (it runs on the GUI thread, so it must stay linear).
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
@@ -13,8 +14,8 @@
 #include <QTextStream>
 #include <QVariant>
 
-#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 using namespace quellora;
@@ -29,8 +30,7 @@ double medianMs(int runs, const std::function<void()> &work) {
         work();
         samples.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return bench::medianMs(std::move(samples));
 }
 
 // Appends through the production writer inside one transaction, which the writer joins.

@@ -2,6 +2,7 @@
 // the register read with balances, the teacher scope, the model reset and the table's column
 // sizing, drawn offscreen. Also a typed word, letter by letter, and the clearing of the box.
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/shell/StyleKit.h"
@@ -9,71 +10,48 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QVariant>
 
 #include <algorithm>
 #include <vector>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
 
-double medianMs(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
 bool seed(QSqlDatabase db, int learners, int feeRows) {
-    db.transaction();
-    QSqlQuery student(db);
-    student.prepare(QStringLiteral(
-        "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
-        "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at) "
-        "VALUES (?, ?, ?, 'Female', '2014-01-01', ?, ?, ?, '', 'Day Scholar', ?, ?, '', "
-        "'2026-01-01T08:00:00')"));
+    SchoolSeeder seeder(db);
     const QStringList streams = {QStringLiteral("East"), QStringLiteral("West"), QStringLiteral("North")};
     const QStringList names = {QStringLiteral("Achieng"), QStringLiteral("Wanjiru"),
                                QStringLiteral("Kiprono"), QStringLiteral("Mwangi"),
                                QStringLiteral("Otieno"),  QStringLiteral("Kamau")};
     for (int id = 1; id <= learners; ++id) {
-        student.addBindValue(id);
-        student.addBindValue(QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')));
-        student.addBindValue(
-            QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id));
-        student.addBindValue(QStringLiteral("UPI-%1").arg(id));
-        student.addBindValue(QStringLiteral("Grade %1").arg(1 + id % 9));
-        student.addBindValue(streams.at(id % 3));
-        student.addBindValue(QStringLiteral("Guardian %1").arg(id));
-        student.addBindValue(QStringLiteral("+2547%1").arg(10000000 + id));
-        if (!student.exec()) return false;
+        if (!seeder.addLearner(
+                {.id = id,
+                 .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
+                 .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
+                 .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+                 .stream = streams.at(id % 3),
+                 .upi = QStringLiteral("UPI-%1").arg(id),
+                 .boarding = QStringLiteral("Day Scholar"),
+                 .guardian = QStringLiteral("Guardian %1").arg(id),
+                 .guardianPhone = QStringLiteral("+2547%1").arg(10000000 + id)}))
+            return false;
     }
-    QSqlQuery fee(db);
-    fee.prepare(QStringLiteral(
-        "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
-        "payment_method, reference_code, amount, term, academic_year, tx_date, recorded_by) "
-        "VALUES (?, ?, ?, 'Tuition', 'Cash', '', ?, 'Term 1', '2026', '2026-01-10', 'Bursar')"));
-    for (int row = 0; row < feeRows; ++row) {
-        fee.addBindValue(QStringLiteral("R-%1").arg(row));
-        fee.addBindValue(1 + row % learners);
-        fee.addBindValue(row % 3 == 0 ? QStringLiteral("INVOICE") : QStringLiteral("PAYMENT"));
-        fee.addBindValue(double(1000 + row % 7000));
-        if (!fee.exec()) return false;
-    }
-    return db.commit() && QSqlQuery(db).exec(QStringLiteral("ANALYZE"));
+    return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && seeder.analyze();
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
-    const int learners = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
-    const int feeRows = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 60000;
+    nameBenchApplication();
+    const int learners = intArgument(argc, argv, 1, 2000);
+    const int feeRows = intArgument(argc, argv, 2, 60000);
     QTextStream out(stdout);
 
     QTemporaryDir dir;
@@ -83,9 +61,7 @@ int main(int argc, char *argv[]) {
         out << "cannot create the bench database" << Qt::endl;
         return 1;
     }
-    UserRecord principal;
-    principal.id = 1;
-    principal.role = QStringLiteral("Principal");
+    const UserRecord principal = benchPrincipal();
     dbm->setCurrentUser(principal);
 
     applyLightTheme(&app);
