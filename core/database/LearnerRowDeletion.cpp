@@ -1,5 +1,6 @@
 #include "core/database/LearnerRowDeletion.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QSqlError>
@@ -10,6 +11,11 @@ namespace quellora {
 
 bool deleteLearnerRowWithTrace(DatabaseManager &dbm, const QString &table, const QString &label,
                                const QString &action, int id, QString *error) {
+    // The name is formatted into the statement, so only the schema's own tables may pass.
+    if (!isSchemaTable(table)) {
+        if (error) *error = QStringLiteral("Unknown table: %1").arg(table);
+        return false;
+    }
     QSqlQuery query(dbm.database());
     query.prepare(
         QStringLiteral("DELETE FROM %1 WHERE id = ? RETURNING id, student_id, subject, score").arg(table));

@@ -1,4 +1,5 @@
 #include "core/database/DataHelpers.h"
+#include "core/database/LearnerRowDeletion.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -168,6 +169,15 @@ private slots:
                  0);
         QVERIFY(isSchemaTable(QStringLiteral("pocket_money_ledger")));
         QVERIFY(!isSchemaTable(QStringLiteral("Students")));
+
+        // The audited row deletion formats its table name into SQL too: a name that would be a
+        // valid statement deleting every mark is refused before anything runs.
+        QString error;
+        QVERIFY(!deleteLearnerRowWithTrace(
+            *DatabaseManager::instance(), QStringLiteral("assessments WHERE 1 OR id = ? --"),
+            QStringLiteral("Assessment"), QStringLiteral("ASSESSMENT_DELETED"), 1, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")), 0);
     }
 
     void scope_data() {
