@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -63,6 +64,36 @@ QStringList columnsOf(const QSqlDatabase &db, const QString &table) {
     while (info.next())
         names << info.value(1).toString();
     return names;
+}
+
+// Each column as "name|type|notnull|default|pk", sorted: a migrated table may hold its columns
+// in another physical order, but each must be declared as in a new file.
+QStringList columnDeclarations(const QSqlDatabase &db, const QString &table) {
+    QStringList declarations;
+    QSqlQuery info(db);
+    info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (info.next())
+        declarations << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(info.value(1).toString(), info.value(2).toString(), info.value(3).toString(),
+                                 info.value(4).toString(), info.value(5).toString());
+    declarations.sort();
+    return declarations;
+}
+
+// Every row of a table in id order, every column included.
+QStringList rowsOf(const QSqlDatabase &db, const QString &table) {
+    QStringList rows;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+    while (query.next()) {
+        QStringList fields;
+        for (int i = 0; i < query.record().count(); ++i)
+            fields << query.record().fieldName(i) + u'=' +
+                          (query.value(i).isNull() ? QStringLiteral("NULL") : query.value(i).toString());
+        fields.sort();
+        rows << fields.join(u'|');
+    }
+    return rows;
 }
 
 // Builds a file by hand, as an older version of the program would have left it.
@@ -521,6 +552,193 @@ private slots:
         QVERIFY(exec(db, QStringLiteral("DELETE FROM students WHERE id = 12")));
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM assessments")).toInt(),
                  1); // no key was declared in the old file
+    }
+
+    // A file from before every one of the 25 migrations: each table they touch ends up declared
+    // exactly as in a new file (only the learners' curriculum id keeps the migration's '' default),
+    // every row keeps its id and values, and a second open changes nothing.
+    void everyMigrationMatchesANewFile() {
+        const QStringList migrated = {
+            QStringLiteral("users"),           QStringLiteral("staff"),
+            QStringLiteral("students"),        QStringLiteral("assessments"),
+            QStringLiteral("audit_logs"),      QStringLiteral("classes_and_streams"),
+            QStringLiteral("school_subjects"),
+        };
+        QHash<QString, QStringList> expected;
+        {
+            ScratchDatabase fresh;
+            QVERIFY(fresh.ok());
+            for (const QString &table : migrated)
+                expected.insert(table, columnDeclarations(fresh.db(), table));
+        }
+        QStringList &students = expected[QStringLiteral("students")];
+        const qsizetype idColumn = students.indexOf(QStringLiteral("curriculum_id|TEXT|1|'kenyan_cbc'|0"));
+        QVERIFY(idColumn >= 0);
+        students[idColumn] = QStringLiteral("curriculum_id|TEXT|1|''|0");
+        students.sort();
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path,
+            {
+                QStringLiteral(
+                    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE "
+                    "NOT NULL, full_name TEXT NOT NULL, role TEXT NOT NULL, password_salt TEXT NOT "
+                    "NULL, password_hash TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, "
+                    "created_at TEXT NOT NULL)"),
+                QStringLiteral(
+                    "INSERT INTO users (id, username, full_name, role, password_salt, password_hash, "
+                    "created_at) VALUES (3, 'bursar', 'Bursar', 'Bursar', 's', 'h', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE staff (id INTEGER PRIMARY KEY AUTOINCREMENT, staff_no TEXT UNIQUE "
+                    "NOT NULL, full_name TEXT NOT NULL, tsc_number TEXT NOT NULL, role_department "
+                    "TEXT NOT NULL, phone TEXT NOT NULL, email TEXT NOT NULL, qualification TEXT NOT "
+                    "NULL, tpad_score REAL NOT NULL DEFAULT 85.0, basic_salary REAL NOT NULL DEFAULT "
+                    "0.0, status TEXT NOT NULL DEFAULT 'Active')"),
+                QStringLiteral(
+                    "INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, "
+                    "email, qualification, basic_salary) VALUES (6, 'STF-6', 'Mr Kamau', 'T6', "
+                    "'Teacher', '0700', 'k@example.org', 'BEd', 41000.5)"),
+                // The display curriculum existed before its id did.
+                QStringLiteral(
+                    "CREATE TABLE students (id INTEGER PRIMARY KEY AUTOINCREMENT, admission_no TEXT "
+                    "UNIQUE NOT NULL, full_name TEXT NOT NULL, gender TEXT NOT NULL, dob TEXT NOT "
+                    "NULL, nemis_upi TEXT NOT NULL, grade_level TEXT NOT NULL, stream TEXT NOT NULL, "
+                    "pathway TEXT NOT NULL, boarding_status TEXT NOT NULL, guardian_name TEXT NOT "
+                    "NULL, guardian_phone TEXT NOT NULL, guardian_email TEXT NOT NULL, status TEXT "
+                    "NOT NULL DEFAULT 'Active', created_at TEXT NOT NULL, curriculum TEXT NOT NULL "
+                    "DEFAULT 'Kenyan CBC (2-6-3-3-3)')"),
+                QStringLiteral(
+                    "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
+                    "grade_level, stream, pathway, boarding_status, guardian_name, guardian_phone, "
+                    "guardian_email, status, created_at, curriculum) VALUES "
+                    "(5, 'ADM-5', 'Amani', 'F', '2011-01-01', '', 'Year 10', 'Red', '', 'Day', '', "
+                    "'', '', 'Active', 'then', 'British Curriculum (IGCSE)'), "
+                    "(8, 'ADM-8', 'Baraka', 'M', '2009-02-02', '', 'Form 3', 'East', '', 'Boarding', "
+                    "'', '', '', 'Transferred', 'then', ''), "
+                    "(11, 'ADM-11', 'Chebet', 'F', '2013-03-03', '', 'Grade 8', 'West', '', 'Day', "
+                    "'', '', '', 'Active', 'then', 'Kenyan CBC (2-6-3-3-3)')"),
+                QStringLiteral(
+                    "CREATE TABLE assessments (id INTEGER PRIMARY KEY AUTOINCREMENT, student_id "
+                    "INTEGER NOT NULL, subject TEXT NOT NULL, term TEXT NOT NULL, academic_year TEXT "
+                    "NOT NULL, exam_type TEXT NOT NULL, score REAL NOT NULL, rubric_level TEXT NOT "
+                    "NULL, points INTEGER NOT NULL, competency_summary TEXT NOT NULL, teacher_remarks "
+                    "TEXT NOT NULL, assessed_at TEXT NOT NULL, FOREIGN KEY(student_id) REFERENCES "
+                    "students(id) ON DELETE CASCADE)"),
+                QStringLiteral(
+                    "INSERT INTO assessments (id, student_id, subject, term, academic_year, "
+                    "exam_type, score, rubric_level, points, competency_summary, teacher_remarks, "
+                    "assessed_at) VALUES (21, 11, 'English', 'Term 2', '2025', 'CAT', 64.5, 'ME1', "
+                    "5, '', 'Good', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, actor TEXT NOT "
+                    "NULL, action TEXT NOT NULL, details TEXT NOT NULL, created_at TEXT NOT NULL)"),
+                QStringLiteral("INSERT INTO audit_logs (id, actor, action, details, created_at) VALUES (40, "
+                               "'bursar', 'FINANCE_PAYMENT', 'RCT-1', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                    "grade_level TEXT NOT NULL, stream_name TEXT NOT NULL, class_teacher_id INTEGER "
+                    "DEFAULT 0, class_teacher_name TEXT NOT NULL DEFAULT '', room TEXT NOT NULL "
+                    "DEFAULT '', capacity INTEGER NOT NULL DEFAULT 45, academic_year TEXT NOT NULL "
+                    "DEFAULT '2026', created_at TEXT NOT NULL, UNIQUE(grade_level, stream_name))"),
+                QStringLiteral(
+                    "INSERT INTO classes_and_streams (id, grade_level, stream_name, class_teacher_id, "
+                    "room, created_at) VALUES (2, 'Grade 8', 'West', NULL, 'R2', 'then'), "
+                    "(15, 'Grade 8', 'East', 6, 'R15', 'then')"),
+                QStringLiteral(
+                    "CREATE TABLE school_subjects (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT "
+                    "UNIQUE NOT NULL, name TEXT NOT NULL, department TEXT NOT NULL, category TEXT NOT "
+                    "NULL DEFAULT 'Compulsory', applicable_grades TEXT NOT NULL DEFAULT 'All "
+                    "Grades', weekly_lessons INTEGER NOT NULL DEFAULT 5, status TEXT NOT NULL "
+                    "DEFAULT 'Active', sort_order INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT "
+                    "NULL)"),
+                QStringLiteral("INSERT INTO school_subjects (id, code, name, department, created_at) VALUES "
+                               "(9, 'ENG', 'English', 'Languages', 'then')"),
+            }));
+
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        const QSqlDatabase db = dbm->database();
+        for (const QString &table : migrated)
+            QCOMPARE(columnDeclarations(db, table), expected.value(table));
+
+        // Old rows keep their ids and values; the added columns hold their defaults.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || username || failed_attempts || locked_until FROM "
+                                           "users"))
+                     .toString(),
+                 QStringLiteral("3bursar0"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || '|' || basic_salary || '|' || assigned_class || "
+                                           "network_username || teaching_subjects FROM staff"))
+                     .toString(),
+                 QStringLiteral("6|41000.5|"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || '|' || score || '|' || teacher_remarks || '|' || "
+                                           "curriculum_id || '|' || points_real FROM assessments"))
+                     .toString(),
+                 QStringLiteral("21|64.5|Good||0.0"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT id || details || prev_hash || entry_hash FROM audit_logs"))
+                     .toString(),
+                 QStringLiteral("40RCT-1"));
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT id || code || curriculum_id FROM school_subjects")).toString(),
+            QStringLiteral("9ENGkenyan_cbc"));
+        QCOMPARE(rowsOf(db, QStringLiteral("classes_and_streams")).size(), 2);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(id || ':' || curriculum_id || ':' || "
+                                           "IFNULL(class_teacher_id, 'NULL') || ':' || room, ' ') FROM "
+                                           "(SELECT * FROM classes_and_streams ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("2:kenyan_cbc:NULL:R2 15:kenyan_cbc:6:R15"));
+
+        // Each learner's curriculum id comes from the display curriculum, else from the grade.
+        QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(id || ':' || curriculum_id || ':' || status "
+                                           "|| ':' || enrollment_type || ':' || fee_locked, ' ') FROM "
+                                           "(SELECT * FROM students ORDER BY id)"))
+                     .toString(),
+                 QStringLiteral("5:british_cambridge:Active:NEW_ADMISSION:0 8:kenyan_844:Transferred:"
+                                "NEW_ADMISSION:0 11:kenyan_cbc:Active:NEW_ADMISSION:0"));
+
+        QHash<QString, QStringList> rows;
+        for (const QString &table : migrated)
+            rows.insert(table, rowsOf(db, table));
+        const QString schema = masterDump(db);
+        dbm->closeDatabase();
+        QVERIFY(dbm->openDatabase(path));
+        QCOMPARE(masterDump(dbm->database()), schema);
+        for (const QString &table : migrated)
+            QCOMPARE(rowsOf(dbm->database(), table), rows.value(table));
+    }
+
+    // Only learners without a curriculum id are filled, a NULL counting as none.
+    void missingLearnerCurriculumIdsAreFilled() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        QVERIFY(makeLegacyFile(
+            path, {
+                      QStringLiteral(
+                          "CREATE TABLE students (id INTEGER PRIMARY KEY AUTOINCREMENT, admission_no TEXT "
+                          "UNIQUE NOT NULL, full_name TEXT NOT NULL, gender TEXT NOT NULL, dob TEXT NOT "
+                          "NULL, nemis_upi TEXT NOT NULL, grade_level TEXT NOT NULL, stream TEXT NOT NULL, "
+                          "pathway TEXT NOT NULL, boarding_status TEXT NOT NULL, guardian_name TEXT NOT "
+                          "NULL, guardian_phone TEXT NOT NULL, guardian_email TEXT NOT NULL, status TEXT "
+                          "NOT NULL DEFAULT 'Active', created_at TEXT NOT NULL, curriculum_id TEXT, "
+                          "curriculum TEXT NOT NULL DEFAULT 'Kenyan CBC (2-6-3-3-3)')"),
+                      QStringLiteral(
+                          "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
+                          "grade_level, stream, pathway, boarding_status, guardian_name, guardian_phone, "
+                          "guardian_email, created_at, curriculum_id, curriculum) VALUES "
+                          "(1, 'A1', 'A', 'F', '', '', 'Year 7', '', '', '', '', '', '', 'then', NULL, ''), "
+                          "(2, 'A2', 'B', 'F', '', '', 'Grade 4', '', '', '', '', '', '', 'then', '', "
+                          "'WAEC (WASSCE)'), "
+                          "(3, 'A3', 'C', 'F', '', '', 'Year 7', '', '', '', '', '', '', 'then', "
+                          "'ib_international', 'British Curriculum')"),
+                  }));
+        QVERIFY(DatabaseManager::instance()->openDatabase(path));
+        QCOMPARE(
+            scalar(DatabaseManager::instance()->database(),
+                   QStringLiteral("SELECT group_concat(id || ':' || curriculum_id, ' ') FROM (SELECT id, "
+                                  "curriculum_id FROM students ORDER BY id)"))
+                .toString(),
+            QStringLiteral("1:british_cambridge 2:waec_west_africa 3:ib_international"));
     }
 
     void rebuildKeepsLowerIdOfRepeatedStreams() {
