@@ -16,7 +16,8 @@ using namespace quellora::test;
 namespace {
 
 // A textual description of the whole schema: every column with its type, NOT NULL flag,
-// default and key position, every index and every foreign key, in a stable order.
+// default and key position, whether the key counts up without reuse, every index with the
+// columns it covers and every foreign key, in a stable order.
 QString describeSchema(const QSqlDatabase &db) {
     QStringList lines;
     QSqlQuery tables(db);
@@ -24,6 +25,10 @@ QString describeSchema(const QSqlDatabase &db) {
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name"));
     while (tables.next()) {
         const QString table = tables.value(0).toString();
+        if (scalar(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE name = '%1'").arg(table))
+                .toString()
+                .contains(QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT")))
+            lines << table + QStringLiteral("|autoincrement");
         QSqlQuery info(db);
         info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
         while (info.next())
@@ -40,10 +45,16 @@ QString describeSchema(const QSqlDatabase &db) {
     QSqlQuery indexes(db);
     indexes.exec(
         QStringLiteral("SELECT name, tbl_name, sql FROM sqlite_master WHERE type='index' ORDER BY name"));
-    while (indexes.next())
-        lines << QStringLiteral("index|%1|%2|%3")
-                     .arg(indexes.value(0).toString(), indexes.value(1).toString(),
+    while (indexes.next()) {
+        QStringList covered;
+        QSqlQuery columns(db);
+        columns.exec(QStringLiteral("PRAGMA index_info(%1)").arg(indexes.value(0).toString()));
+        while (columns.next())
+            covered << columns.value(2).toString();
+        lines << QStringLiteral("index|%1|%2|%3|%4")
+                     .arg(indexes.value(0).toString(), indexes.value(1).toString(), covered.join(u','),
                           indexes.value(2).toString());
+    }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
