@@ -2,10 +2,13 @@
 
 #include "support/DesktopToolStubs.h"
 
+#include <QDate>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -110,6 +113,15 @@ private slots:
                                 "quellora:// protocol handler, and .qlabackup MIME type.\n")
                      .arg(userEntryPath()));
         QVERIFY(QFileInfo::exists(userEntryPath()));
+        // The icons come from the resources compiled into the program itself.
+        for (const int size : {16, 32, 48, 64, 128, 256, 512}) {
+            const QString icon =
+                QStringLiteral("%1/icons/hicolor/%2x%2/apps/%3.png").arg(dataFolder()).arg(size).arg(kAppId);
+            QVERIFY2(QFileInfo(icon).size() > 0, qPrintable(icon));
+        }
+        QVERIFY(QFileInfo(dataFolder() + QStringLiteral("/icons/hicolor/scalable/apps/") + kAppId +
+                          QStringLiteral(".svg"))
+                    .size() > 0);
         // The caches were refreshed through the stand-ins only, in the documented order.
         QStringList tools;
         for (const QStringList &call : m_stubs->calls())
@@ -214,31 +226,38 @@ private slots:
     }
 
     void plainStartCreatesTheDatabase() {
-        // Only the database file is checked: later start-up steps (the window, sign-in) may keep
-        // the program running, so it is stopped once the file exists.
+        // Later start-up steps (the registration window) keep the program running, so the file is
+        // watched from outside and the program stopped once the open has done its work. The file
+        // is only read once its write-ahead log exists: by then the journal mode is set, and a
+        // reader can no longer get in the way of the program switching it.
         const QString database =
             dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(10000));
+        const auto complete = [&database] {
+            if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
+            return tableAndSettingCounts(database) == QStringLiteral("39/4/4");
+        };
         QElapsedTimer timer;
         timer.start();
-        while (!QFileInfo::exists(database) && process.state() != QProcess::NotRunning &&
-               timer.elapsed() < 30000)
+        while (!complete() && process.state() != QProcess::NotRunning && timer.elapsed() < 30000)
             process.waitForFinished(50);
         const bool exitedByItself = process.state() == QProcess::NotRunning;
         if (!exitedByItself) {
-            // Give the open a moment to finish writing the schema before the program is stopped.
-            process.waitForFinished(2000);
-            if (process.state() != QProcess::NotRunning) {
-                process.kill();
-                process.waitForFinished(10000);
-            }
+            process.kill();
+            process.waitForFinished(10000);
         }
         QVERIFY2(QFileInfo(database).isFile(),
                  qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
         if (exitedByItself) QCOMPARE(process.exitCode(), 0);
+        // Tables, indexes of the schema and the four default settings, in a write-ahead-log file.
+        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/4/4"));
+        QCOMPARE(readValue(database, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
+        QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                    "'academic_year'")),
+                 QString::number(QDate::currentDate().year()));
     }
 
 private:
@@ -277,6 +296,32 @@ private:
         result.out = QString::fromUtf8(process.readAllStandardOutput());
         result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
+    }
+
+    // The single value of a query on a file, read through a connection of this test's own.
+    static QString readValue(const QString &database, const QString &sql) {
+        const QString name = QStringLiteral("commandline_reader");
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(database);
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(sql) && query.next()) value = query.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+
+    // "tables/indexes/settings" of the schema in a file.
+    static QString tableAndSettingCounts(const QString &database) {
+        return readValue(database,
+                         QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                        "name NOT LIKE 'sqlite_%') || '/' || (SELECT COUNT(*) FROM "
+                                        "sqlite_master WHERE type = 'index' AND name LIKE 'idx_%') || '/' || "
+                                        "(SELECT COUNT(*) FROM school_settings)"));
     }
 
     static QStringList statusLines(const QString &out) {
