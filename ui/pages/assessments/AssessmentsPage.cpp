@@ -230,9 +230,15 @@ void AssessmentsPage::renderCurrentPage() {
     const int first = m_pageSize * m_currentPage;
     const int end = qMin(m_totalRows, first + m_pageSize);
     m_pageMarks = m_filteredMarks.mid(first, qMax(0, end - first));
+    // Resetting the model forgets the current row; the one chosen before stays chosen (the
+    // last row when the page got shorter), so "Edit Selected" after a save acts on the same row.
+    const QModelIndex current = m_table->currentIndex();
     m_model->setMarks(m_pageMarks);
-    if (m_model->rowCount() > 0 && !m_table->currentIndex().isValid())
-        m_table->setCurrentIndex(m_model->index(0, 0));
+    const int rows = m_model->rowCount();
+    if (rows > 0)
+        m_table->setCurrentIndex(current.isValid()
+                                     ? m_model->index(qMin(current.row(), rows - 1), current.column())
+                                     : m_model->index(0, 0));
 
     m_summary->setText(
         m_totalRows > 0

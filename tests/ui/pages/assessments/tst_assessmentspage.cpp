@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -480,6 +482,32 @@ private slots:
         QCOMPARE(
             lastAuditDetails(QStringLiteral("ASSESSMENT_DELETED")),
             QStringLiteral("Assessment #%1 deleted: Student #%2 Subject 40: 60.5").arg(only.id).arg(amina));
+    }
+
+    // The row chosen stays chosen when the page is read again: a second "Edit Selected" after a
+    // save opens the same mark, and a page that got shorter keeps its last row chosen.
+    void chosenRowSurvivesARefresh() {
+        seedMarks(6);
+        AssessmentsPage page;
+        QTableView *table = page.table();
+        table->setCurrentIndex(table->model()->index(3, 2));
+        const int chosen = page.pageMarks().at(3).id;
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            child<QDoubleSpinBox>(dialog, QStringLiteral("scoreBox"))->setValue(99);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            return dialog->result();
+        };
+        page.onEditAssessment();
+        QCOMPARE(table->currentIndex().row(), 3);
+        QCOMPARE(table->currentIndex().column(), 2);
+        QCOMPARE(page.pageMarks().at(3).id, chosen);
+        QCOMPARE(page.pageMarks().at(3).score, 99.0);
+
+        table->setCurrentIndex(table->model()->index(5, 0));
+        m_fixture->prompts.answers.enqueue(true);
+        page.onDeleteAssessment();
+        QCOMPARE(page.totalRows(), 5);
+        QCOMPARE(table->currentIndex().row(), 4);
     }
 
     void deleteOrEditWithNothingSelected() {
