@@ -107,6 +107,36 @@ QStringList rowsOf(const QSqlDatabase &db, const QString &table) {
     return rows;
 }
 
+// Tables as the first file format declared them, before any column migration.
+QString legacyUsersTable() {
+    return QStringLiteral(
+        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL, full_name "
+        "TEXT NOT NULL, role TEXT NOT NULL, password_salt TEXT NOT NULL, password_hash TEXT NOT NULL, active "
+        "INTEGER NOT NULL DEFAULT 1, created_at TEXT NOT NULL)");
+}
+
+QString legacyAuditTable() {
+    return QStringLiteral("CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, actor TEXT NOT "
+                          "NULL, action TEXT NOT NULL, details TEXT NOT NULL, created_at TEXT NOT NULL)");
+}
+
+QString legacyStaffTable() {
+    return QStringLiteral(
+        "CREATE TABLE staff (id INTEGER PRIMARY KEY AUTOINCREMENT, staff_no TEXT UNIQUE NOT NULL, full_name "
+        "TEXT NOT NULL, tsc_number TEXT NOT NULL, role_department TEXT NOT NULL, phone TEXT NOT NULL, email "
+        "TEXT NOT NULL, qualification TEXT NOT NULL, tpad_score REAL NOT NULL DEFAULT 85.0, basic_salary "
+        "REAL NOT NULL DEFAULT 0.0, status TEXT NOT NULL DEFAULT 'Active')");
+}
+
+// Streams keyed on grade and stream only, without a curriculum.
+QString legacyClassesTable() {
+    return QStringLiteral(
+        "CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, grade_level TEXT NOT NULL, "
+        "stream_name TEXT NOT NULL, class_teacher_id INTEGER DEFAULT 0, class_teacher_name TEXT NOT NULL "
+        "DEFAULT '', room TEXT NOT NULL DEFAULT '', capacity INTEGER NOT NULL DEFAULT 45, academic_year TEXT "
+        "NOT NULL DEFAULT '2025', created_at TEXT NOT NULL, UNIQUE(grade_level, stream_name))");
+}
+
 // Builds a file by hand, as an older version of the program would have left it.
 bool makeLegacyFile(const QString &path, const QStringList &statements) {
     const QString name = QStringLiteral("legacy_fixture");
@@ -422,26 +452,14 @@ private slots:
         QVERIFY(makeLegacyFile(
             path,
             {
-                QStringLiteral("CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT "
-                               "UNIQUE NOT NULL, "
-                               "full_name TEXT NOT NULL, role TEXT NOT NULL, password_salt TEXT NOT NULL, "
-                               "password_hash TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, created_at "
-                               "TEXT NOT NULL)"),
+                legacyUsersTable(),
                 QStringLiteral(
                     "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
                     "VALUES ('admin', 'Admin', 'Principal', 's', 'h', 'then')"),
-                QStringLiteral(
-                    "CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, actor TEXT NOT NULL, "
-                    "action TEXT NOT NULL, details TEXT NOT NULL, created_at TEXT NOT NULL)"),
+                legacyAuditTable(),
                 QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at) VALUES ('admin', "
                                "'USER_LOGIN', '', 'then')"),
-                QStringLiteral("CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                               "grade_level TEXT NOT NULL, "
-                               "stream_name TEXT NOT NULL, class_teacher_id INTEGER DEFAULT 0, "
-                               "class_teacher_name TEXT NOT NULL DEFAULT '', "
-                               "room TEXT NOT NULL DEFAULT '', capacity INTEGER NOT NULL DEFAULT 45, "
-                               "academic_year TEXT NOT NULL DEFAULT '2025', created_at TEXT NOT NULL, "
-                               "UNIQUE(grade_level, stream_name))"),
+                legacyClassesTable(),
                 QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, room, "
                                "created_at) VALUES (4, 'Grade 1', 'East', 'R4', 'then')"),
                 QStringLiteral("INSERT INTO classes_and_streams (id, grade_level, stream_name, room, "
@@ -523,13 +541,7 @@ private slots:
                     "rubric_level, "
                     "points, competency_summary, teacher_remarks, assessed_at) "
                     "VALUES (12, 'English', 'Term 2', '2025', 'CAT', 64.5, 'ME1', 5, '', '', 'then')"),
-                QStringLiteral(
-                    "CREATE TABLE staff (id INTEGER PRIMARY KEY AUTOINCREMENT, staff_no TEXT UNIQUE NOT "
-                    "NULL, "
-                    "full_name TEXT NOT NULL, tsc_number TEXT NOT NULL, role_department TEXT NOT NULL, "
-                    "phone TEXT NOT NULL, email TEXT NOT NULL, qualification TEXT NOT NULL, "
-                    "tpad_score REAL NOT NULL DEFAULT 85.0, basic_salary REAL NOT NULL DEFAULT 0.0, "
-                    "status TEXT NOT NULL DEFAULT 'Active')"),
+                legacyStaffTable(),
                 QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                                "email, qualification) "
                                "VALUES ('STF-9', 'Ms Achieng', 'T9', 'Teacher', '', '', 'BEd')"),
@@ -593,20 +605,11 @@ private slots:
         QVERIFY(makeLegacyFile(
             path,
             {
-                QStringLiteral(
-                    "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE "
-                    "NOT NULL, full_name TEXT NOT NULL, role TEXT NOT NULL, password_salt TEXT NOT "
-                    "NULL, password_hash TEXT NOT NULL, active INTEGER NOT NULL DEFAULT 1, "
-                    "created_at TEXT NOT NULL)"),
+                legacyUsersTable(),
                 QStringLiteral(
                     "INSERT INTO users (id, username, full_name, role, password_salt, password_hash, "
                     "created_at) VALUES (3, 'bursar', 'Bursar', 'Bursar', 's', 'h', 'then')"),
-                QStringLiteral(
-                    "CREATE TABLE staff (id INTEGER PRIMARY KEY AUTOINCREMENT, staff_no TEXT UNIQUE "
-                    "NOT NULL, full_name TEXT NOT NULL, tsc_number TEXT NOT NULL, role_department "
-                    "TEXT NOT NULL, phone TEXT NOT NULL, email TEXT NOT NULL, qualification TEXT NOT "
-                    "NULL, tpad_score REAL NOT NULL DEFAULT 85.0, basic_salary REAL NOT NULL DEFAULT "
-                    "0.0, status TEXT NOT NULL DEFAULT 'Active')"),
+                legacyStaffTable(),
                 QStringLiteral(
                     "INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, "
                     "email, qualification, basic_salary) VALUES (6, 'STF-6', 'Mr Kamau', 'T6', "
@@ -642,17 +645,10 @@ private slots:
                     "exam_type, score, rubric_level, points, competency_summary, teacher_remarks, "
                     "assessed_at) VALUES (21, 11, 'English', 'Term 2', '2025', 'CAT', 64.5, 'ME1', "
                     "5, '', 'Good', 'then')"),
-                QStringLiteral(
-                    "CREATE TABLE audit_logs (id INTEGER PRIMARY KEY AUTOINCREMENT, actor TEXT NOT "
-                    "NULL, action TEXT NOT NULL, details TEXT NOT NULL, created_at TEXT NOT NULL)"),
+                legacyAuditTable(),
                 QStringLiteral("INSERT INTO audit_logs (id, actor, action, details, created_at) VALUES (40, "
                                "'bursar', 'FINANCE_PAYMENT', 'RCT-1', 'then')"),
-                QStringLiteral(
-                    "CREATE TABLE classes_and_streams (id INTEGER PRIMARY KEY AUTOINCREMENT, "
-                    "grade_level TEXT NOT NULL, stream_name TEXT NOT NULL, class_teacher_id INTEGER "
-                    "DEFAULT 0, class_teacher_name TEXT NOT NULL DEFAULT '', room TEXT NOT NULL "
-                    "DEFAULT '', capacity INTEGER NOT NULL DEFAULT 45, academic_year TEXT NOT NULL "
-                    "DEFAULT '2026', created_at TEXT NOT NULL, UNIQUE(grade_level, stream_name))"),
+                legacyClassesTable(),
                 QStringLiteral(
                     "INSERT INTO classes_and_streams (id, grade_level, stream_name, class_teacher_id, "
                     "room, created_at) VALUES (2, 'Grade 8', 'West', NULL, 'R2', 'then'), "
