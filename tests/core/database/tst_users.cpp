@@ -61,10 +61,10 @@ StoredUser storedUser(const QSqlDatabase &db, const QString &username) {
     return user;
 }
 
-QString lockText(const QString &spec) {
-    if (spec.startsWith(QLatin1Char('+')) || spec.startsWith(QLatin1Char('-')))
-        return kNow.addSecs(spec.toInt()).toString(Qt::ISODate);
-    return spec;
+QString lockText(const QString &stored) {
+    if (stored.startsWith(QLatin1Char('+')) || stored.startsWith(QLatin1Char('-')))
+        return kNow.addSecs(stored.toInt()).toString(Qt::ISODate);
+    return stored;
 }
 
 } // namespace
@@ -324,6 +324,35 @@ private slots:
         QCOMPARE(storedUser(scratch.db(), QStringLiteral("otieno")).passwordHash, after.passwordHash);
     }
 
+    // The bookkeeping after the password check may fail (a file that refuses writes); the
+    // answer still rests on the password alone, and nothing half-changed is left behind.
+    void signInWhenTheAccountRowCannotBeUpdated() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("otieno"), kLegacyHash, QStringLiteral("f3a9-07c1"),
+                           1, 2));
+        QVERIFY(exec(scratch.db(), QStringLiteral("CREATE TRIGGER users_frozen BEFORE UPDATE ON users "
+                                                  "BEGIN SELECT RAISE(ABORT, 'frozen'); END")));
+        Clock::pin(kNow);
+
+        QString error;
+        QVERIFY(!dbm->authenticateUser(QStringLiteral("otieno"), QStringLiteral("guess"), nullptr, &error));
+        QCOMPARE(error,
+                 QStringLiteral("Invalid username or password (2 attempt(s) remaining before lockout)."));
+        QCOMPARE(dbm->currentUser().id, 0);
+
+        UserRecord user;
+        QVERIFY(
+            dbm->authenticateUser(QStringLiteral("otieno"), QStringLiteral("Karibu#2019"), &user, &error));
+        QCOMPARE(dbm->currentUser().username, QStringLiteral("otieno"));
+        const StoredUser after = storedUser(scratch.db(), QStringLiteral("otieno"));
+        QCOMPARE(after.passwordHash, kLegacyHash);
+        QCOMPARE(after.passwordSalt, QStringLiteral("f3a9-07c1"));
+        QCOMPARE(after.failedAttempts, 2);
+        QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("USER_LOGIN"));
+    }
+
     void portalSignInKeepsTheDesktopUser() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -352,7 +381,7 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("legacy-salt"), 1, 0,
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("legacy-salt"), 1, 3,
                            QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate)));
         QVERIFY(!dbm->changePassword(QStringLiteral("nobody"), QStringLiteral("New#Pass2")));
         QVERIFY(!dbm->changePassword(QStringLiteral(" amina"), QStringLiteral("New#Pass2")));
@@ -361,6 +390,7 @@ private slots:
         QVERIFY(dbm->changePassword(QStringLiteral("amina"), QStringLiteral("New#Pass2")));
         const StoredUser after = storedUser(scratch.db(), QStringLiteral("amina"));
         QCOMPARE(after.lockedUntil, QString());
+        QCOMPARE(after.failedAttempts, 0);
         QCOMPARE(after.passwordSalt, QStringLiteral("pbkdf2_v1"));
         QCOMPARE(dbm->fetchAuditLogs(1).first().details,
                  QStringLiteral("Password updated securely for user amina"));

@@ -141,7 +141,7 @@ private slots:
         QTest::addColumn<QByteArray>("aad");
         QTest::addColumn<QByteArray>("ciphertext");
         QTest::addColumn<QByteArray>("tag");
-        // The AES-256 cases of the GCM specification's test vectors (96-bit IVs), as used by NIST.
+        // The AES-256 cases of the test vectors published with GCM (96-bit IVs), as used by NIST.
         QTest::newRow("case 13, empty plaintext")
             << QByteArray(32, '\0') << QByteArray(12, '\0') << QByteArray() << QByteArray() << QByteArray()
             << hex("530f8afbc74536b9a963b4f1c4cb738b");
