@@ -17,10 +17,10 @@ namespace {
 
 // The text's lines without a leading byte-order mark (which trimming does not remove and which
 // would otherwise stick to the first admission number), split at LF, CRLF or a lone CR, empty
-// lines dropped. False when there is nothing to import: no line, or a text above the size cap,
-// which is refused whole with a note because importing row by row, with an audit entry per
-// row, would hold the program for many minutes.
-bool readImportLines(QString text, QStringList *lines, CsvImportResult *result) {
+// lines dropped, and the delimiter its first line shows. False when there is nothing to
+// import: no line, or a text above the size cap, which is refused whole with a note because
+// importing row by row, with an audit entry per row, would hold the program for many minutes.
+bool readImportLines(QString text, QStringList *lines, QChar *delimiter, CsvImportResult *result) {
     if (text.size() > DatabaseManager::kCsvImportMaxChars) {
         result->messages << QStringLiteral(
                                 "The import text is larger than %1 MB and was not imported. Split it "
@@ -31,6 +31,11 @@ bool readImportLines(QString text, QStringList *lines, CsvImportResult *result) 
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
     *lines = text.split(lineBreak, Qt::SkipEmptyParts);
+    // The first line ends where the split ends it: a file saved with carriage returns alone
+    // would otherwise be searched whole, and a semicolon in any later name would become the
+    // delimiter of every row.
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    *delimiter = detectCsvDelimiter(text.left(text.indexOf(lineEnd)));
     return !lines->isEmpty();
 }
 
@@ -59,8 +64,8 @@ QString cellOr(const QStringList &fields, qsizetype index, const QString &fallba
 CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText) {
     CsvImportResult result;
     QStringList lines;
-    if (!readImportLines(csvText, &lines, &result)) return result;
-    const QChar delimiter = detectCsvDelimiter(csvText);
+    QChar delimiter;
+    if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
 
     QSet<QString> known;
     {
@@ -148,8 +153,8 @@ CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, co
                                                       const QString &academicYear, const QString &examType) {
     CsvImportResult result;
     QStringList lines;
-    if (!readImportLines(csvText, &lines, &result)) return result;
-    const QChar delimiter = detectCsvDelimiter(csvText);
+    QChar delimiter;
+    if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
 
     const QString termValue = term.trimmed().isEmpty()
                                   ? getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"))

@@ -1,12 +1,16 @@
 #include "core/database/DatabaseManager.h"
 
+#include <cmath>
+
 namespace quellora {
 
 double DatabaseManager::feeLockThreshold() const {
     bool ok = false;
     const double value =
         getSetting(QStringLiteral("fee_lock_threshold"), QStringLiteral("5000.0")).toDouble(&ok);
-    return ok ? value : 5000.0;
+    // "nan" and "inf" parse, but no balance ever reaches them: the lock would be off while the
+    // setting says it is on.
+    return ok && std::isfinite(value) ? value : 5000.0;
 }
 
 bool DatabaseManager::feeLockEnabled() const {

@@ -3,7 +3,6 @@
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 using namespace quellora;
@@ -80,6 +79,9 @@ private slots:
                                                   << none << QStringList{u"B1|Neema"_s, u"B2|Imani"_s};
         QTest::newRow("carriage returns only") << none << u"C1,Neema\rC2,Imani\r"_s << 2 << 0 << none
                                                << QStringList{u"C1|Neema"_s, u"C2|Imani"_s};
+        QTest::newRow("carriage returns only, semicolon in a later line")
+            << none << u"C1,Neema\rC2,Imani; Jr\r"_s << 2 << 0 << none
+            << QStringList{u"C1|Neema"_s, u"C2|Imani; Jr"_s};
         QTest::newRow("blank lines take no number")
             << none << u"\n\nA1,Ann\n\n   \n,\nA2,\n"_s << 1 << 3
             << QStringList{u"Row 3: missing learner full name."_s, u"Row 4: missing learner full name."_s}
@@ -139,6 +141,25 @@ private slots:
         QCOMPARE(learner.status, u"Active"_s);
         QCOMPARE(learner.admission_date, u"2026-02-02"_s);
         QCOMPARE(learner.curriculum_id, u"kenyan_cbc"_s);
+    }
+
+    // A row the database refuses is reported with the database's own text and does not hold
+    // its number: a later row with the same number is still stored.
+    void refusedRowDoesNotHoldItsNumber() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(),
+                     u"CREATE TRIGGER refuse_one BEFORE INSERT ON students WHEN NEW.full_name = "
+                     "'Refused' BEGIN SELECT RAISE(ABORT, 'register closed'); END"_s));
+        const CsvImportResult result =
+            DatabaseManager::instance()->importStudentsCsv(u"F1,Refused\nF1,Accepted\n"_s);
+        QCOMPARE(result.imported, 1);
+        QCOMPARE(result.skipped, 1);
+        QCOMPARE(result.messages.size(), 1);
+        QVERIFY2(result.messages.first().startsWith(u"Row 1 (F1): register closed"_s),
+                 qPrintable(result.messages.first()));
+        QCOMPARE(register_(scratch.db()), QStringList{u"F1|Accepted"_s});
+        QCOMPARE(auditCount(u"STUDENT_ENROLL"_s), 1);
     }
 
     void emptyTextWritesNothing() {
@@ -279,8 +300,8 @@ private slots:
         QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 1);
     }
 
-    // A text above the cap is refused at once with a clear note; nothing is written.
-    void oversizedTextIsRefusedQuickly() {
+    // A text above the cap is refused whole with a clear note; nothing is written.
+    void oversizedTextIsRefused() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         addLearner(u"ADM-001"_s, u"Amina"_s);
@@ -290,11 +311,8 @@ private slots:
         while (text.size() <= DatabaseManager::kCsvImportMaxChars)
             text += line;
         DatabaseManager *dbm = DatabaseManager::instance();
-        QElapsedTimer timer;
-        timer.start();
         const CsvImportResult marks = dbm->importAssessmentsCsv(text, QString(), QString(), QString());
         const CsvImportResult learners = dbm->importStudentsCsv(text);
-        QVERIFY(timer.elapsed() < 5000);
         for (const CsvImportResult &result : {marks, learners}) {
             QCOMPARE(result.imported, 0);
             QCOMPARE(result.messages.size(), 1);

@@ -50,6 +50,10 @@ private slots:
                                             << "1" << 0 << 5500.0 << false;
         QTest::newRow("unreadable threshold is 5000") << owes5500 << "lots"
                                                       << "1" << 0 << 5500.0 << true;
+        QTest::newRow("nan threshold is 5000") << owes5500 << "nan"
+                                               << "1" << 0 << 5500.0 << true;
+        QTest::newRow("infinite threshold is 5000") << owes5500 << "inf"
+                                                    << "1" << 0 << 5500.0 << true;
         QTest::newRow("own threshold") << owes5500 << "6000"
                                        << "1" << 0 << 5500.0 << false;
         QTest::newRow("credit only") << QStringList{u"PAYMENT:3000"_s} << ""
