@@ -38,6 +38,8 @@ private slots:
     void entrySizesAndSamples_data();
     void entrySizesAndSamples();
     void exactTexts();
+    void bandsAgreeWithTheGradingScales_data();
+    void bandsAgreeWithTheGradingScales();
     void cbcRubric_data();
     void cbcRubric();
     void cbcFixedLists();
@@ -239,6 +241,44 @@ void CatalogueTest::exactTexts() {
     QCOMPARE(entry(u"british_cambridge"_s).rubricBands.last().points, 0.0);
     QCOMPARE(entry(u"waec_west_africa"_s).rubricBands.at(6).code, u"D7/E8"_s);
     QCOMPARE(entry(u"indian_cbse"_s).admissionNoLabel, u"Roll No / Admission No"_s);
+}
+
+void CatalogueTest::bandsAgreeWithTheGradingScales_data() {
+    QTest::addColumn<CurriculumDefinition>("definition");
+    for (const CurriculumDefinition &definition : CurriculumRegistry::instance()->curricula())
+        QTest::newRow(qPrintable(definition.id)) << definition;
+}
+
+// The printed key and the grading tables are kept apart; a key that drifts from the grades
+// would print one grade and store another. A band such as "A+/A" or "D/F" spans several
+// grades, of which the lowest is one it names.
+void CatalogueTest::bandsAgreeWithTheGradingScales() {
+    QFETCH(CurriculumDefinition, definition);
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QRegularExpression range(u"^(\\d+)-(\\d+)%$"_s);
+
+    for (const RubricBand &band : definition.rubricBands) {
+        const QString where = band.code + u" at "_s + band.scoreRange;
+        const QRegularExpressionMatch match = range.match(band.scoreRange);
+        QVERIFY2(match.hasMatch(), qPrintable(where));
+        const double low = match.captured(1).toDouble();
+        const double high = match.captured(2).toDouble();
+        const QStringList grades = band.code.split(u'/');
+
+        const GradeResult atLow = registry->gradeForScore(definition.id, low);
+        QVERIFY2(grades.contains(atLow.code), qPrintable(where));
+        if (low > 0) {
+            const GradeResult below = registry->gradeForScore(definition.id, low - 0.001);
+            QVERIFY2(below.code != atLow.code && !grades.contains(below.code), qPrintable(where));
+        }
+        if (grades.size() == 1) {
+            QCOMPARE(registry->gradeForScore(definition.id, high + 0.999).code, band.code);
+            QCOMPARE(atLow.points, band.points);
+            QCOMPARE(atLow.colour, band.colour);
+            // Only the part after " / " may differ ("Superior / 3.7 GPA", "Non Admis / \u00c9chec").
+            QCOMPARE(atLow.label.section(u" / "_s, 0, 0), band.label.section(u" / "_s, 0, 0));
+        }
+    }
 }
 
 void CatalogueTest::cbcRubric_data() {

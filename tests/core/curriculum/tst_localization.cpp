@@ -76,22 +76,27 @@ void LocalizationTest::startsWithKesBeforeAnythingIsLoaded() {
 void LocalizationTest::loadLocaleSettings_data() {
     QTest::addColumn<QStringList>("stored"); // language, code, symbol; "<none>" leaves the key out
     QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("overview"); // "Overview" in the loaded language
 
     const QString none = u"<none>"_s;
-    QTest::newRow("empty table") << QStringList{none, none, none} << QStringList{u"en"_s, u"KES"_s, u"KES"_s};
+    QTest::newRow("empty table") << QStringList{none, none, none} << QStringList{u"en"_s, u"KES"_s, u"KES"_s}
+                                 << u"Overview"_s;
     QTest::newRow("stored values") << QStringList{u"fr"_s, u"EUR"_s, u"\u20ac"_s}
-                                   << QStringList{u"fr"_s, u"EUR"_s, u"\u20ac"_s};
+                                   << QStringList{u"fr"_s, u"EUR"_s, u"\u20ac"_s} << u"Tableau de Bord"_s;
     QTest::newRow("empty values take the defaults")
-        << QStringList{u""_s, u""_s, u""_s} << QStringList{u"en"_s, u"KES"_s, u"KES"_s};
+        << QStringList{u""_s, u""_s, u""_s} << QStringList{u"en"_s, u"KES"_s, u"KES"_s} << u"Overview"_s;
     QTest::newRow("empty symbol is KES, not the code")
-        << QStringList{u"de"_s, u"USD"_s, u""_s} << QStringList{u"de"_s, u"USD"_s, u"KES"_s};
-    QTest::newRow("loaded unchanged")
-        << QStringList{u"SW"_s, u" usd "_s, u"$"_s} << QStringList{u"SW"_s, u" usd "_s, u"$"_s};
+        << QStringList{u"de"_s, u"USD"_s, u""_s} << QStringList{u"de"_s, u"USD"_s, u"KES"_s}
+        << u"\u00dcbersicht"_s;
+    // Not normalised on loading, so an upper-case code finds no dictionary.
+    QTest::newRow("loaded unchanged") << QStringList{u"SW"_s, u" usd "_s, u"$"_s}
+                                      << QStringList{u"SW"_s, u" usd "_s, u"$"_s} << u"Overview"_s;
 }
 
 void LocalizationTest::loadLocaleSettings() {
     QFETCH(QStringList, stored);
     QFETCH(QStringList, expected);
+    QFETCH(QString, overview);
 
     const QStringList keys{u"language"_s, u"currency_code"_s, u"currency_symbol"_s};
     for (int i = 0; i < keys.size(); ++i) {
@@ -105,6 +110,7 @@ void LocalizationTest::loadLocaleSettings() {
     QCOMPARE(QStringList({manager()->language(), manager()->currencyCode(), manager()->currencySymbol()}),
              expected);
     QCOMPARE(language.count() + currency.count(), 0);
+    QCOMPARE(manager()->translate(u"Overview"_s), overview);
 }
 
 void LocalizationTest::formatCurrency_data() {
