@@ -199,7 +199,9 @@ void MainWindow::applyRolePermissions() {
         if (!group.button) continue;
         const bool access = canAccessPage(group.id, user.role);
         group.button->setVisible(access);
-        if (group.subMenu) group.subMenu->setVisible(access && group.button->isChecked());
+        // The narrow sidebar has no room for sub-menus; they stay folded until it widens.
+        if (group.subMenu)
+            group.subMenu->setVisible(access && group.button->isChecked() && !sidebarCollapsed);
         for (const NavSubItem &entry : group.subItems)
             if (entry.targetAction == QLatin1String("openEnroll") && entry.button)
                 entry.button->setVisible(access && mayEnrol);

@@ -214,6 +214,40 @@ private slots:
         QCOMPARE(tray.messages[0].ms, 2500);
     }
 
+    // The narrow sidebar is a column of icons: a new user's view of it opens no sub-menu.
+    void switchingUserInTheNarrowSidebarOpensNoSubMenu() {
+        m_fixture.reset();
+        SignInFixture signIn;
+        QVERIFY(signIn.ok());
+        QVERIFY(
+            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
+        QVERIFY(signIn.createTeacherLogin() > 0);
+        ScriptedPrompts prompts;
+        prompts.onDialog = [](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
+            dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
+            dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
+            return dialog->result();
+        };
+
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(1000, 800);
+        QTRY_VERIFY(window.isSidebarCollapsed());
+        window.findChild<QPushButton *>(QStringLiteral("switchUserButton"))->click();
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, SignInFixture::kUsername);
+        for (const NavGroupItem &group : window.navigationGroups())
+            QVERIFY2(!group.subMenu->isVisible(), qPrintable(group.title));
+
+        // Widened again, the sidebar opens no sub-menu by itself either.
+        window.resize(1300, 800);
+        QTRY_VERIFY(!window.isSidebarCollapsed());
+        for (const NavGroupItem &group : window.navigationGroups())
+            QVERIFY2(!group.subMenu->isVisible(), qPrintable(group.title));
+    }
+
     void refreshAllCallsEveryPageOnceInOrder() {
         MainWindow window;
         QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
