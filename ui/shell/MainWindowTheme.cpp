@@ -163,8 +163,8 @@ void MainWindow::toggleDarkLightMode() {
              "padding: 4px 10px; font-size: 11px;",
              "background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; "
              "padding: 4px 10px; font-size: 11px;"));
-    // The brand card keeps its light colours, so on the dark sidebar the school's name needs a
-    // light ink of its own or it cannot be read.
+    // The dark sheet darkens the brand card, but the school's name carries its own dark ink:
+    // without a light one it cannot be read there.
     styleIfPresent(
         schoolNameLabel,
         QStringLiteral("font-size: 13px; font-weight: 700; color: %1;").arg(pick("#f8fafc", "#0f172a")));
