@@ -271,6 +271,20 @@ private slots:
                           QStringLiteral("Mathematics"), staff));
         QVERIFY(addLesson(kGrade7, QStringLiteral("Monday"), QStringLiteral("P2"), QStringLiteral("Science"),
                           staff));
+        // The school's own list: only the active subjects of the learner's curriculum are offered.
+        const auto addSubject = [](const char *code, const char *name, const char *curriculum,
+                                   const char *status) {
+            SubjectRecord subject;
+            subject.code = QString::fromLatin1(code);
+            subject.name = QString::fromLatin1(name);
+            subject.curriculum_id = QString::fromLatin1(curriculum);
+            subject.status = QString::fromLatin1(status);
+            return DatabaseManager::instance()->saveSubject(subject);
+        };
+        QVERIFY(addSubject("MAT", "Mathematics", "kenyan_cbc", "Active"));
+        QVERIFY(addSubject("ROB", "Robotics Lab", "kenyan_cbc", "Active"));
+        QVERIFY(addSubject("POT", "Pottery Workshop", "kenyan_cbc", "Inactive"));
+        QVERIFY(addSubject("APC", "AP Calculus", "american_k12", "Active"));
         AssessmentsFixture::signIn(QStringLiteral("Teacher"), QStringLiteral("Jane Achieng"),
                                    QStringLiteral("jachieng"));
         AssessmentsPage page;
@@ -293,6 +307,12 @@ private slots:
                      QStringList({QStringLiteral("Mathematics"), QStringLiteral("Science")}));
             QCOMPARE(QStringList(subjects).removeDuplicates(), 0);
         }
+        QCOMPARE(cbcSubjects.at(2), QStringLiteral("Robotics Lab"));
+        QCOMPARE(usSubjects.at(2), QStringLiteral("AP Calculus"));
+        for (const QString &absent : {QStringLiteral("Pottery Workshop"), QStringLiteral("AP Calculus")})
+            QVERIFY2(!cbcSubjects.contains(absent), qPrintable(absent));
+        for (const QString &absent : {QStringLiteral("Pottery Workshop"), QStringLiteral("Robotics Lab")})
+            QVERIFY2(!usSubjects.contains(absent), qPrintable(absent));
         for (const QString &area : registry->learningAreasFor(QStringLiteral("kenyan_cbc")))
             QVERIFY2(cbcSubjects.contains(area), qPrintable(area));
         for (const QString &area : registry->learningAreasFor(QStringLiteral("american_k12"))) {
