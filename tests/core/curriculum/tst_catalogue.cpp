@@ -20,6 +20,12 @@ CurriculumDefinition entry(const QString &id) {
     return {};
 }
 
+void addOneRowPerEntry() {
+    QTest::addColumn<CurriculumDefinition>("definition");
+    for (const CurriculumDefinition &definition : CurriculumRegistry::instance()->curricula())
+        QTest::newRow(qPrintable(definition.id)) << definition;
+}
+
 const QStringList kPalette = {u"#059669"_s, u"#10b981"_s, u"#0284c7"_s, u"#0ea5e9"_s,
                               u"#38bdf8"_s, u"#d97706"_s, u"#f59e0b"_s, u"#fbbf24"_s,
                               u"#ea580c"_s, u"#dc2626"_s, u"#991b1b"_s};
@@ -87,9 +93,7 @@ void CatalogueTest::idsAndShortNamesAreUnique() {
 }
 
 void CatalogueTest::entryInvariants_data() {
-    QTest::addColumn<CurriculumDefinition>("definition");
-    for (const CurriculumDefinition &definition : CurriculumRegistry::instance()->curricula())
-        QTest::newRow(qPrintable(definition.id)) << definition;
+    addOneRowPerEntry();
 }
 
 void CatalogueTest::entryInvariants() {
@@ -244,9 +248,7 @@ void CatalogueTest::exactTexts() {
 }
 
 void CatalogueTest::bandsAgreeWithTheGradingScales_data() {
-    QTest::addColumn<CurriculumDefinition>("definition");
-    for (const CurriculumDefinition &definition : CurriculumRegistry::instance()->curricula())
-        QTest::newRow(qPrintable(definition.id)) << definition;
+    addOneRowPerEntry();
 }
 
 // The printed key and the grading tables are kept apart; a key that drifts from the grades
