@@ -27,9 +27,29 @@ void printLine(const QString &text) {
     out << text << Qt::endl;
 }
 
+// Whether the command line asks for a mode that prints and ends without a window: help,
+// version or one of the desktop commands.
+bool asksForNoWindow(int argc, char *argv[]) {
+    static const QByteArrayList kOptions = {"--help",        "--help-all",      "--version",
+                                            "--register-os", "--unregister-os", "--os-status"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--") break;
+        if (argument == "-h" || argument == "-?" || argument == "-v" || kOptions.contains(argument))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Without a display the windowing system cannot start and the framework aborts, which would
+    // take the modes that only print down with it on a server or over a plain SSH session.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && asksForNoWindow(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quellora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tavori Code Quellora"));

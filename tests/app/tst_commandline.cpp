@@ -72,6 +72,30 @@ private slots:
         QVERIFY(databaseFiles().isEmpty());
     }
 
+    // On a machine without any display (a server, a plain SSH session) the modes that only print
+    // still work instead of aborting in the windowing system.
+    void printingModesNeedNoDisplay_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("status") << QStringLiteral("--os-status") << QStringLiteral("App Menu Registered: ");
+        QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral(QUELLORA_VERSION);
+        QTest::newRow("help") << QStringLiteral("-h") << QStringLiteral("--unregister-os");
+        QTest::newRow("register") << QStringLiteral("--register-os")
+                                  << QStringLiteral("Registered XDG Desktop Entry (");
+    }
+
+    void printingModesNeedNoDisplay() {
+        QFETCH(QString, option);
+        QFETCH(QString, printed);
+        const RunResult run =
+            runProgram({option}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"),
+                                  QStringLiteral("WAYLAND_DISPLAY")});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(printed), qPrintable(run.out + run.err));
+        QVERIFY(databaseFiles().isEmpty());
+    }
+
     void osStatusOnCleanAccount() {
         const RunResult run = runProgram({QStringLiteral("--os-status")});
         QVERIFY(run.finished);
@@ -281,10 +305,13 @@ private:
         return env;
     }
 
-    RunResult runProgram(const QStringList &arguments) const {
+    RunResult runProgram(const QStringList &arguments, const QStringList &unset = {}) const {
         RunResult result;
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        for (const QString &name : unset)
+            env.remove(name);
+        process.setProcessEnvironment(env);
         process.start(QStringLiteral(QUELLORA_EXE), arguments);
         if (!process.waitForStarted(10000)) return result;
         result.finished = process.waitForFinished(30000);
