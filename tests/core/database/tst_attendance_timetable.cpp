@@ -115,6 +115,26 @@ private slots:
         QCOMPARE(lastAuditDetails(u"ATTENDANCE_SAVE"_s), u"Saved attendance for 0 learners"_s);
     }
 
+    // A commit the database refuses is a failure: nothing stays and nothing is audited.
+    void registerWhoseCommitFailsLeavesNothing() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int a = addLearner(u"A"_s, u"A"_s);
+        // With foreign keys checked at commit, the missing learner passes every insert and
+        // only the commit refuses it.
+        QVERIFY(exec(scratch.db(), u"PRAGMA defer_foreign_keys = ON"_s));
+        QString error;
+        QVERIFY(!dbm->saveAttendanceRegister(
+            {mark(a, u"2026-03-02"_s, u"Absent"_s), mark(9999, u"2026-03-02"_s, u"Present"_s)}, &error));
+        QVERIFY2(error.contains(u"FOREIGN KEY"_s, Qt::CaseInsensitive), qPrintable(error));
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 0);
+        QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
+        // The connection is left without an open transaction.
+        QVERIFY(dbm->saveAttendanceMark(a, u"2026-03-02"_s, u"Late"_s, QString()));
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), 1);
+    }
+
     void presentTodayCountsPresentAndLate() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());

@@ -168,6 +168,48 @@ private slots:
         QCOMPARE(text, QString::fromUtf8(golden.readAll()));
     }
 
+    // Each exam type, next to an End-Term mark of 40, lands in one component: formative,
+    // project or summative. Learners of their own grade and stream keep the class above apart.
+    void returnComponentOfExamType_data() {
+        QTest::addColumn<QString>("examType");
+        QTest::addColumn<QString>("components"); // formative,project,summative
+        const QString formative = u"80.0,60.0,40.0"_s;
+        const QString project = u"60.0,80.0,40.0"_s;
+        const QString summative = u"60.0,60.0,60.0"_s;
+        QTest::newRow("opener") << u"Opener Exam"_s << formative;
+        QTest::newRow("CAT") << u"Mid-Term CAT"_s << formative;
+        QTest::newRow("formative") << u"Formative Quiz"_s << formative;
+        QTest::newRow("cat inside a word") << u"Application Task"_s << formative;
+        QTest::newRow("formative before project") << u"CAT Project"_s << formative;
+        QTest::newRow("project") << u"Science Project"_s << project;
+        QTest::newRow("practical, any case") << u"PRACTICAL"_s << project;
+        QTest::newRow("SBA") << u"sba task"_s << project;
+        QTest::newRow("end-term exam") << u"End-Term Exam"_s << summative;
+        QTest::newRow("summative assessment") << u"Summative Assessment"_s << summative;
+        QTest::newRow("end-term assessment") << u"End-Term Assessment"_s << summative;
+    }
+
+    void returnComponentOfExamType() {
+        QFETCH(QString, examType);
+        QFETCH(QString, components);
+        static int next = 0;
+        const QString admission = u"CMP-%1"_s.arg(++next, 2, 10, QLatin1Char('0'));
+        const int id = addLearner(admission, u"Component Learner"_s, u"Grade 4"_s, u"Central"_s);
+        QVERIFY(id > 0);
+        addMark(id, u"Mathematics"_s, 80, examType, u"Term 3"_s);
+        addMark(id, u"English"_s, 40, u"End-Term Exam"_s, u"Term 3"_s);
+        const QStringList lines = DatabaseManager::instance()
+                                      ->exportSbaCsv(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, QString())
+                                      .split(u'\n');
+        QString line;
+        for (const QString &candidate : lines)
+            if (candidate.startsWith(u"\"CBC-2026-%1\""_s.arg(QString(admission).remove(u'-'))))
+                line = candidate;
+        QVERIFY2(!line.isEmpty(), qPrintable(admission));
+        QCOMPARE(line.section(u',', 7, 9), components);
+        QCOMPARE(line.section(u',', 10, 10), u"60.0"_s);
+    }
+
     void returnForOneSubject() {
         const QStringList lines = DatabaseManager::instance()
                                       ->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u"2026"_s, u"English"_s)
