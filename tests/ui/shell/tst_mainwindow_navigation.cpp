@@ -18,6 +18,8 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -540,6 +542,56 @@ private slots:
             QAction *action = menuAction(window, QString::fromUtf8(always));
             QVERIFY2(action && action->isVisible() && action->isEnabled(), always);
         }
+    }
+
+    // The four menus with their entries, separators ("-") and key sequences, in order.
+    void menuBarHoldsItsEntries() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        // The platform's own Quit keys: Ctrl+Q on a Linux desktop, none under some schemes.
+        const QString quitKeys =
+            QKeySequence(QKeySequence::Quit).isEmpty()
+                ? QString()
+                : QStringLiteral(" ") + QKeySequence(QKeySequence::Quit).toString(QKeySequence::PortableText);
+        QStringList menus;
+        for (QAction *menuEntry : window.menuBar()->actions()) {
+            QString line = menuEntry->text() + QStringLiteral(":");
+            for (QAction *action : menuEntry->menu()->actions()) {
+                line += action->isSeparator() ? QStringLiteral(" -") : QStringLiteral(" [") + action->text();
+                if (!action->shortcut().isEmpty())
+                    line += QStringLiteral(" ") + action->shortcut().toString(QKeySequence::PortableText);
+                if (!action->isSeparator()) line += QStringLiteral("]");
+            }
+            menus << line;
+        }
+        QCOMPARE(menus, (QStringList{
+                            QStringLiteral("&File: [School Setup & Curricula Wizard...] - [Enroll New "
+                                           "Student... Ctrl+N] [Record Fee Payment... Ctrl+P] [Phone & "
+                                           "Laptop Companion Portal...] - [Exit") +
+                                quitKeys + QStringLiteral("]"),
+                            QStringLiteral("&Reports && Devices: [Reports & Document Center] [Student ID "
+                                           "Card Designer] [Printers, Scanners & Attendance Devices] [Exam "
+                                           "Analyzer & Question Papers] [Smart Timetable & Teacher Duties]"),
+                            QStringLiteral("&Shortcuts && Backup: [Install / Repair App Shortcuts...] "
+                                           "[Backup & Period Closing...] [Close Term / Academic Year...]"),
+                            QStringLiteral("&Help: [Official User && Operations Manual (PDF)] - [School "
+                                           "Setup & Curricula Wizard...] - [About Tavori Code Quellora]")}));
+        // Each entry tied to a page is paired with the page that decides whether it shows.
+        QStringList pairs;
+        for (const auto &[page, action] : window.pageMenuActions())
+            pairs << QStringLiteral("%1=%2").arg(page).arg(action->text());
+        QCOMPARE(pairs, (QStringList{QStringLiteral("10=School Setup & Curricula Wizard..."),
+                                     QStringLiteral("1=Enroll New Student..."),
+                                     QStringLiteral("3=Record Fee Payment..."),
+                                     QStringLiteral("4=Reports & Document Center"),
+                                     QStringLiteral("4=Student ID Card Designer"),
+                                     QStringLiteral("9=Printers, Scanners & Attendance Devices"),
+                                     QStringLiteral("11=Exam Analyzer & Question Papers"),
+                                     QStringLiteral("7=Smart Timetable & Teacher Duties"),
+                                     QStringLiteral("10=Install / Repair App Shortcuts..."),
+                                     QStringLiteral("10=Backup & Period Closing..."),
+                                     QStringLiteral("15=Close Term / Academic Year..."),
+                                     QStringLiteral("10=School Setup & Curricula Wizard...")}));
     }
 
     // The two backup entries of the menu bar follow different pages.
