@@ -225,6 +225,69 @@ private slots:
                 QLatin1String("1"));
     }
 
+    // One form, typed into and submitted with Enter as a person would: each press shows the
+    // next problem only, the earlier message gone, until the corrected form registers.
+    void enterWalksThroughTheProblemsToARegistration() {
+        SchoolRegistrationDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        curriculaOf(dialog)->clearSelection();
+        const auto press = [&](const char *field) {
+            QLineEdit *edit = formEdit(dialog, field);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Return);
+        };
+        const auto type = [&](const char *field, const QString &text) {
+            QLineEdit *edit = formEdit(dialog, field);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        const auto shown = [&] { return errorOf(dialog)->isHidden() ? QString() : errorOf(dialog)->text(); };
+
+        press("schoolNameEdit");
+        QCOMPARE(shown(), QStringLiteral("Please enter your school's official name."));
+        type("schoolNameEdit", QStringLiteral("Mwangaza Academy"));
+        press("schoolNameEdit");
+        QCOMPARE(shown(), QStringLiteral("Please select at least one curriculum offered at your school."));
+        QCOMPARE(QApplication::focusWidget(), curriculaOf(dialog));
+        curriculaOf(dialog)->setSelectedData({QStringLiteral("kenyan_cbc")});
+        type("emailEdit", QStringLiteral("office"));
+        press("emailEdit");
+        QCOMPARE(shown(), QStringLiteral("Please enter a valid school email address."));
+        type("emailEdit", QStringLiteral("office@mwangaza.example"));
+        press("emailEdit");
+        QCOMPARE(shown(), QStringLiteral("Please enter the Principal or Administrator full name."));
+        type("principalNameEdit", QStringLiteral("Dr. Wanjiru Kamau"));
+        formEdit(dialog, "adminUsernameEdit")->setFocus();
+        formEdit(dialog, "adminUsernameEdit")->selectAll();
+        QTest::keyClick(formEdit(dialog, "adminUsernameEdit"), Qt::Key_Backspace);
+        press("adminUsernameEdit");
+        QCOMPARE(shown(), QStringLiteral("Please enter an administrator username."));
+        type("adminUsernameEdit", QStringLiteral("head"));
+        type("passwordEdit", QStringLiteral("Mvua 27"));
+        press("passwordEdit");
+        QCOMPARE(shown(), QStringLiteral("Please choose a strong password with at least 8 characters."));
+        type("passwordEdit", QStringLiteral("Mvua 2027"));
+        type("confirmPasswordEdit", QStringLiteral("mvua 2027"));
+        press("confirmPasswordEdit");
+        QCOMPARE(shown(), QStringLiteral("Passwords do not match. Please verify both password fields."));
+        QCOMPARE(QApplication::focusWidget(), formEdit(dialog, "confirmPasswordEdit"));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(m_prompts->messages.isEmpty());
+        QVERIFY(!DatabaseManager::instance()->hasUsers());
+
+        type("confirmPasswordEdit", QStringLiteral("Mvua 2027"));
+        press("confirmPasswordEdit");
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(shown(), QString());
+        QCOMPARE(m_prompts->messages.size(), 1);
+        QCOMPARE(m_prompts->messages.first().title, QStringLiteral("School Registered"));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("head"));
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        QVERIFY(DatabaseManager::instance()->authenticateUser(QStringLiteral("head"),
+                                                              QStringLiteral("Mvua 2027")));
+    }
+
     void registrationStoresTheSchoolAndSignsIn_data() {
         QTest::addColumn<QString>("campus");
         QTest::addColumn<QStringList>("curricula");
