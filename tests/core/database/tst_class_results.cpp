@@ -84,9 +84,17 @@ private slots:
 
     void cleanupTestCase() { delete m_scratch; }
 
+    void wholeTermRanksAndMeans_data() {
+        QTest::addColumn<QString>("examType");
+        QTest::newRow("no exam type") << QString();
+        QTest::newRow("All Exams") << u"All Exams"_s;
+        QTest::newRow("All Assessment Types") << u"All Assessment Types"_s;
+    }
+
     void wholeTermRanksAndMeans() {
+        QFETCH(QString, examType);
         const ClassResults r = DatabaseManager::instance()->buildClassResults(
-            u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, QString(), QString());
+            u"Grade 6"_s, QString(), u"Term 1"_s, u"2026"_s, examType, QString());
         QCOMPARE(r.curriculum_id, u"kenyan_cbc"_s);
         QCOMPARE(r.subjects, (QStringList{u"Mathematics"_s, u"English"_s, u"Music"_s}));
         // Points: Amina 7 + 5 + 3, Baraka 8 + 4, Chege 8 + 7 + 8.
