@@ -99,9 +99,9 @@ void StudentImportDialog::onChooseFile() {
     if (info.isFile() && info.size() > DatabaseManager::kCsvImportMaxChars) {
         Prompts::instance()->warning(
             this, QStringLiteral("Read Failed"),
+            // One pass, so a "%2" in the file's own name stays as it is.
             QStringLiteral("%1 is larger than %2 MB. Split it into smaller files and import them one by one.")
-                .arg(path)
-                .arg(DatabaseManager::kCsvImportMaxChars / (1024 * 1024)));
+                .arg(path, QString::number(DatabaseManager::kCsvImportMaxChars / (1024 * 1024))));
         return;
     }
     QFile file(path);

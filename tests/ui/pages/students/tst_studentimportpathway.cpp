@@ -120,7 +120,8 @@ private slots:
         QCOMPARE(dialog.statusLabel()->text(), good);
         QCOMPARE(dialog.statusLabel()->textFormat(), Qt::PlainText);
 
-        const QString oversized = m_fixture->filePath(QStringLiteral("huge.csv"));
+        // A "%2" in the name must not take the size's place in the message.
+        const QString oversized = m_fixture->filePath(QStringLiteral("huge%2.csv"));
         {
             QFile file(oversized);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -131,7 +132,10 @@ private slots:
             QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
         }
         QCOMPARE(m_fixture->messageTitles(), (QStringList{u"Read Failed"_s, u"Read Failed"_s}));
-        QVERIFY(m_fixture->prompts.messages[1].text.contains(QStringLiteral("larger than 20 MB")));
+        QCOMPARE(m_fixture->prompts.messages[1].text,
+                 QStringLiteral("%1 is larger than 20 MB. Split it into smaller files and import them one by "
+                                "one.")
+                     .arg(oversized));
         QCOMPARE(dialog.textBox()->toPlainText(),
                  QStringLiteral("AdmissionNo,FullName\nADM-9,Wairimu Njoki\n"));
         QCOMPARE(dialog.statusLabel()->text(), good);
