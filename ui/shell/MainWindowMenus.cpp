@@ -283,6 +283,9 @@ void MainWindow::showMobileQrPortalDialog() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Phone & Tablet Companion Portal"));
     fitWindowToScreen(&dialog, 480, 540, 360, 400);
+    // Its texts carry dark inks of their own, so the dialog stays white in the dark theme too,
+    // as the sign-in form does, or its heading vanishes into the dark background.
+    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: #ffffff; }"));
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);

@@ -300,6 +300,29 @@ private slots:
         }
     }
 
+    // The dialog's texts have dark inks of their own: in the dark theme it stays white.
+    void portalDialogStaysReadableInTheDarkTheme() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.toggleDarkLightMode();
+        QColor background, heading;
+        m_fixture->prompts.onDialog = [&background, &heading](QDialog *dialog) {
+            dialog->ensurePolished();
+            const QImage image = dialog->grab().toImage();
+            background = image.pixelColor(2, 2);
+            for (QLabel *label : dialog->findChildren<QLabel *>())
+                if (label->text().endsWith(QLatin1String("Phone & Laptop Companion Portal"))) {
+                    label->ensurePolished();
+                    heading = label->palette().color(label->foregroundRole());
+                }
+            return int(QDialog::Accepted);
+        };
+        window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
+        window.toggleDarkLightMode();
+        QCOMPARE(background, QColor(QStringLiteral("#ffffff")));
+        QCOMPARE(heading, QColor(QStringLiteral("#0f172a")));
+    }
+
     void helpAndShortcutEntries() {
         DesktopToolStubs stubs;
         QVERIFY(stubs.ok());
