@@ -260,8 +260,21 @@ private slots:
         QCOMPARE(storedMark().term, QStringLiteral("Term 4"));
     }
 
-    // A teacher's own subjects come first; the learner's curriculum decides the rest and the scale.
+    // A teacher's own subjects come first; the learner's curriculum decides the rest and the scale,
+    // in the mark dialog and in the multi-paper calculator alike.
+    void subjectChoicesFollowTheLearner_data() {
+        QTest::addColumn<bool>("weighted");
+        QTest::addColumn<QString>("previewName");
+        QTest::addColumn<QString>("usPreviewStart");
+        QTest::newRow("mark dialog") << false << "gradePreview"
+                                     << "[US-K12] ";
+        QTest::newRow("multi-paper calculator") << true << "weightedPreview"
+                                                << "Final Score: 74.3%   •   [US-K12] ";
+    }
+
     void subjectChoicesFollowTheLearner() {
+        QFETCH(bool, weighted);
+        QFETCH(QString, previewName);
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
         addLearner(QStringLiteral("ADM-002"), QStringLiteral("Ava Smith"), kGrade7, QStringLiteral("North"),
                    QStringLiteral("Active"), QStringLiteral("american_k12"));
@@ -297,10 +310,13 @@ private slots:
             cbcSubjects = comboItems(subjects);
             learner->setCurrentIndex(1);
             usSubjects = comboItems(subjects);
-            usPreview = child<QLabel>(dialog, QStringLiteral("gradePreview"))->text();
+            usPreview = child<QLabel>(dialog, previewName)->text();
             return int(QDialog::Rejected);
         };
-        page.onRecordAssessment();
+        if (weighted)
+            page.onRecordWeightedAssessment();
+        else
+            page.onRecordAssessment();
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         for (const QStringList &subjects : {cbcSubjects, usSubjects}) {
             QCOMPARE(subjects.mid(0, 2),
@@ -319,7 +335,8 @@ private slots:
             QVERIFY2(usSubjects.contains(area), qPrintable(area));
             QVERIFY(!cbcSubjects.contains(area));
         }
-        QVERIFY2(usPreview.startsWith(QStringLiteral("[US-K12] ")), qPrintable(usPreview));
+        QFETCH(QString, usPreviewStart);
+        QVERIFY2(usPreview.startsWith(usPreviewStart), qPrintable(usPreview));
         QCOMPARE(markCount(), 0);
     }
 
