@@ -52,6 +52,7 @@ bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
 }
 
 QString SingleInstanceGuard::screenedMessage(const QString &message) {
+    if (message.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive)) return message;
     const bool namesVaultFile = message.endsWith(QLatin1String(".qlabackup"), Qt::CaseInsensitive) ||
                                 message.endsWith(QLatin1String(".qlaclose"), Qt::CaseInsensitive);
     if (namesVaultFile && !QFileInfo(message).isFile()) return kActivate;

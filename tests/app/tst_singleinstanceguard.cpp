@@ -215,7 +215,10 @@ private slots:
     void otherTextsPassUnchanged() {
         for (const QString &text :
              {QStringLiteral("ACTIVATE"), QString(), QStringLiteral("quellora://backup"),
-              QStringLiteral("/no/such/report.pdf")})
+              QStringLiteral("/no/such/report.pdf"),
+              // A link is no path, whatever its ending: the window reads its parts.
+              QStringLiteral("quellora://backup/term2.qlabackup"),
+              QStringLiteral("QUELLORA://studio.qlaclose")})
             QCOMPARE(SingleInstanceGuard::screenedMessage(text), text);
     }
 
