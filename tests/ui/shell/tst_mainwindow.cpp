@@ -39,6 +39,23 @@ QList<int> allPagesInOrder() {
     return pages;
 }
 
+// A school of the sign-in tests, its set-up finished, with a teacher login to switch to: the
+// login's id, else 0.
+int prepareTeacherLogin(const SignInFixture &signIn) {
+    if (!signIn.ok() ||
+        !DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")))
+        return 0;
+    return signIn.createTeacherLogin();
+}
+
+// Signs that teacher in on the sign-in window the switch-user button opens.
+int signInTheTeacher(QDialog *dialog) {
+    dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
+    dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
+    dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
+    return dialog->result();
+}
+
 // Every hand-set style sheet of the window, by widget, so two states can be compared whole.
 QMap<QString, QString> styleSheetsOf(const MainWindow &window) {
     QMap<QString, QString> sheets;
@@ -165,13 +182,9 @@ private slots:
     }
 
     void switchingUserCopiesTheSignedInUser() {
-        // A school of the sign-in tests, with a teacher login to switch to.
         m_fixture.reset();
         SignInFixture signIn;
-        QVERIFY(signIn.ok());
-        QVERIFY(
-            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
-        const int id = signIn.createTeacherLogin();
+        const int id = prepareTeacherLogin(signIn);
         QVERIFY(id > 0);
         ScriptedPrompts prompts;
         RecordingTray tray(true);
@@ -191,12 +204,7 @@ private slots:
         QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 10);
         QVERIFY(refreshed.isEmpty());
 
-        prompts.onDialog = [](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
-            dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
-            dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
-            return dialog->result();
-        };
+        prompts.onDialog = signInTheTeacher;
         switchUser->click();
         QCOMPARE(DatabaseManager::instance()->currentUser().id, id);
         QCOMPARE(session->text(), QStringLiteral("  Signed in: Amina Otieno (Teacher)  |  Portal: ") +
@@ -218,17 +226,9 @@ private slots:
     void switchingUserInTheNarrowSidebarOpensNoSubMenu() {
         m_fixture.reset();
         SignInFixture signIn;
-        QVERIFY(signIn.ok());
-        QVERIFY(
-            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1")));
-        QVERIFY(signIn.createTeacherLogin() > 0);
+        QVERIFY(prepareTeacherLogin(signIn) > 0);
         ScriptedPrompts prompts;
-        prompts.onDialog = [](QDialog *dialog) {
-            dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))->setText(SignInFixture::kUsername);
-            dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
-            dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
-            return dialog->result();
-        };
+        prompts.onDialog = signInTheTeacher;
 
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
