@@ -269,7 +269,10 @@ void MainWindow::updateResourceTelemetry() {
     if (sandboxButton) {
         const QString primary = db->primaryDatabasePath();
         const bool sandbox = !primary.isEmpty() && primary != db->databasePath();
-        sandboxButton->setText(QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()));
+        // A button reads "&" as a mnemonic marker; the label is shown as it was typed.
+        QString label = db->sandboxLabel();
+        label.replace(QLatin1Char('&'), QLatin1String("&&"));
+        sandboxButton->setText(QStringLiteral("Sandbox: %1").arg(label));
         sandboxButton->setVisible(sandbox);
     }
 

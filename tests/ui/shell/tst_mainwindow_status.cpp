@@ -200,10 +200,11 @@ private slots:
         DatabaseManager *db = DatabaseManager::instance();
         db->setSandboxState(otherPrimary ? m_fixture->folder() + QStringLiteral("/school-own.sqlite3")
                                          : db->databasePath(),
-                            QStringLiteral("Consultant review"));
+                            QStringLiteral("Term 1 & 2 review"));
         QTRY_COMPARE_WITH_TIMEOUT(badge->isVisibleTo(&window), shown, 3000);
         if (shown) {
-            QCOMPARE(badge->text(), QStringLiteral("Sandbox: Consultant review"));
+            // "&" is no mnemonic here: the label reads as typed.
+            QCOMPARE(badge->text(), QStringLiteral("Sandbox: Term 1 && 2 review"));
             badge->click();
             QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 15);
         }
