@@ -1,7 +1,7 @@
 // Times the marks workspace on a school-sized marks table: a principal's refresh of the
-// assessments page on "All" filters over 100,000 marks (target well under 500 ms), a search
-// keystroke, turning a page, and the class broadsheet of 300 learners by 15 subjects built and
-// printed to a 1200 dpi PDF.
+// assessments page on "All" filters over 100,000 marks (target well under 500 ms) and the
+// statements it runs (a handful, whatever the number of marks), a search keystroke, turning a
+// page, and the class broadsheet of 300 learners by 15 subjects built and printed to a 1200 dpi PDF.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -14,8 +14,13 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#ifdef QUELLORA_BENCH_STATEMENT_COUNT
+#include <sqlite3.h>
+#endif
 
 #include <algorithm>
 #include <vector>
@@ -58,6 +63,41 @@ int seedMarks(int learners, int classSize, int marksEach) {
     seeder.analyze();
     return marks;
 }
+
+// Counts the statements the connection starts while it is alive; -1 where SQLite's own library
+// is not linked or the driver's handle could not be reached.
+class StatementCounter {
+public:
+#ifdef QUELLORA_BENCH_STATEMENT_COUNT
+    explicit StatementCounter(const QSqlDatabase &db) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(handle.constData());
+        if (m_db && sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::count, this) == SQLITE_OK)
+            m_statements = 0;
+    }
+    ~StatementCounter() {
+        if (m_db) sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+    }
+#else
+    explicit StatementCounter(const QSqlDatabase &) {}
+#endif
+    StatementCounter(const StatementCounter &) = delete;
+    StatementCounter &operator=(const StatementCounter &) = delete;
+    int statements() const {
+        return m_statements;
+    }
+
+private:
+#ifdef QUELLORA_BENCH_STATEMENT_COUNT
+    static int count(unsigned, void *context, void *, void *) {
+        ++static_cast<StatementCounter *>(context)->m_statements;
+        return 0;
+    }
+    sqlite3 *m_db = nullptr;
+#endif
+    int m_statements = -1;
+};
 
 } // namespace
 
@@ -118,6 +158,14 @@ int main(int argc, char *argv[]) {
         pages.push_back(timer.nsecsElapsed() / 1e6 / 2);
     }
 
+    // One refresh more, counted: the number of statements must not grow with the marks.
+    int refreshStatements = 0;
+    {
+        const StatementCounter counter(dbm->database());
+        page.refreshTable();
+        refreshStatements = counter.statements();
+    }
+
     // The broadsheet of the 300-learner class for one term: every subject, every exam type.
     std::vector<double> builds;
     double printMs = 0.0;
@@ -149,6 +197,8 @@ int main(int argc, char *argv[]) {
         << QString::number(refreshMs, 'f', 1) << " ms (target under 500 ms); slowest "
         << QString::number(*std::max_element(refreshes.begin(), refreshes.end()), 'f', 1) << " ms"
         << Qt::endl;
+    out << "statements run by one refresh: " << refreshStatements << " (for " << marks << " marks and "
+        << learners << " learners)" << Qt::endl;
     out << "of which: all marks read (median of 5): " << QString::number(medianMs(markReads), 'f', 1)
         << " ms; learner list read: " << QString::number(medianMs(learnerReads), 'f', 1) << " ms" << Qt::endl;
     out << "search keystroke (median of 9): " << QString::number(medianMs(searches), 'f', 1) << " ms"
@@ -160,5 +210,7 @@ int main(int argc, char *argv[]) {
         << Qt::endl;
     out << "broadsheet printed to a 1200 dpi PDF: " << QString::number(printMs, 'f', 1) << " ms" << Qt::endl;
     dbm->closeDatabase();
-    return refreshMs < 500.0 ? 0 : 2;
+    // A statement per mark or per learner would run thousands.
+    const bool fewStatements = refreshStatements < 50;
+    return refreshMs < 500.0 && fewStatements ? 0 : 2;
 }
