@@ -4,6 +4,7 @@
 
 #include "app/SingleInstanceGuard.h"
 #include "support/DesktopToolStubs.h"
+#include "support/VirtualScreen.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowFixture.h"
 #include "ui/shell/StyleKit.h"
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStackedWidget>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,12 +31,13 @@ private slots:
     }
 
     void cleanup() {
-        // The program first, then the screen it shows its windows on.
+        // The programs first, then the screen they show their windows on.
         for (auto it = m_running.rbegin(); it != m_running.rend(); ++it) {
             (*it)->kill();
             (*it)->waitForFinished(10000);
         }
         m_running.clear();
+        m_screen.reset();
         m_account.reset();
     }
 
@@ -73,7 +74,8 @@ private slots:
     // The real program started with auto-login has nobody signed in, so it answers the link by
     // trying the finance page and refusing it: its "Access Restricted" box appears on screen.
     void realProgramWithNobodySignedInRefusesThePage() {
-        if (!virtualScreenTools()) QSKIP("Xvfb and xwininfo are needed to read the program's windows");
+        if (!VirtualScreen::toolsAvailable(false))
+            QSKIP("Xvfb and xwininfo are needed to read the program's windows");
         QVERIFY(prepareSchool(QString()));
         QVERIFY(startScreen());
         QProcess *first =
@@ -91,7 +93,7 @@ private slots:
     // Signed in as the bursar through the sign-in window, the program switches to the finance
     // page and opens the payment dialog, which only follows a switch that succeeded.
     void realProgramWithTheBursarOpensThePayment() {
-        if (!virtualScreenTools() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        if (!VirtualScreen::toolsAvailable(true))
             QSKIP("Xvfb, xwininfo and xdotool are needed to sign in on the program's window");
         QVERIFY(prepareSchool(QStringLiteral("Bursar")));
         QVERIFY(startScreen());
@@ -115,11 +117,6 @@ private slots:
 
 private:
     static inline const QString kPassword = QStringLiteral("Karo-2026 desk");
-
-    static bool virtualScreenTools() {
-        return !QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty() &&
-               !QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty();
-    }
 
     // A school of its own whose set-up is finished, so no wizard stands in front of the window;
     // with a role, one login of that role that the sign-in window remembers.
@@ -151,15 +148,8 @@ private:
     }
 
     bool startScreen() {
-        QProcess *screen =
-            start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
-                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                   QStringLiteral("0"), QStringLiteral("1366x850x24"), QStringLiteral("-nolisten"),
-                   QStringLiteral("tcp")},
-                  QProcessEnvironment::systemEnvironment());
-        if (!QTest::qWaitFor([screen] { return screen->canReadLine(); }, 15000)) return false;
-        m_display = u':' + QString::fromLatin1(screen->readLine()).trimmed();
-        return true;
+        m_screen = std::make_unique<VirtualScreen>();
+        return m_screen->start();
     }
 
     QProcessEnvironment programEnvironment() const {
@@ -169,7 +159,7 @@ private:
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_account->filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_account->filePath(QStringLiteral("runtime")));
         env.insert(QStringLiteral("PATH"), m_stubs.pathValue());
-        env.insert(QStringLiteral("DISPLAY"), m_display);
+        env.insert(QStringLiteral("DISPLAY"), m_screen->display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         return env;
     }
@@ -193,26 +183,11 @@ private:
         return m_running.back().get();
     }
 
-    bool xdotool(const QStringList &arguments) const {
-        QProcess tool;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        tool.setProcessEnvironment(env);
-        tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(15000) && tool.exitCode() == 0;
-    }
-
-    // The names of every window on the virtual screen, one line each.
-    QString windowNames() const {
-        QProcess list;
-        list.start(QStandardPaths::findExecutable(QStringLiteral("xwininfo")),
-                   {QStringLiteral("-root"), QStringLiteral("-tree"), QStringLiteral("-display"), m_display});
-        if (!list.waitForFinished(5000)) return {};
-        return QString::fromUtf8(list.readAllStandardOutput());
-    }
+    bool xdotool(const QStringList &arguments) const { return m_screen->xdotool(arguments); }
+    QString windowNames() const { return m_screen->windowNames(); }
 
     std::unique_ptr<QTemporaryDir> m_account;
-    QString m_display;
+    std::unique_ptr<VirtualScreen> m_screen;
     DesktopToolStubs m_stubs;
     std::vector<std::unique_ptr<QProcess>> m_running;
 };

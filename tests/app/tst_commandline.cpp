@@ -1,6 +1,7 @@
 // Runs the built program as a user would, each time in an account of its own.
 
 #include "support/DesktopToolStubs.h"
+#include "support/VirtualScreen.h"
 
 #include <QDate>
 #include <QDirIterator>
@@ -282,6 +283,41 @@ private slots:
         QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                     "'academic_year'")),
                  QString::number(QDate::currentDate().year()));
+    }
+
+    // A first start whose registration window is cancelled ends with 0 and creates no account,
+    // so the next start asks for the registration again.
+    void cancelledFirstRunEndsCleanly() {
+        if (!VirtualScreen::toolsAvailable(true))
+            QSKIP("Xvfb, xwininfo and xdotool are needed to answer the program's window");
+        VirtualScreen screen;
+        QVERIFY(screen.start());
+        QProcessEnvironment env = environment();
+        env.insert(QStringLiteral("DISPLAY"), screen.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        const QString database =
+            dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
+        for (int start = 0; start < 2; ++start) {
+            QProcess process;
+            process.setProcessEnvironment(env);
+            process.start(QStringLiteral(QUELLORA_EXE), {});
+            QVERIFY(process.waitForStarted(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(screen.windowNames().contains(QLatin1String("\"Register Your School")),
+                                     30000);
+            // The title is listed as soon as the window exists; focus takes once it is shown.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                screen.xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                                QStringLiteral("^Register Your School"), QStringLiteral("windowfocus"),
+                                QStringLiteral("--sync")}),
+                15000);
+            QVERIFY(screen.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+            const bool ended = process.waitForFinished(15000);
+            if (!ended) process.kill();
+            QVERIFY2(ended, qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(process.exitCode(), 0);
+            QCOMPARE(readValue(database, QStringLiteral("SELECT COUNT(*) FROM users")), QStringLiteral("0"));
+        }
     }
 
 private:
