@@ -27,16 +27,18 @@ void printLine(const QString &text) {
     out << text << Qt::endl;
 }
 
-// Whether the command line asks for a mode that prints and ends without a window: help,
-// version or one of the desktop commands.
+// Whether the command line only asks for something that prints and ends without a window: help,
+// version, a desktop command, or an option the parser refuses.
 bool asksForNoWindow(int argc, char *argv[]) {
-    static const QByteArrayList kOptions = {"--help",        "--help-all",      "--version",
-                                            "--register-os", "--unregister-os", "--os-status"};
+    static const QByteArrayList kWindowOptions = {"--auto-login", "--export-demo-reports",
+                                                  "--capture-screenshots"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--") break;
-        if (argument == "-h" || argument == "-?" || argument == "-v" || kOptions.contains(argument))
-            return true;
+        if (!argument.startsWith('-') || argument == "-") continue;
+        const qsizetype equals = argument.indexOf('=');
+        if (kWindowOptions.contains(equals < 0 ? argument : argument.left(equals))) continue;
+        return true;
     }
     return false;
 }

@@ -77,23 +77,29 @@ private slots:
     // still work instead of aborting in the windowing system.
     void printingModesNeedNoDisplay_data() {
         QTest::addColumn<QString>("option");
+        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("printed");
-        QTest::newRow("status") << QStringLiteral("--os-status") << QStringLiteral("App Menu Registered: ");
-        QTest::newRow("version") << QStringLiteral("--version") << QStringLiteral(QUELLORA_VERSION);
-        QTest::newRow("help") << QStringLiteral("-h") << QStringLiteral("--unregister-os");
-        QTest::newRow("register") << QStringLiteral("--register-os")
+        QTest::newRow("status") << QStringLiteral("--os-status") << 0
+                                << QStringLiteral("App Menu Registered: ");
+        QTest::newRow("version") << QStringLiteral("--version") << 0 << QStringLiteral(QUELLORA_VERSION);
+        QTest::newRow("help") << QStringLiteral("-h") << 0 << QStringLiteral("--unregister-os");
+        QTest::newRow("register") << QStringLiteral("--register-os") << 0
                                   << QStringLiteral("Registered XDG Desktop Entry (");
+        QTest::newRow("unknown option")
+            << QStringLiteral("--no-such-option") << 1 << QStringLiteral("no-such-option");
     }
 
     void printingModesNeedNoDisplay() {
         QFETCH(QString, option);
+        QFETCH(int, exitCode);
         QFETCH(QString, printed);
-        const RunResult run =
-            runProgram({option}, {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"),
-                                  QStringLiteral("WAYLAND_DISPLAY")});
+        const RunResult run = runProgram({QStringLiteral("--auto-login"), option},
+                                         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("DISPLAY"),
+                                          QStringLiteral("WAYLAND_DISPLAY")});
         QVERIFY(run.finished);
-        QCOMPARE(run.exitCode, 0);
-        QVERIFY2(run.out.contains(printed), qPrintable(run.out + run.err));
+        QCOMPARE(run.exitCode, exitCode);
+        const QString printedText = run.out + run.err;
+        QVERIFY2(printedText.contains(printed), qPrintable(printedText));
         QVERIFY(databaseFiles().isEmpty());
     }
 
