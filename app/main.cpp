@@ -37,8 +37,9 @@ bool asksForNoWindow(int argc, char *argv[]) {
         if (argument == "--") break;
         if (!argument.startsWith('-') || argument == "-") continue;
         const qsizetype equals = argument.indexOf('=');
-        if (kWindowOptions.contains(equals < 0 ? argument : argument.left(equals))) continue;
-        return true;
+        if (!kWindowOptions.contains(equals < 0 ? argument : argument.left(equals))) return true;
+        // A folder given as the next argument is the option's value, whatever it starts with.
+        if (equals < 0 && argument != "--auto-login") ++i;
     }
     return false;
 }
