@@ -292,7 +292,8 @@ private slots:
     }
 
     // A first start whose registration window is cancelled ends with 0 and creates no account,
-    // so the next start asks for the registration again.
+    // so the next start asks for the registration again. Before asking, the first start has
+    // registered the desktop entry that was missing.
     void cancelledFirstRunEndsCleanly() {
         if (!VirtualScreen::toolsAvailable(true))
             QSKIP("Xvfb, xwininfo and xdotool are needed to answer the program's window");
@@ -323,6 +324,9 @@ private slots:
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
             QCOMPARE(process.exitCode(), 0);
             QCOMPARE(readValue(database, QStringLiteral("SELECT COUNT(*) FROM users")), QStringLiteral("0"));
+            // The first start registered the menu entry silently; the second found it and left it.
+            QVERIFY(QFileInfo::exists(userEntryPath()));
+            QCOMPARE(m_stubs->calls().size(), 4);
         }
     }
 
