@@ -192,6 +192,23 @@ private slots:
         QCOMPARE(auditCount(u"CBC_PROJECT_DELETED"_s), 1);
         QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 2);
     }
+
+    void projectListStopsAtTheNewest300() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const int learner = addLearner(u"P1"_s, u"Maker"_s, u"Grade 8"_s);
+        QVERIFY(
+            exec(scratch.db(),
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 301) "
+                 "INSERT INTO cbc_projects (student_id, subject, project_title, term, academic_year, "
+                 "assessed_at) SELECT %1, 'Art', 'Piece ' || i, 'Term 1', '2026', '2026-01-31' FROM n"_s.arg(
+                     learner)));
+        const QList<CbcProjectRecord> listed =
+            DatabaseManager::instance()->fetchCbcProjects(0, u"All Grades"_s);
+        QCOMPARE(listed.size(), 300);
+        QCOMPARE(listed.first().project_title, u"Piece 301"_s);
+        QCOMPARE(listed.last().project_title, u"Piece 2"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(PapersAndProjectsTest)
