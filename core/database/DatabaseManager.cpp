@@ -48,7 +48,9 @@ bool DatabaseManager::openDatabase(const QString &path) {
         QDir().mkpath(QFileInfo(path).absolutePath());
     } else {
         const QString folder = defaultDatabaseFolder();
-        QDir().mkpath(folder);
+        // The folder also holds the per-machine key, so it is made owner-only from the start.
+        if (!QFileInfo(folder).isDir() && QDir().mkpath(QFileInfo(folder).absolutePath()))
+            QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_databasePath = folder + QStringLiteral("/quellora_standalone.sqlite3");
     }
 

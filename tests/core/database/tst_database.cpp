@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -208,6 +209,10 @@ private slots:
             QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
         QCOMPARE(dbm->databasePath(), expected);
         QVERIFY(QFile::exists(expected));
+        // The new data folder, which the per-machine key will share, is the owner's alone.
+        QCOMPARE(QFileInfo(QFileInfo(expected).absolutePath()).permissions() &
+                     ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(dbm->connectionName(), QStringLiteral("quellora_main_conn"));
 
         const QSqlDatabase db = dbm->database();
