@@ -170,6 +170,27 @@ private slots:
         box.hidePopup();
         QTRY_VERIFY(!view->isVisible());
     }
+    // Space in the open list ticks or unticks the current entry once and keeps the list open.
+    void spaceTogglesTheCurrentEntry() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
+        box.resize(240, 36);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
+        box.showPopup();
+        QAbstractItemView *view = box.view();
+        QTRY_VERIFY(view->isVisible());
+        view->setCurrentIndex(box.model()->index(2, 0));
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(box.selectedItems(), QStringList{QStringLiteral("Drama")});
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(view->isVisible());
+        QTest::keyClick(view, Qt::Key_Space);
+        QVERIFY(box.selectedItems().isEmpty());
+        QCOMPARE(spy.count(), 2);
+        box.hidePopup();
+    }
 };
 
 QTEST_MAIN(MultiSelectComboBoxTest)
