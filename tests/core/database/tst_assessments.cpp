@@ -81,6 +81,26 @@ private slots:
                      .arg(curriculumId, QString::number(score, 'g', 6), expected.code));
     }
 
+    // A learner stored before curriculum ids existed is graded under the curriculum its name
+    // gives, not under the one its grade would suggest.
+    void legacyLearnerGradedByCurriculumName() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addLearner(QStringLiteral("OLD-1"), QStringLiteral("Learner"));
+        QVERIFY(exec(scratch.db(), QStringLiteral("UPDATE students SET curriculum_id = '', curriculum = "
+                                                  "'British Curriculum' WHERE id = %1")
+                                       .arg(id)));
+        QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 72.0)));
+        QCOMPARE(scalar(scratch.db(), QStringLiteral("SELECT curriculum_id || '/' || rubric_level FROM "
+                                                     "assessments"))
+                     .toString(),
+                 QStringLiteral("british_cambridge/%1")
+                     .arg(CurriculumRegistry::instance()
+                              ->gradeForScore(QStringLiteral("british_cambridge"), 72.0)
+                              .code));
+    }
+
     void defaultsOfANewMark() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
