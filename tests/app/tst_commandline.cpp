@@ -235,25 +235,40 @@ private slots:
     void unopenableDatabaseIsFatal_data() {
         QTest::addColumn<QString>("blocker");
         QTest::addColumn<bool>("asFolder");
-        QTest::newRow("database path is a folder")
-            << QStringLiteral("Tavori Code Solutions/Quellora/quellora_standalone.sqlite3") << true;
-        QTest::newRow("organisation folder is a file") << QStringLiteral("Tavori Code Solutions") << false;
+        QTest::addColumn<QByteArray>("content"); // of the blocking file
+        const QString database = QStringLiteral("Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
+        QTest::newRow("database path is a folder") << database << true << QByteArray();
+        QTest::newRow("organisation folder is a file")
+            << QStringLiteral("Tavori Code Solutions") << false << QByteArray();
+        QByteArray noise(8192, '\0');
+        for (int i = 0; i < noise.size(); ++i)
+            noise[i] = char((i * 131 + 7) % 251);
+        QTest::newRow("database file is not a database") << database << false << noise;
     }
 
     void unopenableDatabaseIsFatal() {
         QFETCH(QString, blocker);
         QFETCH(bool, asFolder);
+        QFETCH(QByteArray, content);
         const QString path = dataFolder() + u'/' + blocker;
         if (asFolder) {
             QVERIFY(QDir().mkpath(path));
         } else {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), content.size());
         }
         const RunResult run = runProgram({});
         QVERIFY(run.finished);
         QCOMPARE(run.err, QStringLiteral("Fatal: Failed to initialize school database.\n"));
         QCOMPARE(run.exitCode, 1);
+        // What stood in the way is left as it was.
+        if (!asFolder) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), content);
+        }
     }
 
     void plainStartCreatesTheDatabase() {
