@@ -12,6 +12,17 @@ namespace {
 
 const QString kDefaultPlaceholder = QStringLiteral("— Select multiple options —");
 
+// Fills the box with three subjects, shows it and opens its list; the list, once it is up.
+QAbstractItemView *openListOf(MultiSelectComboBox &box) {
+    box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
+    box.resize(240, 36);
+    box.show();
+    if (!QTest::qWaitForWindowExposed(&box)) return nullptr;
+    box.showPopup();
+    QAbstractItemView *view = box.view();
+    return QTest::qWaitFor([view] { return view->isVisible(); }) ? view : nullptr;
+}
+
 } // namespace
 
 class MultiSelectComboBoxTest : public QObject {
@@ -142,15 +153,9 @@ private slots:
 
     void clickInOpenListTogglesAndKeepsItOpen() {
         MultiSelectComboBox box;
-        box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
-        box.resize(240, 36);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
         QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
-
-        box.showPopup();
-        QAbstractItemView *view = box.view();
-        QTRY_VERIFY(view->isVisible());
+        QAbstractItemView *view = openListOf(box);
+        QVERIFY(view);
         const QRect second = view->visualRect(box.model()->index(1, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
         QCOMPARE(box.selectedItems(), QStringList{QStringLiteral("Music")});
@@ -170,17 +175,13 @@ private slots:
         box.hidePopup();
         QTRY_VERIFY(!view->isVisible());
     }
+
     // Space in the open list ticks or unticks the current entry once and keeps the list open.
     void spaceTogglesTheCurrentEntry() {
         MultiSelectComboBox box;
-        box.addItems({QStringLiteral("Art"), QStringLiteral("Music"), QStringLiteral("Drama")});
-        box.resize(240, 36);
-        box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&box));
         QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);
-        box.showPopup();
-        QAbstractItemView *view = box.view();
-        QTRY_VERIFY(view->isVisible());
+        QAbstractItemView *view = openListOf(box);
+        QVERIFY(view);
         view->setCurrentIndex(box.model()->index(2, 0));
         QTest::keyClick(view, Qt::Key_Space);
         QCOMPARE(box.selectedItems(), QStringList{QStringLiteral("Drama")});
