@@ -5,7 +5,10 @@ namespace quellora {
 
 bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QString &grade,
                                               const QString &path, int *count, QString *error) const {
-    const QList<StudentRecord> learners = fetchStudents(QString(), grade, QStringLiteral("Active"));
+    // The list carries birth certificates, dates of birth and guardian phones: a teacher
+    // exports only the learners of their own scope.
+    const QList<StudentRecord> learners =
+        fetchStudentsForUser(currentUser(), QString(), grade, QString(), QStringLiteral("Active"));
 
     const QString centre = getSetting(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
     const QString examSeries = series.trimmed().isEmpty() ? QStringLiteral("KJSEA") : series.trimmed();

@@ -1,5 +1,6 @@
 #include "AcademicFixture.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace quellora;
@@ -229,6 +230,53 @@ private slots:
         const QList<StudentRecord> learners = DatabaseManager::instance()->fetchStudentsForUser(
             userWith(role, username, fullName), QString(), QString(), stream, status);
         QCOMPARE(admissionNumbers(learners), expected);
+    }
+
+    // The candidate list holds personal records: a teacher's export lists only their scope,
+    // whoever else is in the grade; anyone else's lists the whole grade.
+    void candidateExportFollowsScope_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("principal, grade 5") << "Principal"
+                                            << ""
+                                            << "Grade 5" << QStringList{u"G5N-1"_s, u"G5N-2"_s, u"G5S-1"_s};
+        QTest::newRow("homeroom teacher, grade 5") << "teacher"
+                                                   << "jachieng"
+                                                   << "Grade 5" << QStringList{u"G5N-1"_s, u"G5N-2"_s};
+        QTest::newRow("homeroom teacher, every grade")
+            << "Teacher"
+            << "jachieng"
+            << "" << QStringList{u"G5N-1"_s, u"G5N-2"_s, u"G6E-1"_s};
+        QTest::newRow("unbound teacher") << "Teacher"
+                                         << "ghost"
+                                         << "" << QStringList();
+    }
+
+    void candidateExportFollowsScope() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(QString, grade);
+        QFETCH(QStringList, expected);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(role, username, QString()));
+        const QString path = m_scratch->folder() + QStringLiteral("/candidates.csv");
+        int count = -1;
+        QString error;
+        const bool written =
+            dbm->exportKnecCandidatesCsv(QStringLiteral("KJSEA"), grade, path, &count, &error);
+        dbm->setCurrentUser(UserRecord());
+        QVERIFY2(written, qPrintable(error));
+        QCOMPARE(count, int(expected.size()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QStringList listed;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            if (!lines.at(i).isEmpty())
+                listed << QString::fromUtf8(lines.at(i).split(',').value(2)).remove(u'"');
+        QCOMPARE(listed, expected);
     }
 
     // Scope changes show at once: nothing is cached between calls.
