@@ -1,6 +1,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
 
 #include <QSet>
 
@@ -356,15 +357,13 @@ void rebuildClassesAndStreams(QSqlDatabase db) {
         QStringLiteral("DROP TABLE classes_and_streams"),
         QStringLiteral("ALTER TABLE classes_and_streams_v2 RENAME TO classes_and_streams"),
     };
-    if (!db.transaction()) return;
+    TransactionGuard transaction(db);
+    if (!transaction.isOpen()) return;
     QSqlQuery query(db);
     for (const QString &step : steps) {
-        if (!query.exec(step)) {
-            db.rollback();
-            return;
-        }
+        if (!query.exec(step)) return;
     }
-    if (!db.commit()) db.rollback();
+    transaction.commit();
 }
 
 } // namespace
@@ -415,15 +414,15 @@ void DatabaseManager::backfillLearnerCurriculumIds() {
     if (pending.isEmpty()) return;
 
     // One transaction only for speed: each update stands on its own and a failure skips that learner.
-    const bool batched = db.transaction();
+    TransactionGuard batch(db);
+    QSqlQuery update(db);
+    update.prepare(QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
     for (const auto &[learnerId, curriculumId] : pending) {
-        QSqlQuery update(db);
-        update.prepare(QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
         update.addBindValue(curriculumId);
         update.addBindValue(learnerId);
         update.exec();
     }
-    if (batched && !db.commit()) db.rollback();
+    batch.commit();
 }
 
 } // namespace quellora
