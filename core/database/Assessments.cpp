@@ -15,10 +15,6 @@ namespace quellora {
 
 namespace {
 
-bool gradeFilterSet(const QString &grade) {
-    return !grade.isEmpty() && grade != QLatin1String("All Grades");
-}
-
 bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
@@ -234,7 +230,7 @@ double DatabaseManager::classMeanScore(const QString &grade, const QString &stre
     if (byTerm) query.bindValue(QStringLiteral(":term"), term);
     if (!query.exec()) return 0.0;
 
-    const bool byStream = !stream.isEmpty() && stream != QLatin1String("All Streams");
+    const bool byStream = streamFilterSet(stream);
     double sum = 0.0;
     int count = 0;
     while (query.next()) {

@@ -74,7 +74,7 @@ QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const Q
         "p.strand_substrand, p.evidence_type, p.term, p.academic_year, p.score, p.max_score, p.rubric_level, "
         "p.facilitator_remarks, p.assessed_at FROM cbc_projects p JOIN students s ON s.id = p.student_id "
         "WHERE 1=1");
-    const bool byGrade = !grade.isEmpty() && grade != QLatin1String("All Grades");
+    const bool byGrade = gradeFilterSet(grade);
     if (studentId > 0) sql += QLatin1String(" AND p.student_id = :sid");
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :gr");
     sql += QLatin1String(" ORDER BY p.id DESC LIMIT 300");

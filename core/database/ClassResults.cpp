@@ -16,10 +16,6 @@ namespace {
 
 const QLatin1String kNoGrade("---");
 
-bool gradeFilterSet(const QString &grade) {
-    return !grade.isEmpty() && grade != QLatin1String("All Grades");
-}
-
 // The term's marks of the active learners of a grade, oldest first, so that of several marks
 // of one subject the latest saved is the one a cell shows.
 QSqlQuery termMarks(const QSqlDatabase &db, const QString &columns, const QString &grade, const QString &term,
@@ -60,7 +56,7 @@ ClassResults DatabaseManager::buildClassResults(const QString &grade, const QStr
         !curriculumText.isEmpty() && !curriculumText.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
     const QString curriculumFilter =
         byCurriculum ? registry->normalizeCurriculumId(curriculum, grade) : QString();
-    const bool byStream = !stream.isEmpty() && stream != QLatin1String("All Streams");
+    const bool byStream = streamFilterSet(stream);
 
     QList<StudentRecord> learners = fetchStudents(QString(), grade, QStringLiteral("Active"));
     learners.removeIf([&](const StudentRecord &s) {

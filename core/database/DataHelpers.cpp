@@ -71,6 +71,14 @@ QChar detectCsvDelimiter(const QString &text) {
     return QLatin1Char(',');
 }
 
+bool gradeFilterSet(const QString &grade) {
+    return !grade.isEmpty() && grade != QLatin1String("All Grades");
+}
+
+bool streamFilterSet(const QString &stream) {
+    return !stream.isEmpty() && stream != QLatin1String("All Streams");
+}
+
 int countTableRows(const QSqlDatabase &db, const QString &table) {
     // The name is formatted into the statement, so only the schema's own names may pass.
     if (!isSchemaTable(table)) return 0;

@@ -30,4 +30,8 @@ int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.
 bool isSchemaTable(const QString &table);
 
+// The lists' "All Grades" and "All Streams" entries, like an empty choice, narrow nothing.
+bool gradeFilterSet(const QString &grade);
+bool streamFilterSet(const QString &stream);
+
 } // namespace quellora

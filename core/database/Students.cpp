@@ -113,7 +113,7 @@ QList<StudentRecord> DatabaseManager::fetchStudents(const QString &search, const
     if (!needle.isEmpty())
         sql += QLatin1String(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR s.nemis_upi "
                              "LIKE :search OR s.stream LIKE :search OR s.guardian_phone LIKE :search)");
-    const bool byGrade = !grade.isEmpty() && grade != QLatin1String("All Grades");
+    const bool byGrade = gradeFilterSet(grade);
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     const bool byStatus = !status.isEmpty() && status != QLatin1String("All Statuses");
     if (byStatus) sql += QLatin1String(" AND s.status = :status");
@@ -145,7 +145,7 @@ StudentRecord DatabaseManager::fetchStudentById(int id) const {
 QList<StudentRecord> DatabaseManager::fetchActiveStudentsForClass(const QString &grade,
                                                                   const QString &stream) const {
     QList<StudentRecord> students = fetchStudents(QString(), grade, QStringLiteral("Active"));
-    if (stream.isEmpty() || stream == QLatin1String("All Streams")) return students;
+    if (!streamFilterSet(stream)) return students;
     students.removeIf(
         [&stream](const StudentRecord &s) { return s.stream.compare(stream, Qt::CaseInsensitive) != 0; });
     return students;

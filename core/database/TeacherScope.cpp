@@ -122,7 +122,7 @@ QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &use
     if (scope.restricted && scope.staff_id <= 0) return {};
 
     QList<StudentRecord> students = fetchStudents(search, grade, status);
-    const bool byStream = !stream.isEmpty() && stream != QLatin1String("All Streams");
+    const bool byStream = streamFilterSet(stream);
     students.removeIf([&](const StudentRecord &s) {
         if (byStream && s.stream.compare(stream, Qt::CaseInsensitive) != 0) return true;
         return !learnerInScope(s, scope);
