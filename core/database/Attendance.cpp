@@ -135,7 +135,7 @@ int DatabaseManager::countPresentToday(const QString &grade, const QString &stre
     QString sql =
         QStringLiteral("SELECT s.stream, a.status FROM students s JOIN attendance a ON a.student_id = s.id "
                        "AND a.att_date = :today WHERE s.status = 'Active'");
-    const bool byGrade = !grade.isEmpty() && grade != QLatin1String("All Grades");
+    const bool byGrade = gradeFilterSet(grade);
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     QSqlQuery query(database());
     query.setForwardOnly(true);
@@ -144,7 +144,7 @@ int DatabaseManager::countPresentToday(const QString &grade, const QString &stre
     if (byGrade) query.bindValue(QStringLiteral(":grade"), grade);
     if (!query.exec()) return 0;
 
-    const bool byStream = !stream.isEmpty() && stream != QLatin1String("All Streams");
+    const bool byStream = streamFilterSet(stream);
     int present = 0;
     while (query.next()) {
         if (byStream && query.value(0).toString().compare(stream, Qt::CaseInsensitive) != 0) continue;
