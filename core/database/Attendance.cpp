@@ -37,26 +37,19 @@ QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &
     QList<AttendanceRecord> register_;
     QSqlQuery query(database());
     query.setForwardOnly(true);
+    // The day is selected as a column so that unmarked learners read through the same reader.
     query.prepare(QStringLiteral(
-        "SELECT s.id, s.admission_no, s.full_name, s.grade_level, COALESCE(a.status, 'Present'), "
+        "SELECT s.id, s.admission_no, s.full_name, s.grade_level, ?, COALESCE(a.status, 'Present'), "
         "COALESCE(a.remarks, '') FROM students s LEFT JOIN attendance a ON a.student_id = s.id AND "
         "a.att_date = ? "
         "WHERE s.status = 'Active' AND (? = 'All Grades' OR s.grade_level = ?) ORDER BY s.admission_no ASC"));
     query.addBindValue(textOrEmpty(date));
+    query.addBindValue(textOrEmpty(date));
     query.addBindValue(textOrEmpty(grade));
     query.addBindValue(textOrEmpty(grade));
     if (!query.exec()) return register_;
-    while (query.next()) {
-        AttendanceRecord r;
-        r.student_id = query.value(0).toInt();
-        r.admission_no = textOrEmpty(query.value(1).toString());
-        r.full_name = textOrEmpty(query.value(2).toString());
-        r.grade_level = textOrEmpty(query.value(3).toString());
-        r.att_date = textOrEmpty(date);
-        r.status = textOrEmpty(query.value(4).toString());
-        r.remarks = textOrEmpty(query.value(5).toString());
-        register_.append(r);
-    }
+    while (query.next())
+        register_.append(readMark(query));
     return register_;
 }
 
