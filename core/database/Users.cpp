@@ -186,19 +186,21 @@ bool DatabaseManager::createUserAccount(const StaffRecord &staff, const QString 
 
     QSqlDatabase db = database();
     QString username;
-    for (int suffix = 1; suffix <= kMaxUsernameSuffix && username.isEmpty(); ++suffix) {
-        const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
+    {
         QSqlQuery existing(db);
         existing.prepare(QStringLiteral("SELECT id, full_name FROM users WHERE username = ?"));
-        existing.addBindValue(candidate);
-        if (!existing.exec()) return false;
-        if (!existing.next()) {
-            username = candidate;
-        } else if (accountBelongsTo(existing.value(1).toString(), staff)) {
-            if (accountUsername) *accountUsername = candidate;
-            return true;
+        for (int suffix = 1; suffix <= kMaxUsernameSuffix && username.isEmpty(); ++suffix) {
+            const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
+            existing.addBindValue(candidate);
+            if (!existing.exec()) return false;
+            if (!existing.next()) {
+                username = candidate;
+            } else if (accountBelongsTo(existing.value(1).toString(), staff)) {
+                if (accountUsername) *accountUsername = candidate;
+                return true;
+            }
+            // Otherwise the name is someone else's login: never hand it to this person.
         }
-        // Otherwise the name is someone else's login: never hand it to this person.
     }
     if (username.isEmpty()) return false;
 
