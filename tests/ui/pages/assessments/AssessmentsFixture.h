@@ -6,6 +6,7 @@
 #include "core/database/AcademicFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "ui/pages/PageTest.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -4,10 +4,8 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/StyleKit.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -78,21 +76,10 @@ void seedMarks(int count) {
 
 } // namespace
 
-class AssessmentsPageTest : public QObject {
+class AssessmentsPageTest : public PageTest<AssessmentsFixture> {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<AssessmentsFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-    void cleanup() { m_fixture.reset(); }
-
     void toolbarAndColumns() {
         AssessmentsPage page;
         const QStringList texts{QStringLiteral("+ Record Assessment"),
@@ -576,9 +563,6 @@ private slots:
         page.resize(1180, 760);
         QVERIFY(keepScreenshot(&page, QStringLiteral("assessments-page")));
     }
-
-private:
-    std::unique_ptr<AssessmentsFixture> m_fixture;
 };
 
 QTEST_MAIN(AssessmentsPageTest)

@@ -5,10 +5,8 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
-#include "ui/shell/StyleKit.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -91,23 +89,17 @@ int rowOf(QTableView *table, const QString &admission) {
 
 } // namespace
 
-class BroadsheetDialogTest : public QObject {
+class BroadsheetDialogTest : public PageTest<AssessmentsFixture> {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<AssessmentsFixture>();
-        QVERIFY(m_fixture->ok());
+protected:
+    void setUpFixture() override {
+        PageTest::setUpFixture();
         m_files = std::make_unique<QTemporaryDir>();
         QVERIFY(m_files->isValid());
     }
-    void cleanup() { m_fixture.reset(); }
 
+private slots:
     void opensFromThePage() {
         AssessmentsPage page;
         buttonWithText(&page, QStringLiteral("Class Broadsheet"))->click();
@@ -493,7 +485,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<AssessmentsFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 

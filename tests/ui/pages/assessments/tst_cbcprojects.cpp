@@ -5,10 +5,8 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CbcRubric.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/StyleKit.h"
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -72,21 +70,10 @@ int addProject(int learnerId, const QString &title) {
 
 } // namespace
 
-class CbcProjectsTest : public QObject {
+class CbcProjectsTest : public PageTest<AssessmentsFixture> {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<AssessmentsFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-    void cleanup() { m_fixture.reset(); }
-
     // Scripts the browser: `inBrowser` runs once it is filled; an editor it opens runs `inEditor`.
     void runBrowser(AssessmentsPage &page, const std::function<void(QDialog *)> &inBrowser,
                     const std::function<int(QDialog *)> &inEditor = {}) {
@@ -360,9 +347,6 @@ private slots:
         QVERIFY(browserKept);
         QVERIFY(editorKept);
     }
-
-private:
-    std::unique_ptr<AssessmentsFixture> m_fixture;
 };
 
 QTEST_MAIN(CbcProjectsTest)

@@ -5,9 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/StyleKit.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
@@ -69,21 +67,10 @@ int markCount() {
 
 } // namespace
 
-class MarkDialogsTest : public QObject {
+class MarkDialogsTest : public PageTest<AssessmentsFixture> {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<AssessmentsFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-    void cleanup() { m_fixture.reset(); }
-
     void recordsAMarkWithALivePreview() {
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
                                                         QStringLiteral("Term 2")));
@@ -534,9 +521,6 @@ private slots:
         page.onRecordWeightedAssessment();
         QVERIFY(kept);
     }
-
-private:
-    std::unique_ptr<AssessmentsFixture> m_fixture;
 };
 
 QTEST_MAIN(MarkDialogsTest)

@@ -3,9 +3,7 @@
 
 #include "AssessmentsFixture.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/StyleKit.h"
 
-#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
@@ -67,23 +65,17 @@ void seedReturn() {
 
 } // namespace
 
-class MarksheetFilesTest : public QObject {
+class MarksheetFilesTest : public PageTest<AssessmentsFixture> {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<AssessmentsFixture>();
-        QVERIFY(m_fixture->ok());
+protected:
+    void setUpFixture() override {
+        PageTest::setUpFixture();
         m_files = std::make_unique<QTemporaryDir>();
         QVERIFY(m_files->isValid());
     }
-    void cleanup() { m_fixture.reset(); }
 
+private slots:
     void importDialogDefaults_data() {
         QTest::addColumn<QString>("currentTerm");
         QTest::addColumn<QString>("shownTerm");
@@ -402,7 +394,6 @@ private slots:
     }
 
 private:
-    std::unique_ptr<AssessmentsFixture> m_fixture;
     std::unique_ptr<QTemporaryDir> m_files;
 };
 

@@ -7,6 +7,7 @@
 #include "core/database/Clock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
+#include "ui/pages/PageTest.h"
 
 #include <QDateTime>
 #include <QDir>

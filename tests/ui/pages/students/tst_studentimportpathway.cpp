@@ -17,28 +17,14 @@
 #include <QTableView>
 #include <QTest>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 using namespace quellora;
 using namespace quellora::test;
 
-class StudentImportPathwayTest : public QObject {
+class StudentImportPathwayTest : public PageTest<StudentsFixture> {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<StudentsFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-
-    void cleanup() { m_fixture.reset(); }
-
     // What the import said, line for line, after the rows went in.
     void importSummary_data() {
         QTest::addColumn<QByteArray>("csv");
@@ -334,9 +320,6 @@ private slots:
         }
         applyLightTheme(qApp);
     }
-
-private:
-    std::unique_ptr<StudentsFixture> m_fixture;
 };
 
 QTEST_MAIN(StudentImportPathwayTest)

@@ -22,7 +22,6 @@
 #include <QTest>
 
 #include <functional>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace quellora;
@@ -56,25 +55,16 @@ QStringList itemsOf(QComboBox *combo) {
 
 } // namespace
 
-class StudentProfileDialogTest : public QObject {
+class StudentProfileDialogTest : public PageTest<StudentsFixture> {
     Q_OBJECT
 
-private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<StudentsFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-
-    void cleanup() {
+protected:
+    void tearDownFixture() override {
         CurriculumRegistry::instance()->setSelectedCurricula({QStringLiteral("kenyan_cbc")});
-        m_fixture.reset();
+        PageTest::tearDownFixture();
     }
 
+private slots:
     // A new learner typed in through every tab and saved with the mouse.
     void admitsANewLearnerByKeyboardAndMouse() {
         QVERIFY(m_fixture->seedRegister());
@@ -441,9 +431,6 @@ private slots:
         }
         applyLightTheme(qApp);
     }
-
-private:
-    std::unique_ptr<StudentsFixture> m_fixture;
 };
 
 QTEST_MAIN(StudentProfileDialogTest)

@@ -20,8 +20,6 @@
 #include <QTableView>
 #include <QTest>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
 using namespace quellora;
 using namespace quellora::test;
@@ -34,23 +32,16 @@ QComboBox *filter(QWidget &page, const char *name) {
 
 } // namespace
 
-class StudentsPageTest : public QObject {
+class StudentsPageTest : public PageTest<StudentsFixture> {
     Q_OBJECT
 
+protected:
+    void setUpFixture() override {
+        PageTest::setUpFixture();
+        if (!QTest::currentTestFailed()) QVERIFY(m_fixture->seedRegister());
+    }
+
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        applyLightTheme(qApp);
-    }
-
-    void init() {
-        m_fixture = std::make_unique<StudentsFixture>();
-        QVERIFY(m_fixture->ok());
-        QVERIFY(m_fixture->seedRegister());
-    }
-
-    void cleanup() { m_fixture.reset(); }
-
     // The toolbar, filters and table as the page builds them.
     void buildsToolbarFiltersAndTable() {
         StudentsPage page;
@@ -591,9 +582,6 @@ private slots:
         }
         applyLightTheme(qApp);
     }
-
-private:
-    std::unique_ptr<StudentsFixture> m_fixture;
 };
 
 QTEST_MAIN(StudentsPageTest)

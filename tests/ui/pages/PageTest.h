@@ -1,0 +1,46 @@
+#pragma once
+
+// The frame every page test runs in: the application identity that places the database, the
+// light theme start-up applies, and a fresh fixture (school file, signed-in user, scripted
+// prompts) around each test function so no test sees what another left behind.
+
+#include "support/TestDatabase.h"
+#include "ui/shell/StyleKit.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QTest>
+
+#include <memory>
+
+namespace quellora::test {
+
+class PageTestBase : public QObject {
+    Q_OBJECT
+
+protected:
+    // May fail with QVERIFY; a failure here skips the test function.
+    virtual void setUpFixture() = 0;
+    virtual void tearDownFixture() = 0;
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        applyLightTheme(qApp);
+    }
+    void init() { setUpFixture(); }
+    void cleanup() { tearDownFixture(); }
+};
+
+template <typename Fixture> class PageTest : public PageTestBase {
+protected:
+    void setUpFixture() override {
+        m_fixture = std::make_unique<Fixture>();
+        QVERIFY(m_fixture->ok());
+    }
+    void tearDownFixture() override { m_fixture.reset(); }
+
+    std::unique_ptr<Fixture> m_fixture;
+};
+
+} // namespace quellora::test
