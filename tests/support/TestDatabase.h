@@ -45,4 +45,10 @@ inline bool exec(const QSqlDatabase &db, const QString &sql) {
     return query.exec(sql);
 }
 
+// A stored setting, or "<missing>" when the key is absent, so that an empty stored value
+// and no value at all compare differently.
+inline QString storedSetting(const QString &key) {
+    return DatabaseManager::instance()->getSetting(key, QStringLiteral("<missing>"));
+}
+
 } // namespace quellora::test

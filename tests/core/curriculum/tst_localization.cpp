@@ -16,10 +16,6 @@ LocalizationManager *manager() {
     return LocalizationManager::instance();
 }
 
-QString setting(const QString &key) {
-    return DatabaseManager::instance()->getSetting(key, u"<missing>"_s);
-}
-
 } // namespace
 
 class LocalizationTest : public QObject {
@@ -176,9 +172,9 @@ void LocalizationTest::setLanguage() {
     QCOMPARE(spy.count(), signalled ? 1 : 0);
     if (signalled) {
         QCOMPARE(spy.at(0).at(0).toString(), expected);
-        QCOMPARE(setting(u"language"_s), expected);
+        QCOMPARE(storedSetting(u"language"_s), expected);
     } else {
-        QCOMPARE(setting(u"language"_s), u"<unchanged>"_s);
+        QCOMPARE(storedSetting(u"language"_s), u"<unchanged>"_s);
     }
 }
 
@@ -207,8 +203,8 @@ void LocalizationTest::setCurrency() {
     manager()->setCurrency(code, symbol);
     QCOMPARE(manager()->currencyCode(), expectedCode);
     QCOMPARE(manager()->currencySymbol(), expectedSymbol);
-    QCOMPARE(setting(u"currency_code"_s), expectedCode);
-    QCOMPARE(setting(u"currency_symbol"_s), expectedSymbol);
+    QCOMPARE(storedSetting(u"currency_code"_s), expectedCode);
+    QCOMPARE(storedSetting(u"currency_symbol"_s), expectedSymbol);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toString(), expectedCode);
     QCOMPARE(spy.at(0).at(1).toString(), expectedSymbol);

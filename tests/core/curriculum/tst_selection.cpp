@@ -15,10 +15,6 @@ CurriculumRegistry *registry() {
     return CurriculumRegistry::instance();
 }
 
-QString setting(const QString &key) {
-    return DatabaseManager::instance()->getSetting(key, u"<missing>"_s);
-}
-
 } // namespace
 
 class SelectionTest : public QObject {
@@ -214,7 +210,7 @@ void SelectionTest::savingWritesFourSettingsAndSignalsOnce() {
     // Receivers must find the settings and the registry already updated.
     const auto connection = connect(
         LocalizationManager::instance(), &LocalizationManager::curriculumChanged, this, [&seenInSlot] {
-            seenInSlot = setting(u"curriculum_ids"_s) + u'|' + registry()->activeCurriculumId();
+            seenInSlot = storedSetting(u"curriculum_ids"_s) + u'|' + registry()->activeCurriculumId();
         });
 
     registry()->setSelectedCurricula(texts);
@@ -225,10 +221,10 @@ void SelectionTest::savingWritesFourSettingsAndSignalsOnce() {
     QCOMPARE(seenInSlot, ids + u'|' + first);
     QCOMPARE(registry()->selectedCurriculumIds(), ids.split(u','));
     QCOMPARE(registry()->activeCurriculumId(), first);
-    QCOMPARE(setting(u"curriculum_ids"_s), ids);
-    QCOMPARE(setting(u"curriculum_id"_s), first);
-    QCOMPARE(setting(u"curriculum_type"_s), first);
-    QCOMPARE(setting(u"curriculum"_s), names);
+    QCOMPARE(storedSetting(u"curriculum_ids"_s), ids);
+    QCOMPARE(storedSetting(u"curriculum_id"_s), first);
+    QCOMPARE(storedSetting(u"curriculum_type"_s), first);
+    QCOMPARE(storedSetting(u"curriculum"_s), names);
 
     // Saving the same selection again still signals.
     registry()->setSelectedCurricula(texts);
@@ -246,7 +242,7 @@ void SelectionTest::setActiveCurriculumReplacesSelection() {
     registry()->setActiveCurriculum(u"WAEC"_s);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(registry()->selectedCurriculumIds(), QStringList{u"waec_west_africa"_s});
-    QCOMPARE(setting(u"curriculum_ids"_s), u"waec_west_africa"_s);
+    QCOMPARE(storedSetting(u"curriculum_ids"_s), u"waec_west_africa"_s);
 }
 
 void SelectionTest::loadCurriculumSettings_data() {
