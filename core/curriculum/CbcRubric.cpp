@@ -1,5 +1,6 @@
 #include "core/curriculum/CbcRubric.h"
 
+#include "core/curriculum/KeywordMatch.h"
 #include "core/curriculum/ScoreBands.h"
 
 using namespace Qt::StringLiterals;
@@ -34,8 +35,7 @@ bool mentions844(const QString &text) {
 }
 
 bool mentionsCambridge(const QString &text) {
-    return text.contains(u"Cambridge"_s, Qt::CaseInsensitive) ||
-           text.contains(u"IGCSE"_s, Qt::CaseInsensitive);
+    return detail::containsAny(text, {u"Cambridge"_s, u"IGCSE"_s});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/curriculum/CurriculumRegistry.h"
 
+#include "core/curriculum/KeywordMatch.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 
@@ -11,15 +12,10 @@ namespace quellora {
 
 namespace {
 
+using detail::containsAny;
+
 bool sameIgnoringCase(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-bool containsAny(const QString &text, const QStringList &needles) {
-    for (const QString &needle : needles) {
-        if (text.contains(needle, Qt::CaseInsensitive)) return true;
-    }
-    return false;
 }
 
 bool startsWithAny(const QString &text, const QStringList &prefixes) {

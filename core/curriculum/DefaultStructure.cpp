@@ -1,4 +1,5 @@
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/KeywordMatch.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QSet>
@@ -28,9 +29,7 @@ QString departmentFor(const QString &learningArea) {
          QStringLiteral("Applied & Creative Arts")},
     };
     for (const DepartmentRule &rule : rules) {
-        for (const QString &keyword : rule.keywords) {
-            if (learningArea.contains(keyword, Qt::CaseInsensitive)) return rule.department;
-        }
+        if (detail::containsAny(learningArea, rule.keywords)) return rule.department;
     }
     return QStringLiteral("Humanities & Social Sciences");
 }

@@ -4,6 +4,7 @@ target_sources(quellora_core PRIVATE
     curriculum/CurriculumRegistry.cpp
     curriculum/DefaultStructure.cpp
     curriculum/CurriculumSelection.cpp
+    curriculum/KeywordMatch.h
     curriculum/GradingScales.cpp
     curriculum/ScoreBands.h
     curriculum/LocalizationManager.h
