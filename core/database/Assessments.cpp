@@ -5,7 +5,6 @@
 #include "core/database/LearnerRowDeletion.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -97,10 +96,7 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
     query.addBindValue(assessedAt.isEmpty() ? today : assessedAt);
     if (!isNew) query.addBindValue(record.id);
 
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("ASSESSMENT_SAVED"),
              QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                  .arg(QString::number(record.student_id), curriculumId, record.subject,

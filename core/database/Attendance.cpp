@@ -3,7 +3,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -91,10 +90,7 @@ bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, con
     query.addBindValue(textOrEmpty(date));
     query.addBindValue(textOrEmpty(status));
     query.addBindValue(textOrEmpty(remarks));
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     return true;
 }
 
@@ -112,10 +108,7 @@ bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &reco
         query.addBindValue(textOrEmpty(r.att_date));
         query.addBindValue(textOrEmpty(r.status));
         query.addBindValue(textOrEmpty(r.remarks));
-        if (!query.exec()) {
-            if (error) *error = query.lastError().text();
-            return false;
-        }
+        if (!runStatement(query, error)) return false;
     }
     if (!transaction.commit(error)) return false;
     logAudit(QStringLiteral("ATTENDANCE_SAVE"),

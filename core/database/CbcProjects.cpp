@@ -4,7 +4,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/LearnerRowDeletion.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -55,10 +54,7 @@ bool DatabaseManager::saveCbcProject(const CbcProjectRecord &project, QString *e
     query.addBindValue(trimmedOrEmpty(project.facilitator_remarks));
     query.addBindValue(assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt);
     if (!isNew) query.addBindValue(project.id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     return true;
 }
 

@@ -4,7 +4,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -115,10 +114,7 @@ bool DatabaseManager::saveClassStream(const ClassStreamRecord &record, QString *
     query.addBindValue(record.capacity < 1 ? 45 : record.capacity);
     query.addBindValue(textOrEmpty(year));
     query.addBindValue(record.id < 1 ? QVariant(timestamp()) : QVariant(record.id));
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
 
     if (record.class_teacher_id >= 1) {
         // The teacher's homeroom text follows the class; a failure here leaves the class saved.
@@ -141,10 +137,7 @@ bool DatabaseManager::deleteClassStream(int id, QString *error) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM classes_and_streams WHERE id = ?"));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("CLASS_STREAM_DELETED"), QStringLiteral("Deleted class stream ID: %1").arg(id));
     return true;
 }
@@ -197,10 +190,7 @@ bool DatabaseManager::batchGenerateClassStreams(const QStringList &gradeLevels,
             insert.addBindValue(seats);
             insert.addBindValue(textOrEmpty(year));
             insert.addBindValue(createdAt);
-            if (!insert.exec()) {
-                if (error) *error = insert.lastError().text();
-                return false;
-            }
+            if (!runStatement(insert, error)) return false;
             ++created;
         }
     }
@@ -290,10 +280,7 @@ bool DatabaseManager::saveSubject(const SubjectRecord &record, QString *error) {
     query.addBindValue(status.isEmpty() ? QStringLiteral("Active") : status);
     query.addBindValue(record.sort_order);
     query.addBindValue(record.id < 1 ? QVariant(timestamp()) : QVariant(record.id));
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("SUBJECT_SAVED"),
              QStringLiteral("Saved subject [%1]: %2 (%3) - %4 [%5]")
                  .arg(curriculumId, record.name, record.code, record.department, record.category));
@@ -304,10 +291,7 @@ bool DatabaseManager::deleteSubject(int id, QString *error) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM school_subjects WHERE id = ?"));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("SUBJECT_DELETED"), QStringLiteral("Deleted subject ID: %1").arg(id));
     return true;
 }
@@ -318,10 +302,7 @@ bool DatabaseManager::toggleSubjectCategory(int id, QString *error) {
         QStringLiteral("UPDATE school_subjects SET category = CASE WHEN category = 'Compulsory' THEN "
                        "'Optional' ELSE 'Compulsory' END WHERE id = ?"));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("SUBJECT_TOGGLE"),
              QStringLiteral("Toggled core/elective category for subject ID: %1").arg(id));
     return true;

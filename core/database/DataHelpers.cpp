@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -77,6 +78,12 @@ bool gradeFilterSet(const QString &grade) {
 
 bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
+}
+
+bool runStatement(QSqlQuery &query, QString *error) {
+    if (query.exec()) return true;
+    if (error) *error = query.lastError().text();
+    return false;
 }
 
 int countTableRows(const QSqlDatabase &db, const QString &table) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,10 @@ namespace quellora {
 // every writer passes its text values through one of these two.
 QString trimmedOrEmpty(const QString &text);
 QString textOrEmpty(const QString &text);
+
+// Executes a prepared writer; on failure the database's own text goes to error, which the
+// pages show as it stands.
+bool runStatement(QSqlQuery &query, QString *error);
 
 qint64 databaseFileSize(const QString &path);
 

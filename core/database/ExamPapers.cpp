@@ -4,7 +4,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -111,10 +110,7 @@ bool DatabaseManager::saveExamPaper(const ExamPaperRecord &paper, QString *error
         query.addBindValue(paper.created_at.isEmpty() ? now : paper.created_at);
     else
         query.addBindValue(paper.id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("EXAM_PAPER_SAVED"),
              QStringLiteral("%1 (%2 - %3)").arg(code, paper.subject, paper.grade_level));
     return true;
@@ -124,10 +120,7 @@ bool DatabaseManager::deleteExamPaper(int id, QString *error) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM exam_papers WHERE id = ?"));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("EXAM_PAPER_DELETED"), QStringLiteral("Deleted exam paper #%1").arg(id));
     return true;
 }

@@ -3,7 +3,6 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -20,10 +19,7 @@ bool deleteLearnerRowWithTrace(DatabaseManager &dbm, const QString &table, const
     query.prepare(
         QStringLiteral("DELETE FROM %1 WHERE id = ? RETURNING id, student_id, subject, score").arg(table));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     // Removing a mark or a project changes the learner's record as much as saving one does,
     // so it leaves the same kind of trace.
     if (query.next()) {

@@ -4,7 +4,6 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/PasswordHash.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
@@ -130,10 +129,7 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
     account.addBindValue(fullName);
     account.addBindValue(hash);
     account.addBindValue(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    if (!account.exec()) {
-        if (error) *error = account.lastError().text();
-        return false;
-    }
+    if (!runStatement(account, error)) return false;
 
     int id = 1;
     QSqlQuery lookup(db);

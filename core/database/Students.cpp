@@ -4,7 +4,6 @@
 #include "core/database/DatabaseManager.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -223,10 +222,7 @@ bool DatabaseManager::saveStudent(const StudentRecord &record, QString *error) {
     else
         query.addBindValue(record.id);
 
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(
         isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
         QStringLiteral("%1 (%2 - %3 - %4 [%5])")
@@ -238,10 +234,7 @@ bool DatabaseManager::deleteStudent(int id, QString *error) {
     QSqlQuery query(database());
     query.prepare(QStringLiteral("DELETE FROM students WHERE id = ?"));
     query.addBindValue(id);
-    if (!query.exec()) {
-        if (error) *error = query.lastError().text();
-        return false;
-    }
+    if (!runStatement(query, error)) return false;
     logAudit(QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id));
     return true;
 }

@@ -1,7 +1,6 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -30,12 +29,6 @@ QList<TimetableEntryRecord> readTimetable(QSqlQuery &query) {
         entries.append(r);
     }
     return entries;
-}
-
-bool runStatement(QSqlQuery &query, QString *error) {
-    if (query.exec()) return true;
-    if (error) *error = query.lastError().text();
-    return false;
 }
 
 } // namespace
