@@ -1,6 +1,5 @@
 #include "core/curriculum/LocalizationManager.h"
 
-#include "core/curriculum/TranslationTables.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QLocale>

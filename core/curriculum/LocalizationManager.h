@@ -1,7 +1,8 @@
 #pragma once
 
+#include "core/curriculum/TranslationTables.h"
+
 #include <QList>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -59,7 +60,7 @@ private:
     QString m_language;
     QString m_currencyCode;
     QString m_currencySymbol;
-    QMap<QString, QMap<QString, QString>> m_translations;
+    TranslationTables m_translations;
 };
 
 } // namespace quellora
