@@ -87,4 +87,17 @@ QTabWidget *makeUnavailableTabs(const QStringList &tabTitles, QWidget *parent) {
     return tabs;
 }
 
+void makeUnavailablePage(QWidget *page, const QString &title, const QString &subtitle) {
+    QVBoxLayout *layout = makePageLayout(page, title, subtitle);
+    layout->addWidget(makeUnavailableNotice(title, page), 1);
+}
+
+QTabWidget *makeUnavailableTabbedPage(QWidget *page, const QString &title, const QString &subtitle,
+                                      const QStringList &tabTitles) {
+    QVBoxLayout *layout = makePageLayout(page, title, subtitle);
+    QTabWidget *tabs = makeUnavailableTabs(tabTitles, page);
+    layout->addWidget(tabs, 1);
+    return tabs;
+}
+
 } // namespace quellora

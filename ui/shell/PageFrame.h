@@ -20,4 +20,12 @@ QWidget *makeUnavailableNotice(const QString &what, QWidget *parent);
 // A tab widget with one tab per title, each holding such a notice for itself.
 QTabWidget *makeUnavailableTabs(const QStringList &tabTitles, QWidget *parent);
 
+// A whole page whose work has not been built: the top of the page over one notice named
+// after the page.
+void makeUnavailablePage(QWidget *page, const QString &title, const QString &subtitle);
+
+// The same for a page of tabs; returns the tabs so the page can select among them.
+QTabWidget *makeUnavailableTabbedPage(QWidget *page, const QString &title, const QString &subtitle,
+                                      const QStringList &tabTitles);
+
 } // namespace quellora

@@ -2,15 +2,12 @@
 
 #include "ui/shell/PageFrame.h"
 
-#include <QVBoxLayout>
-
 namespace quellora {
 
 AuditTrailPage::AuditTrailPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    makeUnavailablePage(
         this, QStringLiteral("Activity Log"),
         QStringLiteral("Every audited action of the school, in a chain that shows tampering."));
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("Activity Log"), this), 1);
 }
 
 void AuditTrailPage::refreshAuditLog() {}

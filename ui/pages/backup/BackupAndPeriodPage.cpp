@@ -3,17 +3,14 @@
 #include "ui/shell/PageFrame.h"
 #include "ui/shell/Prompts.h"
 
-#include <QVBoxLayout>
-
 namespace quellora {
 
 BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    makeUnavailablePage(
         this, QStringLiteral("Backup & Period Closing"),
         QStringLiteral(
             "Encrypted backups (.qlabackup), restores, consultant sandboxes and the closing of terms "
             "and academic years."));
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("Backup & Period Closing"), this), 1);
 }
 
 void BackupAndPeriodPage::openBackupOrPackageFile(const QString &path) {

@@ -2,15 +2,12 @@
 
 #include "ui/shell/PageFrame.h"
 
-#include <QVBoxLayout>
-
 namespace quellora {
 
 DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    makeUnavailablePage(
         this, QStringLiteral("School Overview"),
         QStringLiteral("Enrolment, fees, attendance and staff figures of the school at a glance."));
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("School Overview"), this), 1);
 }
 
 void DashboardPage::refreshData() {}

@@ -2,20 +2,15 @@
 
 #include "ui/shell/PageFrame.h"
 
-#include <QTabWidget>
-#include <QVBoxLayout>
-
 namespace quellora {
 
 ExamStudioPage::ExamStudioPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Exam Studio"),
         QStringLiteral(
-            "Exam score analysis, question papers with marking schemes and the assistant's settings."));
-    tabs = makeUnavailableTabs({QStringLiteral("Exam Analyzer"), QStringLiteral("Question Paper Builder"),
-                                QStringLiteral("AI Key Configuration")},
-                               this);
-    layout->addWidget(tabs, 1);
+            "Exam score analysis, question papers with marking schemes and the assistant's settings."),
+        {QStringLiteral("Exam Analyzer"), QStringLiteral("Question Paper Builder"),
+         QStringLiteral("AI Key Configuration")});
 }
 
 void ExamStudioPage::refreshExamCombos() {}

@@ -5,7 +5,6 @@
 #include "ui/shell/Prompts.h"
 
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace quellora {
 
@@ -23,15 +22,12 @@ bool isStoreOnly(const QString &roleText) {
 } // namespace
 
 FinancePage::FinancePage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Finance & Fees"),
         QStringLiteral("Fee collection and receipts, expenses with the cashbook, and the school "
-                       "store."));
-    tabs = makeUnavailableTabs({QStringLiteral("Fee Collection && Receipts"),
-                                QStringLiteral("Expenses, Vouchers && Cashbook"),
-                                QStringLiteral("Store, Kitchen Rations && Uniforms")},
-                               this);
-    layout->addWidget(tabs, 1);
+                       "store."),
+        {QStringLiteral("Fee Collection && Receipts"), QStringLiteral("Expenses, Vouchers && Cashbook"),
+         QStringLiteral("Store, Kitchen Rations && Uniforms")});
     refreshAll();
 }
 

@@ -3,20 +3,16 @@
 #include "ui/shell/PageFrame.h"
 
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace quellora {
 
 StaffPage::StaffPage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Staff & Classes"),
         QStringLiteral("Class streams, the subject catalogue, the staff registry and the monthly "
-                       "payroll."));
-    tabs = makeUnavailableTabs(
+                       "payroll."),
         {QStringLiteral("Classes && Streams Hub"), QStringLiteral("Subjects && Curriculum"),
-         QStringLiteral("Staff && Faculty Registry"), QStringLiteral("Payroll && Payslips")},
-        this);
-    layout->addWidget(tabs, 1);
+         QStringLiteral("Staff && Faculty Registry"), QStringLiteral("Payroll && Payslips")});
 }
 
 void StaffPage::showClassesTab() {

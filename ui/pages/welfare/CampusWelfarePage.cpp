@@ -3,21 +3,17 @@
 #include "ui/shell/PageFrame.h"
 
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace quellora {
 
 CampusWelfarePage::CampusWelfarePage(QWidget *parent) : QWidget(parent) {
-    QVBoxLayout *layout = makePageLayout(
+    tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Boarding & Welfare"),
         QStringLiteral(
-            "Dormitories, school buses, the sickbay, discipline, clubs and assets, and pocket money."));
-    tabs = makeUnavailableTabs(
+            "Dormitories, school buses, the sickbay, discipline, clubs and assets, and pocket money."),
         {QStringLiteral("Dormitories && Beds"), QStringLiteral("School Buses && Routes"),
          QStringLiteral("Sickbay / Dispensary"), QStringLiteral("Discipline && KNEC Certs"),
-         QStringLiteral("Clubs && BOM Assets"), QStringLiteral("Pocket Money")},
-        this);
-    layout->addWidget(tabs, 1);
+         QStringLiteral("Clubs && BOM Assets"), QStringLiteral("Pocket Money")});
 }
 
 void CampusWelfarePage::openTab(int index) {
