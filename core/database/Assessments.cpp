@@ -130,9 +130,8 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, 
         if (byStudent) query.bindValue(QStringLiteral(":sid"), studentId);
         if (!query.exec()) return marks;
         while (query.next())
-            learners.insert(query.value(0).toInt(),
-                            {textOrEmpty(query.value(1).toString()), textOrEmpty(query.value(2).toString()),
-                             textOrEmpty(query.value(3).toString()), query.value(4).toString()});
+            learners.insert(query.value(0).toInt(), {columnText(query, 1), columnText(query, 2),
+                                                     columnText(query, 3), query.value(4).toString()});
     }
 
     QString sql = QStringLiteral(
@@ -166,16 +165,16 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, 
         r.student_name = learner->name;
         r.admission_no = learner->admissionNo;
         r.grade_level = learner->grade;
-        r.subject = textOrEmpty(query.value(2).toString());
-        r.term = textOrEmpty(query.value(3).toString());
-        r.academic_year = textOrEmpty(query.value(4).toString());
-        r.exam_type = textOrEmpty(query.value(5).toString());
+        r.subject = columnText(query, 2);
+        r.term = columnText(query, 3);
+        r.academic_year = columnText(query, 4);
+        r.exam_type = columnText(query, 5);
         r.score = query.value(6).toDouble();
-        r.rubric_level = textOrEmpty(query.value(7).toString());
+        r.rubric_level = columnText(query, 7);
         r.points = query.value(8).toInt();
-        r.competency_summary = textOrEmpty(query.value(9).toString());
-        r.teacher_remarks = textOrEmpty(query.value(10).toString());
-        r.assessed_at = textOrEmpty(query.value(11).toString());
+        r.competency_summary = columnText(query, 9);
+        r.teacher_remarks = columnText(query, 10);
+        r.assessed_at = columnText(query, 11);
         QString stored = query.value(12).toString();
         if (stored.isEmpty()) stored = learner->curriculumId;
         if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");

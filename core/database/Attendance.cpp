@@ -20,12 +20,12 @@ const QLatin1String
 AttendanceRecord readMark(const QSqlQuery &q) {
     AttendanceRecord r;
     r.student_id = q.value(0).toInt();
-    r.admission_no = textOrEmpty(q.value(1).toString());
-    r.full_name = textOrEmpty(q.value(2).toString());
-    r.grade_level = textOrEmpty(q.value(3).toString());
-    r.att_date = textOrEmpty(q.value(4).toString());
-    r.status = textOrEmpty(q.value(5).toString());
-    r.remarks = textOrEmpty(q.value(6).toString());
+    r.admission_no = columnText(q, 1);
+    r.full_name = columnText(q, 2);
+    r.grade_level = columnText(q, 3);
+    r.att_date = columnText(q, 4);
+    r.status = columnText(q, 5);
+    r.remarks = columnText(q, 6);
     return r;
 }
 

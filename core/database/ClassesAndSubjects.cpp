@@ -69,14 +69,14 @@ QList<ClassStreamRecord> DatabaseManager::fetchClassStreams(const QString &searc
     while (query.next()) {
         ClassStreamRecord r;
         r.id = query.value(0).toInt();
-        r.grade_level = textOrEmpty(query.value(2).toString());
+        r.grade_level = columnText(query, 2);
         r.curriculum_id = registry->normalizeCurriculumId(query.value(1).toString(), r.grade_level);
-        r.stream_name = textOrEmpty(query.value(3).toString());
+        r.stream_name = columnText(query, 3);
         r.class_teacher_id = query.value(4).toInt();
-        r.class_teacher_name = textOrEmpty(query.value(5).toString());
-        r.room = textOrEmpty(query.value(6).toString());
+        r.class_teacher_name = columnText(query, 5);
+        r.room = columnText(query, 6);
         r.capacity = query.value(7).toInt();
-        r.academic_year = textOrEmpty(query.value(8).toString());
+        r.academic_year = columnText(query, 8);
         r.enrolled = query.value(9).toInt();
         streams.append(r);
     }
@@ -234,14 +234,14 @@ QList<SubjectRecord> DatabaseManager::fetchSubjects(const QString &search, const
     while (query.next()) {
         SubjectRecord r;
         r.id = query.value(0).toInt();
-        r.curriculum_id = textOrEmpty(query.value(1).toString());
-        r.code = textOrEmpty(query.value(2).toString());
-        r.name = textOrEmpty(query.value(3).toString());
-        r.department = textOrEmpty(query.value(4).toString());
-        r.category = textOrEmpty(query.value(5).toString());
-        r.applicable_grades = textOrEmpty(query.value(6).toString());
+        r.curriculum_id = columnText(query, 1);
+        r.code = columnText(query, 2);
+        r.name = columnText(query, 3);
+        r.department = columnText(query, 4);
+        r.category = columnText(query, 5);
+        r.applicable_grades = columnText(query, 6);
         r.weekly_lessons = query.value(7).toInt();
-        r.status = textOrEmpty(query.value(8).toString());
+        r.status = columnText(query, 8);
         r.sort_order = query.value(9).toInt();
         subjects.append(r);
     }

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace quellora {
 
@@ -11,6 +12,10 @@ namespace quellora {
 // every writer passes its text values through one of these two.
 QString trimmedOrEmpty(const QString &text);
 QString textOrEmpty(const QString &text);
+// A text column of the current row, a NULL read as the empty text as textOrEmpty reads it.
+inline QString columnText(const QSqlQuery &query, int column) {
+    return textOrEmpty(query.value(column).toString());
+}
 
 // Executes a prepared writer; on failure the database's own text goes to error, which the
 // pages show as it stands.

@@ -38,18 +38,18 @@ QList<ExamPaperRecord> DatabaseManager::fetchExamPapers(const QString &search) c
     while (query.next()) {
         ExamPaperRecord r;
         r.id = query.value(0).toInt();
-        r.paper_code = textOrEmpty(query.value(1).toString());
-        r.title = textOrEmpty(query.value(2).toString());
-        r.curriculum_id = textOrEmpty(query.value(3).toString());
-        r.grade_level = textOrEmpty(query.value(4).toString());
-        r.subject = textOrEmpty(query.value(5).toString());
-        r.term = textOrEmpty(query.value(6).toString());
-        r.academic_year = textOrEmpty(query.value(7).toString());
+        r.paper_code = columnText(query, 1);
+        r.title = columnText(query, 2);
+        r.curriculum_id = columnText(query, 3);
+        r.grade_level = columnText(query, 4);
+        r.subject = columnText(query, 5);
+        r.term = columnText(query, 6);
+        r.academic_year = columnText(query, 7);
         r.duration_minutes = query.value(8).toInt();
-        r.examiner_name = textOrEmpty(query.value(9).toString());
-        r.instructions = textOrEmpty(query.value(10).toString());
-        r.questions_json = textOrEmpty(query.value(11).toString());
-        r.created_at = textOrEmpty(query.value(12).toString());
+        r.examiner_name = columnText(query, 9);
+        r.instructions = columnText(query, 10);
+        r.questions_json = columnText(query, 11);
+        r.created_at = columnText(query, 12);
         papers.append(r);
     }
     return papers;

@@ -75,7 +75,7 @@ TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const 
         }
         if (!staff.exec() || !staff.next()) return scope;
         scope.staff_id = staff.value(0).toInt();
-        scope.staff_name = textOrEmpty(staff.value(1).toString());
+        scope.staff_name = columnText(staff, 1);
 
         const QString homeroom = staff.value(2).toString().trimmed();
         const qsizetype open = homeroom.lastIndexOf(QLatin1Char('('));
@@ -94,8 +94,8 @@ TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const 
                                         "WHERE class_teacher_id = ? ORDER BY id ASC LIMIT 1"));
         homeroom.addBindValue(scope.staff_id);
         if (homeroom.exec() && homeroom.next()) {
-            scope.grade_level = textOrEmpty(homeroom.value(0).toString());
-            scope.stream = textOrEmpty(homeroom.value(1).toString());
+            scope.grade_level = columnText(homeroom, 0);
+            scope.stream = columnText(homeroom, 1);
         }
     }
     {

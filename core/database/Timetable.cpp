@@ -19,13 +19,13 @@ QList<TimetableEntryRecord> readTimetable(QSqlQuery &query) {
     while (query.next()) {
         TimetableEntryRecord r;
         r.id = query.value(0).toInt();
-        r.grade_level = textOrEmpty(query.value(1).toString());
-        r.day_of_week = textOrEmpty(query.value(2).toString());
-        r.slot_label = textOrEmpty(query.value(3).toString());
-        r.subject = textOrEmpty(query.value(4).toString());
+        r.grade_level = columnText(query, 1);
+        r.day_of_week = columnText(query, 2);
+        r.slot_label = columnText(query, 3);
+        r.subject = columnText(query, 4);
         r.teacher_id = query.value(5).toInt();
-        r.teacher_name = textOrEmpty(query.value(6).toString());
-        r.room = textOrEmpty(query.value(7).toString());
+        r.teacher_name = columnText(query, 6);
+        r.room = columnText(query, 7);
         entries.append(r);
     }
     return entries;
@@ -130,13 +130,13 @@ QList<TeacherDutyRecord> DatabaseManager::fetchTeacherDuties(const QString &week
         TeacherDutyRecord r;
         r.id = query.value(0).toInt();
         r.teacher_id = query.value(1).toInt();
-        r.teacher_name = textOrEmpty(query.value(2).toString());
-        r.staff_no = textOrEmpty(query.value(3).toString());
-        r.week_label = textOrEmpty(query.value(4).toString());
-        r.duty_area = textOrEmpty(query.value(5).toString());
-        r.duty_days = textOrEmpty(query.value(6).toString());
-        r.occurrence_report = textOrEmpty(query.value(7).toString());
-        r.status = textOrEmpty(query.value(8).toString());
+        r.teacher_name = columnText(query, 2);
+        r.staff_no = columnText(query, 3);
+        r.week_label = columnText(query, 4);
+        r.duty_area = columnText(query, 5);
+        r.duty_days = columnText(query, 6);
+        r.occurrence_report = columnText(query, 7);
+        r.status = columnText(query, 8);
         duties.append(r);
     }
     return duties;
@@ -188,16 +188,16 @@ QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QStr
     while (query.next()) {
         ReliefAssignmentRecord r;
         r.id = query.value(0).toInt();
-        r.date_iso = textOrEmpty(query.value(1).toString());
-        r.grade_level = textOrEmpty(query.value(2).toString());
-        r.day_of_week = textOrEmpty(query.value(3).toString());
-        r.slot_label = textOrEmpty(query.value(4).toString());
-        r.subject = textOrEmpty(query.value(5).toString());
+        r.date_iso = columnText(query, 1);
+        r.grade_level = columnText(query, 2);
+        r.day_of_week = columnText(query, 3);
+        r.slot_label = columnText(query, 4);
+        r.subject = columnText(query, 5);
         r.absent_teacher_id = query.value(6).toInt();
-        r.absent_teacher_name = textOrEmpty(query.value(7).toString());
+        r.absent_teacher_name = columnText(query, 7);
         r.relief_teacher_id = query.value(8).toInt();
-        r.relief_teacher_name = textOrEmpty(query.value(9).toString());
-        r.reason = textOrEmpty(query.value(10).toString());
+        r.relief_teacher_name = columnText(query, 9);
+        r.reason = columnText(query, 10);
         reliefs.append(r);
     }
     return reliefs;
