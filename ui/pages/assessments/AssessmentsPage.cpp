@@ -193,28 +193,31 @@ QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) 
 }
 
 void AssessmentsPage::refreshTable() {
+    reloadLearnerFilter();
+    reloadMarks();
+}
+
+void AssessmentsPage::reloadLearnerFilter() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const UserRecord user = dbm->currentUser();
-
-    int learnerId = 0;
-    {
-        const int remembered = m_learnerFilter->currentData().toInt();
-        const QSignalBlocker blocker(m_learnerFilter);
-        m_learnerFilter->clear();
-        m_learnerFilter->addItem(QStringLiteral("All Learners"), 0);
-        int chosen = 0;
-        for (const StudentRecord &learner :
-             dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString())) {
-            m_learnerFilter->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
-                                     learner.id);
-            if (remembered > 0 && learner.id == remembered) chosen = m_learnerFilter->count() - 1;
-        }
-        m_learnerFilter->setCurrentIndex(chosen);
-        learnerId = m_learnerFilter->currentData().toInt();
+    const int remembered = m_learnerFilter->currentData().toInt();
+    const QSignalBlocker blocker(m_learnerFilter);
+    m_learnerFilter->clear();
+    m_learnerFilter->addItem(QStringLiteral("All Learners"), 0);
+    int chosen = 0;
+    for (const StudentRecord &learner :
+         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())) {
+        m_learnerFilter->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
+                                 learner.id);
+        if (remembered > 0 && learner.id == remembered) chosen = m_learnerFilter->count() - 1;
     }
+    m_learnerFilter->setCurrentIndex(chosen);
+}
 
-    QList<AssessmentRecord> marks = dbm->fetchAssessmentsForUser(user, m_gradeFilter->currentText(),
-                                                                 m_termFilter->currentText(), learnerId);
+void AssessmentsPage::reloadMarks() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QList<AssessmentRecord> marks =
+        dbm->fetchAssessmentsForUser(dbm->currentUser(), m_gradeFilter->currentText(),
+                                     m_termFilter->currentText(), m_learnerFilter->currentData().toInt());
     const QString needle = m_search->text().trimmed().toLower();
     if (!needle.isEmpty())
         marks.removeIf([&needle](const AssessmentRecord &mark) { return !markMatches(mark, needle); });
@@ -286,9 +289,10 @@ void AssessmentsPage::onPageSizeChanged(int) {
     renderCurrentPage();
 }
 
+// The learner choices change only with the register, not with what is typed or filtered.
 void AssessmentsPage::onSearchOrFilterChanged() {
     m_currentPage = 0;
-    refreshTable();
+    reloadMarks();
 }
 
 int AssessmentsPage::currentTableRow() const {

@@ -82,6 +82,8 @@ public slots:
 private:
     QWidget *makeFilterField(const QString &label, QComboBox *box);
     int currentTableRow() const;
+    void reloadLearnerFilter();
+    void reloadMarks();
     void sayNotAvailable(const QString &title, const QString &text);
     void saveMarkFromDialog();
     void saveWeightedMarkFromDialog();
