@@ -41,11 +41,6 @@ namespace quellora {
 
 namespace {
 
-QString schoolName() {
-    return DatabaseManager::instance()->getSetting(QStringLiteral("school_name"),
-                                                   QStringLiteral("Your School"));
-}
-
 QString glyphText(char16_t icon, const QString &text) {
     return iconGlyph(icon) + QStringLiteral("  ") + text;
 }
@@ -73,7 +68,6 @@ const QString kProfileButtonLightStyle = QStringLiteral(
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
-    setWindowTitle(schoolName() + QStringLiteral(" — Tavori Code Quellora"));
     setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
     fitWindowToScreen(this, 1380, 860, 800, 500);
 
@@ -132,7 +126,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     connect(&telemetryTimer, &QTimer::timeout, this, &MainWindow::updateResourceTelemetry);
     telemetryTimer.start(2000);
-    updateResourceTelemetry();
 
     applyRolePermissions();
     applyResponsiveLayout();
@@ -144,6 +137,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         refreshAllPages();
         retranslateUi();
     });
+    // Also writes the school's name into the window title and the sidebar and fills the status
+    // line, so the build above leaves them blank rather than reading the settings twice.
     retranslateUi();
 
     QTimer::singleShot(350, this, &MainWindow::checkFirstRun);
@@ -180,7 +175,7 @@ void MainWindow::buildSidebar(QWidget *central) {
     auto *brandTextLayout = new QVBoxLayout(brandTextBlock);
     brandTextLayout->setContentsMargins(0, 0, 0, 0);
     brandTextLayout->setSpacing(1);
-    schoolNameLabel = plainLabel(schoolName(), brandTextBlock);
+    schoolNameLabel = plainLabel(QString(), brandTextBlock);
     schoolNameLabel->setObjectName(QStringLiteral("schoolNameLabel"));
     schoolNameLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #0f172a;"));
     brandSubtitleLabel = plainLabel(QStringLiteral("Principal / Administrator"), brandTextBlock);
