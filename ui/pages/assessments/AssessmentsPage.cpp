@@ -223,15 +223,13 @@ void AssessmentsPage::reloadMarks() {
         marks.removeIf([&needle](const AssessmentRecord &mark) { return !markMatches(mark, needle); });
     m_filteredMarks = std::move(marks);
 
-    m_totalRows = int(m_filteredMarks.size());
-    m_totalPages = qMax(1, (m_totalRows + m_pageSize - 1) / m_pageSize);
-    if (m_currentPage >= m_totalPages) m_currentPage = m_totalPages - 1;
+    if (m_currentPage >= totalPages()) m_currentPage = totalPages() - 1;
     renderCurrentPage();
 }
 
 void AssessmentsPage::renderCurrentPage() {
     const int first = m_pageSize * m_currentPage;
-    const int end = qMin(m_totalRows, first + m_pageSize);
+    const int end = qMin(totalRows(), first + m_pageSize);
     m_pageMarks = m_filteredMarks.mid(first, qMax(0, end - first));
     // Resetting the model forgets the current row; the one chosen before stays chosen (the
     // last row when the page got shorter), so "Edit Selected" after a save acts on the same row.
@@ -244,20 +242,21 @@ void AssessmentsPage::renderCurrentPage() {
                                      : m_model->index(0, 0));
 
     m_summary->setText(
-        m_totalRows > 0
-            ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(m_totalRows)
+        totalRows() > 0
+            ? QStringLiteral("Showing %1 to %2 of %3 assessments").arg(first + 1).arg(end).arg(totalRows())
             : QStringLiteral("No assessments found matching criteria"));
     // A wrapping label asks the flow for little room; give it its one line while that is short.
     m_summary->setMinimumWidth(qMin(m_summary->fontMetrics().horizontalAdvance(m_summary->text()) + 8, 420));
-    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_currentPage + 1).arg(m_totalPages));
+    const int pages = totalPages();
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(m_currentPage + 1).arg(pages));
     m_firstButton->setEnabled(m_currentPage > 0);
     m_prevButton->setEnabled(m_currentPage > 0);
-    m_nextButton->setEnabled(m_currentPage < m_totalPages - 1);
-    m_lastButton->setEnabled(m_currentPage < m_totalPages - 1);
+    m_nextButton->setEnabled(m_currentPage < pages - 1);
+    m_lastButton->setEnabled(m_currentPage < pages - 1);
 }
 
 void AssessmentsPage::goToPage(int pageIndex) {
-    if (pageIndex < 0 || pageIndex >= m_totalPages) return;
+    if (pageIndex < 0 || pageIndex >= totalPages()) return;
     m_currentPage = pageIndex;
     renderCurrentPage();
 }
@@ -276,7 +275,7 @@ void AssessmentsPage::onNextPage() {
 }
 
 void AssessmentsPage::onLastPage() {
-    m_currentPage = m_totalPages - 1;
+    m_currentPage = totalPages() - 1;
     renderCurrentPage();
 }
 
@@ -285,7 +284,6 @@ void AssessmentsPage::onPageSizeChanged(int) {
     const int size = m_pageSizeBox->currentText().toInt(&ok);
     m_pageSize = ok && size > 0 ? size : 20;
     m_currentPage = 0;
-    m_totalPages = qMax(1, (m_totalRows + m_pageSize - 1) / m_pageSize);
     renderCurrentPage();
 }
 

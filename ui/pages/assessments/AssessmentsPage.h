@@ -47,8 +47,8 @@ public:
 
     int currentPage() const { return m_currentPage; }
     int pageSize() const { return m_pageSize; }
-    int totalRows() const { return m_totalRows; }
-    int totalPages() const { return m_totalPages; }
+    int totalRows() const { return int(m_filteredMarks.size()); }
+    int totalPages() const { return qMax(1, (totalRows() + m_pageSize - 1) / m_pageSize); }
     const QList<AssessmentRecord> &filteredMarks() const { return m_filteredMarks; }
     const QList<AssessmentRecord> &pageMarks() const { return m_pageMarks; }
     QTableView *table() const { return m_table; }
@@ -90,8 +90,6 @@ private:
 
     int m_currentPage = 0;
     int m_pageSize = 20;
-    int m_totalRows = 0;
-    int m_totalPages = 1;
     QList<AssessmentRecord> m_filteredMarks;
     QList<AssessmentRecord> m_pageMarks;
 
