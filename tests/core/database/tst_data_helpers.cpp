@@ -1,6 +1,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/LearnerRowDeletion.h"
 #include "support/TestDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -127,8 +128,7 @@ private slots:
         QString path = dir.filePath(QStringLiteral("target"));
         const QByteArray pipe = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
         if (kind == QLatin1String("file")) {
-            QFile old(path);
-            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            QVERIFY(writeFileBytes(path, "old"));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else if (kind == QLatin1String("pipe") || kind == QLatin1String("link")) {
@@ -144,9 +144,7 @@ private slots:
         QCOMPARE(writeFileAtomically(path, "new bytes\n", &reason), written);
         QCOMPARE(reason.isEmpty(), written);
         if (written) {
-            QFile result(path);
-            QVERIFY(result.open(QIODevice::ReadOnly));
-            QCOMPARE(result.readAll(), QByteArray("new bytes\n"));
+            QCOMPARE(readFileBytes(path), QByteArray("new bytes\n"));
         }
         if (kind == QLatin1String("pipe") || kind == QLatin1String("link")) {
             QT_STATBUF info;

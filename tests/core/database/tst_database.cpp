@@ -1,5 +1,6 @@
 #include "core/database/DataHelpers.h"
 #include "support/TestDatabase.h"
+#include "support/TestFiles.h"
 
 #include <QDate>
 #include <QDir>
@@ -892,11 +893,9 @@ private slots:
 
         QTemporaryDir dir;
         QCOMPARE(databaseFileSize(dir.filePath(QStringLiteral("missing"))), qint64(0));
-        QFile file(dir.filePath(QStringLiteral("five")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("12345");
-        file.close();
-        QCOMPARE(databaseFileSize(file.fileName()), qint64(5));
+        const QString five = dir.filePath(QStringLiteral("five"));
+        QVERIFY(writeFileBytes(five, "12345"));
+        QCOMPARE(databaseFileSize(five), qint64(5));
     }
 };
 

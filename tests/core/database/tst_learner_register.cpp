@@ -2,8 +2,8 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -471,30 +471,24 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("candidates.csv"));
-        QFile old(path);
-        QVERIFY(old.open(QIODevice::WriteOnly));
-        old.write("an older, longer file that must be replaced entirely\n\n\n\n");
-        old.close();
+        QVERIFY(writeFileBytes(path, "an older, longer file that must be replaced entirely\n\n\n\n"));
         int count = -1;
         QString error;
         QVERIFY2(dbm->exportKnecCandidatesCsv(QStringLiteral("  KJSEA 2026 "),
                                               QStringLiteral("Grade 9 (JSS)"), path, &count, &error),
                  qPrintable(error));
         QCOMPARE(count, 2);
-        QFile written(path);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QFile golden(QStringLiteral(QUELLORA_TEST_DATA_DIR "/candidates.golden.csv"));
-        QVERIFY(golden.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), golden.readAll());
+        const QByteArray golden =
+            readFileBytes(QStringLiteral(QUELLORA_TEST_DATA_DIR "/candidates.golden.csv"));
+        QVERIFY(!golden.isEmpty());
+        QCOMPARE(readFileBytes(path), golden);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")),
                  auditCount(QStringLiteral("STUDENT_ENROLL")));
 
         // Blank series, no learner in the grade: header only, still a success.
         QVERIFY(dbm->exportKnecCandidatesCsv(QStringLiteral("   "), QStringLiteral("Grade 1"), path, &count));
         QCOMPARE(count, 0);
-        written.close();
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(),
+        QCOMPARE(readFileBytes(path),
                  QByteArray("CentreCode,ExamSeries,AdmissionNo,NEMIS_UPI,KNEC_AssessmentNo,"
                             "BirthCertNo,CandidateName,Gender,DOB,GradeLevel,Stream,Pathway,"
                             "GuardianPhone\n"));

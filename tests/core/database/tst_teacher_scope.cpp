@@ -1,6 +1,6 @@
 #include "AcademicFixture.h"
+#include "support/TestFiles.h"
 
-#include <QFile>
 #include <QTest>
 
 using namespace quellora;
@@ -269,10 +269,10 @@ private slots:
         dbm->setCurrentUser(UserRecord());
         QVERIFY2(written, qPrintable(error));
         QCOMPARE(count, int(expected.size()));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = readFileBytes(path);
+        QVERIFY(!text.isEmpty());
         QStringList listed;
-        const QList<QByteArray> lines = file.readAll().split('\n');
+        const QList<QByteArray> lines = text.split('\n');
         for (qsizetype i = 1; i < lines.size(); ++i)
             if (!lines.at(i).isEmpty())
                 listed << QString::fromUtf8(lines.at(i).split(',').value(2)).remove(u'"');
