@@ -86,6 +86,9 @@ private:
     void reloadMarks();
     void sayNotAvailable(const QString &title, const QString &text);
     void saveMarkFromDialog();
+    // Saves the mark, then closes the dialog and reloads the page; false, with a warning over
+    // the dialog, when the mark is refused.
+    bool storeMark(QDialog *dialog, const AssessmentRecord &mark);
     void saveWeightedMarkFromDialog();
 
     int m_currentPage = 0;

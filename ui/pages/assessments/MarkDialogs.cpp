@@ -196,7 +196,6 @@ void AssessmentsPage::gradeLabelForScore() {
     d.grade->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(grade.colour));
 }
 
-// Saves before the dialog closes, so a refused mark leaves what was typed on screen.
 void AssessmentsPage::saveMarkFromDialog() {
     MarkDialog &d = m_markDialog;
     if (!d.dialog) return;
@@ -211,14 +210,19 @@ void AssessmentsPage::saveMarkFromDialog() {
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = d.score->value();
     mark.teacher_remarks = d.remarks->text().trimmed();
+    storeMark(d.dialog, mark);
+}
 
+// Saves before the dialog closes, so a refused mark leaves what was typed on screen.
+bool AssessmentsPage::storeMark(QDialog *dialog, const AssessmentRecord &mark) {
     QString error;
-    if (!dbm->saveAssessment(mark, &error)) {
-        Prompts::instance()->warning(d.dialog, QStringLiteral("Save Failed"), error);
-        return;
+    if (!DatabaseManager::instance()->saveAssessment(mark, &error)) {
+        Prompts::instance()->warning(dialog, QStringLiteral("Save Failed"), error);
+        return false;
     }
-    d.dialog->accept();
+    dialog->accept();
     refreshTable();
+    return true;
 }
 
 void AssessmentsPage::onRecordWeightedAssessment() {
@@ -404,15 +408,11 @@ void AssessmentsPage::updateWeightedPreview() {
     d.finalScore = combined.finalScore;
     d.breakdown = combined.breakdown;
 
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString curriculumId = curriculumOfLearner(d.curricula, d.learner->currentData().toInt());
-    const CurriculumDefinition definition = registry->findCurriculum(curriculumId);
-    const GradeResult grade = registry->gradeForScore(curriculumId, d.finalScore);
     // The figure shown is the one that will be stored, so the two never differ on a tie.
-    d.preview->setText(QStringLiteral("Final Score: %1%   •   [%2] %3 (%4 pts) — %5\nBreakdown: %6")
-                           .arg(QString::number(roundedToTenth(d.finalScore), 'f', 1), definition.shortName,
-                                grade.code, pointsInGeneralForm(grade.points), grade.descriptor,
-                                d.breakdown));
+    d.preview->setText(QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
+                           .arg(QString::number(roundedToTenth(d.finalScore), 'f', 1),
+                                gradePreview(curriculumId, d.finalScore), d.breakdown));
 }
 
 void AssessmentsPage::saveWeightedMarkFromDialog() {
@@ -429,14 +429,7 @@ void AssessmentsPage::saveWeightedMarkFromDialog() {
     mark.score = roundedToTenth(d.finalScore);
     const QString note = d.remarks->text().trimmed();
     mark.teacher_remarks = note.isEmpty() ? d.breakdown : QStringLiteral("%1 %2").arg(note, d.breakdown);
-
-    QString error;
-    if (!dbm->saveAssessment(mark, &error)) {
-        Prompts::instance()->warning(d.dialog, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    d.dialog->accept();
-    refreshTable();
+    if (!storeMark(d.dialog, mark)) return;
     Prompts::instance()->information(this, QStringLiteral("Weighted Assessment Recorded"),
                                      QStringLiteral("Saved %1 weighted score: %2%.")
                                          .arg(mark.subject, QString::number(mark.score, 'f', 1)));
