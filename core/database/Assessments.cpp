@@ -152,8 +152,7 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, 
     if (byStudent) query.bindValue(QStringLiteral(":sid"), studentId);
     if (!query.exec()) return marks;
 
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
-    QHash<QString, QString> normalized;
+    CurriculumIdMemo curricula;
     while (query.next()) {
         AssessmentRecord r;
         r.id = query.value(0).toInt();
@@ -178,11 +177,7 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, 
         QString stored = query.value(12).toString();
         if (stored.isEmpty()) stored = learner->curriculumId;
         if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
-        const QString key = stored + QChar(u'\x1f') + r.grade_level;
-        auto it = normalized.constFind(key);
-        if (it == normalized.constEnd())
-            it = normalized.insert(key, registry->normalizeCurriculumId(stored, r.grade_level));
-        r.curriculum_id = it.value();
+        r.curriculum_id = curricula.normalized(stored, r.grade_level);
         r.points_real = query.value(13).toDouble();
         marks.append(r);
     }

@@ -1,5 +1,7 @@
 #include "core/database/DataHelpers.h"
 
+#include "core/curriculum/CurriculumRegistry.h"
+
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSqlError>
@@ -70,6 +72,14 @@ QChar detectCsvDelimiter(const QString &text) {
     if (firstLine.contains(QLatin1Char('\t'))) return QLatin1Char('\t');
     if (firstLine.contains(QLatin1Char(';'))) return QLatin1Char(';');
     return QLatin1Char(',');
+}
+
+QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
+    const QString key = stored + QChar(u'\x1f') + grade;
+    auto it = m_ids.constFind(key);
+    if (it == m_ids.constEnd())
+        it = m_ids.insert(key, CurriculumRegistry::instance()->normalizeCurriculumId(stored, grade));
+    return it.value();
 }
 
 bool gradeFilterSet(const QString &grade) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -39,6 +40,16 @@ QChar detectCsvDelimiter(const QString &text);
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.
 bool isSchemaTable(const QString &table);
+
+// Normalises the stored curriculum ids of one list. A list holds few distinct (text, grade)
+// pairs, so each is worked out once and the keyword tests stay out of the per-row cost.
+class CurriculumIdMemo {
+public:
+    QString normalized(const QString &stored, const QString &grade);
+
+private:
+    QHash<QString, QString> m_ids;
+};
 
 // The lists' "All Grades" and "All Streams" entries, like an empty choice, narrow nothing.
 bool gradeFilterSet(const QString &grade);

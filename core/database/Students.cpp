@@ -3,7 +3,6 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -69,7 +68,7 @@ public:
         r.medical_conditions = columnText(q, 19);
         r.emergency_phone = columnText(q, 20);
         const bool storedLock = q.value(21).toInt() == 1;
-        r.curriculum_id = normalizedId(q.value(22).toString(), r.grade_level);
+        r.curriculum_id = m_curricula.normalized(q.value(22).toString(), r.grade_level);
         r.transfer_notes = columnText(q, 23);
         r.blood_group = columnText(q, 24);
         r.allergies_notes = columnText(q, 25);
@@ -82,18 +81,8 @@ public:
     }
 
 private:
-    // A register holds few distinct (curriculum, grade) pairs; normalising each once keeps
-    // the keyword tests out of the per-row cost.
-    QString normalizedId(const QString &stored, const QString &grade) {
-        const QString key = stored + QChar(u'\x1f') + grade;
-        auto it = m_ids.constFind(key);
-        if (it == m_ids.constEnd())
-            it = m_ids.insert(key, CurriculumRegistry::instance()->normalizeCurriculumId(stored, grade));
-        return it.value();
-    }
-
     FeePolicy m_policy;
-    QHash<QString, QString> m_ids;
+    CurriculumIdMemo m_curricula;
 };
 
 FeePolicy currentFeePolicy(const DatabaseManager &dbm) {
