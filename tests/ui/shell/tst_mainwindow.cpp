@@ -1,7 +1,7 @@
 // The main window as it is built, and how it follows outside changes: the signed-in user,
 // the theme, the language, currency and curriculum, restored data and the first-run check.
 
-#include "MainWindowFixture.h"
+#include "MainWindowTestBase.h"
 #include "SignInFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -71,24 +71,16 @@ QMap<QString, QString> styleSheetsOf(const MainWindow &window) {
 
 } // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public MainWindowTestBase {
     Q_OBJECT
 
-private slots:
-    void initTestCase() { MainWindowFixture::prepareProgram(); }
-
-    void init() {
-        m_fixture = std::make_unique<MainWindowFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-
-    void cleanup() {
-        m_fixture.reset();
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
+protected:
+    void afterFixtureGone() override {
         LocalizationManager::instance()->setLanguage(QStringLiteral("en"));
         applyLightTheme(qApp);
     }
 
+private slots:
     void titleAndSize_data() {
         QTest::addColumn<QString>("schoolName");
         QTest::addColumn<QString>("shown");
@@ -373,9 +365,6 @@ private slots:
         if (wizards)
             QCOMPARE(m_fixture->prompts.dialogTitles[0], QStringLiteral("School Setup & Curricula Wizard"));
     }
-
-private:
-    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowTest)

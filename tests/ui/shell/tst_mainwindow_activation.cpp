@@ -1,7 +1,7 @@
 // Links, files and plain activations handed to the running window: which page opens and
 // which action follows, and what is only raised.
 
-#include "MainWindowFixture.h"
+#include "MainWindowTestBase.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StyleKit.h"
 
@@ -13,20 +13,13 @@
 using namespace quellora;
 using namespace quellora::test;
 
-class MainWindowActivationTest : public QObject {
+class MainWindowActivationTest : public MainWindowTestBase {
     Q_OBJECT
 
+protected:
+    void afterFixtureReady() override { QVERIFY(m_files.isValid()); }
+
 private slots:
-    void initTestCase() { MainWindowFixture::prepareProgram(); }
-
-    void init() {
-        m_fixture = std::make_unique<MainWindowFixture>();
-        QVERIFY(m_fixture->ok());
-        QVERIFY(m_files.isValid());
-    }
-
-    void cleanup() { m_fixture.reset(); }
-
     // A payload naming a file is made under the test's folder: "file:<name>" an existing file,
     // "dir:<name>" a folder, "link:<name>" a link to a character device, "missing:<name>" nothing.
     void linkTable_data() {
@@ -112,7 +105,6 @@ private:
     }
 
     QTemporaryDir m_files;
-    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowActivationTest)

@@ -2,7 +2,7 @@
 // the access table, the refusal, breadcrumbs, the group toggle, the two sidebar widths and
 // what the menus and the side menu show to each role.
 
-#include "MainWindowFixture.h"
+#include "MainWindowTestBase.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
 #include "ui/pages/exams/ExamStudioPage.h"
@@ -93,19 +93,10 @@ const QList<int> kEveryPage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
 
 } // namespace
 
-class MainWindowNavigationTest : public QObject {
+class MainWindowNavigationTest : public MainWindowTestBase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { MainWindowFixture::prepareProgram(); }
-
-    void init() {
-        m_fixture = std::make_unique<MainWindowFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-
-    void cleanup() { m_fixture.reset(); }
-
     // The first role group with a word the trimmed, lower-cased role contains decides.
     void accessByRole_data() {
         QTest::addColumn<QString>("role");
@@ -645,9 +636,6 @@ private slots:
         menuAction(window, action)->trigger();
         QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Access Restricted")});
     }
-
-private:
-    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowNavigationTest)

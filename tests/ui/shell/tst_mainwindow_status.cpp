@@ -2,7 +2,7 @@
 // its 2-second refresh, the next-lesson chip, the sandbox badge, the tray and its messages,
 // the portal dialog, and the Help and Shortcuts entries that open no page.
 
-#include "MainWindowFixture.h"
+#include "MainWindowTestBase.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
@@ -67,22 +67,13 @@ public:
     QList<QUrl> urls;
 };
 
-class MainWindowStatusTest : public QObject {
+class MainWindowStatusTest : public MainWindowTestBase {
     Q_OBJECT
 
+protected:
+    void afterFixtureGone() override { Clock::unpin(); }
+
 private slots:
-    void initTestCase() { MainWindowFixture::prepareProgram(); }
-
-    void init() {
-        m_fixture = std::make_unique<MainWindowFixture>();
-        QVERIFY(m_fixture->ok());
-    }
-
-    void cleanup() {
-        m_fixture.reset();
-        Clock::unpin();
-    }
-
     void initials_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");
@@ -354,9 +345,6 @@ private slots:
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
-
-private:
-    std::unique_ptr<MainWindowFixture> m_fixture;
 };
 
 QUELLORA_MAINWINDOW_TEST_MAIN(MainWindowStatusTest)
