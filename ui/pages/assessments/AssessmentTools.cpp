@@ -30,6 +30,19 @@ QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId)
     return found != curricula.constEnd() ? found.value() : primaryCurriculumId();
 }
 
+QString currentTermSetting() {
+    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+}
+
+QComboBox *makeTermBox(QWidget *parent, const QString &term) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("termBox"));
+    box->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+    const int index = box->findText(term);
+    if (index >= 0) box->setCurrentIndex(index);
+    return box;
+}
+
 QString learnerChoiceText(const StudentRecord &learner) {
     return QStringLiteral("%1 (%2 - %3 %4)")
         .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream);

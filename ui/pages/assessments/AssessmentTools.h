@@ -13,6 +13,7 @@
 #include <QString>
 
 class QComboBox;
+class QWidget;
 
 namespace quellora {
 
@@ -22,6 +23,11 @@ QString primaryCurriculumId();
 // Learner id to the curriculum id the learner's marks are graded under.
 QHash<int, QString> learnerCurriculumMap(const QList<StudentRecord> &learners);
 QString curriculumOfLearner(const QHash<int, QString> &curricula, int learnerId);
+
+// The term the school is in now; "Term 1" until one is set.
+QString currentTermSetting();
+// The "termBox" choice of Term 1 to 3, on `term` when it is one of them, else on the first.
+QComboBox *makeTermBox(QWidget *parent, const QString &term);
 
 // "Full Name (ADM - Grade Stream)", the learner choice of the mark dialogs.
 QString learnerChoiceText(const StudentRecord &learner);

@@ -87,12 +87,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_stream->setObjectName(QStringLiteral("streamBox"));
     m_stream->addItem(QStringLiteral("All Streams"));
     m_stream->addItems(registry->mergedStreamNames());
-    m_term = new QComboBox(this);
-    m_term->setObjectName(QStringLiteral("termBox"));
-    m_term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
-    const int termIndex = m_term->findText(
-        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
-    if (termIndex >= 0) m_term->setCurrentIndex(termIndex);
+    m_term = makeTermBox(this, currentTermSetting());
     m_examType = new QComboBox(this);
     m_examType->setObjectName(QStringLiteral("examTypeBox"));
     m_examType->addItems({QStringLiteral("All Assessment Types"), QStringLiteral("Summative"),

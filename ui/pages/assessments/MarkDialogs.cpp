@@ -27,16 +27,6 @@ namespace quellora {
 
 namespace {
 
-const QStringList &termChoices() {
-    static const QStringList terms{QStringLiteral("Term 1"), QStringLiteral("Term 2"),
-                                   QStringLiteral("Term 3")};
-    return terms;
-}
-
-QString currentTermSetting() {
-    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-}
-
 QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("learnerBox"));
@@ -143,17 +133,12 @@ void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {
     fillSubjectChoices(d.learner, d.curricula, d.subject, d.scope, &d.record);
     form->addRow(QStringLiteral("Subject:"), d.subject);
 
-    d.term = new QComboBox(&dialog);
-    d.term->setObjectName(QStringLiteral("termBox"));
-    d.term->addItems(termChoices());
-    const QString term = record.term.isEmpty() ? currentTermSetting() : record.term;
-    int termIndex = d.term->findText(term);
-    if (termIndex < 0 && editing && !record.term.isEmpty()) {
+    d.term = makeTermBox(&dialog, record.term.isEmpty() ? currentTermSetting() : record.term);
+    if (editing && !record.term.isEmpty() && d.term->findText(record.term) < 0) {
         // Opening a mark must not move it to another term.
         d.term->addItem(record.term);
-        termIndex = d.term->count() - 1;
+        d.term->setCurrentIndex(d.term->count() - 1);
     }
-    if (termIndex >= 0) d.term->setCurrentIndex(termIndex);
     form->addRow(QStringLiteral("Term:"), d.term);
 
     d.score = makeSpinBox(&dialog, 0.0, 100.0, editing ? record.score : 75.0);
@@ -264,11 +249,7 @@ void AssessmentsPage::onRecordWeightedAssessment() {
     fillSubjectChoices(d.learner, d.curricula, d.subject, d.scope, nullptr);
     form->addRow(QStringLiteral("Subject / Learning Area:"), d.subject);
 
-    d.term = new QComboBox(&dialog);
-    d.term->setObjectName(QStringLiteral("termBox"));
-    d.term->addItems(termChoices());
-    const int termIndex = d.term->findText(currentTermSetting());
-    if (termIndex >= 0) d.term->setCurrentIndex(termIndex);
+    d.term = makeTermBox(&dialog, currentTermSetting());
     form->addRow(QStringLiteral("Term:"), d.term);
 
     d.examType = new QComboBox(&dialog);

@@ -114,12 +114,7 @@ void AssessmentsPage::onImportMarksCsv() {
     layout->addWidget(intro);
 
     auto *choices = new QHBoxLayout;
-    auto *term = new QComboBox(&dialog);
-    term->setObjectName(QStringLiteral("termBox"));
-    term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
-    const int termIndex =
-        term->findText(dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
-    if (termIndex >= 0) term->setCurrentIndex(termIndex);
+    QComboBox *term = makeTermBox(&dialog, currentTermSetting());
     auto *year = new QLineEdit(dbm->academicYearSetting(), &dialog);
     year->setObjectName(QStringLiteral("yearEdit"));
     year->setMaximumWidth(90);
@@ -195,7 +190,7 @@ void AssessmentsPage::onExportKnecCbaFile() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString grade = m_gradeFilter->currentText();
     const QString term = m_termFilter->currentText();
-    const QString currentTerm = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString currentTerm = currentTermSetting();
     const QString year = dbm->academicYearSetting();
     const bool allGrades = grade == QLatin1String("All Grades");
     const bool allTerms = term == QLatin1String("All Terms");
