@@ -45,8 +45,6 @@ public:
     void openProjectEditor();
     void deleteSelectedProject();
 
-    int currentPage() const { return m_currentPage; }
-    int pageSize() const { return m_pageSize; }
     int totalRows() const { return int(m_filteredMarks.size()); }
     int totalPages() const { return qMax(1, (totalRows() + m_pageSize - 1) / m_pageSize); }
     const QList<AssessmentRecord> &filteredMarks() const { return m_filteredMarks; }
