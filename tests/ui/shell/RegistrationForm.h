@@ -1,16 +1,25 @@
 #pragma once
 
 // Fills the school registration form the way a person would leave it, field by field, so
-// the dialog tests and the login dialog's registration card share one way of doing it.
+// the dialog tests and the login dialog's registration card share one way of doing it; and
+// brings a dialog up the way a person meets it, shown and holding the keyboard.
 
 #include "ui/shell/MultiSelectComboBox.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 
 namespace quellora::test {
+
+inline bool showAndActivate(QWidget &widget) {
+    widget.show();
+    QApplication::setActiveWindow(&widget);
+    return QTest::qWaitForWindowActive(&widget);
+}
 
 struct RegistrationForm {
     QString school = QStringLiteral("Mwangaza Academy");

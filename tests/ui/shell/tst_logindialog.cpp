@@ -40,12 +40,6 @@ Parts partsOf(const LoginDialog &dialog) {
             dialog.findChild<QPushButton *>(QStringLiteral("signInButton"))};
 }
 
-bool showAndActivate(QWidget &widget) {
-    widget.show();
-    QApplication::setActiveWindow(&widget);
-    return QTest::qWaitForWindowActive(&widget);
-}
-
 int auditCount(const QSqlDatabase &db, const QString &action) {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
         .toInt();

@@ -22,12 +22,6 @@ namespace {
 
 const QDateTime kNow(QDate(2027, 2, 3), QTime(8, 30, 0), Qt::LocalTime);
 
-bool showAndActivate(QWidget &widget) {
-    widget.show();
-    QApplication::setActiveWindow(&widget);
-    return QTest::qWaitForWindowActive(&widget);
-}
-
 QLabel *errorOf(const QDialog &dialog) {
     return dialog.findChild<QLabel *>(QStringLiteral("errorLabel"));
 }
