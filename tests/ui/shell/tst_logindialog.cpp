@@ -40,6 +40,12 @@ Parts partsOf(const LoginDialog &dialog) {
             dialog.findChild<QPushButton *>(QStringLiteral("signInButton"))};
 }
 
+// Types the two sign-in fields as a person would leave them.
+void typeCredentials(const Parts &parts, const QString &username, const QString &password) {
+    parts.username->setText(username);
+    parts.password->setText(password);
+}
+
 int auditCount(const QSqlDatabase &db, const QString &action) {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
         .toInt();
@@ -142,8 +148,7 @@ private slots:
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
-        parts.username->setText(username);
-        parts.password->setText(password);
+        typeCredentials(parts, username, password);
         QTest::mouseClick(parts.signIn, Qt::LeftButton);
         QVERIFY(!parts.error->isHidden());
         QCOMPARE(parts.error->text(), QStringLiteral("Please enter both your username and password."));
@@ -160,8 +165,7 @@ private slots:
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
-        parts.username->setText(QStringLiteral("  aotieno "));
-        parts.password->setText(kPassword);
+        typeCredentials(parts, QStringLiteral("  aotieno "), kPassword);
         QTest::keyClick(parts.password, Qt::Key_Return);
 
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -205,8 +209,7 @@ private slots:
         LoginDialog dialog;
         const Parts parts = partsOf(dialog);
         QVERIFY(showAndActivate(dialog));
-        parts.username->setText(username);
-        parts.password->setText(password);
+        typeCredentials(parts, username, password);
         QTest::mouseClick(parts.signIn, Qt::LeftButton);
 
         QVERIFY(dialog.isVisible());
@@ -299,8 +302,7 @@ private slots:
         LoginDialog dialog;
         QVERIFY(showAndActivate(dialog));
         const Parts parts = partsOf(dialog);
-        parts.username->setText(username);
-        parts.password->setText(password);
+        typeCredentials(parts, username, password);
 
         QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
                           Qt::LeftButton);
