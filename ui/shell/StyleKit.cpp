@@ -6,11 +6,13 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -541,6 +543,18 @@ QWidget *makeFlowContainer(const QList<QWidget *> &widgets, QWidget *parent, int
         flow->addWidget(widget);
     }
     return container;
+}
+
+QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName, QWidget *parent) {
+    auto *table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    return table;
 }
 
 } // namespace quellora

@@ -6,9 +6,11 @@
 #include <QSize>
 #include <QString>
 
+class QAbstractItemModel;
 class QApplication;
 class QFrame;
 class QPushButton;
+class QTableView;
 class QVBoxLayout;
 class QWidget;
 
@@ -48,5 +50,7 @@ QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required,
                            const QString &hint = QString());
 QWidget *makeFlowContainer(const QList<QWidget *> &widgets, QWidget *parent, int horizontalSpacing,
                            int verticalSpacing);
+// A read-only list of records on the model: whole rows, one at a time, banded, no row numbers.
+QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName, QWidget *parent);
 
 } // namespace quellora

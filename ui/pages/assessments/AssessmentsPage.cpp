@@ -123,14 +123,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
                                         this, 8, 8));
 
     m_model = new AssessmentTableModel(this);
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("assessmentsTable"));
-    m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->hide();
+    m_table = makeRecordTable(m_model, QStringLiteral("assessmentsTable"), this);
     QHeaderView *header = m_table->horizontalHeader();
     for (int column = 0; column < AssessmentTableModel::ColumnCount; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);

@@ -137,14 +137,7 @@ QWidget *StudentsPage::buildFilters() {
 
 void StudentsPage::buildTable() {
     m_model = new StudentTableModel(LocalizationManager::instance()->currencyCode(), this);
-    m_table = new QTableView(this);
-    m_table->setObjectName(QStringLiteral("studentsTable"));
-    m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->hide();
+    m_table = makeRecordTable(m_model, QStringLiteral("studentsTable"), this);
     QHeaderView *header = m_table->horizontalHeader();
     // Sizing to contents measures rows on every keystroke's refresh; the first two hundred hold
     // the widths of these columns (numbers, genders, amounts, badges) on any register.
