@@ -1,7 +1,6 @@
 #include "ui/shell/MainWindow.h"
 
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/DatabaseManager.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
@@ -110,18 +109,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connect(SchoolLanServer::instance(), &SchoolLanServer::lanActionExecuted, this,
             &MainWindow::onLanActionExecuted);
 
-    const UserRecord user = DatabaseManager::instance()->currentUser();
-    sessionLabel = plainLabel(QStringLiteral("  Signed in: %1 (%2)  |  Portal: %3")
-                                  .arg(user.fullName, user.role, SchoolLanServer::instance()->portalUrl()),
-                              this);
-    sessionLabel->setObjectName(QStringLiteral("sessionLabel"));
-    sessionLabel->setMinimumWidth(80);
-    sessionLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Both start blank: the role permissions below write the session line (which looks up the
+    // network address) and the closing retranslation the telemetry.
+    const auto statusLabel = [this](const QString &name) {
+        QLabel *label = plainLabel(QString(), this);
+        label->setObjectName(name);
+        label->setMinimumWidth(80);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return label;
+    };
+    sessionLabel = statusLabel(QStringLiteral("sessionLabel"));
     statusBar()->addWidget(sessionLabel, 1);
-    telemetryLabel = plainLabel(QString(), this);
-    telemetryLabel->setObjectName(QStringLiteral("telemetryLabel"));
-    telemetryLabel->setMinimumWidth(80);
-    telemetryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    telemetryLabel = statusLabel(QStringLiteral("telemetryLabel"));
     statusBar()->addPermanentWidget(telemetryLabel, 1);
 
     connect(&telemetryTimer, &QTimer::timeout, this, &MainWindow::updateResourceTelemetry);
@@ -137,8 +136,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         refreshAllPages();
         retranslateUi();
     });
-    // Also writes the school's name into the window title and the sidebar and fills the status
-    // line, so the build above leaves them blank rather than reading the settings twice.
+    // Also writes the school's name into the window title and the sidebar, so the build above
+    // leaves them blank rather than reading the settings twice.
     retranslateUi();
 
     QTimer::singleShot(350, this, &MainWindow::checkFirstRun);
