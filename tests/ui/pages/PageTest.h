@@ -8,6 +8,8 @@
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QImage>
 #include <QObject>
 #include <QTest>
 
@@ -42,5 +44,13 @@ protected:
 
     std::unique_ptr<Fixture> m_fixture;
 };
+
+// Keeps a picture as <name>.png when QUELLORA_SCREENSHOT_DIR names a folder; false only when
+// it could not be kept there.
+inline bool keepPicture(const QImage &image, const QString &name) {
+    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return true;
+    return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
 
 } // namespace quellora::test

@@ -91,10 +91,7 @@ inline bool keepScreenshot(QWidget *widget, const QString &name) {
     widget->show();
     if (!QTest::qWaitForWindowExposed(widget)) return false;
     const QImage image = widget->grab().toImage();
-    if (image.isNull()) return false;
-    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return true;
-    return QDir().mkpath(folder) && image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    return !image.isNull() && keepPicture(image, name);
 }
 
 } // namespace quellora::test

@@ -303,8 +303,6 @@ private slots:
         StudentImportDialog import;
         import.textBox()->setPlainText(QString::fromUtf8(StudentImportDialog::templateCsv()));
         SeniorPathwayDialog pathway(DatabaseManager::instance()->fetchStudents({}, {}, {}), StudentRecord());
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
         for (QDialog *dialog : {static_cast<QDialog *>(&import), static_cast<QDialog *>(&pathway)}) {
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
@@ -313,10 +311,9 @@ private slots:
                 QVERIFY2(caption->width() >= caption->minimumSizeHint().width(), qPrintable(caption->text()));
             const QImage image = dialog->grab().toImage();
             QCOMPARE(image.size(), dialog->size() * dialog->devicePixelRatio());
-            if (!folder.isEmpty())
-                QVERIFY(image.save(QStringLiteral("%1/%2-%3.png")
-                                       .arg(folder, dialog->objectName(),
-                                            dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+            QVERIFY(keepPicture(
+                image, QStringLiteral("%1-%2").arg(dialog->objectName(),
+                                                   dark ? QStringLiteral("dark") : QStringLiteral("light"))));
         }
         applyLightTheme(qApp);
     }

@@ -422,13 +422,9 @@ private slots:
         }
         const QImage image = dialog.grab().toImage();
         QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(QStringLiteral("%1/profile-%2-tab%3.png")
-                                   .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                   .arg(tab + 1)));
-        }
+        QVERIFY(keepPicture(image, QStringLiteral("profile-%1-tab%2")
+                                       .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                       .arg(tab + 1)));
         applyLightTheme(qApp);
     }
 };

@@ -574,12 +574,8 @@ private slots:
         QApplication::processEvents();
         const QImage image = page.grab().toImage();
         QCOMPARE(image.size(), page.size() * page.devicePixelRatio());
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(folder + (dark ? QStringLiteral("/students-dark.png")
-                                              : QStringLiteral("/students-light.png"))));
-        }
+        QVERIFY(
+            keepPicture(image, dark ? QStringLiteral("students-dark") : QStringLiteral("students-light")));
         applyLightTheme(qApp);
     }
 };
