@@ -7,6 +7,7 @@
 #include "support/TestDatabase.h"
 #include "ui/shell/StyleKit.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -44,6 +45,12 @@ protected:
 
     std::unique_ptr<Fixture> m_fixture;
 };
+
+inline QAbstractButton *buttonWithText(const QWidget *parent, const QString &text) {
+    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
+        if (button->text() == text) return button;
+    return nullptr;
+}
 
 // Keeps a picture as <name>.png when QUELLORA_SCREENSHOT_DIR names a folder; false only when
 // it could not be kept there.

@@ -8,7 +8,6 @@
 #include "support/TestDatabase.h"
 #include "ui/pages/PageTest.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -63,12 +62,6 @@ inline int addMark(int learnerId, const QString &subject, double score,
 
 template <typename T> T *child(const QObject *parent, const QString &name) {
     return parent->findChild<T *>(name);
-}
-
-inline QAbstractButton *buttonWithText(const QWidget *parent, const QString &text) {
-    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
-        if (button->text() == text) return button;
-    return nullptr;
 }
 
 inline QStringList comboItems(const QComboBox *box) {

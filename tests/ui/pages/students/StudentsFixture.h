@@ -12,16 +12,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLocale>
-#include <QPushButton>
-#include <QWidget>
 
 namespace quellora::test {
-
-inline QPushButton *buttonWithText(QWidget &parent, const QString &text) {
-    for (QPushButton *button : parent.findChildren<QPushButton *>())
-        if (button->text() == text) return button;
-    return nullptr;
-}
 
 class StudentsFixture {
 public:

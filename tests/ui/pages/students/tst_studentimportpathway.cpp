@@ -60,7 +60,7 @@ private slots:
             QTest::mouseClick(import->importButton(), Qt::LeftButton);
             return import->result();
         };
-        QTest::mouseClick(buttonWithText(page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Student CSV Import Complete")});
         QCOMPARE(m_fixture->prompts.messages[0].text, summary);
         QCOMPARE(page.displayedStudents().size(), listed);

@@ -60,7 +60,7 @@ private slots:
             {QStringLiteral("Edit Selected"), QStringLiteral("SecondaryButton")},
             {QStringLiteral("Delete"), QStringLiteral("DangerButton")}};
         for (const auto &[text, styleClass] : buttons) {
-            QPushButton *button = buttonWithText(page, text);
+            QAbstractButton *button = buttonWithText(&page, text);
             QVERIFY2(button, qPrintable(text));
             QCOMPARE(button->property("class").toString(), styleClass);
         }
@@ -279,7 +279,7 @@ private slots:
         for (const QString &text :
              {QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
               QStringLiteral("Batch ID Sheet")})
-            QTest::mouseClick(buttonWithText(page, text), Qt::LeftButton);
+            QTest::mouseClick(buttonWithText(&page, text), Qt::LeftButton);
         QCOMPARE(m_fixture->messageTitles(),
                  (QStringList{QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
                               QStringLiteral("Batch ID Sheet")}));
@@ -292,7 +292,7 @@ private slots:
     void classesButtonAsksForTheClassesTab() {
         StudentsPage page;
         QSignalSpy spy(&page, &StudentsPage::requestOpenClasses);
-        QTest::mouseClick(buttonWithText(page, QStringLiteral("🏫 Manage Classes && Streams")),
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("🏫 Manage Classes && Streams")),
                           Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
     }
@@ -307,7 +307,7 @@ private slots:
         StudentsPage page;
         const QString path = m_fixture->filePath(QStringLiteral("learners.csv"));
         m_fixture->prompts.fileNames.enqueue(path);
-        QTest::mouseClick(buttonWithText(page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->prompts.suggestedFileNames,
                  QStringList{QStringLiteral("nemis_students_export.csv")});
         QCOMPARE(readFileBytes(path),
@@ -404,7 +404,7 @@ private slots:
         };
         const QString path = m_fixture->filePath(QStringLiteral("knec.csv"));
         m_fixture->prompts.fileNames.enqueue(path);
-        QTest::mouseClick(buttonWithText(page, QStringLiteral("KNEC Reg CSV")), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("KNEC Reg CSV")), Qt::LeftButton);
 
         QCOMPARE(title, QStringLiteral("NEMIS / KNEC Candidate Registration Export"));
         QCOMPARE(label, QStringLiteral("Select KNEC Examination Series:"));
@@ -473,7 +473,7 @@ private slots:
         const qsizetype listed = page.displayedStudents().size();
         page.table()->setCurrentIndex(page.table()->model()->index(1, 0));
         m_fixture->prompts.answers.enqueue(answer);
-        QTest::mouseClick(buttonWithText(page, QStringLiteral("Delete")), Qt::LeftButton);
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Delete")), Qt::LeftButton);
         QCOMPARE(m_fixture->messageTitles(), messages);
         if (messages == QStringList{QStringLiteral("Confirm Delete")})
             QCOMPARE(m_fixture->prompts.messages[0].text,
