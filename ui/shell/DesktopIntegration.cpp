@@ -1,5 +1,7 @@
 #include "ui/shell/DesktopIntegration.h"
 
+#include "core/database/DataHelpers.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -98,13 +100,6 @@ QString mimePackageText() {
                           "</mime-info>\n");
 }
 
-// Writes the whole text or reports failure: a short write (full disk) would otherwise leave a
-// truncated entry behind a success message.
-bool writeTextFile(QFile &file, const QString &text) {
-    const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.flush();
-}
-
 // The desktop's caches are a convenience: a missing, failing or stuck tool changes nothing.
 void runDesktopTool(const QString &program, const QStringList &arguments) {
     QProcess process;
@@ -184,16 +179,13 @@ bool registerDesktopIntegration(QString *message) {
     const QString entryFolder = QFileInfo(entryPath).absolutePath();
     QDir().mkpath(entryFolder);
 
-    {
-        QFile entry(entryPath);
-        if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-            !writeTextFile(entry, desktopEntryText(executablePath))) {
-            if (message) *message = QStringLiteral("Failed to write desktop file: %1").arg(entryPath);
-            return false;
-        }
-        entry.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                             QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (!writeFileAtomically(entryPath, desktopEntryText(executablePath).toUtf8())) {
+        if (message) *message = QStringLiteral("Failed to write desktop file: %1").arg(entryPath);
+        return false;
     }
+    QFile::setPermissions(entryPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                         QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                         QFileDevice::ReadOther);
 
     const QString data = dataFolder();
     const auto installIcon = [](const QString &resource, const QString &folder, const QString &fileName) {
@@ -212,11 +204,7 @@ bool registerDesktopIntegration(QString *message) {
 
     const QString mimePath = userMimePackagePath();
     QDir().mkpath(QFileInfo(mimePath).absolutePath());
-    {
-        QFile mime(mimePath);
-        if (mime.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            writeTextFile(mime, mimePackageText());
-    }
+    writeFileAtomically(mimePath, mimePackageText().toUtf8());
 
     const QString handler = kAppId + QStringLiteral(".desktop");
     runDesktopTool(QStringLiteral("update-desktop-database"), {entryFolder});
@@ -285,9 +273,7 @@ bool setAutostart(bool enabled, QString *message) {
     }
 
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile entry(path);
-    if (!entry.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text) ||
-        !writeTextFile(entry, desktopEntryText(QCoreApplication::applicationFilePath())))
+    if (!writeFileAtomically(path, desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8()))
         return false;
     if (message) *message = QStringLiteral("Enabled Linux XDG autostart (%1).").arg(path);
     return true;
