@@ -4,6 +4,7 @@
 // light theme start-up applies, and a fresh fixture (school file, signed-in user, scripted
 // prompts) around each test function so no test sees what another left behind.
 
+#include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/shell/StyleKit.h"
 
@@ -17,6 +18,26 @@
 #include <memory>
 
 namespace quellora::test {
+
+// A fresh school file with every prompt scripted; whoever the test signed in is signed out
+// again at the end. A page's fixture adds its own settings and sets m_ok.
+class PageFixture {
+public:
+    PageFixture() = default;
+    ~PageFixture() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+    PageFixture(const PageFixture &) = delete;
+    PageFixture &operator=(const PageFixture &) = delete;
+
+    bool ok() const { return m_ok; }
+    QSqlDatabase db() const { return m_scratch.db(); }
+    QString folder() const { return m_scratch.folder(); }
+
+    ScriptedPrompts prompts;
+
+protected:
+    ScratchDatabase m_scratch;
+    bool m_ok = false;
+};
 
 class PageTestBase : public QObject {
     Q_OBJECT

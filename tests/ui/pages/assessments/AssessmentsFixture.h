@@ -19,7 +19,7 @@
 
 namespace quellora::test {
 
-class AssessmentsFixture {
+class AssessmentsFixture : public PageFixture {
 public:
     AssessmentsFixture() {
         signIn(QStringLiteral("Principal"));
@@ -28,24 +28,11 @@ public:
                dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")) &&
                dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Mwangaza Academy"));
     }
-    ~AssessmentsFixture() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
-    AssessmentsFixture(const AssessmentsFixture &) = delete;
-    AssessmentsFixture &operator=(const AssessmentsFixture &) = delete;
-
-    bool ok() const { return m_ok; }
-    QSqlDatabase db() const { return m_scratch.db(); }
-    QString folder() const { return m_scratch.folder(); }
 
     static void signIn(const QString &role, const QString &fullName = QStringLiteral("Grace Wanjiku"),
                        const QString &username = QStringLiteral("gwanjiku")) {
         DatabaseManager::instance()->setCurrentUser(userWith(role, username, fullName));
     }
-
-    ScriptedPrompts prompts;
-
-private:
-    ScratchDatabase m_scratch;
-    bool m_ok = false;
 };
 
 // Saves one mark through the production writer; its id, or 0 when refused.

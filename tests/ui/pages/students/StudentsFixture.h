@@ -15,7 +15,7 @@
 
 namespace quellora::test {
 
-class StudentsFixture {
+class StudentsFixture : public PageFixture {
 public:
     StudentsFixture() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -23,14 +23,8 @@ public:
         signIn(QStringLiteral("Principal"));
         m_ok = m_scratch.ok();
     }
-    ~StudentsFixture() {
-        DatabaseManager::instance()->setCurrentUser(UserRecord());
-        Clock::unpin();
-    }
+    ~StudentsFixture() { Clock::unpin(); }
 
-    bool ok() const { return m_ok; }
-    QSqlDatabase db() const { return m_scratch.db(); }
-    QString folder() const { return m_scratch.folder(); }
     QString filePath(const QString &name) const { return QDir(m_scratch.folder()).filePath(name); }
 
     static void signIn(const QString &role, const QString &username = QStringLiteral("wkamau"),
@@ -92,12 +86,6 @@ public:
             titles << message.title;
         return titles;
     }
-
-    ScriptedPrompts prompts;
-
-private:
-    ScratchDatabase m_scratch;
-    bool m_ok = false;
 };
 
 } // namespace quellora::test
