@@ -181,6 +181,12 @@ void LoginDialog::showError(const QString &text) {
     errorLabel->show();
 }
 
+void LoginDialog::showRefusal(const QString &error) {
+    showError(error.isEmpty() ? QStringLiteral("Invalid username or password.") : error);
+    passwordEdit->selectAll();
+    passwordEdit->setFocus();
+}
+
 void LoginDialog::onLoginClicked() {
     const QString username = usernameEdit->text().trimmed();
     const QString password = passwordEdit->text();
@@ -198,9 +204,7 @@ void LoginDialog::onLoginClicked() {
         accept();
         return;
     }
-    showError(error.isEmpty() ? QStringLiteral("Invalid username or password.") : error);
-    passwordEdit->selectAll();
-    passwordEdit->setFocus();
+    showRefusal(error);
 }
 
 bool LoginDialog::confirmRegistrationRights() {
@@ -219,9 +223,7 @@ bool LoginDialog::confirmRegistrationRights() {
     UserRecord user;
     QString error;
     if (!DatabaseManager::instance()->authenticatePortalUser(username, password, &user, &error)) {
-        showError(error.isEmpty() ? QStringLiteral("Invalid username or password.") : error);
-        passwordEdit->selectAll();
-        passwordEdit->setFocus();
+        showRefusal(error);
         return false;
     }
     if (!user.role.contains(QLatin1String("principal"), Qt::CaseInsensitive) &&

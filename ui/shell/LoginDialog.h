@@ -31,6 +31,8 @@ private slots:
 
 private:
     void showError(const QString &text);
+    // A refused password, with the database's reason when it gave one, left selected for retyping.
+    void showRefusal(const QString &error);
     // Whether the typed credentials are a principal's or an administrator's.
     bool confirmRegistrationRights();
 
