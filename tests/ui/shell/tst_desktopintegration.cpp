@@ -1,4 +1,5 @@
 #include "support/DesktopToolStubs.h"
+#include "support/TestFiles.h"
 #include "ui/shell/DesktopIntegration.h"
 
 #include <QCoreApplication>
@@ -20,11 +21,6 @@ namespace {
 
 const QString kAppId = QStringLiteral(QUELLORA_APP_ID);
 const QList<int> kIconSizes = {16, 32, 48, 64, 128, 256, 512};
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Reads a desktop-entry string value back as a desktop would.
 QString unescapeStringValue(const QString &value) {
@@ -159,7 +155,8 @@ private slots:
                                 "quellora:// protocol handler, and .qlabackup MIME type.")
                      .arg(entryPath));
 
-        QCOMPARE(readAll(entryPath), desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
+        QCOMPARE(readFileBytes(entryPath),
+                 desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
         const QFileDevice::Permissions entryMode = QFileInfo(entryPath).permissions();
         const QFileDevice::Permissions wanted = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                 QFileDevice::ExeOwner | QFileDevice::ReadGroup |
@@ -171,16 +168,17 @@ private slots:
             const QString icon =
                 QStringLiteral("%1/icons/hicolor/%2x%2/apps/%3.png").arg(dataFolder()).arg(size).arg(kAppId);
             QVERIFY2(QFileInfo::exists(icon), qPrintable(icon));
-            QCOMPARE(readAll(icon), readAll(QStringLiteral(":/assets/icons/png/quellora-%1.png").arg(size)));
+            QCOMPARE(readFileBytes(icon),
+                     readFileBytes(QStringLiteral(":/assets/icons/png/quellora-%1.png").arg(size)));
             QVERIFY(QFileInfo(icon).permissions().testFlag(QFileDevice::WriteOwner));
             QVERIFY(!QFileInfo(icon).permissions().testFlag(QFileDevice::ExeOwner));
         }
         const QString svg =
             dataFolder() + QStringLiteral("/icons/hicolor/scalable/apps/") + kAppId + QStringLiteral(".svg");
-        QCOMPARE(readAll(svg), readAll(QStringLiteral(":/assets/icons/quellora.svg")));
-        QVERIFY(!readAll(svg).isEmpty());
+        QCOMPARE(readFileBytes(svg), readFileBytes(QStringLiteral(":/assets/icons/quellora.svg")));
+        QVERIFY(!readFileBytes(svg).isEmpty());
 
-        QCOMPARE(readAll(userMimePackagePath()),
+        QCOMPARE(readFileBytes(userMimePackagePath()),
                  QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                             "  <mime-type type=\"application/x-quellora-backup\">\n"
@@ -216,7 +214,8 @@ private slots:
 
         // Registering again rewrites the same files and refreshes the caches again.
         QVERIFY(registerDesktopIntegration(nullptr));
-        QCOMPARE(readAll(entryPath), desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
+        QCOMPARE(readFileBytes(entryPath),
+                 desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
         QCOMPARE(stubs.calls(), expectedCalls + expectedCalls);
 
         QCOMPARE(validatorErrors(entryPath), QStringList());
@@ -332,7 +331,7 @@ private slots:
             QString message;
             QVERIFY(setAutostart(true, &message));
             QCOMPARE(message, enabled);
-            QCOMPARE(readAll(path), desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
+            QCOMPARE(readFileBytes(path), desktopEntryText(QCoreApplication::applicationFilePath()).toUtf8());
             QCOMPARE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files),
                      QStringList{kAppId + QStringLiteral(".desktop")});
             QVERIFY(desktopIntegrationStatus().autostartEnabled);
