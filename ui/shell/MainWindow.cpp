@@ -40,10 +40,6 @@ namespace quellora {
 
 namespace {
 
-QString glyphText(char16_t icon, const QString &text) {
-    return iconGlyph(icon) + QStringLiteral("  ") + text;
-}
-
 QLabel *plainLabel(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);

@@ -293,8 +293,7 @@ void MainWindow::showMobileQrPortalDialog() {
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
 
-    auto *heading =
-        new QLabel(iconGlyph(0xF3CD) + QStringLiteral("  Phone & Laptop Companion Portal"), &dialog);
+    auto *heading = new QLabel(glyphText(0xF3CD, QStringLiteral("Phone & Laptop Companion Portal")), &dialog);
     heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #0f172a;"));
     layout->addWidget(heading);

@@ -187,17 +187,12 @@ void MainWindow::retranslateUi() {
     for (const auto &[title, header] : std::as_const(sectionHeaders))
         if (header) header->setText(translated(title));
     if (saveStatusChip)
-        saveStatusChip->setText(iconGlyph(0xF058) + QStringLiteral("  ") +
-                                translated(QStringLiteral("All changes saved")));
-    if (offlineChip)
-        offlineChip->setText(iconGlyph(0xF1EB) + QStringLiteral("  ") +
-                             translated(QStringLiteral("Offline Ready")));
+        saveStatusChip->setText(glyphText(0xF058, translated(QStringLiteral("All changes saved"))));
+    if (offlineChip) offlineChip->setText(glyphText(0xF1EB, translated(QStringLiteral("Offline Ready"))));
     if (phoneSyncButton)
-        phoneSyncButton->setText(iconGlyph(0xF3CD) + QStringLiteral("  ") +
-                                 translated(QStringLiteral("Phone Sync")));
+        phoneSyncButton->setText(glyphText(0xF3CD, translated(QStringLiteral("Phone Sync"))));
     if (newStudentButton)
-        newStudentButton->setText(iconGlyph(0xF067) + QStringLiteral("  ") +
-                                  translated(QStringLiteral("New Student")));
+        newStudentButton->setText(glyphText(0xF067, translated(QStringLiteral("New Student"))));
     const QString school =
         DatabaseManager::instance()->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
     if (schoolNameLabel) schoolNameLabel->setText(school);

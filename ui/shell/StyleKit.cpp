@@ -399,6 +399,10 @@ QString iconGlyph(char16_t codePoint) {
     return QString(QChar(codePoint));
 }
 
+QString glyphText(char16_t codePoint, const QString &text) {
+    return iconGlyph(codePoint) + QStringLiteral("  ") + text;
+}
+
 WindowFit fitWindowToArea(const QRect &available, int width, int height, int minWidth, int minHeight) {
     const int fittedWidth = std::min(width, static_cast<int>(available.width() * 0.92));
     const int fittedHeight = std::min(height, static_cast<int>(available.height() * 0.90));

@@ -30,6 +30,8 @@ void loadApplicationFonts();
 QFont iconFont(int pointSize);
 QFont uiFont(int pointSize, bool bold = false);
 QString iconGlyph(char16_t codePoint);
+// A glyph and a text in one caption, two spaces apart, for widgets drawn in the icon font.
+QString glyphText(char16_t codePoint, const QString &text);
 QString iconFontFamily();
 QString uiFontFamily();
 
