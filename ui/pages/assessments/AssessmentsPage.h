@@ -19,6 +19,7 @@ namespace quellora {
 
 class AssessmentTableModel;
 class CbcProjectTableModel;
+struct WeightedScore;
 
 // The marks workspace: the marks the signed-in user may see, filtered, searched and paged,
 // and the tools that record, combine, import, export and print them.
@@ -88,6 +89,8 @@ private:
     // the dialog, when the mark is refused.
     bool storeMark(QDialog *dialog, const AssessmentRecord &mark);
     void saveWeightedMarkFromDialog();
+    // The papers of the open multi-paper calculator combined under its preset.
+    WeightedScore weightedScore() const;
 
     int m_currentPage = 0;
     int m_pageSize = 20;
@@ -126,8 +129,6 @@ private:
         QPointer<QDialog> dialog;
         TeacherScope scope;
         QHash<int, QString> curricula;
-        double finalScore = 0.0;
-        QString breakdown;
         QFormLayout *form = nullptr;
         QComboBox *learner = nullptr;
         QComboBox *subject = nullptr;

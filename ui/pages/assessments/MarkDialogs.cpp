@@ -377,23 +377,24 @@ void AssessmentsPage::applyWeightingPreset() {
     d.form->setRowVisible(d.rows[2], presetShowsThirdPaper(preset));
 }
 
-void AssessmentsPage::updateWeightedPreview() {
-    WeightedDialog &d = m_weighted;
-    if (!d.dialog) return;
+WeightedScore AssessmentsPage::weightedScore() const {
+    const WeightedDialog &d = m_weighted;
     PaperMark papers[3];
     for (int i = 0; i < 3; ++i)
         papers[i] = {d.scores[i]->value(), d.maxima[i]->value(), d.weights[i]->value()};
     const int preset = d.preset->currentIndex();
-    const WeightedScore combined =
-        combinePaperMarks(preset, papers[0], papers[1], papers[2], presetShowsThirdPaper(preset));
-    d.finalScore = combined.finalScore;
-    d.breakdown = combined.breakdown;
+    return combinePaperMarks(preset, papers[0], papers[1], papers[2], presetShowsThirdPaper(preset));
+}
 
+void AssessmentsPage::updateWeightedPreview() {
+    WeightedDialog &d = m_weighted;
+    if (!d.dialog) return;
+    const WeightedScore combined = weightedScore();
     const QString curriculumId = curriculumOfLearner(d.curricula, d.learner->currentData().toInt());
     // The figure shown is the one that will be stored, so the two never differ on a tie.
     d.preview->setText(QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
-                           .arg(QString::number(roundedToTenth(d.finalScore), 'f', 1),
-                                gradePreview(curriculumId, d.finalScore), d.breakdown));
+                           .arg(QString::number(roundedToTenth(combined.finalScore), 'f', 1),
+                                gradePreview(curriculumId, combined.finalScore), combined.breakdown));
 }
 
 void AssessmentsPage::saveWeightedMarkFromDialog() {
@@ -407,9 +408,11 @@ void AssessmentsPage::saveWeightedMarkFromDialog() {
     mark.term = d.term->currentText();
     mark.academic_year = dbm->academicYearSetting();
     mark.exam_type = d.examType->currentText().trimmed();
-    mark.score = roundedToTenth(d.finalScore);
+    const WeightedScore combined = weightedScore();
+    mark.score = roundedToTenth(combined.finalScore);
     const QString note = d.remarks->text().trimmed();
-    mark.teacher_remarks = note.isEmpty() ? d.breakdown : QStringLiteral("%1 %2").arg(note, d.breakdown);
+    mark.teacher_remarks =
+        note.isEmpty() ? combined.breakdown : QStringLiteral("%1 %2").arg(note, combined.breakdown);
     if (!storeMark(d.dialog, mark)) return;
     Prompts::instance()->information(this, QStringLiteral("Weighted Assessment Recorded"),
                                      QStringLiteral("Saved %1 weighted score: %2%.")
