@@ -149,8 +149,11 @@ void MultiSelectComboBox::updateText() {
 }
 
 void MultiSelectComboBox::onModelDataChanged(const QModelIndex &, const QModelIndex &) {
+    // A bulk change writes the summary and reports once when every row is set; doing it per
+    // row would rebuild the summary from the whole list for each of them.
+    if (m_bulkUpdate) return;
     updateText();
-    if (!m_bulkUpdate) emit selectionChanged(selectedItems());
+    emit selectionChanged(selectedItems());
 }
 
 void MultiSelectComboBox::toggle(const QModelIndex &index) {
