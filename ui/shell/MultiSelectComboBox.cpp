@@ -33,23 +33,23 @@ MultiSelectComboBox::MultiSelectComboBox(QWidget *parent)
     updateText();
 }
 
-void MultiSelectComboBox::addItem(const QString &text, const QVariant &value, bool checked) {
-    auto *item = new QStandardItem(text);
-    item->setData(value, Qt::UserRole);
+void MultiSelectComboBox::appendEntry(QStandardItem *item, bool checked) {
     item->setData(checked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     m_model->appendRow(item);
+}
+
+void MultiSelectComboBox::addItem(const QString &text, const QVariant &value, bool checked) {
+    auto *item = new QStandardItem(text);
+    item->setData(value, Qt::UserRole);
+    appendEntry(item, checked);
     updateText();
 }
 
 void MultiSelectComboBox::addItems(const QStringList &texts) {
     for (const QString &text : texts) {
         const QString trimmed = text.trimmed();
-        if (trimmed.isEmpty()) continue;
-        auto *item = new QStandardItem(trimmed);
-        item->setData(Qt::Unchecked, Qt::CheckStateRole);
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        m_model->appendRow(item);
+        if (!trimmed.isEmpty()) appendEntry(new QStandardItem(trimmed), false);
     }
     updateText();
 }
@@ -69,31 +69,25 @@ void MultiSelectComboBox::setItemCheckedByText(const QString &text, bool checked
     }
 }
 
-QStringList MultiSelectComboBox::selectedItems() const {
-    QStringList texts;
+template <typename List, typename Read> List MultiSelectComboBox::checkedEntries(Read read) const {
+    List entries;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const QStandardItem *item = m_model->item(row);
-        if (item->checkState() == Qt::Checked) texts.append(item->text());
+        if (item->checkState() == Qt::Checked) entries.append(read(item));
     }
-    return texts;
+    return entries;
+}
+
+QStringList MultiSelectComboBox::selectedItems() const {
+    return checkedEntries<QStringList>([](const QStandardItem *item) { return item->text(); });
 }
 
 QStringList MultiSelectComboBox::selectedData() const {
-    QStringList keys;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QStandardItem *item = m_model->item(row);
-        if (item->checkState() == Qt::Checked) keys.append(keyOf(item));
-    }
-    return keys;
+    return checkedEntries<QStringList>(keyOf);
 }
 
 QVariantList MultiSelectComboBox::selectedValues() const {
-    QVariantList values;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const QStandardItem *item = m_model->item(row);
-        if (item->checkState() == Qt::Checked) values.append(item->data(Qt::UserRole));
-    }
-    return values;
+    return checkedEntries<QVariantList>([](const QStandardItem *item) { return item->data(Qt::UserRole); });
 }
 
 template <typename Predicate> void MultiSelectComboBox::setCheckedWhere(Predicate ticked) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QStandardItem;
 class QStandardItemModel;
 
 namespace quellora {
@@ -46,6 +47,9 @@ private slots:
 private:
     // Sets every entry's tick by the predicate, then signals the new selection once.
     template <typename Predicate> void setCheckedWhere(Predicate ticked);
+    // What the read gives for each ticked entry, in row order.
+    template <typename List, typename Read> List checkedEntries(Read read) const;
+    void appendEntry(QStandardItem *item, bool checked);
     void toggle(const QModelIndex &index);
 
     QStandardItemModel *m_model;
