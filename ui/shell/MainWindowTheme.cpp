@@ -22,8 +22,10 @@ namespace quellora {
 
 namespace {
 
+// Setting a sheet re-polishes the widget even when the sheet is the one it has; the side menu
+// is restyled on every page switch, where most of its widgets keep their look.
 void styleIfPresent(QWidget *widget, const QString &sheet) {
-    if (widget) widget->setStyleSheet(sheet);
+    if (widget && widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
 }
 
 struct GroupStyles {
@@ -101,7 +103,7 @@ void MainWindow::refreshNavigationStyles() {
         if (!group.button) continue;
         const GroupStyles &styles =
             group.button->isChecked() ? kGroupActive : (darkMode ? kGroupInactiveDark : kGroupInactiveLight);
-        group.button->setStyleSheet(QLatin1String(styles.button));
+        styleIfPresent(group.button, QLatin1String(styles.button));
         styleIfPresent(group.iconLabel, QLatin1String(styles.icon));
         styleIfPresent(group.titleLabel, QLatin1String(styles.title));
         styleIfPresent(group.shortcutBadge, QLatin1String(styles.badge));
@@ -112,7 +114,7 @@ void MainWindow::refreshNavigationStyles() {
         const bool active = entry.button->isChecked();
         const SubStyles &styles = darkMode ? (active ? kSubActiveDark : kSubInactiveDark)
                                            : (active ? kSubActiveLight : kSubInactiveLight);
-        entry.button->setStyleSheet(QLatin1String(styles.button));
+        styleIfPresent(entry.button, QLatin1String(styles.button));
         styleIfPresent(entry.bulletLabel, QLatin1String(styles.bullet));
         styleIfPresent(entry.textLabel, QLatin1String(styles.text));
     }
