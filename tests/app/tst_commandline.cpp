@@ -326,14 +326,16 @@ private slots:
             QVERIFY(process.waitForStarted(10000));
             QTRY_VERIFY_WITH_TIMEOUT(screen.windowNames().contains(QLatin1String("\"Register Your School")),
                                      30000);
-            // The title is listed as soon as the window exists; focus takes once it is shown.
-            QTRY_VERIFY_WITH_TIMEOUT(
+            // The title is listed as soon as the window exists, but focus and keys take only once
+            // it is shown; on a busy machine a first Escape can land before that, so it is pressed
+            // again, each time on the focused window, until the program ends.
+            bool ended = false;
+            for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
                 screen.xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                                 QStringLiteral("^Register Your School"), QStringLiteral("windowfocus"),
-                                QStringLiteral("--sync")}),
-                15000);
-            QVERIFY(screen.xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-            const bool ended = process.waitForFinished(15000);
+                                QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Escape")});
+                ended = process.waitForFinished(3000);
+            }
             if (!ended) process.kill();
             QVERIFY2(ended, qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
             QCOMPARE(process.exitStatus(), QProcess::NormalExit);
