@@ -324,8 +324,17 @@ private slots:
             process.setProcessEnvironment(env);
             process.start(QStringLiteral(QUELLORA_EXE), {});
             QVERIFY(process.waitForStarted(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(screen.windowNames().contains(QLatin1String("\"Register Your School")),
-                                     30000);
+            QElapsedTimer shown;
+            shown.start();
+            while (!screen.windowNames().contains(QLatin1String("\"Register Your School")) &&
+                   process.state() == QProcess::Running && shown.elapsed() < 60000)
+                QTest::qWait(100);
+            QVERIFY2(screen.windowNames().contains(QLatin1String("\"Register Your School")),
+                     qPrintable(QStringLiteral("start %1, state %2, after %3 ms: %4")
+                                    .arg(start)
+                                    .arg(int(process.state()))
+                                    .arg(shown.elapsed())
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()))));
             // The title is listed as soon as the window exists, but focus and keys take only once
             // it is shown; on a busy machine a first Escape can land before that, so it is pressed
             // again, each time on the focused window, until the program ends.
