@@ -128,6 +128,8 @@ int main(int argc, char *argv[]) {
 
     if (!DatabaseManager::instance()->openDatabase(databasePath)) {
         std::fputs("Fatal: Failed to initialize school database.\n", stderr);
+        const QByteArray reason = DatabaseManager::instance()->openError().toLocal8Bit();
+        std::fprintf(stderr, "Reason: %s\n", reason.constData());
         return 1;
     }
     LocalizationManager::instance()->loadLocaleSettings();

@@ -3,7 +3,7 @@
 // writers on purpose: those check and audit every row, and a bench times what comes after.
 #pragma once
 
-#include "core/database/UserRecord.h"
+#include "core/accounts/UserRecord.h"
 
 #include <QCoreApplication>
 #include <QSqlDatabase>

@@ -84,6 +84,23 @@ QString LocalizationManager::formatCurrency(double amount) const {
     return prefix + u' ' + QLocale().toString(amount, 'f', 2);
 }
 
+QString LocalizationManager::formatCurrency(Money amount) const {
+    const QString prefix = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    return prefix + u' ' + formatAmount(amount);
+}
+
+QString LocalizationManager::formatAmount(Money amount) {
+    // Built from the whole cents, so no amount a school can hold is ever shown rounded to a
+    // neighbouring cent or in exponent notation.
+    const QLocale locale;
+    const qint64 cents = amount.cents();
+    const quint64 magnitude = cents < 0 ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    QString text = locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() +
+                   QStringLiteral("%1").arg(qulonglong(magnitude % 100), 2, 10, QLatin1Char('0'));
+    if (cents < 0) text.prepend(locale.negativeSign());
+    return text;
+}
+
 QString LocalizationManager::translate(const QString &text) const {
     if (m_language.isEmpty() || m_language == kDefaultLanguage) return text;
     const auto dictionary = m_translations.constFind(m_language);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/curriculum/TranslationTables.h"
+#include "core/util/Money.h"
 
 #include <QList>
 #include <QObject>
@@ -37,6 +38,9 @@ public:
     void setCurrency(const QString &code, const QString &symbol);
 
     QString formatCurrency(double amount) const;
+    QString formatCurrency(Money amount) const;
+    // The amount alone, with the locale's grouping and two decimals.
+    static QString formatAmount(Money amount);
     QString translate(const QString &text) const;
 
     QString language() const { return m_language; }

@@ -36,10 +36,6 @@ QStringList textColumn(QSqlQuery &query) {
 
 } // namespace
 
-QString DatabaseManager::academicYearSetting() const {
-    return getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-}
-
 QList<ClassStreamRecord> DatabaseManager::fetchClassStreams(const QString &search,
                                                             const QString &curriculum) const {
     QList<ClassStreamRecord> streams;

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -88,6 +89,25 @@ bool gradeFilterSet(const QString &grade) {
 
 bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
+}
+
+bool readImportLines(QString text, QStringList *lines, QChar *delimiter, CsvImportResult *result) {
+    if (text.size() > kCsvImportMaxChars) {
+        result->messages << QStringLiteral(
+                                "The import text is larger than %1 MB and was not imported. Split it "
+                                "into smaller files.")
+                                .arg(kCsvImportMaxChars / (1024 * 1024));
+        return false;
+    }
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    *lines = text.split(lineBreak, Qt::SkipEmptyParts);
+    // The first line ends where the split ends it: a file saved with carriage returns alone
+    // would otherwise be searched whole, and a semicolon in any later name would become the
+    // delimiter of every row.
+    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
+    *delimiter = detectCsvDelimiter(text.left(text.indexOf(lineEnd)));
+    return !lines->isEmpty();
 }
 
 bool runStatement(QSqlQuery &query, QString *error) {

@@ -1,16 +1,59 @@
 #include "core/database/DatabaseManager.h"
 
+#include "core/accounts/ActingUser.h"
+#include "core/accounts/SchoolRegistration.h"
+#include "core/accounts/UserStore.h"
+#include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
+#include "core/learners/FeeLock.h"
+#include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
 
+#include <QAtomicInteger>
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlQuery>
+#include <QMutexLocker>
 #include <QStandardPaths>
+#include <QThreadStorage>
 
 namespace quellora {
+
+namespace {
+
+// How long a statement waits for another program's write lock before it gives up. Long
+// enough for a backup or another window's save to finish, short enough that a stuck lock is
+// reported while the user still waits.
+constexpr int kBusyTimeoutMs = 5000;
+
+// Every connection to the file, the window's and the workers', is set up the same way.
+bool configureConnection(const QSqlDatabase &db, QString *error) {
+    const QString busy = QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs);
+    for (const QString &pragma :
+         {busy, QStringLiteral("PRAGMA synchronous = NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
+          QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -16384")}) {
+        if (!execStatement(db, pragma, error)) return false;
+    }
+    return true;
+}
+
+// A worker thread's own connection, removed when the thread ends.
+struct ThreadConnection {
+    QString name;
+    quint64 generation = 0;
+    ~ThreadConnection() {
+        if (!name.isEmpty() && QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+    }
+};
+
+QThreadStorage<ThreadConnection *> g_threadConnections;
+QAtomicInteger<quint64> g_threadConnectionSerial;
+
+} // namespace
 
 DatabaseManager *DatabaseManager::instance() {
     static DatabaseManager manager;
@@ -18,7 +61,36 @@ DatabaseManager *DatabaseManager::instance() {
 }
 
 QSqlDatabase DatabaseManager::database() const {
+    if (m_ownerThread && QThread::currentThread() != m_ownerThread) return threadConnection();
     return QSqlDatabase::database(m_connectionName);
+}
+
+QSqlDatabase DatabaseManager::threadConnection() const {
+    QString path;
+    quint64 generation = 0;
+    {
+        QMutexLocker lock(&m_pathMutex);
+        path = m_databasePath;
+        generation = m_generation;
+    }
+    ThreadConnection *connection = g_threadConnections.localData();
+    if (connection && connection->generation == generation) return QSqlDatabase::database(connection->name);
+    if (!connection) {
+        connection = new ThreadConnection;
+        g_threadConnections.setLocalData(connection);
+    } else if (QSqlDatabase::contains(connection->name)) {
+        QSqlDatabase::removeDatabase(connection->name);
+    }
+    connection->name = QStringLiteral("quellora_thread_conn_%1").arg(++g_threadConnectionSerial);
+    connection->generation = generation;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection->name);
+    if (path.isEmpty()) return db;
+    db.setDatabaseName(path);
+    QString error;
+    if (!db.open() || !configureConnection(db, &error))
+        qCWarning(lcSql).noquote() << "A worker's connection could not be opened:"
+                                   << (error.isEmpty() ? db.lastError().text() : error);
+    return db;
 }
 
 bool DatabaseManager::isOpen() const {
@@ -43,31 +115,30 @@ bool DatabaseManager::openDatabase(const QString &path) {
         closeDatabase();
     }
 
+    QString target;
     if (!path.isEmpty()) {
-        m_databasePath = path;
+        target = path;
         QDir().mkpath(QFileInfo(path).absolutePath());
     } else {
         const QString folder = defaultDatabaseFolder();
         // The folder also holds the per-machine key, so it is made owner-only from the start.
         if (!QFileInfo(folder).isDir() && QDir().mkpath(QFileInfo(folder).absolutePath()))
             QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_databasePath = folder + QStringLiteral("/quellora_standalone.sqlite3");
+        target = folder + QStringLiteral("/quellora_standalone.sqlite3");
     }
-
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
-        db.setDatabaseName(m_databasePath);
-        if (!db.open()) return false;
-
-        QSqlQuery pragma(db);
-        pragma.exec(QStringLiteral("PRAGMA journal_mode = WAL;"));
-        pragma.exec(QStringLiteral("PRAGMA synchronous = NORMAL;"));
-        pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON;"));
-        pragma.exec(QStringLiteral("PRAGMA temp_store = MEMORY;"));
-        pragma.exec(QStringLiteral("PRAGMA cache_size = -16384;"));
+        QMutexLocker lock(&m_pathMutex);
+        m_databasePath = target;
+        ++m_generation;
     }
+    m_ownerThread = QThread::currentThread();
+    m_openError.clear();
 
-    if (!createSchema()) return false;
+    if (!openConnection(&m_openError) || !createSchema()) {
+        if (m_openError.isEmpty()) m_openError = QStringLiteral("The schema could not be created.");
+        closeDatabase();
+        return false;
+    }
 
     const QList<std::pair<QString, QString>> defaults = {
         {QStringLiteral("academic_year"), QString::number(QDate::currentDate().year())},
@@ -75,13 +146,36 @@ bool DatabaseManager::openDatabase(const QString &path) {
         {QStringLiteral("campus_name"), QStringLiteral("Main Campus")},
         {QStringLiteral("school_registered"), QStringLiteral("0")},
     };
+    SettingsStore store = settings();
     for (const auto &[key, value] : defaults) {
-        if (getSetting(key, QLatin1String("")).isEmpty()) setSetting(key, value);
+        if (store.value(key, QLatin1String("")).isEmpty()) store.setValue(key, value);
     }
     return true;
 }
 
+bool DatabaseManager::openConnection(QString *error) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(m_databasePath);
+    if (!db.open()) {
+        *error = db.lastError().text();
+        return false;
+    }
+    // The journal mode is a property of the file; asking for it also proves the file is a
+    // database this program can write to.
+    SqlQuery journal(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    if (!journal.exec(error) || !journal.next()) return false;
+    const QString mode = journal.query().value(0).toString();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        qCWarning(lcSql).noquote() << "The database stays in journal mode" << mode << "instead of WAL";
+    journal.finish();
+    return configureConnection(db, error);
+}
+
 void DatabaseManager::closeDatabase() {
+    {
+        QMutexLocker lock(&m_pathMutex);
+        ++m_generation;
+    }
     if (!QSqlDatabase::contains(m_connectionName)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -114,6 +208,220 @@ bool DatabaseManager::reopenDatabase(QString *error) {
 void DatabaseManager::reloadSchoolPreferences() {
     CurriculumRegistry::instance()->loadCurriculumSettings();
     LocalizationManager::instance()->loadLocaleSettings();
+}
+
+UserRecord DatabaseManager::actingUser() const {
+    if (const UserRecord *acting = ActingUserScope::current()) return *acting;
+    return m_currentUser;
+}
+
+StudentStore DatabaseManager::learners() const {
+    return StudentStore(database(), actingUser());
+}
+
+UserStore DatabaseManager::accounts() const {
+    return UserStore(database(), actingUser());
+}
+
+AuditTrail DatabaseManager::auditTrail() const {
+    return AuditTrail(database(), actingUser().username);
+}
+
+SettingsStore DatabaseManager::settings() const {
+    return SettingsStore(database());
+}
+
+// --- settings
+
+QString DatabaseManager::getSetting(const QString &key, const QString &defaultValue) const {
+    return settings().value(key, defaultValue);
+}
+
+bool DatabaseManager::setSetting(const QString &key, const QString &value) {
+    return settings().setValue(key, value);
+}
+
+bool DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
+    return getSetting(QStringLiteral("mod_") + module,
+                      defaultValue ? QStringLiteral("1") : QStringLiteral("0")) == QLatin1String("1");
+}
+
+void DatabaseManager::setModuleEnabled(const QString &module, bool enabled) {
+    setSetting(QStringLiteral("mod_") + module, enabled ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString DatabaseManager::campusName() const {
+    return getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
+}
+
+void DatabaseManager::setCampusName(const QString &name) {
+    setSetting(QStringLiteral("campus_name"), name);
+}
+
+bool DatabaseManager::setSecretSetting(const QString &key, const QString &value, QString *error) {
+    return settings().setSecretValue(key, value, error);
+}
+
+QString DatabaseManager::getSecretSetting(const QString &key, const QString &defaultValue) const {
+    return settings().secretValue(key, defaultValue);
+}
+
+QString DatabaseManager::academicYearSetting() const {
+    return settings().academicYear();
+}
+
+// --- learner register
+
+QList<StudentRecord> DatabaseManager::fetchStudents(const QString &search, const QString &grade,
+                                                    const QString &status) const {
+    return learners().fetchStudents(search, grade, status);
+}
+
+StudentRecord DatabaseManager::fetchStudentById(int id) const {
+    return learners().fetchStudentById(id);
+}
+
+QList<StudentRecord> DatabaseManager::fetchActiveStudentsForClass(const QString &grade,
+                                                                  const QString &stream) const {
+    return learners().fetchActiveStudentsForClass(grade, stream);
+}
+
+bool DatabaseManager::saveStudent(const StudentRecord &record, QString *error) {
+    return learners().saveStudent(record, error);
+}
+
+bool DatabaseManager::deleteStudent(int id, QString *error) {
+    return learners().deleteStudent(id, error);
+}
+
+int DatabaseManager::countActiveStudents() const {
+    return learners().countActiveStudents();
+}
+
+bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QString &grade,
+                                              const QString &path, int *count, QString *error) const {
+    return learners().exportKnecCandidatesCsv(series, grade, path, count, error);
+}
+
+CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText) {
+    return learners().importStudentsCsv(csvText);
+}
+
+Money DatabaseManager::feeLockThreshold() const {
+    return readFeeLockPolicy(settings()).threshold;
+}
+
+bool DatabaseManager::feeLockEnabled() const {
+    return readFeeLockPolicy(settings()).enabled;
+}
+
+bool DatabaseManager::isStudentFeeLocked(int id) const {
+    return learners().isStudentFeeLocked(id);
+}
+
+bool DatabaseManager::canReleaseReportCard(int id, const QString &role) const {
+    return learners().canReleaseReportCard(id, role);
+}
+
+bool DatabaseManager::learnerInScope(const StudentRecord &learner, const TeacherScope &scope) const {
+    return quellora::learnerInScope(learner, scope);
+}
+
+TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const {
+    return TeacherScopeResolver(database()).resolve(user);
+}
+
+QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                                           const QString &grade, const QString &stream,
+                                                           const QString &status) const {
+    return learners().fetchStudentsForUser(user, search, grade, stream, status);
+}
+
+// --- audit trail
+
+bool DatabaseManager::logAudit(const QString &action, const QString &details) {
+    return auditTrail().append(action, details);
+}
+
+bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const {
+    return auditTrail().verifyChain(examinedCount, brokenId);
+}
+
+QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
+    return auditTrail().newest(limit);
+}
+
+// --- users and sign-in
+
+QString DatabaseManager::defaultStaffPassword() const {
+    return accounts().defaultStaffPassword();
+}
+
+bool DatabaseManager::authenticateUser(const QString &username, const QString &password, UserRecord *user,
+                                       QString *error) {
+    return signIn(username, password, user, error, true);
+}
+
+bool DatabaseManager::authenticatePortalUser(const QString &username, const QString &password,
+                                             UserRecord *user, QString *error) {
+    return signIn(username, password, user, error, false);
+}
+
+bool DatabaseManager::signIn(const QString &username, const QString &password, UserRecord *user,
+                             QString *error, bool makeCurrent) {
+    UserRecord signedIn;
+    if (!accounts().signIn(username, password, &signedIn, error)) return false;
+    if (makeCurrent) m_currentUser = signedIn;
+    if (user) *user = signedIn;
+    return true;
+}
+
+bool DatabaseManager::changePassword(const QString &username, const QString &newPassword) {
+    return accounts().changePassword(username, newPassword);
+}
+
+bool DatabaseManager::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
+                                        QString *accountUsername) {
+    return accounts().createUserAccount(staff, initialPassword, accountUsername);
+}
+
+bool DatabaseManager::hasUsers() const {
+    return checkHasUsers().value_or(false);
+}
+
+std::optional<bool> DatabaseManager::checkHasUsers() const {
+    return accounts().hasUsers();
+}
+
+// --- first-run registration
+
+bool DatabaseManager::registerSchool(const QString &schoolName, const QString &campusName,
+                                     const QStringList &curriculumIds, const QString &principalName,
+                                     const QString &adminUsername, const QString &adminPassword,
+                                     const QString &phone, const QString &email, const QString &motto,
+                                     const QString &address, const QString &county, bool clearDemoData,
+                                     QString *error) {
+    const SchoolProfile profile{schoolName,    campusName,    curriculumIds, principalName,
+                                adminUsername, adminPassword, phone,         email,
+                                motto,         address,       county};
+    UserRecord administrator;
+    if (!SchoolRegistration(database(), actingUser())
+             .registerSchool(profile, clearDemoData, &administrator, error))
+        return false;
+    m_currentUser = administrator;
+    return true;
+}
+
+bool DatabaseManager::registerSchool(const QString &schoolName, const QString &campusName,
+                                     const QString &curriculum, const QString &principalName,
+                                     const QString &adminUsername, const QString &adminPassword,
+                                     const QString &phone, const QString &email, const QString &motto,
+                                     const QString &address, const QString &county, bool clearDemoData,
+                                     QString *error) {
+    const QString id = curriculum.trimmed();
+    return registerSchool(
+        schoolName, campusName, QStringList{id.isEmpty() ? QStringLiteral("kenyan_cbc") : id}, principalName,
+        adminUsername, adminPassword, phone, email, motto, address, county, clearDemoData, error);
 }
 
 } // namespace quellora

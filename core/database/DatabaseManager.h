@@ -1,19 +1,34 @@
 #pragma once
 
-#include "core/database/AcademicRecords.h"
-#include "core/database/AuditLogRecord.h"
-#include "core/database/OperationsRecords.h"
-#include "core/database/UserRecord.h"
+#include "core/academics/AcademicRecords.h"
+#include "core/accounts/UserRecord.h"
+#include "core/attendance/AttendanceRecords.h"
+#include "core/audit/AuditLogRecord.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/staff/StaffRecords.h"
+#include "core/timetable/TimetableRecords.h"
+#include "core/util/Money.h"
 
 #include <QList>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QString>
+#include <QThread>
+
+#include <optional>
 
 namespace quellora {
 
-// The one object through which the program reaches its SQLite file. Every operation
-// looks up the one registered connection by name, runs prepared statements and
-// returns plain values; failures are reported through return values, never thrown.
+class AuditTrail;
+class SettingsStore;
+class StudentStore;
+class UserStore;
+
+// The one object through which the program reaches its SQLite file: the connection and its
+// lifecycle, the settings, the signed-in user and who the current operation acts for. The
+// operations of each data area live in that area's store under core/<area>/; the names
+// below forward to them, so callers keep one front. Failures are reported through return
+// values, never thrown.
 class DatabaseManager {
 public:
     static DatabaseManager *instance();
@@ -25,6 +40,11 @@ public:
     bool openDatabase(const QString &path = QString());
     void closeDatabase();
     bool reopenDatabase(QString *error = nullptr);
+    // Why the last open failed, in the driver's or the program's words; empty after a success.
+    QString openError() const { return m_openError; }
+    // The connection of the calling thread: the window's own on the thread that opened the
+    // file, otherwise one the thread gets for itself on first use and keeps until it ends,
+    // opened on the same file with the same settings. A connection never crosses threads.
     QSqlDatabase database() const;
     bool isOpen() const;
 
@@ -58,7 +78,7 @@ public:
                                  int *count = nullptr, QString *error = nullptr) const;
 
     // --- fee-lock policy
-    double feeLockThreshold() const;
+    Money feeLockThreshold() const;
     bool feeLockEnabled() const;
     bool isStudentFeeLocked(int id) const;
     // An empty role stands for the signed-in user's role.
@@ -99,7 +119,7 @@ public:
     bool deleteAssessment(int id, QString *error = nullptr);
 
     // --- CSV imports (row by row; texts above the size cap are refused whole)
-    static constexpr qsizetype kCsvImportMaxChars = 20 * 1024 * 1024;
+    // Enrolment roles only, as for a single learner.
     CsvImportResult importStudentsCsv(const QString &csvText);
     // A teacher's import reaches only the learners of the signed-in teacher's scope.
     CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
@@ -145,8 +165,10 @@ public:
     QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
 
     // --- audit trail
-    // Appends one hash-chained entry; never fails towards the caller.
-    void logAudit(const QString &action, const QString &details);
+    // Appends one hash-chained entry signed by the acting user. False, with the reason in the
+    // "quellora.sql" log, when it could not be written; inside a caller's transaction the
+    // caller then rolls its change back with it.
+    bool logAudit(const QString &action, const QString &details);
     bool verifyAuditChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
     QList<AuditLogRecord> fetchAuditLogs(int limit) const;
 
@@ -170,6 +192,9 @@ public:
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
     bool hasUsers() const;
+    // Like hasUsers, but empty when the accounts could not be read: a damaged accounts table
+    // is not a school without accounts.
+    std::optional<bool> checkHasUsers() const;
     // The initial password of staff logins made by the staff registry and the timetable engine.
     QString defaultStaffPassword() const;
 
@@ -178,11 +203,11 @@ public:
     // creates (or resets) the "Principal" account and signs it in. Written step by step:
     // only the account decides the result, and what came before it stays on failure.
     // clearDemoData first empties every table of demonstration rows, accounts included.
-    bool registerSchool(const QString &schoolName, const QString &campusName, const QStringList &curriculumIds,
-                        const QString &principalName, const QString &adminUsername,
-                        const QString &adminPassword, const QString &phone, const QString &email,
-                        const QString &motto, const QString &address, const QString &county,
-                        bool clearDemoData, QString *error = nullptr);
+    bool registerSchool(const QString &schoolName, const QString &campusName,
+                        const QStringList &curriculumIds, const QString &principalName,
+                        const QString &adminUsername, const QString &adminPassword, const QString &phone,
+                        const QString &email, const QString &motto, const QString &address,
+                        const QString &county, bool clearDemoData, QString *error = nullptr);
     // One curriculum id; empty text means "kenyan_cbc".
     bool registerSchool(const QString &schoolName, const QString &campusName, const QString &curriculum,
                         const QString &principalName, const QString &adminUsername,
@@ -190,9 +215,17 @@ public:
                         const QString &motto, const QString &address, const QString &county,
                         bool clearDemoData, QString *error = nullptr);
 
-    // --- signed-in user
+    // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
+    // The innermost ActingUserScope of this thread, else the signed-in user.
+    UserRecord actingUser() const;
+
+    // --- the areas' stores, on the calling thread's connection, acting for actingUser()
+    StudentStore learners() const;
+    UserStore accounts() const;
+    AuditTrail auditTrail() const;
+    SettingsStore settings() const;
 
     // Set by the sandbox opener; a sandbox is open while the primary path differs from the open one.
     void setSandboxState(const QString &primaryPath, const QString &label) {
@@ -202,6 +235,8 @@ public:
 
 private:
     DatabaseManager() = default;
+    bool openConnection(QString *error);
+    QSqlDatabase threadConnection() const;
 
     // Gives learners of older files a curriculum id from their curriculum text and grade.
     void backfillLearnerCurriculumIds();
@@ -211,6 +246,12 @@ private:
                 bool makeCurrent);
 
     QString m_databasePath;
+    QString m_openError;
+    // Guards the path and the generation, which worker threads read to open their connections;
+    // a new generation (another file opened, the file closed) retires every thread's connection.
+    mutable QMutex m_pathMutex;
+    quint64 m_generation = 0;
+    QThread *m_ownerThread = nullptr;
     QString m_primaryDatabasePath;
     QString m_sandboxLabel;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");

@@ -1,39 +1,40 @@
 #pragma once
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QString>
-
-#include <utility>
 
 namespace quellora {
 
-// Opens a transaction for one multi-statement writer. A failed or forgotten commit rolls
-// back when the guard leaves scope, so no early return can leave half a change behind.
+// One multi-statement change. Outside any transaction it takes the write lock at once
+// (BEGIN IMMEDIATE), so a change that reads before it writes (the audit chain's last hash,
+// a stock level) cannot be overtaken by another writer between the two. Inside an open
+// transaction it becomes a savepoint, so writers compose: the outermost commit decides. A
+// failed or forgotten commit rolls back when the guard leaves scope, so no early return can
+// leave half a change behind.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(QSqlDatabase db) : m_db(std::move(db)), m_open(m_db.transaction()) {}
-    ~TransactionGuard() {
-        if (m_open) m_db.rollback();
-    }
+    explicit TransactionGuard(QSqlDatabase db);
+    ~TransactionGuard();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
 
     bool isOpen() const { return m_open; }
-    QString openError() const { return m_db.lastError().text(); }
+    bool isNested() const { return !m_savepoint.isEmpty(); }
+    QString openError() const { return m_openError; }
 
-    bool commit(QString *error = nullptr) {
-        if (m_open && m_db.commit()) {
-            m_open = false;
-            return true;
-        }
-        if (error) *error = m_db.lastError().text();
-        return false;
-    }
+    // False, with the driver's text, when the commit failed; the change is then rolled back.
+    bool commit(QString *error = nullptr);
+
+    // Whether the connection is inside a transaction, asked of SQLite itself.
+    static bool inTransaction(const QSqlDatabase &db);
 
 private:
+    void rollback();
+
     QSqlDatabase m_db;
-    bool m_open;
+    QString m_savepoint;
+    QString m_openError;
+    bool m_open = false;
 };
 
 } // namespace quellora

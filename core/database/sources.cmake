@@ -1,16 +1,16 @@
 target_sources(quellora_core PRIVATE
     database/DatabaseManager.h
     database/DatabaseManager.cpp
+    database/DataStore.h
+    database/SqlQuery.h
+    database/SqlQuery.cpp
+    database/TransactionGuard.h
+    database/TransactionGuard.cpp
+    database/SettingsStore.h
+    database/SettingsStore.cpp
     database/Schema.cpp
-    database/Settings.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp
-    database/AcademicRecords.h
-    database/TeacherScope.cpp
-    database/TransactionGuard.h
-    database/Students.cpp
-    database/FeePolicy.cpp
-    database/CandidateExport.cpp
     database/ClassesAndSubjects.cpp
     database/Assessments.cpp
     database/CsvImport.cpp
@@ -21,11 +21,5 @@ target_sources(quellora_core PRIVATE
     database/CbcProjects.cpp
     database/LearnerRowDeletion.h
     database/LearnerRowDeletion.cpp
-    database/AuditLogRecord.h
-    database/Audit.cpp
     database/Clock.h
-    database/Clock.cpp
-    database/OperationsRecords.h
-    database/Users.cpp
-    database/Registration.cpp
-    database/SecretSettings.cpp)
+    database/Clock.cpp)

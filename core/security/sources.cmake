@@ -6,4 +6,6 @@ target_sources(quellora_core PRIVATE
     security/MachineKey.h
     security/MachineKey.cpp
     security/Vault.h
-    security/Vault.cpp)
+    security/Vault.cpp
+    security/AccessPolicy.h
+    security/AccessPolicy.cpp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/OperationsRecords.h"
+#include "core/devices/DeviceRecords.h"
 
 #include <QObject>
 

@@ -16,6 +16,7 @@
 #include <memory>
 
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -261,7 +262,11 @@ private slots:
         }
         const RunResult run = runProgram({});
         QVERIFY(run.finished);
-        QCOMPARE(run.err, QStringLiteral("Fatal: Failed to initialize school database.\n"));
+        // The fatal line, then why; the statement that failed may be logged before them.
+        const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Fatal: Failed to initialize school database."));
+        QVERIFY2(lines.last().startsWith(u"Reason: "_s) && lines.last().size() > 10, qPrintable(run.err));
         QCOMPARE(run.exitCode, 1);
         // What stood in the way is left as it was.
         if (!asFolder) {

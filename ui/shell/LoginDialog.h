@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/UserRecord.h"
+#include "core/accounts/UserRecord.h"
 
 #include <QDialog>
 

@@ -307,8 +307,8 @@ private slots:
         addLearner(u"ADM-001"_s, u"Amina"_s);
         const QString line = u"ADM-001,Mathematics,50\n"_s;
         QString text;
-        text.reserve(DatabaseManager::kCsvImportMaxChars + line.size());
-        while (text.size() <= DatabaseManager::kCsvImportMaxChars)
+        text.reserve(kCsvImportMaxChars + line.size());
+        while (text.size() <= kCsvImportMaxChars)
             text += line;
         DatabaseManager *dbm = DatabaseManager::instance();
         const CsvImportResult marks = dbm->importAssessmentsCsv(text, QString(), QString(), QString());

@@ -238,7 +238,7 @@ private slots:
         type.destroy(made);
         for (const StudentRecord &record : {StudentRecord(), fromMetaType}) {
             QCOMPARE(record.id, 0);
-            QCOMPARE(record.balance, 0.0);
+            QCOMPARE(record.balance.cents(), qint64(0));
             QCOMPARE(record.enrollment_type, QStringLiteral("NEW_ADMISSION"));
             QCOMPARE(record.curriculum, QStringLiteral("Kenyan CBC (2-6-3-3-3)"));
             QCOMPARE(record.curriculum_id, QStringLiteral("kenyan_cbc"));

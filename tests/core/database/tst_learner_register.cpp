@@ -27,39 +27,47 @@ private slots:
         QTest::addColumn<QString>("threshold");        // empty: setting left unset
         QTest::addColumn<QString>("enabled");
         QTest::addColumn<int>("storedFlag");
-        QTest::addColumn<double>("balance");
+        QTest::addColumn<qint64>("balanceCents");
         QTest::addColumn<bool>("locked");
         const QStringList owes5500 = {u"INVOICE:12000"_s, u"INVOICE:3000"_s, u"PAYMENT:9500"_s};
         QTest::newRow("owes above threshold") << owes5500 << ""
-                                              << "" << 0 << 5500.0 << true;
+                                              << "" << 0 << qint64(550000) << true;
         QTest::newRow("exactly at threshold") << (QStringList(owes5500) << u"PAYMENT:500"_s) << ""
-                                              << "" << 0 << 5000.0 << true;
+                                              << "" << 0 << qint64(500000) << true;
         QTest::newRow("a cent below") << (QStringList(owes5500) << u"PAYMENT:500.01"_s) << ""
-                                      << "" << 0 << 4999.99 << false;
+                                      << "" << 0 << qint64(499999) << false;
         QTest::newRow("credit note lowers") << (QStringList(owes5500) << u"CREDIT_NOTE:600"_s) << ""
-                                            << "" << 0 << 4900.0 << false;
+                                            << "" << 0 << qint64(490000) << false;
         QTest::newRow("lock off, large balance") << owes5500 << ""
-                                                 << "0" << 0 << 5500.0 << false;
+                                                 << "0" << 0 << qint64(550000) << false;
         QTest::newRow("lock off, stored lock") << QStringList() << ""
-                                               << "0" << 1 << 0.0 << true;
+                                               << "0" << 1 << qint64(0) << true;
         QTest::newRow("stored 2 is not a lock") << QStringList() << ""
-                                                << "0" << 2 << 0.0 << false;
+                                                << "0" << 2 << qint64(0) << false;
         QTest::newRow("threshold 0 never locks") << owes5500 << "0"
-                                                 << "1" << 0 << 5500.0 << false;
+                                                 << "1" << 0 << qint64(550000) << false;
         QTest::newRow("negative threshold") << owes5500 << "-10"
-                                            << "1" << 0 << 5500.0 << false;
+                                            << "1" << 0 << qint64(550000) << false;
         QTest::newRow("unreadable threshold is 5000") << owes5500 << "lots"
-                                                      << "1" << 0 << 5500.0 << true;
+                                                      << "1" << 0 << qint64(550000) << true;
         QTest::newRow("nan threshold is 5000") << owes5500 << "nan"
-                                               << "1" << 0 << 5500.0 << true;
+                                               << "1" << 0 << qint64(550000) << true;
         QTest::newRow("infinite threshold is 5000") << owes5500 << "inf"
-                                                    << "1" << 0 << 5500.0 << true;
+                                                    << "1" << 0 << qint64(550000) << true;
         QTest::newRow("own threshold") << owes5500 << "6000"
-                                       << "1" << 0 << 5500.0 << false;
+                                       << "1" << 0 << qint64(550000) << false;
         QTest::newRow("credit only") << QStringList{u"PAYMENT:3000"_s} << ""
-                                     << "" << 0 << -3000.0 << false;
+                                     << "" << 0 << qint64(-300000) << false;
+        // Three payments of 0.10 leave exactly the threshold owing; summed as binary fractions
+        // they came to 4999.9999999999991 and escaped the lock.
+        QTest::newRow("small payments sum to the cent")
+            << QStringList{u"INVOICE:5000.30"_s, u"PAYMENT:0.10"_s, u"PAYMENT:0.10"_s, u"PAYMENT:0.10"_s}
+            << ""
+            << "" << 0 << qint64(500000) << true;
+        QTest::newRow("threshold with cents") << QStringList{u"INVOICE:4999.99"_s} << "4999.99"
+                                              << "1" << 0 << qint64(499999) << true;
         QTest::newRow("enabled must be exactly 1") << owes5500 << ""
-                                                   << "yes" << 0 << 5500.0 << false;
+                                                   << "yes" << 0 << qint64(550000) << false;
     }
 
     void balanceAndLock() {
@@ -67,7 +75,7 @@ private slots:
         QFETCH(QString, threshold);
         QFETCH(QString, enabled);
         QFETCH(int, storedFlag);
-        QFETCH(double, balance);
+        QFETCH(qint64, balanceCents);
         QFETCH(bool, locked);
 
         ScratchDatabase scratch;
@@ -88,10 +96,10 @@ private slots:
         const QList<StudentRecord> all = dbm->fetchStudents(QString(), QString(), QString());
         QCOMPARE(all.size(), 2);
         QCOMPARE(all.first().id, id);
-        QCOMPARE(all.first().balance, balance);
+        QCOMPARE(all.first().balance.cents(), balanceCents);
         QCOMPARE(all.first().fee_locked, locked);
         const StudentRecord one = dbm->fetchStudentById(id);
-        QCOMPARE(one.balance, balance);
+        QCOMPARE(one.balance.cents(), balanceCents);
         QCOMPARE(one.fee_locked, locked);
         QCOMPARE(dbm->isStudentFeeLocked(id), locked);
         QCOMPARE(dbm->canReleaseReportCard(id, QStringLiteral("Teacher")), !locked);
@@ -159,7 +167,7 @@ private slots:
                                fromList.admission_date,  fromList.emergency_phone,
                                fromList.birth_cert_no,   fromList.knec_assessment_no};
         QCOMPARE(a, b);
-        QCOMPARE(one.balance, 8000.0);
+        QCOMPARE(one.balance.cents(), qint64(800000));
         QCOMPARE(one.fee_locked, fromList.fee_locked);
         QVERIFY(one.fee_locked);
         QCOMPARE(one.curriculum_id, QStringLiteral("kenyan_844"));

@@ -3,7 +3,7 @@
 // A fresh school database with nobody signed in, and one teacher login made through the
 // staff-login writer to sign in with.
 
-#include "core/database/OperationsRecords.h"
+#include "core/staff/StaffRecords.h"
 #include "support/TestDatabase.h"
 
 #include <memory>

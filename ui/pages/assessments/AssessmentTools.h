@@ -4,8 +4,8 @@
 // offered for one of them, the weighted paper arithmetic, the colours of score bands and
 // the one way files leave this page.
 
-#include "core/database/AcademicRecords.h"
-#include "core/database/UserRecord.h"
+#include "core/academics/AcademicRecords.h"
+#include "core/accounts/UserRecord.h"
 
 #include <QByteArray>
 #include <QColor>

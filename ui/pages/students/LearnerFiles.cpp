@@ -16,7 +16,7 @@ QByteArray learnerListCsv(const QList<StudentRecord> &learners) {
              {&s.admission_no, &s.full_name, &s.gender, &s.dob, &s.nemis_upi, &s.grade_level, &s.stream,
               &s.boarding_status, &s.guardian_name, &s.guardian_phone})
             fields << csvQuote(*value);
-        fields << QString::number(s.balance, 'g', 6);
+        fields << s.balance.toFixed(2);
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }
     return text.toUtf8();

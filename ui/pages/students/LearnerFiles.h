@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/AcademicRecords.h"
+#include "core/academics/AcademicRecords.h"
 
 #include <QByteArray>
 #include <QList>
@@ -9,7 +9,8 @@
 namespace quellora {
 
 // The learner list export: a header over one line per learner, every field quoted except
-// the balance, which is written like C's %g.
+// the balance, which is written in plain fixed-point with two decimals (1234567.89, never
+// 1.23457e+06), so a spreadsheet reads back the amount that was owed to the cent.
 QByteArray learnerListCsv(const QList<StudentRecord> &learners);
 
 // Writes a learner file atomically; the error names the path and the system's reason.

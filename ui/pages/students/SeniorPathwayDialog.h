@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/AcademicRecords.h"
+#include "core/academics/AcademicRecords.h"
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 #include "ui/pages/students/StudentImportDialog.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/students/LearnerFiles.h"
 #include "ui/shell/Prompts.h"
@@ -96,12 +97,12 @@ void StudentImportDialog::onChooseFile() {
     if (path.isEmpty()) return;
     // Anything larger would be refused by the import anyway, after freezing the text box.
     const QFileInfo info(path);
-    if (info.isFile() && info.size() > DatabaseManager::kCsvImportMaxChars) {
+    if (info.isFile() && info.size() > kCsvImportMaxChars) {
         Prompts::instance()->warning(
             this, QStringLiteral("Read Failed"),
             // One pass, so a "%2" in the file's own name stays as it is.
             QStringLiteral("%1 is larger than %2 MB. Split it into smaller files and import them one by one.")
-                .arg(path, QString::number(DatabaseManager::kCsvImportMaxChars / (1024 * 1024))));
+                .arg(path, QString::number(kCsvImportMaxChars / (1024 * 1024))));
         return;
     }
     QFile file(path);

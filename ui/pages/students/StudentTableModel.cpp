@@ -83,7 +83,8 @@ QVariant StudentTableModel::data(const QModelIndex &index, int role) const {
         return displayText(s, index.column());
     case Qt::ForegroundRole:
         if (index.column() == BalanceColumn)
-            return QColor(s.balance > 0.01 ? QStringLiteral("#dc2626") : QStringLiteral("#059669"));
+            return QColor(s.balance > Money::fromCents(1) ? QStringLiteral("#dc2626")
+                                                          : QStringLiteral("#059669"));
         if (index.column() == LockColumn)
             return QColor(s.fee_locked ? QStringLiteral("#b91c1c") : QStringLiteral("#15803d"));
         return {};

@@ -1,6 +1,7 @@
 // The bulk import dialog with its template, and the senior pathway dialog.
 
 #include "StudentsFixture.h"
+#include "core/database/DataHelpers.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
@@ -111,7 +112,7 @@ private slots:
         {
             QFile file(oversized);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(DatabaseManager::kCsvImportMaxChars + 1));
+            QVERIFY(file.resize(kCsvImportMaxChars + 1));
         }
         for (const QString &path : {m_fixture->filePath(QStringLiteral("vanished.csv")), oversized}) {
             m_fixture->prompts.fileNames.enqueue(path);

@@ -297,7 +297,8 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
-    // The listed learners, byte for byte: quotes doubled, commas kept inside, balances like %g.
+    // The listed learners, byte for byte: quotes doubled, commas kept inside, balances in plain fixed-point
+    // with two decimals.
     void exportsTheListedLearnersByteForByte() {
         QVERIFY(
             exec(m_fixture->db(), QStringLiteral("UPDATE students SET full_name = 'Wanjiku \"Shiru\" Mwangi, "

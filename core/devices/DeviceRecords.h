@@ -5,24 +5,6 @@
 
 namespace quellora {
 
-// A member of staff as the staff registry stores it in the table staff.
-struct StaffRecord {
-    int id = 0;
-    QString staff_no;
-    QString full_name;
-    QString tsc_number;
-    QString role_department;
-    QString phone;
-    QString email;
-    QString qualification;
-    double tpad_score = 0.0;
-    double basic_salary = 0.0;
-    QString status;
-    QString assigned_class;
-    QString network_username;
-    QString teaching_subjects;
-};
-
 // One punch an attendance terminal delivered, with the person it was matched to and what it
 // did to the register (table biometric_punch_logs).
 struct BiometricPunchLogRecord {

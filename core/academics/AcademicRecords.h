@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/learners/LearnerRecords.h"
+
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -7,50 +9,6 @@
 #include <QStringList>
 
 namespace quellora {
-
-// A learner as the database returns it, with the computed fee balance and lock.
-struct StudentRecord {
-    int id = 0;
-    QString admission_no;
-    QString full_name;
-    QString gender;
-    QString dob;
-    QString nemis_upi;
-    QString grade_level;
-    QString stream;
-    QString pathway;
-    QString boarding_status;
-    QString guardian_name;
-    QString guardian_phone;
-    QString guardian_email;
-    QString status;
-    double balance = 0.0;
-    QString enrollment_type = QStringLiteral("NEW_ADMISSION");
-    QString previous_school;
-    QString transfer_letter_no;
-    QString transfer_notes;
-    QString curriculum = QStringLiteral("Kenyan CBC (2-6-3-3-3)");
-    QString curriculum_id = QStringLiteral("kenyan_cbc");
-    QString medical_conditions;
-    QString blood_group;
-    QString allergies_notes;
-    QString admission_date;
-    QString emergency_phone;
-    QString birth_cert_no;
-    QString knec_assessment_no;
-    bool fee_locked = false;
-};
-
-// What a signed-in teacher may see; unrestricted users see every learner.
-struct TeacherScope {
-    bool restricted = false;
-    int staff_id = 0;
-    QString staff_name;
-    QString grade_level;
-    QString stream;
-    QStringList grades;
-    QStringList subjects;
-};
 
 // One class stream: a grade level and stream of one curriculum. enrolled is counted on reading.
 struct ClassStreamRecord {
@@ -101,13 +59,6 @@ struct AssessmentRecord {
     QString assessed_at;
 };
 
-// What a CSV import did: rows stored, rows not stored, and a note per rejected row.
-struct CsvImportResult {
-    int imported = 0;
-    int skipped = 0;
-    QStringList messages;
-};
-
 // One learner's line of a class broadsheet.
 struct ClassResultRow {
     StudentRecord student;
@@ -137,56 +88,6 @@ struct ClassResults {
     double class_mean = 0.0;
     QString class_grade;
     int learner_count = 0;
-};
-
-// One learner's attendance mark on one date.
-struct AttendanceRecord {
-    int student_id = 0;
-    QString admission_no;
-    QString full_name;
-    QString grade_level;
-    QString att_date;
-    QString status;
-    QString remarks;
-};
-
-// One timetable cell: a grade's lesson at one weekday and slot.
-struct TimetableEntryRecord {
-    int id = 0;
-    QString grade_level;
-    QString day_of_week;
-    QString slot_label;
-    QString subject;
-    int teacher_id = 0;
-    QString teacher_name;
-    QString room;
-};
-
-struct TeacherDutyRecord {
-    int id = 0;
-    int teacher_id = 0;
-    QString teacher_name;
-    QString staff_no;
-    QString week_label;
-    QString duty_area;
-    QString duty_days;
-    QString occurrence_report;
-    QString status;
-};
-
-// A lesson taken over by another teacher on one date.
-struct ReliefAssignmentRecord {
-    int id = 0;
-    QString date_iso;
-    QString grade_level;
-    QString day_of_week;
-    QString slot_label;
-    QString subject;
-    int absent_teacher_id = 0;
-    QString absent_teacher_name;
-    int relief_teacher_id = 0;
-    QString relief_teacher_name;
-    QString reason;
 };
 
 // A saved question paper; the questions are kept as the exam studio's JSON text.
@@ -228,9 +129,5 @@ struct CbcProjectRecord {
 
 } // namespace quellora
 
-Q_DECLARE_METATYPE(quellora::StudentRecord)
-
-// Plain values that may be moved in memory: growing a list of a school's marks or learners
-// then moves the rows instead of copying every text of every row.
-Q_DECLARE_TYPEINFO(quellora::StudentRecord, Q_RELOCATABLE_TYPE);
+// Moved, not copied, when a list of a school's marks grows.
 Q_DECLARE_TYPEINFO(quellora::AssessmentRecord, Q_RELOCATABLE_TYPE);

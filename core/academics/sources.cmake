@@ -1,0 +1,2 @@
+target_sources(quellora_core PRIVATE
+    academics/AcademicRecords.h)

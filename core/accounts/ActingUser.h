@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/accounts/UserRecord.h"
+
+namespace quellora {
+
+// Who an operation acts for while the scope lives: the audit actor, the recorded-by and
+// approved-by names and the role checks. A portal request or a sign-in check sets it for
+// its own work without touching the desktop's signed-in user. Scopes nest and belong to the
+// thread that made them.
+class ActingUserScope {
+public:
+    explicit ActingUserScope(const UserRecord &user);
+    ~ActingUserScope();
+    ActingUserScope(const ActingUserScope &) = delete;
+    ActingUserScope &operator=(const ActingUserScope &) = delete;
+
+    // The innermost scope's user on this thread, or nullptr outside every scope.
+    static const UserRecord *current();
+
+private:
+    UserRecord m_user;
+    const ActingUserScope *m_previous;
+};
+
+} // namespace quellora

@@ -1,0 +1,141 @@
+#include "core/accounts/SchoolRegistration.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/security/PasswordHash.h"
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kDefaultCurriculumId("kenyan_cbc");
+
+// The demonstration rows a new school must not inherit, children before their parents.
+// Clubs and assets hold no learner key, so nothing cascades them away; they are named too.
+const QStringList &demoTables() {
+    static const QStringList tables = {
+        QStringLiteral("certificate_collections"),
+        QStringLiteral("discipline_records"),
+        QStringLiteral("sickbay_visits"),
+        QStringLiteral("transport_allocations"),
+        QStringLiteral("transport_routes"),
+        QStringLiteral("dorm_allocations"),
+        QStringLiteral("dormitories"),
+        QStringLiteral("assessments"),
+        QStringLiteral("attendance"),
+        QStringLiteral("fee_transactions"),
+        QStringLiteral("fee_invoices"),
+        QStringLiteral("fee_structures"),
+        QStringLiteral("gate_passes"),
+        QStringLiteral("book_loans"),
+        QStringLiteral("library_books"),
+        QStringLiteral("students"),
+        QStringLiteral("teacher_duties"),
+        QStringLiteral("relief_assignments"),
+        QStringLiteral("timetable_entries"),
+        QStringLiteral("biometric_punch_logs"),
+        QStringLiteral("biometric_enrollments"),
+        QStringLiteral("hardware_devices"),
+        QStringLiteral("inventory_transactions"),
+        QStringLiteral("inventory_items"),
+        QStringLiteral("school_expenses"),
+        QStringLiteral("parent_notices"),
+        QStringLiteral("exam_papers"),
+        QStringLiteral("classes_and_streams"),
+        QStringLiteral("school_subjects"),
+        QStringLiteral("staff_payslips"),
+        QStringLiteral("staff"),
+        QStringLiteral("users"),
+        QStringLiteral("cocurricular_clubs"),
+        QStringLiteral("school_assets"),
+    };
+    return tables;
+}
+
+// Trimmed, without empty entries or repeats, in the caller's order; never empty.
+QStringList cleanCurriculumList(const QStringList &curricula) {
+    QStringList cleaned;
+    for (const QString &entry : curricula) {
+        const QString id = entry.trimmed();
+        if (!id.isEmpty() && !cleaned.contains(id)) cleaned << id;
+    }
+    if (cleaned.isEmpty()) cleaned << QString(kDefaultCurriculumId);
+    return cleaned;
+}
+
+} // namespace
+
+bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clearDemoData,
+                                        UserRecord *administrator, QString *error) {
+    const QStringList curricula = cleanCurriculumList(profile.curriculumIds);
+    SettingsStore store = settings();
+
+    if (clearDemoData) {
+        // Each table on its own: one that cannot be emptied must not keep the others full.
+        for (const QString &table : demoTables())
+            execStatement(m_db, QStringLiteral("DELETE FROM ") + table);
+        store.setValue(QStringLiteral("nemis_code"), QString(QLatin1String("")));
+    }
+
+    const QString campus = profile.campusName.trimmed();
+    store.setValue(QStringLiteral("school_name"), trimmedOrEmpty(profile.schoolName));
+    store.setValue(QStringLiteral("campus_name"), campus.isEmpty() ? QStringLiteral("Main Campus") : campus);
+    store.setValue(QStringLiteral("school_motto"), trimmedOrEmpty(profile.motto));
+    store.setValue(QStringLiteral("school_address"), trimmedOrEmpty(profile.address));
+    store.setValue(QStringLiteral("county"), trimmedOrEmpty(profile.county));
+    store.setValue(QStringLiteral("school_phone"), trimmedOrEmpty(profile.phone));
+    store.setValue(QStringLiteral("school_email"), trimmedOrEmpty(profile.email));
+    store.setValue(QStringLiteral("principal_name"), trimmedOrEmpty(profile.principalName));
+    store.setValue(QStringLiteral("curriculum_type"), curricula.first());
+    store.setValue(QStringLiteral("curriculum_types"), curricula.join(QLatin1Char(',')));
+    store.setValue(QStringLiteral("school_registered"), QStringLiteral("1"));
+    store.setValue(QStringLiteral("setup_completed"), QStringLiteral("1"));
+    store.setValue(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    registry->setSelectedCurricula(curricula);
+    QString seedError;
+    registry->seedClassesAndSubjects(curricula, &seedError);
+
+    const QString username =
+        profile.adminUsername.trimmed().isEmpty() ? QStringLiteral("admin") : profile.adminUsername.trimmed();
+    const QString fullName = profile.principalName.trimmed().isEmpty()
+                                 ? QStringLiteral("School Administrator")
+                                 : profile.principalName.trimmed();
+    const QString hash = formatPasswordHash(profile.adminPassword, QByteArray(), kPasswordHashIterations);
+    // An account whose hash could not be made could never sign in.
+    if (hash.isEmpty())
+        return refuse(error, QStringLiteral("The administrator's password could not be hashed."));
+
+    SqlQuery account(
+        m_db, QStringLiteral(
+                  "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
+                  "failed_attempts, locked_until, created_at) VALUES (?, ?, 'Principal', 'pbkdf2_v1', ?, 1, "
+                  "0, '', ?) "
+                  "ON CONFLICT(username) DO UPDATE SET full_name = excluded.full_name, role = 'Principal', "
+                  "password_salt = 'pbkdf2_v1', password_hash = excluded.password_hash, active = 1, "
+                  "failed_attempts = 0, locked_until = '' RETURNING id"));
+    account.add(username).add(fullName).add(hash);
+    account.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    if (!account.exec(error)) return false;
+
+    UserRecord admin;
+    admin.id = account.next() ? account.integer("id") : 1;
+    account.finish();
+    admin.username = username;
+    admin.fullName = fullName;
+    admin.role = QStringLiteral("Principal");
+    admin.active = true;
+    if (administrator) *administrator = admin;
+
+    // One pass over the template: a school name holding "%2" must stay as typed.
+    AuditTrail(m_db, username)
+        .append(QStringLiteral("SCHOOL_REGISTERED"),
+                QStringLiteral("Registered '%1' under curriculum [%2] by %3")
+                    .arg(profile.schoolName.trimmed(), curricula.join(QStringLiteral(", ")), username));
+    return true;
+}
+
+} // namespace quellora

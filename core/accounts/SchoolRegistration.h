@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/accounts/UserRecord.h"
+#include "core/database/DataStore.h"
+
+#include <QStringList>
+
+namespace quellora {
+
+// The school's profile as first-run registration collects it.
+struct SchoolProfile {
+    QString schoolName;
+    QString campusName;
+    QStringList curriculumIds;
+    QString principalName;
+    QString adminUsername;
+    QString adminPassword;
+    QString phone;
+    QString email;
+    QString motto;
+    QString address;
+    QString county;
+};
+
+// First-run registration: stores the school's profile and curricula, adds their default
+// classes and subjects and creates (or resets) the "Principal" account. Written step by step:
+// only the account decides the result, and what came before it stays on failure.
+class SchoolRegistration : public DataStore {
+public:
+    SchoolRegistration(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // clearDemoData first empties every table of demonstration rows, accounts included.
+    // administrator receives the account to sign in.
+    bool registerSchool(const SchoolProfile &profile, bool clearDemoData, UserRecord *administrator,
+                        QString *error = nullptr);
+};
+
+} // namespace quellora

@@ -1,0 +1,200 @@
+#include "core/accounts/UserStore.h"
+
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/security/PasswordHash.h"
+
+#include <QStringList>
+
+namespace quellora {
+
+namespace {
+
+constexpr int kMaxFailedAttempts = 5;
+constexpr int kLockSeconds = 900;
+// Bounds the search for a free username when the derived one belongs to someone else.
+constexpr int kMaxUsernameSuffix = 999;
+
+const QLatin1String kDefaultStaffPassword("plimbow804");
+
+int remainingLockMinutes(qint64 seconds) {
+    if (seconds <= 60) return 1;
+    return int((seconds + 59) / 60);
+}
+
+QString staffDisplayName(const StaffRecord &staff) {
+    if (staff.assigned_class.isEmpty()) return staff.full_name;
+    return QStringLiteral("%1 (%2)").arg(staff.full_name, staff.assigned_class);
+}
+
+// An account is this staff member's own when its full name is theirs, with or without the
+// class that was appended when the account was made.
+bool accountBelongsTo(const QString &accountFullName, const StaffRecord &staff) {
+    const QString account = accountFullName.trimmed();
+    const QString name = staff.full_name.trimmed();
+    if (account.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return account.endsWith(QLatin1Char(')')) &&
+           account.startsWith(name + QStringLiteral(" ("), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString UserStore::defaultStaffPassword() const {
+    const QString stored =
+        settings().secretValue(QStringLiteral("default_staff_password"), kDefaultStaffPassword);
+    // An emptied setting, or one encrypted on another workstation, must never hand out
+    // accounts without a password.
+    return stored.isEmpty() ? QString(kDefaultStaffPassword) : stored;
+}
+
+bool UserStore::signIn(const QString &username, const QString &password, UserRecord *user, QString *error) {
+    SqlQuery lookup(m_db,
+                    QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, "
+                                   "active, COALESCE(failed_attempts, 0) AS failed_attempts, "
+                                   "COALESCE(locked_until, '') AS locked_until FROM users "
+                                   "WHERE username = ?"));
+    lookup.add(username.trimmed());
+    if (!lookup.exec() || !lookup.next())
+        return refuse(error, QStringLiteral("Invalid username or password."));
+    const int id = lookup.integer("id");
+    const QString storedUsername = lookup.text("username");
+    const QString fullName = lookup.text("full_name");
+    const QString role = lookup.text("role");
+    const QString salt = lookup.text("password_salt");
+    const QString hash = lookup.text("password_hash");
+    const int active = lookup.integer("active");
+    const int failedAttempts = lookup.integer("failed_attempts");
+    const QString lockText = lookup.text("locked_until");
+    lookup.finish();
+
+    if (active == 0) return refuse(error, QStringLiteral("This user account has been disabled."));
+
+    const QDateTime now = Clock::currentDateTimeUtc();
+    if (!lockText.isEmpty()) {
+        const QDateTime lockEnd = QDateTime::fromString(lockText, Qt::ISODate);
+        if (lockEnd.isValid() && lockEnd > now) {
+            audit().append(
+                QStringLiteral("AUTH_LOCKED_ATTEMPT"),
+                QStringLiteral("Blocked login attempt while locked for user %1").arg(storedUsername));
+            return refuse(error, QStringLiteral("Account temporarily locked after repeated failed attempts. "
+                                                "Try again in %1 minute(s).")
+                                     .arg(remainingLockMinutes(now.secsTo(lockEnd))));
+        }
+    }
+
+    bool needsRewrite = false;
+    if (verifyPasswordHash(password, hash, salt, &needsRewrite)) {
+        const QString upgraded =
+            needsRewrite ? formatPasswordHash(password, QByteArray(), kPasswordHashIterations) : QString();
+        SqlQuery reset(m_db,
+                       upgraded.isEmpty()
+                           ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' "
+                                            "WHERE id = ?")
+                           : QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '', "
+                                            "password_salt = 'pbkdf2_v1', password_hash = ? WHERE id = ?"));
+        if (!upgraded.isEmpty()) reset.add(upgraded);
+        reset.add(id);
+        reset.exec();
+
+        UserRecord signedIn;
+        signedIn.id = id;
+        signedIn.username = storedUsername;
+        signedIn.fullName = fullName;
+        signedIn.role = role;
+        signedIn.active = true;
+        if (user) *user = signedIn;
+
+        // The sign-in entry names the user who signed in, whoever else is at the desk.
+        AuditTrail(m_db, storedUsername)
+            .append(QStringLiteral("USER_LOGIN"),
+                    QStringLiteral("Authenticated user %1 (%2)").arg(storedUsername, role));
+        return true;
+    }
+
+    const int newCount = failedAttempts + 1;
+    if (newCount >= kMaxFailedAttempts) {
+        SqlQuery count(m_db,
+                       QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ? WHERE id = ?"));
+        count.add(now.addSecs(kLockSeconds).toString(Qt::ISODate)).add(id);
+        count.exec();
+        audit().append(
+            QStringLiteral("USER_LOCKOUT"),
+            QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts").arg(storedUsername));
+        return refuse(error,
+                      QStringLiteral("Too many failed login attempts. Account locked for 15 minutes."));
+    }
+    SqlQuery count(m_db,
+                   QStringLiteral("UPDATE users SET failed_attempts = ?, locked_until = '' WHERE id = ?"));
+    count.add(newCount).add(id);
+    count.exec();
+    audit().append(QStringLiteral("AUTH_FAILED"), QStringLiteral("Failed password attempt #%1 for user %2")
+                                                      .arg(QString::number(newCount), storedUsername));
+    return refuse(error,
+                  QStringLiteral("Invalid username or password (%1 attempt(s) remaining before lockout).")
+                      .arg(kMaxFailedAttempts - newCount));
+}
+
+bool UserStore::changePassword(const QString &username, const QString &newPassword) {
+    const QString hash = formatPasswordHash(newPassword, QByteArray(), kPasswordHashIterations);
+    if (hash.isEmpty()) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return false;
+    SqlQuery update(m_db, QStringLiteral("UPDATE users SET password_salt = 'pbkdf2_v1', password_hash = ?, "
+                                         "failed_attempts = 0, locked_until = '' WHERE username = ?"));
+    update.add(hash).add(textOrEmpty(username));
+    if (!update.exec() || update.rowsAffected() < 1) return false;
+    return audit().append(QStringLiteral("PASSWORD_CHANGED"),
+                          QStringLiteral("Password updated securely for user %1").arg(username)) &&
+           transaction.commit();
+}
+
+bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
+                                  QString *accountUsername) {
+    QString base = staff.network_username.trimmed().toLower();
+    if (base.isEmpty()) {
+        const QStringList words = staff.full_name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        base = words.isEmpty() ? staff.staff_no.toLower() : words.last().toLower();
+    }
+    if (base.isEmpty()) return false;
+
+    QString username;
+    {
+        SqlQuery existing(m_db, QStringLiteral("SELECT id, full_name FROM users WHERE username = ?"));
+        for (int suffix = 1; suffix <= kMaxUsernameSuffix && username.isEmpty(); ++suffix) {
+            const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
+            existing.add(candidate);
+            if (!existing.exec()) return false;
+            if (!existing.next()) {
+                username = candidate;
+            } else if (accountBelongsTo(existing.text("full_name"), staff)) {
+                if (accountUsername) *accountUsername = candidate;
+                return true;
+            }
+            // Otherwise the name is someone else's login: never hand it to this person.
+        }
+    }
+    if (username.isEmpty()) return false;
+
+    const QString hash = formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations);
+    if (hash.isEmpty()) return false;
+
+    SqlQuery insert(m_db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                         "password_hash, active, failed_attempts, locked_until, created_at) "
+                                         "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
+    insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(hash);
+    insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    if (!insert.exec()) return false;
+    if (accountUsername) *accountUsername = username;
+    return true;
+}
+
+std::optional<bool> UserStore::hasUsers() const {
+    if (!m_db.isOpen()) return std::nullopt;
+    SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return query.integer("accounts") > 0;
+}
+
+} // namespace quellora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/accounts/UserRecord.h"
+#include "core/database/DataStore.h"
+#include "core/staff/StaffRecords.h"
+
+#include <optional>
+
+namespace quellora {
+
+// Accounts: password sign-in with its lockout and audit entries, password changes and the
+// staff logins the staff registry makes.
+class UserStore : public DataStore {
+public:
+    UserStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Checks the password, the account's state and its lockout; on success user receives the
+    // account and the "USER_LOGIN" entry names it as actor. Refusals are audited under the
+    // acting user. Nobody is made the signed-in user here: that is the desktop's own step.
+    bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
+    bool changePassword(const QString &username, const QString &newPassword);
+    bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
+                           QString *accountUsername = nullptr);
+    // Whether any account exists; empty when the accounts could not be read at all.
+    std::optional<bool> hasUsers() const;
+    QString defaultStaffPassword() const;
+};
+
+} // namespace quellora

@@ -1,0 +1,8 @@
+target_sources(quellora_core PRIVATE
+    accounts/UserRecord.h
+    accounts/ActingUser.h
+    accounts/ActingUser.cpp
+    accounts/UserStore.h
+    accounts/UserStore.cpp
+    accounts/SchoolRegistration.h
+    accounts/SchoolRegistration.cpp)

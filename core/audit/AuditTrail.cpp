@@ -1,0 +1,131 @@
+#include "core/audit/AuditTrail.h"
+
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/security/Crypto.h"
+
+#include <QCryptographicHash>
+
+#include <algorithm>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kGenesis("GENESIS");
+
+// The five values go in by plain concatenation: a "%1" inside details must be hashed as it
+// stands, which chained QString::arg() calls would not guarantee.
+QString auditEntryHash(const QString &prevHash, const QString &createdAt, const QString &actor,
+                       const QString &action, const QString &details) {
+    const QString input = prevHash + QLatin1Char('|') + createdAt + QLatin1Char('|') + actor +
+                          QLatin1Char('|') + action + QLatin1Char('|') + details;
+    return QString::fromLatin1(QCryptographicHash::hash(input.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+const QLatin1String kColumns("SELECT id, created_at, actor, action, details, COALESCE(prev_hash, '') AS "
+                             "prev_hash, COALESCE(entry_hash, '') AS entry_hash FROM audit_logs");
+
+} // namespace
+
+AuditTrail::AuditTrail(QSqlDatabase db, const QString &actor)
+    : m_db(std::move(db)), m_actor(actor.isEmpty() ? QStringLiteral("system") : actor) {}
+
+bool AuditTrail::append(const QString &action, const QString &details, QString *error) {
+    QString reason;
+    const auto refuse = [&](const QString &why) {
+        qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
+        if (error) *error = why;
+        return false;
+    };
+    if (!m_db.isOpen()) return refuse(QStringLiteral("The database is not open."));
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(transaction.openError());
+
+    QString prevHash = kGenesis;
+    {
+        SqlQuery last(m_db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
+                                           "ORDER BY id DESC LIMIT 1"));
+        if (!last.exec(&reason)) return refuse(reason);
+        if (last.next()) {
+            const QString stored = last.text("entry_hash").trimmed();
+            if (!stored.isEmpty()) prevHash = stored;
+        }
+    }
+
+    const QString createdAt = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString entryHash = auditEntryHash(prevHash, createdAt, m_actor, action, details);
+    SqlQuery insert(m_db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, "
+                                         "prev_hash, entry_hash) VALUES (?, ?, ?, ?, ?, ?)"));
+    insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
+    insert.add(prevHash).add(entryHash);
+    if (!insert.exec(&reason)) return refuse(reason);
+    if (!transaction.commit(&reason)) return refuse(reason);
+    return true;
+}
+
+bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
+    if (examinedCount) *examinedCount = 0;
+    if (brokenId) *brokenId = 0;
+
+    SqlQuery query(m_db, kColumns + QLatin1String(" ORDER BY id ASC"));
+    if (!query.exec()) return false;
+
+    QString expected = kGenesis;
+    bool seenHashed = false;
+    int examined = 0;
+    while (query.next()) {
+        const int id = query.integer("id");
+        const QString prevHash = query.text("prev_hash");
+        const QString entryHash = query.text("entry_hash");
+        bool broken = false;
+        if (entryHash.isEmpty()) {
+            // Rows from before the chain existed may only stand at the start of the table.
+            if (!seenHashed) continue;
+            broken = true;
+        } else {
+            ++examined;
+            if (prevHash != expected) {
+                broken = true;
+            } else {
+                const QString recomputed =
+                    auditEntryHash(prevHash, query.text("created_at"), query.text("actor"),
+                                   query.text("action"), query.text("details"));
+                broken = !constantTimeEquals(entryHash.toLatin1(), recomputed.toLatin1());
+            }
+        }
+        if (broken) {
+            if (examinedCount) *examinedCount = examined;
+            if (brokenId) *brokenId = id;
+            return false;
+        }
+        expected = entryHash;
+        seenHashed = true;
+    }
+    if (examinedCount) *examinedCount = examined;
+    return true;
+}
+
+QList<AuditLogRecord> AuditTrail::newest(int limit) const {
+    QList<AuditLogRecord> records;
+    SqlQuery query(m_db, kColumns + QLatin1String(" ORDER BY id DESC LIMIT ?"));
+    query.add(std::max(limit, 1));
+    if (!query.exec()) return records;
+    while (query.next()) {
+        AuditLogRecord record;
+        record.id = query.integer("id");
+        record.created_at = query.text("created_at");
+        record.actor = query.text("actor");
+        record.action = query.text("action");
+        record.details = query.text("details");
+        record.prev_hash = query.text("prev_hash");
+        record.entry_hash = query.text("entry_hash");
+        records.append(record);
+    }
+    return records;
+}
+
+} // namespace quellora

@@ -1,0 +1,48 @@
+#include "core/database/SettingsStore.h"
+
+#include "core/database/Clock.h"
+#include "core/database/SqlQuery.h"
+#include "core/security/MachineKey.h"
+
+namespace quellora {
+
+QString SettingsStore::value(const QString &key, const QString &defaultValue) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
+    query.add(key);
+    if (query.exec() && query.next()) return query.text("value");
+    return defaultValue;
+}
+
+bool SettingsStore::setValue(const QString &key, const QString &value, QString *error) {
+    SqlQuery query(m_db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    // A null text binds as NULL, which the column refuses: nobody stores "no value" by mistake.
+    query.add(key).add(value);
+    return query.exec(error);
+}
+
+bool SettingsStore::setSecretValue(const QString &key, const QString &value, QString *error) {
+    bool encrypted = false;
+    const QString stored = encryptSettingValue(value, &encrypted);
+    if (!encrypted) {
+        if (error)
+            *error =
+                QStringLiteral("The secret could not be encrypted on this workstation, so it was not saved.");
+        return false;
+    }
+    if (!setValue(key, stored)) {
+        if (error) *error = QStringLiteral("The setting could not be saved.");
+        return false;
+    }
+    return true;
+}
+
+QString SettingsStore::secretValue(const QString &key, const QString &defaultValue) const {
+    return decryptSettingValue(value(key, defaultValue));
+}
+
+QString SettingsStore::academicYear() const {
+    return value(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+}
+
+} // namespace quellora

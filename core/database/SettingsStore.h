@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quellora {
+
+// The key/value rows of school_settings on one connection. Secrets are stored encrypted
+// under this workstation's key ("enc:v1:").
+class SettingsStore {
+public:
+    explicit SettingsStore(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // The stored text (a stored '' is the empty text), or defaultValue when the key is absent
+    // or the read failed.
+    QString value(const QString &key, const QString &defaultValue = QString()) const;
+    bool setValue(const QString &key, const QString &value, QString *error = nullptr);
+
+    // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
+    bool setSecretValue(const QString &key, const QString &value, QString *error = nullptr);
+    // The plain value; one that cannot be decrypted here reads as empty text.
+    QString secretValue(const QString &key, const QString &defaultValue = QString()) const;
+
+    // The "academic_year" setting, defaulting to the current calendar year.
+    QString academicYear() const;
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace quellora

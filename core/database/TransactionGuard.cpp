@@ -1,0 +1,70 @@
+#include "core/database/TransactionGuard.h"
+
+#include "core/database/SqlQuery.h"
+
+#include <QAtomicInteger>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace quellora {
+
+namespace {
+
+QAtomicInteger<quint64> g_savepointSerial;
+
+} // namespace
+
+bool TransactionGuard::inTransaction(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
+    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
+    return connection && sqlite3_get_autocommit(connection) == 0;
+}
+
+TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {
+    if (!m_db.isOpen()) {
+        m_openError = QStringLiteral("The database is not open.");
+        return;
+    }
+    QString statement = QStringLiteral("BEGIN IMMEDIATE");
+    if (inTransaction(m_db)) {
+        m_savepoint = QStringLiteral("quellora_sp_%1").arg(++g_savepointSerial);
+        statement = QStringLiteral("SAVEPOINT ") + m_savepoint;
+    }
+    m_open = execStatement(m_db, statement, &m_openError);
+}
+
+TransactionGuard::~TransactionGuard() {
+    if (m_open) rollback();
+}
+
+bool TransactionGuard::commit(QString *error) {
+    if (!m_open) {
+        if (error) *error = m_openError.isEmpty() ? QStringLiteral("No transaction is open.") : m_openError;
+        return false;
+    }
+    QString reason;
+    const QString statement =
+        isNested() ? QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint : QStringLiteral("COMMIT");
+    if (execStatement(m_db, statement, &reason)) {
+        m_open = false;
+        return true;
+    }
+    if (error) *error = reason;
+    rollback();
+    return false;
+}
+
+void TransactionGuard::rollback() {
+    m_open = false;
+    if (isNested()) {
+        // Undoes the savepoint's work and removes it, leaving the caller's transaction open.
+        execStatement(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
+        execStatement(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
+    } else if (inTransaction(m_db)) {
+        execStatement(m_db, QStringLiteral("ROLLBACK"));
+    }
+}
+
+} // namespace quellora

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/util/Money.h"
+
+#include <QString>
+
+namespace quellora {
+
+class SettingsStore;
+
+// The school's fee-lock settings: whether the lock is on and the balance that triggers it.
+struct FeeLockPolicy {
+    bool enabled = true;
+    Money threshold = Money::fromCents(500000);
+};
+
+// The "fee_lock_threshold" setting as an amount: text that is not a finite number (empty,
+// "nan", "inf") gives the default 5000.00 rather than a lock that no balance can reach.
+Money feeLockThresholdFromText(const QString &text);
+// Reads "fee_lock_enabled" ("1" is on, the default) and "fee_lock_threshold" once.
+FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings);
+
+// A learner is locked when their record says so, or when the lock is on, the threshold is
+// above zero and the balance has reached it, compared in whole cents.
+bool feeLockApplies(const FeeLockPolicy &policy, bool storedLock, Money balance);
+
+} // namespace quellora

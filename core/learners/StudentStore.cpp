@@ -1,0 +1,405 @@
+#include "core/learners/StudentStore.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/learners/FeeLock.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
+
+#include <QSet>
+
+namespace quellora {
+
+namespace {
+
+// The balance is summed in the statement itself, one correlated sub-select per learner,
+// served by the (student_id, tx_type) index, so a list never costs a query per learner.
+// Each amount is rounded to whole cents before it is added, so the sum is exact however
+// many small payments it holds.
+const QLatin1String kStudentColumns(
+    "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
+    "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
+    "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * "
+    "CASE WHEN f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) "
+    "FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
+    "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
+    "COALESCE(s.previous_school, '') AS previous_school, "
+    "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
+    "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
+    "COALESCE(s.medical_conditions, '') AS medical_conditions, "
+    "COALESCE(s.emergency_phone, '') AS emergency_phone, "
+    "COALESCE(s.fee_locked, 0) AS fee_locked, "
+    "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+    "COALESCE(s.transfer_notes, '') AS transfer_notes, "
+    "COALESCE(s.blood_group, '') AS blood_group, "
+    "COALESCE(s.allergies_notes, '') AS allergies_notes, "
+    "COALESCE(s.admission_date, '') AS admission_date, "
+    "COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
+    "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no "
+    "FROM students s");
+
+// Reads the rows of a learner query into records, the fee lock decided once per row by the
+// same rule for every reader.
+class StudentRowReader {
+public:
+    explicit StudentRowReader(const FeeLockPolicy &policy) : m_policy(policy) {}
+
+    StudentRecord read(const SqlQuery &q) {
+        StudentRecord r;
+        r.id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.full_name = q.text("full_name");
+        r.gender = q.text("gender");
+        r.dob = q.text("dob");
+        r.nemis_upi = q.text("nemis_upi");
+        r.grade_level = q.text("grade_level");
+        r.stream = q.text("stream");
+        r.pathway = q.text("pathway");
+        r.boarding_status = q.text("boarding_status");
+        r.guardian_name = q.text("guardian_name");
+        r.guardian_phone = q.text("guardian_phone");
+        r.guardian_email = q.text("guardian_email");
+        r.status = q.text("status");
+        r.balance = Money::fromCents(q.int64("balance_cents"));
+        r.enrollment_type = q.text("enrollment_type");
+        r.previous_school = q.text("previous_school");
+        r.transfer_letter_no = q.text("transfer_letter_no");
+        r.curriculum = q.text("curriculum");
+        r.medical_conditions = q.text("medical_conditions");
+        r.emergency_phone = q.text("emergency_phone");
+        r.curriculum_id = m_curricula.normalized(q.text("curriculum_id"), r.grade_level);
+        r.transfer_notes = q.text("transfer_notes");
+        r.blood_group = q.text("blood_group");
+        r.allergies_notes = q.text("allergies_notes");
+        r.admission_date = q.text("admission_date");
+        r.birth_cert_no = q.text("birth_cert_no");
+        r.knec_assessment_no = q.text("knec_assessment_no");
+        r.fee_locked = feeLockApplies(m_policy, q.integer("fee_locked") == 1, r.balance);
+        return r;
+    }
+
+private:
+    FeeLockPolicy m_policy;
+    CurriculumIdMemo m_curricula;
+};
+
+QString cellOr(const QStringList &fields, qsizetype index, const QString &fallback) {
+    const QString cell = fields.value(index);
+    return cell.isEmpty() ? fallback : cell;
+}
+
+} // namespace
+
+QString StudentStore::enrolmentRefusal(const QString &role) {
+    return QStringLiteral(
+               "Your current role '%1' does not have authorization to enrol, import, edit, assign "
+               "pathways to or delete learners.\n\nPlease contact the School Administrator to adjust your "
+               "role permissions.")
+        .arg(role);
+}
+
+bool StudentStore::mayChangeLearners(QString *error) const {
+    if (m_actor.id <= 0 || AccessPolicy::canEnrol(m_actor.role)) return true;
+    return refuse(error, enrolmentRefusal(m_actor.role));
+}
+
+QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QString &grade,
+                                                 const QString &status) const {
+    QList<StudentRecord> students;
+    StudentRowReader reader(readFeeLockPolicy(settings()));
+
+    QString sql = kStudentColumns + QLatin1String(" WHERE 1=1");
+    const QString needle = search.trimmed();
+    if (!needle.isEmpty())
+        sql += QLatin1String(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR s.nemis_upi "
+                             "LIKE :search OR s.stream LIKE :search OR s.guardian_phone LIKE :search)");
+    const bool byGrade = gradeFilterSet(grade);
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    const bool byStatus = !status.isEmpty() && status != QLatin1String("All Statuses");
+    if (byStatus) sql += QLatin1String(" AND s.status = :status");
+    sql += QLatin1String(" ORDER BY s.admission_no ASC");
+
+    SqlQuery query(m_db, sql);
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
+    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+    if (byStatus) query.bind(QStringLiteral(":status"), status);
+    if (!query.exec()) return students;
+    while (query.next())
+        students.append(reader.read(query));
+    return students;
+}
+
+StudentRecord StudentStore::fetchStudentById(int id) const {
+    if (id < 1) return {};
+    StudentRowReader reader(readFeeLockPolicy(settings()));
+    SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
+    query.add(id);
+    if (!query.exec() || !query.next()) return {};
+    return reader.read(query);
+}
+
+QList<StudentRecord> StudentStore::fetchActiveStudentsForClass(const QString &grade,
+                                                               const QString &stream) const {
+    QList<StudentRecord> students = fetchStudents(QString(), grade, QStringLiteral("Active"));
+    if (!streamFilterSet(stream)) return students;
+    students.removeIf(
+        [&stream](const StudentRecord &s) { return s.stream.compare(stream, Qt::CaseInsensitive) != 0; });
+    return students;
+}
+
+QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                                        const QString &grade, const QString &stream,
+                                                        const QString &status) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    // A teacher bound to no staff row sees nobody; the register need not be read at all.
+    if (scope.restricted && scope.staff_id <= 0) return {};
+
+    QList<StudentRecord> students = fetchStudents(search, grade, status);
+    const bool byStream = streamFilterSet(stream);
+    students.removeIf([&](const StudentRecord &s) {
+        if (byStream && s.stream.compare(stream, Qt::CaseInsensitive) != 0) return true;
+        return !learnerInScope(s, scope);
+    });
+    return students;
+}
+
+int StudentStore::countActiveStudents() const {
+    return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'")).toInt();
+}
+
+bool StudentStore::isStudentFeeLocked(int id) const {
+    // The one-row read applies the same stored-flag and balance rule as the register.
+    const StudentRecord learner = fetchStudentById(id);
+    return learner.id >= 1 && learner.fee_locked;
+}
+
+bool StudentStore::canReleaseReportCard(int id, const QString &role) const {
+    const QString effectiveRole = role.isEmpty() ? m_actor.role : role;
+    if (AccessPolicy::isPrincipalOrAdmin(effectiveRole)) return true;
+    return AccessPolicy::canReleaseReportCard(effectiveRole, isStudentFeeLocked(id));
+}
+
+bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
+    if (!mayChangeLearners(error)) return false;
+    if (record.full_name.trimmed().isEmpty())
+        return refuse(error, QStringLiteral("Student name is required."));
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QString curriculumText =
+        record.curriculum_id.trimmed().isEmpty() ? record.curriculum : record.curriculum_id;
+    const QString curriculumId = registry->normalizeCurriculumId(curriculumText, record.grade_level);
+    const QString curriculumName = record.curriculum.trimmed().isEmpty()
+                                       ? registry->findCurriculum(curriculumId).name
+                                       : record.curriculum.trimmed();
+
+    const bool isNew = record.id <= 0;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery query(
+        m_db,
+        isNew
+            ? QStringLiteral(
+                  "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                  "stream, "
+                  "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, "
+                  "created_at, "
+                  "enrollment_type, previous_school, transfer_letter_no, transfer_notes, curriculum, "
+                  "curriculum_id, medical_conditions, blood_group, allergies_notes, admission_date, "
+                  "emergency_phone, birth_cert_no, knec_assessment_no, fee_locked) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                  "?)")
+            // The stored lock is kept on update: records read from the register carry the lock
+            // computed from the balance, and writing that back would keep a learner locked after
+            // the balance is cleared.
+            : QStringLiteral(
+                  "UPDATE students SET admission_no = ?, full_name = ?, gender = ?, dob = ?, nemis_upi = ?, "
+                  "grade_level = ?, stream = ?, pathway = ?, boarding_status = ?, guardian_name = ?, "
+                  "guardian_phone = ?, guardian_email = ?, status = ?, enrollment_type = ?, "
+                  "previous_school = ?, transfer_letter_no = ?, transfer_notes = ?, curriculum = ?, "
+                  "curriculum_id = ?, medical_conditions = ?, blood_group = ?, allergies_notes = ?, "
+                  "admission_date = ?, emergency_phone = ?, birth_cert_no = ?, knec_assessment_no = ? "
+                  "WHERE id = ?"));
+
+    const QString status = record.status.trimmed();
+    const QString enrollment = record.enrollment_type.trimmed();
+    const QString admissionDate = record.admission_date.trimmed();
+    query.add(trimmedOrEmpty(record.admission_no))
+        .add(trimmedOrEmpty(record.full_name))
+        .add(textOrEmpty(record.gender))
+        .add(textOrEmpty(record.dob))
+        .add(trimmedOrEmpty(record.nemis_upi))
+        .add(textOrEmpty(record.grade_level))
+        .add(trimmedOrEmpty(record.stream))
+        .add(textOrEmpty(record.pathway))
+        .add(textOrEmpty(record.boarding_status))
+        .add(trimmedOrEmpty(record.guardian_name))
+        .add(trimmedOrEmpty(record.guardian_phone))
+        .add(trimmedOrEmpty(record.guardian_email))
+        .add(status.isEmpty() ? QStringLiteral("Active") : status);
+    if (isNew) query.add(Clock::currentDateTime().toString(Qt::ISODate));
+    query.add(enrollment.isEmpty() ? QStringLiteral("NEW_ADMISSION") : enrollment)
+        .add(trimmedOrEmpty(record.previous_school))
+        .add(trimmedOrEmpty(record.transfer_letter_no))
+        .add(trimmedOrEmpty(record.transfer_notes))
+        .add(textOrEmpty(curriculumName))
+        .add(curriculumId)
+        .add(trimmedOrEmpty(record.medical_conditions))
+        .add(trimmedOrEmpty(record.blood_group))
+        .add(trimmedOrEmpty(record.allergies_notes))
+        .add(admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
+        .add(trimmedOrEmpty(record.emergency_phone))
+        .add(trimmedOrEmpty(record.birth_cert_no))
+        .add(trimmedOrEmpty(record.knec_assessment_no));
+    query.add(isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
+    if (!query.exec(error)) return false;
+
+    if (!audit().append(
+            isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
+            QStringLiteral("%1 (%2 - %3 - %4 [%5])")
+                .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId),
+            error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool StudentStore::deleteStudent(int id, QString *error) {
+    if (!mayChangeLearners(error)) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery query(m_db, QStringLiteral("DELETE FROM students WHERE id = ?"));
+    query.add(id);
+    if (!query.exec(error)) return false;
+    if (!audit().append(QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
+                        error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
+                                           int *count, QString *error) const {
+    const QList<StudentRecord> learners =
+        fetchStudentsForUser(m_actor, QString(), grade, QString(), QStringLiteral("Active"));
+
+    const QString centre =
+        settings().value(QStringLiteral("knec_centre_code"), QStringLiteral("KE-CENTRE-001"));
+    const QString examSeries = series.trimmed().isEmpty() ? QStringLiteral("KJSEA") : series.trimmed();
+
+    QString text = QStringLiteral("CentreCode,ExamSeries,AdmissionNo,NEMIS_UPI,KNEC_AssessmentNo,BirthCertNo,"
+                                  "CandidateName,Gender,DOB,GradeLevel,Stream,Pathway,GuardianPhone\n");
+    for (const StudentRecord &s : learners) {
+        const QString assessmentNo = s.knec_assessment_no.isEmpty() ? s.nemis_upi : s.knec_assessment_no;
+        const QStringList fields = {centre,          examSeries,  s.admission_no,  s.nemis_upi, assessmentNo,
+                                    s.birth_cert_no, s.full_name, s.gender,        s.dob,       s.grade_level,
+                                    s.stream,        s.pathway,   s.guardian_phone};
+        QStringList quoted;
+        quoted.reserve(fields.size());
+        for (const QString &field : fields)
+            quoted << csvQuote(field);
+        text += quoted.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+
+    // Written beside the target and renamed over it only when complete, so a full disk or
+    // a failed write never leaves a half list where the previous file was.
+    if (!writeFileAtomically(path, text.toUtf8()))
+        return refuse(error, QStringLiteral("Cannot open %1 for writing.").arg(path));
+    if (count) *count = int(learners.size());
+    return true;
+}
+
+CsvImportResult StudentStore::importStudentsCsv(const QString &csvText) {
+    CsvImportResult result;
+    QString refusal;
+    if (!mayChangeLearners(&refusal)) {
+        result.messages << refusal;
+        return result;
+    }
+    QStringList lines;
+    QChar delimiter;
+    if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
+
+    QSet<QString> known;
+    {
+        SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
+        if (numbers.exec())
+            while (numbers.next())
+                known.insert(numbers.text("admission_no").trimmed().toUpper());
+    }
+    int nextNumber = int(known.size()) + 1;
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QString primaryId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+    const QString primaryName = registry->findCurriculum(primaryId).name;
+    const QString today = Clock::currentDate().toString(Qt::ISODate);
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int row = int(i + 1);
+        const QStringList fields = splitCsvLine(lines.at(i), delimiter);
+        if (fields.size() < 2) {
+            ++result.skipped;
+            continue;
+        }
+        if (row == 1) {
+            const QString first = fields.first().toLower();
+            if (first.contains(QLatin1String("adm")) || first.contains(QLatin1String("name")) ||
+                first.contains(QLatin1String("student")))
+                continue;
+        }
+        const QString name = fields.at(1).trimmed();
+        if (name.isEmpty()) {
+            ++result.skipped;
+            result.messages << QStringLiteral("Row %1: missing learner full name.").arg(row);
+            continue;
+        }
+        QString admission = fields.at(0).trimmed();
+        if (admission.isEmpty()) {
+            // Generated numbers pass over ones already taken, so a gap-free register of
+            // imported and typed numbers does not turn every blank row into a duplicate.
+            do {
+                admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
+            } while (known.contains(admission.toUpper()));
+        }
+        if (known.contains(admission.toUpper())) {
+            ++result.skipped;
+            result.messages << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
+                                   .arg(QString::number(row), admission);
+            continue;
+        }
+
+        StudentRecord learner;
+        learner.admission_no = admission;
+        learner.full_name = name;
+        learner.gender = cellOr(fields, 2, QStringLiteral("Female"));
+        learner.dob = fields.value(3);
+        learner.nemis_upi = fields.value(4);
+        learner.grade_level = cellOr(fields, 5, QStringLiteral("Grade 7 (JSS)"));
+        learner.stream = cellOr(fields, 6, QStringLiteral("North"));
+        learner.pathway = fields.value(7);
+        learner.boarding_status = cellOr(fields, 8, QStringLiteral("Day"));
+        learner.guardian_name = fields.value(9);
+        learner.guardian_phone = fields.value(10);
+        learner.status = QStringLiteral("Active");
+        learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
+        learner.curriculum = primaryName;
+        learner.curriculum_id = registry->normalizeCurriculumId(primaryId, learner.grade_level);
+        learner.admission_date = today;
+
+        QString error;
+        if (saveStudent(learner, &error)) {
+            known.insert(admission.toUpper());
+            ++result.imported;
+        } else {
+            ++result.skipped;
+            result.messages << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
+        }
+    }
+
+    audit().append(
+        QStringLiteral("STUDENTS_CSV_IMPORT"),
+        QStringLiteral("Imported %1 learner(s), skipped %2").arg(result.imported).arg(result.skipped));
+    return result;
+}
+
+} // namespace quellora

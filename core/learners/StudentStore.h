@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/learners/LearnerRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The learner register: learners with their balance and fee lock computed on reading, the
+// teacher's narrowed lists, enrolment changes (each with its audit entry in the same
+// transaction), the candidate registration file and the learner import.
+class StudentStore : public DataStore {
+public:
+    StudentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade,
+                                       const QString &status) const;
+    StudentRecord fetchStudentById(int id) const;
+    QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
+    QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
+                                              const QString &grade, const QString &stream,
+                                              const QString &status) const;
+    int countActiveStudents() const;
+
+    bool isStudentFeeLocked(int id) const;
+    // An empty role stands for the acting user's role.
+    bool canReleaseReportCard(int id, const QString &role) const;
+
+    // Enrolling, editing and deleting need one of the enrolment roles; the program itself
+    // (nobody signed in: seeds, start-up) may too.
+    bool saveStudent(const StudentRecord &record, QString *error = nullptr);
+    bool deleteStudent(int id, QString *error = nullptr);
+
+    // Only the acting teacher's learners when the actor is a scoped teacher: the file holds
+    // birth certificates, dates of birth and guardian phones.
+    bool exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
+                                 int *count = nullptr, QString *error = nullptr) const;
+    CsvImportResult importStudentsCsv(const QString &csvText);
+
+    // The refusal a role outside the enrolment roles gets.
+    static QString enrolmentRefusal(const QString &role);
+
+private:
+    bool mayChangeLearners(QString *error) const;
+};
+
+} // namespace quellora

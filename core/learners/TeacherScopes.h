@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/accounts/UserRecord.h"
+#include "core/learners/LearnerRecords.h"
+
+#include <QSqlDatabase>
+
+namespace quellora {
+
+// Whether a restricted scope reaches a learner: the homeroom class (its stream when one is
+// set), or a grade the teacher teaches. Unrestricted scopes reach everybody.
+bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
+
+// Works out what a signed-in teacher may see from the staff registry, the class list and
+// the timetable.
+class TeacherScopeResolver {
+public:
+    explicit TeacherScopeResolver(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Restricted only for the role the access policy narrows; the account is bound to one
+    // staff row by its network username, then the exact full name, then a staff name
+    // containing it. A teacher bound to no row has a restricted scope without a staff id,
+    // which reaches nobody.
+    TeacherScope resolve(const UserRecord &user) const;
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace quellora

@@ -1,0 +1,8 @@
+target_sources(quellora_core PRIVATE
+    learners/LearnerRecords.h
+    learners/FeeLock.h
+    learners/FeeLock.cpp
+    learners/TeacherScopes.h
+    learners/TeacherScopes.cpp
+    learners/StudentStore.h
+    learners/StudentStore.cpp)

@@ -1,0 +1,86 @@
+#include "core/security/AccessPolicy.h"
+
+#include <initializer_list>
+
+namespace quellora::AccessPolicy {
+
+namespace {
+
+bool containsAny(const QString &role, std::initializer_list<const char *> words) {
+    const QString text = role.trimmed();
+    for (const char *word : words)
+        if (text.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+struct RoleGroup {
+    std::initializer_list<const char *> words;
+    std::initializer_list<int> pages; // empty: every page
+};
+
+// Tried in order; the first group with a word the role contains decides.
+const std::initializer_list<RoleGroup> kRoleGroups = {
+    {{"principal", "admin"}, {}},
+    {{"teacher"}, {0, 1, 2, 4, 5, 7, 11, 12, 13, 16}},
+    {{"bursar", "finance", "accountant"}, {0, 1, 3, 4, 9, 15, 16}},
+    {{"secretary", "receptionist", "clerk"}, {0, 1, 4, 5, 8, 16}},
+    {{"matron", "nurse", "boarding", "transport"}, {0, 1, 5, 16}},
+    {{"librarian"}, {0, 1, 4, 8}},
+    {{"store", "inventory"}, {0, 1, 3, 4, 8}},
+};
+
+} // namespace
+
+bool roleMayOpenPage(int page, const QString &role) {
+    if (page < 0 || page >= PageCount) return false;
+    for (const RoleGroup &group : kRoleGroups) {
+        if (!containsAny(role, group.words)) continue;
+        if (group.pages.size() == 0) return true;
+        for (int allowed : group.pages)
+            if (allowed == page) return true;
+        return false;
+    }
+    return page == DashboardPage;
+}
+
+QString moduleOfPage(int page) {
+    switch (page) {
+    case LibraryPage:
+        return QStringLiteral("library");
+    case DevicesPage:
+        return QStringLiteral("biometrics");
+    case ExamStudioPage:
+        return QStringLiteral("exam_studio");
+    default:
+        return {};
+    }
+}
+
+bool canAccessPage(int page, const QString &role, const std::function<bool(const QString &)> &moduleEnabled) {
+    const QString module = moduleOfPage(page);
+    if (!module.isEmpty() && moduleEnabled && !moduleEnabled(module)) return false;
+    return roleMayOpenPage(page, role);
+}
+
+bool isPrincipalOrAdmin(const QString &role) {
+    return containsAny(role, {"principal", "admin"});
+}
+
+bool canEnrol(const QString &role) {
+    return containsAny(role, {"principal", "admin", "secretary", "clerk"});
+}
+
+bool isStoreOnly(const QString &role) {
+    return containsAny(role, {"store", "inventory"}) &&
+           !containsAny(role, {"principal", "admin", "bursar", "accountant"});
+}
+
+bool isScopedTeacher(const QString &role) {
+    return role.compare(QLatin1String("teacher"), Qt::CaseInsensitive) == 0;
+}
+
+bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
+    return isPrincipalOrAdmin(role) || !learnerFeeLocked;
+}
+
+} // namespace quellora::AccessPolicy

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace quellora {
+
+// Every rule of who may do what, in one place. Roles are free text: each rule names the words
+// it looks for, matched in the trimmed role without regard to letter case unless it says
+// otherwise. The window hides what a role cannot use, but the operations themselves ask
+// these rules too, so a menu entry, shortcut, link or portal route cannot get round them.
+namespace AccessPolicy {
+
+// The main window's pages, numbered as the side menu and the links number them.
+enum Page : int {
+    DashboardPage = 0,
+    StudentsPage,
+    AssessmentsPage,
+    FinancePage,
+    ReportStudioPage,
+    AttendancePage,
+    StaffPage,
+    TimetablePage,
+    LibraryPage,
+    DevicesPage,
+    SettingsPage,
+    ExamStudioPage,
+    FacultyTelemetryPage,
+    AcademicDiagnosticsPage,
+    AuditTrailPage,
+    BackupPage,
+    WelfarePage,
+    PageCount
+};
+
+// Whether a role may open a page: the first role group with a word the role contains
+// decides; nobody signed in and unknown roles see the dashboard only.
+bool roleMayOpenPage(int page, const QString &role);
+// The settings module flag ("mod_<name>") that can switch a page off for everybody, or
+// empty when none can.
+QString moduleOfPage(int page);
+// Both checks: the role's pages, and the page's module flag as moduleEnabled reads it.
+bool canAccessPage(int page, const QString &role, const std::function<bool(const QString &)> &moduleEnabled);
+
+// Principal or administrator: school-wide settings, keys, registration, the timetable
+// regeneration and duty rotation, and the staff access code.
+bool isPrincipalOrAdmin(const QString &role);
+// Enrolling, importing, editing, assigning a pathway to and deleting learners.
+bool canEnrol(const QString &role);
+// Storekeepers work in the store only; fees, expenses and payments are the bursary's.
+bool isStoreOnly(const QString &role);
+// Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
+bool isScopedTeacher(const QString &role);
+// Every report-card output (preview, print, PDF, LaTeX): principals and administrators
+// release any card; everyone else only a learner the fee lock does not hold.
+bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);
+
+} // namespace AccessPolicy
+
+} // namespace quellora

@@ -1,0 +1,57 @@
+#include "core/util/Money.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quellora {
+
+Money Money::fromDouble(double amount) {
+    if (!std::isfinite(amount)) return Money();
+    const double cents = std::round(amount * 100.0);
+    constexpr double limit = 9.0e18;
+    if (cents >= limit) return Money(std::numeric_limits<qint64>::max());
+    if (cents <= -limit) return Money(std::numeric_limits<qint64>::min() + 1);
+    return Money(qint64(cents));
+}
+
+std::optional<Money> Money::parse(QStringView text) {
+    const QStringView t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) negative = t[i++] == u'-';
+    qint64 whole = 0;
+    int wholeDigits = 0;
+    for (; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++wholeDigits) {
+        // Seventeen digits of whole units is beyond any school's ledger and far from overflow.
+        if (wholeDigits >= 16) return std::nullopt;
+        whole = whole * 10 + (t[i].unicode() - u'0');
+    }
+    qint64 fraction = 0;
+    int fractionDigits = 0;
+    if (i < t.size() && t[i] == u'.') {
+        for (++i; i < t.size() && t[i].isDigit() && t[i].unicode() < 128; ++i, ++fractionDigits) {
+            if (fractionDigits >= 2) return std::nullopt;
+            fraction = fraction * 10 + (t[i].unicode() - u'0');
+        }
+        if (fractionDigits == 1) fraction *= 10;
+    }
+    if (i != t.size() || wholeDigits + fractionDigits == 0) return std::nullopt;
+    const qint64 cents = whole * 100 + fraction;
+    return Money(negative ? -cents : cents);
+}
+
+QString Money::toFixed(int decimals) const {
+    decimals = decimals < 0 ? 0 : (decimals > 2 ? 2 : decimals);
+    qint64 magnitude = m_cents < 0 ? -m_cents : m_cents;
+    const qint64 unit = decimals == 2 ? 1 : (decimals == 1 ? 10 : 100);
+    magnitude = (magnitude + unit / 2) / unit;
+    const qint64 scale = decimals == 2 ? 100 : (decimals == 1 ? 10 : 1);
+    QString text = QString::number(magnitude / scale);
+    if (decimals > 0)
+        text +=
+            QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % scale, decimals, 10, QLatin1Char('0'));
+    if (m_cents < 0 && magnitude != 0) text.prepend(QLatin1Char('-'));
+    return text;
+}
+
+} // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_core PRIVATE
+    util/Money.h
+    util/Money.cpp)
