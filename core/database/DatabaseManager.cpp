@@ -6,6 +6,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/FeeLock.h"
@@ -28,11 +29,11 @@ namespace {
 // How long a statement waits for another program's write lock before it gives up. Long
 // enough for a backup or another window's save to finish, short enough that a stuck lock is
 // reported while the user still waits.
-constexpr int kBusyTimeoutMs = 5000;
+QAtomicInt g_busyTimeoutMs = 5000;
 
 // Every connection to the file, the window's and the workers', is set up the same way.
 bool configureConnection(const QSqlDatabase &db, QString *error) {
-    const QString busy = QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs);
+    const QString busy = QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.loadRelaxed());
     for (const QString &pragma :
          {busy, QStringLiteral("PRAGMA synchronous = NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
           QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -16384")}) {
@@ -54,6 +55,10 @@ QThreadStorage<ThreadConnection *> g_threadConnections;
 QAtomicInteger<quint64> g_threadConnectionSerial;
 
 } // namespace
+
+void DatabaseManager::setBusyTimeout(int milliseconds) {
+    g_busyTimeoutMs.storeRelaxed(milliseconds < 0 ? 0 : milliseconds);
+}
 
 DatabaseManager *DatabaseManager::instance() {
     static DatabaseManager manager;
@@ -135,7 +140,6 @@ bool DatabaseManager::openDatabase(const QString &path) {
     m_openError.clear();
 
     if (!openConnection(&m_openError) || !createSchema()) {
-        if (m_openError.isEmpty()) m_openError = QStringLiteral("The schema could not be created.");
         closeDatabase();
         return false;
     }
@@ -160,6 +164,7 @@ bool DatabaseManager::openConnection(QString *error) {
         *error = db.lastError().text();
         return false;
     }
+    if (!configureConnection(db, error)) return false;
     // The journal mode is a property of the file; asking for it also proves the file is a
     // database this program can write to.
     SqlQuery journal(db, QStringLiteral("PRAGMA journal_mode = WAL"));
@@ -167,8 +172,12 @@ bool DatabaseManager::openConnection(QString *error) {
     const QString mode = journal.query().value(0).toString();
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         qCWarning(lcSql).noquote() << "The database stays in journal mode" << mode << "instead of WAL";
-    journal.finish();
-    return configureConnection(db, error);
+    return true;
+}
+
+bool DatabaseManager::createSchema() {
+    m_openError.clear();
+    return applySchema(database(), &m_openError);
 }
 
 void DatabaseManager::closeDatabase() {

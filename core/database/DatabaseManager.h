@@ -54,8 +54,13 @@ public:
     QString connectionName() const { return m_connectionName; }
     bool isSandboxOpen() const;
     static QString defaultDatabaseFolder();
+    // How long a statement waits for another program's write lock before it fails (5000 ms);
+    // applies to connections opened afterwards. Tests shorten it to see a busy file quickly.
+    static void setBusyTimeout(int milliseconds);
 
     // --- schema
+    // Creates and migrates the open file's tables; false, with openError() saying which step
+    // failed and why, when the file could not be brought up to date.
     bool createSchema();
 
     // --- settings and module flags
@@ -238,8 +243,6 @@ private:
     bool openConnection(QString *error);
     QSqlDatabase threadConnection() const;
 
-    // Gives learners of older files a curriculum id from their curriculum text and grade.
-    void backfillLearnerCurriculumIds();
     // Reloads the school's curriculum selection, language and currency after the open file changed.
     void reloadSchoolPreferences();
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error,

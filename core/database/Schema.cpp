@@ -1,13 +1,14 @@
+#include "core/database/Schema.h"
+
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
-#include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
-
-#include <QSqlQuery>
 #include <QStringList>
-#include <QVariant>
 
 namespace quellora {
 
@@ -293,8 +294,8 @@ const QStringList &baseStatements() {
     return statements;
 }
 
-// Columns added since the first file format. Each fails harmlessly where its column
-// already exists, which is how a new file comes through them unchanged.
+// Columns added since the first file format, each run only where its table still lacks the
+// column, which is how a new file comes through them unchanged.
 const QStringList &columnMigrations() {
     static const QStringList migrations = {
         QStringLiteral("ALTER TABLE users ADD COLUMN failed_attempts INTEGER NOT NULL DEFAULT 0"),
@@ -332,15 +333,48 @@ const QStringList &columnMigrations() {
 
 const QString kClassesKey = QStringLiteral("UNIQUE(curriculum_id, grade_level, stream_name)");
 
+bool fail(QString *error, const QString &step, const QString &reason) {
+    if (error) *error = step + QStringLiteral(": ") + reason;
+    return false;
+}
+
+// The column names of each table, read once per open. A failed read is an error, not "no
+// columns": adding every column again would only fail further on.
+bool readColumns(const QSqlDatabase &db, QHash<QString, QSet<QString>> *columns, QString *error) {
+    SqlQuery query(db,
+                   QStringLiteral("SELECT m.name AS table_name, p.name AS column_name FROM sqlite_master m "
+                                  "JOIN pragma_table_info(m.name) p WHERE m.type = 'table'"));
+    if (!query.exec(error)) return false;
+    while (query.next())
+        (*columns)[query.text("table_name")].insert(query.text("column_name").toLower());
+    return true;
+}
+
+bool addMissingColumns(const QSqlDatabase &db, QString *error) {
+    QHash<QString, QSet<QString>> columns;
+    QString reason;
+    if (!readColumns(db, &columns, &reason)) return fail(error, QStringLiteral("Reading the tables"), reason);
+    static const QRegularExpression shape(QStringLiteral("^ALTER TABLE (\\w+) ADD COLUMN (\\w+) "));
+    for (const QString &migration : columnMigrations()) {
+        const QRegularExpressionMatch match = shape.match(migration);
+        const QString table = match.captured(1);
+        const QString column = match.captured(2).toLower();
+        if (columns.value(table).contains(column)) continue;
+        if (!execStatement(db, migration, &reason)) return fail(error, migration, reason);
+        columns[table].insert(column);
+    }
+    return true;
+}
+
 // Older files keyed streams on grade and stream only; the same stream name under two
 // curricula needs the three-column key, which SQLite can only add by rebuilding.
-void rebuildClassesAndStreams(QSqlDatabase db) {
-    QSqlQuery probe(db);
-    if (!probe.exec(QStringLiteral(
-            "SELECT sql FROM sqlite_master WHERE type='table' AND name='classes_and_streams'")) ||
-        !probe.next())
-        return;
-    if (probe.value(0).toString().contains(kClassesKey, Qt::CaseInsensitive)) return;
+bool rebuildClassesAndStreams(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Rebuilding the class list");
+    QString reason;
+    SqlQuery probe(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='table' AND "
+                                      "name='classes_and_streams'"));
+    if (!probe.exec(&reason)) return fail(error, step, reason);
+    if (!probe.next() || probe.text("sql").contains(kClassesKey, Qt::CaseInsensitive)) return true;
     probe.finish();
 
     QString createV2 = baseStatements().at(17);
@@ -357,13 +391,49 @@ void rebuildClassesAndStreams(QSqlDatabase db) {
         QStringLiteral("DROP TABLE classes_and_streams"),
         QStringLiteral("ALTER TABLE classes_and_streams_v2 RENAME TO classes_and_streams"),
     };
+    // Rolled back whole on any failure: the old table stays as it was. A file in the way of the
+    // copy (a leftover table, a row the new key refuses) only keeps the old key, and the open goes
+    // on; the database itself failing (locked, full, read-only) fails the open.
     TransactionGuard transaction(db);
-    if (!transaction.isOpen()) return;
-    QSqlQuery query(db);
-    for (const QString &step : steps) {
-        if (!query.exec(step)) return;
+    if (!transaction.isOpen()) return fail(error, step, transaction.openError());
+    for (const QString &statement : steps) {
+        SqlQuery query(db, statement);
+        if (query.exec(&reason)) continue;
+        if (query.databaseFault()) return fail(error, step, reason);
+        qCWarning(lcSql).noquote() << "The class list keeps its old key:" << reason;
+        return true;
     }
-    transaction.commit();
+    if (!transaction.commit(&reason)) return fail(error, step, reason);
+    return true;
+}
+
+// Gives learners of older files a curriculum id from their curriculum text and grade. The
+// ids are read first and written in one transaction; a failed commit fails the open rather
+// than leaving some learners without an id and no word of it.
+bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
+    const QString step = QStringLiteral("Filling in the learners' curriculum ids");
+    QString reason;
+    QList<std::pair<qint64, QString>> pending;
+    {
+        SqlQuery select(db, QStringLiteral("SELECT id, curriculum, grade_level FROM students "
+                                           "WHERE curriculum_id = '' OR curriculum_id IS NULL"));
+        if (!select.exec(&reason)) return fail(error, step, reason);
+        const CurriculumRegistry *registry = CurriculumRegistry::instance();
+        while (select.next())
+            pending.append({select.int64("id"), registry->normalizeCurriculumId(select.text("curriculum"),
+                                                                                select.text("grade_level"))});
+    }
+    if (pending.isEmpty()) return true;
+
+    TransactionGuard batch(db);
+    if (!batch.isOpen()) return fail(error, step, batch.openError());
+    SqlQuery update(db, QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
+    for (const auto &[learnerId, curriculumId] : pending) {
+        update.add(curriculumId).add(learnerId);
+        if (!update.exec(&reason)) return fail(error, step, reason);
+    }
+    if (!batch.commit(&reason)) return fail(error, step, reason);
+    return true;
 }
 
 } // namespace
@@ -381,48 +451,13 @@ bool isSchemaTable(const QString &table) {
     return names.contains(table);
 }
 
-bool DatabaseManager::createSchema() {
-    QSqlDatabase db = database();
-    QSqlQuery query(db);
+bool applySchema(const QSqlDatabase &db, QString *error) {
+    QString reason;
     for (const QString &statement : baseStatements()) {
-        if (!query.exec(statement)) return false;
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
     }
-    for (const QString &migration : columnMigrations())
-        query.exec(migration);
-    query.finish();
-
-    rebuildClassesAndStreams(db);
-    backfillLearnerCurriculumIds();
-    return true;
-}
-
-void DatabaseManager::backfillLearnerCurriculumIds() {
-    QSqlDatabase db = database();
-    QList<std::pair<qint64, QString>> pending;
-    {
-        QSqlQuery select(db);
-        if (!select.exec(QStringLiteral("SELECT id, curriculum, grade_level FROM students "
-                                        "WHERE curriculum_id = '' OR curriculum_id IS NULL")))
-            return;
-        // Everything is read before anything is written.
-        const CurriculumRegistry *registry = CurriculumRegistry::instance();
-        while (select.next())
-            pending.append(
-                {select.value(0).toLongLong(),
-                 registry->normalizeCurriculumId(select.value(1).toString(), select.value(2).toString())});
-    }
-    if (pending.isEmpty()) return;
-
-    // One transaction only for speed: each update stands on its own and a failure skips that learner.
-    TransactionGuard batch(db);
-    QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
-    for (const auto &[learnerId, curriculumId] : pending) {
-        update.addBindValue(curriculumId);
-        update.addBindValue(learnerId);
-        update.exec();
-    }
-    batch.commit();
+    return addMissingColumns(db, error) && rebuildClassesAndStreams(db, error) &&
+           backfillLearnerCurriculumIds(db, error);
 }
 
 } // namespace quellora

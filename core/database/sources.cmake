@@ -8,6 +8,7 @@ target_sources(quellora_core PRIVATE
     database/TransactionGuard.cpp
     database/SettingsStore.h
     database/SettingsStore.cpp
+    database/Schema.h
     database/Schema.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp

@@ -1,6 +1,7 @@
 #include "ui/shell/LoginDialog.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/shell/Prompts.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/shell/StyleKit.h"
@@ -226,8 +227,7 @@ bool LoginDialog::confirmRegistrationRights() {
         showRefusal(error);
         return false;
     }
-    if (!user.role.contains(QLatin1String("principal"), Qt::CaseInsensitive) &&
-        !user.role.contains(QLatin1String("admin"), Qt::CaseInsensitive)) {
+    if (!AccessPolicy::isPrincipalOrAdmin(user.role)) {
         showError(QStringLiteral("Only a principal or an administrator can register the school."));
         return false;
     }

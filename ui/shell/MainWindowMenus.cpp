@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Clock.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -40,18 +41,10 @@ int g_lessonRotation = 0;
 
 const char *const kManualName = "Tavori_Code_Quellora_Official_Documentation.pdf";
 
-bool isPrincipalOrAdmin(const QString &roleText) {
-    const QString role = roleText.trimmed().toLower();
-    return role.contains(QLatin1String("principal")) || role.contains(QLatin1String("admin"));
-}
-
 } // namespace
 
-bool MainWindow::canEnrol(const QString &roleText) {
-    const QString role = roleText.trimmed().toLower();
-    for (const char *word : {"principal", "admin", "secretary", "clerk"})
-        if (role.contains(QLatin1String(word))) return true;
-    return false;
+bool MainWindow::canEnrol(const QString &role) {
+    return AccessPolicy::canEnrol(role);
 }
 
 QString MainWindow::avatarInitials(const QString &fullName) {
@@ -327,7 +320,7 @@ void MainWindow::showMobileQrPortalDialog() {
                        "</div>")
             .arg(portal->portalUrl().toHtmlEscaped());
     // The access code lets a phone act for the school; only its principal or administrators see it.
-    if (isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
+    if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
         html += QStringLiteral(
                     "<div style='text-align:center;margin-top:8px;padding:8px;background:#f0fdf4;border:"
                     "1px solid #86efac;border-radius:8px;font-size:13px;color:#166534;'>Staff Access "

@@ -1,6 +1,7 @@
 // Page access, switching between pages, tabs and sub-entries, and the sidebar's two widths.
 
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
 #include "ui/pages/exams/ExamStudioPage.h"
@@ -23,33 +24,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-#include <initializer_list>
-
 namespace quellora {
 
 namespace {
-
-struct RoleGroup {
-    std::initializer_list<const char *> words;
-    std::initializer_list<int> pages; // empty: every page
-};
-
-// Tried in order; the first group with a word the role contains decides.
-const std::initializer_list<RoleGroup> kRoleGroups = {
-    {{"principal", "admin"}, {}},
-    {{"teacher"}, {0, 1, 2, 4, 5, 7, 11, 12, 13, 16}},
-    {{"bursar", "finance", "accountant"}, {0, 1, 3, 4, 9, 15, 16}},
-    {{"secretary", "receptionist", "clerk"}, {0, 1, 4, 5, 8, 16}},
-    {{"matron", "nurse", "boarding", "transport"}, {0, 1, 5, 16}},
-    {{"librarian"}, {0, 1, 4, 8}},
-    {{"store", "inventory"}, {0, 1, 3, 4, 8}},
-};
-
-bool containsAny(const QString &text, std::initializer_list<const char *> words) {
-    for (const char *word : words)
-        if (text.contains(QLatin1String(word))) return true;
-    return false;
-}
 
 // The side-menu group that lights up for a page.
 int highlightGroupOf(int pageIndex) {
@@ -64,20 +41,10 @@ void selectTab(QTabWidget *tabs, int index) {
 
 } // namespace
 
-bool MainWindow::canAccessPage(int pageIndex, const QString &roleText) {
-    const QString role = roleText.trimmed().toLower();
+bool MainWindow::canAccessPage(int pageIndex, const QString &role) {
     const DatabaseManager *db = DatabaseManager::instance();
-    if (pageIndex == LibraryPageIndex && !db->isModuleEnabled(QStringLiteral("library"), true)) return false;
-    if (pageIndex == DevicesPageIndex && !db->isModuleEnabled(QStringLiteral("biometrics"), true))
-        return false;
-    if (pageIndex == ExamStudioPageIndex && !db->isModuleEnabled(QStringLiteral("exam_studio"), true))
-        return false;
-    for (const RoleGroup &group : kRoleGroups) {
-        if (!containsAny(role, group.words)) continue;
-        if (group.pages.size() == 0) return pageIndex >= 0 && pageIndex < PageCount;
-        return std::find(group.pages.begin(), group.pages.end(), pageIndex) != group.pages.end();
-    }
-    return pageIndex == DashboardPageIndex;
+    return AccessPolicy::canAccessPage(
+        pageIndex, role, [db](const QString &module) { return db->isModuleEnabled(module, true); });
 }
 
 bool MainWindow::switchToPage(int index) {

@@ -1,25 +1,13 @@
 #include "ui/pages/finance/FinancePage.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/shell/PageFrame.h"
 #include "ui/shell/Prompts.h"
 
 #include <QTabWidget>
 
 namespace quellora {
-
-namespace {
-
-// Storekeepers work in the store only; the fee and expense tabs are the bursary's.
-bool isStoreOnly(const QString &roleText) {
-    const QString role = roleText.trimmed().toLower();
-    const bool store = role.contains(QLatin1String("store")) || role.contains(QLatin1String("inventory"));
-    const bool finance = role.contains(QLatin1String("principal")) || role.contains(QLatin1String("admin")) ||
-                         role.contains(QLatin1String("bursar")) || role.contains(QLatin1String("accountant"));
-    return store && !finance;
-}
-
-} // namespace
 
 FinancePage::FinancePage(QWidget *parent) : QWidget(parent) {
     tabs = makeUnavailableTabbedPage(
@@ -43,7 +31,7 @@ void FinancePage::recordFeePayment() {
 }
 
 void FinancePage::refreshAll() {
-    const bool storeOnly = isStoreOnly(DatabaseManager::instance()->currentUser().role);
+    const bool storeOnly = AccessPolicy::isStoreOnly(DatabaseManager::instance()->currentUser().role);
     tabs->setTabVisible(0, !storeOnly);
     tabs->setTabVisible(1, !storeOnly);
     if (storeOnly && tabs->currentIndex() != 2) tabs->setCurrentIndex(2);

@@ -4,12 +4,13 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/Clock.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/StudentStore.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/pages/students/LearnerFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentTableModel.h"
-#include "ui/shell/MainWindow.h"
 #include "ui/shell/Prompts.h"
 #include "ui/shell/StyleKit.h"
 
@@ -227,14 +228,9 @@ StudentRecord StudentsPage::selectedStudent() const {
 
 bool StudentsPage::checkMayChangeLearners() {
     const QString role = DatabaseManager::instance()->currentUser().role;
-    if (MainWindow::canEnrol(role)) return true;
-    Prompts::instance()->warning(
-        this, QStringLiteral("Access Restricted"),
-        QStringLiteral(
-            "Your current role '%1' does not have authorization to enrol, import, edit, assign "
-            "pathways to or delete learners.\n\nPlease contact the School Administrator to adjust your "
-            "role permissions.")
-            .arg(role));
+    if (AccessPolicy::canEnrol(role)) return true;
+    Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
+                                 StudentStore::enrolmentRefusal(role));
     return false;
 }
 

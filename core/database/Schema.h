@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quellora {
+
+// Brings a file to the current schema at every open, without a stored version: creates what
+// is missing, adds the columns older files lack, rebuilds the class list's key and fills in
+// the learners' curriculum ids. Any step that fails for a reason other than its work being
+// done already (a locked or full disk, a read-only or damaged file) stops the open, and
+// error names the step and the reason, so the program never runs on a half-migrated file.
+bool applySchema(const QSqlDatabase &db, QString *error);
+
+} // namespace quellora

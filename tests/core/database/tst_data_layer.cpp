@@ -1,0 +1,316 @@
+// The data layer's own machinery: the query helper, the transaction guard, the acting user,
+// worker-thread connections, and what a busy or unusable file does to writes and opens.
+
+#include "AcademicFixture.h"
+#include "core/accounts/ActingUser.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "support/TestDatabase.h"
+
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+// A second connection to the same file, as another program (the sqlite3 tool, a backup
+// running in another window) would hold one.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString &path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        m_ok = db.open();
+    }
+    ~OtherConnection() {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen()) db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    bool ok() const { return m_ok; }
+    bool exec(const QString &sql) { return QSqlQuery(QSqlDatabase::database(m_name)).exec(sql); }
+
+private:
+    const QString m_name = QStringLiteral("other_program");
+    bool m_ok = false;
+};
+
+int count(const QString &sql) {
+    return scalar(DatabaseManager::instance()->database(), sql).toInt();
+}
+
+} // namespace
+
+class DataLayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void cleanup() {
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        DatabaseManager::setBusyTimeout(5000);
+    }
+
+    // Columns are read by their names (aliases included) whatever their order; a failed
+    // read is told apart from an empty one and leaves its statement in the log.
+    void queryHelperReadsByNameAndReportsFailures() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+
+        SqlQuery row(db,
+                     QStringLiteral("SELECT 'b' AS second, 7 AS first, NULL AS absent, 12.345 AS amount"));
+        QVERIFY(row.exec());
+        QVERIFY(row.next());
+        QCOMPARE(row.integer("first"), 7);
+        QCOMPARE(row.text("second"), QStringLiteral("b"));
+        QVERIFY(!row.text("absent").isNull());
+        QCOMPARE(row.money("amount").cents(), qint64(1235));
+
+        SqlQuery empty(db, QStringLiteral("SELECT id FROM students"));
+        QVERIFY(empty.exec());
+        QVERIFY(!empty.failed());
+        QVERIFY(!empty.next());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "Statement failed.*no such table.*missing_table")));
+        SqlQuery broken(db, QStringLiteral("SELECT id FROM missing_table"));
+        QString error;
+        QVERIFY(!broken.exec(&error));
+        QVERIFY(broken.failed());
+        QVERIFY(error.contains(QStringLiteral("no such table")));
+
+        // A statement prepared once runs for every row of a loop with fresh values.
+        QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE t (v INTEGER)")));
+        SqlQuery insert(db, QStringLiteral("INSERT INTO t (v) VALUES (?)"));
+        for (int v = 1; v <= 3; ++v)
+            QVERIFY(insert.add(v).exec());
+        QCOMPARE(count(QStringLiteral("SELECT SUM(v) FROM t")), 6);
+    }
+
+    // Guards nest: an inner failure undoes only the inner work, an outer one undoes both,
+    // and a guard left without a commit undoes its own.
+    void transactionsNestAsSavepoints() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE t (v INTEGER)")));
+        const auto insert = [&db](int v) {
+            return execStatement(db, QStringLiteral("INSERT INTO t (v) VALUES (%1)").arg(v));
+        };
+        {
+            TransactionGuard outer(db);
+            QVERIFY(outer.isOpen() && !outer.isNested());
+            QVERIFY(TransactionGuard::inTransaction(db));
+            QVERIFY(insert(1));
+            {
+                TransactionGuard inner(db);
+                QVERIFY(inner.isOpen() && inner.isNested());
+                QVERIFY(insert(2));
+            } // rolled back
+            {
+                TransactionGuard inner(db);
+                QVERIFY(insert(3));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(outer.commit());
+        }
+        QVERIFY(!TransactionGuard::inTransaction(db));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(v) FROM t")).toString(),
+                 QStringLiteral("1,3"));
+        {
+            TransactionGuard outer(db);
+            QVERIFY(insert(4));
+            TransactionGuard inner(db);
+            QVERIFY(insert(5));
+            QVERIFY(inner.commit());
+        } // the outer guard was never committed
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM t")), 2);
+    }
+
+    // While another program holds the write lock, a save fails with the driver's reason and
+    // leaves neither the learner nor an audit entry; the audit writer reports its own failure
+    // instead of dropping the entry silently. Once the lock is gone both work.
+    void busyFileFailsWritesInsteadOfDroppingThem() {
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int entriesBefore = count(QStringLiteral("SELECT COUNT(*) FROM audit_logs"));
+
+        OtherConnection other(scratch.path());
+        QVERIFY(other.ok());
+        QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        StudentRecord learner;
+        learner.admission_no = QStringLiteral("ADM-900");
+        learner.full_name = QStringLiteral("Locked Out");
+        QString error;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
+        QVERIFY(!dbm->saveStudent(learner, &error));
+        QVERIFY2(error.contains(QStringLiteral("locked")), qPrintable(error));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("locked")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("Audit entry NOTE not written")));
+        QVERIFY(!dbm->logAudit(QStringLiteral("NOTE"), QStringLiteral("while locked")));
+
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM audit_logs")), entriesBefore);
+        QVERIFY(dbm->saveStudent(learner, &error));
+        QVERIFY(dbm->logAudit(QStringLiteral("NOTE"), QStringLiteral("after")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM audit_logs")), entriesBefore + 2);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+
+    // A change whose audit entry cannot be written is not kept either.
+    void changeAndAuditEntryShareOneTransaction() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(), QStringLiteral("CREATE TRIGGER no_audit BEFORE INSERT ON audit_logs "
+                                                  "BEGIN SELECT RAISE(ABORT, 'audit refused'); END")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("audit refused")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("audit refused")));
+        StudentRecord learner;
+        learner.admission_no = QStringLiteral("ADM-901");
+        learner.full_name = QStringLiteral("Never Traced");
+        QString error;
+        QVERIFY(!DatabaseManager::instance()->saveStudent(learner, &error));
+        QVERIFY(error.contains(QStringLiteral("audit refused")));
+        QCOMPARE(count(QStringLiteral("SELECT COUNT(*) FROM students")), 0);
+    }
+
+    // The acting user signs entries while the scope lives, scopes nest, and the desktop's
+    // signed-in user is never touched.
+    void actingUserScopeSignsWithoutSwappingTheDesk() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(QStringLiteral("Principal"), QStringLiteral("desk")));
+        {
+            ActingUserScope portal(userWith(QStringLiteral("Teacher"), QStringLiteral("phone")));
+            QVERIFY(dbm->logAudit(QStringLiteral("A"), QString()));
+            {
+                ActingUserScope inner(userWith(QStringLiteral("Bursar"), QStringLiteral("inner")));
+                QVERIFY(dbm->logAudit(QStringLiteral("B"), QString()));
+            }
+            QVERIFY(dbm->logAudit(QStringLiteral("C"), QString()));
+            QCOMPARE(dbm->currentUser().username, QStringLiteral("desk"));
+        }
+        QVERIFY(dbm->logAudit(QStringLiteral("D"), QString()));
+        QCOMPARE(
+            scalar(scratch.db(), QStringLiteral("SELECT group_concat(actor, ',') FROM (SELECT actor FROM "
+                                                "audit_logs WHERE action IN ('A','B','C','D') ORDER BY id)"))
+                .toString(),
+            QStringLiteral("phone,inner,phone,desk"));
+
+        // The enrolment rule asks the acting user, not whoever sits at the desk.
+        ActingUserScope teacher(userWith(QStringLiteral("Teacher"), QStringLiteral("tr")));
+        StudentRecord learner;
+        learner.admission_no = QStringLiteral("ADM-902");
+        learner.full_name = QStringLiteral("Not Enrolled");
+        QString error;
+        QVERIFY(!dbm->saveStudent(learner, &error));
+        QVERIFY(error.contains(QStringLiteral("'Teacher' does not have authorization")));
+        QVERIFY(!dbm->deleteStudent(1, &error));
+        QCOMPARE(dbm->importStudentsCsv(QStringLiteral("ADM-1,Someone\n")).imported, 0);
+    }
+
+    // A worker thread writes through its own connection while the window's thread reads the
+    // register; both see one file.
+    void workerThreadWritesWhileTheWindowReads() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString mainConnection = dbm->database().connectionName();
+        constexpr int kLearners = 60;
+
+        QString workerConnection;
+        int workerSaved = 0;
+        QThread *worker = QThread::create([&] {
+            workerConnection = dbm->database().connectionName();
+            for (int i = 0; i < kLearners; ++i) {
+                StudentRecord learner;
+                learner.admission_no = QStringLiteral("ADM-W%1").arg(i, 3, 10, QLatin1Char('0'));
+                learner.full_name = QStringLiteral("Worker Learner %1").arg(i);
+                if (dbm->saveStudent(learner)) ++workerSaved;
+            }
+        });
+        worker->start();
+        int reads = 0;
+        while (!worker->isFinished()) {
+            dbm->fetchStudents(QString(), QString(), QString());
+            ++reads;
+            QThread::msleep(1);
+        }
+        worker->wait();
+        delete worker;
+
+        QVERIFY(reads > 0);
+        QCOMPARE(workerSaved, kLearners);
+        QVERIFY(!workerConnection.isEmpty());
+        QVERIFY(workerConnection != mainConnection);
+        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).size(), kLearners);
+        QVERIFY(dbm->verifyAuditChain());
+        // The worker's connection went with its thread.
+        QVERIFY(!QSqlDatabase::contains(workerConnection));
+    }
+
+    // A migration that fails for any reason but its column being there stops the open with
+    // the step and the reason; the file is left to be mended, not half-migrated.
+    void failingMigrationFailsTheOpen_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("locked by another program") << "lock"
+                                                   << "locked";
+        QTest::newRow("view in place of a table") << "view"
+                                                  << "view";
+    }
+
+    void failingMigrationFailsTheOpen() {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        DatabaseManager::setBusyTimeout(100);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.sqlite3"));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        dbm->closeDatabase();
+        {
+            OtherConnection older(path);
+            QVERIFY(older.ok());
+            if (setup == QLatin1String("view")) {
+                // An older file where the subjects are a view without the curriculum column.
+                QVERIFY(older.exec(QStringLiteral("DROP TABLE school_subjects")));
+                QVERIFY(older.exec(QStringLiteral("CREATE VIEW school_subjects AS SELECT 1 AS id")));
+            } else {
+                QVERIFY(older.exec(QStringLiteral("ALTER TABLE assessments DROP COLUMN points_real")));
+            }
+        }
+        OtherConnection other(path);
+        if (setup == QLatin1String("lock")) QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        QVERIFY(!dbm->openDatabase(path));
+        QVERIFY2(dbm->openError().contains(reason, Qt::CaseInsensitive), qPrintable(dbm->openError()));
+        QVERIFY(!dbm->isOpen());
+        if (setup == QLatin1String("lock")) {
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(dbm->openDatabase(path));
+            QCOMPARE(scalar(dbm->database(),
+                            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('assessments') "
+                                           "WHERE name = 'points_real'"))
+                         .toInt(),
+                     1);
+            dbm->closeDatabase();
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(DataLayerTest)
+#include "tst_data_layer.moc"

@@ -1,0 +1,111 @@
+// Every role rule, one table each: the words a rule looks for, in any case and with blanks
+// around them, and the roles it must not let through.
+
+#include "core/security/AccessPolicy.h"
+
+#include <QTest>
+
+using namespace quellora;
+
+namespace {
+
+const QList<int> kEveryPage = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+} // namespace
+
+class AccessPolicyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pages_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("principal") << "Principal" << kEveryPage;
+        QTest::newRow("deputy principal, any case") << "DEPUTY principal" << kEveryPage;
+        QTest::newRow("principal before teacher") << "Principal / Teacher" << kEveryPage;
+        const QList<int> teacher = {0, 1, 2, 4, 5, 7, 11, 12, 13, 16};
+        QTest::newRow("teacher with blanks") << " Teacher " << teacher;
+        QTest::newRow("teacher-librarian") << "Teacher-Librarian" << teacher;
+        QTest::newRow("finance clerk is bursary") << "Finance Clerk" << QList<int>{0, 1, 3, 4, 9, 15, 16};
+        QTest::newRow("receptionist") << "Receptionist" << QList<int>{0, 1, 4, 5, 8, 16};
+        QTest::newRow("nurse") << "School Nurse" << QList<int>{0, 1, 5, 16};
+        QTest::newRow("librarian") << "Librarian" << QList<int>{0, 1, 4, 8};
+        QTest::newRow("storekeeper") << "Storekeeper" << QList<int>{0, 1, 3, 4, 8};
+        QTest::newRow("nobody") << "" << QList<int>{0};
+        QTest::newRow("unknown") << "Groundsman" << QList<int>{0};
+    }
+    void pages() {
+        QFETCH(QString, role);
+        QFETCH(QList<int>, pages);
+        for (int page = -1; page <= AccessPolicy::PageCount; ++page)
+            QVERIFY2(AccessPolicy::roleMayOpenPage(page, role) == pages.contains(page),
+                     qPrintable(QStringLiteral("page %1").arg(page)));
+    }
+
+    // A module switched off closes its page even to a principal; other pages stay open.
+    void modulesClosePages() {
+        const auto off = [](const QString &module) { return module != QLatin1String("library"); };
+        QVERIFY(!AccessPolicy::canAccessPage(AccessPolicy::LibraryPage, QStringLiteral("Principal"), off));
+        QVERIFY(AccessPolicy::canAccessPage(AccessPolicy::ExamStudioPage, QStringLiteral("Principal"), off));
+        QCOMPARE(AccessPolicy::moduleOfPage(AccessPolicy::DevicesPage), QStringLiteral("biometrics"));
+        QCOMPARE(AccessPolicy::moduleOfPage(AccessPolicy::ExamStudioPage), QStringLiteral("exam_studio"));
+        QVERIFY(AccessPolicy::moduleOfPage(AccessPolicy::StudentsPage).isEmpty());
+    }
+
+    void roleRules_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("principalOrAdmin");
+        QTest::addColumn<bool>("enrols");
+        QTest::addColumn<bool>("storeOnly");
+        QTest::addColumn<bool>("scopedTeacher");
+        QTest::newRow("principal") << "Principal" << true << true << false << false;
+        QTest::newRow("system admin, blanks") << " System Admin " << true << true << false << false;
+        QTest::newRow("secretary, capitals") << "SECRETARY" << false << true << false << false;
+        QTest::newRow("finance clerk") << "Finance Clerk" << false << true << false << false;
+        QTest::newRow("teacher") << "Teacher" << false << false << false << true;
+        QTest::newRow("teacher in capitals") << "TEACHER" << false << false << false << true;
+        QTest::newRow("senior teacher is not narrowed")
+            << "Senior Teacher" << false << false << false << false;
+        QTest::newRow("teacher with a blank is not narrowed")
+            << "Teacher " << false << false << false << false;
+        QTest::newRow("storekeeper") << "Storekeeper" << false << false << true << false;
+        QTest::newRow("inventory officer") << "Inventory Officer" << false << false << true << false;
+        QTest::newRow("store and bursary") << "Bursar / Store" << false << false << false << false;
+        QTest::newRow("store administrator") << "Store Administrator" << true << true << false << false;
+        QTest::newRow("bursar") << "Bursar" << false << false << false << false;
+        QTest::newRow("nobody") << "" << false << false << false << false;
+    }
+    void roleRules() {
+        QFETCH(QString, role);
+        QFETCH(bool, principalOrAdmin);
+        QFETCH(bool, enrols);
+        QFETCH(bool, storeOnly);
+        QFETCH(bool, scopedTeacher);
+        QCOMPARE(AccessPolicy::isPrincipalOrAdmin(role), principalOrAdmin);
+        QCOMPARE(AccessPolicy::canEnrol(role), enrols);
+        QCOMPARE(AccessPolicy::isStoreOnly(role), storeOnly);
+        QCOMPARE(AccessPolicy::isScopedTeacher(role), scopedTeacher);
+    }
+
+    // The fee lock holds back every report-card output except for principals and administrators.
+    void reportCardRelease_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("teacher, locked") << "Teacher" << true << false;
+        QTest::newRow("teacher, cleared") << "Teacher" << false << true;
+        QTest::newRow("bursar, locked") << "Bursar" << true << false;
+        QTest::newRow("principal, locked") << "principal" << true << true;
+        QTest::newRow("administrator, locked") << "Administrator" << true << true;
+        QTest::newRow("nobody, locked") << "" << true << false;
+    }
+    void reportCardRelease() {
+        QFETCH(QString, role);
+        QFETCH(bool, locked);
+        QFETCH(bool, released);
+        QCOMPARE(AccessPolicy::canReleaseReportCard(role, locked), released);
+    }
+};
+
+QTEST_GUILESS_MAIN(AccessPolicyTest)
+#include "tst_access_policy.moc"
