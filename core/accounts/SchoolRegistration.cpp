@@ -4,6 +4,7 @@
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/security/PasswordHash.h"
 
 namespace quellora {
@@ -109,6 +110,9 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     if (hash.isEmpty())
         return refuse(error, QStringLiteral("The administrator's password could not be hashed."));
 
+    // The account and its audit entry are one change.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SqlQuery account(
         m_db, QStringLiteral(
                   "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, "
@@ -121,20 +125,24 @@ bool SchoolRegistration::registerSchool(const SchoolProfile &profile, bool clear
     account.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
     if (!account.exec(error)) return false;
 
+    const bool returned = account.next();
     UserRecord admin;
-    admin.id = account.next() ? account.integer("id") : 1;
+    admin.id = returned ? account.integer("id") : 1;
     account.finish();
     admin.username = username;
     admin.fullName = fullName;
     admin.role = QStringLiteral("Principal");
     admin.active = true;
-    if (administrator) *administrator = admin;
 
     // One pass over the template: a school name holding "%2" must stay as typed.
-    AuditTrail(m_db, username)
-        .append(QStringLiteral("SCHOOL_REGISTERED"),
-                QStringLiteral("Registered '%1' under curriculum [%2] by %3")
-                    .arg(profile.schoolName.trimmed(), curricula.join(QStringLiteral(", ")), username));
+    if (!AuditTrail(m_db, username)
+             .append(QStringLiteral("SCHOOL_REGISTERED"),
+                     QStringLiteral("Registered '%1' under curriculum [%2] by %3")
+                         .arg(profile.schoolName.trimmed(), curricula.join(QStringLiteral(", ")), username),
+                     error) ||
+        !transaction.commit(error))
+        return false;
+    if (administrator) *administrator = admin;
     return true;
 }
 

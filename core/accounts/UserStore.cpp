@@ -85,7 +85,11 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
     }
 
     bool needsRewrite = false;
-    if (verifyPasswordHash(password, hash, salt, &needsRewrite)) {
+    const bool verified = verifyPasswordHash(password, hash, salt, &needsRewrite);
+    // The counter and its audit entry are one change: a file too busy for the entry must not
+    // count the attempt either, or the lockout would run ahead of its own trail.
+    TransactionGuard transaction(m_db);
+    if (verified) {
         const QString upgraded =
             needsRewrite ? formatPasswordHash(password, QByteArray(), kPasswordHashIterations) : QString();
         SqlQuery reset(m_db,
@@ -96,6 +100,7 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
                                             "password_salt = 'pbkdf2_v1', password_hash = ? WHERE id = ?"));
         if (!upgraded.isEmpty()) reset.add(upgraded);
         reset.add(id);
+        // An account row that refuses the reset still signs in: the password was right.
         reset.exec();
 
         UserRecord signedIn;
@@ -110,27 +115,32 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
         AuditTrail(m_db, storedUsername)
             .append(QStringLiteral("USER_LOGIN"),
                     QStringLiteral("Authenticated user %1 (%2)").arg(storedUsername, role));
+        transaction.commit();
         return true;
     }
 
     const int newCount = failedAttempts + 1;
-    if (newCount >= kMaxFailedAttempts) {
-        SqlQuery count(m_db,
-                       QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ? WHERE id = ?"));
-        count.add(now.addSecs(kLockSeconds).toString(Qt::ISODate)).add(id);
-        count.exec();
-        audit().append(
-            QStringLiteral("USER_LOCKOUT"),
-            QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts").arg(storedUsername));
+    const bool lockNow = newCount >= kMaxFailedAttempts;
+    SqlQuery count(m_db, lockNow ? QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = ? "
+                                                  "WHERE id = ?")
+                                 : QStringLiteral("UPDATE users SET failed_attempts = ?, locked_until = '' "
+                                                  "WHERE id = ?"));
+    count.add(lockNow ? QVariant(now.addSecs(kLockSeconds).toString(Qt::ISODate)) : QVariant(newCount))
+        .add(id);
+    if (count.exec()) {
+        if (lockNow)
+            audit().append(QStringLiteral("USER_LOCKOUT"),
+                           QStringLiteral("Locked account %1 for 15 minutes after 5 failed attempts")
+                               .arg(storedUsername));
+        else
+            audit().append(QStringLiteral("AUTH_FAILED"),
+                           QStringLiteral("Failed password attempt #%1 for user %2")
+                               .arg(QString::number(newCount), storedUsername));
+        transaction.commit();
+    }
+    if (lockNow)
         return refuse(error,
                       QStringLiteral("Too many failed login attempts. Account locked for 15 minutes."));
-    }
-    SqlQuery count(m_db,
-                   QStringLiteral("UPDATE users SET failed_attempts = ?, locked_until = '' WHERE id = ?"));
-    count.add(newCount).add(id);
-    count.exec();
-    audit().append(QStringLiteral("AUTH_FAILED"), QStringLiteral("Failed password attempt #%1 for user %2")
-                                                      .arg(QString::number(newCount), storedUsername));
     return refuse(error,
                   QStringLiteral("Invalid username or password (%1 attempt(s) remaining before lockout).")
                       .arg(kMaxFailedAttempts - newCount));

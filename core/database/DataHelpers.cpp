@@ -1,5 +1,7 @@
 #include "core/database/DataHelpers.h"
 
+#include "core/database/SqlQuery.h"
+
 #include "core/curriculum/CurriculumRegistry.h"
 
 #include <QFileInfo>
@@ -119,9 +121,7 @@ bool runStatement(QSqlQuery &query, QString *error) {
 int countTableRows(const QSqlDatabase &db, const QString &table) {
     // The name is formatted into the statement, so only the schema's own names may pass.
     if (!isSchemaTable(table)) return 0;
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)) || !query.next()) return 0;
-    return query.value(0).toInt();
+    return queryScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
 } // namespace quellora
