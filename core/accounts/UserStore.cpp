@@ -19,6 +19,21 @@ constexpr int kMaxUsernameSuffix = 999;
 
 const QLatin1String kDefaultStaffPassword("plimbow804");
 
+// A well-formed hash of the current strength that no password matches. Checking a typed
+// password against it costs what checking a real account costs, so a refusal takes as long
+// for a name that does not exist, is disabled or is locked as for a wrong password, and the
+// time of a reply does not tell which account names exist.
+const QString &decoyHash() {
+    static const QString hash =
+        QStringLiteral("pbkdf2_sha256$%1$%2$%3")
+            .arg(QString::number(kPasswordHashIterations), QString(32, u'0'), QString(64, u'0'));
+    return hash;
+}
+
+void spendOneDerivation(const QString &password) {
+    verifyPasswordHash(password, decoyHash(), QString());
+}
+
 int remainingLockMinutes(qint64 seconds) {
     if (seconds <= 60) return 1;
     return int((seconds + 59) / 60);
@@ -56,8 +71,10 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
                                    "COALESCE(locked_until, '') AS locked_until FROM users "
                                    "WHERE username = ?"));
     lookup.add(username.trimmed());
-    if (!lookup.exec() || !lookup.next())
+    if (!lookup.exec() || !lookup.next()) {
+        spendOneDerivation(password);
         return refuse(error, QStringLiteral("Invalid username or password."));
+    }
     const int id = lookup.integer("id");
     const QString storedUsername = lookup.text("username");
     const QString fullName = lookup.text("full_name");
@@ -69,12 +86,16 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
     const QString lockText = lookup.text("locked_until");
     lookup.finish();
 
-    if (active == 0) return refuse(error, QStringLiteral("This user account has been disabled."));
+    if (active == 0) {
+        spendOneDerivation(password);
+        return refuse(error, QStringLiteral("This user account has been disabled."));
+    }
 
     const QDateTime now = Clock::currentDateTimeUtc();
     if (!lockText.isEmpty()) {
         const QDateTime lockEnd = QDateTime::fromString(lockText, Qt::ISODate);
         if (lockEnd.isValid() && lockEnd > now) {
+            spendOneDerivation(password);
             audit().append(
                 QStringLiteral("AUTH_LOCKED_ATTEMPT"),
                 QStringLiteral("Blocked login attempt while locked for user %1").arg(storedUsername));

@@ -9,6 +9,7 @@
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
@@ -41,6 +42,9 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
     }
     return true;
 }
+
+constexpr QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 
 // A worker thread's own connection, removed when the thread ends.
 struct ThreadConnection {
@@ -128,7 +132,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
         const QString folder = defaultDatabaseFolder();
         // The folder also holds the per-machine key, so it is made owner-only from the start.
         if (!QFileInfo(folder).isDir() && QDir().mkpath(QFileInfo(folder).absolutePath()))
-            QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QDir().mkdir(folder, kOwnerOnlyFolder);
         target = folder + QStringLiteral("/quellora_standalone.sqlite3");
     }
     {
@@ -138,8 +142,16 @@ bool DatabaseManager::openDatabase(const QString &path) {
     }
     m_ownerThread = QThread::currentThread();
     m_openError.clear();
+    // The file holds password hashes and medical notes: whatever made it readable to others
+    // (an older version, a copy, a restore), it is the owner's alone again at every open, and so
+    // is the default data folder, which also holds the per-machine key.
+    if (path.isEmpty()) QFile::setPermissions(QFileInfo(target).absolutePath(), kOwnerOnlyFolder);
 
-    if (!openConnection(&m_openError) || !createSchema()) {
+    const bool connected = openConnection(&m_openError);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo(target + suffix).isFile()) QFile::setPermissions(target + suffix, kOwnerOnlyFile);
+    }
+    if (!connected || !createSchema()) {
         closeDatabase();
         return false;
     }
@@ -165,6 +177,11 @@ bool DatabaseManager::openConnection(QString *error) {
         return false;
     }
     if (!configureConnection(db, error)) return false;
+    if (sqliteIsReadOnly(db)) {
+        *error = QStringLiteral("The database file can only be read, so nothing could be saved: %1")
+                     .arg(m_databasePath);
+        return false;
+    }
     // The journal mode is a property of the file; asking for it also proves the file is a
     // database this program can write to.
     SqlQuery journal(db, QStringLiteral("PRAGMA journal_mode = WAL"));

@@ -1,11 +1,9 @@
 #include "core/database/TransactionGuard.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 
 #include <QAtomicInteger>
-#include <QSqlDriver>
-
-#include <sqlite3.h>
 
 namespace quellora {
 
@@ -16,10 +14,7 @@ QAtomicInteger<quint64> g_savepointSerial;
 } // namespace
 
 bool TransactionGuard::inTransaction(const QSqlDatabase &db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return false;
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
-    return connection && sqlite3_get_autocommit(connection) == 0;
+    return sqliteInTransaction(db);
 }
 
 TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {

@@ -6,6 +6,8 @@ target_sources(quellora_core PRIVATE
     database/SqlQuery.cpp
     database/TransactionGuard.h
     database/TransactionGuard.cpp
+    database/SqliteHandle.h
+    database/SqliteHandle.cpp
     database/SettingsStore.h
     database/SettingsStore.cpp
     database/Schema.h

@@ -1,5 +1,7 @@
 #include "core/security/Crypto.h"
 
+#include <QAtomicInteger>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
@@ -58,10 +60,19 @@ QString randomHex(int n) {
     return QString::fromLatin1(raw.toHex());
 }
 
+namespace {
+QAtomicInteger<quint64> g_derivations;
+} // namespace
+
+quint64 pbkdf2DerivationCount() {
+    return g_derivations.loadRelaxed();
+}
+
 bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength,
                   QByteArray *outKey) {
     if (!outKey || salt.isEmpty() || iterations < kPbkdf2MinIterations || keyLength < 1) return false;
     if (!fitsInt(password) || !fitsInt(salt)) return false;
+    ++g_derivations;
     QByteArray key(keyLength, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), bytes(salt), int(salt.size()),
                           iterations, EVP_sha256(), keyLength,

@@ -29,6 +29,9 @@ QString randomHex(int n);
 // 1000 iterations or a key length below 1. The password may be empty.
 bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int keyLength,
                   QByteArray *outKey);
+// How many derivations pbkdf2Sha256 has run in this process: lets a test see that two paths
+// cost the same work without timing them.
+quint64 pbkdf2DerivationCount();
 
 // AES-256-GCM with a fresh 12-byte IV drawn here and a 16-byte tag. Empty additional
 // data is not passed to the cipher at all.

@@ -7,13 +7,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QProcess>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTextStream>
+
+#include <unistd.h>
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -868,6 +873,72 @@ private slots:
         dbm->setSandboxState(QString(), QString());
     }
 
+    // An older copy, a restore or another program may have left the data open to every local
+    // user; each open makes the default folder and the file the owner's alone again.
+    void filesAreMadeOwnerOnlyAtEveryOpen() {
+        const QString folder = DatabaseManager::defaultDatabaseFolder();
+        const QString file = folder + QStringLiteral("/quellora_standalone.sqlite3");
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase());
+        dbm->closeDatabase();
+        const QFile::Permissions open =
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+        QVERIFY(QFile::setPermissions(folder, open | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(file, open));
+
+        QVERIFY(dbm->openDatabase());
+        const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        for (const QString &path : QStringList{folder, file, file + u"-wal"_s, file + u"-shm"_s}) {
+            QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+            QVERIFY2(!(QFileInfo(path).permissions() & others), qPrintable(path));
+        }
+    }
+
+    // A file that can only be read would open as if all were well and then lose every save;
+    // the open fails and says why. Run as an ordinary user, since root may write anyway.
+    void readOnlyFileFailsTheOpen_data() {
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file read-only") << true << "can only be read";
+        QTest::newRow("file and folder read-only") << false << "readonly";
+    }
+
+    void readOnlyFileFailsTheOpen() {
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7777)));
+        const QString path = dir.filePath(QStringLiteral("school.sqlite3"));
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->openDatabase(path));
+        dbm->closeDatabase();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        if (!folderWritable)
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                          QFile::ExeGroup | QFile::ReadOther |
+                                                          QFile::ExeOther));
+
+        // The other user must be able to reach the file through the test's private folders.
+        for (QDir up(dir.path()); up.cdUp() && up.path() != QDir::rootPath();) {
+            const QFileInfo info(up.path());
+            if (info.ownerId() == ::geteuid())
+                QFile::setPermissions(up.path(), info.permissions() | QFile::ExeGroup | QFile::ExeOther);
+        }
+        QStringList command = {QCoreApplication::applicationFilePath(), QStringLiteral("--open-only"), path};
+        if (::geteuid() == 0)
+            command = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                  QStringLiteral("--clear-groups")} +
+                      command;
+        QProcess child;
+        child.start(::geteuid() == 0 ? QStringLiteral("setpriv") : command.takeFirst(), command);
+        QVERIFY(child.waitForFinished(30000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::Permissions(0x7700)));
+        QCOMPARE(child.exitCode(), 1);
+        QVERIFY2(output.contains(reason), qPrintable(output));
+    }
+
     void failingReturnFromSandboxReportsIt() {
         QTemporaryDir dir;
         auto *dbm = DatabaseManager::instance();
@@ -899,5 +970,18 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DatabaseTest)
+// "--open-only <path>" opens one file and prints why it failed: the read-only case runs it as
+// another user.
+int main(int argc, char *argv[]) {
+    if (argc == 3 && qstrcmp(argv[1], "--open-only") == 0) {
+        QCoreApplication app(argc, argv);
+        auto *dbm = DatabaseManager::instance();
+        const bool opened = dbm->openDatabase(QString::fromLocal8Bit(argv[2]));
+        QTextStream(stdout) << dbm->openError() << Qt::endl;
+        return opened ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    DatabaseTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_database.moc"

@@ -1,4 +1,5 @@
 #include "core/database/Clock.h"
+#include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
 #include "support/TestDatabase.h"
 
@@ -200,8 +201,12 @@ private slots:
         UserRecord user;
         user.id = -1;
         QString message = QStringLiteral("untouched");
+        const quint64 derivationsBefore = pbkdf2DerivationCount();
         QCOMPARE(dbm->authenticateUser(typed, password, &user, &message), ok);
         QCOMPARE(message, ok ? QStringLiteral("untouched") : error);
+        // Every answer costs one password derivation, so its time does not tell an unknown,
+        // disabled or locked name from a wrong password.
+        QCOMPARE(pbkdf2DerivationCount() - derivationsBefore, quint64(1));
         if (ok) {
             QCOMPARE(user.username, QStringLiteral("amina"));
             QCOMPARE(user.fullName, QStringLiteral("Amina Njeri"));
