@@ -3,6 +3,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
+#include "core/attendance/AttendanceStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -215,6 +216,10 @@ UserRecord DatabaseManager::actingUser() const {
     return m_currentUser;
 }
 
+AttendanceStore DatabaseManager::attendance() const {
+    return AttendanceStore(database(), actingUser());
+}
+
 StudentStore DatabaseManager::learners() const {
     return StudentStore(database(), actingUser());
 }
@@ -349,6 +354,35 @@ bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const 
 
 QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
     return auditTrail().newest(limit);
+}
+
+// --- attendance
+
+QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
+                                                                 const QString &date) const {
+    return attendance().fetchAttendanceRegister(grade, date);
+}
+
+QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit) const {
+    return attendance().fetchStudentAttendanceHistory(studentId, limit);
+}
+
+bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date,
+                                           AttendanceRecord *record) const {
+    return attendance().fetchAttendanceEntry(studentId, date, record);
+}
+
+bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,
+                                         const QString &remarks, QString *error) {
+    return attendance().saveAttendanceMark(studentId, date, status, remarks, error);
+}
+
+bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
+    return attendance().saveAttendanceRegister(records, error);
+}
+
+int DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
+    return attendance().countPresentToday(grade, stream);
 }
 
 // --- users and sign-in

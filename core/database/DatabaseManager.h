@@ -19,6 +19,7 @@
 
 namespace quellora {
 
+class AttendanceStore;
 class AuditTrail;
 class SettingsStore;
 class StudentStore;
@@ -222,6 +223,7 @@ public:
     UserRecord actingUser() const;
 
     // --- the areas' stores, on the calling thread's connection, acting for actingUser()
+    AttendanceStore attendance() const;
     StudentStore learners() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
