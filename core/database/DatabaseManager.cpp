@@ -12,6 +12,7 @@
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -220,6 +221,10 @@ AttendanceStore DatabaseManager::attendance() const {
     return AttendanceStore(database(), actingUser());
 }
 
+TimetableStore DatabaseManager::timetable() const {
+    return TimetableStore(database(), actingUser());
+}
+
 StudentStore DatabaseManager::learners() const {
     return StudentStore(database(), actingUser());
 }
@@ -383,6 +388,53 @@ bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &reco
 
 int DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
     return attendance().countPresentToday(grade, stream);
+}
+
+// --- timetable, duties and relief
+
+QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForTeacher(int teacherId,
+                                                                      const QString &weekday) const {
+    return timetable().fetchTimetableForTeacher(teacherId, weekday);
+}
+
+QList<TimetableEntryRecord> DatabaseManager::fetchAllTimetableEntries() const {
+    return timetable().fetchAllTimetableEntries();
+}
+
+QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForGrade(const QString &grade) const {
+    return timetable().fetchTimetableForGrade(grade);
+}
+
+bool DatabaseManager::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
+    return timetable().saveTimetableEntry(entry, error);
+}
+
+bool DatabaseManager::deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot) {
+    return timetable().deleteTimetableSlot(grade, weekday, slot);
+}
+
+bool DatabaseManager::clearTimetable() {
+    return timetable().clearTimetable();
+}
+
+QList<TeacherDutyRecord> DatabaseManager::fetchTeacherDuties(const QString &week) const {
+    return timetable().fetchTeacherDuties(week);
+}
+
+bool DatabaseManager::saveTeacherDuty(const TeacherDutyRecord &duty, QString *error) {
+    return timetable().saveTeacherDuty(duty, error);
+}
+
+bool DatabaseManager::clearTeacherDuties() {
+    return timetable().clearTeacherDuties();
+}
+
+QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QString &date) const {
+    return timetable().fetchReliefAssignments(date);
+}
+
+bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {
+    return timetable().addReliefAssignment(relief, error);
 }
 
 // --- users and sign-in

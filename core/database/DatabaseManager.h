@@ -23,6 +23,7 @@ class AttendanceStore;
 class AuditTrail;
 class SettingsStore;
 class StudentStore;
+class TimetableStore;
 class UserStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
@@ -224,6 +225,7 @@ public:
 
     // --- the areas' stores, on the calling thread's connection, acting for actingUser()
     AttendanceStore attendance() const;
+    TimetableStore timetable() const;
     StudentStore learners() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
