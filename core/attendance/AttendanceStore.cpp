@@ -33,14 +33,6 @@ AttendanceRecord readMark(const SqlQuery &q) {
     return r;
 }
 
-QList<AttendanceRecord> readMarks(SqlQuery &query) {
-    QList<AttendanceRecord> marks;
-    if (!query.exec()) return marks;
-    while (query.next())
-        marks.append(readMark(query));
-    return marks;
-}
-
 SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QString &status,
                    const QString &remarks) {
     return query.add(studentId).add(textOrEmpty(date)).add(textOrEmpty(status)).add(textOrEmpty(remarks));
@@ -59,13 +51,13 @@ QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &
                                   "WHERE s.status = 'Active' AND (:grade = 'All Grades' OR "
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
-    return readMarks(query);
+    return readRows(query, readMark);
 }
 
 QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" ORDER BY a.att_date DESC LIMIT ?"));
     query.add(studentId).add(std::max(limit, 1));
-    return readMarks(query);
+    return readRows(query, readMark);
 }
 
 bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date,

@@ -13,22 +13,47 @@ const QLatin1String
                       "COALESCE(st.full_name, 'Unassigned') AS teacher_name, t.room FROM timetable_entries t "
                       "LEFT JOIN staff st ON st.id = t.teacher_id");
 
-QList<TimetableEntryRecord> readTimetable(SqlQuery &query) {
-    QList<TimetableEntryRecord> entries;
-    if (!query.exec()) return entries;
-    while (query.next()) {
-        TimetableEntryRecord r;
-        r.id = query.integer("id");
-        r.grade_level = query.text("grade_level");
-        r.day_of_week = query.text("day_of_week");
-        r.slot_label = query.text("slot_label");
-        r.subject = query.text("subject");
-        r.teacher_id = query.integer("teacher_id");
-        r.teacher_name = query.text("teacher_name");
-        r.room = query.text("room");
-        entries.append(r);
-    }
-    return entries;
+TimetableEntryRecord readLesson(const SqlQuery &q) {
+    TimetableEntryRecord r;
+    r.id = q.integer("id");
+    r.grade_level = q.text("grade_level");
+    r.day_of_week = q.text("day_of_week");
+    r.slot_label = q.text("slot_label");
+    r.subject = q.text("subject");
+    r.teacher_id = q.integer("teacher_id");
+    r.teacher_name = q.text("teacher_name");
+    r.room = q.text("room");
+    return r;
+}
+
+TeacherDutyRecord readDuty(const SqlQuery &q) {
+    TeacherDutyRecord r;
+    r.id = q.integer("id");
+    r.teacher_id = q.integer("teacher_id");
+    r.teacher_name = q.text("teacher_name");
+    r.staff_no = q.text("staff_no");
+    r.week_label = q.text("week_label");
+    r.duty_area = q.text("duty_area");
+    r.duty_days = q.text("duty_days");
+    r.occurrence_report = q.text("occurrence_report");
+    r.status = q.text("status");
+    return r;
+}
+
+ReliefAssignmentRecord readRelief(const SqlQuery &q) {
+    ReliefAssignmentRecord r;
+    r.id = q.integer("id");
+    r.date_iso = q.text("date_iso");
+    r.grade_level = q.text("grade_level");
+    r.day_of_week = q.text("day_of_week");
+    r.slot_label = q.text("slot_label");
+    r.subject = q.text("subject");
+    r.absent_teacher_id = q.integer("absent_teacher_id");
+    r.absent_teacher_name = q.text("absent_teacher_name");
+    r.relief_teacher_id = q.integer("relief_teacher_id");
+    r.relief_teacher_name = q.text("relief_teacher_name");
+    r.reason = q.text("reason");
+    return r;
 }
 
 } // namespace
@@ -41,20 +66,20 @@ QList<TimetableEntryRecord> TimetableStore::fetchTimetableForTeacher(int teacher
                              QLatin1String(" ORDER BY t.slot_label ASC"));
     query.add(teacherId);
     if (!day.isEmpty()) query.add(day);
-    return readTimetable(query);
+    return readRows(query, readLesson);
 }
 
 QList<TimetableEntryRecord> TimetableStore::fetchAllTimetableEntries() const {
     SqlQuery query(m_db,
                    kTimetableColumns +
                        QLatin1String(" ORDER BY t.grade_level ASC, t.day_of_week ASC, t.slot_label ASC"));
-    return readTimetable(query);
+    return readRows(query, readLesson);
 }
 
 QList<TimetableEntryRecord> TimetableStore::fetchTimetableForGrade(const QString &grade) const {
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.grade_level = ?"));
     query.add(textOrEmpty(grade));
-    return readTimetable(query);
+    return readRows(query, readLesson);
 }
 
 bool TimetableStore::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
@@ -107,7 +132,6 @@ bool TimetableStore::clearTimetable() {
 }
 
 QList<TeacherDutyRecord> TimetableStore::fetchTeacherDuties(const QString &week) const {
-    QList<TeacherDutyRecord> duties;
     const QString filter = week.trimmed();
     SqlQuery query(
         m_db,
@@ -118,21 +142,7 @@ QList<TeacherDutyRecord> TimetableStore::fetchTeacherDuties(const QString &week)
             (filter.isEmpty() ? QString() : QStringLiteral(" WHERE d.week_label LIKE :w")) +
             QLatin1String(" ORDER BY d.id ASC"));
     if (!filter.isEmpty()) query.bind(QStringLiteral(":w"), QStringLiteral("%%1%").arg(filter));
-    if (!query.exec()) return duties;
-    while (query.next()) {
-        TeacherDutyRecord r;
-        r.id = query.integer("id");
-        r.teacher_id = query.integer("teacher_id");
-        r.teacher_name = query.text("teacher_name");
-        r.staff_no = query.text("staff_no");
-        r.week_label = query.text("week_label");
-        r.duty_area = query.text("duty_area");
-        r.duty_days = query.text("duty_days");
-        r.occurrence_report = query.text("occurrence_report");
-        r.status = query.text("status");
-        duties.append(r);
-    }
-    return duties;
+    return readRows(query, readDuty);
 }
 
 bool TimetableStore::saveTeacherDuty(const TeacherDutyRecord &duty, QString *error) {
@@ -162,7 +172,6 @@ bool TimetableStore::clearTeacherDuties() {
 }
 
 QList<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignments(const QString &date) const {
-    QList<ReliefAssignmentRecord> reliefs;
     const QString day = date.trimmed();
     SqlQuery query(
         m_db,
@@ -175,23 +184,7 @@ QList<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignments(const QStri
             (day.isEmpty() ? QString() : QStringLiteral(" WHERE r.date_iso = ?")) +
             QLatin1String(" ORDER BY r.id DESC"));
     if (!day.isEmpty()) query.add(day);
-    if (!query.exec()) return reliefs;
-    while (query.next()) {
-        ReliefAssignmentRecord r;
-        r.id = query.integer("id");
-        r.date_iso = query.text("date_iso");
-        r.grade_level = query.text("grade_level");
-        r.day_of_week = query.text("day_of_week");
-        r.slot_label = query.text("slot_label");
-        r.subject = query.text("subject");
-        r.absent_teacher_id = query.integer("absent_teacher_id");
-        r.absent_teacher_name = query.text("absent_teacher_name");
-        r.relief_teacher_id = query.integer("relief_teacher_id");
-        r.relief_teacher_name = query.text("relief_teacher_name");
-        r.reason = query.text("reason");
-        reliefs.append(r);
-    }
-    return reliefs;
+    return readRows(query, readRelief);
 }
 
 bool TimetableStore::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {
