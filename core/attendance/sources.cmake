@@ -1,2 +1,4 @@
 target_sources(quellora_core PRIVATE
-    attendance/AttendanceRecords.h)
+    attendance/AttendanceRecords.h
+    attendance/AttendanceStore.h
+    attendance/AttendanceStore.cpp)

@@ -3,6 +3,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
+#include "core/attendance/AttendanceStore.h"
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -13,6 +14,7 @@
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -241,6 +243,14 @@ UserRecord DatabaseManager::actingUser() const {
     return m_currentUser;
 }
 
+AttendanceStore DatabaseManager::attendance() const {
+    return AttendanceStore(database(), actingUser());
+}
+
+TimetableStore DatabaseManager::timetable() const {
+    return TimetableStore(database(), actingUser());
+}
+
 StudentStore DatabaseManager::learners() const {
     return StudentStore(database(), actingUser());
 }
@@ -375,6 +385,82 @@ bool DatabaseManager::verifyAuditChain(int *examinedCount, int *brokenId) const 
 
 QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
     return auditTrail().newest(limit);
+}
+
+// --- attendance
+
+QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
+                                                                 const QString &date) const {
+    return attendance().fetchAttendanceRegister(grade, date);
+}
+
+QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit) const {
+    return attendance().fetchStudentAttendanceHistory(studentId, limit);
+}
+
+bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date,
+                                           AttendanceRecord *record) const {
+    return attendance().fetchAttendanceEntry(studentId, date, record);
+}
+
+bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,
+                                         const QString &remarks, QString *error) {
+    return attendance().saveAttendanceMark(studentId, date, status, remarks, error);
+}
+
+bool DatabaseManager::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
+    return attendance().saveAttendanceRegister(records, error);
+}
+
+int DatabaseManager::countPresentToday(const QString &grade, const QString &stream) const {
+    return attendance().countPresentToday(grade, stream);
+}
+
+// --- timetable, duties and relief
+
+QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForTeacher(int teacherId,
+                                                                      const QString &weekday) const {
+    return timetable().fetchTimetableForTeacher(teacherId, weekday);
+}
+
+QList<TimetableEntryRecord> DatabaseManager::fetchAllTimetableEntries() const {
+    return timetable().fetchAllTimetableEntries();
+}
+
+QList<TimetableEntryRecord> DatabaseManager::fetchTimetableForGrade(const QString &grade) const {
+    return timetable().fetchTimetableForGrade(grade);
+}
+
+bool DatabaseManager::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
+    return timetable().saveTimetableEntry(entry, error);
+}
+
+bool DatabaseManager::deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot) {
+    return timetable().deleteTimetableSlot(grade, weekday, slot);
+}
+
+bool DatabaseManager::clearTimetable() {
+    return timetable().clearTimetable();
+}
+
+QList<TeacherDutyRecord> DatabaseManager::fetchTeacherDuties(const QString &week) const {
+    return timetable().fetchTeacherDuties(week);
+}
+
+bool DatabaseManager::saveTeacherDuty(const TeacherDutyRecord &duty, QString *error) {
+    return timetable().saveTeacherDuty(duty, error);
+}
+
+bool DatabaseManager::clearTeacherDuties() {
+    return timetable().clearTeacherDuties();
+}
+
+QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QString &date) const {
+    return timetable().fetchReliefAssignments(date);
+}
+
+bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {
+    return timetable().addReliefAssignment(relief, error);
 }
 
 // --- users and sign-in

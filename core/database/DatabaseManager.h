@@ -19,9 +19,11 @@
 
 namespace quellora {
 
+class AttendanceStore;
 class AuditTrail;
 class SettingsStore;
 class StudentStore;
+class TimetableStore;
 class UserStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
@@ -227,6 +229,8 @@ public:
     UserRecord actingUser() const;
 
     // --- the areas' stores, on the calling thread's connection, acting for actingUser()
+    AttendanceStore attendance() const;
+    TimetableStore timetable() const;
     StudentStore learners() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;

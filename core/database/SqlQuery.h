@@ -2,6 +2,7 @@
 
 #include "core/util/Money.h"
 
+#include <QList>
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -10,6 +11,7 @@
 #include <QVariant>
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 namespace quellora {
@@ -81,6 +83,17 @@ private:
     mutable std::array<std::pair<const char *, int>, 48> m_columns{};
     mutable int m_columnCount = 0;
 };
+
+// Runs the statement and turns every row into a record through read; a failed run (already
+// logged) gives an empty list, as a list reader's callers expect.
+template <typename Read>
+QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Read read) {
+    QList<std::invoke_result_t<Read, const SqlQuery &>> rows;
+    if (!query.exec()) return rows;
+    while (query.next())
+        rows.append(read(std::as_const(query)));
+    return rows;
+}
 
 // A scalar of a one-row, one-column statement; invalid when it failed or found no row.
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement);

@@ -18,8 +18,6 @@ target_sources(quellora_core PRIVATE
     database/Assessments.cpp
     database/CsvImport.cpp
     database/ClassResults.cpp
-    database/Attendance.cpp
-    database/Timetable.cpp
     database/ExamPapers.cpp
     database/CbcProjects.cpp
     database/LearnerRowDeletion.h

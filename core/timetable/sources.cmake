@@ -1,2 +1,4 @@
 target_sources(quellora_core PRIVATE
-    timetable/TimetableRecords.h)
+    timetable/TimetableRecords.h
+    timetable/TimetableStore.h
+    timetable/TimetableStore.cpp)

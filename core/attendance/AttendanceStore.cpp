@@ -1,0 +1,113 @@
+#include "core/attendance/AttendanceStore.h"
+
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+
+#include <algorithm>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String
+    kUpsertMark("INSERT INTO attendance (student_id, att_date, status, remarks) VALUES (?, ?, ?, ?) "
+                "ON CONFLICT(student_id, att_date) DO UPDATE SET status = excluded.status, "
+                "remarks = excluded.remarks");
+
+// The stored marks of one learner, each with the learner's register details.
+const QLatin1String kStoredMarks("SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
+                                 "a.att_date, a.status, a.remarks FROM attendance a "
+                                 "JOIN students s ON s.id = a.student_id WHERE a.student_id = ?");
+
+AttendanceRecord readMark(const SqlQuery &q) {
+    AttendanceRecord r;
+    r.student_id = q.integer("student_id");
+    r.admission_no = q.text("admission_no");
+    r.full_name = q.text("full_name");
+    r.grade_level = q.text("grade_level");
+    r.att_date = q.text("att_date");
+    r.status = q.text("status");
+    r.remarks = q.text("remarks");
+    return r;
+}
+
+SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QString &status,
+                   const QString &remarks) {
+    return query.add(studentId).add(textOrEmpty(date)).add(textOrEmpty(status)).add(textOrEmpty(remarks));
+}
+
+} // namespace
+
+QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &grade,
+                                                                 const QString &date) const {
+    // The day is selected as a column so that unmarked learners read through the same reader.
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
+                                  ":date AS att_date, COALESCE(a.status, 'Present') AS status, "
+                                  "COALESCE(a.remarks, '') AS remarks FROM students s "
+                                  "LEFT JOIN attendance a ON a.student_id = s.id AND a.att_date = :date "
+                                  "WHERE s.status = 'Active' AND (:grade = 'All Grades' OR "
+                                  "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
+    query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
+    return readRows(query, readMark);
+}
+
+QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit) const {
+    SqlQuery query(m_db, kStoredMarks + QLatin1String(" ORDER BY a.att_date DESC LIMIT ?"));
+    query.add(studentId).add(std::max(limit, 1));
+    return readRows(query, readMark);
+}
+
+bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date,
+                                           AttendanceRecord *record) const {
+    SqlQuery query(m_db, kStoredMarks + QLatin1String(" AND a.att_date = ?"));
+    query.add(studentId).add(textOrEmpty(date));
+    if (!query.exec() || !query.next()) return false;
+    if (record) *record = readMark(query);
+    return true;
+}
+
+bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, const QString &status,
+                                         const QString &remarks, QString *error) {
+    SqlQuery query(m_db, kUpsertMark);
+    return bindMark(query, studentId, date, status, remarks).exec(error);
+}
+
+bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery query(m_db, kUpsertMark);
+    for (const AttendanceRecord &r : records) {
+        if (!bindMark(query, r.student_id, r.att_date, r.status, r.remarks).exec(error)) return false;
+    }
+    if (!audit().append(QStringLiteral("ATTENDANCE_SAVE"),
+                        QStringLiteral("Saved attendance for %1 learners").arg(records.size()), error))
+        return false;
+    return transaction.commit(error);
+}
+
+int AttendanceStore::countPresentToday(const QString &grade, const QString &stream) const {
+    // One statement for the whole class: the learners of the class list joined with today's marks.
+    QString sql =
+        QStringLiteral("SELECT s.stream, a.status FROM students s JOIN attendance a ON a.student_id = s.id "
+                       "AND a.att_date = :today WHERE s.status = 'Active'");
+    const bool byGrade = gradeFilterSet(grade);
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    SqlQuery query(m_db, sql);
+    query.bind(QStringLiteral(":today"), Clock::currentDate().toString(Qt::ISODate));
+    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+    if (!query.exec()) return 0;
+
+    const bool byStream = streamFilterSet(stream);
+    int present = 0;
+    while (query.next()) {
+        if (byStream && query.text("stream").compare(stream, Qt::CaseInsensitive) != 0) continue;
+        const QString status = query.text("status");
+        if (status == QLatin1String("Present") || status == QLatin1String("Late")) ++present;
+    }
+    return present;
+}
+
+} // namespace quellora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/timetable/TimetableRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The weekly timetable, the teachers' duty roster and the relief lessons covering absent
+// teachers.
+class TimetableStore : public DataStore {
+public:
+    TimetableStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // An empty weekday gives the teacher's whole week.
+    QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
+    QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
+    QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
+    // Refused with the clash named when the teacher already teaches another grade in that slot.
+    bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
+    bool deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot);
+    bool clearTimetable();
+
+    // An empty week gives every duty; otherwise the week labels containing it.
+    QList<TeacherDutyRecord> fetchTeacherDuties(const QString &week) const;
+    bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
+    bool clearTeacherDuties();
+
+    // Newest first; an empty date gives every relief lesson.
+    QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
+};
+
+} // namespace quellora

@@ -1,0 +1,147 @@
+#include "../database/AcademicFixture.h"
+#include "core/attendance/AttendanceStore.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+
+#include <QMutex>
+#include <QTest>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Collects the warnings of one logging category while it lives; every other message goes on
+// to the handler that was installed before.
+class CategoryWarnings {
+public:
+    explicit CategoryWarnings(const char *category) {
+        s_category = category;
+        s_seen.clear();
+        s_previous = qInstallMessageHandler(&CategoryWarnings::handle);
+    }
+    ~CategoryWarnings() { qInstallMessageHandler(s_previous); }
+    QStringList seen() const { return s_seen; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type == QtWarningMsg && context.category && qstrcmp(context.category, s_category) == 0) {
+            s_seen << message;
+            return;
+        }
+        if (s_previous) s_previous(type, context, message);
+    }
+
+    static inline const char *s_category = nullptr;
+    static inline QStringList s_seen;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+AttendanceRecord mark(int learner, const QString &status) {
+    AttendanceRecord r;
+    r.student_id = learner;
+    r.att_date = u"2026-03-02"_s;
+    r.status = status;
+    return r;
+}
+
+QString storedStatus(const QSqlDatabase &db, int learner) {
+    return scalar(db, u"SELECT status FROM attendance WHERE student_id = %1"_s.arg(learner)).toString();
+}
+
+using AttendanceRead = std::function<qsizetype(const AttendanceStore &, int learner)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(AttendanceRead)
+
+class AttendanceStoreTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(7, 45, 0)));
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+
+    void registerWhoseAuditEntryIsRefusedLeavesNothing_data() {
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<bool>("markedBefore");
+        QTest::newRow("empty register") << QStringList{} << false;
+        QTest::newRow("two new marks") << QStringList{u"Absent"_s, u"Late"_s} << false;
+        QTest::newRow("changing a stored mark") << QStringList{u"Absent"_s, u"Late"_s} << true;
+    }
+    void registerWhoseAuditEntryIsRefusedLeavesNothing() {
+        QFETCH(QStringList, statuses);
+        QFETCH(bool, markedBefore);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QList<int> learners = {addLearner(u"A"_s, u"A"_s), addLearner(u"B"_s, u"B"_s)};
+        if (markedBefore) {
+            for (int learner : learners)
+                QVERIFY(dbm->saveAttendanceMark(learner, u"2026-03-02"_s, u"Present"_s, QString()));
+        }
+        const int rowsBefore = countTableRows(scratch.db(), u"attendance"_s);
+        const int auditBefore = countTableRows(scratch.db(), u"audit_logs"_s);
+        QVERIFY(exec(scratch.db(),
+                     u"CREATE TRIGGER t BEFORE INSERT ON audit_logs BEGIN SELECT RAISE(ABORT,'no'); END;"_s));
+
+        QList<AttendanceRecord> records;
+        for (qsizetype i = 0; i < statuses.size(); ++i)
+            records << mark(learners.at(i), statuses.at(i));
+        QString error;
+        QVERIFY(!dbm->saveAttendanceRegister(records, &error));
+        QVERIFY2(error.startsWith(u"no"_s), qPrintable(error));
+
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), rowsBefore);
+        QCOMPARE(countTableRows(scratch.db(), u"audit_logs"_s), auditBefore);
+        if (markedBefore) {
+            for (int learner : learners)
+                QCOMPARE(storedStatus(scratch.db(), learner), u"Present"_s);
+        }
+        // The rolled-back register leaves the connection free for the next change.
+        QVERIFY(exec(scratch.db(), u"DROP TRIGGER t"_s));
+        QVERIFY(dbm->saveAttendanceRegister({mark(learners.first(), u"Excused"_s)}, &error));
+        QCOMPARE(storedStatus(scratch.db(), learners.first()), u"Excused"_s);
+    }
+
+    void failingReadIsEmptyAndLogged_data() {
+        QTest::addColumn<AttendanceRead>("read");
+        QTest::newRow("register") << AttendanceRead([](const AttendanceStore &store, int) {
+            return store.fetchAttendanceRegister(u"All Grades"_s, u"2026-03-02"_s).size();
+        });
+        QTest::newRow("history") << AttendanceRead([](const AttendanceStore &store, int learner) {
+            return store.fetchStudentAttendanceHistory(learner, 10).size();
+        });
+        QTest::newRow("single entry") << AttendanceRead([](const AttendanceStore &store, int learner) {
+            return qsizetype(store.fetchAttendanceEntry(learner, u"2026-03-02"_s) ? 1 : 0);
+        });
+        QTest::newRow("present today") << AttendanceRead([](const AttendanceStore &store, int) {
+            return qsizetype(store.countPresentToday(u"Grade 7"_s, QString()));
+        });
+    }
+    void failingReadIsEmptyAndLogged() {
+        QFETCH(AttendanceRead, read);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"A"_s, u"A"_s);
+        QVERIFY(dbm->saveAttendanceMark(learner, u"2026-03-02"_s, u"Present"_s, QString()));
+        QCOMPARE(read(dbm->attendance(), learner), qsizetype(1));
+
+        QVERIFY(exec(scratch.db(), u"DROP TABLE attendance"_s));
+        CategoryWarnings warnings("quellora.sql");
+        QCOMPARE(read(dbm->attendance(), learner), qsizetype(0));
+        QCOMPARE(warnings.seen().size(), 1);
+        QVERIFY2(warnings.seen().first().contains(u"no such table: attendance"_s),
+                 qPrintable(warnings.seen().first()));
+    }
+};
+
+QTEST_GUILESS_MAIN(AttendanceStoreTest)
+#include "tst_attendance_store.moc"
