@@ -33,23 +33,25 @@ const QLatin1String kColumns("SELECT id, created_at, actor, action, details, COA
 AuditTrail::AuditTrail(QSqlDatabase db, const QString &actor)
     : m_db(std::move(db)), m_actor(actor.isEmpty() ? QStringLiteral("system") : actor) {}
 
-bool AuditTrail::append(const QString &action, const QString &details, QString *error) {
+bool AuditTrail::append(const QString &action, const QString &details, QString *error, bool *databaseFault) {
     QString reason;
-    const auto refuse = [&](const QString &why) {
+    if (databaseFault) *databaseFault = false;
+    const auto refuse = [&](const QString &why, bool fault) {
         qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
         if (error) *error = why;
+        if (databaseFault) *databaseFault = fault;
         return false;
     };
-    if (!m_db.isOpen()) return refuse(QStringLiteral("The database is not open."));
+    if (!m_db.isOpen()) return refuse(QStringLiteral("The database is not open."), true);
 
     TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(transaction.openError());
+    if (!transaction.isOpen()) return refuse(transaction.openError(), transaction.databaseFault());
 
     QString prevHash = kGenesis;
     {
         SqlQuery last(m_db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
                                            "ORDER BY id DESC LIMIT 1"));
-        if (!last.exec(&reason)) return refuse(reason);
+        if (!last.exec(&reason)) return refuse(reason, last.databaseFault());
         if (last.next()) {
             const QString stored = last.text("entry_hash").trimmed();
             if (!stored.isEmpty()) prevHash = stored;
@@ -62,8 +64,8 @@ bool AuditTrail::append(const QString &action, const QString &details, QString *
                                          "prev_hash, entry_hash) VALUES (?, ?, ?, ?, ?, ?)"));
     insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
     insert.add(prevHash).add(entryHash);
-    if (!insert.exec(&reason)) return refuse(reason);
-    if (!transaction.commit(&reason)) return refuse(reason);
+    if (!insert.exec(&reason)) return refuse(reason, insert.databaseFault());
+    if (!transaction.commit(&reason)) return refuse(reason, transaction.databaseFault());
     return true;
 }
 

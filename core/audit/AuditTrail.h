@@ -21,7 +21,9 @@ public:
     // and in error, when the entry could not be written: the file stayed busy past the
     // timeout, is read-only or full. A caller that wraps its change and this entry in one
     // transaction then rolls the change back too.
-    bool append(const QString &action, const QString &details, QString *error = nullptr);
+    // databaseFault, when given, tells whether a failure was the database's own trouble.
+    bool append(const QString &action, const QString &details, QString *error = nullptr,
+                bool *databaseFault = nullptr);
 
     // Walks the chain from "GENESIS"; examinedCount receives the hashed rows checked and
     // brokenId the first row whose link or hash does not hold.

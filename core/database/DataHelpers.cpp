@@ -1,6 +1,7 @@
 #include "core/database/DataHelpers.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/util/CsvReader.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
 
@@ -95,10 +96,7 @@ bool streamFilterSet(const QString &stream) {
 
 bool readImportLines(QString text, QStringList *lines, QChar *delimiter, CsvImportResult *result) {
     if (text.size() > kCsvImportMaxChars) {
-        result->messages << QStringLiteral(
-                                "The import text is larger than %1 MB and was not imported. Split it "
-                                "into smaller files.")
-                                .arg(kCsvImportMaxChars / (1024 * 1024));
+        result->messages << csvTooLargeNote();
         return false;
     }
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/learners/LearnerRecords.h"
+#include "core/util/CsvReader.h"
 
 #include <QHash>
 #include <QSqlDatabase>
@@ -31,10 +32,6 @@ qint64 databaseFileSize(const QString &path);
 // a folder, a pipe) is refused: renaming over it would replace it rather than write into it.
 // reason, when given, receives the system's explanation of a failure.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
-
-// Import texts above this size are refused whole: importing row by row, with an audit entry
-// per row, would hold the program for many minutes.
-constexpr qsizetype kCsvImportMaxChars = 20 * 1024 * 1024;
 
 // The text's lines without a leading byte-order mark, split at LF, CRLF or a lone CR, empty
 // lines dropped, and the delimiter its first line shows. False, with a note in result, when

@@ -9,7 +9,9 @@ namespace quellora {
 Q_LOGGING_CATEGORY(lcSql, "quellora.sql")
 
 bool isDatabaseFault(const QSqlError &error) {
-    if (error.type() == QSqlError::ConnectionError) return true;
+    // The driver files most run-time errors under ConnectionError, so only SQLite's own result
+    // code tells the database's trouble from a refused row. Extended codes carry the primary
+    // code in their low byte.
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
     if (!ok) return false;

@@ -20,6 +20,7 @@ bool TransactionGuard::inTransaction(const QSqlDatabase &db) {
 TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {
     if (!m_db.isOpen()) {
         m_openError = QStringLiteral("The database is not open.");
+        m_fault = true;
         return;
     }
     QString statement = QStringLiteral("BEGIN IMMEDIATE");
@@ -27,7 +28,9 @@ TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {
         m_savepoint = QStringLiteral("quellora_sp_%1").arg(++g_savepointSerial);
         statement = QStringLiteral("SAVEPOINT ") + m_savepoint;
     }
-    m_open = execStatement(m_db, statement, &m_openError);
+    SqlQuery begin(m_db, statement);
+    m_open = begin.exec(&m_openError);
+    m_fault = !m_open && begin.databaseFault();
 }
 
 TransactionGuard::~TransactionGuard() {
@@ -40,12 +43,13 @@ bool TransactionGuard::commit(QString *error) {
         return false;
     }
     QString reason;
-    const QString statement =
-        isNested() ? QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint : QStringLiteral("COMMIT");
-    if (execStatement(m_db, statement, &reason)) {
+    SqlQuery end(m_db,
+                 isNested() ? QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint : QStringLiteral("COMMIT"));
+    if (end.exec(&reason)) {
         m_open = false;
         return true;
     }
+    m_fault = end.databaseFault();
     if (error) *error = reason;
     rollback();
     return false;

@@ -21,6 +21,9 @@ public:
     bool isOpen() const { return m_open; }
     bool isNested() const { return !m_savepoint.isEmpty(); }
     QString openError() const { return m_openError; }
+    // Whether the last failure (to open or to commit) was the database's own trouble: busy
+    // past the timeout, full, read-only.
+    bool databaseFault() const { return m_fault; }
 
     // False, with the driver's text, when the commit failed; the change is then rolled back.
     bool commit(QString *error = nullptr);
@@ -35,6 +38,7 @@ private:
     QString m_savepoint;
     QString m_openError;
     bool m_open = false;
+    bool m_fault = false;
 };
 
 } // namespace quellora

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace quellora {
 
 // A learner as the database returns it, with the computed fee balance and lock.
@@ -57,7 +59,14 @@ struct CsvImportResult {
     int imported = 0;
     int skipped = 0;
     QStringList messages;
+    // Set when the import ended before its last row: cancelled by the user, or stopped by the
+    // database itself (locked, full, read-only). The rows before it are kept.
+    bool cancelled = false;
+    bool stopped = false;
 };
+
+// Told how far an import has got (rows done of all rows); answering false cancels it.
+using ImportProgress = std::function<bool(int done, int total)>;
 
 } // namespace quellora
 

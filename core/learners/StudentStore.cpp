@@ -8,6 +8,7 @@
 #include "core/learners/FeeLock.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/CsvReader.h"
 
 #include <QSet>
 
@@ -184,6 +185,12 @@ bool StudentStore::canReleaseReportCard(int id, const QString &role) const {
 
 bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
     if (!mayChangeLearners(error)) return false;
+    bool fault = false;
+    return writeStudent(record, error, &fault);
+}
+
+bool StudentStore::writeStudent(const StudentRecord &record, QString *error, bool *databaseFault) {
+    *databaseFault = false;
     if (record.full_name.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Student name is required."));
 
@@ -197,7 +204,10 @@ bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
 
     const bool isNew = record.id <= 0;
     TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (!transaction.isOpen()) {
+        *databaseFault = transaction.databaseFault();
+        return refuse(error, transaction.openError());
+    }
     SqlQuery query(
         m_db,
         isNew
@@ -254,15 +264,20 @@ bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
         .add(trimmedOrEmpty(record.birth_cert_no))
         .add(trimmedOrEmpty(record.knec_assessment_no));
     query.add(isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
-    if (!query.exec(error)) return false;
+    if (!query.exec(error)) {
+        *databaseFault = query.databaseFault();
+        return false;
+    }
 
     if (!audit().append(
             isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
             QStringLiteral("%1 (%2 - %3 - %4 [%5])")
                 .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId),
-            error))
+            error, databaseFault))
         return false;
-    return transaction.commit(error);
+    if (transaction.commit(error)) return true;
+    *databaseFault = transaction.databaseFault();
+    return false;
 }
 
 bool StudentStore::deleteStudent(int id, QString *error) {
@@ -309,23 +324,27 @@ bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString 
     return true;
 }
 
-CsvImportResult StudentStore::importStudentsCsv(const QString &csvText) {
+CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
     CsvImportResult result;
     QString refusal;
     if (!mayChangeLearners(&refusal)) {
         result.messages << refusal;
         return result;
     }
-    QStringList lines;
-    QChar delimiter;
-    if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
+    if (csvText.size() > kCsvImportMaxChars) {
+        result.messages << csvTooLargeNote();
+        return result;
+    }
+    const CsvText csv = readCsvText(csvText);
+    if (csv.records.isEmpty()) return result;
+    result.messages << csv.notes;
 
     QSet<QString> known;
     {
         SqlQuery numbers(m_db, QStringLiteral("SELECT admission_no FROM students"));
         if (numbers.exec())
             while (numbers.next())
-                known.insert(numbers.text("admission_no").trimmed().toUpper());
+                known.insert(normalizedCode(numbers.text("admission_no")));
     }
     int nextNumber = int(known.size()) + 1;
 
@@ -334,34 +353,47 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText) {
     const QString primaryName = registry->findCurriculum(primaryId).name;
     const QString today = Clock::currentDate().toString(Qt::ISODate);
 
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const int row = int(i + 1);
-        const QStringList fields = splitCsvLine(lines.at(i), delimiter);
-        if (fields.size() < 2) {
-            ++result.skipped;
-            continue;
+    // Line 1 is a header only when its first field names the column and holds no digit, so a
+    // file that starts with a learner such as "ADM-0100" keeps that learner.
+    const auto isHeader = [](const QStringList &fields) {
+        const QString first = fields.first().toLower();
+        for (const QChar c : first)
+            if (c.isDigit()) return false;
+        return first.contains(QLatin1String("adm")) || first.contains(QLatin1String("name")) ||
+               first.contains(QLatin1String("student"));
+    };
+
+    const int total = int(csv.records.size());
+    for (int i = 0; i < total; ++i) {
+        if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
+            result.cancelled = true;
+            result.messages << QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
+                                              "before it were kept.")
+                                   .arg(QString::number(csv.records.at(i).number), QString::number(total),
+                                        QString::number(result.imported));
+            break;
         }
-        if (row == 1) {
-            const QString first = fields.first().toLower();
-            if (first.contains(QLatin1String("adm")) || first.contains(QLatin1String("name")) ||
-                first.contains(QLatin1String("student")))
-                continue;
-        }
-        const QString name = fields.at(1).trimmed();
+        const CsvRecord &record = csv.records.at(i);
+        const int row = record.number;
+        const QStringList &fields = record.fields;
+        if (row == 1 && isHeader(fields)) continue;
+        const QString name = fields.value(1).trimmed();
         if (name.isEmpty()) {
             ++result.skipped;
             result.messages << QStringLiteral("Row %1: missing learner full name.").arg(row);
             continue;
         }
-        QString admission = fields.at(0).trimmed();
+        // Invisible characters pasted along with a number would make a second learner of the
+        // same number; they are not kept.
+        QString admission = withoutFormatCharacters(fields.at(0)).trimmed();
         if (admission.isEmpty()) {
             // Generated numbers pass over ones already taken, so a gap-free register of
             // imported and typed numbers does not turn every blank row into a duplicate.
             do {
                 admission = QStringLiteral("ADM-%1").arg(nextNumber++, 4, 10, QLatin1Char('0'));
-            } while (known.contains(admission.toUpper()));
+            } while (known.contains(normalizedCode(admission)));
         }
-        if (known.contains(admission.toUpper())) {
+        if (known.contains(normalizedCode(admission))) {
             ++result.skipped;
             result.messages << QStringLiteral("Row %1: duplicate Admission No %2 skipped.")
                                    .arg(QString::number(row), admission);
@@ -387,14 +419,24 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText) {
         learner.admission_date = today;
 
         QString error;
-        if (saveStudent(learner, &error)) {
-            known.insert(admission.toUpper());
+        bool fault = false;
+        if (writeStudent(learner, &error, &fault)) {
+            known.insert(normalizedCode(admission));
             ++result.imported;
+        } else if (fault) {
+            // Every later row would wait out the same lock or meet the same full disk.
+            result.stopped = true;
+            result.messages << QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
+                                              "learner(s) imported before it were kept.")
+                                   .arg(QString::number(row), admission, error,
+                                        QString::number(result.imported));
+            break;
         } else {
             ++result.skipped;
             result.messages << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), admission, error);
         }
     }
+    if (progress && !result.cancelled && !result.stopped) progress(total, total);
 
     audit().append(
         QStringLiteral("STUDENTS_CSV_IMPORT"),

@@ -36,13 +36,18 @@ public:
     // birth certificates, dates of birth and guardian phones.
     bool exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,
                                  int *count = nullptr, QString *error = nullptr) const;
-    CsvImportResult importStudentsCsv(const QString &csvText);
+    // Row by row, each learner with its own audit entry. Stops at the first failure of the
+    // database itself (locked, full, read-only), and when progress answers false, keeping
+    // the rows before it and saying how far it got.
+    CsvImportResult importStudentsCsv(const QString &csvText, const ImportProgress &progress = {});
 
     // The refusal a role outside the enrolment roles gets.
     static QString enrolmentRefusal(const QString &role);
 
 private:
     bool mayChangeLearners(QString *error) const;
+    // databaseFault tells a failure of the database itself from a refusal of this record.
+    bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault);
 };
 
 } // namespace quellora

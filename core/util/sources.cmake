@@ -1,3 +1,5 @@
 target_sources(quellora_core PRIVATE
     util/Money.h
-    util/Money.cpp)
+    util/Money.cpp
+    util/CsvReader.h
+    util/CsvReader.cpp)

@@ -82,10 +82,10 @@ private slots:
         QTest::newRow("carriage returns only, semicolon in a later line")
             << none << u"C1,Neema\rC2,Imani; Jr\r"_s << 2 << 0 << none
             << QStringList{u"C1|Neema"_s, u"C2|Imani; Jr"_s};
+        // Lines of blanks or of empty cells (a spreadsheet's empty row) are blank too.
         QTest::newRow("blank lines take no number")
-            << none << u"\n\nA1,Ann\n\n   \n,\nA2,\n"_s << 1 << 3
-            << QStringList{u"Row 3: missing learner full name."_s, u"Row 4: missing learner full name."_s}
-            << QStringList{u"A1|Ann"_s};
+            << none << u"\n\nA1,Ann\n\n   \n,\nA2,\n"_s << 1 << 1
+            << QStringList{u"Row 2: missing learner full name."_s} << QStringList{u"A1|Ann"_s};
         QTest::newRow("duplicates across case, blanks and the file")
             << QStringList{u"ADM-0001"_s} << u"B1,Y\n adm-0001 ,X\nb1 ,Z\n"_s << 1 << 2
             << QStringList{u"Row 2: duplicate Admission No adm-0001 skipped."_s,

@@ -33,7 +33,7 @@ private slots:
         QTest::addColumn<int>("listed");
         QTest::newRow("template") << StudentImportDialog::templateCsv()
                                   << u"Records Imported / Updated: 2\nSkipped Rows: 0"_s << 2;
-        QTest::newRow("two notes") << QByteArray("K-1,Amani\nK-1,Baraka\n,   \nK-3,Chausiku\n")
+        QTest::newRow("two notes") << QByteArray("K-1,Amani\nK-1,Baraka\nK-2,   \nK-3,Chausiku\n")
                                    << u"Records Imported / Updated: 2\nSkipped Rows: 2\n\nNotes (first 2):\n"
                                       "• Row 2: duplicate Admission No K-1 skipped.\n"
                                       "• Row 3: missing learner full name."_s

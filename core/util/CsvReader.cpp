@@ -1,0 +1,138 @@
+#include "core/util/CsvReader.h"
+
+namespace quellora {
+
+namespace {
+
+bool isBlank(const QStringList &fields) {
+    for (const QString &field : fields)
+        if (!field.isEmpty()) return false;
+    return true;
+}
+
+} // namespace
+
+QChar detectCsvDelimiter(QStringView line) {
+    bool inQuotes = false;
+    bool semicolon = false;
+    bool tab = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == u'\t')
+            tab = true;
+        else if (!inQuotes && c == u';')
+            semicolon = true;
+    }
+    if (tab) return QLatin1Char('\t');
+    if (semicolon) return QLatin1Char(';');
+    return QLatin1Char(',');
+}
+
+CsvText readCsvText(const QString &input) {
+    CsvText result;
+    QStringView text(input);
+    if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
+
+    // The delimiter comes from the first record with anything but blanks in it; its end is
+    // the first line break outside quotes.
+    {
+        qsizetype start = 0;
+        while (start < text.size()) {
+            bool inQuotes = false;
+            qsizetype end = start;
+            for (; end < text.size(); ++end) {
+                const QChar c = text[end];
+                if (c == u'"')
+                    inQuotes = !inQuotes;
+                else if (!inQuotes && (c == u'\n' || c == u'\r'))
+                    break;
+            }
+            const QStringView record = text.mid(start, end - start);
+            if (!record.trimmed().isEmpty()) {
+                result.delimiter = detectCsvDelimiter(record);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+
+    const QChar delimiter = result.delimiter;
+    QStringList fields;
+    QString field;
+    bool inQuotes = false;
+    bool cut = false;
+    int number = 0;
+    const auto endField = [&] {
+        QString value = field.trimmed();
+        if (value.size() > kCsvMaxCellChars) {
+            value.truncate(kCsvMaxCellChars);
+            cut = true;
+        }
+        fields << value;
+        field.clear();
+    };
+    const auto endRecord = [&] {
+        endField();
+        if (!isBlank(fields)) {
+            ++number;
+            if (cut)
+                result.notes << QStringLiteral(
+                                    "Row %1: a cell longer than %2 characters was cut to that length.")
+                                    .arg(number)
+                                    .arg(kCsvMaxCellChars);
+            result.records.append({number, fields});
+        }
+        fields.clear();
+        cut = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                if (i + 1 < text.size() && text[i + 1] == u'"') {
+                    field += u'"';
+                    ++i;
+                } else {
+                    inQuotes = false;
+                }
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = true;
+        } else if (c == delimiter) {
+            endField();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            endRecord();
+        } else {
+            field += c;
+        }
+        // A cell that has already passed the cap is not grown any further.
+        if (field.size() > kCsvMaxCellChars + 1) field.truncate(kCsvMaxCellChars + 1);
+    }
+    if (inQuotes)
+        result.notes << QStringLiteral("Row %1: a quote was never closed; the rest of the file was read as "
+                                       "one cell.")
+                            .arg(number + 1);
+    endRecord();
+    return result;
+}
+
+QString withoutFormatCharacters(QString text) {
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+QString normalizedCode(const QString &code) {
+    return withoutFormatCharacters(code).trimmed().toUpper();
+}
+
+QString csvTooLargeNote() {
+    return QStringLiteral(
+               "The import text is larger than %1 MB and was not imported. Split it into smaller files.")
+        .arg(kCsvImportMaxChars / (1024 * 1024));
+}
+
+} // namespace quellora

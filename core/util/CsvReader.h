@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace quellora {
+
+// Import texts above this size are refused whole: importing row by row, with an audit entry
+// per row, would hold the program for many minutes.
+constexpr qsizetype kCsvImportMaxChars = 20 * 1024 * 1024;
+// No field of a school's file is longer; anything beyond is cut, with a note, so one wrong
+// cell cannot put megabytes into a name.
+constexpr qsizetype kCsvMaxCellChars = 1000;
+
+// Imports tell their progress every so many rows, often enough for a bar to move and a
+// cancel to be heard, rarely enough to cost nothing.
+constexpr int kImportProgressEvery = 50;
+
+// The note an import gives for a text above kCsvImportMaxChars.
+QString csvTooLargeNote();
+
+// One record of a CSV text: its fields, trimmed, and its number counted over the records that
+// are not blank, which is how the import notes name rows.
+struct CsvRecord {
+    int number = 0;
+    QStringList fields;
+};
+
+// A CSV text read as spreadsheets write it: a quoted field may hold the delimiter, doubled
+// quotes and line breaks; records end at LF, CRLF or a lone CR outside quotes; blank records
+// (nothing but blanks) are skipped; a leading byte-order mark is dropped. The delimiter (tab,
+// else semicolon, else comma) is judged on the first record that is not blank, outside quotes.
+struct CsvText {
+    QList<CsvRecord> records;
+    QChar delimiter = QLatin1Char(',');
+    // Notes on what was read differently from the text: cells cut to the cap, a quote left open.
+    QStringList notes;
+};
+
+CsvText readCsvText(const QString &text);
+
+// The delimiter of one line, ignoring what stands inside quotes.
+QChar detectCsvDelimiter(QStringView line);
+
+// A code as typed or scanned (an admission or receipt number) reduced to what compares:
+// without invisible format characters (zero-width spaces and joiners, byte-order marks),
+// trimmed and in capitals. Two codes are the same only when these are equal and not empty.
+QString normalizedCode(const QString &code);
+// The text without invisible format characters, otherwise as it was.
+QString withoutFormatCharacters(QString text);
+
+} // namespace quellora
