@@ -1,2 +1,6 @@
 target_sources(quellora_core PRIVATE
-    academics/AcademicRecords.h)
+    academics/AcademicRecords.h
+    academics/AuditedChange.h
+    academics/AuditedChange.cpp
+    academics/ClassStore.h
+    academics/ClassStore.cpp)

@@ -1,5 +1,6 @@
 #include "core/database/DatabaseManager.h"
 
+#include "core/academics/ClassStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
@@ -335,6 +336,65 @@ QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &use
                                                            const QString &grade, const QString &stream,
                                                            const QString &status) const {
     return learners().fetchStudentsForUser(user, search, grade, stream, status);
+}
+
+// --- academics
+
+ClassStore DatabaseManager::classes() const {
+    return ClassStore(database(), actingUser());
+}
+
+QList<ClassStreamRecord> DatabaseManager::fetchClassStreams(const QString &search,
+                                                            const QString &curriculum) const {
+    return classes().fetchClassStreams(search, curriculum);
+}
+
+bool DatabaseManager::saveClassStream(const ClassStreamRecord &record, QString *error) {
+    return classes().saveClassStream(record, error);
+}
+
+bool DatabaseManager::deleteClassStream(int id, QString *error) {
+    return classes().deleteClassStream(id, error);
+}
+
+bool DatabaseManager::batchGenerateClassStreams(const QStringList &gradeLevels,
+                                                const QStringList &streamNames, int capacity, QString *error,
+                                                const QString &curriculum) {
+    return classes().batchGenerateClassStreams(gradeLevels, streamNames, capacity, error, curriculum);
+}
+
+QList<SubjectRecord> DatabaseManager::fetchSubjects(const QString &search, const QString &department,
+                                                    const QString &category,
+                                                    const QString &curriculum) const {
+    return classes().fetchSubjects(search, department, category, curriculum);
+}
+
+bool DatabaseManager::saveSubject(const SubjectRecord &record, QString *error) {
+    return classes().saveSubject(record, error);
+}
+
+bool DatabaseManager::deleteSubject(int id, QString *error) {
+    return classes().deleteSubject(id, error);
+}
+
+bool DatabaseManager::toggleSubjectCategory(int id, QString *error) {
+    return classes().toggleSubjectCategory(id, error);
+}
+
+QStringList DatabaseManager::fetchActiveSubjectNames(const QString &category) const {
+    return classes().fetchActiveSubjectNames(category);
+}
+
+QStringList DatabaseManager::fetchSubjectDepartments() const {
+    return classes().fetchSubjectDepartments();
+}
+
+QStringList DatabaseManager::fetchStreamsForGrade(const QString &grade) const {
+    return classes().fetchStreamsForGrade(grade);
+}
+
+QStringList DatabaseManager::fetchGradeLevels() const {
+    return classes().fetchGradeLevels();
 }
 
 // --- audit trail

@@ -23,6 +23,8 @@ class AuditTrail;
 class SettingsStore;
 class StudentStore;
 class UserStore;
+// academics
+class ClassStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -223,6 +225,8 @@ public:
 
     // --- the areas' stores, on the calling thread's connection, acting for actingUser()
     StudentStore learners() const;
+    // academics
+    ClassStore classes() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

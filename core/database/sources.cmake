@@ -11,7 +11,6 @@ target_sources(quellora_core PRIVATE
     database/Schema.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp
-    database/ClassesAndSubjects.cpp
     database/Assessments.cpp
     database/CsvImport.cpp
     database/ClassResults.cpp
