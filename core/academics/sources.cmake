@@ -3,4 +3,7 @@ target_sources(quellora_core PRIVATE
     academics/AuditedChange.h
     academics/AuditedChange.cpp
     academics/ClassStore.h
-    academics/ClassStore.cpp)
+    academics/ClassStore.cpp
+    academics/AssessmentStore.h
+    academics/AssessmentStore.cpp
+    academics/AssessmentImport.cpp)

@@ -1,8 +1,8 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/LearnerRowDeletion.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -59,8 +59,9 @@ bool DatabaseManager::saveCbcProject(const CbcProjectRecord &project, QString *e
 }
 
 bool DatabaseManager::deleteCbcProject(int id, QString *error) {
-    return deleteLearnerRowWithTrace(*this, QStringLiteral("cbc_projects"), QStringLiteral("CBC project"),
-                                     QStringLiteral("CBC_PROJECT_DELETED"), id, error);
+    return assessments().deleteLearnerRowWithTrace(QStringLiteral("cbc_projects"),
+                                                   QStringLiteral("CBC project"),
+                                                   QStringLiteral("CBC_PROJECT_DELETED"), id, error);
 }
 
 QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const QString &grade) const {

@@ -1,5 +1,6 @@
 #include "core/database/DatabaseManager.h"
 
+#include "core/academics/AssessmentStore.h"
 #include "core/academics/ClassStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
@@ -395,6 +396,38 @@ QStringList DatabaseManager::fetchStreamsForGrade(const QString &grade) const {
 
 QStringList DatabaseManager::fetchGradeLevels() const {
     return classes().fetchGradeLevels();
+}
+
+AssessmentStore DatabaseManager::assessments() const {
+    return AssessmentStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *error) {
+    return assessments().saveAssessment(record, error);
+}
+
+QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
+                                                          int studentId) const {
+    return assessments().fetchAssessments(grade, term, studentId);
+}
+
+QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                                 const QString &term, int studentId) const {
+    return assessments().fetchAssessmentsForUser(user, grade, term, studentId);
+}
+
+double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
+                                       const QString &term) const {
+    return assessments().classMeanScore(grade, stream, term);
+}
+
+bool DatabaseManager::deleteAssessment(int id, QString *error) {
+    return assessments().deleteAssessment(id, error);
+}
+
+CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
+                                                      const QString &academicYear, const QString &examType) {
+    return assessments().importAssessmentsCsv(csvText, term, academicYear, examType);
 }
 
 // --- audit trail

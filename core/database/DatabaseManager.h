@@ -24,6 +24,7 @@ class SettingsStore;
 class StudentStore;
 class UserStore;
 // academics
+class AssessmentStore;
 class ClassStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
@@ -227,6 +228,7 @@ public:
     StudentStore learners() const;
     // academics
     ClassStore classes() const;
+    AssessmentStore assessments() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

@@ -11,14 +11,10 @@ target_sources(quellora_core PRIVATE
     database/Schema.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp
-    database/Assessments.cpp
-    database/CsvImport.cpp
     database/ClassResults.cpp
     database/Attendance.cpp
     database/Timetable.cpp
     database/ExamPapers.cpp
     database/CbcProjects.cpp
-    database/LearnerRowDeletion.h
-    database/LearnerRowDeletion.cpp
     database/Clock.h
     database/Clock.cpp)

@@ -1,3 +1,4 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/academics/ClassStore.h"
 #include "support/TestDatabase.h"
 
@@ -55,6 +56,15 @@ SubjectRecord subject(int id = 0) {
     return record;
 }
 
+AssessmentRecord mark(int id = 0) {
+    AssessmentRecord record;
+    record.id = id;
+    record.student_id = 1;
+    record.subject = u"Mathematics"_s;
+    record.score = id ? 40.0 : 75.0;
+    return record;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
@@ -67,9 +77,15 @@ class AuditedWritesTest : public QObject {
 private:
     ScratchDatabase *m_scratch = nullptr;
 
-    // One learner, one staff member, one class stream and one subject, all with id 1.
+    // One learner, one staff member, one class stream, one subject and one mark, all with id 1.
     void addFixtureRows() {
         const QSqlDatabase db = m_scratch->db();
+        StudentRecord learner;
+        learner.admission_no = u"ADM-001"_s;
+        learner.full_name = u"Amina Hassan"_s;
+        learner.grade_level = u"Grade 4"_s;
+        learner.stream = u"East"_s;
+        QVERIFY(DatabaseManager::instance()->saveStudent(learner));
         QVERIFY(exec(db, u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
                          "email, qualification, assigned_class, network_username) VALUES ('T1', 'Mercy "
                          "Chebet', '', 'Teaching', '', '', '', 'Grade 1 (East)', '')"_s));
@@ -81,6 +97,7 @@ private:
         art.code = u"ART"_s;
         art.name = u"Art"_s;
         QVERIFY(classes.saveSubject(art));
+        QVERIFY(AssessmentStore(db, principal()).saveAssessment(mark()));
     }
 
 private slots:
@@ -102,7 +119,9 @@ private slots:
         QTest::addColumn<QStringList>("tables");
         const auto classes = [](const QSqlDatabase &db) { return ClassStore(db, principal()); };
         const QStringList streamTables = {u"classes_and_streams"_s, u"staff"_s};
+        const auto marks = [](const QSqlDatabase &db) { return AssessmentStore(db, principal()); };
         const QStringList subjectTables = {u"school_subjects"_s};
+        const QStringList markTables = {u"assessments"_s};
         QTest::newRow("new class stream") << Write([=](const QSqlDatabase &db, QString *error) {
             return classes(db).saveClassStream(eastStream(), error);
         }) << streamTables;
@@ -128,6 +147,15 @@ private slots:
         QTest::newRow("toggled subject") << Write([=](const QSqlDatabase &db, QString *error) {
             return classes(db).toggleSubjectCategory(1, error);
         }) << subjectTables;
+        QTest::newRow("new mark") << Write([=](const QSqlDatabase &db, QString *error) {
+            return marks(db).saveAssessment(mark(), error);
+        }) << markTables;
+        QTest::newRow("edited mark") << Write([=](const QSqlDatabase &db, QString *error) {
+            return marks(db).saveAssessment(mark(1), error);
+        }) << markTables;
+        QTest::newRow("deleted mark") << Write([=](const QSqlDatabase &db, QString *error) {
+            return marks(db).deleteAssessment(1, error);
+        }) << markTables;
     }
 
     void writeWithoutItsAuditEntryLeavesNothing() {
