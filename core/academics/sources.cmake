@@ -6,4 +6,8 @@ target_sources(quellora_core PRIVATE
     academics/ClassStore.cpp
     academics/AssessmentStore.h
     academics/AssessmentStore.cpp
-    academics/AssessmentImport.cpp)
+    academics/AssessmentImport.cpp
+    academics/ClassRanking.h
+    academics/ClassRanking.cpp
+    academics/ClassResultsBuilder.h
+    academics/ClassResultsBuilder.cpp)

@@ -1,6 +1,7 @@
 #include "core/database/DatabaseManager.h"
 
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ClassResultsBuilder.h"
 #include "core/academics/ClassStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
@@ -428,6 +429,21 @@ bool DatabaseManager::deleteAssessment(int id, QString *error) {
 CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
                                                       const QString &academicYear, const QString &examType) {
     return assessments().importAssessmentsCsv(csvText, term, academicYear, examType);
+}
+
+ClassResultsBuilder DatabaseManager::classResults() const {
+    return ClassResultsBuilder(database(), actingUser());
+}
+
+ClassResults DatabaseManager::buildClassResults(const QString &grade, const QString &stream,
+                                                const QString &term, const QString &academicYear,
+                                                const QString &examType, const QString &curriculum) const {
+    return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
+}
+
+QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+                                      const QString &subject) const {
+    return classResults().exportSbaCsv(grade, term, academicYear, subject);
 }
 
 // --- audit trail

@@ -25,6 +25,7 @@ class StudentStore;
 class UserStore;
 // academics
 class AssessmentStore;
+class ClassResultsBuilder;
 class ClassStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
@@ -229,6 +230,7 @@ public:
     // academics
     ClassStore classes() const;
     AssessmentStore assessments() const;
+    ClassResultsBuilder classResults() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

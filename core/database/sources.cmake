@@ -11,7 +11,6 @@ target_sources(quellora_core PRIVATE
     database/Schema.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp
-    database/ClassResults.cpp
     database/Attendance.cpp
     database/Timetable.cpp
     database/ExamPapers.cpp
