@@ -10,4 +10,8 @@ target_sources(quellora_core PRIVATE
     academics/ClassRanking.h
     academics/ClassRanking.cpp
     academics/ClassResultsBuilder.h
-    academics/ClassResultsBuilder.cpp)
+    academics/ClassResultsBuilder.cpp
+    academics/ExamPaperStore.h
+    academics/ExamPaperStore.cpp
+    academics/CbcProjectStore.h
+    academics/CbcProjectStore.cpp)

@@ -1,8 +1,10 @@
 #include "core/database/DatabaseManager.h"
 
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/CbcProjectStore.h"
 #include "core/academics/ClassResultsBuilder.h"
 #include "core/academics/ClassStore.h"
+#include "core/academics/ExamPaperStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
@@ -444,6 +446,38 @@ ClassResults DatabaseManager::buildClassResults(const QString &grade, const QStr
 QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                                       const QString &subject) const {
     return classResults().exportSbaCsv(grade, term, academicYear, subject);
+}
+
+ExamPaperStore DatabaseManager::examPapers() const {
+    return ExamPaperStore(database(), actingUser());
+}
+
+QList<ExamPaperRecord> DatabaseManager::fetchExamPapers(const QString &search) const {
+    return examPapers().fetchExamPapers(search);
+}
+
+bool DatabaseManager::saveExamPaper(const ExamPaperRecord &paper, QString *error) {
+    return examPapers().saveExamPaper(paper, error);
+}
+
+bool DatabaseManager::deleteExamPaper(int id, QString *error) {
+    return examPapers().deleteExamPaper(id, error);
+}
+
+CbcProjectStore DatabaseManager::cbcProjects() const {
+    return CbcProjectStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveCbcProject(const CbcProjectRecord &project, QString *error) {
+    return cbcProjects().saveCbcProject(project, error);
+}
+
+bool DatabaseManager::deleteCbcProject(int id, QString *error) {
+    return cbcProjects().deleteCbcProject(id, error);
+}
+
+QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const QString &grade) const {
+    return cbcProjects().fetchCbcProjects(studentId, grade);
 }
 
 // --- audit trail

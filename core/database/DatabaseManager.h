@@ -25,8 +25,10 @@ class StudentStore;
 class UserStore;
 // academics
 class AssessmentStore;
+class CbcProjectStore;
 class ClassResultsBuilder;
 class ClassStore;
+class ExamPaperStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -231,6 +233,8 @@ public:
     ClassStore classes() const;
     AssessmentStore assessments() const;
     ClassResultsBuilder classResults() const;
+    ExamPaperStore examPapers() const;
+    CbcProjectStore cbcProjects() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

@@ -13,7 +13,5 @@ target_sources(quellora_core PRIVATE
     database/DataHelpers.cpp
     database/Attendance.cpp
     database/Timetable.cpp
-    database/ExamPapers.cpp
-    database/CbcProjects.cpp
     database/Clock.h
     database/Clock.cpp)

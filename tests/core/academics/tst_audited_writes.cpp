@@ -1,5 +1,7 @@
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/CbcProjectStore.h"
 #include "core/academics/ClassStore.h"
+#include "core/academics/ExamPaperStore.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>
@@ -65,6 +67,15 @@ AssessmentRecord mark(int id = 0) {
     return record;
 }
 
+ExamPaperRecord paper(int id = 0) {
+    ExamPaperRecord record;
+    record.id = id;
+    record.paper_code = id ? u"EXM-ONE"_s : u"EXM-TWO"_s;
+    record.title = id ? u"Renamed"_s : u"Mid-term"_s;
+    record.subject = u"Mathematics"_s;
+    return record;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
@@ -77,7 +88,7 @@ class AuditedWritesTest : public QObject {
 private:
     ScratchDatabase *m_scratch = nullptr;
 
-    // One learner, one staff member, one class stream, one subject and one mark, all with id 1.
+    // One learner, staff member, class stream, subject, mark, paper and project, all with id 1.
     void addFixtureRows() {
         const QSqlDatabase db = m_scratch->db();
         StudentRecord learner;
@@ -98,6 +109,14 @@ private:
         art.name = u"Art"_s;
         QVERIFY(classes.saveSubject(art));
         QVERIFY(AssessmentStore(db, principal()).saveAssessment(mark()));
+        ExamPaperRecord first = paper();
+        first.paper_code = u"EXM-ONE"_s;
+        QVERIFY(ExamPaperStore(db, principal()).saveExamPaper(first));
+        CbcProjectRecord project;
+        project.student_id = 1;
+        project.subject = u"Science"_s;
+        project.project_title = u"Water filter"_s;
+        QVERIFY(CbcProjectStore(db, principal()).saveCbcProject(project));
     }
 
 private slots:
@@ -156,6 +175,19 @@ private slots:
         QTest::newRow("deleted mark") << Write([=](const QSqlDatabase &db, QString *error) {
             return marks(db).deleteAssessment(1, error);
         }) << markTables;
+        const auto papers = [](const QSqlDatabase &db) { return ExamPaperStore(db, principal()); };
+        QTest::newRow("new exam paper") << Write([=](const QSqlDatabase &db, QString *error) {
+            return papers(db).saveExamPaper(paper(), error);
+        }) << QStringList{u"exam_papers"_s};
+        QTest::newRow("edited exam paper") << Write([=](const QSqlDatabase &db, QString *error) {
+            return papers(db).saveExamPaper(paper(1), error);
+        }) << QStringList{u"exam_papers"_s};
+        QTest::newRow("deleted exam paper") << Write([=](const QSqlDatabase &db, QString *error) {
+            return papers(db).deleteExamPaper(1, error);
+        }) << QStringList{u"exam_papers"_s};
+        QTest::newRow("deleted CBC project") << Write([=](const QSqlDatabase &db, QString *error) {
+            return CbcProjectStore(db, principal()).deleteCbcProject(1, error);
+        }) << QStringList{u"cbc_projects"_s};
     }
 
     void writeWithoutItsAuditEntryLeavesNothing() {
