@@ -52,9 +52,7 @@ ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const 
     results.academic_year = academicYear;
     results.exam_type = examType;
 
-    const QString curriculumText = curriculum.trimmed();
-    const bool byCurriculum =
-        !curriculumText.isEmpty() && !curriculumText.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
+    const bool byCurriculum = choiceFilterSet(curriculum);
     const QString curriculumFilter =
         byCurriculum ? registry->normalizeCurriculumId(curriculum, grade) : QString();
     const bool byStream = streamFilterSet(stream);

@@ -11,13 +11,6 @@ namespace quellora {
 
 namespace {
 
-// The choosers put sentinels such as "All Curricula" or "All Departments" first; any text
-// starting with "All" means no condition.
-bool filterIsSet(const QString &filter) {
-    const QString text = filter.trimmed();
-    return !text.isEmpty() && !text.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
-}
-
 QString containsPattern(const QString &text) {
     return QStringLiteral("%%1%").arg(text.trimmed());
 }
@@ -36,6 +29,11 @@ QStringList textColumn(SqlQuery &query, const char *column) {
 
 } // namespace
 
+bool choiceFilterSet(const QString &filter) {
+    const QString text = filter.trimmed();
+    return !text.isEmpty() && !text.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
+}
+
 QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
                                                        const QString &curriculum) const {
     QList<ClassStreamRecord> streams;
@@ -50,7 +48,7 @@ QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
         sql +=
             QLatin1String(" AND (cs.grade_level LIKE :q OR cs.stream_name LIKE :q OR cs.class_teacher_name "
                           "LIKE :q OR cs.room LIKE :q)");
-    const bool byCurriculum = filterIsSet(curriculum);
+    const bool byCurriculum = choiceFilterSet(curriculum);
     if (byCurriculum)
         sql += QLatin1String(" AND COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') = :cur");
     // The stored id, not the defaulted one, orders the list.
@@ -191,9 +189,9 @@ QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QStr
         "department, category, applicable_grades, weekly_lessons, status, sort_order "
         "FROM school_subjects WHERE 1=1");
     const bool bySearch = !search.trimmed().isEmpty();
-    const bool byDepartment = filterIsSet(department);
-    const bool byCategory = filterIsSet(category);
-    const bool byCurriculum = filterIsSet(curriculum);
+    const bool byDepartment = choiceFilterSet(department);
+    const bool byCategory = choiceFilterSet(category);
+    const bool byCurriculum = choiceFilterSet(curriculum);
     if (bySearch) sql += QLatin1String(" AND (code LIKE :q OR name LIKE :q OR department LIKE :q)");
     if (byDepartment) sql += QLatin1String(" AND department = :dept");
     if (byCategory) sql += QLatin1String(" AND category = :cat");

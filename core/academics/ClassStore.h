@@ -8,6 +8,10 @@
 
 namespace quellora {
 
+// The choosers put sentinels such as "All Curricula" or "All Departments" first; blank text
+// or any text starting with "All" means no condition.
+bool choiceFilterSet(const QString &filter);
+
 // The school's class streams and its subject catalogue. Each change writes its audit entry in
 // the same transaction. The choosers' lookups fall back on the selected curricula's lists
 // while the school has none of its own, so a new school never meets an empty chooser.
@@ -15,7 +19,6 @@ class ClassStore : public DataStore {
 public:
     ClassStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    // A filter whose text starts with "All" (the choosers' first entries) narrows nothing.
     QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
     bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
     bool deleteClassStream(int id, QString *error = nullptr);
