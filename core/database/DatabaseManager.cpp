@@ -1,5 +1,10 @@
 #include "core/database/DatabaseManager.h"
 
+#include "core/academics/AssessmentStore.h"
+#include "core/academics/CbcProjectStore.h"
+#include "core/academics/ClassResultsBuilder.h"
+#include "core/academics/ClassStore.h"
+#include "core/academics/ExamPaperStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
@@ -371,6 +376,144 @@ QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &use
                                                            const QString &grade, const QString &stream,
                                                            const QString &status) const {
     return learners().fetchStudentsForUser(user, search, grade, stream, status);
+}
+
+// --- academics
+
+ClassStore DatabaseManager::classes() const {
+    return ClassStore(database(), actingUser());
+}
+
+QList<ClassStreamRecord> DatabaseManager::fetchClassStreams(const QString &search,
+                                                            const QString &curriculum) const {
+    return classes().fetchClassStreams(search, curriculum);
+}
+
+bool DatabaseManager::saveClassStream(const ClassStreamRecord &record, QString *error) {
+    return classes().saveClassStream(record, error);
+}
+
+bool DatabaseManager::deleteClassStream(int id, QString *error) {
+    return classes().deleteClassStream(id, error);
+}
+
+bool DatabaseManager::batchGenerateClassStreams(const QStringList &gradeLevels,
+                                                const QStringList &streamNames, int capacity, QString *error,
+                                                const QString &curriculum) {
+    return classes().batchGenerateClassStreams(gradeLevels, streamNames, capacity, error, curriculum);
+}
+
+QList<SubjectRecord> DatabaseManager::fetchSubjects(const QString &search, const QString &department,
+                                                    const QString &category,
+                                                    const QString &curriculum) const {
+    return classes().fetchSubjects(search, department, category, curriculum);
+}
+
+bool DatabaseManager::saveSubject(const SubjectRecord &record, QString *error) {
+    return classes().saveSubject(record, error);
+}
+
+bool DatabaseManager::deleteSubject(int id, QString *error) {
+    return classes().deleteSubject(id, error);
+}
+
+bool DatabaseManager::toggleSubjectCategory(int id, QString *error) {
+    return classes().toggleSubjectCategory(id, error);
+}
+
+QStringList DatabaseManager::fetchActiveSubjectNames(const QString &category) const {
+    return classes().fetchActiveSubjectNames(category);
+}
+
+QStringList DatabaseManager::fetchSubjectDepartments() const {
+    return classes().fetchSubjectDepartments();
+}
+
+QStringList DatabaseManager::fetchStreamsForGrade(const QString &grade) const {
+    return classes().fetchStreamsForGrade(grade);
+}
+
+QStringList DatabaseManager::fetchGradeLevels() const {
+    return classes().fetchGradeLevels();
+}
+
+AssessmentStore DatabaseManager::assessments() const {
+    return AssessmentStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *error) {
+    return assessments().saveAssessment(record, error);
+}
+
+QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
+                                                          int studentId) const {
+    return assessments().fetchAssessments(grade, term, studentId);
+}
+
+QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                                 const QString &term, int studentId) const {
+    return assessments().fetchAssessmentsForUser(user, grade, term, studentId);
+}
+
+double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
+                                       const QString &term) const {
+    return assessments().classMeanScore(grade, stream, term);
+}
+
+bool DatabaseManager::deleteAssessment(int id, QString *error) {
+    return assessments().deleteAssessment(id, error);
+}
+
+CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
+                                                      const QString &academicYear, const QString &examType) {
+    return assessments().importAssessmentsCsv(csvText, term, academicYear, examType);
+}
+
+ClassResultsBuilder DatabaseManager::classResults() const {
+    return ClassResultsBuilder(database(), actingUser());
+}
+
+ClassResults DatabaseManager::buildClassResults(const QString &grade, const QString &stream,
+                                                const QString &term, const QString &academicYear,
+                                                const QString &examType, const QString &curriculum) const {
+    return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
+}
+
+QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+                                      const QString &subject) const {
+    return classResults().exportSbaCsv(grade, term, academicYear, subject);
+}
+
+ExamPaperStore DatabaseManager::examPapers() const {
+    return ExamPaperStore(database(), actingUser());
+}
+
+QList<ExamPaperRecord> DatabaseManager::fetchExamPapers(const QString &search) const {
+    return examPapers().fetchExamPapers(search);
+}
+
+bool DatabaseManager::saveExamPaper(const ExamPaperRecord &paper, QString *error) {
+    return examPapers().saveExamPaper(paper, error);
+}
+
+bool DatabaseManager::deleteExamPaper(int id, QString *error) {
+    return examPapers().deleteExamPaper(id, error);
+}
+
+CbcProjectStore DatabaseManager::cbcProjects() const {
+    return CbcProjectStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveCbcProject(const CbcProjectRecord &project, QString *error) {
+    return cbcProjects().saveCbcProject(project, error);
+}
+
+bool DatabaseManager::deleteCbcProject(int id, QString *error) {
+    return cbcProjects().deleteCbcProject(id, error);
+}
+
+QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const QString &grade) const {
+    return cbcProjects().fetchCbcProjects(studentId, grade);
 }
 
 // --- audit trail

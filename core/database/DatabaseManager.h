@@ -25,6 +25,12 @@ class SettingsStore;
 class StudentStore;
 class TimetableStore;
 class UserStore;
+// academics
+class AssessmentStore;
+class CbcProjectStore;
+class ClassResultsBuilder;
+class ClassStore;
+class ExamPaperStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -232,6 +238,12 @@ public:
     AttendanceStore attendance() const;
     TimetableStore timetable() const;
     StudentStore learners() const;
+    // academics
+    ClassStore classes() const;
+    AssessmentStore assessments() const;
+    ClassResultsBuilder classResults() const;
+    ExamPaperStore examPapers() const;
+    CbcProjectStore cbcProjects() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

@@ -14,13 +14,5 @@ target_sources(quellora_core PRIVATE
     database/Schema.cpp
     database/DataHelpers.h
     database/DataHelpers.cpp
-    database/ClassesAndSubjects.cpp
-    database/Assessments.cpp
-    database/CsvImport.cpp
-    database/ClassResults.cpp
-    database/ExamPapers.cpp
-    database/CbcProjects.cpp
-    database/LearnerRowDeletion.h
-    database/LearnerRowDeletion.cpp
     database/Clock.h
     database/Clock.cpp)

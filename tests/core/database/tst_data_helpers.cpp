@@ -1,5 +1,5 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/database/DataHelpers.h"
-#include "core/database/LearnerRowDeletion.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 
@@ -171,9 +171,9 @@ private slots:
         // The audited row deletion formats its table name into SQL too: a name that would be a
         // valid statement deleting every mark is refused before anything runs.
         QString error;
-        QVERIFY(!deleteLearnerRowWithTrace(
-            *DatabaseManager::instance(), QStringLiteral("assessments WHERE 1 OR id = ? --"),
-            QStringLiteral("Assessment"), QStringLiteral("ASSESSMENT_DELETED"), 1, &error));
+        QVERIFY(!DatabaseManager::instance()->assessments().deleteLearnerRowWithTrace(
+            QStringLiteral("assessments WHERE 1 OR id = ? --"), QStringLiteral("Assessment"),
+            QStringLiteral("ASSESSMENT_DELETED"), 1, &error));
         QVERIFY(!error.isEmpty());
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")), 0);
     }

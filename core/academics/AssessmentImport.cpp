@@ -1,13 +1,10 @@
-#include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
+#include "core/academics/AssessmentStore.h"
+
 #include "core/database/DataHelpers.h"
-#include "core/database/DatabaseManager.h"
+#include "core/learners/StudentStore.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
-#include <QSqlQuery>
-#include <QVariant>
 
 #include <cmath>
 
@@ -32,7 +29,7 @@ bool isNumber(const QString &text) {
 
 } // namespace
 
-CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
+CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, const QString &term,
                                                       const QString &academicYear, const QString &examType) {
     CsvImportResult result;
     QStringList lines;
@@ -40,10 +37,10 @@ CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, co
     if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
 
     const QString termValue = term.trimmed().isEmpty()
-                                  ? getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"))
+                                  ? settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"))
                                   : term.trimmed();
     const QString yearValue =
-        academicYear.trimmed().isEmpty() ? academicYearSetting() : academicYear.trimmed();
+        academicYear.trimmed().isEmpty() ? settings().academicYear() : academicYear.trimmed();
     const QString examValue =
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 
@@ -51,7 +48,8 @@ CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, co
     // unknown admission number, as if the learner were not in the register.
     QHash<QString, StudentRecord> learners;
     for (const StudentRecord &learner :
-         fetchStudentsForUser(actingUser(), QString(), QString(), QString(), QString()))
+         StudentStore(m_db, m_actor)
+             .fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString()))
         learners.insert(learner.admission_no.trimmed().toUpper(), learner);
 
     bool wide = false;
@@ -136,9 +134,10 @@ CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, co
         }
     }
 
-    logAudit(QStringLiteral("MARKS_CSV_IMPORT"), QStringLiteral("Imported %1 assessment mark(s), skipped %2")
-                                                     .arg(result.imported)
-                                                     .arg(result.skipped));
+    audit().append(QStringLiteral("MARKS_CSV_IMPORT"),
+                   QStringLiteral("Imported %1 assessment mark(s), skipped %2")
+                       .arg(result.imported)
+                       .arg(result.skipped));
     return result;
 }
 

@@ -1,0 +1,248 @@
+#include "core/academics/AssessmentStore.h"
+
+#include "core/academics/AuditedChange.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/learners/TeacherScopes.h"
+
+#include <QHash>
+
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+bool termFilterSet(const QString &term) {
+    return !term.isEmpty() && term != QLatin1String("All Terms");
+}
+
+QString defaultCompetencySummary(const CurriculumDefinition &definition) {
+    if (definition.coreCompetencies.isEmpty())
+        return QStringLiteral("Subject Mastery & Analytical Application");
+    return definition.coreCompetencies.mid(0, 3).join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
+    // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
+    // as if it were 0 or 100; neither is a mark anyone gave.
+    if (record.subject.trimmed().isEmpty() || !std::isfinite(record.score))
+        return refuse(error, QStringLiteral("Learner, subject, and numeric score (0-100) are required."));
+    if (record.score < 0.0 || record.score > 100.0)
+        return refuse(error, QStringLiteral("Score must be between 0 and 100."));
+
+    QString curriculumText = record.curriculum_id.trimmed();
+    QString grade = record.grade_level;
+    if (curriculumText.isEmpty() || grade.isEmpty()) {
+        SqlQuery learner(m_db, QStringLiteral("SELECT COALESCE(NULLIF(curriculum_id, ''), curriculum) AS "
+                                              "curriculum_text, grade_level FROM students WHERE id = ?"));
+        learner.add(record.student_id);
+        if (learner.exec() && learner.next()) {
+            if (curriculumText.isEmpty()) curriculumText = learner.text("curriculum_text");
+            if (grade.isEmpty()) grade = learner.text("grade_level");
+        }
+    }
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QString curriculumId = registry->normalizeCurriculumId(curriculumText, grade);
+    const GradeResult result = registry->gradeForScore(curriculumId, record.score);
+
+    const QString term = record.term.trimmed();
+    const QString year = record.academic_year.trimmed();
+    const QString examType = record.exam_type.trimmed();
+    const QString summary = record.competency_summary.trimmed();
+    const QString remarks = record.teacher_remarks.trimmed();
+    const QString assessedAt = record.assessed_at.trimmed();
+
+    const bool isNew = record.id <= 0;
+    const QString statement =
+        isNew ? QStringLiteral(
+                    "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+                    "exam_type, score, rubric_level, points, points_real, competency_summary, "
+                    "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+              : QStringLiteral(
+                    "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
+                    "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
+                    "points_real = ?, competency_summary = ?, teacher_remarks = ?, assessed_at = ? "
+                    "WHERE id = ?");
+    QVariantList values = {
+        record.student_id,
+        curriculumId,
+        trimmedOrEmpty(record.subject),
+        term.isEmpty()
+            ? textOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1")))
+            : term,
+        year.isEmpty() ? textOrEmpty(settings().academicYear()) : year,
+        examType.isEmpty() ? QStringLiteral("End-Term Assessment") : examType,
+        record.score,
+        textOrEmpty(result.code),
+        int(std::lround(result.points)),
+        result.points,
+        summary.isEmpty() ? defaultCompetencySummary(registry->findCurriculum(curriculumId)) : summary,
+        remarks.isEmpty() ? textOrEmpty(result.descriptor) : remarks,
+        assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt};
+    if (!isNew) values << record.id;
+    return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("ASSESSMENT_SAVED"),
+                            QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
+                                .arg(QString::number(record.student_id), curriculumId, record.subject,
+                                     QString::number(record.score, 'g', 6), result.code),
+                            error);
+}
+
+QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
+                                                          int studentId) const {
+    QList<AssessmentRecord> marks;
+    const bool byGrade = gradeFilterSet(grade);
+    const bool byTerm = termFilterSet(term);
+    const bool byStudent = studentId > 0;
+
+    // A school's marks run to the hundred thousand while its learners number a few thousand:
+    // the learner's columns are read once per learner and shared by that learner's marks,
+    // which halves the text the driver converts on a full read.
+    struct Learner {
+        QString name, admissionNo, grade, curriculumId;
+    };
+    QHash<int, Learner> learners;
+    {
+        QString sql =
+            QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
+                           "COALESCE(s.curriculum_id, '') AS curriculum_id FROM students s WHERE 1=1");
+        if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+        if (byStudent) sql += QLatin1String(" AND s.id = :sid");
+        SqlQuery query(m_db, sql);
+        if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+        if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
+        if (!query.exec()) return marks;
+        while (query.next())
+            learners.insert(query.integer("id"), {query.text("full_name"), query.text("admission_no"),
+                                                  query.text("grade_level"), query.text("curriculum_id")});
+    }
+
+    QString sql = QStringLiteral(
+        "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, "
+        "a.rubric_level, a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
+        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
+        "FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    if (byTerm) sql += QLatin1String(" AND a.term = :term");
+    if (byStudent) sql += QLatin1String(" AND a.student_id = :sid");
+    sql += QLatin1String(" ORDER BY s.admission_no ASC, a.subject ASC");
+
+    SqlQuery query(m_db, sql);
+    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+    if (byTerm) query.bind(QStringLiteral(":term"), term);
+    if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
+    if (!query.exec()) return marks;
+
+    CurriculumIdMemo curricula;
+    while (query.next()) {
+        AssessmentRecord r;
+        r.id = query.integer("id");
+        r.student_id = query.integer("student_id");
+        const auto learner = learners.constFind(r.student_id);
+        // Nothing on this connection writes between the two reads; a mark whose learner is not
+        // listed can only be one the learner filter excludes.
+        if (learner == learners.constEnd()) continue;
+        r.student_name = learner->name;
+        r.admission_no = learner->admissionNo;
+        r.grade_level = learner->grade;
+        r.subject = query.text("subject");
+        r.term = query.text("term");
+        r.academic_year = query.text("academic_year");
+        r.exam_type = query.text("exam_type");
+        r.score = query.real("score");
+        r.rubric_level = query.text("rubric_level");
+        r.points = query.integer("points");
+        r.competency_summary = query.text("competency_summary");
+        r.teacher_remarks = query.text("teacher_remarks");
+        r.assessed_at = query.text("assessed_at");
+        QString stored = query.text("curriculum_id");
+        if (stored.isEmpty()) stored = learner->curriculumId;
+        if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
+        r.curriculum_id = curricula.normalized(stored, r.grade_level);
+        r.points_real = query.real("points_real");
+        marks.append(r);
+    }
+    return marks;
+}
+
+QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                                 const QString &term, int studentId) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return {};
+    QList<AssessmentRecord> marks = fetchAssessments(grade, term, studentId);
+    if (!scope.restricted) return marks;
+    marks.removeIf([&scope](const AssessmentRecord &mark) {
+        if (!scope.grade_level.isEmpty() &&
+            mark.grade_level.compare(scope.grade_level, Qt::CaseInsensitive) == 0)
+            return false;
+        for (const QString &subject : scope.subjects) {
+            if (mark.subject.compare(subject, Qt::CaseInsensitive) == 0) return false;
+        }
+        return true;
+    });
+    return marks;
+}
+
+double AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
+                                       const QString &term) const {
+    // One statement over the class's active learners and their marks, filtered exactly as
+    // the class list and the mark list filter them.
+    QString sql = QStringLiteral("SELECT a.score, s.stream FROM assessments a JOIN students s ON s.id = "
+                                 "a.student_id WHERE s.status = 'Active'");
+    const bool byGrade = gradeFilterSet(grade);
+    const bool byTerm = termFilterSet(term);
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    if (byTerm) sql += QLatin1String(" AND a.term = :term");
+
+    SqlQuery query(m_db, sql);
+    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
+    if (byTerm) query.bind(QStringLiteral(":term"), term);
+    if (!query.exec()) return 0.0;
+
+    const bool byStream = streamFilterSet(stream);
+    double sum = 0.0;
+    int count = 0;
+    while (query.next()) {
+        if (byStream && query.text("stream").compare(stream, Qt::CaseInsensitive) != 0) continue;
+        sum += query.real("score");
+        ++count;
+    }
+    return count > 0 ? sum / count : 0.0;
+}
+
+bool AssessmentStore::deleteAssessment(int id, QString *error) {
+    return deleteLearnerRowWithTrace(QStringLiteral("assessments"), QStringLiteral("Assessment"),
+                                     QStringLiteral("ASSESSMENT_DELETED"), id, error);
+}
+
+bool AssessmentStore::deleteLearnerRowWithTrace(const QString &table, const QString &label,
+                                                const QString &action, int id, QString *error) {
+    // The name is formatted into the statement, so only the schema's own tables may pass.
+    if (!isSchemaTable(table)) return refuse(error, QStringLiteral("Unknown table: %1").arg(table));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    QString details;
+    {
+        SqlQuery query(m_db,
+                       QStringLiteral("DELETE FROM %1 WHERE id = ? RETURNING id, student_id, subject, score")
+                           .arg(table));
+        query.add(id);
+        if (!query.exec(error)) return false;
+        if (query.next())
+            details = QStringLiteral("%1 #%2 deleted: Student #%3 %4: %5")
+                          .arg(label, query.text("id"), query.text("student_id"), query.text("subject"),
+                               QString::number(query.real("score"), 'g', 6));
+    }
+    // Removing a mark or a project changes the learner's record as much as saving one does,
+    // so it leaves the same kind of trace; an id that named no row changed nothing.
+    if (!details.isEmpty() && !audit().append(action, details, error)) return false;
+    return transaction.commit(error);
+}
+
+} // namespace quellora

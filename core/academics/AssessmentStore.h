@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DataStore.h"
+
+#include <QList>
+
+namespace quellora {
+
+// Assessment marks: each graded under its learner's curriculum when saved, listed with the
+// learner's name and grade, narrowed to a teacher's scope, imported from CSV. Each change
+// writes its audit entry in the same transaction.
+class AssessmentStore : public DataStore {
+public:
+    AssessmentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
+    // "All Grades", "All Terms" and a student id of 0 narrow nothing.
+    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId) const;
+    // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
+    QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
+                                                    const QString &term, int studentId) const;
+    double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    bool deleteAssessment(int id, QString *error = nullptr);
+
+    // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
+    // row. A teacher's import reaches only the learners of the acting teacher's scope.
+    CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
+                                         const QString &academicYear, const QString &examType);
+
+    // Deletes one row of a learner-keyed table that has subject and score columns (a mark, a
+    // project) and, when a row went, writes the audit entry "<label> #id deleted: Student #n
+    // subject: score" in the same transaction. Any table name but one of the schema's own is
+    // refused.
+    bool deleteLearnerRowWithTrace(const QString &table, const QString &label, const QString &action, int id,
+                                   QString *error);
+};
+
+} // namespace quellora

@@ -1,0 +1,99 @@
+#include "core/academics/CbcProjectStore.h"
+
+#include "core/academics/AssessmentStore.h"
+#include "core/curriculum/CbcRubric.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+
+#include <algorithm>
+
+namespace quellora {
+
+bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *error) {
+    if (project.student_id <= 0 || project.project_title.trimmed().isEmpty() ||
+        project.subject.trimmed().isEmpty())
+        return refuse(error, QStringLiteral("Learner, learning area, and project title are required."));
+    const double maximum = project.max_score > 0.0 ? project.max_score : 20.0;
+    QString rubric = project.rubric_level.trimmed();
+    if (rubric.isEmpty())
+        rubric = cbcRubricForScore(std::clamp(project.score / maximum * 100.0, 0.0, 100.0)).code;
+
+    const bool isNew = project.id <= 0;
+    SqlQuery query(
+        m_db, isNew
+                  ? QStringLiteral("INSERT INTO cbc_projects (student_id, subject, project_title, "
+                                   "strand_substrand, evidence_type, term, academic_year, score, max_score, "
+                                   "rubric_level, facilitator_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, "
+                                   "?, ?, ?, ?, ?, ?, ?)")
+                  : QStringLiteral("UPDATE cbc_projects SET student_id = ?, subject = ?, project_title = ?, "
+                                   "strand_substrand = ?, evidence_type = ?, term = ?, academic_year = ?, "
+                                   "score = ?, max_score = ?, rubric_level = ?, facilitator_remarks = ?, "
+                                   "assessed_at = ? WHERE id = ?"));
+    const QString evidence = trimmedOrEmpty(project.evidence_type);
+    const QString term = trimmedOrEmpty(project.term);
+    const QString year = trimmedOrEmpty(project.academic_year);
+    const QString assessedAt = trimmedOrEmpty(project.assessed_at);
+    query.add(project.student_id)
+        .add(trimmedOrEmpty(project.subject))
+        .add(trimmedOrEmpty(project.project_title))
+        .add(trimmedOrEmpty(project.strand_substrand))
+        .add(evidence.isEmpty() ? QStringLiteral("Portfolio Artifact") : evidence)
+        .add(term.isEmpty()
+                 ? trimmedOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 3")))
+                 : term)
+        .add(year.isEmpty() ? trimmedOrEmpty(settings().academicYear()) : year)
+        .add(project.score)
+        .add(maximum)
+        .add(rubric)
+        .add(trimmedOrEmpty(project.facilitator_remarks))
+        .add(assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt);
+    if (!isNew) query.add(project.id);
+    return query.exec(error);
+}
+
+bool CbcProjectStore::deleteCbcProject(int id, QString *error) {
+    return AssessmentStore(m_db, m_actor)
+        .deleteLearnerRowWithTrace(QStringLiteral("cbc_projects"), QStringLiteral("CBC project"),
+                                   QStringLiteral("CBC_PROJECT_DELETED"), id, error);
+}
+
+QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjects(int studentId, const QString &grade) const {
+    QList<CbcProjectRecord> projects;
+    QString sql = QStringLiteral(
+        "SELECT p.id, p.student_id, s.admission_no, s.full_name, s.grade_level, p.subject, p.project_title, "
+        "p.strand_substrand, p.evidence_type, p.term, p.academic_year, p.score, p.max_score, p.rubric_level, "
+        "p.facilitator_remarks, p.assessed_at FROM cbc_projects p JOIN students s ON s.id = p.student_id "
+        "WHERE 1=1");
+    const bool byGrade = gradeFilterSet(grade);
+    if (studentId > 0) sql += QLatin1String(" AND p.student_id = :sid");
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :gr");
+    sql += QLatin1String(" ORDER BY p.id DESC LIMIT 300");
+    SqlQuery query(m_db, sql);
+    if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    if (byGrade) query.bind(QStringLiteral(":gr"), grade);
+    if (!query.exec()) return projects;
+    while (query.next()) {
+        CbcProjectRecord r;
+        r.id = query.integer("id");
+        r.student_id = query.integer("student_id");
+        r.admission_no = query.text("admission_no");
+        r.full_name = query.text("full_name");
+        r.grade_level = query.text("grade_level");
+        r.subject = query.text("subject");
+        r.project_title = query.text("project_title");
+        r.strand_substrand = query.text("strand_substrand");
+        r.evidence_type = query.text("evidence_type");
+        r.term = query.text("term");
+        r.academic_year = query.text("academic_year");
+        r.score = query.real("score");
+        r.max_score = query.real("max_score");
+        r.rubric_level = query.text("rubric_level");
+        r.facilitator_remarks = query.text("facilitator_remarks");
+        r.assessed_at = query.text("assessed_at");
+        projects.append(r);
+    }
+    return projects;
+}
+
+} // namespace quellora

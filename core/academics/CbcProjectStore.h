@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DataStore.h"
+
+#include <QList>
+
+namespace quellora {
+
+// CBC practical projects and portfolio artifacts of learners.
+class CbcProjectStore : public DataStore {
+public:
+    CbcProjectStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // A project without a rubric level gets the one its score out of its maximum (20 when
+    // none is given) earns.
+    bool saveCbcProject(const CbcProjectRecord &project, QString *error = nullptr);
+    // Writes "CBC_PROJECT_DELETED" in the same transaction when a project went.
+    bool deleteCbcProject(int id, QString *error = nullptr);
+    // The newest 300, with the learner's admission number, name and grade.
+    QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
+};
+
+} // namespace quellora

@@ -1,0 +1,112 @@
+#include "core/academics/ClassRanking.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kNoGrade("---");
+
+bool examTypeFilterSet(const QString &examType) {
+    return !examType.isEmpty() && examType != QLatin1String("All Exams") &&
+           examType != QLatin1String("All Assessment Types");
+}
+
+} // namespace
+
+void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
+                      const QStringList &curriculumSubjects, const QList<TermMark> &marks,
+                      const GradeCode &gradeCode) {
+    QHash<int, qsizetype> rowOfLearner;
+    results.rows.clear();
+    results.rows.reserve(learners.size());
+    for (const StudentRecord &learner : learners) {
+        rowOfLearner.insert(learner.id, results.rows.size());
+        ClassResultRow row;
+        row.student = learner;
+        results.rows.append(row);
+    }
+
+    const bool byExamType = examTypeFilterSet(results.exam_type);
+    QStringList assessedSubjects;
+    QList<int> markCounts(results.rows.size(), 0);
+    QHash<QString, double> subjectTotals;
+    QHash<QString, int> subjectCounts;
+    for (const TermMark &mark : marks) {
+        const auto found = rowOfLearner.constFind(mark.student_id);
+        if (found == rowOfLearner.constEnd()) continue;
+        if (!assessedSubjects.contains(mark.subject)) assessedSubjects << mark.subject;
+        if (byExamType && mark.exam_type != results.exam_type) continue;
+
+        ClassResultRow &row = results.rows[found.value()];
+        row.scores.insert(mark.subject, mark.score);
+        row.rubrics.insert(mark.subject, mark.rubric_level);
+        row.total_score += mark.score;
+        row.total_points_real += mark.points;
+        ++markCounts[found.value()];
+        subjectTotals[mark.subject] += mark.score;
+        ++subjectCounts[mark.subject];
+    }
+
+    results.subjects.clear();
+    for (const QString &subject : curriculumSubjects) {
+        if (assessedSubjects.isEmpty() || assessedSubjects.contains(subject)) results.subjects << subject;
+    }
+    for (const QString &subject : std::as_const(assessedSubjects)) {
+        if (!results.subjects.contains(subject)) results.subjects << subject;
+    }
+
+    double sumOfMeans = 0.0;
+    int learnersWithMarks = 0;
+    for (qsizetype i = 0; i < results.rows.size(); ++i) {
+        ClassResultRow &row = results.rows[i];
+        row.total_points = int(std::lround(row.total_points_real));
+        if (markCounts[i] == 0) {
+            row.mean_score = 0.0;
+            row.grade_band = kNoGrade;
+            continue;
+        }
+        row.mean_score = row.total_score / markCounts[i];
+        row.grade_band = gradeCode(row.student.curriculum_id, row.mean_score);
+        sumOfMeans += row.mean_score;
+        ++learnersWithMarks;
+    }
+
+    // Stable, so equal means keep admission-number order wherever the ranking is shown.
+    std::stable_sort(
+        results.rows.begin(), results.rows.end(),
+        [](const ClassResultRow &a, const ClassResultRow &b) { return a.mean_score > b.mean_score; });
+    for (qsizetype i = 0; i < results.rows.size(); ++i) {
+        results.rows[i].position = int(i + 1);
+        results.rows[i].stream_position = int(i + 1);
+    }
+
+    results.subject_means.clear();
+    results.subject_grades.clear();
+    for (const QString &subject : std::as_const(results.subjects)) {
+        const int count = subjectCounts.value(subject);
+        if (count < 1) {
+            results.subject_means.insert(subject, 0.0);
+            results.subject_grades.insert(subject, kNoGrade);
+            continue;
+        }
+        const double mean = subjectTotals.value(subject) / count;
+        results.subject_means.insert(subject, mean);
+        results.subject_grades.insert(subject, gradeCode(results.curriculum_id, mean));
+    }
+
+    results.learner_count = int(results.rows.size());
+    if (learnersWithMarks > 0) {
+        results.class_mean = sumOfMeans / learnersWithMarks;
+        results.class_grade = gradeCode(results.curriculum_id, results.class_mean);
+    } else {
+        results.class_mean = 0.0;
+        results.class_grade = kNoGrade;
+    }
+}
+
+} // namespace quellora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quellora {
+
+// One mark of a class's term, as the broadsheet uses it.
+struct TermMark {
+    int student_id = 0;
+    QString subject;
+    QString exam_type;
+    double score = 0.0;
+    QString rubric_level;
+    double points = 0.0;
+};
+
+// The code of a score's band under a curriculum's scale.
+using GradeCode = std::function<QString(const QString &curriculumId, double score)>;
+
+// Fills a broadsheet whose curriculum_id and exam_type are set from its learners, in
+// admission-number order, and the term's marks, oldest first. Reads nothing:
+// - a cell shows the latest mark of its subject, yet every mark counts in the learner's
+//   total and mean;
+// - an exam type (other than empty, "All Exams" or "All Assessment Types") narrows the
+//   cells but not the columns, which show every subject assessed in the term;
+// - the columns are the curriculum's subjects that were assessed (all of them when none
+//   was), then the other assessed subjects as first met; marks of learners outside the
+//   class count nowhere;
+// - learners are ranked by mean, highest first, and equal means keep admission-number
+//   order, so the broadsheet, the result slips and the return agree; a learner without
+//   marks has a mean of 0 and the grade "---";
+// - each learner is graded under their own curriculum, the subjects and the class under
+//   the broadsheet's, and the class mean is that of the learners with marks.
+void rankClassResults(ClassResults &results, const QList<StudentRecord> &learners,
+                      const QStringList &curriculumSubjects, const QList<TermMark> &marks,
+                      const GradeCode &gradeCode);
+
+} // namespace quellora

@@ -1,0 +1,169 @@
+#include "core/academics/ClassResultsBuilder.h"
+
+#include "core/academics/ClassRanking.h"
+#include "core/academics/ClassStore.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/learners/StudentStore.h"
+
+#include <QHash>
+
+namespace quellora {
+
+namespace {
+
+// The term's marks of the active learners of a grade, one subject's when given, oldest first,
+// so that of several marks of one subject the latest saved is the one a cell shows.
+QList<TermMark> readTermMarks(const QSqlDatabase &db, const QString &grade, const QString &term,
+                              const QString &year, const QString &subject = QString()) {
+    QList<TermMark> marks;
+    QString sql =
+        QStringLiteral("SELECT a.student_id, a.subject, a.exam_type, a.score, a.rubric_level, "
+                       "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
+                       "FROM assessments a JOIN students s ON s.id = a.student_id "
+                       "WHERE a.term = :term AND a.academic_year = :year AND s.status = 'Active'");
+    if (gradeFilterSet(grade)) sql += QLatin1String(" AND s.grade_level = :grade");
+    if (!subject.isEmpty()) sql += QLatin1String(" AND a.subject = :subject");
+    sql += QLatin1String(" ORDER BY a.id ASC");
+    SqlQuery query(db, sql);
+    query.bind(QStringLiteral(":term"), textOrEmpty(term));
+    query.bind(QStringLiteral(":year"), textOrEmpty(year));
+    if (gradeFilterSet(grade)) query.bind(QStringLiteral(":grade"), grade);
+    if (!subject.isEmpty()) query.bind(QStringLiteral(":subject"), subject);
+    if (!query.exec()) return marks;
+    while (query.next())
+        marks.append({query.integer("student_id"), query.text("subject"), query.text("exam_type"),
+                      query.real("score"), query.text("rubric_level"), query.real("points_real")});
+    return marks;
+}
+
+} // namespace
+
+ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const QString &stream,
+                                                    const QString &term, const QString &academicYear,
+                                                    const QString &examType,
+                                                    const QString &curriculum) const {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    ClassResults results;
+    results.grade_level = grade;
+    results.stream = stream;
+    results.term = term;
+    results.academic_year = academicYear;
+    results.exam_type = examType;
+
+    const bool byCurriculum = choiceFilterSet(curriculum);
+    const QString curriculumFilter =
+        byCurriculum ? registry->normalizeCurriculumId(curriculum, grade) : QString();
+    const bool byStream = streamFilterSet(stream);
+
+    QList<StudentRecord> learners =
+        StudentStore(m_db, m_actor).fetchStudents(QString(), grade, QStringLiteral("Active"));
+    learners.removeIf([&](const StudentRecord &s) {
+        return (byStream && s.stream != stream) || (byCurriculum && s.curriculum_id != curriculumFilter);
+    });
+
+    if (byCurriculum)
+        results.curriculum_id = curriculumFilter;
+    else if (!learners.isEmpty())
+        results.curriculum_id =
+            registry->normalizeCurriculumId(learners.first().curriculum_id, learners.first().grade_level);
+    else if (gradeFilterSet(grade))
+        results.curriculum_id = registry->normalizeCurriculumId(QString(), grade);
+    else
+        results.curriculum_id = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
+
+    QStringList curriculumSubjects;
+    for (const SubjectRecord &subject :
+         ClassStore(m_db, m_actor).fetchSubjects(QString(), QString(), QString(), results.curriculum_id)) {
+        if (subject.status == QLatin1String("Active") && !curriculumSubjects.contains(subject.name))
+            curriculumSubjects << subject.name;
+    }
+    if (curriculumSubjects.isEmpty())
+        curriculumSubjects = registry->findCurriculum(results.curriculum_id).learningAreas;
+
+    // Every mark of the term for the class in one statement.
+    const QList<TermMark> marks =
+        learners.isEmpty() ? QList<TermMark>() : readTermMarks(m_db, grade, term, academicYear);
+    rankClassResults(results, learners, curriculumSubjects, marks,
+                     [registry](const QString &curriculumId, double score) {
+                         return registry->gradeForScore(curriculumId, score).code;
+                     });
+    return results;
+}
+
+QString ClassResultsBuilder::exportSbaCsv(const QString &grade, const QString &term,
+                                          const QString &academicYear, const QString &subject) const {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QString year =
+        academicYear.trimmed().isEmpty() ? settings().academicYear() : academicYear.trimmed();
+    const QString subjectName = subject.trimmed();
+    const ClassResults results = buildClassResults(grade, QString(), term, year, QString(), QString());
+
+    QString text =
+        QStringLiteral("ASSESSMENT_NUMBER,UPI,LEARNER_NAME,GENDER,GRADE,STREAM,CURRICULUM,"
+                       "FORMATIVE_COMPONENT,PROJECT_PRACTICAL,SUMMATIVE_EXAM,MEAN_SCORE,GRADE_BAND,POINTS\n");
+    if (results.rows.isEmpty()) return text;
+
+    struct Component {
+        double sum = 0.0;
+        int count = 0;
+    };
+    struct Components {
+        Component formative, project, summative;
+    };
+    QHash<int, Components> components;
+    for (const TermMark &mark : readTermMarks(m_db, grade, term, year, subjectName)) {
+        const QString type = mark.exam_type.toLower();
+        Components &c = components[mark.student_id];
+        Component &part = (type.contains(QLatin1String("formative")) || type.contains(QLatin1String("cat")) ||
+                           type.contains(QLatin1String("opener")))
+                              ? c.formative
+                          : (type.contains(QLatin1String("project")) ||
+                             type.contains(QLatin1String("practical")) || type.contains(QLatin1String("sba")))
+                              ? c.project
+                              : c.summative;
+        part.sum += mark.score;
+        ++part.count;
+    }
+
+    const auto number = [](double value) { return QString::number(value, 'f', 1); };
+    for (const ClassResultRow &row : results.rows) {
+        const StudentRecord &s = row.student;
+        const QString learnerCurriculum = registry->normalizeCurriculumId(s.curriculum_id, s.grade_level);
+        const QString assessmentNo = QStringLiteral("%1-%2-%3")
+                                         .arg(registry->findCurriculum(learnerCurriculum).shortName, year,
+                                              QString(s.admission_no).remove(QLatin1Char('-')));
+
+        double baseMean = row.mean_score;
+        QString baseBand = row.grade_band;
+        double basePoints = row.total_points_real;
+        if (!subjectName.isEmpty() && row.scores.contains(subjectName)) {
+            baseMean = row.scores.value(subjectName);
+            baseBand = row.rubrics.value(subjectName);
+            basePoints = registry->gradeForScore(learnerCurriculum, baseMean).points;
+        }
+        const Components c = components.value(s.id);
+        const auto component = [baseMean](const Component &part) {
+            return part.count > 0 ? part.sum / part.count : baseMean;
+        };
+
+        const QStringList fields = {csvQuote(assessmentNo),
+                                    csvQuote(s.nemis_upi.isEmpty() ? s.admission_no : s.nemis_upi),
+                                    csvQuote(s.full_name),
+                                    csvQuote(s.gender),
+                                    csvQuote(s.grade_level),
+                                    csvQuote(s.stream),
+                                    csvQuote(learnerCurriculum),
+                                    number(component(c.formative)),
+                                    number(component(c.project)),
+                                    number(component(c.summative)),
+                                    number(baseMean),
+                                    csvQuote(baseBand),
+                                    number(basePoints)};
+        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace quellora

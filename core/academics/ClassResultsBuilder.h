@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DataStore.h"
+
+namespace quellora {
+
+// A class's ranked results for one term and year (the broadsheet, the result slips) and the
+// school-based assessment return built from them. Reads only.
+class ClassResultsBuilder : public DataStore {
+public:
+    ClassResultsBuilder(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // The active learners of a grade ("All Grades": of the school), narrowed to a stream and
+    // a curriculum when those are set, ranked as rankClassResults ranks them.
+    ClassResults buildClassResults(const QString &grade, const QString &stream, const QString &term,
+                                   const QString &academicYear, const QString &examType,
+                                   const QString &curriculum) const;
+    // The return as CSV text; an empty year stands for the "academic_year" setting, and a
+    // subject, when given, is the base of each learner's values.
+    QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
+                         const QString &subject) const;
+};
+
+} // namespace quellora

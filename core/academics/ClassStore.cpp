@@ -1,0 +1,316 @@
+#include "core/academics/ClassStore.h"
+
+#include "core/academics/AuditedChange.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+
+namespace quellora {
+
+namespace {
+
+QString containsPattern(const QString &text) {
+    return QStringLiteral("%%1%").arg(text.trimmed());
+}
+
+QString timestamp() {
+    return Clock::currentDateTime().toString(Qt::ISODate);
+}
+
+QStringList textColumn(SqlQuery &query, const char *column) {
+    QStringList values;
+    if (!query.exec()) return values;
+    while (query.next())
+        values << query.text(column);
+    return values;
+}
+
+} // namespace
+
+bool choiceFilterSet(const QString &filter) {
+    const QString text = filter.trimmed();
+    return !text.isEmpty() && !text.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
+}
+
+QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
+                                                       const QString &curriculum) const {
+    QList<ClassStreamRecord> streams;
+    QString sql = QStringLiteral(
+        "SELECT cs.id, COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+        "cs.grade_level, "
+        "cs.stream_name, cs.class_teacher_id, cs.class_teacher_name, cs.room, cs.capacity, cs.academic_year, "
+        "(SELECT COUNT(*) FROM students s WHERE s.grade_level = cs.grade_level AND s.stream = cs.stream_name "
+        "AND s.status = 'Active') AS enrolled FROM classes_and_streams cs WHERE 1=1");
+    const bool bySearch = !search.trimmed().isEmpty();
+    if (bySearch)
+        sql +=
+            QLatin1String(" AND (cs.grade_level LIKE :q OR cs.stream_name LIKE :q OR cs.class_teacher_name "
+                          "LIKE :q OR cs.room LIKE :q)");
+    const bool byCurriculum = choiceFilterSet(curriculum);
+    if (byCurriculum)
+        sql += QLatin1String(" AND COALESCE(NULLIF(cs.curriculum_id, ''), 'kenyan_cbc') = :cur");
+    // The stored id, not the defaulted one, orders the list.
+    sql += QLatin1String(" ORDER BY cs.curriculum_id, cs.grade_level, cs.stream_name");
+
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    SqlQuery query(m_db, sql);
+    if (bySearch) query.bind(QStringLiteral(":q"), containsPattern(search));
+    if (byCurriculum)
+        query.bind(QStringLiteral(":cur"), registry->normalizeCurriculumId(curriculum, QString()));
+    if (!query.exec()) return streams;
+    while (query.next()) {
+        ClassStreamRecord r;
+        r.id = query.integer("id");
+        r.grade_level = query.text("grade_level");
+        r.curriculum_id = registry->normalizeCurriculumId(query.text("curriculum_id"), r.grade_level);
+        r.stream_name = query.text("stream_name");
+        r.class_teacher_id = query.integer("class_teacher_id");
+        r.class_teacher_name = query.text("class_teacher_name");
+        r.room = query.text("room");
+        r.capacity = query.integer("capacity");
+        r.academic_year = query.text("academic_year");
+        r.enrolled = query.integer("enrolled");
+        streams.append(r);
+    }
+    return streams;
+}
+
+bool ClassStore::saveClassStream(const ClassStreamRecord &record, QString *error) {
+    if (record.grade_level.trimmed().isEmpty() || record.stream_name.trimmed().isEmpty())
+        return refuse(error, QStringLiteral("Please specify both Grade Level and Stream Name."));
+    const QString curriculumId =
+        CurriculumRegistry::instance()->normalizeCurriculumId(record.curriculum_id, record.grade_level);
+    const QString year =
+        record.academic_year.trimmed().isEmpty() ? settings().academicYear() : record.academic_year.trimmed();
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery query(m_db,
+                   record.id < 1
+                       ? QStringLiteral("INSERT INTO classes_and_streams (curriculum_id, grade_level, "
+                                        "stream_name, class_teacher_id, class_teacher_name, room, capacity, "
+                                        "academic_year, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                       : QStringLiteral("UPDATE classes_and_streams SET curriculum_id = ?, grade_level = ?, "
+                                        "stream_name = ?, class_teacher_id = ?, class_teacher_name = ?, "
+                                        "room = ?, capacity = ?, academic_year = ? WHERE id = ?"));
+    query.add(curriculumId)
+        .add(trimmedOrEmpty(record.grade_level))
+        .add(trimmedOrEmpty(record.stream_name))
+        .add(record.class_teacher_id)
+        .add(trimmedOrEmpty(record.class_teacher_name))
+        .add(trimmedOrEmpty(record.room))
+        .add(record.capacity < 1 ? 45 : record.capacity)
+        .add(textOrEmpty(year))
+        .add(record.id < 1 ? QVariant(timestamp()) : QVariant(record.id));
+    if (!query.exec(error)) return false;
+
+    if (record.class_teacher_id >= 1) {
+        // The teacher's homeroom text follows the class; a failure here leaves the class saved.
+        SqlQuery staff(m_db, QStringLiteral("UPDATE staff SET assigned_class = ? WHERE id = ?"));
+        staff.add(QStringLiteral("%1 (%2)").arg(record.grade_level.trimmed(), record.stream_name.trimmed()))
+            .add(record.class_teacher_id);
+        staff.exec();
+    }
+
+    if (!audit().append(QStringLiteral("CLASS_STREAM_SAVED"),
+                        QStringLiteral("Saved class stream [%1]: %2 - %3 (Teacher: %4, Room: %5)")
+                            .arg(curriculumId, record.grade_level, record.stream_name,
+                                 record.class_teacher_name, record.room),
+                        error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool ClassStore::deleteClassStream(int id, QString *error) {
+    return runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM classes_and_streams WHERE id = ?"),
+                            {id}, QStringLiteral("CLASS_STREAM_DELETED"),
+                            QStringLiteral("Deleted class stream ID: %1").arg(id), error);
+}
+
+bool ClassStore::batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,
+                                           int capacity, QString *error, const QString &curriculum) {
+    if (gradeLevels.isEmpty() || streamNames.isEmpty())
+        return refuse(error, QStringLiteral("Please specify at least one Grade Level and one Stream Name."));
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    const QString createdAt = timestamp();
+    const QString year = settings().academicYear();
+    const int seats = capacity < 1 ? 45 : capacity;
+    int created = 0;
+
+    SqlQuery exists(m_db, QStringLiteral("SELECT id FROM classes_and_streams WHERE curriculum_id = ? AND "
+                                         "grade_level = ? AND stream_name = ?"));
+    SqlQuery insert(
+        m_db, QStringLiteral("INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                             "class_teacher_id, class_teacher_name, room, capacity, academic_year, "
+                             "created_at) VALUES (?, ?, ?, 0, 'Unassigned', ?, ?, ?, ?)"));
+
+    for (const QString &rawGrade : gradeLevels) {
+        const QString grade = rawGrade.trimmed();
+        if (grade.isEmpty()) continue;
+        const QString curriculumId = CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, grade);
+        for (const QString &rawStream : streamNames) {
+            const QString stream = rawStream.trimmed();
+            if (stream.isEmpty()) continue;
+            exists.add(curriculumId).add(grade).add(stream);
+            const bool found = exists.exec() && exists.next();
+            exists.finish();
+            if (found) continue;
+
+            insert.add(curriculumId)
+                .add(grade)
+                .add(stream)
+                .add(QStringLiteral("Room %1 %2").arg(grade.left(10), stream))
+                .add(seats)
+                .add(textOrEmpty(year))
+                .add(createdAt);
+            if (!insert.exec(error)) return false;
+            ++created;
+        }
+    }
+
+    if (!audit().append(QStringLiteral("CLASS_BATCH_GENERATION"),
+                        QStringLiteral("Batch generated %1 class streams across %2 grades.")
+                            .arg(created)
+                            .arg(gradeLevels.size()),
+                        error))
+        return false;
+    return transaction.commit(error);
+}
+
+QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QString &department,
+                                               const QString &category, const QString &curriculum) const {
+    QList<SubjectRecord> subjects;
+    QString sql = QStringLiteral(
+        "SELECT id, COALESCE(NULLIF(curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, code, name, "
+        "department, category, applicable_grades, weekly_lessons, status, sort_order "
+        "FROM school_subjects WHERE 1=1");
+    const bool bySearch = !search.trimmed().isEmpty();
+    const bool byDepartment = choiceFilterSet(department);
+    const bool byCategory = choiceFilterSet(category);
+    const bool byCurriculum = choiceFilterSet(curriculum);
+    if (bySearch) sql += QLatin1String(" AND (code LIKE :q OR name LIKE :q OR department LIKE :q)");
+    if (byDepartment) sql += QLatin1String(" AND department = :dept");
+    if (byCategory) sql += QLatin1String(" AND category = :cat");
+    if (byCurriculum) sql += QLatin1String(" AND COALESCE(NULLIF(curriculum_id, ''), 'kenyan_cbc') = :cur");
+    sql += QLatin1String(" ORDER BY sort_order ASC, name ASC");
+
+    SqlQuery query(m_db, sql);
+    if (bySearch) query.bind(QStringLiteral(":q"), containsPattern(search));
+    if (byDepartment) query.bind(QStringLiteral(":dept"), department.trimmed());
+    if (byCategory) query.bind(QStringLiteral(":cat"), category.trimmed());
+    if (byCurriculum)
+        query.bind(QStringLiteral(":cur"),
+                   CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, QString()));
+    if (!query.exec()) return subjects;
+    while (query.next()) {
+        SubjectRecord r;
+        r.id = query.integer("id");
+        r.curriculum_id = query.text("curriculum_id");
+        r.code = query.text("code");
+        r.name = query.text("name");
+        r.department = query.text("department");
+        r.category = query.text("category");
+        r.applicable_grades = query.text("applicable_grades");
+        r.weekly_lessons = query.integer("weekly_lessons");
+        r.status = query.text("status");
+        r.sort_order = query.integer("sort_order");
+        subjects.append(r);
+    }
+    return subjects;
+}
+
+bool ClassStore::saveSubject(const SubjectRecord &record, QString *error) {
+    const QString code = record.code.toUpper().trimmed();
+    if (code.isEmpty() || record.name.trimmed().isEmpty())
+        return refuse(error, QStringLiteral("Subject Code and Name are required."));
+    const QString curriculumId =
+        CurriculumRegistry::instance()->normalizeCurriculumId(record.curriculum_id, record.applicable_grades);
+    const QString category = record.category.trimmed();
+    const QString grades = record.applicable_grades.trimmed();
+    const QString status = record.status.trimmed();
+
+    const QString statement =
+        record.id < 1 ? QStringLiteral("INSERT INTO school_subjects (curriculum_id, code, name, department, "
+                                       "category, applicable_grades, weekly_lessons, status, sort_order, "
+                                       "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                      : QStringLiteral("UPDATE school_subjects SET curriculum_id = ?, code = ?, name = ?, "
+                                       "department = ?, category = ?, applicable_grades = ?, "
+                                       "weekly_lessons = ?, status = ?, sort_order = ? WHERE id = ?");
+    const QVariantList values = {curriculumId,
+                                 code,
+                                 trimmedOrEmpty(record.name),
+                                 trimmedOrEmpty(record.department),
+                                 category.isEmpty() ? QStringLiteral("Compulsory") : category,
+                                 grades.isEmpty() ? QStringLiteral("All Grades") : grades,
+                                 record.weekly_lessons < 1 ? 5 : record.weekly_lessons,
+                                 status.isEmpty() ? QStringLiteral("Active") : status,
+                                 record.sort_order,
+                                 record.id < 1 ? QVariant(timestamp()) : QVariant(record.id)};
+    return runAuditedChange(
+        m_db, audit(), statement, values, QStringLiteral("SUBJECT_SAVED"),
+        QStringLiteral("Saved subject [%1]: %2 (%3) - %4 [%5]")
+            .arg(curriculumId, record.name, record.code, record.department, record.category),
+        error);
+}
+
+bool ClassStore::deleteSubject(int id, QString *error) {
+    return runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM school_subjects WHERE id = ?"), {id},
+                            QStringLiteral("SUBJECT_DELETED"),
+                            QStringLiteral("Deleted subject ID: %1").arg(id), error);
+}
+
+bool ClassStore::toggleSubjectCategory(int id, QString *error) {
+    return runAuditedChange(
+        m_db, audit(),
+        QStringLiteral("UPDATE school_subjects SET category = CASE WHEN category = 'Compulsory' THEN "
+                       "'Optional' ELSE 'Compulsory' END WHERE id = ?"),
+        {id}, QStringLiteral("SUBJECT_TOGGLE"),
+        QStringLiteral("Toggled core/elective category for subject ID: %1").arg(id), error);
+}
+
+QStringList ClassStore::fetchActiveSubjectNames(const QString &category) const {
+    const bool anyCategory =
+        category.isEmpty() || category.startsWith(QLatin1String("All"), Qt::CaseInsensitive);
+    SqlQuery query(m_db, anyCategory
+                             ? QStringLiteral("SELECT name FROM school_subjects WHERE status = 'Active' "
+                                              "ORDER BY sort_order ASC, name ASC")
+                             : QStringLiteral("SELECT name FROM school_subjects WHERE category = ? AND "
+                                              "status = 'Active' ORDER BY sort_order ASC, name ASC"));
+    if (!anyCategory) query.add(category);
+    const QStringList names = textColumn(query, "name");
+    return names.isEmpty() ? CurriculumRegistry::instance()->mergedLearningAreas() : names;
+}
+
+QStringList ClassStore::fetchSubjectDepartments() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT DISTINCT department FROM school_subjects WHERE department != '' "
+                                  "ORDER BY department ASC"));
+    const QStringList departments = textColumn(query, "department");
+    if (!departments.isEmpty()) return departments;
+    return {QStringLiteral("Languages & Linguistics"), QStringLiteral("Mathematics & Computing"),
+            QStringLiteral("Pure & Applied Sciences"), QStringLiteral("Humanities & Social Sciences"),
+            QStringLiteral("Creative Arts & Sports"),  QStringLiteral("Technical & Vocational"),
+            QStringLiteral("Foreign Languages")};
+}
+
+QStringList ClassStore::fetchStreamsForGrade(const QString &grade) const {
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT DISTINCT stream_name FROM classes_and_streams WHERE grade_level = ? "
+                             "ORDER BY stream_name"));
+    query.add(textOrEmpty(grade));
+    const QStringList streams = textColumn(query, "stream_name");
+    return streams.isEmpty() ? CurriculumRegistry::instance()->mergedStreamNames() : streams;
+}
+
+QStringList ClassStore::fetchGradeLevels() const {
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT DISTINCT grade_level FROM classes_and_streams ORDER BY grade_level"));
+    const QStringList grades = textColumn(query, "grade_level");
+    return grades.isEmpty() ? CurriculumRegistry::instance()->mergedGradeLevels() : grades;
+}
+
+} // namespace quellora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DataStore.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace quellora {
+
+// The choosers put sentinels such as "All Curricula" or "All Departments" first; blank text
+// or any text starting with "All" means no condition.
+bool choiceFilterSet(const QString &filter);
+
+// The school's class streams and its subject catalogue. Each change writes its audit entry in
+// the same transaction. The choosers' lookups fall back on the selected curricula's lists
+// while the school has none of its own, so a new school never meets an empty chooser.
+class ClassStore : public DataStore {
+public:
+    ClassStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    QList<ClassStreamRecord> fetchClassStreams(const QString &search, const QString &curriculum) const;
+    bool saveClassStream(const ClassStreamRecord &record, QString *error = nullptr);
+    bool deleteClassStream(int id, QString *error = nullptr);
+    // Adds the grade and stream pairs that do not exist yet, all of them or none.
+    bool batchGenerateClassStreams(const QStringList &gradeLevels, const QStringList &streamNames,
+                                   int capacity, QString *error = nullptr,
+                                   const QString &curriculum = QString());
+
+    QList<SubjectRecord> fetchSubjects(const QString &search, const QString &department,
+                                       const QString &category, const QString &curriculum) const;
+    bool saveSubject(const SubjectRecord &record, QString *error = nullptr);
+    bool deleteSubject(int id, QString *error = nullptr);
+    bool toggleSubjectCategory(int id, QString *error = nullptr);
+
+    QStringList fetchActiveSubjectNames(const QString &category) const;
+    QStringList fetchSubjectDepartments() const;
+    QStringList fetchStreamsForGrade(const QString &grade) const;
+    QStringList fetchGradeLevels() const;
+};
+
+} // namespace quellora

@@ -1,0 +1,113 @@
+#include "core/academics/ExamPaperStore.h"
+
+#include "core/academics/AuditedChange.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/security/Crypto.h"
+
+namespace quellora {
+
+namespace {
+
+bool paperCodeTaken(const QSqlDatabase &db, const QString &code) {
+    SqlQuery query(db, QStringLiteral("SELECT 1 FROM exam_papers WHERE paper_code = ?"));
+    query.add(code);
+    return query.exec() && query.next();
+}
+
+} // namespace
+
+QList<ExamPaperRecord> ExamPaperStore::fetchExamPapers(const QString &search) const {
+    QList<ExamPaperRecord> papers;
+    const QString needle = search.trimmed();
+    SqlQuery query(
+        m_db,
+        QStringLiteral("SELECT id, paper_code, title, curriculum_id, grade_level, subject, term, "
+                       "academic_year, duration_minutes, examiner_name, instructions, questions_json, "
+                       "created_at FROM exam_papers WHERE 1=1") +
+            (needle.isEmpty() ? QString()
+                              : QStringLiteral(" AND (paper_code LIKE :f OR title LIKE :f OR subject LIKE :f "
+                                               "OR grade_level LIKE :f)")) +
+            QLatin1String(" ORDER BY id DESC"));
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":f"), QStringLiteral("%%1%").arg(needle));
+    if (!query.exec()) return papers;
+    while (query.next()) {
+        ExamPaperRecord r;
+        r.id = query.integer("id");
+        r.paper_code = query.text("paper_code");
+        r.title = query.text("title");
+        r.curriculum_id = query.text("curriculum_id");
+        r.grade_level = query.text("grade_level");
+        r.subject = query.text("subject");
+        r.term = query.text("term");
+        r.academic_year = query.text("academic_year");
+        r.duration_minutes = query.integer("duration_minutes");
+        r.examiner_name = query.text("examiner_name");
+        r.instructions = query.text("instructions");
+        r.questions_json = query.text("questions_json");
+        r.created_at = query.text("created_at");
+        papers.append(r);
+    }
+    return papers;
+}
+
+bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error) {
+    const QString curriculumId =
+        CurriculumRegistry::instance()->normalizeCurriculumId(paper.curriculum_id, paper.grade_level);
+    const QString now = Clock::currentDateTime().toString(Qt::ISODate);
+
+    QString code = paper.paper_code.trimmed().toUpper();
+    if (code.isEmpty()) {
+        // A new paper saved under a code that already exists replaces that paper, so a drawn
+        // code must be one nobody holds yet.
+        const QString prefix =
+            QStringLiteral("EXM-%1-").arg(Clock::currentDate().toString(QStringLiteral("yyyyMMdd")));
+        for (int attempt = 0; attempt < 8 && (code.isEmpty() || paperCodeTaken(m_db, code)); ++attempt)
+            code = prefix + randomHex(3).toUpper();
+        if (paperCodeTaken(m_db, code))
+            return refuse(error, QStringLiteral("Could not draw an unused paper code; please save again."));
+    }
+
+    const bool isNew = paper.id < 1;
+    const QString statement =
+        isNew
+            ? QStringLiteral(
+                  "INSERT INTO exam_papers (paper_code, title, curriculum_id, grade_level, subject, term, "
+                  "academic_year, duration_minutes, examiner_name, instructions, questions_json, created_at) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(paper_code) DO UPDATE SET title = "
+                  "excluded.title, curriculum_id = excluded.curriculum_id, grade_level = "
+                  "excluded.grade_level, "
+                  "subject = excluded.subject, term = excluded.term, academic_year = excluded.academic_year, "
+                  "duration_minutes = excluded.duration_minutes, examiner_name = excluded.examiner_name, "
+                  "instructions = excluded.instructions, questions_json = excluded.questions_json")
+            : QStringLiteral(
+                  "UPDATE exam_papers SET paper_code = ?, title = ?, curriculum_id = ?, grade_level = "
+                  "?, subject = ?, term = ?, academic_year = ?, duration_minutes = ?, examiner_name "
+                  "= ?, instructions = ?, questions_json = ? WHERE id = ?");
+    const QVariantList values = {code,
+                                 trimmedOrEmpty(paper.title),
+                                 curriculumId,
+                                 trimmedOrEmpty(paper.grade_level),
+                                 trimmedOrEmpty(paper.subject),
+                                 trimmedOrEmpty(paper.term),
+                                 trimmedOrEmpty(paper.academic_year),
+                                 paper.duration_minutes < 1 ? 90 : paper.duration_minutes,
+                                 trimmedOrEmpty(paper.examiner_name),
+                                 trimmedOrEmpty(paper.instructions),
+                                 paper.questions_json.isEmpty() ? QStringLiteral("[]") : paper.questions_json,
+                                 isNew ? QVariant(paper.created_at.isEmpty() ? now : paper.created_at)
+                                       : QVariant(paper.id)};
+    return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("EXAM_PAPER_SAVED"),
+                            QStringLiteral("%1 (%2 - %3)").arg(code, paper.subject, paper.grade_level),
+                            error);
+}
+
+bool ExamPaperStore::deleteExamPaper(int id, QString *error) {
+    return runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM exam_papers WHERE id = ?"), {id},
+                            QStringLiteral("EXAM_PAPER_DELETED"),
+                            QStringLiteral("Deleted exam paper #%1").arg(id), error);
+}
+
+} // namespace quellora
