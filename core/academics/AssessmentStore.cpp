@@ -1,6 +1,6 @@
 #include "core/academics/AssessmentStore.h"
 
-#include "core/academics/AuditedChange.h"
+#include "core/database/AuditedChange.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"

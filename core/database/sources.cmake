@@ -2,6 +2,8 @@ target_sources(quellora_core PRIVATE
     database/DatabaseManager.h
     database/DatabaseManager.cpp
     database/DataStore.h
+    database/AuditedChange.h
+    database/AuditedChange.cpp
     database/SqlQuery.h
     database/SqlQuery.cpp
     database/TransactionGuard.h

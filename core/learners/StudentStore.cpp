@@ -1,10 +1,10 @@
 #include "core/learners/StudentStore.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/AuditedChange.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
-#include "core/database/TransactionGuard.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
@@ -203,27 +203,20 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
                                        : record.curriculum.trimmed();
 
     const bool isNew = record.id <= 0;
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) {
-        *databaseFault = transaction.databaseFault();
-        return refuse(error, transaction.openError());
-    }
-    SqlQuery query(
-        m_db,
+    // The stored lock is kept on update: records read from the register carry the lock computed
+    // from the balance, and writing that back would keep a learner locked after the balance is
+    // cleared.
+    const QString statement =
         isNew
             ? QStringLiteral(
                   "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
                   "stream, "
                   "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, "
-                  "created_at, "
-                  "enrollment_type, previous_school, transfer_letter_no, transfer_notes, curriculum, "
-                  "curriculum_id, medical_conditions, blood_group, allergies_notes, admission_date, "
-                  "emergency_phone, birth_cert_no, knec_assessment_no, fee_locked) "
+                  "created_at, enrollment_type, previous_school, transfer_letter_no, transfer_notes, "
+                  "curriculum, curriculum_id, medical_conditions, blood_group, allergies_notes, "
+                  "admission_date, emergency_phone, birth_cert_no, knec_assessment_no, fee_locked) "
                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                   "?)")
-            // The stored lock is kept on update: records read from the register carry the lock
-            // computed from the balance, and writing that back would keep a learner locked after
-            // the balance is cleared.
             : QStringLiteral(
                   "UPDATE students SET admission_no = ?, full_name = ?, gender = ?, dob = ?, nemis_upi = ?, "
                   "grade_level = ?, stream = ?, pathway = ?, boarding_status = ?, guardian_name = ?, "
@@ -231,66 +224,47 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
                   "previous_school = ?, transfer_letter_no = ?, transfer_notes = ?, curriculum = ?, "
                   "curriculum_id = ?, medical_conditions = ?, blood_group = ?, allergies_notes = ?, "
                   "admission_date = ?, emergency_phone = ?, birth_cert_no = ?, knec_assessment_no = ? "
-                  "WHERE id = ?"));
+                  "WHERE id = ?");
 
     const QString status = record.status.trimmed();
     const QString enrollment = record.enrollment_type.trimmed();
     const QString admissionDate = record.admission_date.trimmed();
-    query.add(trimmedOrEmpty(record.admission_no))
-        .add(trimmedOrEmpty(record.full_name))
-        .add(textOrEmpty(record.gender))
-        .add(textOrEmpty(record.dob))
-        .add(trimmedOrEmpty(record.nemis_upi))
-        .add(textOrEmpty(record.grade_level))
-        .add(trimmedOrEmpty(record.stream))
-        .add(textOrEmpty(record.pathway))
-        .add(textOrEmpty(record.boarding_status))
-        .add(trimmedOrEmpty(record.guardian_name))
-        .add(trimmedOrEmpty(record.guardian_phone))
-        .add(trimmedOrEmpty(record.guardian_email))
-        .add(status.isEmpty() ? QStringLiteral("Active") : status);
-    if (isNew) query.add(Clock::currentDateTime().toString(Qt::ISODate));
-    query.add(enrollment.isEmpty() ? QStringLiteral("NEW_ADMISSION") : enrollment)
-        .add(trimmedOrEmpty(record.previous_school))
-        .add(trimmedOrEmpty(record.transfer_letter_no))
-        .add(trimmedOrEmpty(record.transfer_notes))
-        .add(textOrEmpty(curriculumName))
-        .add(curriculumId)
-        .add(trimmedOrEmpty(record.medical_conditions))
-        .add(trimmedOrEmpty(record.blood_group))
-        .add(trimmedOrEmpty(record.allergies_notes))
-        .add(admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
-        .add(trimmedOrEmpty(record.emergency_phone))
-        .add(trimmedOrEmpty(record.birth_cert_no))
-        .add(trimmedOrEmpty(record.knec_assessment_no));
-    query.add(isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
-    if (!query.exec(error)) {
-        *databaseFault = query.databaseFault();
-        return false;
-    }
-
-    if (!audit().append(
-            isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
-            QStringLiteral("%1 (%2 - %3 - %4 [%5])")
-                .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId),
-            error, databaseFault))
-        return false;
-    if (transaction.commit(error)) return true;
-    *databaseFault = transaction.databaseFault();
-    return false;
+    QVariantList values = {trimmedOrEmpty(record.admission_no),
+                           trimmedOrEmpty(record.full_name),
+                           textOrEmpty(record.gender),
+                           textOrEmpty(record.dob),
+                           trimmedOrEmpty(record.nemis_upi),
+                           textOrEmpty(record.grade_level),
+                           trimmedOrEmpty(record.stream),
+                           textOrEmpty(record.pathway),
+                           textOrEmpty(record.boarding_status),
+                           trimmedOrEmpty(record.guardian_name),
+                           trimmedOrEmpty(record.guardian_phone),
+                           trimmedOrEmpty(record.guardian_email),
+                           status.isEmpty() ? QStringLiteral("Active") : status};
+    if (isNew) values << Clock::currentDateTime().toString(Qt::ISODate);
+    values << (enrollment.isEmpty() ? QStringLiteral("NEW_ADMISSION") : enrollment)
+           << trimmedOrEmpty(record.previous_school) << trimmedOrEmpty(record.transfer_letter_no)
+           << trimmedOrEmpty(record.transfer_notes) << textOrEmpty(curriculumName) << curriculumId
+           << trimmedOrEmpty(record.medical_conditions) << trimmedOrEmpty(record.blood_group)
+           << trimmedOrEmpty(record.allergies_notes)
+           << (admissionDate.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : admissionDate)
+           << trimmedOrEmpty(record.emergency_phone) << trimmedOrEmpty(record.birth_cert_no)
+           << trimmedOrEmpty(record.knec_assessment_no);
+    values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
+    return runAuditedChange(
+        m_db, audit(), statement, values,
+        isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
+        QStringLiteral("%1 (%2 - %3 - %4 [%5])")
+            .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId),
+        error, databaseFault);
 }
 
 bool StudentStore::deleteStudent(int id, QString *error) {
     if (!mayChangeLearners(error)) return false;
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    SqlQuery query(m_db, QStringLiteral("DELETE FROM students WHERE id = ?"));
-    query.add(id);
-    if (!query.exec(error)) return false;
-    if (!audit().append(QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
-                        error))
-        return false;
-    return transaction.commit(error);
+    return runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM students WHERE id = ?"), {id},
+                            QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
+                            error);
 }
 
 bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,

@@ -11,9 +11,10 @@ namespace quellora {
 // Runs one statement with its values bound in order and writes its audit entry in the same
 // transaction, so the trail never names a change that is not there nor misses one that is.
 // False, with the driver's text in error, when the statement, the entry or the commit failed;
-// nothing is then left behind.
+// nothing is then left behind. databaseFault, when given, tells a failure of the database
+// itself (locked, full, read-only) from a refusal of these values.
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
-                      QString *error);
+                      QString *error, bool *databaseFault = nullptr);
 
 } // namespace quellora
