@@ -2,6 +2,7 @@
 
 #include "core/database/DataHelpers.h"
 #include "core/learners/StudentStore.h"
+#include "core/util/CsvReader.h"
 
 #include <QHash>
 #include <QSet>
@@ -30,11 +31,16 @@ bool isNumber(const QString &text) {
 } // namespace
 
 CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, const QString &term,
-                                                      const QString &academicYear, const QString &examType) {
+                                                      const QString &academicYear, const QString &examType,
+                                                      const ImportProgress &progress) {
     CsvImportResult result;
-    QStringList lines;
-    QChar delimiter;
-    if (!readImportLines(csvText, &lines, &delimiter, &result)) return result;
+    if (csvText.size() > kCsvImportMaxChars) {
+        result.messages << csvTooLargeNote();
+        return result;
+    }
+    const CsvText csv = readCsvText(csvText);
+    if (csv.records.isEmpty()) return result;
+    result.messages << csv.notes;
 
     const QString termValue = term.trimmed().isEmpty()
                                   ? settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"))
@@ -45,26 +51,34 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         examType.trimmed().isEmpty() ? QStringLiteral("End-Term Assessment") : examType.trimmed();
 
     // A teacher reaches only the learners of their own scope; anyone else is reported as an
-    // unknown admission number, as if the learner were not in the register.
+    // unknown admission number, as if the learner were not in the register. An empty number
+    // is nobody's.
     QHash<QString, StudentRecord> learners;
     for (const StudentRecord &learner :
          StudentStore(m_db, m_actor)
-             .fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString()))
-        learners.insert(learner.admission_no.trimmed().toUpper(), learner);
+             .fetchStudentsForUser(m_actor, QString(), QString(), QString(), QString())) {
+        const QString code = normalizedCode(learner.admission_no);
+        if (!code.isEmpty()) learners.insert(code, learner);
+    }
 
+    // Line 1 is a header only when its first field names the column without a digit (this
+    // system's numbers hold digits) and none of its later fields is a number: a headerless file
+    // whose first score is "absent" or blank is still data.
     bool wide = false;
     bool hasHeader = false;
     QStringList subjectColumns;
-    const QStringList first = splitCsvLine(lines.first(), delimiter);
-    if (first.size() > 2) {
+    const CsvRecord &firstRecord = csv.records.first();
+    const QStringList &first = firstRecord.fields;
+    if (firstRecord.number == 1 && first.size() > 2) {
         const QString lead = first.first().toLower();
-        // A line whose later fields hold numbers is data even when its admission number
-        // contains "adm", as this system's own numbers do.
+        bool digitInLead = false;
+        for (const QChar c : lead)
+            digitInLead = digitInLead || c.isDigit();
         bool numbersAfterLead = false;
         for (qsizetype i = 1; i < first.size(); ++i)
             numbersAfterLead = numbersAfterLead || isNumber(first.at(i));
         if ((lead.contains(QLatin1String("adm")) || lead.contains(QLatin1String("student"))) &&
-            !numbersAfterLead) {
+            !digitInLead && !numbersAfterLead) {
             hasHeader = true;
             if (!first.at(1).toLower().contains(QLatin1String("subject"))) {
                 wide = true;
@@ -76,7 +90,12 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     static const QSet<QString> nameColumns = {QStringLiteral("name"), QStringLiteral("full name"),
                                               QStringLiteral("fullname"), QStringLiteral("student name")};
 
-    const auto store = [&](const StudentRecord &learner, const QString &subject, double score,
+    const auto invalid = [&result](int row) {
+        ++result.skipped;
+        result.messages << QStringLiteral("Row %1: invalid subject or score (0-100).").arg(row);
+    };
+    // False when the database itself failed and the import must stop there.
+    const auto store = [&](int row, const StudentRecord &learner, const QString &subject, double score,
                            const QString &remark) {
         AssessmentRecord mark;
         mark.student_id = learner.id;
@@ -88,17 +107,41 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         mark.exam_type = examValue;
         mark.score = score;
         mark.teacher_remarks = remark;
-        if (saveAssessment(mark))
+        QString error;
+        bool fault = false;
+        if (writeAssessment(mark, &error, &fault)) {
             ++result.imported;
-        else
-            ++result.skipped;
+            return true;
+        }
+        if (fault) {
+            result.stopped = true;
+            result.messages << QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
+                                              "mark(s) imported before it were kept.")
+                                   .arg(QString::number(row), learner.admission_no, error,
+                                        QString::number(result.imported));
+            return false;
+        }
+        ++result.skipped;
+        result.messages
+            << QStringLiteral("Row %1 (%2): %3").arg(QString::number(row), learner.admission_no, error);
+        return true;
     };
 
-    for (qsizetype i = hasHeader ? 1 : 0; i < lines.size(); ++i) {
-        const int row = int(i + 1);
-        const QStringList fields = splitCsvLine(lines.at(i), delimiter);
-        if (fields.size() < 2) continue;
-        const auto found = learners.constFind(fields.first().trimmed().toUpper());
+    const int total = int(csv.records.size());
+    for (int i = hasHeader ? 1 : 0; i < total && !result.stopped; ++i) {
+        const CsvRecord &record = csv.records.at(i);
+        if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
+            result.cancelled = true;
+            result.messages << QStringLiteral(
+                                   "Import cancelled at row %1 of %2; the %3 mark(s) imported before "
+                                   "it were kept.")
+                                   .arg(QString::number(record.number), QString::number(total),
+                                        QString::number(result.imported));
+            break;
+        }
+        const int row = record.number;
+        const QStringList &fields = record.fields;
+        const auto found = learners.constFind(normalizedCode(fields.first()));
         if (found == learners.constEnd()) {
             ++result.skipped;
             result.messages << QStringLiteral("Row %1: unknown Admission No '%2'.")
@@ -106,33 +149,36 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             continue;
         }
         if (!wide) {
-            if (fields.size() == 2) {
-                ++result.skipped;
-                continue;
-            }
-            const QString subject = fields.at(1).trimmed();
+            const QString subject = fields.value(1).trimmed();
             double score = 0.0;
-            if (subject.isEmpty() || !readScore(fields.at(2), &score)) {
-                ++result.skipped;
-                result.messages << QStringLiteral("Row %1: invalid subject or score (0-100).").arg(row);
+            if (subject.isEmpty() || !readScore(fields.value(2), &score)) {
+                invalid(row);
                 continue;
             }
-            store(found.value(), subject, score, fields.size() >= 4 ? fields.at(3).trimmed() : QString());
+            store(row, found.value(), subject, score, fields.value(3).trimmed());
             continue;
         }
-        for (qsizetype c = 0; c < subjectColumns.size() && c + 1 < fields.size(); ++c) {
+        bool noted = false;
+        for (qsizetype c = 0; c < subjectColumns.size() && c + 1 < fields.size() && !result.stopped; ++c) {
             const QString &subject = subjectColumns.at(c);
             if (subject.isEmpty() || nameColumns.contains(subject.toLower())) continue;
             const QString cell = fields.at(c + 1).trimmed();
             if (cell.isEmpty()) continue;
             double score = 0.0;
             if (!readScore(cell, &score)) {
-                ++result.skipped;
+                // One note per row, however many of its cells are not marks.
+                if (noted) {
+                    ++result.skipped;
+                } else {
+                    invalid(row);
+                    noted = true;
+                }
                 continue;
             }
-            store(found.value(), subject, score, QString());
+            store(row, found.value(), subject, score, QString());
         }
     }
+    if (progress && !result.cancelled && !result.stopped) progress(total, total);
 
     audit().append(QStringLiteral("MARKS_CSV_IMPORT"),
                    QStringLiteral("Imported %1 assessment mark(s), skipped %2")

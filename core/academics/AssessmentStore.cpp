@@ -1,7 +1,7 @@
 #include "core/academics/AssessmentStore.h"
 
-#include "core/database/AuditedChange.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/AuditedChange.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
@@ -29,6 +29,12 @@ QString defaultCompetencySummary(const CurriculumDefinition &definition) {
 } // namespace
 
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
+    bool fault = false;
+    return writeAssessment(record, error, &fault);
+}
+
+bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault) {
+    *databaseFault = false;
     // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
     // as if it were 0 or 100; neither is a mark anyone gave.
     if (record.subject.trimmed().isEmpty() || !std::isfinite(record.score))
@@ -91,7 +97,7 @@ bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *er
                             QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
                                      QString::number(record.score, 'g', 6), result.code),
-                            error);
+                            error, databaseFault);
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,

@@ -25,8 +25,11 @@ public:
 
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by
     // row. A teacher's import reaches only the learners of the acting teacher's scope.
+    // Stops at the first failure of the database itself, and when progress answers false,
+    // keeping the marks before it and saying how far it got.
     CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
-                                         const QString &academicYear, const QString &examType);
+                                         const QString &academicYear, const QString &examType,
+                                         const ImportProgress &progress = {});
 
     // Deletes one row of a learner-keyed table that has subject and score columns (a mark, a
     // project) and, when a row went, writes the audit entry "<label> #id deleted: Student #n
@@ -34,6 +37,10 @@ public:
     // refused.
     bool deleteLearnerRowWithTrace(const QString &table, const QString &label, const QString &action, int id,
                                    QString *error);
+
+private:
+    // databaseFault tells a failure of the database itself from a refusal of this mark.
+    bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault);
 };
 
 } // namespace quellora

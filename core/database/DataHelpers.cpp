@@ -46,38 +46,6 @@ QString csvQuote(const QString &text) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
-QStringList splitCsvLine(const QString &line, QChar delimiter) {
-    QStringList fields;
-    QString buffer;
-    bool inQuotes = false;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        const QChar c = line.at(i);
-        if (c == QLatin1Char('"')) {
-            if (inQuotes && i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
-                buffer += QLatin1Char('"');
-                ++i;
-            } else {
-                inQuotes = !inQuotes;
-            }
-        } else if (c == delimiter && !inQuotes) {
-            fields << buffer.trimmed();
-            buffer.clear();
-        } else {
-            buffer += c;
-        }
-    }
-    fields << buffer.trimmed();
-    return fields;
-}
-
-QChar detectCsvDelimiter(const QString &text) {
-    const qsizetype end = text.indexOf(QLatin1Char('\n'));
-    const QStringView firstLine = QStringView(text).left(end < 0 ? text.size() : end);
-    if (firstLine.contains(QLatin1Char('\t'))) return QLatin1Char('\t');
-    if (firstLine.contains(QLatin1Char(';'))) return QLatin1Char(';');
-    return QLatin1Char(',');
-}
-
 QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
     const QString key = stored + QChar(u'\x1f') + grade;
     auto it = m_ids.constFind(key);
@@ -92,22 +60,6 @@ bool gradeFilterSet(const QString &grade) {
 
 bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
-}
-
-bool readImportLines(QString text, QStringList *lines, QChar *delimiter, CsvImportResult *result) {
-    if (text.size() > kCsvImportMaxChars) {
-        result->messages << csvTooLargeNote();
-        return false;
-    }
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
-    *lines = text.split(lineBreak, Qt::SkipEmptyParts);
-    // The first line ends where the split ends it: a file saved with carriage returns alone
-    // would otherwise be searched whole, and a semicolon in any later name would become the
-    // delimiter of every row.
-    static const QRegularExpression lineEnd(QStringLiteral("[\r\n]"));
-    *delimiter = detectCsvDelimiter(text.left(text.indexOf(lineEnd)));
-    return !lines->isEmpty();
 }
 
 bool runStatement(QSqlQuery &query, QString *error) {

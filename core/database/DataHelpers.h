@@ -33,17 +33,8 @@ qint64 databaseFileSize(const QString &path);
 // reason, when given, receives the system's explanation of a failure.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 
-// The text's lines without a leading byte-order mark, split at LF, CRLF or a lone CR, empty
-// lines dropped, and the delimiter its first line shows. False, with a note in result, when
-// there is nothing to import: no line, or a text above the size cap.
-bool readImportLines(QString text, QStringList *lines, QChar *delimiter, CsvImportResult *result);
-
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text);
-// One CSV line into trimmed fields; doubled quotes inside quotes are one quote.
-QStringList splitCsvLine(const QString &line, QChar delimiter);
-// Tab, else semicolon, else comma, judged from the first line only.
-QChar detectCsvDelimiter(const QString &text);
 // Rows of one of the schema's own tables; 0 for any other name or on failure.
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.

@@ -186,7 +186,7 @@ private slots:
             << QStringList{u"ADM-001|Mathematics|82|Good work"_s};
         QTest::newRow("wide broadsheet")
             << u"AdmissionNo,FullName,Mathematics,English,Kiswahili,Science\nADM-001,Amina,80,70.5,,absent\n"_s
-            << 2 << 1 << none
+            << 2 << 1 << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
             << QStringList{u"ADM-001|Mathematics|80|Excellent application of learning outcomes"_s,
                            u"ADM-001|English|70.5|Very good competency achievement"_s};
         QTest::newRow("case and blanks of the admission number")
@@ -220,8 +220,11 @@ private slots:
             << u"ADM-001,Mathematics,82\nADM-002,English,70\n"_s << 2 << 0 << none
             << QStringList{u"ADM-001|Mathematics|82|Excellent application of learning outcomes"_s,
                            u"ADM-002|English|70|Very good competency achievement"_s};
-        QTest::newRow("two fields are counted without a note")
-            << u"ADM-001,Mathematics\nX\n"_s << 0 << 1 << none << none;
+        QTest::newRow("short rows are counted and named")
+            << u"ADM-001,Mathematics\nX\n"_s << 0 << 2
+            << QStringList{u"Row 1: invalid subject or score (0-100)."_s,
+                           u"Row 2: unknown Admission No 'X'."_s}
+            << none;
         QTest::newRow("byte-order mark and CRLF")
             << u"\uFEFFADM-001,Mathematics,45\r\nADM-002,English,35\r\n"_s << 2 << 0 << none
             << QStringList{u"ADM-001|Mathematics|45|Fair progress; requires remedial help"_s,

@@ -1,0 +1,129 @@
+// Reading CSV texts as spreadsheets write them, and comparing the codes they carry.
+
+#include "core/util/CsvReader.h"
+
+#include "core/database/DataHelpers.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace quellora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records as "number:field|field", one per record.
+QStringList shape(const CsvText &csv) {
+    QStringList rows;
+    for (const CsvRecord &record : csv.records)
+        rows << QString::number(record.number) + u':' + record.fields.join(u'|');
+    return rows;
+}
+
+} // namespace
+
+class CsvReaderTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void delimiter_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QChar>("delimiter");
+        QTest::newRow("tab beats semicolon") << u"adm\tname;x\n1;2"_s << QChar(u'\t');
+        QTest::newRow("semicolon beats comma") << u"adm;name,x"_s << QChar(u';');
+        QTest::newRow("one column") << u"adm"_s << QChar(u',');
+        QTest::newRow("tab only on line two") << u"adm,name\n1\t2"_s << QChar(u',');
+        QTest::newRow("quoted semicolon does not count") << u"\"a;b\",c"_s << QChar(u',');
+        QTest::newRow("quoted tab does not count") << u"\"Otieno\tAmani\";x;y"_s << QChar(u';');
+        QTest::newRow("leading blank lines are passed over") << u"\n  \n\t \nA;B\n"_s << QChar(u';');
+        QTest::newRow("quoted line break inside the first record") << u"\"a\nb;c\",d"_s << QChar(u',');
+        QTest::newRow("empty") << QString() << QChar(u',');
+    }
+    void delimiter() {
+        QFETCH(QString, text);
+        QFETCH(QChar, delimiter);
+        QCOMPARE(readCsvText(text).delimiter, delimiter);
+    }
+
+    void records_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("records");
+        QTest::addColumn<int>("notes");
+        QTest::newRow("trimmed") << u" a , b "_s << QStringList{u"1:a|b"_s} << 0;
+        QTest::newRow("doubled quote") << u"\"say \"\"hi\"\"\",x"_s << QStringList{u"1:say \"hi\"|x"_s} << 0;
+        QTest::newRow("quote mid field") << u"ab\"c,d\"e,f"_s << QStringList{u"1:abc,de|f"_s} << 0;
+        QTest::newRow("quoted line break stays in its cell")
+            << u"A1,\"Amani\nOtieno\",Male\r\nA2,Baraka\r\n"_s
+            << QStringList{u"1:A1|Amani\nOtieno|Male"_s, u"2:A2|Baraka"_s} << 0;
+        QTest::newRow("blank and empty rows take no number")
+            << u"\n\nA1,Ann\n \t \n,,,\nA2,\n"_s << QStringList{u"1:A1|Ann"_s, u"2:A2|"_s} << 0;
+        QTest::newRow("carriage returns alone")
+            << u"C1,Neema\rC2,Imani\r"_s << QStringList{u"1:C1|Neema"_s, u"2:C2|Imani"_s} << 0;
+        QTest::newRow("byte-order mark") << u"\uFEFFB1,Neema"_s << QStringList{u"1:B1|Neema"_s} << 0;
+        QTest::newRow("unclosed quote runs on with a note")
+            << u"A1,\"Amani\nA2,Baraka"_s << QStringList{u"1:A1|Amani\nA2,Baraka"_s} << 1;
+        QTest::newRow("a cell past the cap is cut with a note")
+            << u"A1,"_s + QString(kCsvMaxCellChars + 5000, u'x') + u",Male\nA2,B"_s
+            << QStringList{u"1:A1|"_s + QString(kCsvMaxCellChars, u'x') + u"|Male"_s, u"2:A2|B"_s} << 1;
+    }
+    void records() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, records);
+        QFETCH(int, notes);
+        const CsvText csv = readCsvText(text);
+        QCOMPARE(shape(csv), records);
+        QCOMPARE(csv.notes.size(), notes);
+    }
+
+    // Random fields, quoted and joined, read back as the same fields whatever they hold.
+    void quoteThenReadRoundTrips() {
+        QRandomGenerator rng(20261212);
+        const QString alphabet = u"aZ9 ,;\t\"'é€-_/\n\r"_s;
+        const QList<QChar> delimiters = {QLatin1Char(','), QLatin1Char(';'), QLatin1Char('\t')};
+        for (int round = 0; round < 2000; ++round) {
+            QStringList fields;
+            const int count = 2 + int(rng.bounded(5));
+            for (int f = 0; f < count; ++f) {
+                QString field;
+                const int length = int(rng.bounded(12));
+                for (int i = 0; i < length; ++i)
+                    field += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+                fields << field.trimmed(); // the reader trims, so only trimmed fields can round-trip
+            }
+            fields[0] = u"ADM-%1"_s.arg(round); // never a blank record
+            const QChar delimiter = delimiters.at(int(rng.bounded(3)));
+            QStringList quoted;
+            for (const QString &field : fields)
+                quoted << csvQuote(field);
+            const CsvText csv = readCsvText(quoted.join(delimiter) + u"\r\n"_s);
+            QCOMPARE(csv.delimiter, delimiter);
+            QCOMPARE(csv.records.size(), 1);
+            QCOMPARE(csv.records.first().fields, fields);
+            // Arbitrary text never crashes the reader.
+            QString noise;
+            for (int i = 0; i < 20; ++i)
+                noise += alphabet.at(int(rng.bounded(int(alphabet.size()))));
+            readCsvText(noise);
+        }
+    }
+
+    void codes_data() {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("case and blanks") << u" adm-0100 "_s << u"ADM-0100"_s << true;
+        QTest::newRow("zero-width space") << u"ADM-\u200B0100"_s << u"ADM-0100"_s << true;
+        QTest::newRow("byte-order mark and joiner") << u"\uFEFFADM-0100\u200D"_s << u"ADM-0100"_s << true;
+        QTest::newRow("different") << u"ADM-0100"_s << u"ADM-0101"_s << false;
+    }
+    void codes() {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(normalizedCode(a) == normalizedCode(b), same);
+        QVERIFY(normalizedCode(u"\u200B  "_s).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(CsvReaderTest)
+#include "tst_csv_reader.moc"
