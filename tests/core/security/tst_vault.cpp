@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <qplatformdefs.h>
 
 #include <csignal>
 #include <fcntl.h>
@@ -76,6 +77,28 @@ int runLimitedWriter(const QString &path, qint64 limit) {
         writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), &error);
     fputs(qPrintable(error), stdout);
     return written ? 1 : 0;
+}
+
+// Child mode: every reader of vault files on one path, one line each, for a parent that can
+// stop a reader that blocks rather than wait with it.
+int runReaders(const QString &path, const QString &spare) {
+    const auto outcome = [](bool done, const QString &error) {
+        return done ? QStringLiteral("yes") : QStringLiteral("no, ") + error;
+    };
+    QString openError, decryptError, encryptError;
+    QByteArray payload;
+    const bool opened = openEncryptedVault(path, QString(), &payload, nullptr, &openError);
+    const bool decrypted = decryptVaultToFile(path, spare, QString(), &decryptError);
+    const bool encrypted = encryptFileToVault(path, spare, QString(), &encryptError);
+    const QStringList report = {
+        QStringLiteral("vault file: ") + (isEncryptedVaultFile(path) ? u"yes" : u"no"),
+        QStringLiteral("header: ") + (readBackupHeader(path).valid ? u"valid" : u"invalid"),
+        QStringLiteral("open: ") + outcome(opened, openError),
+        QStringLiteral("decrypt: ") + outcome(decrypted, decryptError),
+        QStringLiteral("encrypt: ") + outcome(encrypted, encryptError),
+    };
+    fputs((report.join(u'\n') + u'\n').toUtf8().constData(), stdout);
+    return 0;
 }
 
 } // namespace
@@ -346,20 +369,76 @@ private slots:
         QCOMPARE(opened, QByteArray("untouched"));
     }
 
-    // A pipe that never ends: a reader that took in more than the first bytes before
-    // checking the magic would wait here for ever.
-    void foreignFileIsRejectedFromItsFirstBytes() {
-        const QString fifo = path(QStringLiteral("endless.pipe"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int keepOpen = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
-        QVERIFY(keepOpen >= 0);
-        QCOMPARE(::write(keepOpen, "PK\3\4 not a vault at all", 24), ssize_t(24));
+    // Pipes and devices are neither read nor replaced. A reader that opened a pipe would wait
+    // for a writer, or read for ever from one that never ends; a writer that renamed its file
+    // over a device (root may, inside /dev) would put a plain file in its place. The readers
+    // run in a child process, so a reader that blocks fails the row instead of stalling it.
+    void pipesAndDevicesAreNeitherReadNorReplaced_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("pipe held open by an endless writer") << QStringLiteral("busy pipe");
+        QTest::newRow("link to a pipe") << QStringLiteral("link");
+        QTest::newRow("device /dev/null") << QStringLiteral("device");
+    }
+
+    void pipesAndDevicesAreNeitherReadNorReplaced() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("endless.pipe"));
+        QString target = fifo;
+        if (kind == QLatin1String("device")) {
+            target = QStringLiteral("/dev/null");
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
+        if (kind == QLatin1String("link")) {
+            target = dir.filePath(QStringLiteral("link.qlabackup"));
+            QVERIFY(QFile::link(fifo, target));
+        }
+        const auto sameKind = [&] {
+            QT_STATBUF info;
+            if (kind == QLatin1String("device"))
+                return QT_STAT("/dev/null", &info) == 0 && S_ISCHR(info.st_mode);
+            return QT_LSTAT(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+        };
+        int writer = -1;
+        if (kind == QLatin1String("busy pipe")) {
+            writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            const QByteArray endless = QByteArray("QLAVLT2\0", 8) + bigEndian(16) + "{\"school_name\":";
+            QCOMPARE(::write(writer, endless.constData(), size_t(endless.size())), ssize_t(endless.size()));
+        }
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--read"), target, dir.filePath(QStringLiteral("spare"))});
+        const bool finished = child.waitForFinished(30000);
+        if (!finished) child.kill();
+        child.waitForFinished();
+        if (writer >= 0) ::close(writer);
+        QVERIFY2(finished, "a reader blocked on the file");
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 QStringLiteral("vault file: no\nheader: invalid\nopen: no, %1\ndecrypt: no, %1\n"
+                                "encrypt: no, Cannot read input snapshot file.\n")
+                     .arg(QStringLiteral("Cannot open encrypted backup file.")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("spare"))));
+        QVERIFY(sameKind());
+
+        const QString vault = dir.filePath(QStringLiteral("good.qlabackup"));
+        const QString image = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(writeEncryptedVault("image", VaultHeader(), vault, QString()));
+        QVERIFY(writeFileBytes(image, "image"));
         QString error;
-        QByteArray opened;
-        const bool result = openEncryptedVault(fifo, QString(), &opened, nullptr, &error);
-        ::close(keepOpen);
-        QVERIFY(!result);
-        QCOMPARE(error, kNotAVault);
+        QVERIFY(!writeEncryptedVault("x", VaultHeader(), target, QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+        QVERIFY(sameKind());
+        QVERIFY(!encryptFileToVault(image, target, QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+        QVERIFY(sameKind());
+        QVERIFY(!decryptVaultToFile(vault, target, QString(), &error));
+        QCOMPARE(error, QStringLiteral("Cannot write decrypted snapshot."));
+        QVERIFY(sameKind());
     }
 
     void missingFileAndMissingPayloadPlace() {
@@ -499,6 +578,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (argc == 4 && qstrcmp(argv[1], "--write-limited") == 0)
         return runLimitedWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    if (argc == 4 && qstrcmp(argv[1], "--read") == 0)
+        return runReaders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultTest test;
     return QTest::qExec(&test, argc, argv);
 }
