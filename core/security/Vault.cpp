@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 namespace quellora {
@@ -46,6 +47,8 @@ const QLatin1String kKeyDerivationFailed("Key derivation failed.");
 const QLatin1String kCannotWriteVault("Cannot write encrypted backup file.");
 constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
 
+std::atomic<int> g_iterations{kVaultIterations};
+
 bool fail(QString *error, const QString &text) {
     if (error) *error = text;
     return false;
@@ -63,12 +66,11 @@ QByteArray keyMaterial() {
 
 bool deriveCurrentKey(const QString &password, const QByteArray &salt, QByteArray *key) {
     const QByteArray stretched = hmacSha256(keyMaterial(), kCurrentLabel + password.trimmed().toUtf8());
-    return !stretched.isEmpty() && pbkdf2Sha256(stretched, salt, kVaultIterations, 32, key);
+    return !stretched.isEmpty() && pbkdf2Sha256(stretched, salt, g_iterations, 32, key);
 }
 
 bool deriveLegacyKey(const QString &password, const QByteArray &salt, QByteArray *key) {
-    if (!password.trimmed().isEmpty())
-        return pbkdf2Sha256(password.toUtf8(), salt, kVaultIterations, 32, key);
+    if (!password.trimmed().isEmpty()) return pbkdf2Sha256(password.toUtf8(), salt, g_iterations, 32, key);
     const QByteArray machineKey = workstationKey();
     if (machineKey.isEmpty()) return false;
     *key = hmacSha256(machineKey, kLegacyLabel + salt);
@@ -252,6 +254,10 @@ bool openEncryptedVault(const QString &path, const QString &password, QByteArray
     if (header) *header = legacyHeader(false);
     *payload = std::move(plaintext);
     return true;
+}
+
+void setVaultKeyIterations(int iterations) {
+    g_iterations = iterations > 0 ? iterations : kVaultIterations;
 }
 
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,

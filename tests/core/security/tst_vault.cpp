@@ -39,6 +39,15 @@ const QString kNotAVault =
 const QString kBadHeader = QStringLiteral("Invalid or corrupted Quellora backup header.");
 const QString kCannotWrite = QStringLiteral("Cannot write encrypted backup file.");
 
+// The count changes nothing the tests check but their time, except where a test pins the
+// bytes of the format, which runs under the format's own count (FormatKeyCost).
+constexpr int kQuickIterations = 1000;
+
+struct FormatKeyCost {
+    FormatKeyCost() { setVaultKeyIterations(0); }
+    ~FormatKeyCost() { setVaultKeyIterations(kQuickIterations); }
+};
+
 QByteArray bigEndian(quint32 value) {
     QByteArray bytes(4, Qt::Uninitialized);
     qToBigEndian(value, bytes.data());
@@ -115,13 +124,18 @@ private slots:
         setApplicationIdentity();
         QVERIFY(m_dir.isValid());
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
+        setVaultKeyIterations(kQuickIterations);
     }
 
-    void cleanupTestCase() { resetWorkstationKeySource(); }
+    void cleanupTestCase() {
+        resetWorkstationKeySource();
+        setVaultKeyIterations(0);
+    }
 
     // The file, byte by byte, and decrypted with nothing but the primitives and the format's
     // fixed derivation inputs.
     void currentLayout() {
+        const FormatKeyCost formatCost;
         const QString file = path(QStringLiteral("layout.qlaclose"));
         const QByteArray payload("{\"settings\":[1,2,3]}\0binary", 27);
         QString error;
@@ -235,12 +249,25 @@ private slots:
         QVERIFY(openEncryptedVault(file, QString(), &opened));
     }
 
+    // Every byte of every region (magic, header length, header, salt, nonce, tag, ciphertext)
+    // is authenticated: one changed bit anywhere and the vault does not open.
     void everySingleByteFlipFails() {
         const QString file = path(QStringLiteral("flip.qlabackup"));
         VaultHeader header;
         header.school_name = QStringLiteral("A");
         QVERIFY(writeEncryptedVault("payload!", header, file, QStringLiteral("pw")));
         const QByteArray original = readFileBytes(file);
+        const int body = 12 + int(qFromBigEndian<quint32>(original.constData() + 8));
+        const auto region = [body](int i) {
+            if (i < 8) return "magic";
+            if (i < 12) return "header length";
+            if (i < body) return "header";
+            if (i < body + 16) return "salt";
+            if (i < body + 28) return "nonce";
+            if (i < body + 44) return "tag";
+            return "ciphertext";
+        };
+        QCOMPARE(original.size(), body + 44 + 8);
         const QString flipped = path(QStringLiteral("flipped.qlabackup"));
         for (int i = 0; i < original.size(); ++i) {
             QByteArray bytes = original;
@@ -249,10 +276,15 @@ private slots:
             QByteArray opened("untouched");
             VaultHeader out;
             QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw"), &opened, &out),
-                     qPrintable(QStringLiteral("byte %1 changed, still opened").arg(i)));
+                     qPrintable(QStringLiteral("byte %1 (%2) changed, still opened")
+                                    .arg(i)
+                                    .arg(QLatin1String(region(i)))));
             QCOMPARE(opened, QByteArray("untouched"));
             QVERIFY(!out.valid);
         }
+        QByteArray opened;
+        QVERIFY(openEncryptedVault(file, QStringLiteral("pw"), &opened));
+        QCOMPARE(opened, QByteArray("payload!"));
     }
 
     // The clear header can be read unauthenticated, even after a change; opening then fails.
@@ -456,6 +488,7 @@ private slots:
     }
 
     void legacyLayoutIsRead() {
+        const FormatKeyCost formatCost;
         const QByteArray salt = randomBytes(16);
         const QByteArray payload = randomBytes(3000);
         QByteArray key;
