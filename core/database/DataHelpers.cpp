@@ -32,6 +32,22 @@ qint64 databaseFileSize(const QString &path) {
     return info.exists() ? info.size() : 0;
 }
 
+namespace {
+
+// A write that stops short (the disk filled part-way) reports only how much it wrote; the
+// rest is written again until it is all there or a write fails, which is the one that
+// records the system's reason.
+bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason) {
     return writeFileAtomically(path, QByteArrayList{bytes}, {}, reason);
 }
@@ -46,7 +62,7 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
     QSaveFile file(path);
     bool written = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions));
     for (const QByteArray &piece : pieces)
-        written = written && file.write(piece) == piece.size();
+        written = written && writeWhole(file, piece);
     if (written && file.commit()) return true;
     if (reason) *reason = file.errorString();
     return false;

@@ -2,6 +2,7 @@
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
+#include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 
@@ -13,9 +14,7 @@
 #include <QtEndian>
 #include <qplatformdefs.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -74,18 +73,9 @@ QByteArray legacyVault(const QByteArray &key, const QByteArray &salt, const QByt
     return QByteArray("QLABK1\0\0", 8) + salt + iv + tag + ciphertext;
 }
 
-// Child mode: writes a vault far larger than the file-size limit it runs under, which the
-// kernel enforces like a full disk.
-int runLimitedWriter(const QString &path, qint64 limit) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit cap {};
-    cap.rlim_cur = cap.rlim_max = rlim_t(limit);
-    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 3;
-    QString error;
-    const bool written =
-        writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), &error);
-    fputs(qPrintable(error), stdout);
-    return written ? 1 : 0;
+// Child mode: a vault far larger than the file-size limit the child runs under.
+bool writeLargeVault(const QString &path, QString *error) {
+    return writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), error);
 }
 
 // Child mode: every reader of vault files on one path, one line each, for a parent that can
@@ -547,12 +537,10 @@ private slots:
         QVERIFY(writeEncryptedVault("yesterday", VaultHeader(), file, QStringLiteral("pw")));
         const QByteArray before = readFileBytes(file);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--write-limited"), file, QString::number(64 * 1024)});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), kCannotWrite);
+        const LimitedWrite write = writeUnderFileSizeLimit(file, 64 * 1024);
+        QVERIFY(write.finished);
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(write.message, kCannotWrite);
         QCOMPARE(readFileBytes(file), before);
         const QStringList leftovers =
             QDir(m_dir.path()).entryList({QStringLiteral("nightly.qlabackup*")}, QDir::Files | QDir::Hidden);
@@ -609,8 +597,8 @@ private slots:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--write-limited") == 0)
-        return runLimitedWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    int exitCode = 0;
+    if (runLimitedWriteChild(argc, argv, writeLargeVault, &exitCode)) return exitCode;
     if (argc == 4 && qstrcmp(argv[1], "--read") == 0)
         return runReaders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultTest test;
