@@ -12,6 +12,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quellora {
 
 QString trimmedOrEmpty(const QString &text) {
@@ -28,16 +33,63 @@ qint64 databaseFileSize(const QString &path) {
     return info.exists() ? info.size() : 0;
 }
 
+namespace {
+
+// A write that stops short (the disk filled part-way) reports only how much it wrote; the
+// rest is written again until it is all there or a write fails, which is the one that
+// records the system's reason.
+bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason) {
+    return writeFileAtomically(path, QByteArrayList{bytes}, {}, reason);
+}
+
+bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
+                         QFileDevice::Permissions permissions, QString *reason) {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
         if (reason) *reason = QStringLiteral("Not a regular file");
         return false;
     }
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
+    bool written = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions));
+    for (const QByteArray &piece : pieces)
+        written = written && writeWhole(file, piece);
+    if (written && file.commit()) return true;
     if (reason) *reason = file.errorString();
     return false;
+}
+
+RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR) return RegularFileOpen::Failed;
+        return ::lstat(native.constData(), &info) == 0 ? RegularFileOpen::NotRegular
+                                                       : RegularFileOpen::Missing;
+    }
+    if (!S_ISREG(info.st_mode)) return RegularFileOpen::NotRegular;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? RegularFileOpen::Missing : RegularFileOpen::Failed;
+    RegularFileOpen state = RegularFileOpen::Opened;
+    if (::fstat(fd, &info) != 0)
+        state = RegularFileOpen::Failed;
+    else if (!S_ISREG(info.st_mode))
+        state = RegularFileOpen::NotRegular;
+    else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+             !file.open(fd, QIODevice::ReadOnly | extraMode, QFileDevice::AutoCloseHandle))
+        state = RegularFileOpen::Failed;
+    if (state != RegularFileOpen::Opened) ::close(fd);
+    return state;
 }
 
 QString csvQuote(const QString &text) {

@@ -3,6 +3,8 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/util/CsvReader.h"
 
+#include <QByteArrayList>
+#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -32,6 +34,18 @@ qint64 databaseFileSize(const QString &path);
 // a folder, a pipe) is refused: renaming over it would replace it rather than write into it.
 // reason, when given, receives the system's explanation of a failure.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
+// The same from pieces written one after another, so a large payload is not copied to be
+// joined; permissions, when not empty, are the new file's from its creation on.
+bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
+                         QFileDevice::Permissions permissions, QString *reason = nullptr);
+
+enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
+// Opens path read-only (with extraMode added) only when it is a regular file, a link to one
+// included: a pipe would block the reader until a writer came, and a device may never end.
+// The open is non-blocking and the type checked again on the open descriptor, so a pipe
+// put in place after the first look cannot block either. Missing: nothing is there (a
+// dangling link is NotRegular); Failed: something is there that could not be opened now.
+RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode = {});
 
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text);

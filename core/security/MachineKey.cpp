@@ -1,5 +1,6 @@
 #include "core/security/MachineKey.h"
 
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 
@@ -37,14 +38,29 @@ KeySource &keySource() {
     return source;
 }
 
-enum class KeyFileState { Missing, Valid, Unusable };
+// Only a key file that was read and found malformed, or something in its place that is
+// no file at all, is Unusable and may be moved aside. One that exists but cannot be opened
+// or read just now (permissions, no free descriptors, an I/O error) is Unavailable: making
+// a new key then would orphan every secret made under the old one.
+enum class KeyFileState { Missing, Valid, Unusable, Unavailable };
 
 KeyFileState readKeyFile(const QString &path, QByteArray *fileKey) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) return KeyFileState::Missing;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return KeyFileState::Unusable;
-    const QByteArray decoded = QByteArray::fromHex(file.read(kMaxKeyFileBytes).trimmed());
+    QFile file;
+    switch (openRegularFile(file, path)) {
+    case RegularFileOpen::Missing:
+        return KeyFileState::Missing;
+    case RegularFileOpen::NotRegular:
+        return KeyFileState::Unusable;
+    case RegularFileOpen::Failed:
+        return KeyFileState::Unavailable;
+    case RegularFileOpen::Opened:
+        break;
+    }
+    QByteArray digits(kMaxKeyFileBytes, Qt::Uninitialized);
+    const qint64 length = file.read(digits.data(), digits.size());
+    if (length < 0) return KeyFileState::Unavailable;
+    digits.truncate(length);
+    const QByteArray decoded = QByteArray::fromHex(digits.trimmed());
     if (decoded.size() != kFileKeyBytes) return KeyFileState::Unusable;
     *fileKey = decoded;
     return KeyFileState::Valid;
@@ -129,6 +145,7 @@ QByteArray workstationKey() {
     const QString path = folder + kKeyFileName;
     QByteArray fileKey;
     const KeyFileState state = readKeyFile(path, &fileKey);
+    if (state == KeyFileState::Unavailable) return {};
     if (state == KeyFileState::Unusable && !moveAside(path)) return {};
     if (state != KeyFileState::Valid && !createKeyFile(folder, path, &fileKey)) return {};
 

@@ -12,6 +12,8 @@ inline constexpr char kSecretSettingMarker[] = "enc:v1:";
 
 // The 32-byte per-machine key, cached for the rest of the process. Empty when no key file can
 // be read or made: then nothing is encrypted, rather than using a key that dies with the process.
+// A key file that is there but cannot be opened just now gives empty too, and is left alone;
+// only a malformed one (or something in its place that is no file) is moved aside for a new key.
 QByteArray workstationKey();
 
 // "enc:v1:" + Base64 IV + "." + Base64 tag + "." + Base64 ciphertext. Empty text stays empty and

@@ -1,6 +1,7 @@
 #include "core/security/Vault.h"
 
 #include "core/database/Clock.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
@@ -8,9 +9,9 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QtEndian>
 
+#include <atomic>
 #include <cstring>
 
 namespace quellora {
@@ -44,6 +45,9 @@ const QLatin1String kNotAVault("This file is not a recognized encrypted Tavori C
 const QLatin1String kBadHeader("Invalid or corrupted Quellora backup header.");
 const QLatin1String kKeyDerivationFailed("Key derivation failed.");
 const QLatin1String kCannotWriteVault("Cannot write encrypted backup file.");
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+std::atomic<int> g_iterations{kVaultIterations};
 
 bool fail(QString *error, const QString &text) {
     if (error) *error = text;
@@ -62,12 +66,11 @@ QByteArray keyMaterial() {
 
 bool deriveCurrentKey(const QString &password, const QByteArray &salt, QByteArray *key) {
     const QByteArray stretched = hmacSha256(keyMaterial(), kCurrentLabel + password.trimmed().toUtf8());
-    return !stretched.isEmpty() && pbkdf2Sha256(stretched, salt, kVaultIterations, 32, key);
+    return !stretched.isEmpty() && pbkdf2Sha256(stretched, salt, g_iterations, 32, key);
 }
 
 bool deriveLegacyKey(const QString &password, const QByteArray &salt, QByteArray *key) {
-    if (!password.trimmed().isEmpty())
-        return pbkdf2Sha256(password.toUtf8(), salt, kVaultIterations, 32, key);
+    if (!password.trimmed().isEmpty()) return pbkdf2Sha256(password.toUtf8(), salt, g_iterations, 32, key);
     const QByteArray machineKey = workstationKey();
     if (machineKey.isEmpty()) return false;
     *key = hmacSha256(machineKey, kLegacyLabel + salt);
@@ -138,22 +141,18 @@ bool readRemainder(QFile &file, const QByteArray &head, qint64 size, QByteArray 
     return true;
 }
 
-bool writeAll(QSaveFile &file, const QByteArray &bytes) {
-    return file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 bool isEncryptedVaultFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+    QFile file;
+    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened) return false;
     const QByteArray magic = file.read(kMagicBytes);
     return magic == kCurrentMagic || magic == kLegacyMagic;
 }
 
 VaultHeader readBackupHeader(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    QFile file;
+    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened) return {};
     const QByteArray prefix = file.read(kPrefixBytes);
     if (prefix.size() < kMagicBytes) return {};
     if (prefix.startsWith(kCurrentMagic)) {
@@ -189,11 +188,7 @@ bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, c
 
     // Written beside the target and renamed over it only when complete, so a full disk or a
     // failing device never leaves a damaged backup where a good one stood.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(error, kCannotWriteVault);
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) || !writeAll(file, authenticated) ||
-        !writeAll(file, salt) || !writeAll(file, iv) || !writeAll(file, tag) || !writeAll(file, ciphertext) ||
-        !file.commit())
+    if (!writeFileAtomically(path, {authenticated, salt, iv, tag, ciphertext}, kOwnerOnly))
         return fail(error, kCannotWriteVault);
     return true;
 }
@@ -201,8 +196,8 @@ bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, c
 bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
                         VaultHeader *header, QString *error) {
     if (!payload) return false;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened)
         return fail(error, QStringLiteral("Cannot open encrypted backup file."));
     // The magic is checked before anything else is read (unbuffered, so no read-ahead), and
     // a large file that is not a vault costs nothing.
@@ -261,21 +256,24 @@ bool openEncryptedVault(const QString &path, const QString &password, QByteArray
     return true;
 }
 
+void setVaultKeyIterations(int iterations) {
+    g_iterations = iterations > 0 ? iterations : kVaultIterations;
+}
+
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
                         QString *error) {
     QByteArray payload;
     if (!openEncryptedVault(vaultPath, password, &payload, nullptr, error)) return false;
-    QSaveFile out(outputPath);
-    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(QFile::ReadOwner | QFile::WriteOwner) ||
-        out.write(payload) != payload.size() || !out.commit())
+    if (!writeFileAtomically(outputPath, {payload}, kOwnerOnly))
         return fail(error, QStringLiteral("Cannot write decrypted snapshot."));
     return true;
 }
 
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error) {
-    QFile in(inputPath);
-    if (!in.open(QIODevice::ReadOnly)) return fail(error, QStringLiteral("Cannot read input snapshot file."));
+    QFile in;
+    if (openRegularFile(in, inputPath) != RegularFileOpen::Opened)
+        return fail(error, QStringLiteral("Cannot read input snapshot file."));
     const QByteArray payload = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return fail(error, QStringLiteral("Cannot read input snapshot file."));

@@ -38,6 +38,11 @@ bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, c
 bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
                         VaultHeader *header = nullptr, QString *error = nullptr);
 
+// The key derivation's iteration count for vaults written and opened from now on; 0 restores
+// the format's own count. A file written under another count opens only under that count, so
+// only tests change it, to check the container quickly.
+void setVaultKeyIterations(int iterations);
+
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
                         QString *error = nullptr);
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,

@@ -1,5 +1,6 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/database/DataHelpers.h"
+#include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 
@@ -7,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaType>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <qplatformdefs.h>
@@ -87,6 +87,32 @@ private slots:
         if (kind == QLatin1String("folder")) QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("target.")),
                  QStringList());
+    }
+
+    // A write that runs out of space part-way (a real short write: a file-size limit the
+    // kernel enforces like a full disk) is a failure with the system's reason, and leaves an
+    // earlier file whole and no partial file behind.
+    void atomicWriteThatRunsOutOfSpace_data() {
+        QTest::addColumn<QByteArray>("before"); // empty: no earlier file
+        QTest::newRow("earlier file kept whole") << QByteArray("yesterday's list\n");
+        QTest::newRow("no partial new file") << QByteArray();
+    }
+
+    void atomicWriteThatRunsOutOfSpace() {
+        QFETCH(QByteArray, before);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("list.csv"));
+        if (!before.isEmpty()) QVERIFY(writeFileBytes(path, before));
+
+        const LimitedWrite write = writeUnderFileSizeLimit(path, 64 * 1024);
+        QVERIFY(write.finished);
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(write.message, QStringLiteral("File too large"));
+        QCOMPARE(QFileInfo::exists(path), !before.isEmpty());
+        if (!before.isEmpty()) QCOMPARE(readFileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 before.isEmpty() ? QStringList() : QStringList{QStringLiteral("list.csv")});
     }
 
     void countRowsOnlyForSchemaTables() {
@@ -182,5 +208,14 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(DataHelpersTest)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    const auto writeLargeFile = [](const QString &path, QString *reason) {
+        return writeFileAtomically(path, QByteArray(1 << 20, 'x'), reason);
+    };
+    if (runLimitedWriteChild(argc, argv, writeLargeFile, &exitCode)) return exitCode;
+    DataHelpersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_data_helpers.moc"

@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -17,6 +21,45 @@ namespace {
 
 const QByteArray kMachineA("machine-a-0001");
 const QByteArray kMachineB("machine-b-0002");
+
+// Takes every free file descriptor (under a lowered limit) for as long as it lives, so that
+// any open fails with EMFILE, as it does for a busy process, root included.
+class DescriptorsUsedUp {
+public:
+    DescriptorsUsedUp() {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        struct rlimit low = m_saved;
+        low.rlim_cur = std::min<rlim_t>(m_saved.rlim_cur, 256);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        const int first = ::open("/", O_RDONLY | O_CLOEXEC);
+        for (int fd = first; fd >= 0; fd = ::fcntl(first, F_DUPFD_CLOEXEC, 0))
+            m_taken.append(fd);
+    }
+    ~DescriptorsUsedUp() {
+        for (int fd : std::as_const(m_taken))
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool exhausted() const {
+        const int fd = ::open("/", O_RDONLY | O_CLOEXEC);
+        const bool refused = fd < 0 && errno == EMFILE;
+        if (fd >= 0) ::close(fd);
+        return refused;
+    }
+
+private:
+    struct rlimit m_saved {};
+    QList<int> m_taken;
+};
+
+// Child mode: whether a secret can be encrypted with the key file of folder.
+int runEncryption(const QString &folder) {
+    setWorkstationKeySource(folder, kMachineA);
+    bool ok = false;
+    encryptSettingValue(QStringLiteral("secret"), &ok);
+    fputs(ok ? "encrypted" : "refused", stdout);
+    return 0;
+}
 
 } // namespace
 
@@ -204,6 +247,57 @@ private slots:
         QCOMPARE(decryptSettingValue(encryptSettingValue(QStringLiteral("new"))), QStringLiteral("new"));
     }
 
+    // A key file that exists but cannot be opened just now is no evidence of damage: moving it
+    // aside would orphan every secret made under it. Encryption fails instead, the file is
+    // left alone, and the next try once it can be opened finds the same key.
+    void keyFileThatCannotBeOpenedIsLeftAlone_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("descriptors used up") << QStringLiteral("descriptors");
+        QTest::newRow("read permission withheld") << QStringLiteral("permission");
+    }
+
+    void keyFileThatCannotBeOpenedIsLeftAlone() {
+        QFETCH(QString, cause);
+        const QString stored = encryptSettingValue(QStringLiteral("mpesa-passkey"));
+        const QByteArray content = readFileBytes(keyFile());
+        QCOMPARE(content.size(), 64);
+        setWorkstationKeySource(keyFolder(), kMachineA); // a later run: nothing cached
+
+        if (cause == QLatin1String("descriptors")) {
+            bool exhausted = false;
+            bool ok = true;
+            QString result;
+            {
+                DescriptorsUsedUp used;
+                exhausted = used.exhausted();
+                result = encryptSettingValue(QStringLiteral("new secret"), &ok);
+            }
+            QVERIFY(exhausted);
+            QVERIFY(!ok);
+            QVERIFY(result.isNull());
+        } else {
+            // Root reads a file whatever its mode; without the capabilities that let it, it
+            // is held to the owner's bits like anyone else.
+            QVERIFY(QFile::setPermissions(keyFile(), {}));
+            QStringList command = {QCoreApplication::applicationFilePath(), QStringLiteral("--encrypt"),
+                                   keyFolder()};
+            if (::geteuid() == 0)
+                command = QStringList{QStringLiteral("setpriv"),
+                                      QStringLiteral("--bounding-set=-dac_override,-dac_read_search")} +
+                          command;
+            QProcess child;
+            child.start(command.first(), command.mid(1));
+            QVERIFY(child.waitForFinished(60000));
+            QVERIFY(QFile::setPermissions(keyFile(), QFile::ReadOwner | QFile::WriteOwner));
+            QCOMPARE(child.exitCode(), 0);
+            QCOMPARE(child.readAllStandardOutput(), QByteArray("refused"));
+        }
+        QCOMPARE(readFileBytes(keyFile()), content);
+        QCOMPARE(QDir(keyFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral(".workstation.key")}));
+        QCOMPARE(decryptSettingValue(stored), QStringLiteral("mpesa-passkey"));
+    }
+
     void folderInPlaceOfTheKeyFile() {
         QVERIFY(QDir().mkpath(keyFile() + QStringLiteral("/inside")));
         QCOMPARE(workstationKey().size(), 32);
@@ -298,5 +392,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(MachineKeyTest)
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--encrypt") == 0)
+        return runEncryption(QString::fromLocal8Bit(argv[2]));
+    MachineKeyTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_machine_key.moc"

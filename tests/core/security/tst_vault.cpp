@@ -2,6 +2,7 @@
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
+#include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 
@@ -11,10 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+#include <qplatformdefs.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -37,6 +37,15 @@ const QString kNotAVault =
     QStringLiteral("This file is not a recognized encrypted Tavori Code Quellora backup.");
 const QString kBadHeader = QStringLiteral("Invalid or corrupted Quellora backup header.");
 const QString kCannotWrite = QStringLiteral("Cannot write encrypted backup file.");
+
+// The count changes nothing the tests check but their time, except where a test pins the
+// bytes of the format, which runs under the format's own count (FormatKeyCost).
+constexpr int kQuickIterations = 1000;
+
+struct FormatKeyCost {
+    FormatKeyCost() { setVaultKeyIterations(0); }
+    ~FormatKeyCost() { setVaultKeyIterations(kQuickIterations); }
+};
 
 QByteArray bigEndian(quint32 value) {
     QByteArray bytes(4, Qt::Uninitialized);
@@ -64,18 +73,31 @@ QByteArray legacyVault(const QByteArray &key, const QByteArray &salt, const QByt
     return QByteArray("QLABK1\0\0", 8) + salt + iv + tag + ciphertext;
 }
 
-// Child mode: writes a vault far larger than the file-size limit it runs under, which the
-// kernel enforces like a full disk.
-int runLimitedWriter(const QString &path, qint64 limit) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit cap {};
-    cap.rlim_cur = cap.rlim_max = rlim_t(limit);
-    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) return 3;
-    QString error;
-    const bool written =
-        writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), &error);
-    fputs(qPrintable(error), stdout);
-    return written ? 1 : 0;
+// Child mode: a vault far larger than the file-size limit the child runs under.
+bool writeLargeVault(const QString &path, QString *error) {
+    return writeEncryptedVault(QByteArray(1 << 20, 'p'), VaultHeader(), path, QStringLiteral("pw"), error);
+}
+
+// Child mode: every reader of vault files on one path, one line each, for a parent that can
+// stop a reader that blocks rather than wait with it.
+int runReaders(const QString &path, const QString &spare) {
+    const auto outcome = [](bool done, const QString &error) {
+        return done ? QStringLiteral("yes") : QStringLiteral("no, ") + error;
+    };
+    QString openError, decryptError, encryptError;
+    QByteArray payload;
+    const bool opened = openEncryptedVault(path, QString(), &payload, nullptr, &openError);
+    const bool decrypted = decryptVaultToFile(path, spare, QString(), &decryptError);
+    const bool encrypted = encryptFileToVault(path, spare, QString(), &encryptError);
+    const QStringList report = {
+        QStringLiteral("vault file: ") + (isEncryptedVaultFile(path) ? u"yes" : u"no"),
+        QStringLiteral("header: ") + (readBackupHeader(path).valid ? u"valid" : u"invalid"),
+        QStringLiteral("open: ") + outcome(opened, openError),
+        QStringLiteral("decrypt: ") + outcome(decrypted, decryptError),
+        QStringLiteral("encrypt: ") + outcome(encrypted, encryptError),
+    };
+    fputs((report.join(u'\n') + u'\n').toUtf8().constData(), stdout);
+    return 0;
 }
 
 } // namespace
@@ -92,13 +114,18 @@ private slots:
         setApplicationIdentity();
         QVERIFY(m_dir.isValid());
         setWorkstationKeySource(m_dir.filePath(QStringLiteral("machine-a")), "machine-a");
+        setVaultKeyIterations(kQuickIterations);
     }
 
-    void cleanupTestCase() { resetWorkstationKeySource(); }
+    void cleanupTestCase() {
+        resetWorkstationKeySource();
+        setVaultKeyIterations(0);
+    }
 
     // The file, byte by byte, and decrypted with nothing but the primitives and the format's
     // fixed derivation inputs.
     void currentLayout() {
+        const FormatKeyCost formatCost;
         const QString file = path(QStringLiteral("layout.qlaclose"));
         const QByteArray payload("{\"settings\":[1,2,3]}\0binary", 27);
         QString error;
@@ -212,12 +239,25 @@ private slots:
         QVERIFY(openEncryptedVault(file, QString(), &opened));
     }
 
+    // Every byte of every region (magic, header length, header, salt, nonce, tag, ciphertext)
+    // is authenticated: one changed bit anywhere and the vault does not open.
     void everySingleByteFlipFails() {
         const QString file = path(QStringLiteral("flip.qlabackup"));
         VaultHeader header;
         header.school_name = QStringLiteral("A");
         QVERIFY(writeEncryptedVault("payload!", header, file, QStringLiteral("pw")));
         const QByteArray original = readFileBytes(file);
+        const int body = 12 + int(qFromBigEndian<quint32>(original.constData() + 8));
+        const auto region = [body](int i) {
+            if (i < 8) return "magic";
+            if (i < 12) return "header length";
+            if (i < body) return "header";
+            if (i < body + 16) return "salt";
+            if (i < body + 28) return "nonce";
+            if (i < body + 44) return "tag";
+            return "ciphertext";
+        };
+        QCOMPARE(original.size(), body + 44 + 8);
         const QString flipped = path(QStringLiteral("flipped.qlabackup"));
         for (int i = 0; i < original.size(); ++i) {
             QByteArray bytes = original;
@@ -226,10 +266,15 @@ private slots:
             QByteArray opened("untouched");
             VaultHeader out;
             QVERIFY2(!openEncryptedVault(flipped, QStringLiteral("pw"), &opened, &out),
-                     qPrintable(QStringLiteral("byte %1 changed, still opened").arg(i)));
+                     qPrintable(QStringLiteral("byte %1 (%2) changed, still opened")
+                                    .arg(i)
+                                    .arg(QLatin1String(region(i)))));
             QCOMPARE(opened, QByteArray("untouched"));
             QVERIFY(!out.valid);
         }
+        QByteArray opened;
+        QVERIFY(openEncryptedVault(file, QStringLiteral("pw"), &opened));
+        QCOMPARE(opened, QByteArray("payload!"));
     }
 
     // The clear header can be read unauthenticated, even after a change; opening then fails.
@@ -346,20 +391,76 @@ private slots:
         QCOMPARE(opened, QByteArray("untouched"));
     }
 
-    // A pipe that never ends: a reader that took in more than the first bytes before
-    // checking the magic would wait here for ever.
-    void foreignFileIsRejectedFromItsFirstBytes() {
-        const QString fifo = path(QStringLiteral("endless.pipe"));
-        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-        const int keepOpen = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
-        QVERIFY(keepOpen >= 0);
-        QCOMPARE(::write(keepOpen, "PK\3\4 not a vault at all", 24), ssize_t(24));
+    // Pipes and devices are neither read nor replaced. A reader that opened a pipe would wait
+    // for a writer, or read for ever from one that never ends; a writer that renamed its file
+    // over a device (root may, inside /dev) would put a plain file in its place. The readers
+    // run in a child process, so a reader that blocks fails the row instead of stalling it.
+    void pipesAndDevicesAreNeitherReadNorReplaced_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << QStringLiteral("pipe");
+        QTest::newRow("pipe held open by an endless writer") << QStringLiteral("busy pipe");
+        QTest::newRow("link to a pipe") << QStringLiteral("link");
+        QTest::newRow("device /dev/null") << QStringLiteral("device");
+    }
+
+    void pipesAndDevicesAreNeitherReadNorReplaced() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("endless.pipe"));
+        QString target = fifo;
+        if (kind == QLatin1String("device")) {
+            target = QStringLiteral("/dev/null");
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        }
+        if (kind == QLatin1String("link")) {
+            target = dir.filePath(QStringLiteral("link.qlabackup"));
+            QVERIFY(QFile::link(fifo, target));
+        }
+        const auto sameKind = [&] {
+            QT_STATBUF info;
+            if (kind == QLatin1String("device"))
+                return QT_STAT("/dev/null", &info) == 0 && S_ISCHR(info.st_mode);
+            return QT_LSTAT(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+        };
+        int writer = -1;
+        if (kind == QLatin1String("busy pipe")) {
+            writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+            QVERIFY(writer >= 0);
+            const QByteArray endless = QByteArray("QLAVLT2\0", 8) + bigEndian(16) + "{\"school_name\":";
+            QCOMPARE(::write(writer, endless.constData(), size_t(endless.size())), ssize_t(endless.size()));
+        }
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--read"), target, dir.filePath(QStringLiteral("spare"))});
+        const bool finished = child.waitForFinished(30000);
+        if (!finished) child.kill();
+        child.waitForFinished();
+        if (writer >= 0) ::close(writer);
+        QVERIFY2(finished, "a reader blocked on the file");
+        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()),
+                 QStringLiteral("vault file: no\nheader: invalid\nopen: no, %1\ndecrypt: no, %1\n"
+                                "encrypt: no, Cannot read input snapshot file.\n")
+                     .arg(QStringLiteral("Cannot open encrypted backup file.")));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("spare"))));
+        QVERIFY(sameKind());
+
+        const QString vault = dir.filePath(QStringLiteral("good.qlabackup"));
+        const QString image = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(writeEncryptedVault("image", VaultHeader(), vault, QString()));
+        QVERIFY(writeFileBytes(image, "image"));
         QString error;
-        QByteArray opened;
-        const bool result = openEncryptedVault(fifo, QString(), &opened, nullptr, &error);
-        ::close(keepOpen);
-        QVERIFY(!result);
-        QCOMPARE(error, kNotAVault);
+        QVERIFY(!writeEncryptedVault("x", VaultHeader(), target, QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+        QVERIFY(sameKind());
+        QVERIFY(!encryptFileToVault(image, target, QString(), &error));
+        QCOMPARE(error, kCannotWrite);
+        QVERIFY(sameKind());
+        QVERIFY(!decryptVaultToFile(vault, target, QString(), &error));
+        QCOMPARE(error, QStringLiteral("Cannot write decrypted snapshot."));
+        QVERIFY(sameKind());
     }
 
     void missingFileAndMissingPayloadPlace() {
@@ -377,6 +478,7 @@ private slots:
     }
 
     void legacyLayoutIsRead() {
+        const FormatKeyCost formatCost;
         const QByteArray salt = randomBytes(16);
         const QByteArray payload = randomBytes(3000);
         QByteArray key;
@@ -435,12 +537,10 @@ private slots:
         QVERIFY(writeEncryptedVault("yesterday", VaultHeader(), file, QStringLiteral("pw")));
         const QByteArray before = readFileBytes(file);
 
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--write-limited"), file, QString::number(64 * 1024)});
-        QVERIFY(child.waitForFinished(60000));
-        QCOMPARE(child.exitCode(), 0);
-        QCOMPARE(QString::fromUtf8(child.readAllStandardOutput()), kCannotWrite);
+        const LimitedWrite write = writeUnderFileSizeLimit(file, 64 * 1024);
+        QVERIFY(write.finished);
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(write.message, kCannotWrite);
         QCOMPARE(readFileBytes(file), before);
         const QStringList leftovers =
             QDir(m_dir.path()).entryList({QStringLiteral("nightly.qlabackup*")}, QDir::Files | QDir::Hidden);
@@ -497,8 +597,10 @@ private slots:
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    if (argc == 4 && qstrcmp(argv[1], "--write-limited") == 0)
-        return runLimitedWriter(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toLongLong());
+    int exitCode = 0;
+    if (runLimitedWriteChild(argc, argv, writeLargeVault, &exitCode)) return exitCode;
+    if (argc == 4 && qstrcmp(argv[1], "--read") == 0)
+        return runReaders(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     VaultTest test;
     return QTest::qExec(&test, argc, argv);
 }

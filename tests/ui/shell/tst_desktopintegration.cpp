@@ -248,7 +248,9 @@ private slots:
         QVERIFY(!desktopIntegrationStatus().fileTypeRegistered);
     }
 
-    void fullDiskIsAFailure() {
+    // A device in place of the entry is refused and left as it is, never written into or
+    // replaced by a plain file (a real short write is the atomic writer's own test's).
+    void deviceAsTargetIsRefused() {
         const QString full = QStringLiteral("/dev/full");
         if (!QFileInfo(full).exists() || !QFileInfo(full).isWritable()) QSKIP("no writable /dev/full");
         const QFileDevice::Permissions before = QFileInfo(full).permissions();

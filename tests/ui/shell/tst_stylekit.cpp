@@ -1,3 +1,4 @@
+#include "support/Golden.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 using namespace quellora;
+using namespace quellora::test;
 
 namespace {
 
@@ -46,6 +48,26 @@ void compareStates(const ThemeState &actual, const ThemeState &expected) {
         for (int role = 0; role < QPalette::NColorRoles; ++role)
             QCOMPARE(actual.palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)),
                      expected.palette.color(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
+}
+
+// One entry per rule: its selectors, and its declarations as written. A selector list that
+// comes back later in the sheet is counted ("(2)") rather than merged with the first.
+GoldenEntries sheetRules(const QString &sheet) {
+    GoldenEntries entries;
+    QHash<QString, int> seen;
+    qsizetype start = 0;
+    for (qsizetype open = sheet.indexOf(u'{'); open >= 0; open = sheet.indexOf(u'{', start)) {
+        const qsizetype close = sheet.indexOf(u'}', open);
+        if (close < 0) break;
+        QString selector = sheet.mid(start, open - start).simplified();
+        const int occurrence = ++seen[selector];
+        if (occurrence > 1) selector += QStringLiteral(" (%1)").arg(occurrence);
+        entries.append({selector, sheet.mid(open + 1, close - open - 1).simplified()});
+        start = close + 1;
+    }
+    const QString rest = sheet.mid(start).simplified();
+    if (!rest.isEmpty()) entries.append({QStringLiteral("(after the last rule)"), rest});
+    return entries;
 }
 
 QColor colourInside(QWidget *widget) {
@@ -235,6 +257,27 @@ private slots:
         QVERIFY(dark.contains(
             QStringLiteral("QFrame.ContentCard, QFrame[class=\"ContentCard\"], QFrame#ContentCard, "
                            "QFrame#FormSectionCard { background-color: #111827;")));
+    }
+
+    // Both application sheets, pinned whole: see support/Golden.h for regenerating them after
+    // an intended change.
+    void sheetsMatchTheirGoldens_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("light") << false
+                               << QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/stylesheet_light.txt");
+        QTest::newRow("dark") << true << QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/stylesheet_dark.txt");
+    }
+
+    void sheetsMatchTheirGoldens() {
+        QFETCH(bool, dark);
+        QFETCH(QString, golden);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const GoldenEntries rules = sheetRules(qApp->styleSheet());
+        applyLightTheme(qApp);
+        QVERIFY(rules.size() > 20);
+        const QString differences = goldenDifferences(golden, rules);
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
 
     void buttonClassesPaint_data() {

@@ -346,10 +346,10 @@ private slots:
                                   << "@"
                                   << "Broadsheet_Grade7JSS_Term3_2026.csv"
                                   << "Export Failed";
-        QTest::newRow("full disk") << "Term 1"
-                                   << "/dev/full"
-                                   << "Broadsheet_Grade7JSS_Term1_2026.csv"
-                                   << "Export Failed";
+        QTest::newRow("device as target is refused") << "Term 1"
+                                                     << "/dev/full"
+                                                     << "Broadsheet_Grade7JSS_Term1_2026.csv"
+                                                     << "Export Failed";
     }
 
     void csvExportNameAndFailures() {

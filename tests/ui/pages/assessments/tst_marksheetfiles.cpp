@@ -262,7 +262,7 @@ private slots:
         QVERIFY(textAfter.isEmpty());
     }
 
-    void templateThatCannotBeWritten() {
+    void templateToADeviceIsRefused() {
         if (!fullDeviceAvailable()) QSKIP("/dev/full is not the full device here");
         m_fixture->prompts.fileNames.enqueue(QStringLiteral("/dev/full"));
         AssessmentsPage page;
@@ -354,7 +354,7 @@ private slots:
 
     void exportThatCannotBeWritten_data() {
         QTest::addColumn<QString>("target");
-        QTest::newRow("full disk") << "/dev/full";
+        QTest::newRow("device as target is refused") << "/dev/full";
         QTest::newRow("a folder") << "@";
     }
 

@@ -132,7 +132,8 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 2);
     }
 
-    // The template file byte for byte; it imports both sample learners; a failed write says so.
+    // The template file byte for byte; it imports both sample learners; a refused target (a
+    // device) says so.
     void templateIsWrittenAndImports() {
         StudentImportDialog dialog;
         const QString path = m_fixture->filePath(QStringLiteral("template.csv"));

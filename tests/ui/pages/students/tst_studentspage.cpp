@@ -337,7 +337,7 @@ private slots:
 
     void exportToAnUnwritablePathSaysItFailed_data() {
         QTest::addColumn<QString>("target");
-        QTest::newRow("full device") << QStringLiteral("/dev/full");
+        QTest::newRow("device as target is refused") << QStringLiteral("/dev/full");
         QTest::newRow("a folder") << QStringLiteral("folder");
         QTest::newRow("missing folder") << QStringLiteral("no/such/folder/list.csv");
     }

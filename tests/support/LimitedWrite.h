@@ -1,0 +1,63 @@
+#pragma once
+
+// A write that runs out of space part-way, for real: the test program runs itself as a child
+// under a file-size limit, which the kernel enforces on every write as it would a full disk.
+// SIGXFSZ is ignored there, so the write fails with EFBIG instead of killing the child.
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QString>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace quellora::test {
+
+inline constexpr char kLimitedWriteFlag[] = "--write-limited";
+
+struct LimitedWrite {
+    bool finished = false;
+    int exitCode = -1;
+    QString message; // what the writer reported
+};
+
+// The parent's side: runs this program's child mode on path under a limit of limitBytes.
+inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitBytes) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kLimitedWriteFlag), path, QString::number(limitBytes)});
+    LimitedWrite result;
+    result.finished = child.waitForFinished(60000);
+    if (!result.finished) {
+        child.kill();
+        child.waitForFinished();
+        return result;
+    }
+    result.exitCode = child.exitCode();
+    result.message = QString::fromUtf8(child.readAllStandardOutput());
+    return result;
+}
+
+// The child's side, called first from main(): when the arguments ask for the child mode, runs
+// write(path, message) under the limit and prints the message. The exit code is 0 when the
+// write reported a failure, 1 when it claimed success and 3 when the limit could not be set;
+// nothing happens (false) for any other arguments.
+template <typename Write> bool runLimitedWriteChild(int argc, char **argv, Write write, int *exitCode) {
+    if (argc != 4 || std::strcmp(argv[1], kLimitedWriteFlag) != 0) return false;
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit cap {};
+    cap.rlim_cur = cap.rlim_max = rlim_t(QByteArray(argv[3]).toLongLong());
+    if (setrlimit(RLIMIT_FSIZE, &cap) != 0) {
+        *exitCode = 3;
+        return true;
+    }
+    QString message;
+    const bool written = write(QString::fromLocal8Bit(argv[2]), &message);
+    std::fputs(message.toUtf8().constData(), stdout);
+    *exitCode = written ? 1 : 0;
+    return true;
+}
+
+} // namespace quellora::test
