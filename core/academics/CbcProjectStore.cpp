@@ -1,5 +1,8 @@
 #include "core/academics/CbcProjectStore.h"
 
+#include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
+
 #include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/Clock.h"
@@ -7,6 +10,7 @@
 #include "core/database/SqlQuery.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quellora {
 
@@ -14,6 +18,13 @@ bool CbcProjectStore::saveCbcProject(const CbcProjectRecord &project, QString *e
     if (project.student_id <= 0 || project.project_title.trimmed().isEmpty() ||
         project.subject.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Learner, learning area, and project title are required."));
+    // NaN would reach SQLite as NULL and fail as a raw database error; an infinite or huge
+    // score would be stored and graded as if it were a mark. The entry form allows 0 to 100
+    // for both.
+    if (!std::isfinite(project.score) || project.score < 0.0 || project.score > 100.0)
+        return refuse(error, QStringLiteral("Score must be between 0 and 100."));
+    if (!std::isfinite(project.max_score) || project.max_score > 100.0)
+        return refuse(error, QStringLiteral("Max project marks must be between 1 and 100."));
     const double maximum = project.max_score > 0.0 ? project.max_score : 20.0;
     QString rubric = project.rubric_level.trimmed();
     if (rubric.isEmpty())
@@ -59,6 +70,23 @@ bool CbcProjectStore::deleteCbcProject(int id, QString *error) {
 }
 
 QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjects(int studentId, const QString &grade) const {
+    return readProjects(studentId, grade, nullptr);
+}
+
+QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
+                                                                 const QString &grade) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (!scope.restricted) return readProjects(studentId, grade, nullptr);
+    QList<int> learners;
+    for (const StudentRecord &learner :
+         StudentStore(m_db, m_actor).fetchStudentsForUser(user, QString(), QString(), QString(), QString()))
+        learners << learner.id;
+    if (learners.isEmpty()) return {};
+    return readProjects(studentId, grade, &learners);
+}
+
+QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QString &grade,
+                                                      const QList<int> *learners) const {
     QList<CbcProjectRecord> projects;
     QString sql = QStringLiteral(
         "SELECT p.id, p.student_id, s.admission_no, s.full_name, s.grade_level, p.subject, p.project_title, "
@@ -68,10 +96,19 @@ QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjects(int studentId, const Q
     const bool byGrade = gradeFilterSet(grade);
     if (studentId > 0) sql += QLatin1String(" AND p.student_id = :sid");
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :gr");
+    // The learners go in as one bound JSON array, however many a teacher has.
+    if (learners) sql += QLatin1String(" AND p.student_id IN (SELECT value FROM json_each(:learners))");
     sql += QLatin1String(" ORDER BY p.id DESC LIMIT 300");
     SqlQuery query(m_db, sql);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
     if (byGrade) query.bind(QStringLiteral(":gr"), grade);
+    if (learners) {
+        QStringList ids;
+        for (int id : *learners)
+            ids << QString::number(id);
+        query.bind(QStringLiteral(":learners"),
+                   QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
+    }
     if (!query.exec()) return projects;
     while (query.next()) {
         CbcProjectRecord r;

@@ -1,10 +1,11 @@
 #include "core/academics/ExamPaperStore.h"
 
-#include "core/database/AuditedChange.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/AuditedChange.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/security/Crypto.h"
 
 namespace quellora {
@@ -16,6 +17,20 @@ bool paperCodeTaken(const QSqlDatabase &db, const QString &code) {
     query.add(code);
     return query.exec() && query.next();
 }
+
+// Whether a paper holds the code and belongs to another grade or subject than the one given.
+bool ownerOtherThan(const QSqlDatabase &db, const QString &code, const QString &grade,
+                    const QString &subject) {
+    SqlQuery query(db, QStringLiteral("SELECT grade_level, subject FROM exam_papers WHERE paper_code = ?"));
+    query.add(code);
+    if (!query.exec() || !query.next()) return false;
+    const auto same = [](const QString &a, const QString &b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
+    return !same(query.text("grade_level"), grade) || !same(query.text("subject"), subject);
+}
+
+constexpr int kMaxCodeSuffix = 999;
 
 } // namespace
 
@@ -71,6 +86,21 @@ bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error)
     }
 
     const bool isNew = paper.id < 1;
+    // The check of the code and the save are one change, so no other writer can take the code
+    // between them.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    if (isNew) {
+        // A new paper under a stored code replaces that paper only when it is the same grade's
+        // paper of the same subject (a corrected version); another grade's or subject's paper
+        // is never overwritten: the new one takes the next free "/n" code instead.
+        const QString base = code;
+        for (int n = 2; ownerOtherThan(m_db, code, paper.grade_level, paper.subject); ++n) {
+            if (n > kMaxCodeSuffix)
+                return refuse(error, QStringLiteral("Could not find a free paper code for %1.").arg(base));
+            code = base + QLatin1Char('/') + QString::number(n);
+        }
+    }
     const QString statement =
         isNew
             ? QStringLiteral(
@@ -101,7 +131,8 @@ bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error)
                                        : QVariant(paper.id)};
     return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("EXAM_PAPER_SAVED"),
                             QStringLiteral("%1 (%2 - %3)").arg(code, paper.subject, paper.grade_level),
-                            error);
+                            error) &&
+           transaction.commit(error);
 }
 
 bool ExamPaperStore::deleteExamPaper(int id, QString *error) {

@@ -516,6 +516,11 @@ QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const Q
     return cbcProjects().fetchCbcProjects(studentId, grade);
 }
 
+QList<CbcProjectRecord> DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
+                                                                 const QString &grade) const {
+    return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade);
+}
+
 // --- audit trail
 
 bool DatabaseManager::logAudit(const QString &action, const QString &details) {

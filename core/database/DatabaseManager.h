@@ -176,6 +176,8 @@ public:
     bool saveCbcProject(const CbcProjectRecord &project, QString *error = nullptr);
     bool deleteCbcProject(int id, QString *error = nullptr);
     QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
+    QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
+                                                    const QString &grade) const;
 
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the

@@ -2,7 +2,9 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
+#include "core/learners/StudentStore.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -101,6 +103,29 @@ private slots:
             << none << u"X0,Plain\nX1,'; DROP TABLE students;--\nX2,\"<b>%_\"\"</b>\"\n"_s << 3 << 0 << none
             << QStringList{u"X0|Plain"_s, u"X1|'; DROP TABLE students;--"_s, u"X2|<b>%_\"</b>"_s};
         QTest::newRow("only a header") << none << header << 0 << 0 << none << none;
+        // Files as they come from the field: each of these lost or mangled learners before.
+        QTest::newRow("headerless file keeps its first learner")
+            << none << u"ADM-0100,Amina Wanjiru\nADM-0101,Baraka Otieno\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-0100|Amina Wanjiru"_s, u"ADM-0101|Baraka Otieno"_s};
+        QTest::newRow("quoted semicolon on line one is not the delimiter")
+            << none << u"A1,\"Otieno; Amani\"\nA2,Baraka\n"_s << 2 << 0 << none
+            << QStringList{u"A1|Otieno; Amani"_s, u"A2|Baraka"_s};
+        QTest::newRow("quoted tab on line one is not the delimiter")
+            << none << u"A1;\"Otieno\tAmani\";Male\nA2;Baraka\n"_s << 2 << 0 << none
+            << QStringList{u"A1|Otieno\tAmani"_s, u"A2|Baraka"_s};
+        QTest::newRow("leading blank line") << none << u"\n\nA1;Amina\nA2;Baraka\n"_s << 2 << 0 << none
+                                            << QStringList{u"A1|Amina"_s, u"A2|Baraka"_s};
+        QTest::newRow("quoted line break stays in the name")
+            << none << u"A1,\"Amina\nWanjiru\",Female,2014-01-01\nA2,Baraka\n"_s << 2 << 0 << none
+            << QStringList{u"A1|Amina\nWanjiru"_s, u"A2|Baraka"_s};
+        QTest::newRow("zero-width space makes no second learner")
+            << QStringList{u"ADM-0001"_s} << u"ADM-\u200B0001,Copy\n\u200BADM-0002\u200D,New\n"_s << 1 << 1
+            << QStringList{u"Row 1: duplicate Admission No ADM-0001 skipped."_s}
+            << QStringList{u"ADM-0002|New"_s};
+        QTest::newRow("a name past the cap is cut with a note")
+            << none << u"L1,"_s + QString(5000000, u'y') + u"\n"_s << 1 << 0
+            << QStringList{u"Row 1: a cell longer than 1000 characters was cut to that length."_s}
+            << QStringList{u"L1|"_s + QString(1000, u'y')};
     }
 
     void learnerImport() {
@@ -234,6 +259,22 @@ private slots:
             << QStringList{u"ADM-001|Art|50|Satisfactory progress; needs practice"_s,
                            u"ADM-001|'); DROP TABLE assessments;--|50|<b>x</b>"_s};
         QTest::newRow("only a header") << u"AdmissionNo,Subject,Score\n"_s << 0 << 0 << none << none;
+        // A headerless file whose first score is not a number is still data, not a header whose
+        // later lines become marks of subjects called "absent" or "82%".
+        for (const QString &first : {u"absent"_s, u"82%"_s, QString()}) {
+            QTest::addRow("headerless, first score '%s'", qPrintable(first))
+                << u"ADM-001,Mathematics,%1\nADM-002,English,70\n"_s.arg(first) << 1 << 1
+                << QStringList{u"Row 1: invalid subject or score (0-100)."_s}
+                << QStringList{u"ADM-002|English|70|Very good competency achievement"_s};
+        }
+        QTest::newRow("quoted line break in a remark")
+            << u"ADM-001,Maths,50,\"Good;\nkeep going\"\nADM-002,Maths,60\n"_s << 2 << 0 << none
+            << QStringList{u"ADM-001|Maths|50|Good;\nkeep going"_s,
+                           u"ADM-002|Maths|60|Good consistent understanding"_s};
+        QTest::newRow("blank admission number matches nobody")
+            << u",Maths,50\nADM-001,Maths,60\n"_s << 1 << 1
+            << QStringList{u"Row 1: unknown Admission No ''."_s}
+            << QStringList{u"ADM-001|Maths|60|Good consistent understanding"_s};
     }
 
     void marksImport() {
@@ -246,6 +287,10 @@ private slots:
         QVERIFY(scratch.ok());
         QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s, u"Grade 7"_s) > 0);
         QVERIFY(addLearner(u"ADM-002"_s, u"Baraka"_s, u"Grade 8"_s) > 0);
+        // A learner whose admission number was left empty must not collect blank rows' marks.
+        QVERIFY(addLearner(u"ADM-003"_s, u"Unnumbered"_s, u"Grade 8"_s) > 0);
+        QVERIFY(
+            exec(scratch.db(), u"UPDATE students SET admission_no = '' WHERE admission_no = 'ADM-003'"_s));
         const CsvImportResult result = DatabaseManager::instance()->importAssessmentsCsv(
             text, u" Term 2 "_s, u"2026"_s, u"Mid-Term CAT"_s);
         QCOMPARE(result.messages, messages);
@@ -301,6 +346,68 @@ private slots:
         QCOMPARE(result.imported, 0);
         QCOMPARE(result.skipped, 1);
         QCOMPARE(countTableRows(scratch.db(), u"assessments"_s), 1);
+    }
+
+    // With the file locked by another program the import stops at its first row, says how far
+    // it got, and does not wait out the lock once per row.
+    void importsStopWhenTheDatabaseFails() {
+        DatabaseManager::setBusyTimeout(50);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s) > 0);
+        QString learners, marks;
+        for (int i = 0; i < 200; ++i) {
+            learners += u"N-%1,Learner %1\n"_s.arg(i);
+            marks += u"ADM-001,Subject %1,50\n"_s.arg(i);
+        }
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other_program"_s);
+            other.setDatabaseName(scratch.path());
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(u"BEGIN IMMEDIATE"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"locked"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"locked"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"locked"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"locked"_s));
+            const CsvImportResult first = dbm->importStudentsCsv(learners);
+            const CsvImportResult second = dbm->importAssessmentsCsv(marks, QString(), QString(), QString());
+            for (const CsvImportResult &result : {first, second}) {
+                QVERIFY(result.stopped);
+                QCOMPARE(result.imported, 0);
+                QCOMPARE(result.messages.size(), 1);
+                QVERIFY2(result.messages.first().startsWith(u"The database stopped the import at row 1"_s),
+                         qPrintable(result.messages.first()));
+            }
+            QVERIFY(QSqlQuery(other).exec(u"ROLLBACK"_s));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"other_program"_s);
+        DatabaseManager::setBusyTimeout(5000);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 1);
+    }
+
+    // Progress is told as the rows go in; cancelling keeps what was imported and says so.
+    void importCanBeCancelled() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QString learners;
+        for (int i = 1; i <= 120; ++i)
+            learners += u"N-%1,Learner %1\n"_s.arg(i);
+        QList<int> seen;
+        const CsvImportResult result =
+            DatabaseManager::instance()->learners().importStudentsCsv(learners, [&seen](int done, int total) {
+                seen << done;
+                return total == 120 && done < 100;
+            });
+        QVERIFY(result.cancelled);
+        QCOMPARE(seen, (QList<int>{0, 50, 100}));
+        QCOMPARE(result.imported, 100);
+        QCOMPARE(countTableRows(scratch.db(), u"students"_s), 100);
+        QCOMPARE(
+            result.messages,
+            QStringList{
+                u"Import cancelled at row 101 of 120; the 100 learner(s) imported before it were kept."_s});
     }
 
     // A text above the cap is refused whole with a clear note; nothing is written.

@@ -5,6 +5,9 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cmath>
+#include <limits>
+
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
@@ -112,9 +115,39 @@ private slots:
         QTest::addColumn<QString>("storedRubric");
         QTest::newRow("no maximum is out of 20") << 16.0 << 0.0 << QString() << 20.0 << u"EE2"_s;
         QTest::newRow("above the maximum") << 30.0 << 20.0 << QString() << 20.0 << u"EE1"_s;
-        QTest::newRow("negative score") << -4.0 << 20.0 << QString() << 20.0 << u"BE2"_s;
+        QTest::newRow("zero score") << 0.0 << 20.0 << QString() << 20.0 << u"BE2"_s;
         QTest::newRow("given rubric wins") << 2.0 << 50.0 << u" ME2 "_s << 50.0 << u"ME2"_s;
         QTest::newRow("out of 50") << 35.0 << 50.0 << QString() << 50.0 << u"ME1"_s;
+    }
+
+    // Scores outside what the entry form allows (0 to 100, the maximum 1 to 100) are refused
+    // with a message instead of being stored and graded, or failing as a raw database error.
+    void projectScoresOutsideTheRangeAreRefused_data() {
+        QTest::addColumn<double>("score");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<QString>("error");
+        const QString score = u"Score must be between 0 and 100."_s;
+        const QString maximum = u"Max project marks must be between 1 and 100."_s;
+        QTest::newRow("negative") << -4.0 << 20.0 << score;
+        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << 20.0 << score;
+        QTest::newRow("1e308") << 1e308 << 20.0 << score;
+        QTest::newRow("not a number") << std::nan("") << 20.0 << score;
+        QTest::newRow("infinite maximum") << 10.0 << std::numeric_limits<double>::infinity() << maximum;
+        QTest::newRow("maximum not a number") << 10.0 << std::nan("") << maximum;
+        QTest::newRow("huge maximum") << 10.0 << 1e308 << maximum;
+    }
+
+    void projectScoresOutsideTheRangeAreRefused() {
+        QFETCH(double, score);
+        QFETCH(double, maximum);
+        QFETCH(QString, error);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const int learner = addLearner(u"P1"_s, u"Maker"_s, u"Grade 8"_s);
+        QString message;
+        QVERIFY(!DatabaseManager::instance()->saveCbcProject(project(learner, score, maximum), &message));
+        QCOMPARE(message, error);
+        QCOMPARE(countTableRows(scratch.db(), u"cbc_projects"_s), 0);
     }
 
     void projectRubricAndDefaults() {
@@ -208,6 +241,54 @@ private slots:
         QCOMPARE(listed.size(), 300);
         QCOMPARE(listed.first().project_title, u"Piece 301"_s);
         QCOMPARE(listed.last().project_title, u"Piece 2"_s);
+    }
+
+    // A teacher's list is narrowed before the limit: 300 newer projects of another class do
+    // not hide the teacher's own.
+    void teacherProjectsAreNarrowedBeforeTheLimit() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int own = addLearner(u"IN-1"_s, u"Inside"_s, u"Grade 7"_s, u"East"_s);
+        const int other = addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);
+        addStaff(u"S1"_s, u"Class Teacher"_s, u"ct7"_s, u"Grade 7 (East)"_s);
+        QVERIFY(dbm->saveCbcProject(project(own, 12.0, 20.0)));
+        QVERIFY(
+            exec(scratch.db(),
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                 "INSERT INTO cbc_projects (student_id, subject, project_title, term, academic_year, "
+                 "assessed_at) SELECT %1, 'Art', 'Piece ' || i, 'Term 1', '2026', '2026-01-31' FROM n"_s.arg(
+                     other)));
+        const QList<CbcProjectRecord> teacher =
+            dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"ct7"_s), 0, u"All Grades"_s);
+        QCOMPARE(teacher.size(), 1);
+        QCOMPARE(teacher.first().student_id, own);
+        QVERIFY(dbm->fetchCbcProjectsForUser(userWith(u"Teacher"_s, u"nobody"_s), 0, QString()).isEmpty());
+        QCOMPARE(dbm->fetchCbcProjectsForUser(userWith(u"Principal"_s, u"p"_s), 0, QString()).size(), 300);
+    }
+
+    // A new paper saved under another grade's or subject's code never replaces that paper: it
+    // takes the next free "/n" code. The same grade's paper of the same subject is replaced.
+    void paperCodeOfAnotherPaperTakesASuffix() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveExamPaper(paper(u"EXM-T1"_s, u"Grade 8 maths"_s)));
+        ExamPaperRecord otherGrade = paper(u"EXM-T1"_s, u"Grade 7 maths"_s);
+        otherGrade.grade_level = u"Grade 7"_s;
+        QVERIFY(dbm->saveExamPaper(otherGrade));
+        ExamPaperRecord otherSubject = paper(u"exm-t1"_s, u"Grade 8 English"_s);
+        otherSubject.subject = u"English"_s;
+        QVERIFY(dbm->saveExamPaper(otherSubject));
+        QVERIFY(dbm->saveExamPaper(paper(u"EXM-T1"_s, u"Grade 8 maths, corrected"_s)));
+
+        QStringList codes;
+        for (const ExamPaperRecord &p : dbm->fetchExamPapers(QString()))
+            codes << p.paper_code + u'|' + p.title;
+        codes.sort();
+        QCOMPARE(codes, (QStringList{u"EXM-T1/2|Grade 7 maths"_s, u"EXM-T1/3|Grade 8 English"_s,
+                                     u"EXM-T1|Grade 8 maths, corrected"_s}));
+        QCOMPARE(lastAuditDetails(u"EXAM_PAPER_SAVED"_s), u"EXM-T1 (Mathematics - Grade 8)"_s);
     }
 };
 

@@ -75,16 +75,7 @@ void AssessmentsPage::refreshProjectList() {
     ProjectBrowser &b = m_projects;
     if (!b.dialog) return;
     DatabaseManager *dbm = DatabaseManager::instance();
-    QList<CbcProjectRecord> projects = dbm->fetchCbcProjects(0, b.grade->currentText());
-    const UserRecord user = dbm->currentUser();
-    if (dbm->resolveTeacherScope(user).restricted) {
-        QSet<int> visible;
-        for (const StudentRecord &learner :
-             dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString()))
-            visible.insert(learner.id);
-        projects.removeIf([&visible](const CbcProjectRecord &p) { return !visible.contains(p.student_id); });
-    }
-    b.model->setProjects(projects);
+    b.model->setProjects(dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, b.grade->currentText()));
 }
 
 void AssessmentsPage::openProjectEditor() {
