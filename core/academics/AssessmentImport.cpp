@@ -115,10 +115,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         }
         if (fault) {
             result.stopped = true;
-            result.messages << QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                                              "mark(s) imported before it were kept.")
-                                   .arg(QString::number(row), learner.admission_no, error,
-                                        QString::number(result.imported));
+            result.messages.prepend(
+                QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
+                               "mark(s) imported before it were kept.")
+                    .arg(QString::number(row), learner.admission_no, error,
+                         QString::number(result.imported)));
             return false;
         }
         ++result.skipped;
@@ -132,11 +133,11 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         const CsvRecord &record = csv.records.at(i);
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
-            result.messages << QStringLiteral(
-                                   "Import cancelled at row %1 of %2; the %3 mark(s) imported before "
-                                   "it were kept.")
-                                   .arg(QString::number(record.number), QString::number(total),
-                                        QString::number(result.imported));
+            result.messages.prepend(
+                QStringLiteral("Import cancelled at row %1 of %2; the %3 mark(s) imported "
+                               "before it were kept.")
+                    .arg(QString::number(record.number), QString::number(total),
+                         QString::number(result.imported)));
             break;
         }
         const int row = record.number;

@@ -92,6 +92,38 @@ RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::Ope
     return state;
 }
 
+ImportFileRead readImportFile(const QString &path, QString *text, QString *reason) {
+    QFile file;
+    switch (openRegularFile(file, path, QIODevice::Text)) {
+    case RegularFileOpen::Opened:
+        break;
+    case RegularFileOpen::NotRegular:
+        return ImportFileRead::NotRegular;
+    case RegularFileOpen::Missing:
+        if (reason) *reason = qt_error_string(ENOENT);
+        return ImportFileRead::Failed;
+    case RegularFileOpen::Failed:
+        // A regular file that would not open: asking again gives the system's own words.
+        if (reason) {
+            file.setFileName(path);
+            *reason = file.open(QIODevice::ReadOnly) ? QStringLiteral("Cannot read %1").arg(path)
+                                                     : file.errorString();
+        }
+        return ImportFileRead::Failed;
+    }
+    if (file.size() > kCsvImportMaxChars) return ImportFileRead::TooLarge;
+    // One byte past the cap, in case the file grew after its size was read.
+    const QByteArray bytes = file.read(kCsvImportMaxChars + 1);
+    if (bytes.size() > kCsvImportMaxChars) return ImportFileRead::TooLarge;
+    if (file.error() != QFileDevice::NoError) {
+        if (reason) *reason = file.errorString();
+        return ImportFileRead::Failed;
+    }
+    *text = QString::fromUtf8(bytes);
+    if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
+    return ImportFileRead::Read;
+}
+
 QString csvQuote(const QString &text) {
     QString inner = text;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));

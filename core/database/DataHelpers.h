@@ -47,6 +47,12 @@ enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
 // dangling link is NotRegular); Failed: something is there that could not be opened now.
 RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode = {});
 
+enum class ImportFileRead { Read, NotRegular, TooLarge, Failed };
+// Reads a text file chosen for an import: only a regular file (a pipe would hang the window,
+// a device such as /dev/zero would never end) of at most kCsvImportMaxChars bytes, as UTF-8
+// without a leading byte-order mark. reason receives the system's words when it Failed.
+ImportFileRead readImportFile(const QString &path, QString *text, QString *reason = nullptr);
+
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text);
 // Rows of one of the schema's own tables; 0 for any other name or on failure.

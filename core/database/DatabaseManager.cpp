@@ -344,8 +344,8 @@ bool DatabaseManager::exportKnecCandidatesCsv(const QString &series, const QStri
     return learners().exportKnecCandidatesCsv(series, grade, path, count, error);
 }
 
-CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText) {
-    return learners().importStudentsCsv(csvText);
+CsvImportResult DatabaseManager::importStudentsCsv(const QString &csvText, const ImportProgress &progress) {
+    return learners().importStudentsCsv(csvText, progress);
 }
 
 Money DatabaseManager::feeLockThreshold() const {
@@ -465,8 +465,9 @@ bool DatabaseManager::deleteAssessment(int id, QString *error) {
 }
 
 CsvImportResult DatabaseManager::importAssessmentsCsv(const QString &csvText, const QString &term,
-                                                      const QString &academicYear, const QString &examType) {
-    return assessments().importAssessmentsCsv(csvText, term, academicYear, examType);
+                                                      const QString &academicYear, const QString &examType,
+                                                      const ImportProgress &progress) {
+    return assessments().importAssessmentsCsv(csvText, term, academicYear, examType, progress);
 }
 
 ClassResultsBuilder DatabaseManager::classResults() const {

@@ -133,10 +133,11 @@ public:
 
     // --- CSV imports (row by row; texts above the size cap are refused whole)
     // Enrolment roles only, as for a single learner.
-    CsvImportResult importStudentsCsv(const QString &csvText);
+    CsvImportResult importStudentsCsv(const QString &csvText, const ImportProgress &progress = {});
     // A teacher's import reaches only the learners of the signed-in teacher's scope.
     CsvImportResult importAssessmentsCsv(const QString &csvText, const QString &term,
-                                         const QString &academicYear, const QString &examType);
+                                         const QString &academicYear, const QString &examType,
+                                         const ImportProgress &progress = {});
 
     // --- class results and the school-based assessment return
     ClassResults buildClassResults(const QString &grade, const QString &stream, const QString &term,

@@ -341,10 +341,11 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
-            result.messages << QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
-                                              "before it were kept.")
-                                   .arg(QString::number(csv.records.at(i).number), QString::number(total),
-                                        QString::number(result.imported));
+            result.messages.prepend(
+                QStringLiteral("Import cancelled at row %1 of %2; the %3 learner(s) imported "
+                               "before it were kept.")
+                    .arg(QString::number(csv.records.at(i).number), QString::number(total),
+                         QString::number(result.imported)));
             break;
         }
         const CsvRecord &record = csv.records.at(i);
@@ -400,10 +401,10 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         } else if (fault) {
             // Every later row would wait out the same lock or meet the same full disk.
             result.stopped = true;
-            result.messages << QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
-                                              "learner(s) imported before it were kept.")
-                                   .arg(QString::number(row), admission, error,
-                                        QString::number(result.imported));
+            result.messages.prepend(
+                QStringLiteral("The database stopped the import at row %1 (%2): %3. The %4 "
+                               "learner(s) imported before it were kept.")
+                    .arg(QString::number(row), admission, error, QString::number(result.imported)));
             break;
         } else {
             ++result.skipped;

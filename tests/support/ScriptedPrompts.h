@@ -37,6 +37,10 @@ public:
     QStringList dialogTitles;
     // The name each save-file chooser suggested, in order.
     QStringList suggestedFileNames;
+    // Every (done, total) a progress window was told, and how far work may go before the
+    // scripted person cancels (-1: never).
+    QList<std::pair<int, int>> progressSteps;
+    int cancelProgressAt = -1;
 
     void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
         messages.append({QStringLiteral("information"), title, text});
@@ -62,6 +66,14 @@ public:
     int exec(QDialog *dialog) override {
         dialogTitles.append(dialog ? dialog->windowTitle() : QString());
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
+    std::function<bool(int, int)> progress(QWidget *, const QString &title, const QString &) override {
+        dialogTitles.append(title);
+        return [this](int done, int total) {
+            progressSteps.append({done, total});
+            return cancelProgressAt < 0 || done < cancelProgressAt;
+        };
     }
 
 private:

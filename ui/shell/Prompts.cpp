@@ -3,6 +3,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+
+#include <memory>
 
 namespace quellora {
 
@@ -67,6 +70,23 @@ QString DesktopPrompts::existingFolder(QWidget *parent, const QString &title, co
 
 int DesktopPrompts::exec(QDialog *dialog) {
     return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+std::function<bool(int, int)> DesktopPrompts::progress(QWidget *parent, const QString &title,
+                                                       const QString &label) {
+    // Window-modal, so nothing else on the window can be started while the work runs; it shows
+    // itself only when the work lasts longer than a moment.
+    auto dialog = std::make_shared<QProgressDialog>(label, QStringLiteral("Cancel"), 0, 0, parent);
+    dialog->setWindowTitle(title);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setMinimumDuration(400);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    return [dialog](int done, int total) {
+        dialog->setMaximum(total);
+        dialog->setValue(done);
+        return !dialog->wasCanceled();
+    };
 }
 
 } // namespace quellora

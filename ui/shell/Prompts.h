@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QDialog;
 class QWidget;
 
@@ -40,6 +42,12 @@ public:
 
     // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
     virtual int exec(QDialog *dialog) = 0;
+
+    // A progress window for work that may take more than a moment, shown while the returned
+    // function lives: each call tells it how far the work is (done of total) and answers false
+    // once the person has cancelled.
+    virtual std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
+                                                              const QString &label) = 0;
 };
 
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
@@ -56,6 +64,8 @@ public:
                          const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
     int exec(QDialog *dialog) override;
+    std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
+                                                      const QString &label) override;
 };
 
 } // namespace quellora

@@ -23,32 +23,29 @@ namespace quellora {
 
 namespace {
 
-// A marksheet bigger than this is not a class's marks; reading it would stall the desk.
-constexpr qint64 kMarksheetMaxBytes = 20 * 1024 * 1024;
-
 // Loads a chosen marksheet into the text box; the box is left as it was when reading fails.
 void loadMarksheetFile(QDialog *dialog, QPlainTextEdit *text, QLabel *hint) {
     const QString path =
         Prompts::instance()->openFileName(dialog, QStringLiteral("Open Marksheet CSV"), QString(),
                                           QStringLiteral("CSV / Text Files (*.csv *.txt)"));
     if (path.isEmpty()) return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Prompts::instance()->warning(dialog, QStringLiteral("Read Failed"), file.errorString());
+    QString content;
+    QString reason;
+    switch (readImportFile(path, &content, &reason)) {
+    case ImportFileRead::Read:
+        text->setPlainText(content);
+        hint->setText(path);
         return;
+    case ImportFileRead::TooLarge:
+        reason = QStringLiteral("The file is larger than %1 MB.").arg(kCsvImportMaxChars / (1024 * 1024));
+        break;
+    case ImportFileRead::NotRegular:
+        reason = QStringLiteral("%1 is not a regular file.").arg(path);
+        break;
+    case ImportFileRead::Failed:
+        break;
     }
-    // Read one byte past the limit, so a device or pipe that never ends is refused too.
-    const QByteArray bytes = file.read(kMarksheetMaxBytes + 1);
-    if (bytes.size() > kMarksheetMaxBytes) {
-        Prompts::instance()->warning(
-            dialog, QStringLiteral("Read Failed"),
-            QStringLiteral("The file is larger than %1 MB.").arg(kMarksheetMaxBytes / (1024 * 1024)));
-        return;
-    }
-    QString content = QString::fromUtf8(bytes);
-    if (content.startsWith(QChar(0xFEFF))) content.remove(0, 1);
-    text->setPlainText(content);
-    hint->setText(path);
+    Prompts::instance()->warning(dialog, QStringLiteral("Read Failed"), reason);
 }
 
 QByteArray broadsheetTemplate() {
@@ -180,8 +177,10 @@ void AssessmentsPage::onImportMarksCsv() {
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const QString csv = text->toPlainText();
     if (csv.trimmed().isEmpty()) return;
-    const CsvImportResult result = dbm->importAssessmentsCsv(csv, term->currentText(), year->text().trimmed(),
-                                                             examType->currentText().trimmed());
+    const CsvImportResult result = dbm->importAssessmentsCsv(
+        csv, term->currentText(), year->text().trimmed(), examType->currentText().trimmed(),
+        Prompts::instance()->progress(this, QStringLiteral("Importing Marks"),
+                                      QStringLiteral("Importing marks...")));
     refreshTable();
     Prompts::instance()->information(this, QStringLiteral("Marksheet Import Complete"), importReport(result));
 }

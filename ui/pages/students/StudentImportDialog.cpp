@@ -95,23 +95,29 @@ void StudentImportDialog::onChooseFile() {
         Prompts::instance()->openFileName(this, QStringLiteral("Select Student Admission CSV"), QString(),
                                           QStringLiteral("CSV / Text Files (*.csv *.txt)"));
     if (path.isEmpty()) return;
-    // Anything larger would be refused by the import anyway, after freezing the text box.
-    const QFileInfo info(path);
-    if (info.isFile() && info.size() > kCsvImportMaxChars) {
+    QString text;
+    QString reason;
+    switch (readImportFile(path, &text, &reason)) {
+    case ImportFileRead::Read:
+        m_text->setPlainText(text);
+        m_status->setText(path);
+        return;
+    case ImportFileRead::TooLarge:
+        // Anything larger would be refused by the import anyway, after freezing the text box.
         Prompts::instance()->warning(
             this, QStringLiteral("Read Failed"),
             // One pass, so a "%2" in the file's own name stays as it is.
             QStringLiteral("%1 is larger than %2 MB. Split it into smaller files and import them one by one.")
                 .arg(path, QString::number(kCsvImportMaxChars / (1024 * 1024))));
         return;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        Prompts::instance()->warning(this, QStringLiteral("Read Failed"), file.errorString());
+    case ImportFileRead::NotRegular:
+        Prompts::instance()->warning(this, QStringLiteral("Read Failed"),
+                                     QStringLiteral("%1 is not a regular file.").arg(path));
+        return;
+    case ImportFileRead::Failed:
+        Prompts::instance()->warning(this, QStringLiteral("Read Failed"), reason);
         return;
     }
-    m_text->setPlainText(QString::fromUtf8(file.readAll()));
-    m_status->setText(path);
 }
 
 void StudentImportDialog::onSaveTemplate() {

@@ -352,7 +352,9 @@ void StudentsPage::onImportCsv() {
     if (!checkMayChangeLearners()) return;
     StudentImportDialog dialog(this);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
-    const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(dialog.csvText());
+    const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(
+        dialog.csvText(), Prompts::instance()->progress(this, QStringLiteral("Importing Learners"),
+                                                        QStringLiteral("Importing learners...")));
     refreshTable();
     QString summary = QStringLiteral("Records Imported / Updated: %1\nSkipped Rows: %2")
                           .arg(result.imported)

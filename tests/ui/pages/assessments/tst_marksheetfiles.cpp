@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using namespace quellora;
 using namespace quellora::test;
 
@@ -181,7 +183,10 @@ private slots:
         QTest::newRow("missing file") << "@absent.csv" << QByteArray() << "typed by hand"
                                       << "No such file or directory";
         QTest::newRow("endless device") << "/dev/zero" << QByteArray() << "typed by hand"
-                                        << "The file is larger than 20 MB.";
+                                        << "/dev/zero is not a regular file.";
+        // A pipe nobody writes to would hold the window forever.
+        QTest::newRow("named pipe") << "|pipe.csv" << QByteArray() << "typed by hand"
+                                    << "pipe.csv is not a regular file.";
     }
 
     void loadingAFile() {
@@ -192,6 +197,9 @@ private slots:
         if (choice.startsWith(QLatin1Char('@'))) {
             path = m_files->filePath(choice.mid(1));
             if (!content.isEmpty()) QVERIFY(writeFile(path, content));
+        } else if (choice.startsWith(QLatin1Char('|'))) {
+            path = m_files->filePath(choice.mid(1));
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         }
         if (!choice.isEmpty()) m_fixture->prompts.fileNames.enqueue(path);
         AssessmentsPage page;

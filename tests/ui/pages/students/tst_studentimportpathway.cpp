@@ -19,6 +19,8 @@
 #include <QTest>
 
 using namespace Qt::StringLiterals;
+#include <sys/stat.h>
+
 using namespace quellora;
 using namespace quellora::test;
 
@@ -69,6 +71,30 @@ private slots:
     }
 
     // Only blank lines: the dialog says so and stays open; nothing reaches the importer.
+    // A long import shows its progress; cancelling keeps the learners imported so far and the
+    // summary says where it stopped.
+    void longImportShowsProgressAndCanBeCancelled() {
+        QString csv;
+        for (int i = 1; i <= 120; ++i)
+            csv += u"P-%1,Learner %1\n"_s.arg(i);
+        m_fixture->prompts.cancelProgressAt = 50;
+        StudentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *import = qobject_cast<StudentImportDialog *>(dialog);
+            if (!import) return int(QDialog::Rejected);
+            import->textBox()->setPlainText(csv);
+            QTest::mouseClick(import->importButton(), Qt::LeftButton);
+            return import->result();
+        };
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Import Students CSV")), Qt::LeftButton);
+        QCOMPARE(m_fixture->prompts.progressSteps, (QList<std::pair<int, int>>{{0, 120}, {50, 120}}));
+        QCOMPARE(
+            m_fixture->prompts.messages.last().text,
+            u"Records Imported / Updated: 50\nSkipped Rows: 0\n\nNotes (first 1):\n• Import cancelled at row "
+            "51 of 120; the 50 learner(s) imported before it were kept."_s);
+        QCOMPARE(page.displayedStudents().size(), 50);
+    }
+
     void blankTextIsRefusedAndTheDialogStaysOpen() {
         StudentsPage page;
         int result = -1;
@@ -114,11 +140,19 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             QVERIFY(file.resize(kCsvImportMaxChars + 1));
         }
-        for (const QString &path : {m_fixture->filePath(QStringLiteral("vanished.csv")), oversized}) {
+        // A device that never ends and a pipe nobody writes to are not read at all.
+        const QString pipe = m_fixture->filePath(QStringLiteral("pipe.csv"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        for (const QString &path :
+             {m_fixture->filePath(QStringLiteral("vanished.csv")), oversized, u"/dev/zero"_s, pipe}) {
             m_fixture->prompts.fileNames.enqueue(path);
             QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
         }
-        QCOMPARE(m_fixture->messageTitles(), (QStringList{u"Read Failed"_s, u"Read Failed"_s}));
+        QCOMPARE(m_fixture->messageTitles(),
+                 (QStringList{u"Read Failed"_s, u"Read Failed"_s, u"Read Failed"_s, u"Read Failed"_s}));
+        QCOMPARE(m_fixture->prompts.messages[0].text, u"No such file or directory"_s);
+        QCOMPARE(m_fixture->prompts.messages[2].text, u"/dev/zero is not a regular file."_s);
+        QCOMPARE(m_fixture->prompts.messages[3].text, pipe + u" is not a regular file."_s);
         QCOMPARE(m_fixture->prompts.messages[1].text,
                  QStringLiteral("%1 is larger than 20 MB. Split it into smaller files and import them one by "
                                 "one.")
@@ -129,7 +163,7 @@ private slots:
 
         // Cancelled chooser: nothing changes, nothing is said.
         QTest::mouseClick(dialog.chooseButton(), Qt::LeftButton);
-        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+        QCOMPARE(m_fixture->prompts.messages.size(), 4);
     }
 
     // The template file byte for byte; it imports both sample learners; a refused target (a
