@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cerrno>
@@ -144,12 +143,6 @@ bool gradeFilterSet(const QString &grade) {
 
 bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
-}
-
-bool runStatement(QSqlQuery &query, QString *error) {
-    if (query.exec()) return true;
-    if (error) *error = query.lastError().text();
-    return false;
 }
 
 int countTableRows(const QSqlDatabase &db, const QString &table) {

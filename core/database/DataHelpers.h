@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -18,14 +17,7 @@ namespace quellora {
 // every writer passes its text values through one of these two.
 QString trimmedOrEmpty(const QString &text);
 QString textOrEmpty(const QString &text);
-// A text column of the current row, a NULL read as the empty text as textOrEmpty reads it.
-inline QString columnText(const QSqlQuery &query, int column) {
-    return textOrEmpty(query.value(column).toString());
-}
 
-// Executes a prepared writer; on failure the database's own text goes to error, which the
-// pages show as it stands.
-bool runStatement(QSqlQuery &query, QString *error);
 
 qint64 databaseFileSize(const QString &path);
 
