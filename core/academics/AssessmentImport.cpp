@@ -2,7 +2,7 @@
 
 #include "core/database/DataHelpers.h"
 #include "core/learners/StudentStore.h"
-#include "core/util/CsvReader.h"
+#include "core/util/Csv.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,9 +5,9 @@
 
 #include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CbcRubric.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/util/Clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,6 +6,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
+#include "core/util/Csv.h"
 
 #include <QHash>
 

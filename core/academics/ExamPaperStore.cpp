@@ -2,11 +2,11 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/Crypto.h"
+#include "core/util/Clock.h"
 
 namespace quellora {
 

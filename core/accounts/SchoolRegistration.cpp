@@ -1,11 +1,11 @@
 #include "core/accounts/SchoolRegistration.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/PasswordHash.h"
+#include "core/util/Clock.h"
 
 namespace quellora {
 

@@ -1,10 +1,10 @@
 #include "core/accounts/UserStore.h"
 
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/PasswordHash.h"
+#include "core/util/Clock.h"
 
 #include <QStringList>
 

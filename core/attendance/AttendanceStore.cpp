@@ -1,9 +1,9 @@
 #include "core/attendance/AttendanceStore.h"
 
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/util/Clock.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "core/audit/AuditTrail.h"
 
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/Crypto.h"
+#include "core/util/Clock.h"
 
 #include <QCryptographicHash>
 

@@ -1,10 +1,7 @@
 #pragma once
 
 #include "core/learners/LearnerRecords.h"
-#include "core/util/CsvReader.h"
 
-#include <QByteArrayList>
-#include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -18,35 +15,6 @@ namespace quellora {
 QString trimmedOrEmpty(const QString &text);
 QString textOrEmpty(const QString &text);
 
-
-qint64 databaseFileSize(const QString &path);
-
-// Writes beside the target and renames over it only when every byte landed, so a full disk
-// leaves any earlier file untouched. An existing target that is not a regular file (a device,
-// a folder, a pipe) is refused: renaming over it would replace it rather than write into it.
-// reason, when given, receives the system's explanation of a failure.
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
-// The same from pieces written one after another, so a large payload is not copied to be
-// joined; permissions, when not empty, are the new file's from its creation on.
-bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
-                         QFileDevice::Permissions permissions, QString *reason = nullptr);
-
-enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
-// Opens path read-only (with extraMode added) only when it is a regular file, a link to one
-// included: a pipe would block the reader until a writer came, and a device may never end.
-// The open is non-blocking and the type checked again on the open descriptor, so a pipe
-// put in place after the first look cannot block either. Missing: nothing is there (a
-// dangling link is NotRegular); Failed: something is there that could not be opened now.
-RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode = {});
-
-enum class ImportFileRead { Read, NotRegular, TooLarge, Failed };
-// Reads a text file chosen for an import: only a regular file (a pipe would hang the window,
-// a device such as /dev/zero would never end) of at most kCsvImportMaxChars bytes, as UTF-8
-// without a leading byte-order mark. reason receives the system's words when it Failed.
-ImportFileRead readImportFile(const QString &path, QString *text, QString *reason = nullptr);
-
-// One CSV field, always quoted, inner quotes doubled.
-QString csvQuote(const QString &text);
 // Rows of one of the schema's own tables; 0 for any other name or on failure.
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.

@@ -1,8 +1,8 @@
 #include "core/database/SettingsStore.h"
 
-#include "core/database/Clock.h"
 #include "core/database/SqlQuery.h"
 #include "core/security/MachineKey.h"
+#include "core/util/Clock.h"
 
 namespace quellora {
 

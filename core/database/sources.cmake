@@ -15,6 +15,4 @@ target_sources(quellora_core PRIVATE
     database/Schema.h
     database/Schema.cpp
     database/DataHelpers.h
-    database/DataHelpers.cpp
-    database/Clock.h
-    database/Clock.cpp)
+    database/DataHelpers.cpp)

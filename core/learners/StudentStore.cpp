@@ -2,13 +2,14 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
-#include "core/util/CsvReader.h"
+#include "core/util/Clock.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "core/security/MachineKey.h"
 
-#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
+#include "core/util/Files.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "core/security/Vault.h"
 
-#include "core/database/Clock.h"
-#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
+#include "core/util/Clock.h"
+#include "core/util/Files.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,5 +1,9 @@
 target_sources(quellora_core PRIVATE
     util/Money.h
     util/Money.cpp
-    util/CsvReader.h
-    util/CsvReader.cpp)
+    util/Csv.h
+    util/Csv.cpp
+    util/Clock.h
+    util/Clock.cpp
+    util/Files.h
+    util/Files.cpp)

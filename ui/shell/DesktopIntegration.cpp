@@ -1,6 +1,6 @@
 #include "ui/shell/DesktopIntegration.h"
 
-#include "core/database/DataHelpers.h"
+#include "core/util/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,9 +2,9 @@
 // the companion-portal dialog.
 
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/settings/SettingsPage.h"

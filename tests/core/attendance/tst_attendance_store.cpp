@@ -1,7 +1,7 @@
 #include "../database/AcademicFixture.h"
 #include "core/attendance/AttendanceStore.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
+#include "core/util/Clock.h"
 
 #include <QMutex>
 #include <QTest>

@@ -1,8 +1,9 @@
 #include "AcademicFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
 #include "core/learners/StudentStore.h"
+#include "core/util/Clock.h"
+#include "core/util/Csv.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,5 +1,7 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"

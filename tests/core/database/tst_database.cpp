@@ -1,4 +1,5 @@
 #include "core/database/DataHelpers.h"
+#include "core/util/Files.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 

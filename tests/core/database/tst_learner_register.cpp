@@ -1,7 +1,7 @@
 #include "AcademicFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
+#include "core/util/Clock.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "AcademicFixture.h"
-#include "core/database/Clock.h"
 #include "core/database/DataHelpers.h"
+#include "core/util/Clock.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
+#include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlRecord>

@@ -1,6 +1,6 @@
-#include "core/database/Clock.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
+#include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "core/database/Clock.h"
 #include "core/security/Crypto.h"
 #include "core/security/MachineKey.h"
 #include "core/security/Vault.h"
+#include "core/util/Clock.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"

@@ -1,6 +1,6 @@
 // Reading CSV texts as spreadsheets write them, and comparing the codes they carry.
 
-#include "core/util/CsvReader.h"
+#include "core/util/Csv.h"
 
 #include "core/database/DataHelpers.h"
 

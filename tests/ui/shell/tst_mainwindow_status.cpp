@@ -4,7 +4,7 @@
 
 #include "MainWindowTestBase.h"
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
+#include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"

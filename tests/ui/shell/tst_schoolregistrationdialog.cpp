@@ -1,6 +1,6 @@
 #include "RegistrationForm.h"
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/Clock.h"
+#include "core/util/Clock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/shell/StyleKit.h"

@@ -1,8 +1,9 @@
 #include "ui/pages/assessments/BroadsheetDialog.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
-#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 #include "ui/shell/Prompts.h"

@@ -1,8 +1,9 @@
 // Marks in and out as CSV: the import dialog with its wide-layout template, and the
 // school-based assessment return of the grade and term the page is filtered on.
 
-#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/shell/Prompts.h"

@@ -1,6 +1,7 @@
 #include "ui/pages/students/LearnerFiles.h"
 
-#include "core/database/DataHelpers.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 
 #include <QStringList>
 

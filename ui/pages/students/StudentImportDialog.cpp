@@ -1,7 +1,8 @@
 #include "ui/pages/students/StudentImportDialog.h"
 
-#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Csv.h"
+#include "core/util/Files.h"
 #include "ui/pages/students/LearnerFiles.h"
 #include "ui/shell/Prompts.h"
 #include "ui/shell/StyleKit.h"

@@ -2,10 +2,10 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
-#include "core/database/Clock.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
 #include "ui/pages/students/LearnerFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"

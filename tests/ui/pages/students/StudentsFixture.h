@@ -4,7 +4,7 @@
 // small register whose fee rows give every kind of balance and lock.
 
 #include "core/database/AcademicFixture.h"
-#include "core/database/Clock.h"
+#include "core/util/Clock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/pages/PageTest.h"

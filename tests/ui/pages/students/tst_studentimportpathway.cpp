@@ -1,7 +1,7 @@
 // The bulk import dialog with its template, and the senior pathway dialog.
 
 #include "StudentsFixture.h"
-#include "core/database/DataHelpers.h"
+#include "core/util/Csv.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"

@@ -1,4 +1,4 @@
-#include "core/util/CsvReader.h"
+#include "core/util/Csv.h"
 
 namespace quellora {
 
@@ -118,6 +118,12 @@ CsvText readCsvText(const QString &input) {
                             .arg(number + 1);
     endRecord();
     return result;
+}
+
+QString csvQuote(const QString &text) {
+    QString inner = text;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString withoutFormatCharacters(QString text) {

@@ -1,4 +1,4 @@
-#include "core/database/Clock.h"
+#include "core/util/Clock.h"
 
 namespace quellora {
 

@@ -43,6 +43,8 @@ CsvText readCsvText(const QString &text);
 // The delimiter of one line, ignoring what stands inside quotes.
 QChar detectCsvDelimiter(QStringView line);
 
+// One CSV field, always quoted, inner quotes doubled.
+QString csvQuote(const QString &text);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
 // without invisible format characters (zero-width spaces and joiners, byte-order marks),
 // trimmed and in capitals. Two codes are the same only when these are equal and not empty.
