@@ -31,17 +31,28 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &serverName, QObject *par
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
+    m_handedOver = false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath, QIODevice::WriteOnly);
     if (socket.waitForConnected(kWaitMs)) {
         socket.write((message.isEmpty() ? kActivate : message).toUtf8());
         socket.waitForBytesWritten(kWaitMs);
         socket.disconnectFromServer();
+        m_handedOver = true;
         return false;
     }
 
-    // Nobody answered: whatever is left at the path belongs to an instance that is gone.
-    QLocalServer::removeServer(m_socketPath);
+    // Only a refused connection or a missing socket shows that nobody is there. A connection
+    // still pending is an instance too busy to take it (frozen, its queue full): clearing its
+    // socket would start a second instance on the same school file.
+    const QLocalSocket::LocalSocketError refusal = socket.error();
+    if (socket.state() != QLocalSocket::UnconnectedState || refusal == QLocalSocket::SocketTimeoutError) {
+        socket.abort();
+        m_error = QStringLiteral("the running instance did not answer within %1 ms").arg(kWaitMs);
+        return false;
+    }
+    if (refusal == QLocalSocket::ServerNotFoundError || refusal == QLocalSocket::ConnectionRefusedError)
+        QLocalServer::removeServer(m_socketPath);
     server.setSocketOptions(QLocalServer::UserAccessOption);
     if (server.listen(m_socketPath)) {
         m_error.clear();

@@ -27,10 +27,13 @@ public:
     explicit SingleInstanceGuard(const QString &serverName, QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // False when a running instance took the message: this start should end. True when this
-    // instance goes on, listening as the primary one or, if listening failed, without a guard
-    // (isListening() false, errorString() says why).
+    // False when this start should end: a running instance took the message (handedOver()),
+    // or one holds the channel but did not take the connection in time (errorString() says
+    // so), which must not be mistaken for a leftover. True when this instance goes on,
+    // listening as the primary one or, if listening failed, without a guard (isListening()
+    // false, errorString() says why).
     bool tryBecomePrimary(const QString &message);
+    bool handedOver() const { return m_handedOver; }
 
     bool isListening() const { return server.isListening(); }
     QString errorString() const { return m_error; }
@@ -51,6 +54,7 @@ private:
     QLocalServer server;
     QString m_socketPath;
     QString m_error;
+    bool m_handedOver = false;
 };
 
 } // namespace quellora

@@ -139,7 +139,16 @@ int main(int argc, char *argv[]) {
     const QString startTarget = positional.isEmpty() ? QString() : positional.first();
 
     SingleInstanceGuard guard(SingleInstanceGuard::channelName());
-    if (!guard.tryBecomePrimary(startTarget)) return 0;
+    if (!guard.tryBecomePrimary(startTarget)) {
+        if (guard.handedOver()) return 0;
+        const QByteArray reason = guard.errorString().toLocal8Bit();
+        std::fprintf(stderr,
+                     "Error: Quellora is already running but did not answer (%s), so this start ends "
+                     "instead of opening the school a second time. If the running one has stopped "
+                     "responding, end it and start again.\n",
+                     reason.constData());
+        return 1;
+    }
     if (!guard.isListening()) {
         const QByteArray reason = guard.errorString().toLocal8Bit();
         std::fprintf(stderr, "Warning: single-instance channel unavailable (%s); starting without it.\n",

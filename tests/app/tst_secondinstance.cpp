@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -102,6 +103,49 @@ private slots:
         QProcess *third = startProgram({QStringLiteral("--auto-login")});
         QTRY_VERIFY_WITH_TIMEOUT(channelAnswers(), 30000);
         QCOMPARE(third->state(), QProcess::Running);
+    }
+
+    // A running instance that has stopped taking connections (frozen, its queue full) keeps its
+    // channel: the new start says so and ends rather than opening the school a second time.
+    void unansweringInstanceIsNotReplaced_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain start") << QStringList{};
+        QTest::newRow("with a link") << QStringList{QStringLiteral("quellora://finance/payment")};
+    }
+
+    void unansweringInstanceIsNotReplaced() {
+        QFETCH(QStringList, arguments);
+        // Never accepts: this thread runs no event loop while the program is waited for.
+        QLocalServer frozen;
+        frozen.setMaxPendingConnections(1);
+        QVERIFY(frozen.listen(channelPath()));
+        std::vector<std::unique_ptr<QLocalSocket>> backlog;
+        bool full = false;
+        for (int i = 0; i < 64 && !full; ++i) {
+            auto client = std::make_unique<QLocalSocket>();
+            client->connectToServer(channelPath());
+            full = client->state() != QLocalSocket::ConnectedState;
+            backlog.push_back(std::move(client));
+        }
+        QVERIFY2(full, "the frozen instance's queue never filled");
+
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(QUELLORA_EXE), arguments);
+        const bool ended = second.waitForFinished(30000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished(10000);
+        }
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(ended, err.constData());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(err.startsWith("Error: Quellora is already running but did not answer"), err.constData());
+        QCOMPARE(second.readAllStandardOutput(), QByteArray());
+        QVERIFY(QFileInfo::exists(channelPath()));
+        QVERIFY(frozen.isListening());
+        QVERIFY(frozen.waitForNewConnection(1000));
     }
 
     void unusableChannelStartsWithoutGuard() {

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -234,6 +235,44 @@ private slots:
         QVERIFY(!SingleInstanceGuard(name).tryBecomePrimary(QString()));
         QVERIFY(spy.wait(2000));
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("ACTIVATE"));
+    }
+
+    // A running instance too busy to take connections (its queue full) is still running: the
+    // new start ends instead of clearing its socket and opening the same school a second time.
+    void unansweringInstanceIsNotReplaced_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no target") << QString();
+        QTest::newRow("link") << QStringLiteral("quellora://finance/payment");
+    }
+
+    void unansweringInstanceIsNotReplaced() {
+        QFETCH(QString, target);
+        const QString name = uniqueName();
+        const QString path = SingleInstanceGuard(name).socketPath();
+        // Stands in for the frozen instance: it listens, but this thread never runs its event
+        // loop while the test looks, so nothing is ever accepted or read.
+        QLocalServer frozen;
+        frozen.setMaxPendingConnections(1);
+        QVERIFY(frozen.listen(path));
+        std::vector<std::unique_ptr<QLocalSocket>> backlog;
+        bool full = false;
+        for (int i = 0; i < 64 && !full; ++i) {
+            auto client = std::make_unique<QLocalSocket>();
+            client->connectToServer(path);
+            full = client->state() != QLocalSocket::ConnectedState;
+            backlog.push_back(std::move(client));
+        }
+        QVERIFY2(full, "the frozen instance's queue never filled");
+
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(target));
+        QVERIFY(!second.handedOver());
+        QVERIFY(!second.isListening());
+        QVERIFY(!second.errorString().isEmpty());
+        // The running instance's socket was left where it was: neither removed nor replaced.
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(frozen.isListening());
+        QVERIFY(frozen.waitForNewConnection(1000));
     }
 
     void endingTheGuardFreesTheChannel() {
