@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace quellora {
@@ -15,6 +16,21 @@ QString resolveSocketPath(const QString &name) {
     if (name.contains(QLatin1Char('/'))) return name;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+}
+
+bool isLink(const QString &text) {
+    return text.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive);
+}
+
+// What a second start sends for its target. The running instance has a working folder of its
+// own, so a file goes as an absolute path made here; links, other URLs and the activation go
+// as they are, and the receiver's trimming decides what a blank or padded target means.
+QString handOverText(const QString &target) {
+    const QString text = target.trimmed();
+    if (text.isEmpty()) return target.isEmpty() ? kActivate : target;
+    static const QRegularExpression urlScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (text == kActivate || isLink(text) || urlScheme.match(text).hasMatch()) return target;
+    return QFileInfo(text).absoluteFilePath();
 }
 
 } // namespace
@@ -35,7 +51,7 @@ bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath, QIODevice::WriteOnly);
     if (socket.waitForConnected(kWaitMs)) {
-        socket.write((message.isEmpty() ? kActivate : message).toUtf8());
+        socket.write(handOverText(message).toUtf8());
         socket.waitForBytesWritten(kWaitMs);
         socket.disconnectFromServer();
         m_handedOver = true;
@@ -63,7 +79,7 @@ bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
 }
 
 QString SingleInstanceGuard::screenedMessage(const QString &message) {
-    if (message.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive)) return message;
+    if (isLink(message)) return message;
     const bool namesVaultFile = message.endsWith(QLatin1String(".qlabackup"), Qt::CaseInsensitive) ||
                                 message.endsWith(QLatin1String(".qlaclose"), Qt::CaseInsensitive);
     if (namesVaultFile && !QFileInfo(message).isFile()) return kActivate;

@@ -44,6 +44,8 @@ private slots:
         m_account.reset();
     }
 
+    // "<home>" in a received text stands for the account's home folder, the second start's
+    // working folder, where "term2.qlabackup" is a backup file.
     void handsItsTargetToTheRunningInstance_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("received");
@@ -53,11 +55,19 @@ private slots:
         QTest::newRow("only the first target")
             << QStringList{QStringLiteral("quellora://studio"), QStringLiteral("quellora://backup")}
             << QStringLiteral("quellora://studio");
+        QTest::newRow("backup named from the working folder")
+            << QStringList{QStringLiteral("term2.qlabackup")} << QStringLiteral("<home>/term2.qlabackup");
     }
 
     void handsItsTargetToTheRunningInstance() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, received);
+        const QString home = QDir(m_account->filePath(QStringLiteral("home"))).canonicalPath();
+        QFile backup(home + QStringLiteral("/term2.qlabackup"));
+        QVERIFY(backup.open(QIODevice::WriteOnly));
+        backup.write("QLAVLT2");
+        backup.close();
+        received.replace(QLatin1String("<home>"), home);
         // This test stands in for the running instance on the program's own channel.
         SingleInstanceGuard running(channelPath());
         QVERIFY(running.tryBecomePrimary(QString()));
@@ -66,6 +76,7 @@ private slots:
 
         QProcess second;
         second.setProcessEnvironment(environment());
+        second.setWorkingDirectory(home);
         second.start(QStringLiteral(QUELLORA_EXE), arguments);
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);

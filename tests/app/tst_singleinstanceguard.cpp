@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -92,6 +93,63 @@ private slots:
         QVERIFY(!second.isListening());
         QVERIFY(spy.wait(2000));
         QTest::qWait(50);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toString(), received);
+    }
+
+    // The running instance has a working folder of its own, so a second start names a file by
+    // its absolute path; links and the plain activation go as they are.
+    void fileTargetsTravelAsAbsolutePaths_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("received"); // "<here>" stands for the sender's working folder
+        QTest::newRow("file in the folder") << "term2.qlabackup"
+                                            << "<here>/term2.qlabackup";
+        QTest::newRow("file below, with a dot") << "./backups/term2.QLACLOSE"
+                                                << "<here>/backups/term2.QLACLOSE";
+        QTest::newRow("file with blanks around") << "  term2.qlabackup\n"
+                                                 << "<here>/term2.qlabackup";
+        QTest::newRow("missing file, still a path") << "notes.txt"
+                                                    << "<here>/notes.txt";
+        QTest::newRow("absolute path") << "<here>/term2.qlabackup"
+                                       << "<here>/term2.qlabackup";
+        QTest::newRow("link") << "quellora://backup/term2.qlabackup"
+                              << "quellora://backup/term2.qlabackup";
+        QTest::newRow("link in capitals") << "QUELLORA://Studio"
+                                          << "QUELLORA://Studio";
+        QTest::newRow("other URL") << "https://example.org/finance/payment"
+                                   << "https://example.org/finance/payment";
+        QTest::newRow("no target") << ""
+                                   << "ACTIVATE";
+        QTest::newRow("activation") << "ACTIVATE"
+                                    << "ACTIVATE";
+    }
+
+    void fileTargetsTravelAsAbsolutePaths() {
+        QFETCH(QString, sent);
+        QFETCH(QString, received);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        QVERIFY(QDir(here.path()).mkpath(QStringLiteral("backups")));
+        for (const char *file : {"term2.qlabackup", "backups/term2.QLACLOSE"}) {
+            QFile vault(here.filePath(QString::fromLatin1(file)));
+            QVERIFY(vault.open(QIODevice::WriteOnly));
+            vault.write("QLAVLT2");
+        }
+        const QString folder = QDir(here.path()).canonicalPath();
+        sent.replace(QLatin1String("<here>"), folder);
+        received.replace(QLatin1String("<here>"), folder);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(sent));
+        QVERIFY(second.handedOver());
+        QVERIFY(spy.wait(2000));
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(0).toString(), received);
     }
