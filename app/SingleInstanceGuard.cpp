@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMetaMethod>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -96,10 +97,40 @@ void SingleInstanceGuard::onNewConnection() {
             if (bytes.size() <= kMaxMessageBytes)
                 message = screenedMessage(QString::fromUtf8(bytes).trimmed());
         }
-        emit secondaryInstanceMessageReceived(message);
+        deliver(message);
         connection->disconnectFromServer();
         connection->deleteLater();
     }
+}
+
+void SingleInstanceGuard::deliver(const QString &message) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived))) {
+        emit secondaryInstanceMessageReceived(message);
+        return;
+    }
+    if (message.isEmpty() || message == kActivate)
+        m_activationHeld = true;
+    else
+        m_heldTarget = message;
+}
+
+void SingleInstanceGuard::connectNotify(const QMetaMethod &signal) {
+    QObject::connectNotify(signal);
+    if (signal != QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived)) return;
+    // Queued: whoever connects finishes its own start first (the window shows itself and opens
+    // its start target), and a hand-over that came later is then acted on after it.
+    if (m_activationHeld || !m_heldTarget.isEmpty())
+        QMetaObject::invokeMethod(this, &SingleInstanceGuard::deliverHeld, Qt::QueuedConnection);
+}
+
+void SingleInstanceGuard::deliverHeld() {
+    if (!m_activationHeld && m_heldTarget.isEmpty()) return;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived)))
+        return;
+    const QString message = m_heldTarget.isEmpty() ? kActivate : m_heldTarget;
+    m_heldTarget.clear();
+    m_activationHeld = false;
+    emit secondaryInstanceMessageReceived(message);
 }
 
 } // namespace quellora

@@ -7,7 +7,7 @@
 namespace quellora {
 
 // Keeps one interactive instance running. The first start listens on a local socket; a
-// later start hands it its link or file (or "ACTIVATE") and ends.
+// later start hands it its link or file (a file by its absolute path, or "ACTIVATE") and ends.
 //
 // The socket lives in the user's private runtime folder and accepts connections from the
 // same user only, so another account can neither hand this instance a target nor receive
@@ -44,17 +44,28 @@ public:
     static QString screenedMessage(const QString &message);
 
 signals:
+    // A hand-over that arrives while nothing is connected here (start-up connects the window
+    // only after the sign-in) is kept and emitted once something connects: the latest target,
+    // else "ACTIVATE" when only activations came.
     void secondaryInstanceMessageReceived(const QString &message);
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private slots:
     void onNewConnection();
 
 private:
+    void deliver(const QString &message);
+    void deliverHeld();
+
     QString serverName;
     QLocalServer server;
     QString m_socketPath;
     QString m_error;
     bool m_handedOver = false;
+    QString m_heldTarget;
+    bool m_activationHeld = false;
 };
 
 } // namespace quellora

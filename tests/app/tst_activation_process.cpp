@@ -115,6 +115,29 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
     }
 
+    // A link handed over while the sign-in window is still open is kept, and opened once the
+    // bursar has signed in and the main window is up.
+    void linkHandedOverDuringSignInOpensAfterIt() {
+        if (!VirtualScreen::toolsAvailable(true))
+            QSKIP("Xvfb, xwininfo and xdotool are needed to sign in on the program's window");
+        QVERIFY(prepareSchool(QStringLiteral("Bursar")));
+        QVERIFY(startScreen());
+        QProcess *first = start(QStringLiteral(QUELLORA_EXE), {}, programEnvironment());
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("\"Sign In")), 30000);
+
+        QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
+        QVERIFY(
+            xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                     QStringLiteral("^Sign In"), QStringLiteral("windowfocus"), QStringLiteral("--sync")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kPassword}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
+                                 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("Record Student Fee Payment")), 15000);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
 private:
     static inline const QString kPassword = QStringLiteral("Karo-2026 desk");
 

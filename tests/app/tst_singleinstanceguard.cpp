@@ -202,6 +202,52 @@ private slots:
         QCOMPARE(received, expected);
     }
 
+    // Start-up connects the window only after the sign-in, which runs the event loop: what
+    // arrives before is kept, the latest target winning, and handed over once on connecting.
+    void handOversBeforeAReceiverAreKept_data() {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("delivered");
+        const QString activate = QStringLiteral("ACTIVATE"),
+                      payment = QStringLiteral("quellora://finance/payment"),
+                      studio = QStringLiteral("quellora://studio");
+        QTest::newRow("latest link wins") << QStringList{payment, activate, studio} << QStringList{studio};
+        QTest::newRow("activation keeps the link") << QStringList{payment, activate} << QStringList{payment};
+        QTest::newRow("activations only")
+            << QStringList{activate, QString(), activate} << QStringList{activate};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+
+    void handOversBeforeAReceiverAreKept() {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, delivered);
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        for (const QString &message : sent) {
+            QLocalSocket client;
+            client.connectToServer(primary.socketPath());
+            QVERIFY(client.waitForConnected(1000));
+            client.write(message.toUtf8());
+            QVERIFY(message.isEmpty() || client.waitForBytesWritten(1000));
+            // The guard closes the connection once it has read the message.
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+        }
+
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), delivered.size(), 2000);
+        QTest::qWait(100);
+        QStringList received;
+        for (const QList<QVariant> &call : std::as_const(spy))
+            received << call.at(0).toString();
+        QCOMPARE(received, delivered);
+
+        // Once taken, nothing is held any more: the next hand-over arrives alone.
+        QVERIFY(!SingleInstanceGuard(name).tryBecomePrimary(QStringLiteral("quellora://backup")));
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("quellora://backup"));
+        QCOMPARE(spy.count(), delivered.size() + 1);
+    }
+
     void readIsBounded_data() {
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("kept");
