@@ -59,7 +59,7 @@ public:
         return nextFile();
     }
     QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
-    int exec(QDialog *dialog) override {
+    int runDialog(QDialog *dialog) override {
         dialogTitles.append(dialog ? dialog->windowTitle() : QString());
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
     }

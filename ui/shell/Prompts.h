@@ -1,11 +1,21 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 class QDialog;
 class QWidget;
 
 namespace quellora {
+
+// What the prompts tell the rest of the program about the dialogs they run.
+class PromptEvents : public QObject {
+    Q_OBJECT
+
+signals:
+    // A dialog run through Prompts::exec() has closed; an outer one may still be open.
+    void dialogClosed();
+};
 
 // Everything that stops and waits for the person at the desk (message boxes, questions,
 // file choosers, modal dialogs) goes through this one process-wide object, so tests can
@@ -38,8 +48,16 @@ public:
                                  const QString &filter) = 0;
     virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
 
-    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
-    virtual int exec(QDialog *dialog) = 0;
+    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected). Kept here
+    // rather than in each implementation, so that a scripted dialog counts as open too.
+    int exec(QDialog *dialog);
+    // The innermost dialog a run of exec() is showing; nullptr when none is.
+    static QDialog *openDialog();
+    static PromptEvents *events();
+
+protected:
+    // Shows the dialog and waits for its answer.
+    virtual int runDialog(QDialog *dialog) = 0;
 };
 
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
@@ -55,7 +73,9 @@ public:
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
                          const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
-    int exec(QDialog *dialog) override;
+
+protected:
+    int runDialog(QDialog *dialog) override;
 };
 
 } // namespace quellora
