@@ -4,10 +4,10 @@
 
 #include "app/SingleInstanceGuard.h"
 #include "support/DesktopToolStubs.h"
+#include "support/FrozenInstance.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
@@ -126,19 +126,9 @@ private slots:
 
     void unansweringInstanceIsNotReplaced() {
         QFETCH(QStringList, arguments);
-        // Never accepts: this thread runs no event loop while the program is waited for.
-        QLocalServer frozen;
-        frozen.setMaxPendingConnections(1);
-        QVERIFY(frozen.listen(channelPath()));
-        std::vector<std::unique_ptr<QLocalSocket>> backlog;
-        bool full = false;
-        for (int i = 0; i < 64 && !full; ++i) {
-            auto client = std::make_unique<QLocalSocket>();
-            client->connectToServer(channelPath());
-            full = client->state() != QLocalSocket::ConnectedState;
-            backlog.push_back(std::move(client));
-        }
-        QVERIFY2(full, "the frozen instance's queue never filled");
+        // Waiting for the program runs no event loop here, so nothing is accepted meanwhile.
+        FrozenInstance frozen;
+        QVERIFY(frozen.freeze(channelPath()));
 
         QProcess second;
         second.setProcessEnvironment(environment());
@@ -155,8 +145,7 @@ private slots:
         QVERIFY2(err.startsWith("Error: Quellora is already running but did not answer"), err.constData());
         QCOMPARE(second.readAllStandardOutput(), QByteArray());
         QVERIFY(QFileInfo::exists(channelPath()));
-        QVERIFY(frozen.isListening());
-        QVERIFY(frozen.waitForNewConnection(1000));
+        QVERIFY(frozen.stillListening());
     }
 
     void unusableChannelStartsWithoutGuard() {

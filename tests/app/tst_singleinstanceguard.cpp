@@ -2,12 +2,12 @@
 // on the socket path, each test on a channel name of its own.
 
 #include "app/SingleInstanceGuard.h"
+#include "support/FrozenInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 using namespace quellora;
+using namespace quellora::test;
 
 namespace {
 
@@ -82,19 +83,10 @@ private slots:
     void secondStartHandsOver() {
         QFETCH(QString, sent);
         QFETCH(QString, received);
-        const QString name = uniqueName();
-        SingleInstanceGuard primary(name);
-        QVERIFY(primary.tryBecomePrimary(QString()));
-        QVERIFY(primary.isListening());
-        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
-
-        SingleInstanceGuard second(name);
-        QVERIFY(!second.tryBecomePrimary(sent));
-        QVERIFY(!second.isListening());
-        QVERIFY(spy.wait(2000));
-        QTest::qWait(50);
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toString(), received);
+        QStringList messages;
+        handOver(sent, &messages);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(messages, QStringList{received});
     }
 
     // The running instance has a working folder of its own, so a second start names a file by
@@ -142,16 +134,10 @@ private slots:
         QVERIFY(QDir::setCurrent(folder));
         const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
 
-        const QString name = uniqueName();
-        SingleInstanceGuard primary(name);
-        QVERIFY(primary.tryBecomePrimary(QString()));
-        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
-        SingleInstanceGuard second(name);
-        QVERIFY(!second.tryBecomePrimary(sent));
-        QVERIFY(second.handedOver());
-        QVERIFY(spy.wait(2000));
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toString(), received);
+        QStringList messages;
+        handOver(sent, &messages);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(messages, QStringList{received});
     }
 
     void socketIsTheUsersOnly() {
@@ -353,20 +339,8 @@ private slots:
         QFETCH(QString, target);
         const QString name = uniqueName();
         const QString path = SingleInstanceGuard(name).socketPath();
-        // Stands in for the frozen instance: it listens, but this thread never runs its event
-        // loop while the test looks, so nothing is ever accepted or read.
-        QLocalServer frozen;
-        frozen.setMaxPendingConnections(1);
-        QVERIFY(frozen.listen(path));
-        std::vector<std::unique_ptr<QLocalSocket>> backlog;
-        bool full = false;
-        for (int i = 0; i < 64 && !full; ++i) {
-            auto client = std::make_unique<QLocalSocket>();
-            client->connectToServer(path);
-            full = client->state() != QLocalSocket::ConnectedState;
-            backlog.push_back(std::move(client));
-        }
-        QVERIFY2(full, "the frozen instance's queue never filled");
+        FrozenInstance frozen;
+        QVERIFY(frozen.freeze(path));
 
         SingleInstanceGuard second(name);
         QVERIFY(!second.tryBecomePrimary(target));
@@ -375,8 +349,7 @@ private slots:
         QVERIFY(!second.errorString().isEmpty());
         // The running instance's socket was left where it was: neither removed nor replaced.
         QVERIFY(QFileInfo::exists(path));
-        QVERIFY(frozen.isListening());
-        QVERIFY(frozen.waitForNewConnection(1000));
+        QVERIFY(frozen.stillListening());
     }
 
     void endingTheGuardFreesTheChannel() {
@@ -412,6 +385,26 @@ private slots:
         QVERIFY(guard.tryBecomePrimary(QStringLiteral("quellora://finance/payment")));
         QVERIFY(!guard.isListening());
         QVERIFY(!guard.errorString().isEmpty());
+    }
+
+private:
+    // A second start hands `sent` to a running guard of its own channel; `received` gets what
+    // the running one emitted.
+    void handOver(const QString &sent, QStringList *received) {
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QVERIFY(primary.isListening());
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(sent));
+        QVERIFY(second.handedOver());
+        QVERIFY(!second.isListening());
+        QVERIFY(spy.wait(2000));
+        QTest::qWait(50);
+        for (const QList<QVariant> &call : std::as_const(spy))
+            *received << call.at(0).toString();
     }
 };
 
