@@ -11,8 +11,9 @@ namespace quellora {
 //
 // The socket lives in the user's private runtime folder and accepts connections from the
 // same user only, so another account can neither hand this instance a target nor receive
-// ours. When nobody answers and listening fails all the same, the instance carries on
-// without the guard rather than refusing to start.
+// ours. When nobody is there (the connection refused or no socket) and listening fails all
+// the same, the instance carries on without the guard rather than refusing to start; when
+// something holds the socket but does not answer in time, the start ends instead.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
