@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMetaMethod>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace quellora {
@@ -15,6 +17,21 @@ QString resolveSocketPath(const QString &name) {
     if (name.contains(QLatin1Char('/'))) return name;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? name : runtime + QLatin1Char('/') + name;
+}
+
+bool isLink(const QString &text) {
+    return text.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive);
+}
+
+// What a second start sends for its target. The running instance has a working folder of its
+// own, so a file goes as an absolute path made here; links, other URLs and the activation go
+// as they are, and the receiver's trimming decides what a blank or padded target means.
+QString handOverText(const QString &target) {
+    const QString text = target.trimmed();
+    if (text.isEmpty()) return target.isEmpty() ? kActivate : target;
+    static const QRegularExpression urlScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+    if (text == kActivate || isLink(text) || urlScheme.match(text).hasMatch()) return target;
+    return QFileInfo(text).absoluteFilePath();
 }
 
 } // namespace
@@ -31,17 +48,28 @@ SingleInstanceGuard::SingleInstanceGuard(const QString &serverName, QObject *par
 SingleInstanceGuard::~SingleInstanceGuard() = default;
 
 bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
+    m_handedOver = false;
     QLocalSocket socket;
     socket.connectToServer(m_socketPath, QIODevice::WriteOnly);
     if (socket.waitForConnected(kWaitMs)) {
-        socket.write((message.isEmpty() ? kActivate : message).toUtf8());
+        socket.write(handOverText(message).toUtf8());
         socket.waitForBytesWritten(kWaitMs);
         socket.disconnectFromServer();
+        m_handedOver = true;
         return false;
     }
 
-    // Nobody answered: whatever is left at the path belongs to an instance that is gone.
-    QLocalServer::removeServer(m_socketPath);
+    // Only a refused connection or a missing socket shows that nobody is there. A connection
+    // still pending is an instance too busy to take it (frozen, its queue full): clearing its
+    // socket would start a second instance on the same school file.
+    const QLocalSocket::LocalSocketError refusal = socket.error();
+    if (socket.state() != QLocalSocket::UnconnectedState || refusal == QLocalSocket::SocketTimeoutError) {
+        socket.abort();
+        m_error = QStringLiteral("the running instance did not answer within %1 ms").arg(kWaitMs);
+        return false;
+    }
+    if (refusal == QLocalSocket::ServerNotFoundError || refusal == QLocalSocket::ConnectionRefusedError)
+        QLocalServer::removeServer(m_socketPath);
     server.setSocketOptions(QLocalServer::UserAccessOption);
     if (server.listen(m_socketPath)) {
         m_error.clear();
@@ -52,7 +80,7 @@ bool SingleInstanceGuard::tryBecomePrimary(const QString &message) {
 }
 
 QString SingleInstanceGuard::screenedMessage(const QString &message) {
-    if (message.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive)) return message;
+    if (isLink(message)) return message;
     const bool namesVaultFile = message.endsWith(QLatin1String(".qlabackup"), Qt::CaseInsensitive) ||
                                 message.endsWith(QLatin1String(".qlaclose"), Qt::CaseInsensitive);
     if (namesVaultFile && !QFileInfo(message).isFile()) return kActivate;
@@ -69,10 +97,40 @@ void SingleInstanceGuard::onNewConnection() {
             if (bytes.size() <= kMaxMessageBytes)
                 message = screenedMessage(QString::fromUtf8(bytes).trimmed());
         }
-        emit secondaryInstanceMessageReceived(message);
+        deliver(message);
         connection->disconnectFromServer();
         connection->deleteLater();
     }
+}
+
+void SingleInstanceGuard::deliver(const QString &message) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived))) {
+        emit secondaryInstanceMessageReceived(message);
+        return;
+    }
+    if (message.isEmpty() || message == kActivate)
+        m_activationHeld = true;
+    else
+        m_heldTarget = message;
+}
+
+void SingleInstanceGuard::connectNotify(const QMetaMethod &signal) {
+    QObject::connectNotify(signal);
+    if (signal != QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived)) return;
+    // Queued: whoever connects finishes its own start first (the window shows itself and opens
+    // its start target), and a hand-over that came later is then acted on after it.
+    if (m_activationHeld || !m_heldTarget.isEmpty())
+        QMetaObject::invokeMethod(this, &SingleInstanceGuard::deliverHeld, Qt::QueuedConnection);
+}
+
+void SingleInstanceGuard::deliverHeld() {
+    if (!m_activationHeld && m_heldTarget.isEmpty()) return;
+    if (!isSignalConnected(QMetaMethod::fromSignal(&SingleInstanceGuard::secondaryInstanceMessageReceived)))
+        return;
+    const QString message = m_heldTarget.isEmpty() ? kActivate : m_heldTarget;
+    m_heldTarget.clear();
+    m_activationHeld = false;
+    emit secondaryInstanceMessageReceived(message);
 }
 
 } // namespace quellora

@@ -7,12 +7,13 @@
 namespace quellora {
 
 // Keeps one interactive instance running. The first start listens on a local socket; a
-// later start hands it its link or file (or "ACTIVATE") and ends.
+// later start hands it its link or file (a file by its absolute path, or "ACTIVATE") and ends.
 //
 // The socket lives in the user's private runtime folder and accepts connections from the
 // same user only, so another account can neither hand this instance a target nor receive
-// ours. When nobody answers and listening fails all the same, the instance carries on
-// without the guard rather than refusing to start.
+// ours. When nobody is there (the connection refused or no socket) and listening fails all
+// the same, the instance carries on without the guard rather than refusing to start; when
+// something holds the socket but does not answer in time, the start ends instead.
 class SingleInstanceGuard : public QObject {
     Q_OBJECT
 
@@ -27,10 +28,13 @@ public:
     explicit SingleInstanceGuard(const QString &serverName, QObject *parent = nullptr);
     ~SingleInstanceGuard() override;
 
-    // False when a running instance took the message: this start should end. True when this
-    // instance goes on, listening as the primary one or, if listening failed, without a guard
-    // (isListening() false, errorString() says why).
+    // False when this start should end: a running instance took the message (handedOver()),
+    // or one holds the channel but did not take the connection in time (errorString() says
+    // so), which must not be mistaken for a leftover. True when this instance goes on,
+    // listening as the primary one or, if listening failed, without a guard (isListening()
+    // false, errorString() says why).
     bool tryBecomePrimary(const QString &message);
+    bool handedOver() const { return m_handedOver; }
 
     bool isListening() const { return server.isListening(); }
     QString errorString() const { return m_error; }
@@ -41,16 +45,28 @@ public:
     static QString screenedMessage(const QString &message);
 
 signals:
+    // A hand-over that arrives while nothing is connected here (start-up connects the window
+    // only after the sign-in) is kept and emitted once something connects: the latest target,
+    // else "ACTIVATE" when only activations came.
     void secondaryInstanceMessageReceived(const QString &message);
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private slots:
     void onNewConnection();
 
 private:
+    void deliver(const QString &message);
+    void deliverHeld();
+
     QString serverName;
     QLocalServer server;
     QString m_socketPath;
     QString m_error;
+    bool m_handedOver = false;
+    QString m_heldTarget;
+    bool m_activationHeld = false;
 };
 
 } // namespace quellora

@@ -44,6 +44,13 @@ bool asksForNoWindow(int argc, char *argv[]) {
     return false;
 }
 
+// The start cannot go on with the school file: the fatal line, then why, and exit code 1.
+int failedSchoolDatabase(const QString &reason) {
+    std::fputs("Fatal: Failed to initialize school database.\n", stderr);
+    std::fprintf(stderr, "Reason: %s\n", reason.toLocal8Bit().constData());
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -126,12 +133,8 @@ int main(int argc, char *argv[]) {
         databasePath = folder + QStringLiteral("/_preview_temp.sqlite3");
     }
 
-    if (!DatabaseManager::instance()->openDatabase(databasePath)) {
-        std::fputs("Fatal: Failed to initialize school database.\n", stderr);
-        const QByteArray reason = DatabaseManager::instance()->openError().toLocal8Bit();
-        std::fprintf(stderr, "Reason: %s\n", reason.constData());
-        return 1;
-    }
+    if (!DatabaseManager::instance()->openDatabase(databasePath))
+        return failedSchoolDatabase(DatabaseManager::instance()->openError());
     LocalizationManager::instance()->loadLocaleSettings();
     CurriculumRegistry::instance()->loadCurriculumSettings();
 
@@ -139,7 +142,16 @@ int main(int argc, char *argv[]) {
     const QString startTarget = positional.isEmpty() ? QString() : positional.first();
 
     SingleInstanceGuard guard(SingleInstanceGuard::channelName());
-    if (!guard.tryBecomePrimary(startTarget)) return 0;
+    if (!guard.tryBecomePrimary(startTarget)) {
+        if (guard.handedOver()) return 0;
+        const QByteArray reason = guard.errorString().toLocal8Bit();
+        std::fprintf(stderr,
+                     "Error: Quellora is already running but did not answer (%s), so this start ends "
+                     "instead of opening the school a second time. If the running one has stopped "
+                     "responding, end it and start again.\n",
+                     reason.constData());
+        return 1;
+    }
     if (!guard.isListening()) {
         const QByteArray reason = guard.errorString().toLocal8Bit();
         std::fprintf(stderr, "Warning: single-instance channel unavailable (%s); starting without it.\n",
@@ -152,19 +164,24 @@ int main(int argc, char *argv[]) {
 
     if (!parser.isSet(autoLogin)) {
         DatabaseManager *database = DatabaseManager::instance();
-        if (database->hasUsers()) {
+        // Accounts that cannot be read are no school without accounts: the registration window
+        // would let anyone at the desk replace the school without signing in.
+        const std::optional<bool> accountsExist = database->checkHasUsers();
+        if (!accountsExist)
+            return failedSchoolDatabase(QStringLiteral("The user accounts could not be read."));
+        if (*accountsExist) {
             LoginDialog login;
             if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
         } else {
             SchoolRegistrationDialog registration;
             const bool accepted = Prompts::instance()->exec(&registration) == QDialog::Accepted;
-            const bool accountsExist = database->hasUsers();
+            const bool registered = database->hasUsers();
             // A refused sign-in leaves the registered administrator signed in.
-            if ((accepted || accountsExist) && !registration.adminUsername().isEmpty()) {
+            if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
                 UserRecord user;
                 database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
             }
-            if (!accepted && !accountsExist) return 0;
+            if (!accepted && !registered) return 0;
         }
     }
 

@@ -91,14 +91,23 @@ private slots:
     }
 
     // Signed in as the bursar through the sign-in window, the program switches to the finance
-    // page and opens the payment dialog, which only follows a switch that succeeded.
+    // page and opens the payment dialog, which only follows a switch that succeeded. A link
+    // handed over while the sign-in window is still open is kept until the main window is up.
+    void realProgramWithTheBursarOpensThePayment_data() {
+        QTest::addColumn<bool>("beforeSignIn");
+        QTest::newRow("link after the sign-in") << false;
+        QTest::newRow("link while the sign-in window is open") << true;
+    }
+
     void realProgramWithTheBursarOpensThePayment() {
+        QFETCH(bool, beforeSignIn);
         if (!VirtualScreen::toolsAvailable(true))
             QSKIP("Xvfb, xwininfo and xdotool are needed to sign in on the program's window");
         QVERIFY(prepareSchool(QStringLiteral("Bursar")));
         QVERIFY(startScreen());
         QProcess *first = start(QStringLiteral(QUELLORA_EXE), {}, programEnvironment());
         QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("\"Sign In")), 30000);
+        if (beforeSignIn) QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
         // The remembered username leaves the focus in the password field.
         QVERIFY(
             xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
@@ -109,7 +118,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
                                  30000);
 
-        QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
+        if (!beforeSignIn) QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
         QTRY_VERIFY_WITH_TIMEOUT(windowNames().contains(QLatin1String("Record Student Fee Payment")), 15000);
         QVERIFY(!windowNames().contains(QLatin1String("Access Restricted")));
         QCOMPARE(first->state(), QProcess::Running);

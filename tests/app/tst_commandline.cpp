@@ -276,6 +276,33 @@ private slots:
         }
     }
 
+    // A users table that cannot be read is not a school without accounts: the start ends as
+    // for a file that cannot be opened, instead of offering to register (and so empty) the school.
+    void unreadableAccountsAreFatal_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain start") << QStringList{};
+        QTest::newRow("start with a link") << QStringList{QStringLiteral("quellora://students/new")};
+    }
+
+    void unreadableAccountsAreFatal() {
+        QFETCH(QStringList, arguments);
+        const QString database =
+            dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
+        QVERIFY(QDir().mkpath(QFileInfo(database).absolutePath()));
+        QVERIFY(damagedAccounts(database));
+        const RunResult run = runProgram(arguments);
+        QVERIFY2(run.finished, qPrintable(run.err));
+        const QStringList lines = run.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(lines.size() >= 2, qPrintable(run.err));
+        QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("Fatal: Failed to initialize school database."));
+        QCOMPARE(lines.last(), QStringLiteral("Reason: The user accounts could not be read."));
+        QCOMPARE(run.exitCode, 1);
+        // Nothing was registered over the damaged school.
+        QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                    "'school_registered'")),
+                 QStringLiteral("0"));
+    }
+
     void plainStartCreatesTheDatabase() {
         // Later start-up steps (the registration window) keep the program running, so the file is
         // watched from outside and the program stopped once the open has done its work. The file
@@ -419,7 +446,40 @@ private:
         return value;
     }
 
-    // "tables/indexes/settings" of the schema in a file.
+    // A school file whose users table and its index are overwritten, as a failing disk leaves
+    // them: the file opens and migrates, but counting the accounts fails.
+    static bool damagedAccounts(const QString &database) {
+        const QString name = QStringLiteral("commandline_damage");
+        int pageSize = 0;
+        QList<int> pages;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(database);
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(QStringLiteral(
+                        "CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT "
+                        "NULL, failed_attempts INTEGER NOT NULL DEFAULT 0, locked_until TEXT NOT NULL "
+                        "DEFAULT '')")) &&
+                    query.exec(QStringLiteral("INSERT INTO users (username) VALUES ('head')")) &&
+                    query.exec(QStringLiteral("PRAGMA page_size")) && query.next())
+                    pageSize = query.value(0).toInt();
+                if (query.exec(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE tbl_name = 'users'")))
+                    while (query.next())
+                        pages << query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(name);
+        QFile file(database);
+        if (pageSize <= 0 || pages.size() != 2 || !file.open(QIODevice::ReadWrite)) return false;
+        for (const int page : std::as_const(pages))
+            if (!file.seek(qint64(page - 1) * pageSize) || file.write(QByteArray(pageSize, 'Z')) != pageSize)
+                return false;
+        return true;
+    }
+
+    // "tables/indexes/settings" of the schema in a file.    // "tables/indexes/settings" of the schema in a
+    // file.
     static QString tableAndSettingCounts(const QString &database) {
         return readValue(database,
                          QStringLiteral("SELECT (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "

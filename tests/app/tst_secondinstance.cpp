@@ -4,6 +4,7 @@
 
 #include "app/SingleInstanceGuard.h"
 #include "support/DesktopToolStubs.h"
+#include "support/FrozenInstance.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,8 @@ private slots:
         m_account.reset();
     }
 
+    // "<home>" in a received text stands for the account's home folder, the second start's
+    // working folder, where "term2.qlabackup" is a backup file.
     void handsItsTargetToTheRunningInstance_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("received");
@@ -52,11 +55,19 @@ private slots:
         QTest::newRow("only the first target")
             << QStringList{QStringLiteral("quellora://studio"), QStringLiteral("quellora://backup")}
             << QStringLiteral("quellora://studio");
+        QTest::newRow("backup named from the working folder")
+            << QStringList{QStringLiteral("term2.qlabackup")} << QStringLiteral("<home>/term2.qlabackup");
     }
 
     void handsItsTargetToTheRunningInstance() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, received);
+        const QString home = QDir(m_account->filePath(QStringLiteral("home"))).canonicalPath();
+        QFile backup(home + QStringLiteral("/term2.qlabackup"));
+        QVERIFY(backup.open(QIODevice::WriteOnly));
+        backup.write("QLAVLT2");
+        backup.close();
+        received.replace(QLatin1String("<home>"), home);
         // This test stands in for the running instance on the program's own channel.
         SingleInstanceGuard running(channelPath());
         QVERIFY(running.tryBecomePrimary(QString()));
@@ -65,6 +76,7 @@ private slots:
 
         QProcess second;
         second.setProcessEnvironment(environment());
+        second.setWorkingDirectory(home);
         second.start(QStringLiteral(QUELLORA_EXE), arguments);
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
@@ -102,6 +114,38 @@ private slots:
         QProcess *third = startProgram({QStringLiteral("--auto-login")});
         QTRY_VERIFY_WITH_TIMEOUT(channelAnswers(), 30000);
         QCOMPARE(third->state(), QProcess::Running);
+    }
+
+    // A running instance that has stopped taking connections (frozen, its queue full) keeps its
+    // channel: the new start says so and ends rather than opening the school a second time.
+    void unansweringInstanceIsNotReplaced_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain start") << QStringList{};
+        QTest::newRow("with a link") << QStringList{QStringLiteral("quellora://finance/payment")};
+    }
+
+    void unansweringInstanceIsNotReplaced() {
+        QFETCH(QStringList, arguments);
+        // Waiting for the program runs no event loop here, so nothing is accepted meanwhile.
+        FrozenInstance frozen;
+        QVERIFY(frozen.freeze(channelPath()));
+
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(QStringLiteral(QUELLORA_EXE), arguments);
+        const bool ended = second.waitForFinished(30000);
+        if (!ended) {
+            second.kill();
+            second.waitForFinished(10000);
+        }
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(ended, err.constData());
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(err.startsWith("Error: Quellora is already running but did not answer"), err.constData());
+        QCOMPARE(second.readAllStandardOutput(), QByteArray());
+        QVERIFY(QFileInfo::exists(channelPath()));
+        QVERIFY(frozen.stillListening());
     }
 
     void unusableChannelStartsWithoutGuard() {

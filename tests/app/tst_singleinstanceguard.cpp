@@ -2,12 +2,14 @@
 // on the socket path, each test on a channel name of its own.
 
 #include "app/SingleInstanceGuard.h"
+#include "support/FrozenInstance.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 using namespace quellora;
+using namespace quellora::test;
 
 namespace {
 
@@ -80,19 +83,61 @@ private slots:
     void secondStartHandsOver() {
         QFETCH(QString, sent);
         QFETCH(QString, received);
-        const QString name = uniqueName();
-        SingleInstanceGuard primary(name);
-        QVERIFY(primary.tryBecomePrimary(QString()));
-        QVERIFY(primary.isListening());
-        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        QStringList messages;
+        handOver(sent, &messages);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(messages, QStringList{received});
+    }
 
-        SingleInstanceGuard second(name);
-        QVERIFY(!second.tryBecomePrimary(sent));
-        QVERIFY(!second.isListening());
-        QVERIFY(spy.wait(2000));
-        QTest::qWait(50);
-        QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0).at(0).toString(), received);
+    // The running instance has a working folder of its own, so a second start names a file by
+    // its absolute path; links and the plain activation go as they are.
+    void fileTargetsTravelAsAbsolutePaths_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("received"); // "<here>" stands for the sender's working folder
+        QTest::newRow("file in the folder") << "term2.qlabackup"
+                                            << "<here>/term2.qlabackup";
+        QTest::newRow("file below, with a dot") << "./backups/term2.QLACLOSE"
+                                                << "<here>/backups/term2.QLACLOSE";
+        QTest::newRow("file with blanks around") << "  term2.qlabackup\n"
+                                                 << "<here>/term2.qlabackup";
+        QTest::newRow("missing file, still a path") << "notes.txt"
+                                                    << "<here>/notes.txt";
+        QTest::newRow("absolute path") << "<here>/term2.qlabackup"
+                                       << "<here>/term2.qlabackup";
+        QTest::newRow("link") << "quellora://backup/term2.qlabackup"
+                              << "quellora://backup/term2.qlabackup";
+        QTest::newRow("link in capitals") << "QUELLORA://Studio"
+                                          << "QUELLORA://Studio";
+        QTest::newRow("other URL") << "https://example.org/finance/payment"
+                                   << "https://example.org/finance/payment";
+        QTest::newRow("no target") << ""
+                                   << "ACTIVATE";
+        QTest::newRow("activation") << "ACTIVATE"
+                                    << "ACTIVATE";
+    }
+
+    void fileTargetsTravelAsAbsolutePaths() {
+        QFETCH(QString, sent);
+        QFETCH(QString, received);
+        QTemporaryDir here;
+        QVERIFY(here.isValid());
+        QVERIFY(QDir(here.path()).mkpath(QStringLiteral("backups")));
+        for (const char *file : {"term2.qlabackup", "backups/term2.QLACLOSE"}) {
+            QFile vault(here.filePath(QString::fromLatin1(file)));
+            QVERIFY(vault.open(QIODevice::WriteOnly));
+            vault.write("QLAVLT2");
+        }
+        const QString folder = QDir(here.path()).canonicalPath();
+        sent.replace(QLatin1String("<here>"), folder);
+        received.replace(QLatin1String("<here>"), folder);
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        const auto restore = qScopeGuard([&previous] { QDir::setCurrent(previous); });
+
+        QStringList messages;
+        handOver(sent, &messages);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(messages, QStringList{received});
     }
 
     void socketIsTheUsersOnly() {
@@ -141,6 +186,52 @@ private slots:
         for (const QList<QVariant> &call : spy)
             received << call.at(0).toString();
         QCOMPARE(received, expected);
+    }
+
+    // Start-up connects the window only after the sign-in, which runs the event loop: what
+    // arrives before is kept, the latest target winning, and handed over once on connecting.
+    void handOversBeforeAReceiverAreKept_data() {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QStringList>("delivered");
+        const QString activate = QStringLiteral("ACTIVATE"),
+                      payment = QStringLiteral("quellora://finance/payment"),
+                      studio = QStringLiteral("quellora://studio");
+        QTest::newRow("latest link wins") << QStringList{payment, activate, studio} << QStringList{studio};
+        QTest::newRow("activation keeps the link") << QStringList{payment, activate} << QStringList{payment};
+        QTest::newRow("activations only")
+            << QStringList{activate, QString(), activate} << QStringList{activate};
+        QTest::newRow("nothing") << QStringList{} << QStringList{};
+    }
+
+    void handOversBeforeAReceiverAreKept() {
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, delivered);
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        for (const QString &message : sent) {
+            QLocalSocket client;
+            client.connectToServer(primary.socketPath());
+            QVERIFY(client.waitForConnected(1000));
+            client.write(message.toUtf8());
+            QVERIFY(message.isEmpty() || client.waitForBytesWritten(1000));
+            // The guard closes the connection once it has read the message.
+            QTRY_COMPARE_WITH_TIMEOUT(client.state(), QLocalSocket::UnconnectedState, 5000);
+        }
+
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.count(), delivered.size(), 2000);
+        QTest::qWait(100);
+        QStringList received;
+        for (const QList<QVariant> &call : std::as_const(spy))
+            received << call.at(0).toString();
+        QCOMPARE(received, delivered);
+
+        // Once taken, nothing is held any more: the next hand-over arrives alone.
+        QVERIFY(!SingleInstanceGuard(name).tryBecomePrimary(QStringLiteral("quellora://backup")));
+        QVERIFY(spy.wait(2000));
+        QCOMPARE(spy.last().at(0).toString(), QStringLiteral("quellora://backup"));
+        QCOMPARE(spy.count(), delivered.size() + 1);
     }
 
     void readIsBounded_data() {
@@ -236,6 +327,31 @@ private slots:
         QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("ACTIVATE"));
     }
 
+    // A running instance too busy to take connections (its queue full) is still running: the
+    // new start ends instead of clearing its socket and opening the same school a second time.
+    void unansweringInstanceIsNotReplaced_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no target") << QString();
+        QTest::newRow("link") << QStringLiteral("quellora://finance/payment");
+    }
+
+    void unansweringInstanceIsNotReplaced() {
+        QFETCH(QString, target);
+        const QString name = uniqueName();
+        const QString path = SingleInstanceGuard(name).socketPath();
+        FrozenInstance frozen;
+        QVERIFY(frozen.freeze(path));
+
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(target));
+        QVERIFY(!second.handedOver());
+        QVERIFY(!second.isListening());
+        QVERIFY(!second.errorString().isEmpty());
+        // The running instance's socket was left where it was: neither removed nor replaced.
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(frozen.stillListening());
+    }
+
     void endingTheGuardFreesTheChannel() {
         const QString name = uniqueName();
         {
@@ -269,6 +385,26 @@ private slots:
         QVERIFY(guard.tryBecomePrimary(QStringLiteral("quellora://finance/payment")));
         QVERIFY(!guard.isListening());
         QVERIFY(!guard.errorString().isEmpty());
+    }
+
+private:
+    // A second start hands `sent` to a running guard of its own channel; `received` gets what
+    // the running one emitted.
+    void handOver(const QString &sent, QStringList *received) {
+        const QString name = uniqueName();
+        SingleInstanceGuard primary(name);
+        QVERIFY(primary.tryBecomePrimary(QString()));
+        QVERIFY(primary.isListening());
+        QSignalSpy spy(&primary, &SingleInstanceGuard::secondaryInstanceMessageReceived);
+
+        SingleInstanceGuard second(name);
+        QVERIFY(!second.tryBecomePrimary(sent));
+        QVERIFY(second.handedOver());
+        QVERIFY(!second.isListening());
+        QVERIFY(spy.wait(2000));
+        QTest::qWait(50);
+        for (const QList<QVariant> &call : std::as_const(spy))
+            *received << call.at(0).toString();
     }
 };
 

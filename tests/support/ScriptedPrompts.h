@@ -63,13 +63,12 @@ public:
         return nextFile();
     }
     QString existingFolder(QWidget *, const QString &, const QString &) override { return nextFile(); }
-    int exec(QDialog *dialog) override {
+    int runDialog(QDialog *dialog) override {
         dialogTitles.append(dialog ? dialog->windowTitle() : QString());
         return onDialog && dialog ? onDialog(dialog) : int(QDialog::Rejected);
     }
 
-    std::function<bool(int, int)> progress(QWidget *, const QString &title, const QString &) override {
-        dialogTitles.append(title);
+    std::function<bool(int, int)> progress(QWidget *, const QString &, const QString &) override {
         return [this](int done, int total) {
             progressSteps.append({done, total});
             return cancelProgressAt < 0 || done < cancelProgressAt;

@@ -21,6 +21,7 @@
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/shell/ElidedLabel.h"
+#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/shell/StyleKit.h"
 
@@ -118,6 +119,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     statusBar()->addWidget(sessionLabel, 1);
     telemetryLabel = statusLabel(QStringLiteral("telemetryLabel"));
     statusBar()->addPermanentWidget(telemetryLabel, 1);
+
+    // Queued, so that whoever ran the dialog finishes with its answer first.
+    connect(Prompts::events(), &PromptEvents::dialogClosed, this, &MainWindow::releaseHeldActivation,
+            Qt::QueuedConnection);
 
     connect(&telemetryTimer, &QTimer::timeout, this, &MainWindow::updateResourceTelemetry);
     telemetryTimer.start(2000);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -103,7 +104,8 @@ public slots:
     void switchToSubMenu(int parentId, int pageIndex, int tabIndex = -1,
                          const QString &targetAction = QString());
     void toggleParentMenu(int parentId);
-    // Raises the window for a second start, then opens what a link or file names.
+    // Raises the window for a second start, then opens what a link or file names; while a modal
+    // dialog is open, only the latest link or file is kept and opened once it has closed.
     void handleExternalActivation(const QString &payload);
     void openInstitutionalSetupWizard();
     void retranslateUi();
@@ -115,6 +117,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void updateResourceTelemetry();
@@ -143,6 +146,10 @@ private:
     void onPunchProcessed(const quellora::BiometricPunchLogRecord &record);
     void onLanActionExecuted(const QString &description);
     void checkFirstRun();
+    // The modal dialog the user is in, run through the prompts or shown by Qt; nullptr when none.
+    static QWidget *openModalDialog();
+    void holdActivationUntilClosed(QWidget *dialog);
+    void releaseHeldActivation();
 
     QList<NavSubItem> navSubItems;
     QList<NavGroupItem> navGroupItems;
@@ -194,6 +201,9 @@ private:
     QSystemTrayIcon *trayIcon = nullptr;
     QTimer telemetryTimer;
     bool darkMode = false;
+    // The latest link or file handed over while a modal dialog was open, and that dialog.
+    QString heldActivation;
+    QPointer<QWidget> heldUntilClosed;
 };
 
 } // namespace quellora

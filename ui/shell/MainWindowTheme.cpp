@@ -13,6 +13,7 @@
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -212,6 +213,13 @@ void MainWindow::retranslateUi() {
 void MainWindow::handleExternalActivation(const QString &payload) {
     showNormalRaised();
     if (payload.isEmpty() || payload == QLatin1String("ACTIVATE")) return;
+    // Acted on now, a link or file would open its page's dialog over the one the user is filling
+    // in, one more nested event loop each; the latest waits for that dialog to close instead.
+    if (QWidget *dialog = openModalDialog()) {
+        heldActivation = payload;
+        holdActivationUntilClosed(dialog);
+        return;
+    }
 
     if (payload.startsWith(QLatin1String("quellora://"), Qt::CaseInsensitive)) {
         const auto has = [&payload](const char *part) {
@@ -235,6 +243,44 @@ void MainWindow::handleExternalActivation(const QString &payload) {
     // Only a regular file: a folder, a device or a link to one named like a backup is left alone.
     if (backupEnding && QFileInfo(payload).isFile() && switchToPage(BackupPageIndex) && backupPage)
         backupPage->openBackupOrPackageFile(payload);
+}
+
+QWidget *MainWindow::openModalDialog() {
+    if (QDialog *dialog = Prompts::openDialog()) return dialog;
+    return QApplication::activeModalWidget();
+}
+
+void MainWindow::holdActivationUntilClosed(QWidget *dialog) {
+    if (heldUntilClosed == dialog) return;
+    if (heldUntilClosed) heldUntilClosed->removeEventFilter(this);
+    heldUntilClosed = dialog;
+    // A dialog of the prompts reports its end through them; one Qt shows by itself is watched
+    // for hiding, and either may be deleted while open.
+    dialog->installEventFilter(this);
+    connect(dialog, &QObject::destroyed, this, &MainWindow::releaseHeldActivation,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+void MainWindow::releaseHeldActivation() {
+    if (heldActivation.isEmpty()) return;
+    // Closing one dialog can uncover another that is still open.
+    if (QWidget *dialog = openModalDialog()) {
+        holdActivationUntilClosed(dialog);
+        return;
+    }
+    if (heldUntilClosed) {
+        heldUntilClosed->removeEventFilter(this);
+        disconnect(heldUntilClosed.data(), &QObject::destroyed, this, &MainWindow::releaseHeldActivation);
+    }
+    heldUntilClosed = nullptr;
+    handleExternalActivation(std::exchange(heldActivation, QString()));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    // Queued, so that whoever ran the dialog finishes with its answer first.
+    if (watched == heldUntilClosed && event->type() == QEvent::Hide)
+        QMetaObject::invokeMethod(this, &MainWindow::releaseHeldActivation, Qt::QueuedConnection);
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::openInstitutionalSetupWizard() {

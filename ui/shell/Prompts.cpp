@@ -2,7 +2,9 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <memory>
@@ -12,6 +14,8 @@ namespace quellora {
 namespace {
 
 Prompts *g_installed = nullptr;
+// The dialogs exec() is running, innermost last; an entry turns null if its dialog is deleted.
+QList<QPointer<QDialog>> g_openDialogs;
 
 int showBox(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
             Qt::TextFormat format, QMessageBox::StandardButtons buttons,
@@ -31,6 +35,25 @@ Prompts *Prompts::instance() {
 
 void Prompts::install(Prompts *prompts) {
     g_installed = prompts;
+}
+
+int Prompts::exec(QDialog *dialog) {
+    g_openDialogs.append(dialog);
+    const int result = runDialog(dialog);
+    g_openDialogs.removeLast();
+    emit events()->dialogClosed();
+    return result;
+}
+
+QDialog *Prompts::openDialog() {
+    for (auto it = g_openDialogs.crbegin(); it != g_openDialogs.crend(); ++it)
+        if (*it) return it->data();
+    return nullptr;
+}
+
+PromptEvents *Prompts::events() {
+    static PromptEvents events;
+    return &events;
 }
 
 void DesktopPrompts::information(QWidget *parent, const QString &title, const QString &text,
@@ -68,7 +91,7 @@ QString DesktopPrompts::existingFolder(QWidget *parent, const QString &title, co
     return QFileDialog::getExistingDirectory(parent, title, folder);
 }
 
-int DesktopPrompts::exec(QDialog *dialog) {
+int DesktopPrompts::runDialog(QDialog *dialog) {
     return dialog ? dialog->exec() : QDialog::Rejected;
 }
 

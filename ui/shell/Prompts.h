@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -8,6 +9,15 @@ class QDialog;
 class QWidget;
 
 namespace quellora {
+
+// What the prompts tell the rest of the program about the dialogs they run.
+class PromptEvents : public QObject {
+    Q_OBJECT
+
+signals:
+    // A dialog run through Prompts::exec() has closed; an outer one may still be open.
+    void dialogClosed();
+};
 
 // Everything that stops and waits for the person at the desk (message boxes, questions,
 // file choosers, modal dialogs) goes through this one process-wide object, so tests can
@@ -40,14 +50,22 @@ public:
                                  const QString &filter) = 0;
     virtual QString existingFolder(QWidget *parent, const QString &title, const QString &folder) = 0;
 
-    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected).
-    virtual int exec(QDialog *dialog) = 0;
-
     // A progress window for work that may take more than a moment, shown while the returned
     // function lives: each call tells it how far the work is (done of total) and answers false
     // once the person has cancelled.
     virtual std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
                                                               const QString &label) = 0;
+
+    // Runs a modal dialog and returns its result (QDialog::Accepted or Rejected). Kept here
+    // rather than in each implementation, so that a scripted dialog counts as open too.
+    int exec(QDialog *dialog);
+    // The innermost dialog a run of exec() is showing; nullptr when none is.
+    static QDialog *openDialog();
+    static PromptEvents *events();
+
+protected:
+    // Shows the dialog and waits for its answer.
+    virtual int runDialog(QDialog *dialog) = 0;
 };
 
 // The production prompts: QMessageBox, QFileDialog and QDialog::exec.
@@ -63,9 +81,11 @@ public:
     QString saveFileName(QWidget *parent, const QString &title, const QString &suggested,
                          const QString &filter) override;
     QString existingFolder(QWidget *parent, const QString &title, const QString &folder) override;
-    int exec(QDialog *dialog) override;
     std::function<bool(int done, int total)> progress(QWidget *parent, const QString &title,
                                                       const QString &label) override;
+
+protected:
+    int runDialog(QDialog *dialog) override;
 };
 
 } // namespace quellora

@@ -317,6 +317,51 @@ private slots:
         QCOMPARE(dialog.signedInUser().id, 0);
     }
 
+    // Accounts that cannot be read may be there all the same: registering, which would empty
+    // them, is refused rather than run without a sign-in.
+    void registrationRefusedWhenAccountsCannotBeRead_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("typed"); // a principal's credentials typed above
+        QTest::newRow("table gone") << QStringLiteral("DROP TABLE users") << false;
+        QTest::newRow("view of a missing table, credentials typed")
+            << QStringLiteral("DROP TABLE users; CREATE VIEW users AS SELECT * FROM missing_table") << true;
+        QTest::newRow("view of a missing table")
+            << QStringLiteral("DROP TABLE users; CREATE VIEW users AS SELECT * FROM missing_table") << false;
+    }
+
+    void registrationRefusedWhenAccountsCannotBeRead() {
+        QFETCH(QString, damage);
+        QFETCH(bool, typed);
+        QVERIFY(m_fixture->createTeacherLogin() > 0);
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("UPDATE users SET role = 'Principal'")));
+        for (const QString &statement : damage.split(QStringLiteral("; ")))
+            QVERIFY2(exec(m_fixture->db(), statement), qPrintable(statement));
+        QVERIFY(!DatabaseManager::instance()->checkHasUsers().has_value());
+        ScriptedPrompts prompts;
+        prompts.onDialog = [](QDialog *registration) {
+            fillRegistrationForm(*registration, RegistrationForm());
+            formButton(*registration, "submitButton")->click();
+            return registration->result();
+        };
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        const Parts parts = partsOf(dialog);
+        if (typed) typeCredentials(parts, QStringLiteral("aotieno"), kPassword);
+
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
+                          Qt::LeftButton);
+
+        QCOMPARE(prompts.dialogTitles, QStringList());
+        QVERIFY(!parts.error->isHidden());
+        QCOMPARE(parts.error->text(),
+                 QStringLiteral("The user accounts could not be read, so the school cannot be registered "
+                                "from here."));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+        QCOMPARE(storedSetting(QStringLiteral("school_registered")), QStringLiteral("0"));
+    }
+
     void registrationFromTheCardSignsTheAdministratorIn() {
         ScriptedPrompts prompts;
         RegistrationForm form;

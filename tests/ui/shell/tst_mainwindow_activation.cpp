@@ -3,8 +3,11 @@
 
 #include "MainWindowTestBase.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/Prompts.h"
 #include "ui/shell/StyleKit.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QStackedWidget>
@@ -83,6 +86,80 @@ private slots:
             QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Record Student Fee Payment")});
         else
             QCOMPARE(m_fixture->deskTitles(), QStringList());
+    }
+
+    // Links that arrive while a dialog is open wait for it to close: then only the latest is
+    // acted on, once, so a stream of links never stacks page dialogs on the one being filled in.
+    void linksWaitForAnOpenDialog_data() {
+        QTest::addColumn<QString>(
+            "dialog"); // "prompts": run through the prompts; "modal": a shown modal window
+        QTest::addColumn<QStringList>("links");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("enrolments"); // enrolment dialogs opened once the dialog closed
+        const QString enrol = QStringLiteral("quellora://students/new");
+        const QStringList sixEnrolments(6, enrol);
+        for (const QString &dialog : {QStringLiteral("prompts"), QStringLiteral("modal")}) {
+            const QByteArray name = dialog.toLatin1();
+            QTest::addRow("%s: six enrolments", name.constData()) << dialog << sixEnrolments << 1 << 1;
+            QTest::addRow("%s: latest page wins", name.constData())
+                << dialog
+                << QStringList{enrol, QStringLiteral("quellora://attendance"),
+                               QStringLiteral("quellora://studio")}
+                << 4 << 0;
+            QTest::addRow("%s: enrolment after pages", name.constData())
+                << dialog << QStringList{QStringLiteral("quellora://backup"), enrol} << 1 << 1;
+            QTest::addRow("%s: activation keeps the link", name.constData())
+                << dialog << QStringList{QStringLiteral("quellora://studio"), QStringLiteral("ACTIVATE")} << 4
+                << 0;
+        }
+    }
+
+    void linksWaitForAnOpenDialog() {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, links);
+        QFETCH(int, page);
+        QFETCH(int, enrolments);
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.show();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        QCOMPARE(stack->currentIndex(), 0);
+
+        QDialog form(&window);
+        form.setWindowTitle(QStringLiteral("Form Being Filled"));
+        int pageWhileOpen = -1;
+        QStringList titlesWhileOpen;
+        const auto deliver = [&] {
+            for (const QString &link : std::as_const(links))
+                window.handleExternalActivation(link);
+            pageWhileOpen = stack->currentIndex();
+            titlesWhileOpen = m_fixture->deskTitles();
+        };
+        QStringList titles;
+        if (dialog == QLatin1String("prompts")) {
+            m_fixture->prompts.onDialog = [&](QDialog *shown) {
+                if (shown == &form) deliver();
+                return int(QDialog::Rejected);
+            };
+            Prompts::instance()->exec(&form);
+            titles << form.windowTitle();
+        } else {
+            form.setModal(true);
+            form.show();
+            QCOMPARE(QApplication::activeModalWidget(), &form);
+            deliver();
+            form.reject();
+        }
+        QCOMPARE(pageWhileOpen, 0);
+        QCOMPARE(titlesWhileOpen, titles);
+
+        QTRY_COMPARE(stack->currentIndex(), page);
+        // Nothing more follows: the held link was taken once.
+        QTest::qWait(200);
+        QCOMPARE(stack->currentIndex(), page);
+        for (int i = 0; i < enrolments; ++i)
+            titles << QStringLiteral("New Learner Onboarding & Admission Wizard");
+        QCOMPARE(m_fixture->deskTitles(), titles);
     }
 
 private:
