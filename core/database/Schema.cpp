@@ -428,9 +428,11 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
     TransactionGuard batch(db);
     if (!batch.isOpen()) return fail(error, step, batch.openError());
     SqlQuery update(db, QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
+    // A learner whose row refuses the update keeps an empty id, which reads as the default
+    // curriculum; only the database itself failing stops the open.
     for (const auto &[learnerId, curriculumId] : pending) {
         update.add(curriculumId).add(learnerId);
-        if (!update.exec(&reason)) return fail(error, step, reason);
+        if (!update.exec(&reason) && update.databaseFault()) return fail(error, step, reason);
     }
     if (!batch.commit(&reason)) return fail(error, step, reason);
     return true;

@@ -272,6 +272,9 @@ private slots:
                                                    << "locked";
         QTest::newRow("view in place of a table") << "view"
                                                   << "view";
+        // Nothing to migrate but learners without a curriculum id: the back-fill cannot write.
+        QTest::newRow("back-fill while locked") << "backfill"
+                                                << "curriculum ids: database is locked";
     }
 
     void failingMigrationFailsTheOpen() {
@@ -290,15 +293,31 @@ private slots:
                 // An older file where the subjects are a view without the curriculum column.
                 QVERIFY(older.exec(QStringLiteral("DROP TABLE school_subjects")));
                 QVERIFY(older.exec(QStringLiteral("CREATE VIEW school_subjects AS SELECT 1 AS id")));
+            } else if (setup == QLatin1String("backfill")) {
+                QVERIFY(older.exec(QStringLiteral(
+                    "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                    "stream, "
+                    "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, created_at, "
+                    "curriculum, curriculum_id) VALUES ('A1', 'Old Learner', '', '', '', 'Form 2', '', '', "
+                    "'', "
+                    "'', '', '', 'then', '8-4-4', '')")));
             } else {
                 QVERIFY(older.exec(QStringLiteral("ALTER TABLE assessments DROP COLUMN points_real")));
             }
         }
         OtherConnection other(path);
         if (setup == QLatin1String("lock")) QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        if (setup == QLatin1String("backfill")) QVERIFY(other.exec(QStringLiteral("BEGIN IMMEDIATE")));
         QVERIFY(!dbm->openDatabase(path));
         QVERIFY2(dbm->openError().contains(reason, Qt::CaseInsensitive), qPrintable(dbm->openError()));
         QVERIFY(!dbm->isOpen());
+        if (setup == QLatin1String("backfill")) {
+            QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+            QVERIFY(dbm->openDatabase(path));
+            QCOMPARE(scalar(dbm->database(), QStringLiteral("SELECT curriculum_id FROM students")).toString(),
+                     QStringLiteral("kenyan_844"));
+            dbm->closeDatabase();
+        }
         if (setup == QLatin1String("lock")) {
             QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
             QVERIFY(dbm->openDatabase(path));
