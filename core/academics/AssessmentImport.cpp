@@ -34,13 +34,8 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
                                                       const QString &academicYear, const QString &examType,
                                                       const ImportProgress &progress) {
     CsvImportResult result;
-    if (csvText.size() > kCsvImportMaxChars) {
-        result.messages << csvTooLargeNote();
-        return result;
-    }
-    const CsvText csv = readCsvText(csvText);
-    if (csv.records.isEmpty()) return result;
-    result.messages << csv.notes;
+    CsvText csv;
+    if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
     const QString termValue = term.trimmed().isEmpty()
                                   ? settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"))
@@ -70,15 +65,10 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     const CsvRecord &firstRecord = csv.records.first();
     const QStringList &first = firstRecord.fields;
     if (firstRecord.number == 1 && first.size() > 2) {
-        const QString lead = first.first().toLower();
-        bool digitInLead = false;
-        for (const QChar c : lead)
-            digitInLead = digitInLead || c.isDigit();
         bool numbersAfterLead = false;
         for (qsizetype i = 1; i < first.size(); ++i)
             numbersAfterLead = numbersAfterLead || isNumber(first.at(i));
-        if ((lead.contains(QLatin1String("adm")) || lead.contains(QLatin1String("student"))) &&
-            !digitInLead && !numbersAfterLead) {
+        if (isHeaderField(first.first(), {"adm", "student"}) && !numbersAfterLead) {
             hasHeader = true;
             if (!first.at(1).toLower().contains(QLatin1String("subject"))) {
                 wide = true;

@@ -306,13 +306,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         result.messages << refusal;
         return result;
     }
-    if (csvText.size() > kCsvImportMaxChars) {
-        result.messages << csvTooLargeNote();
-        return result;
-    }
-    const CsvText csv = readCsvText(csvText);
-    if (csv.records.isEmpty()) return result;
-    result.messages << csv.notes;
+    CsvText csv;
+    if (!readCsvForImport(csvText, &csv, &result.messages)) return result;
 
     QSet<QString> known;
     {
@@ -328,16 +323,6 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     const QString primaryName = registry->findCurriculum(primaryId).name;
     const QString today = Clock::currentDate().toString(Qt::ISODate);
 
-    // Line 1 is a header only when its first field names the column and holds no digit, so a
-    // file that starts with a learner such as "ADM-0100" keeps that learner.
-    const auto isHeader = [](const QStringList &fields) {
-        const QString first = fields.first().toLower();
-        for (const QChar c : first)
-            if (c.isDigit()) return false;
-        return first.contains(QLatin1String("adm")) || first.contains(QLatin1String("name")) ||
-               first.contains(QLatin1String("student"));
-    };
-
     const int total = int(csv.records.size());
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
@@ -352,7 +337,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         const CsvRecord &record = csv.records.at(i);
         const int row = record.number;
         const QStringList &fields = record.fields;
-        if (row == 1 && isHeader(fields)) continue;
+        // A file that starts with a learner such as "ADM-0100" keeps that learner.
+        if (row == 1 && isHeaderField(fields.first(), {"adm", "name", "student"})) continue;
         const QString name = fields.value(1).trimmed();
         if (name.isEmpty()) {
             ++result.skipped;

@@ -12,6 +12,24 @@ bool isBlank(const QStringList &fields) {
 
 } // namespace
 
+bool readCsvForImport(const QString &text, CsvText *csv, QStringList *messages) {
+    if (text.size() > kCsvImportMaxChars) {
+        *messages << csvTooLargeNote();
+        return false;
+    }
+    *csv = readCsvText(text);
+    *messages << csv->notes;
+    return !csv->records.isEmpty();
+}
+
+bool isHeaderField(const QString &field, std::initializer_list<const char *> words) {
+    for (const QChar c : field)
+        if (c.isDigit()) return false;
+    for (const char *word : words)
+        if (field.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 QChar detectCsvDelimiter(QStringView line) {
     bool inQuotes = false;
     bool semicolon = false;

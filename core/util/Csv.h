@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 namespace quellora {
 
 // Import texts above this size are refused whole: importing row by row, with an audit entry
@@ -39,6 +41,14 @@ struct CsvText {
 };
 
 CsvText readCsvText(const QString &text);
+
+// An import's text read into csv, its notes added to messages. False when there is nothing
+// to import: no record, or a text above kCsvImportMaxChars (refused whole with a note).
+bool readCsvForImport(const QString &text, CsvText *csv, QStringList *messages);
+
+// Whether the first field of line 1 is a column name rather than a code: it holds one of the
+// words (in any case) and no digit, since the codes a school writes there carry digits.
+bool isHeaderField(const QString &field, std::initializer_list<const char *> words);
 
 // The delimiter of one line, ignoring what stands inside quotes.
 QChar detectCsvDelimiter(QStringView line);
