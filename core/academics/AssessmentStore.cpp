@@ -20,6 +20,106 @@ bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
 
+const char *const kMarkColumns =
+    "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
+    "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
+    "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real";
+
+// The id settles marks that share a learner and a subject (one per term or exam), so that
+// a page read on its own meets the same order as the whole list.
+const char *const kMarkOrder = " ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC";
+
+// The learner's columns a listed mark carries.
+struct MarkLearner {
+    QString name, admissionNo, grade, curriculumId;
+
+    static MarkLearner read(const SqlQuery &query) {
+        return {query.text("full_name"), query.text("admission_no"), query.text("grade_level"),
+                query.text("learner_curriculum_id")};
+    }
+};
+
+AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, CurriculumIdMemo &curricula) {
+    AssessmentRecord r;
+    r.id = query.integer("id");
+    r.student_id = query.integer("student_id");
+    r.student_name = learner.name;
+    r.admission_no = learner.admissionNo;
+    r.grade_level = learner.grade;
+    r.subject = query.text("subject");
+    r.term = query.text("term");
+    r.academic_year = query.text("academic_year");
+    r.exam_type = query.text("exam_type");
+    r.score = query.real("score");
+    r.rubric_level = query.text("rubric_level");
+    r.points = query.integer("points");
+    r.competency_summary = query.text("competency_summary");
+    r.teacher_remarks = query.text("teacher_remarks");
+    r.assessed_at = query.text("assessed_at");
+    QString stored = query.text("curriculum_id");
+    if (stored.isEmpty()) stored = learner.curriculumId;
+    if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
+    r.curriculum_id = curricula.normalized(stored, r.grade_level);
+    r.points_real = query.real("points_real");
+    return r;
+}
+
+// The narrowing of a marks list over "assessments a JOIN students s", as SQL and the values it
+// binds. Texts a user compares without regard to case go through quellora_fold and
+// quellora_contains, which fold as QString does.
+class MarkConditions {
+public:
+    MarkConditions(const QString &grade, const QString &term, int studentId) {
+        if (gradeFilterSet(grade))
+            add(QStringLiteral(" AND s.grade_level = :grade"), QStringLiteral(":grade"), grade);
+        if (termFilterSet(term)) add(QStringLiteral(" AND a.term = :term"), QStringLiteral(":term"), term);
+        if (studentId > 0) add(QStringLiteral(" AND a.student_id = :sid"), QStringLiteral(":sid"), studentId);
+    }
+
+    // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
+    void narrowToScope(const TeacherScope &scope) {
+        QStringList reach;
+        if (!scope.grade_level.isEmpty()) {
+            reach << QStringLiteral("quellora_fold(s.grade_level) = :scope_grade");
+            m_values.append({QStringLiteral(":scope_grade"), scope.grade_level.toCaseFolded()});
+        }
+        QStringList subjects;
+        for (const QString &subject : scope.subjects) {
+            const QString placeholder = QStringLiteral(":scope_subject%1").arg(subjects.size());
+            subjects << placeholder;
+            m_values.append({placeholder, subject.toCaseFolded()});
+        }
+        if (!subjects.isEmpty())
+            reach << QStringLiteral("quellora_fold(a.subject) IN (%1)")
+                         .arg(subjects.join(QStringLiteral(", ")));
+        m_sql += reach.isEmpty() ? QStringLiteral(" AND 0")
+                                 : QStringLiteral(" AND (%1)").arg(reach.join(QStringLiteral(" OR ")));
+    }
+
+    void search(const QString &text) {
+        const QString needle = text.trimmed().toLower();
+        if (needle.isEmpty()) return;
+        add(QStringLiteral(" AND quellora_contains(:needle, s.admission_no, s.full_name, s.grade_level, "
+                           "a.subject, a.teacher_remarks)"),
+            QStringLiteral(":needle"), needle);
+    }
+
+    const QString &sql() const { return m_sql; }
+    void bindTo(SqlQuery &query) const {
+        for (const auto &[placeholder, value] : m_values)
+            query.bind(placeholder, value);
+    }
+
+private:
+    void add(const QString &sql, const QString &placeholder, const QVariant &value) {
+        m_sql += sql;
+        m_values.append({placeholder, value});
+    }
+
+    QString m_sql;
+    QList<std::pair<QString, QVariant>> m_values;
+};
+
 QString defaultCompetencySummary(const CurriculumDefinition &definition) {
     if (definition.coreCompetencies.isEmpty())
         return QStringLiteral("Subject Mastery & Analytical Application");
@@ -104,20 +204,16 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
                                                           int studentId) const {
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
-    const bool byTerm = termFilterSet(term);
     const bool byStudent = studentId > 0;
 
     // A school's marks run to the hundred thousand while its learners number a few thousand:
     // the learner's columns are read once per learner and shared by that learner's marks,
     // which halves the text the driver converts on a full read.
-    struct Learner {
-        QString name, admissionNo, grade, curriculumId;
-    };
-    QHash<int, Learner> learners;
+    QHash<int, MarkLearner> learners;
     {
-        QString sql =
-            QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
-                           "COALESCE(s.curriculum_id, '') AS curriculum_id FROM students s WHERE 1=1");
+        QString sql = QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
+                                     "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM students s "
+                                     "WHERE 1=1");
         if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
         if (byStudent) sql += QLatin1String(" AND s.id = :sid");
         SqlQuery query(m_db, sql);
@@ -125,54 +221,24 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
         if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
         if (!query.exec()) return marks;
         while (query.next())
-            learners.insert(query.integer("id"), {query.text("full_name"), query.text("admission_no"),
-                                                  query.text("grade_level"), query.text("curriculum_id")});
+            learners.insert(query.integer("id"), MarkLearner::read(query));
     }
 
-    QString sql = QStringLiteral(
-        "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, "
-        "a.rubric_level, a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
-        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
-        "FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
-    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
-    if (byTerm) sql += QLatin1String(" AND a.term = :term");
-    if (byStudent) sql += QLatin1String(" AND a.student_id = :sid");
-    sql += QLatin1String(" ORDER BY s.admission_no ASC, a.subject ASC");
-
-    SqlQuery query(m_db, sql);
-    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    if (byTerm) query.bind(QStringLiteral(":term"), term);
-    if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
+    const MarkConditions conditions(grade, term, studentId);
+    SqlQuery query(m_db, QLatin1String(kMarkColumns) +
+                             QLatin1String(" FROM assessments a JOIN students s ON "
+                                           "s.id = a.student_id WHERE 1=1") +
+                             conditions.sql() + QLatin1String(kMarkOrder));
+    conditions.bindTo(query);
     if (!query.exec()) return marks;
 
     CurriculumIdMemo curricula;
     while (query.next()) {
-        AssessmentRecord r;
-        r.id = query.integer("id");
-        r.student_id = query.integer("student_id");
-        const auto learner = learners.constFind(r.student_id);
+        const auto learner = learners.constFind(query.integer("student_id"));
         // Nothing on this connection writes between the two reads; a mark whose learner is not
         // listed can only be one the learner filter excludes.
         if (learner == learners.constEnd()) continue;
-        r.student_name = learner->name;
-        r.admission_no = learner->admissionNo;
-        r.grade_level = learner->grade;
-        r.subject = query.text("subject");
-        r.term = query.text("term");
-        r.academic_year = query.text("academic_year");
-        r.exam_type = query.text("exam_type");
-        r.score = query.real("score");
-        r.rubric_level = query.text("rubric_level");
-        r.points = query.integer("points");
-        r.competency_summary = query.text("competency_summary");
-        r.teacher_remarks = query.text("teacher_remarks");
-        r.assessed_at = query.text("assessed_at");
-        QString stored = query.text("curriculum_id");
-        if (stored.isEmpty()) stored = learner->curriculumId;
-        if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
-        r.curriculum_id = curricula.normalized(stored, r.grade_level);
-        r.points_real = query.real("points_real");
-        marks.append(r);
+        marks.append(readMark(query, *learner, curricula));
     }
     return marks;
 }
@@ -193,6 +259,40 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecor
         return true;
     });
     return marks;
+}
+
+AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
+                                                               const AssessmentListRequest &request) const {
+    AssessmentListPage page;
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return page;
+
+    MarkConditions conditions(request.grade, request.term, request.studentId);
+    if (scope.restricted) conditions.narrowToScope(scope);
+    conditions.search(request.search);
+    const QString from =
+        QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1") +
+        conditions.sql();
+
+    SqlQuery count(m_db, QStringLiteral("SELECT COUNT(*) AS total") + from);
+    conditions.bindTo(count);
+    if (!count.exec() || !count.next()) return page;
+    page.total = count.integer("total");
+    if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return page;
+
+    SqlQuery rows(m_db, QLatin1String(kMarkColumns) +
+                            QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
+                                           "COALESCE(s.curriculum_id, '') AS learner_curriculum_id") +
+                            from + QLatin1String(kMarkOrder) +
+                            QStringLiteral(" LIMIT :limit OFFSET :offset"));
+    conditions.bindTo(rows);
+    rows.bind(QStringLiteral(":limit"), request.limit);
+    rows.bind(QStringLiteral(":offset"), qMax(0, request.offset));
+    if (!rows.exec()) return page;
+    CurriculumIdMemo curricula;
+    while (rows.next())
+        page.marks.append(readMark(rows, MarkLearner::read(rows), curricula));
+    return page;
 }
 
 double AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
