@@ -167,6 +167,25 @@ QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, 
     return students;
 }
 
+QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return {};
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
+                                        "FROM students ORDER BY admission_no ASC"));
+    QList<StudentRecord> learners = readRows(query, [](const SqlQuery &q) {
+        StudentRecord r;
+        r.id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.full_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.stream = q.text("stream");
+        r.status = q.text("status");
+        return r;
+    });
+    learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
+    return learners;
+}
+
 int StudentStore::countActiveStudents() const {
     return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'")).toInt();
 }

@@ -21,6 +21,10 @@ public:
     QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                               const QString &grade, const QString &stream,
                                               const QString &status) const;
+    // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
+    // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
+    // status): a chooser of the whole register has no use for balances.
+    QList<StudentRecord> fetchLearnerChoicesForUser(const UserRecord &user) const;
     int countActiveStudents() const;
 
     bool isStudentFeeLocked(int id) const;
