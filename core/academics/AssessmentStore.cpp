@@ -20,6 +20,11 @@ bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
 
+const QLatin1String
+    kInsertMark("INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+                "exam_type, score, rubric_level, points, points_real, competency_summary, "
+                "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
 const char *const kMarkColumns =
     "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
     "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
@@ -128,12 +133,17 @@ QString defaultCompetencySummary(const CurriculumDefinition &definition) {
 
 } // namespace
 
+QString AssessmentStore::insertStatement() {
+    return kInsertMark;
+}
+
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
     bool fault = false;
     return writeAssessment(record, error, &fault);
 }
 
-bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault) {
+bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
+                                      AuditedChangeRunner *inserts) {
     *databaseFault = false;
     // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
     // as if it were 0 or 100; neither is a mark anyone gave.
@@ -167,10 +177,7 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
 
     const bool isNew = record.id <= 0;
     const QString statement =
-        isNew ? QStringLiteral(
-                    "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
-                    "exam_type, score, rubric_level, points, points_real, competency_summary, "
-                    "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        isNew ? QString(kInsertMark)
               : QStringLiteral(
                     "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
                     "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
@@ -193,11 +200,12 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         remarks.isEmpty() ? textOrEmpty(result.descriptor) : remarks,
         assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt};
     if (!isNew) values << record.id;
-    return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("ASSESSMENT_SAVED"),
-                            QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
+    const QString action = QStringLiteral("ASSESSMENT_SAVED");
+    const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
-                                     QString::number(record.score, 'g', 6), result.code),
-                            error, databaseFault);
+                                     QString::number(record.score, 'g', 6), result.code);
+    if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
+    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,

@@ -7,6 +7,8 @@
 
 namespace quellora {
 
+class AuditedChangeRunner;
+
 // One stretch of a marks list, as the assessments page asks for it: its choosers ("All Grades",
 // "All Terms" and a student id of 0 narrow nothing), the search typed (plain text, matched
 // without regard to case in the admission number, name, grade, subject and remarks), and the
@@ -63,8 +65,12 @@ public:
                                    QString *error);
 
 private:
-    // databaseFault tells a failure of the database itself from a refusal of this mark.
-    bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault);
+    // databaseFault tells a failure of the database itself from a refusal of this mark. A new
+    // mark goes in through inserts when given (an import's statements prepared once).
+    bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
+                         AuditedChangeRunner *inserts = nullptr);
+    // The statement a new mark goes in with.
+    static QString insertStatement();
 };
 
 } // namespace quellora

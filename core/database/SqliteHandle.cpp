@@ -1,5 +1,7 @@
 #include "core/database/SqliteHandle.h"
 
+#include "core/database/SqlQuery.h"
+
 #include <QSqlDriver>
 #include <QString>
 #include <QVariant>
@@ -103,6 +105,19 @@ bool registerTextFunctions(const QSqlDatabase &db) {
                                       nullptr, nullptr, nullptr) == SQLITE_OK &&
            sqlite3_create_function_v2(connection, "quellora_fold", 1, flags, nullptr, foldFunction, nullptr,
                                       nullptr, nullptr) == SQLITE_OK;
+}
+
+SqliteBulkCommits::SqliteBulkCommits(const QSqlDatabase &db) : m_db(db) {
+    SqlQuery current(m_db, QStringLiteral("PRAGMA wal_autocheckpoint"));
+    if (!current.exec() || !current.next()) return;
+    m_previousPages = current.integer("wal_autocheckpoint");
+    current.finish();
+    if (m_previousPages > 0) execStatement(m_db, QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
+}
+
+SqliteBulkCommits::~SqliteBulkCommits() {
+    if (m_previousPages > 0)
+        execStatement(m_db, QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_previousPages));
 }
 
 SqliteStatementCounter::SqliteStatementCounter(const QSqlDatabase &db) {

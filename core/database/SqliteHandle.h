@@ -19,6 +19,23 @@ bool sqliteIsReadOnly(const QSqlDatabase &db);
 // False when the connection is not an open SQLite one.
 bool registerTextFunctions(const QSqlDatabase &db);
 
+// For a writer that commits one small transaction for each row of a long list (an import):
+// while it lives, the connection folds its write-ahead log into the file every 10,000 pages
+// instead of every 1,000. Every fold flushes the log to the disk, and at a thousand pages the
+// flush costs more than the rows written between two folds. Each row is still committed as it
+// goes; when the scope ends the next commit folds what is left.
+class SqliteBulkCommits {
+public:
+    explicit SqliteBulkCommits(const QSqlDatabase &db);
+    ~SqliteBulkCommits();
+    SqliteBulkCommits(const SqliteBulkCommits &) = delete;
+    SqliteBulkCommits &operator=(const SqliteBulkCommits &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previousPages = 0;
+};
+
 // Counts the statements the connection starts while the counter lives, for the tests and
 // benches that prove a burst of work runs a bounded number of them. One counter per
 // connection at a time; statements() is -1 when the connection is not an open SQLite one.

@@ -7,6 +7,8 @@
 
 namespace quellora {
 
+class AuditedChangeRunner;
+
 // The learner register: learners with their balance and fee lock computed on reading, the
 // teacher's narrowed lists, enrolment changes (each with its audit entry in the same
 // transaction), the candidate registration file and the learner import.
@@ -50,8 +52,10 @@ public:
 
 private:
     bool mayChangeLearners(QString *error) const;
-    // databaseFault tells a failure of the database itself from a refusal of this record.
-    bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault);
+    // databaseFault tells a failure of the database itself from a refusal of this record. A new
+    // learner goes in through enrolments when given (an import's statements prepared once).
+    bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
+                      AuditedChangeRunner *enrolments = nullptr);
 };
 
 } // namespace quellora
