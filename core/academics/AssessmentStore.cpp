@@ -30,6 +30,8 @@ const char *const kMarkColumns =
     "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
     "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real";
 
+const char *const kMarkSource = " FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1";
+
 // The id settles marks that share a learner and a subject (one per term or exam), so that
 // a page read on its own meets the same order as the whole list.
 const char *const kMarkOrder = " ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC";
@@ -99,17 +101,29 @@ public:
                          .arg(subjects.join(QStringLiteral(", ")));
         m_sql += reach.isEmpty() ? QStringLiteral(" AND 0")
                                  : QStringLiteral(" AND (%1)").arg(reach.join(QStringLiteral(" OR ")));
+        m_readsMarkText = true;
     }
 
+    // The learner's fields are searched once per learner, not once per mark.
     void search(const QString &text) {
         const QString needle = text.trimmed().toLower();
         if (needle.isEmpty()) return;
-        add(QStringLiteral(" AND quellora_contains(:needle, s.admission_no, s.full_name, s.grade_level, "
-                           "a.subject, a.teacher_remarks)"),
+        add(QStringLiteral(" AND (a.student_id IN (SELECT id FROM students WHERE quellora_contains(:needle, "
+                           "admission_no, full_name, grade_level)) OR quellora_contains(:needle, a.subject, "
+                           "a.teacher_remarks))"),
             QStringLiteral(":needle"), needle);
+        m_readsMarkText = true;
     }
 
     const QString &sql() const { return m_sql; }
+    // Counting marks whose text is read (a search, a teacher's subjects) walks the marks in
+    // their stored order, a fraction of the cost of reaching each through the learner index;
+    // otherwise the planner chooses, and counts from the indexes alone.
+    QString countSource() const {
+        return m_readsMarkText ? QStringLiteral(" FROM assessments a CROSS JOIN students s ON s.id = "
+                                                "a.student_id WHERE 1=1")
+                               : QString(QLatin1String(kMarkSource));
+    }
     void bindTo(SqlQuery &query) const {
         for (const auto &[placeholder, value] : m_values)
             query.bind(placeholder, value);
@@ -123,6 +137,7 @@ private:
 
     QString m_sql;
     QList<std::pair<QString, QVariant>> m_values;
+    bool m_readsMarkText = false;
 };
 
 QString defaultCompetencySummary(const CurriculumDefinition &definition) {
@@ -233,10 +248,8 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
     }
 
     const MarkConditions conditions(grade, term, studentId);
-    SqlQuery query(m_db, QLatin1String(kMarkColumns) +
-                             QLatin1String(" FROM assessments a JOIN students s ON "
-                                           "s.id = a.student_id WHERE 1=1") +
-                             conditions.sql() + QLatin1String(kMarkOrder));
+    SqlQuery query(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) + conditions.sql() +
+                             QLatin1String(kMarkOrder));
     conditions.bindTo(query);
     if (!query.exec()) return marks;
 
@@ -278,11 +291,8 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     MarkConditions conditions(request.grade, request.term, request.studentId);
     if (scope.restricted) conditions.narrowToScope(scope);
     conditions.search(request.search);
-    const QString from =
-        QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1") +
-        conditions.sql();
-
-    SqlQuery count(m_db, QStringLiteral("SELECT COUNT(*) AS total") + from);
+    SqlQuery count(m_db,
+                   QStringLiteral("SELECT COUNT(*) AS total") + conditions.countSource() + conditions.sql());
     conditions.bindTo(count);
     if (!count.exec() || !count.next()) return page;
     page.total = count.integer("total");
@@ -291,7 +301,7 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     SqlQuery rows(m_db, QLatin1String(kMarkColumns) +
                             QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
                                            "COALESCE(s.curriculum_id, '') AS learner_curriculum_id") +
-                            from + QLatin1String(kMarkOrder) +
+                            QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder) +
                             QStringLiteral(" LIMIT :limit OFFSET :offset"));
     conditions.bindTo(rows);
     rows.bind(QStringLiteral(":limit"), request.limit);
