@@ -62,6 +62,27 @@ inline Paired perItem(Paired paired, int count) {
     return paired;
 }
 
+// One round of a loop whose samples need set-up of their own, timed by the two callables
+// themselves: the anchor first in even rounds and the path first in odd ones, as interleave()
+// takes them.
+inline void inTurn(int round, const std::function<void()> &anchor, const std::function<void()> &path) {
+    if (round % 2) {
+        path();
+        anchor();
+    } else {
+        anchor();
+        path();
+    }
+}
+
+// The same, each callable timed whole into its side of paired.
+inline void sampleInTurn(int round, Paired &paired, const std::function<void()> &anchor,
+                         const std::function<void()> &path) {
+    inTurn(
+        round, [&] { paired.anchor.ms.push_back(elapsedMs(anchor)); },
+        [&] { paired.path.ms.push_back(elapsedMs(path)); });
+}
+
 // Runs the anchor and the program's path alternately, one untimed round of both first, so that
 // the two share the caches, the clock speed and whatever else the machine is doing at the time:
 // a ratio of two figures taken minutes apart measures the machine as much as the code. Which
@@ -70,15 +91,8 @@ inline Paired interleave(int rounds, const std::function<void()> &anchor, const 
     anchor();
     path();
     Paired paired;
-    for (int round = 0; round < rounds; ++round) {
-        if (round % 2 == 0) {
-            paired.anchor.ms.push_back(elapsedMs(anchor));
-            paired.path.ms.push_back(elapsedMs(path));
-        } else {
-            paired.path.ms.push_back(elapsedMs(path));
-            paired.anchor.ms.push_back(elapsedMs(anchor));
-        }
-    }
+    for (int round = 0; round < rounds; ++round)
+        sampleInTurn(round, paired, anchor, path);
     return paired;
 }
 

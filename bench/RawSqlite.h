@@ -70,6 +70,21 @@ private:
     bool m_ok = false;
 };
 
+// The register statement as the learner store runs it, every balance summed in it; a bench
+// adds its WHERE and ORDER BY.
+inline QString registerStatement() {
+    return QStringLiteral(
+        "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
+        "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
+        "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * CASE WHEN f.tx_type = 'INVOICE' THEN "
+        "1 "
+        "ELSE -1 END) FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
+        "s.enrollment_type, s.previous_school, s.transfer_letter_no, s.curriculum, s.medical_conditions, "
+        "s.emergency_phone, s.fee_locked, s.curriculum_id, s.transfer_notes, s.blood_group, "
+        "s.allergies_notes, "
+        "s.admission_date, s.birth_cert_no, s.knec_assessment_no FROM students s WHERE 1=1");
+}
+
 // Runs one statement that needs no values (a BEGIN, a COMMIT).
 inline bool rawExec(sqlite3 *db, const char *sql) {
     return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;

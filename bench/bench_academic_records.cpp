@@ -13,20 +13,6 @@
 using namespace quellora;
 using namespace quellora::bench;
 
-namespace {
-
-// The register statement as the store runs it, balance sub-select included.
-const QString kRegister = QStringLiteral(
-    "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
-    "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
-    "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * CASE WHEN f.tx_type = 'INVOICE' THEN 1 "
-    "ELSE -1 END) FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
-    "s.enrollment_type, s.previous_school, s.transfer_letter_no, s.curriculum, s.medical_conditions, "
-    "s.emergency_phone, s.fee_locked, s.curriculum_id, s.transfer_notes, s.blood_group, s.allergies_notes, "
-    "s.admission_date, s.birth_cert_no, s.knec_assessment_no FROM students s");
-
-} // namespace
-
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     nameBenchApplication();
@@ -56,7 +42,7 @@ int main(int argc, char *argv[]) {
     report.note(QStringLiteral("school: %1 learners, %2 fee rows").arg(learners).arg(feeRows));
     sqlite3 *raw = sqliteHandle(dbm->database());
 
-    RawStatement wholeRegister(raw, kRegister + QStringLiteral(" ORDER BY s.admission_no ASC"));
+    RawStatement wholeRegister(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     int listed = 0;
     const Paired full = interleave(
         9, [&] { wholeRegister.run(); },
@@ -65,7 +51,7 @@ int main(int argc, char *argv[]) {
                    QStringLiteral("raw SQLite, the same statement"), full, Goal::underMs(60.0));
 
     const int lookups = 500;
-    RawStatement oneLearner(raw, kRegister + QStringLiteral(" WHERE s.id = ?"));
+    RawStatement oneLearner(raw, registerStatement() + QStringLiteral(" AND s.id = ?"));
     int found = 0;
     const Paired one = perItem(interleave(
                                    7,

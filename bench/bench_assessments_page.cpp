@@ -7,17 +7,15 @@
 // 1200 dpi PDF against a bare QPrinter page holding as many numbers.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/SqliteHandle.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
@@ -160,15 +158,8 @@ int main(int argc, char *argv[]) {
         const QString text = round % 2 ? QStringLiteral("learner 19") : QStringLiteral("remark 3");
         searched.count.bind(":needle", text);
         searched.rows.bind(":needle", text);
-        const auto anchor = [&] { searched.run(0); };
-        const auto path = [&] { search->setText(text); };
-        if (round % 2) {
-            keys.path.ms.push_back(elapsedMs(path));
-            keys.anchor.ms.push_back(elapsedMs(anchor));
-        } else {
-            keys.anchor.ms.push_back(elapsedMs(anchor));
-            keys.path.ms.push_back(elapsedMs(path));
-        }
+        sampleInTurn(
+            round, keys, [&] { searched.run(0); }, [&] { search->setText(text); });
         search->clear();
         QApplication::processEvents();
     }
@@ -192,30 +183,12 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("to the last page and back"), QStringLiteral("raw SQLite, the two blocks"),
                    turns, Goal::none());
 
-    // A word typed key by key in one burst, counted as statements against those of one search.
+    // A word typed key by key in one burst must read once, not once a key.
     const QString word = QStringLiteral("remark 7");
-    int oneSearch = 0, typed = 0;
-    {
-        const SqliteStatementCounter counter(dbm->database());
-        search->setText(word);
-        oneSearch = counter.statements();
-    }
-    search->clear();
-    QApplication::processEvents();
-    {
-        const SqliteStatementCounter counter(dbm->database());
-        for (const QChar c : word) {
-            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-            QApplication::sendEvent(search, &press);
-        }
-        QElapsedTimer settle;
-        settle.start();
-        while (page.totalRows() == marks && settle.elapsed() < 5000)
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        typed = counter.statements();
-    }
-    report.value(QStringLiteral("reads for \"%1\" typed in one burst").arg(word),
-                 oneSearch > 0 ? double(typed) / oneSearch : -1.0, QStringLiteral("reads"), 1.0);
+    const double reads =
+        readsForTypedBurst(search, dbm->database(), word, [&] { return page.totalRows() < marks; });
+    report.value(QStringLiteral("reads for \"%1\" typed in one burst").arg(word), reads,
+                 QStringLiteral("reads"), 1.0);
     search->clear();
 
     // The number of statements must not grow with the marks: one per mark or learner would run thousands.

@@ -130,13 +130,7 @@ int main(int argc, char *argv[]) {
             learners.path.ms.push_back(
                 elapsedMs([&] { imported = dbm->importStudentsCsv(learnersCsv).imported; }));
         };
-        if (round % 2) {
-            programImport();
-            rawImport();
-        } else {
-            rawImport();
-            programImport();
-        }
+        inTurn(round, rawImport, programImport);
     }
     report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
                    QStringLiteral("raw SQLite: each row and an audit row in its own transaction, the log "
@@ -178,13 +172,7 @@ int main(int argc, char *argv[]) {
                                .imported;
             }));
         };
-        if (round % 2) {
-            programMarks();
-            rawMarks();
-        } else {
-            rawMarks();
-            programMarks();
-        }
+        inTurn(round, rawMarks, programMarks);
     }
     report.compare(QStringLiteral("importAssessmentsCsv, %1 of %2 marks").arg(markedIn).arg(markRows),
                    QStringLiteral("raw SQLite: each mark and an audit row in its own transaction, the log "

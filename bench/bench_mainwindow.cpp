@@ -144,11 +144,7 @@ int main(int argc, char *argv[]) {
 
     MainWindow window;
     showToFirstPaint(&window);
-    RawStatement roster(
-        raw,
-        QStringLiteral("SELECT s.*, COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * CASE WHEN "
-                       "f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) FROM fee_transactions f WHERE f.student_id "
-                       "= s.id), 0) AS balance_cents FROM students s ORDER BY s.admission_no"));
+    RawStatement roster(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     RawStatement marksCount(raw,
                             QStringLiteral("SELECT COUNT(*) FROM assessments a JOIN students s ON s.id = "
                                            "a.student_id"));

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 using namespace quellora;
 using namespace quellora::bench;
 
@@ -97,16 +99,13 @@ int main(int argc, char *argv[]) {
                     .arg(fillMs, 0, 'f', 0));
 
     Paired opens;
-    bool failed = false;
-    for (int round = 0; round < 7 && !failed; ++round) {
-        for (const QString &kind : round % 2
-                                       ? QStringList{QStringLiteral("--open"), QStringLiteral("--raw")}
-                                       : QStringList{QStringLiteral("--raw"), QStringLiteral("--open")}) {
-            const double ms = sample(kind, path);
-            failed = failed || ms < 0;
-            (kind == QLatin1String("--raw") ? opens.anchor : opens.path).ms.push_back(ms);
-        }
+    for (int round = 0; round < 7; ++round) {
+        inTurn(
+            round, [&] { opens.anchor.ms.push_back(sample(QStringLiteral("--raw"), path)); },
+            [&] { opens.path.ms.push_back(sample(QStringLiteral("--open"), path)); });
     }
+    const bool failed = *std::min_element(opens.anchor.ms.begin(), opens.anchor.ms.end()) < 0 ||
+                        *std::min_element(opens.path.ms.begin(), opens.path.ms.end()) < 0;
     if (failed) {
         report.note(QStringLiteral("an open failed"));
         return 1;

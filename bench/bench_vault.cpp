@@ -131,19 +131,24 @@ int main(int argc, char *argv[]) {
     const int sizes[] = {50, 200};
     Paired bySize[2];
     double worstPeak[2] = {0, 0};
-    for (int round = 0; round < 7; ++round) {
-        for (int i = 0; i < 2; ++i) {
-            // The larger size goes first every other round, as interleave() does.
-            const int index = round % 2 ? 1 - i : i;
-            Sample sample;
-            if (!measure(sizes[index], &sample)) {
-                report.note(QStringLiteral("the run of %1 MB failed").arg(sizes[index]));
-                return 1;
-            }
-            bySize[index].path.ms.push_back(sample.vaultMs);
-            bySize[index].anchor.ms.push_back(sample.bareMs);
-            worstPeak[index] = std::max(worstPeak[index], sample.peakKb / (sizes[index] * 1024.0));
+    bool failed = false;
+    const auto sampleSize = [&](int index) {
+        Sample sample;
+        if (failed || !measure(sizes[index], &sample)) {
+            failed = true;
+            return;
         }
+        bySize[index].path.ms.push_back(sample.vaultMs);
+        bySize[index].anchor.ms.push_back(sample.bareMs);
+        worstPeak[index] = std::max(worstPeak[index], sample.peakKb / (sizes[index] * 1024.0));
+    };
+    // The sizes take turns going first, as interleave() takes a path and its anchor.
+    for (int round = 0; round < 7; ++round)
+        inTurn(
+            round, [&] { sampleSize(0); }, [&] { sampleSize(1); });
+    if (failed) {
+        report.note(QStringLiteral("a run of the vault failed"));
+        return 1;
     }
     for (int i = 0; i < 2; ++i) {
         report.compare(QStringLiteral("vault write and open, %1 MB").arg(sizes[i]),
