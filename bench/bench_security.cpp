@@ -120,7 +120,7 @@ int run(Report &report, const QString &secondPath) {
         valid = AuditTrail(on, QString()).verifyChain(&examined) && valid;
     };
     const Paired at100k = interleave(
-        3,
+        5,
         [&] {
             // The bare walk: every row read and its SHA-256 taken.
             sqlite3_stmt *statement = nullptr;
@@ -140,7 +140,7 @@ int run(Report &report, const QString &secondPath) {
     report.compare(QStringLiteral("verifyAuditChain, 100000 entries"),
                    QStringLiteral("bare read and SHA-256 of the rows"), at100k, Goal::underMs(1000.0));
     const Paired doubled = interleave(
-        3, [&] { verify(db); }, [&] { verify(second); });
+        5, [&] { verify(db); }, [&] { verify(second); });
     report.compare(QStringLiteral("verifyAuditChain, 200000 entries"), QStringLiteral("the walk at 100000"),
                    doubled, Goal::ratioBetween(1.8, 2.2));
     if (!valid) report.note(QStringLiteral("the audit chain did not verify"));
