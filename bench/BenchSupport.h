@@ -96,7 +96,7 @@ inline Paired interleave(int rounds, const std::function<void()> &anchor, const 
     return paired;
 }
 
-// What a measure must meet, as written in the issue that asked for it; a bound left at zero is
+// What a measure must meet, as it was asked of the code it times; a bound left at zero is
 // no bound. A rate is worked out from the median: `units` done by one sample.
 struct Goal {
     double maxMedianMs = 0.0;
