@@ -1,6 +1,7 @@
-# Two entry points do all set-up on a fresh Debian 12 machine:
+# The entry points do all set-up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds, starts the program on its default database
 #   make test  installs what is missing, builds, runs the whole suite through ctest
+#   make bench builds, runs every benchmark and ends with one table of their figures
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_ARGS ?=
@@ -29,7 +30,7 @@ test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
 
 bench: build
-	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && bash scripts/run-test.sh "$$b"; done; true
+	@bash scripts/run-benches.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR)

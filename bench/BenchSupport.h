@@ -1,17 +1,22 @@
-// What the benches have in common: the median they report, the principal they act as, and a
-// school written straight through prepared statements. The seeding goes around the production
-// writers on purpose: those check and audit every row, and a bench times what comes after.
+// What the benches have in common: samples taken interleaved with an anchor (the same work
+// done by raw SQLite, bare OpenSSL or a bare Qt widget), the summary line each measure prints,
+// the principal they act as, and a school written straight through prepared statements. The
+// seeding goes around the production writers on purpose: those check and audit every row, and
+// a bench times what comes after.
 #pragma once
 
 #include "core/accounts/UserRecord.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QTextStream>
 #include <QVariant>
 
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -20,9 +25,215 @@ namespace quellora::bench {
 // One sample, never an average, so that a single slow run caught by the scheduler does not
 // move the figure; with an even count the upper of the two middle samples.
 inline double medianMs(std::vector<double> samples) {
+    if (samples.empty()) return 0.0;
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
+
+inline double elapsedMs(const std::function<void()> &work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The timings of one measure in milliseconds. The minimum is what the code costs when nothing
+// else gets in the way; the median is what a user meets.
+struct Samples {
+    std::vector<double> ms;
+
+    double min() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
+    double median() const { return medianMs(ms); }
+};
+
+// A measure and its anchor, sampled in turn.
+struct Paired {
+    Samples anchor;
+    Samples path;
+
+    double ratio() const { return anchor.median() > 0.0 ? path.median() / anchor.median() : 0.0; }
+};
+
+// The same samples in another unit: per item when one sample did `count` items.
+inline Paired perItem(Paired paired, int count) {
+    for (std::vector<double> *samples : {&paired.anchor.ms, &paired.path.ms})
+        for (double &ms : *samples)
+            ms /= count;
+    return paired;
+}
+
+// One round of a loop whose samples need set-up of their own, timed by the two callables
+// themselves: the anchor first in even rounds and the path first in odd ones, as interleave()
+// takes them.
+inline void inTurn(int round, const std::function<void()> &anchor, const std::function<void()> &path) {
+    if (round % 2) {
+        path();
+        anchor();
+    } else {
+        anchor();
+        path();
+    }
+}
+
+// The same, each callable timed whole into its side of paired.
+inline void sampleInTurn(int round, Paired &paired, const std::function<void()> &anchor,
+                         const std::function<void()> &path) {
+    inTurn(
+        round, [&] { paired.anchor.ms.push_back(elapsedMs(anchor)); },
+        [&] { paired.path.ms.push_back(elapsedMs(path)); });
+}
+
+// Runs the anchor and the program's path alternately, one untimed round of both first, so that
+// the two share the caches, the clock speed and whatever else the machine is doing at the time:
+// a ratio of two figures taken minutes apart measures the machine as much as the code. Which
+// of the two goes first changes every round, so neither always inherits the other's leftovers.
+inline Paired interleave(int rounds, const std::function<void()> &anchor, const std::function<void()> &path) {
+    anchor();
+    path();
+    Paired paired;
+    for (int round = 0; round < rounds; ++round)
+        sampleInTurn(round, paired, anchor, path);
+    return paired;
+}
+
+// What a measure must meet, as it was asked of the code it times; a bound left at zero is
+// no bound. A rate is worked out from the median: `units` done by one sample.
+struct Goal {
+    double maxMedianMs = 0.0;
+    double maxRatio = 0.0;
+    double minRatio = 0.0;
+    double minRate = 0.0;
+    double units = 0.0;
+    QString unit;
+
+    static Goal none() { return {}; }
+    static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
+    static Goal ratioAtMost(double ratio) { return Goal().andRatioAtMost(ratio); }
+    static Goal ratioBetween(double low, double high) {
+        Goal goal = Goal().andRatioAtMost(high);
+        goal.minRatio = low;
+        return goal;
+    }
+    // At least `rate` units a second, a sample doing `perSample` of them.
+    static Goal rateAtLeast(double rate, double perSample, const QString &unitName) {
+        Goal goal = shownAsRate(perSample, unitName);
+        goal.minRate = rate;
+        return goal;
+    }
+    // No bound, but the figure shown as a rate too.
+    static Goal shownAsRate(double perSample, const QString &unitName) {
+        Goal goal;
+        goal.units = perSample;
+        goal.unit = unitName;
+        return goal;
+    }
+    Goal andUnderMs(double ms) const {
+        Goal goal = *this;
+        goal.maxMedianMs = ms;
+        return goal;
+    }
+    Goal andRatioAtMost(double ratio) const {
+        Goal goal = *this;
+        goal.maxRatio = ratio;
+        return goal;
+    }
+
+    bool isSet() const { return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0; }
+    double rate(const Samples &samples) const {
+        return samples.median() > 0.0 ? units * 1000.0 / samples.median() : 0.0;
+    }
+    bool metBy(const Paired &paired) const {
+        return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
+               (maxRatio <= 0.0 || paired.ratio() <= maxRatio) &&
+               (minRatio <= 0.0 || paired.ratio() >= minRatio) &&
+               (minRate <= 0.0 || rate(paired.path) >= minRate);
+    }
+    QString text() const {
+        QStringList parts;
+        if (maxMedianMs > 0.0) parts << QStringLiteral("median < %1 ms").arg(maxMedianMs);
+        if (minRatio > 0.0 && maxRatio > 0.0)
+            parts << QStringLiteral("ratio %1-%2").arg(minRatio).arg(maxRatio);
+        else if (maxRatio > 0.0)
+            parts << QStringLiteral("ratio <= %1").arg(maxRatio);
+        else if (minRatio > 0.0)
+            parts << QStringLiteral("ratio >= %1").arg(minRatio);
+        if (minRate > 0.0) parts << QStringLiteral(">= %1 %2/s").arg(minRate).arg(unit);
+        return isSet() ? parts.join(QStringLiteral(", ")) : QStringLiteral("none (shown only)");
+    }
+};
+
+// Prints each measure twice: a line for people, and a tab-separated line starting "@summary"
+// that scripts/run-benches.sh gathers into the one table `make bench` ends with.
+class Report {
+public:
+    explicit Report(const QString &bench) : m_bench(bench), m_out(stdout) {}
+
+    void compare(const QString &measure, const QString &anchorName, const Paired &paired, const Goal &goal) {
+        const bool met = goal.metBy(paired);
+        QString figure;
+        if (goal.units > 0.0)
+            figure =
+                QStringLiteral("%1 %2/s").arg(QString::number(goal.rate(paired.path), 'f', 0), goal.unit);
+        m_out << measure << ": min " << ms(paired.path.min()) << ", median " << ms(paired.path.median())
+              << " over " << paired.path.ms.size() << " samples";
+        if (!figure.isEmpty()) m_out << " (" << figure << ")";
+        m_out << "; " << anchorName << ": min " << ms(paired.anchor.min()) << ", median "
+              << ms(paired.anchor.median()) << "; ratio " << QString::number(paired.ratio(), 'f', 2)
+              << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
+        summary(measure, QString::number(paired.path.min(), 'f', 2),
+                QString::number(paired.path.median(), 'f', 2), anchorName,
+                QString::number(paired.anchor.median(), 'f', 2), QString::number(paired.ratio(), 'f', 2),
+                figure, goal.text(), verdict(goal, met));
+    }
+
+    // A figure that is not a time (a peak memory, a count): at most `limit`, unless limit is 0.
+    void value(const QString &measure, double value, const QString &unit, double limit) {
+        const bool met = limit <= 0.0 || value <= limit;
+        const QString goal = limit > 0.0 ? QStringLiteral("<= %1 %2").arg(limit).arg(unit)
+                                         : QStringLiteral("none (shown only)");
+        const QString figure = QStringLiteral("%1 %2").arg(QString::number(value, 'f', 2), unit);
+        m_out << measure << ": " << figure << "; goal " << goal
+              << (limit > 0.0 ? met ? " met" : " MISSED" : "") << Qt::endl;
+        summary(measure, QString(), QString(), QString(), QString(), QString(), figure, goal,
+                limit > 0.0 ? (met ? QStringLiteral("met") : QStringLiteral("MISSED")) : QStringLiteral("-"));
+        if (!met) m_missed = true;
+    }
+
+    void note(const QString &text) { m_out << text << Qt::endl; }
+
+    // 2 when a goal was missed, so a script running the benches can tell.
+    int exitCode() const { return m_missed ? 2 : 0; }
+
+private:
+    static QString ms(double value) { return QString::number(value, 'f', 2) + QStringLiteral(" ms"); }
+
+    QString verdict(const Goal &goal, bool met) {
+        if (!goal.isSet()) return QStringLiteral("-");
+        if (!met) m_missed = true;
+        return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+    }
+
+    void summary(const QString &measure, const QString &min, const QString &median, const QString &anchor,
+                 const QString &anchorMedian, const QString &ratio, const QString &figure,
+                 const QString &goal, const QString &verdict) {
+        const QStringList fields = {QStringLiteral("@summary"),
+                                    m_bench,
+                                    measure,
+                                    min,
+                                    median,
+                                    anchor,
+                                    anchorMedian,
+                                    ratio,
+                                    figure,
+                                    goal,
+                                    verdict};
+        m_out << fields.join(QLatin1Char('\t')) << Qt::endl;
+    }
+
+    QString m_bench;
+    QTextStream m_out;
+    bool m_missed = false;
+};
 
 // Must run before the QApplication is built, which is when the platform is read; a platform
 // the caller chose is kept so that a bench can still be watched on a real display.

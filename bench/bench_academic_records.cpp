@@ -1,16 +1,14 @@
-// Times the learner register and mark saving on a generated school: the full register read
-// with every balance computed, the one-learner read that pages use per action, and the
-// rate at which marks are stored (each with its graded row and audit entry).
+// The learner register and mark saving on a generated school of 2,000 learners and 60,000 fee
+// rows, each against the same work done by raw SQLite on the same connection: the full
+// register read with every balance computed, the one-learner read that pages use per action,
+// and saving marks (each with its graded row and audit entry).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#include <vector>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -20,16 +18,14 @@ int main(int argc, char *argv[]) {
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 2000);
     const int feeRows = intArgument(argc, argv, 2, 60000);
-    const int marks = intArgument(argc, argv, 3, 10000);
-    QTextStream out(stdout);
+    Report report(QStringLiteral("academic_records"));
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
     if (learners < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3")))) {
-        out << "cannot create the bench database" << Qt::endl;
+        report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
-
     {
         SchoolSeeder seeder(dbm->database());
         const QStringList streams = {QStringLiteral("East"), QStringLiteral("West"), QStringLiteral("North")};
@@ -43,44 +39,77 @@ int main(int argc, char *argv[]) {
         seeder.commit();
         seeder.analyze();
     }
+    report.note(QStringLiteral("school: %1 learners, %2 fee rows").arg(learners).arg(feeRows));
+    sqlite3 *raw = sqliteHandle(dbm->database());
 
-    QElapsedTimer timer;
+    RawStatement wholeRegister(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     int listed = 0;
-    std::vector<double> fullReads;
-    for (int run = 0; run < 9; ++run) {
-        timer.start();
-        listed = int(dbm->fetchStudents(QString(), QString(), QString()).size());
-        fullReads.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    const double fullMs = medianMs(fullReads);
+    const Paired full = interleave(
+        9, [&] { wholeRegister.run(); },
+        [&] { listed = int(dbm->fetchStudents(QString(), QString(), QString()).size()); });
+    report.compare(QStringLiteral("fetchStudents, no filter (%1 rows)").arg(listed),
+                   QStringLiteral("raw SQLite, the same statement"), full, Goal::underMs(60.0));
 
-    const int lookups = 2000;
-    timer.start();
+    const int lookups = 500;
+    RawStatement oneLearner(raw, registerStatement() + QStringLiteral(" AND s.id = ?"));
     int found = 0;
-    for (int i = 0; i < lookups; ++i)
-        found += dbm->fetchStudentById(1 + (i * 37) % learners).id > 0 ? 1 : 0;
-    const double oneMs = timer.nsecsElapsed() / 1e6 / lookups;
+    const Paired one = perItem(interleave(
+                                   7,
+                                   [&] {
+                                       for (int i = 0; i < lookups; ++i)
+                                           oneLearner.bind(1, qint64(1 + (i * 37) % learners)).run();
+                                   },
+                                   [&] {
+                                       for (int i = 0; i < lookups; ++i)
+                                           found +=
+                                               dbm->fetchStudentById(1 + (i * 37) % learners).id > 0 ? 1 : 0;
+                                   }),
+                               lookups);
+    report.compare(QStringLiteral("fetchStudentById"), QStringLiteral("raw SQLite, the same statement"), one,
+                   Goal::none());
+    // At least twenty times faster than the full read: a ratio of at most one twentieth.
+    report.compare(QStringLiteral("fetchStudentById against the full read"), QStringLiteral("fetchStudents"),
+                   Paired{full.path, one.path}, Goal::ratioAtMost(0.05));
 
-    timer.start();
-    int saved = 0;
-    for (int i = 0; i < marks; ++i) {
-        AssessmentRecord mark;
-        mark.student_id = 1 + i % learners;
-        mark.subject = QStringLiteral("Subject %1").arg(i % 12);
-        mark.score = double((i * 13) % 101);
-        mark.term = QStringLiteral("Term 1");
-        saved += dbm->saveAssessment(mark) ? 1 : 0;
-    }
-    const double saveSeconds = timer.nsecsElapsed() / 1e9;
-
-    out << "school: " << learners << " learners, " << feeRows << " fee rows" << Qt::endl;
-    out << "fetchStudents (no filter, " << listed << " rows): median " << QString::number(fullMs, 'f', 2)
-        << " ms over 9 runs (target under 60 ms)" << Qt::endl;
-    out << "fetchStudentById: " << QString::number(oneMs, 'f', 3) << " ms each over " << found << " reads, "
-        << QString::number(fullMs / oneMs, 'f', 1) << "x faster than the full read (target at least 20x)"
-        << Qt::endl;
-    out << "saveAssessment: " << saved << " marks in " << QString::number(saveSeconds, 'f', 2) << " s, "
-        << QString::number(saved / saveSeconds, 'f', 0) << " marks/s" << Qt::endl;
+    // The bare form of a saved mark: its row and an audit row, in one transaction.
+    const int marks = 500;
+    RawStatement markRow(
+        raw,
+        QStringLiteral("INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+                       "exam_type, score, rubric_level, points, points_real, competency_summary, "
+                       "teacher_remarks, assessed_at) VALUES (?, 'kenyan_cbc', ?, 'Term 1', '2026', "
+                       "'End-Term Assessment', ?, 'ME1', 6, 6.0, '', '', '2026-03-01')"));
+    RawStatement auditRow(
+        raw, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
+                            "entry_hash) VALUES ('bench', 'RAW_MARK', ?, '2026-03-01 00:00:00', "
+                            "'GENESIS', 'x')"));
+    int serial = 0, saved = 0;
+    const Paired saves = interleave(
+        5,
+        [&] {
+            for (int i = 0; i < marks; ++i, ++serial) {
+                rawExec(raw, "BEGIN IMMEDIATE");
+                markRow.bind(1, qint64(1 + serial % learners))
+                    .bind(2, QStringLiteral("Subject %1").arg(serial % 12))
+                    .bind(3, double((serial * 13) % 101))
+                    .run();
+                auditRow.bind(1, QStringLiteral("mark %1").arg(serial)).run();
+                rawExec(raw, "COMMIT");
+            }
+        },
+        [&] {
+            for (int i = 0; i < marks; ++i, ++serial) {
+                AssessmentRecord mark;
+                mark.student_id = 1 + serial % learners;
+                mark.subject = QStringLiteral("Subject %1").arg(serial % 12);
+                mark.score = double((serial * 13) % 101);
+                mark.term = QStringLiteral("Term 1");
+                saved += dbm->saveAssessment(mark) ? 1 : 0;
+            }
+        });
+    report.compare(QStringLiteral("saveAssessment, %1 marks a sample").arg(marks),
+                   QStringLiteral("raw SQLite: the row and an audit row in one transaction"), saves,
+                   Goal::shownAsRate(marks, QStringLiteral("marks")));
     dbm->closeDatabase();
-    return 0;
+    return found > 0 && saved > 0 ? report.exitCode() : 1;
 }

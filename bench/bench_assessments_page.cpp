@@ -1,9 +1,14 @@
-// Times the marks workspace on a school-sized marks table: a principal's refresh of the
-// assessments page on "All" filters over 100,000 marks (target well under 500 ms) and the
-// statements it runs (a handful, whatever the number of marks), a search keystroke, turning a
-// page, and the class broadsheet of 300 learners by 15 subjects built and printed to a 1200 dpi PDF.
+// The marks workspace on a school-sized marks table (100,000 marks, 2,000 learners), drawn
+// offscreen, against raw SQLite running the page's own paged statements (the count and a block
+// of rows) on the same connection: a principal's refresh on "All" filters, a search as the page
+// runs it once typing pauses, a word typed in one burst (one read, not one per letter), turning
+// to the last page and back, and the statements one refresh runs. Then the class broadsheet of
+// 300 learners by 15 subjects, built against a raw read of the class's marks and printed to a
+// 1200 dpi PDF against a bare QPrinter page holding as many numbers.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
@@ -11,19 +16,10 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPrinter>
-#include <QSqlDriver>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#ifdef QUELLORA_BENCH_STATEMENT_COUNT
-#include <sqlite3.h>
-#endif
-
-#include <algorithm>
-#include <vector>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -64,39 +60,35 @@ int seedMarks(int learners, int classSize, int marksEach) {
     return marks;
 }
 
-// Counts the statements the connection starts while it is alive; -1 where SQLite's own library
-// is not linked or the driver's handle could not be reached.
-class StatementCounter {
-public:
-#ifdef QUELLORA_BENCH_STATEMENT_COUNT
-    explicit StatementCounter(const QSqlDatabase &db) {
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            m_db = *static_cast<sqlite3 *const *>(handle.constData());
-        if (m_db && sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementCounter::count, this) == SQLITE_OK)
-            m_statements = 0;
-    }
-    ~StatementCounter() {
-        if (m_db) sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
-    }
-#else
-    explicit StatementCounter(const QSqlDatabase &) {}
-#endif
-    StatementCounter(const StatementCounter &) = delete;
-    StatementCounter &operator=(const StatementCounter &) = delete;
-    int statements() const {
-        return m_statements;
-    }
+// The page's statements: the count of the marks that pass and one block of them.
+const QString kFrom = QStringLiteral(" FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
+const QString kSearch =
+    QStringLiteral(" AND (a.student_id IN (SELECT id FROM students WHERE quellora_contains("
+                   ":needle, admission_no, full_name, grade_level)) OR quellora_contains(:needle, "
+                   "a.subject, a.teacher_remarks))");
+const QString kBlock = QStringLiteral(
+    "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
+    "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
+    "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real, s.full_name, "
+    "s.admission_no, "
+    "s.grade_level, COALESCE(s.curriculum_id, '') AS learner_curriculum_id");
+const QString kOrder =
+    QStringLiteral(" ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC LIMIT 100 OFFSET :offset");
 
-private:
-#ifdef QUELLORA_BENCH_STATEMENT_COUNT
-    static int count(unsigned, void *context, void *, void *) {
-        ++static_cast<StatementCounter *>(context)->m_statements;
-        return 0;
+struct RawPage {
+    RawPage(sqlite3 *db, const QString &condition)
+        : count(db, QStringLiteral("SELECT COUNT(*)") +
+                        (condition.isEmpty()
+                             ? kFrom
+                             : QStringLiteral(" FROM assessments a CROSS JOIN students s ON s.id = "
+                                              "a.student_id WHERE 1=1")) +
+                        condition),
+          rows(db, kBlock + kFrom + condition + kOrder) {}
+    void run(qint64 offset) {
+        count.run();
+        rows.bind(":offset", offset).run();
     }
-    sqlite3 *m_db = nullptr;
-#endif
-    int m_statements = -1;
+    RawStatement count, rows;
 };
 
 } // namespace
@@ -106,7 +98,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int markRows = intArgument(argc, argv, 1, 100000);
-    QTextStream out(stdout);
+    Report report(QStringLiteral("assessments_page"));
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -116,101 +108,141 @@ int main(int argc, char *argv[]) {
     if (!dir.isValid() || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
         (marks = seedMarks(learners, 300, marksEach)) < 0 ||
         !dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"))) {
-        out << "cannot create the bench database" << Qt::endl;
+        report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
-    const UserRecord principal = benchPrincipal();
-    dbm->setCurrentUser(principal);
+    report.note(QStringLiteral("marks: %1 over %2 learners").arg(marks).arg(learners));
+    dbm->setCurrentUser(benchPrincipal());
     applyLightTheme(&app);
-
-    // The reads on their own, to tell the database's share of a refresh from the page's.
-    std::vector<double> markReads, learnerReads;
-    QElapsedTimer timer;
-    for (int run = 0; run < 5; ++run) {
-        timer.start();
-        const int read = int(dbm->fetchAssessmentsForUser(principal, QStringLiteral("All Grades"),
-                                                          QStringLiteral("All Terms"), 0)
-                                 .size());
-        markReads.push_back(timer.nsecsElapsed() / 1e6);
-        if (read != marks) {
-            out << "read " << read << " marks of " << marks << Qt::endl;
-            return 1;
-        }
-        timer.restart();
-        dbm->fetchStudentsForUser(principal, QString(), QString(), QString(), QString());
-        learnerReads.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    sqlite3 *raw = sqliteHandle(dbm->database());
 
     AssessmentsPage page;
-    std::vector<double> refreshes, searches, pages;
+    page.resize(1366, 760);
+    page.show();
+    QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("assessmentSearch"));
-    for (int run = 0; run < 9; ++run) {
-        timer.start();
-        page.refreshTable();
-        refreshes.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        search->setText(run % 2 ? QStringLiteral("learner 19") : QStringLiteral("remark 3"));
-        searches.push_back(timer.nsecsElapsed() / 1e6);
-        search->clear();
-        timer.restart();
-        page.onLastPage();
-        page.onFirstPage();
-        pages.push_back(timer.nsecsElapsed() / 1e6 / 2);
-    }
 
-    // One refresh more, counted: the number of statements must not grow with the marks.
-    int refreshStatements = 0;
-    {
-        const StatementCounter counter(dbm->database());
-        page.refreshTable();
-        refreshStatements = counter.statements();
+    // A refresh also reads the learner chooser's list, which the raw anchor reads too; the
+    // repaint that follows is timed on its own line.
+    RawPage all(raw, QString());
+    RawStatement chooser(
+        raw, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status FROM "
+                            "students ORDER BY admission_no ASC"));
+    const Paired refresh = interleave(
+        9,
+        [&] {
+            chooser.run();
+            all.run(0);
+        },
+        [&] { page.refreshTable(); });
+    report.compare(QStringLiteral("refresh, principal, All filters"),
+                   QStringLiteral("raw SQLite, the learner list, the count and a block"), refresh,
+                   Goal::underMs(50.0).andRatioAtMost(3.0));
+    const Paired drawn = interleave(
+        9,
+        [&] {
+            chooser.run();
+            all.run(0);
+        },
+        [&] {
+            page.refreshTable();
+            QApplication::processEvents();
+        });
+    report.compare(QStringLiteral("refresh and repaint"),
+                   QStringLiteral("raw SQLite, the learner list, the count and a block"), drawn,
+                   Goal::underMs(50.0));
+
+    RawPage searched(raw, kSearch);
+    Paired keys;
+    for (int round = 0; round < 9; ++round) {
+        const QString text = round % 2 ? QStringLiteral("learner 19") : QStringLiteral("remark 3");
+        searched.count.bind(":needle", text);
+        searched.rows.bind(":needle", text);
+        sampleInTurn(
+            round, keys, [&] { searched.run(0); }, [&] { search->setText(text); });
+        search->clear();
+        QApplication::processEvents();
     }
+    report.compare(QStringLiteral("search, as run when typing pauses"),
+                   QStringLiteral("raw SQLite, the count and a block with the search"), keys,
+                   Goal::underMs(50.0).andRatioAtMost(3.0));
+
+    const qint64 lastBlock = (marks - 1) / 100 * 100;
+    const Paired turns = interleave(
+        9,
+        [&] {
+            all.run(lastBlock);
+            all.run(0);
+        },
+        [&] {
+            page.onLastPage();
+            QApplication::processEvents();
+            page.onFirstPage();
+            QApplication::processEvents();
+        });
+    report.compare(QStringLiteral("to the last page and back"), QStringLiteral("raw SQLite, the two blocks"),
+                   turns, Goal::none());
+
+    // A word typed key by key in one burst must read once, not once a key.
+    const QString word = QStringLiteral("remark 7");
+    const double reads =
+        readsForTypedBurst(search, dbm->database(), word, [&] { return page.totalRows() < marks; });
+    report.value(QStringLiteral("reads for \"%1\" typed in one burst").arg(word), reads,
+                 QStringLiteral("reads"), 1.0);
+    search->clear();
+
+    // The number of statements must not grow with the marks: one per mark or learner would run thousands.
+    int statements = 0;
+    {
+        const SqliteStatementCounter counter(dbm->database());
+        page.refreshTable();
+        statements = counter.statements();
+    }
+    report.value(QStringLiteral("statements one refresh runs (%1 marks)").arg(marks), statements,
+                 QStringLiteral("statements"), 50);
 
     // The broadsheet of the 300-learner class for one term: every subject, every exam type.
-    std::vector<double> builds;
-    double printMs = 0.0;
-    int broadsheetRows = 0, broadsheetSubjects = 0;
-    {
-        BroadsheetDialog dialog;
-        dialog.findChild<QComboBox *>(QStringLiteral("gradeBox"))
-            ->setCurrentText(QStringLiteral("Grade 7 (JSS)"));
-        for (int run = 0; run < 5; ++run) {
-            timer.restart();
-            dialog.refresh();
-            builds.push_back(timer.nsecsElapsed() / 1e6);
-        }
-        broadsheetRows = int(dialog.results().rows.size());
-        broadsheetSubjects = int(dialog.results().subjects.size());
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setPageSize(QPageSize(QPageSize::A4));
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath(QStringLiteral("broadsheet.pdf")));
-        timer.restart();
-        dialog.renderBroadsheet(&printer);
-        printMs = timer.nsecsElapsed() / 1e6;
-    }
+    BroadsheetDialog dialog;
+    dialog.findChild<QComboBox *>(QStringLiteral("gradeBox"))
+        ->setCurrentText(QStringLiteral("Grade 7 (JSS)"));
+    RawStatement classMarks(
+        raw, QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.stream, a.subject, "
+                            "a.score, a.exam_type FROM assessments a JOIN students s ON s.id = "
+                            "a.student_id WHERE s.grade_level = 'Grade 7 (JSS)' AND "
+                            "s.status = 'Active' AND a.term = 'Term 1' AND "
+                            "a.academic_year = '2026'"));
+    const Paired builds = interleave(
+        5, [&] { classMarks.run(); }, [&] { dialog.refresh(); });
+    report.compare(QStringLiteral("class broadsheet, %1 learners x %2 subjects built")
+                       .arg(dialog.results().rows.size())
+                       .arg(dialog.results().subjects.size()),
+                   QStringLiteral("raw SQLite, the class's marks for the term"), builds, Goal::none());
 
-    const double refreshMs = medianMs(refreshes);
-    out << "marks: " << marks << " over " << learners << " learners" << Qt::endl;
-    out << "assessments page refresh, principal, All filters (median of 9): "
-        << QString::number(refreshMs, 'f', 1) << " ms (target under 500 ms); slowest "
-        << QString::number(*std::max_element(refreshes.begin(), refreshes.end()), 'f', 1) << " ms"
-        << Qt::endl;
-    out << "statements run by one refresh: " << refreshStatements << " (for " << marks << " marks and "
-        << learners << " learners)" << Qt::endl;
-    out << "of which: all marks read (median of 5): " << QString::number(medianMs(markReads), 'f', 1)
-        << " ms; learner list read: " << QString::number(medianMs(learnerReads), 'f', 1) << " ms" << Qt::endl;
-    out << "search keystroke (median of 9): " << QString::number(medianMs(searches), 'f', 1) << " ms"
-        << Qt::endl;
-    out << "page turn without a read (median of 9): " << QString::number(medianMs(pages), 'f', 3) << " ms"
-        << Qt::endl;
-    out << "class broadsheet " << broadsheetRows << " learners x " << broadsheetSubjects
-        << " subjects built (median of 5): " << QString::number(medianMs(builds), 'f', 1) << " ms"
-        << Qt::endl;
-    out << "broadsheet printed to a 1200 dpi PDF: " << QString::number(printMs, 'f', 1) << " ms" << Qt::endl;
+    const auto printer = [&](const QString &name) {
+        auto target = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        target->setPageSize(QPageSize(QPageSize::A4));
+        target->setPageOrientation(QPageLayout::Landscape);
+        target->setOutputFormat(QPrinter::PdfFormat);
+        target->setOutputFileName(dir.filePath(name));
+        return target;
+    };
+    const int cells = int(dialog.results().rows.size() * dialog.results().subjects.size());
+    const Paired prints = interleave(
+        3,
+        [&] {
+            auto target = printer(QStringLiteral("bare.pdf"));
+            QPainter painter(target.get());
+            const QRect area = painter.viewport();
+            for (int i = 0; i < cells; ++i)
+                painter.drawText(area.x() + (i % 20) * area.width() / 20, area.y() + 80 + (i / 20) * 40,
+                                 QString::number(i % 101));
+        },
+        [&] {
+            auto target = printer(QStringLiteral("broadsheet.pdf"));
+            dialog.renderBroadsheet(target.get());
+        });
+    report.compare(QStringLiteral("broadsheet printed to a 1200 dpi PDF"),
+                   QStringLiteral("bare QPrinter page with as many numbers"), prints, Goal::none());
     dbm->closeDatabase();
-    // A statement per mark or per learner would run thousands.
-    const bool fewStatements = refreshStatements < 50;
-    return refreshMs < 500.0 && fewStatements ? 0 : 2;
+    return report.exitCode();
 }

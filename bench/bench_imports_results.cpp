@@ -1,16 +1,15 @@
-// Times the bulk academic paths on generated data: the learner import into an empty register,
-// the marks import, and class results with the school-based assessment return for a large
-// grade in a school-sized marks table.
+// The bulk academic paths on generated data, each against raw SQLite doing the same rows: the
+// learner import of 2,000 rows into an empty register and the marks import of 30,000 rows (each
+// row its own transaction with an audit row, as the imports commit), then class results and
+// the school-based assessment return for a 300-learner grade among about 430,000 marks
+// (against one raw read of that grade's marks).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#include <vector>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -50,6 +49,41 @@ int fillSchool(DatabaseManager *dbm, int learners, int classSize) {
     return marks;
 }
 
+// A fresh file with the production schema for each sample: an import is timed into an empty
+// register every time.
+class Files {
+public:
+    QString next() {
+        const QString path = m_dir.filePath(QStringLiteral("import-%1.sqlite3").arg(++m_serial));
+        DatabaseManager::instance()->openDatabase(path);
+        return path;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+};
+
+// Every row its own transaction: its insert and an audit row chained to the newest.
+class RawRowWriter {
+public:
+    RawRowWriter(sqlite3 *db, const QString &insert)
+        : m_db(db), m_insert(db, insert),
+          m_newest(db, QStringLiteral("SELECT entry_hash FROM audit_logs ORDER BY id DESC LIMIT 1")),
+          m_audit(db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
+                                     "entry_hash) VALUES ('bench', 'RAW_ROW', ?, '2026-03-01 00:00:00', "
+                                     "'GENESIS', 'x')")) {}
+    RawStatement &insert() { return m_insert; }
+    bool commitRow(const QString &details) {
+        return rawExec(m_db, "BEGIN IMMEDIATE") && m_insert.run() >= 0 && m_newest.run() >= 0 &&
+               m_audit.bind(1, details).run() >= 0 && rawExec(m_db, "COMMIT");
+    }
+
+private:
+    sqlite3 *m_db;
+    RawStatement m_insert, m_newest, m_audit;
+};
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -57,66 +91,125 @@ int main(int argc, char *argv[]) {
     nameBenchApplication();
     const int learnerRows = intArgument(argc, argv, 1, 2000);
     const int markRows = intArgument(argc, argv, 2, 30000);
-    QTextStream out(stdout);
+    Report report(QStringLiteral("imports_results"));
     auto *dbm = DatabaseManager::instance();
-    QTemporaryDir dir;
-    QElapsedTimer timer;
+    if (learnerRows < 1) return 1;
+    Files files;
 
-    if (learnerRows < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("imports.sqlite3")))) {
-        out << "cannot create the bench database" << Qt::endl;
-        return 1;
-    }
     QString learnersCsv = QStringLiteral("AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream\n");
     for (int i = 1; i <= learnerRows; ++i)
         learnersCsv +=
             QStringLiteral("L-%1,Learner %1,Female,2014-01-01,UPI%1,Grade %2,East\n").arg(i).arg(1 + i % 9);
-    timer.start();
-    const CsvImportResult learners = dbm->importStudentsCsv(learnersCsv);
-    const double learnerSeconds = timer.nsecsElapsed() / 1e9;
+    int imported = 0;
+    // Each sample's file is made before its timer starts; the two kinds take turns going first.
+    Paired learners;
+    for (int round = 0; round < 5; ++round) {
+        const auto rawImport = [&] {
+            files.next();
+            RawRowWriter writer(
+                sqliteHandle(dbm->database()),
+                QStringLiteral(
+                    "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                    "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                    "status, created_at, curriculum, curriculum_id) VALUES (?, ?, 'Female', "
+                    "'2014-01-01', ?, ?, 'East', '', 'Day', '', '', '', 'Active', '2026-01-01', "
+                    "'Kenyan CBC', 'kenyan_cbc')"));
+            learners.anchor.ms.push_back(elapsedMs([&] {
+                for (int i = 1; i <= learnerRows; ++i) {
+                    writer.insert()
+                        .bind(1, QStringLiteral("L-%1").arg(i))
+                        .bind(2, QStringLiteral("Learner %1").arg(i))
+                        .bind(3, QStringLiteral("UPI%1").arg(i))
+                        .bind(4, QStringLiteral("Grade %1").arg(1 + i % 9));
+                    writer.commitRow(QStringLiteral("Learner %1").arg(i));
+                }
+            }));
+        };
+        const auto programImport = [&] {
+            files.next();
+            learners.path.ms.push_back(
+                elapsedMs([&] { imported = dbm->importStudentsCsv(learnersCsv).imported; }));
+        };
+        inTurn(round, rawImport, programImport);
+    }
+    report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
+                   QStringLiteral("raw SQLite: each row and an audit row in its own transaction, the log "
+                                  "folded as SQLite does by default"),
+                   learners, Goal::rateAtLeast(8000, learnerRows, QStringLiteral("rows")));
 
+    // The marks go to the learners of one imported register.
     QString marksCsv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\n");
     for (int i = 0; i < markRows; ++i)
         marksCsv +=
             QStringLiteral("L-%1,Subject %2,%3,ok\n").arg(1 + i % learnerRows).arg(i % 15).arg(i % 101);
-    timer.start();
-    const CsvImportResult marks =
-        dbm->importAssessmentsCsv(marksCsv, QStringLiteral("Term 1"), QStringLiteral("2026"), QString());
-    const double markSeconds = timer.nsecsElapsed() / 1e9;
+    Paired marks;
+    int markedIn = 0;
+    for (int round = 0; round < 3; ++round) {
+        files.next();
+        dbm->importStudentsCsv(learnersCsv);
+        RawRowWriter writer(
+            sqliteHandle(dbm->database()),
+            QStringLiteral("INSERT INTO assessments (student_id, curriculum_id, subject, term, "
+                           "academic_year, exam_type, score, rubric_level, points, points_real, "
+                           "competency_summary, teacher_remarks, assessed_at) VALUES (?, "
+                           "'kenyan_cbc', ?, 'Term 1', '2026', 'End-Term Assessment', ?, 'ME1', "
+                           "6, 6.0, '', 'ok', '2026-03-01')"));
+        const auto rawMarks = [&] {
+            marks.anchor.ms.push_back(elapsedMs([&] {
+                for (int i = 0; i < markRows; ++i) {
+                    writer.insert()
+                        .bind(1, qint64(1 + i % learnerRows))
+                        .bind(2, QStringLiteral("Subject %1").arg(i % 15))
+                        .bind(3, double(i % 101));
+                    writer.commitRow(QStringLiteral("mark %1").arg(i));
+                }
+            }));
+        };
+        const auto programMarks = [&] {
+            marks.path.ms.push_back(elapsedMs([&] {
+                markedIn = dbm->importAssessmentsCsv(marksCsv, QStringLiteral("Term 1"),
+                                                     QStringLiteral("2026"), QString())
+                               .imported;
+            }));
+        };
+        inTurn(round, rawMarks, programMarks);
+    }
+    report.compare(QStringLiteral("importAssessmentsCsv, %1 of %2 marks").arg(markedIn).arg(markRows),
+                   QStringLiteral("raw SQLite: each mark and an audit row in its own transaction, the log "
+                                  "folded as SQLite does by default"),
+                   marks, Goal::rateAtLeast(500, markRows, QStringLiteral("marks")));
     dbm->closeDatabase();
 
-    if (!dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3")))) {
-        out << "cannot create the school database" << Qt::endl;
-        return 1;
-    }
+    if (!dbm->openDatabase(files.next())) return 1;
     const int classSize = 300;
     const int stored = fillSchool(dbm, 2000, classSize);
-    std::vector<double> resultRuns;
-    std::vector<double> returnRuns;
+    report.note(
+        QStringLiteral("class results: a %1-learner grade among %2 marks").arg(classSize).arg(stored));
+    RawStatement gradeMarks(
+        sqliteHandle(dbm->database()),
+        QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.stream, a.subject, a.score, "
+                       "a.rubric_level, a.points, a.exam_type FROM assessments a JOIN students s "
+                       "ON s.id = a.student_id WHERE s.grade_level = 'Grade 1' AND "
+                       "s.status = 'Active' AND a.term = 'Term 2' AND a.academic_year = '2026'"));
     int rows = 0;
-    for (int run = 0; run < 5; ++run) {
-        timer.start();
-        rows = int(dbm->buildClassResults(QStringLiteral("Grade 1"), QString(), QStringLiteral("Term 2"),
-                                          QStringLiteral("2026"), QString(), QString())
-                       .rows.size());
-        resultRuns.push_back(timer.nsecsElapsed() / 1e6);
-        timer.start();
-        dbm->exportSbaCsv(QStringLiteral("Grade 1"), QStringLiteral("Term 2"), QStringLiteral("2026"),
-                          QString());
-        returnRuns.push_back(timer.nsecsElapsed() / 1e6);
-    }
-
-    out << "importStudentsCsv: " << learners.imported << " of " << learnerRows << " rows in "
-        << QString::number(learnerSeconds, 'f', 2) << " s, "
-        << QString::number(learners.imported / learnerSeconds, 'f', 0) << " rows/s (target at least 300)"
-        << Qt::endl;
-    out << "importAssessmentsCsv: " << marks.imported << " of " << markRows << " marks in "
-        << QString::number(markSeconds, 'f', 2) << " s, "
-        << QString::number(marks.imported / markSeconds, 'f', 0) << " marks/s (target at least 500)"
-        << Qt::endl;
-    out << "buildClassResults: " << rows << "-learner grade among " << stored << " marks, median "
-        << QString::number(medianMs(resultRuns), 'f', 1) << " ms (target under 150 ms)" << Qt::endl;
-    out << "exportSbaCsv: same grade, median " << QString::number(medianMs(returnRuns), 'f', 1)
-        << " ms (target under 300 ms)" << Qt::endl;
+    const Paired results = interleave(
+        5, [&] { gradeMarks.run(); },
+        [&] {
+            rows = int(dbm->buildClassResults(QStringLiteral("Grade 1"), QString(), QStringLiteral("Term 2"),
+                                              QStringLiteral("2026"), QString(), QString())
+                           .rows.size());
+        });
+    report.compare(QStringLiteral("buildClassResults, %1 learners").arg(rows),
+                   QStringLiteral("raw SQLite: the grade's marks for the term"), results,
+                   Goal::underMs(150.0));
+    const Paired sba = interleave(
+        5, [&] { gradeMarks.run(); },
+        [&] {
+            dbm->exportSbaCsv(QStringLiteral("Grade 1"), QStringLiteral("Term 2"), QStringLiteral("2026"),
+                              QString());
+        });
+    report.compare(QStringLiteral("exportSbaCsv, the same grade"),
+                   QStringLiteral("raw SQLite: the grade's marks for the term"), sba, Goal::underMs(300.0));
     dbm->closeDatabase();
-    return 0;
+    return report.exitCode();
 }

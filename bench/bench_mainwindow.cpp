@@ -1,25 +1,31 @@
-// Times the main window on a generated school of 2,000 learners: building it, refreshing all
-// seventeen pages (after a currency, curriculum or user change) and one tick of the status
-// line. Refreshing every page must stay well under a second.
+// The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
+// marks: built and shown to its first paint, against a bare QMainWindow holding a table shown
+// to its first paint; every page refreshed (after a currency, curriculum or user change),
+// against raw SQLite reading the register and a block of marks; and one tick of the status
+// line, against a raw read of a setting.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMainWindow>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTemporaryDir>
-#include <QTextStream>
 
-#include <vector>
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
 
-bool seedSchool(int learners) {
+bool seedSchool(int learners, int marksEach) {
     SchoolSeeder seeder(DatabaseManager::instance()->database());
     int receipt = 0;
     for (int n = 1; n <= learners; ++n) {
@@ -46,9 +52,53 @@ bool seedSchool(int learners) {
                      .date = QStringLiteral("2026-01-12")}))
                 return false;
         }
+        for (int m = 0; m < marksEach; ++m) {
+            if (!seeder.addMark(
+                    {.studentId = n,
+                     .subject = QStringLiteral("Subject %1").arg(m % 15 + 1, 2, 10, QLatin1Char('0')),
+                     .term = QStringLiteral("Term %1").arg(m / 15 % 3 + 1),
+                     .examType = QStringLiteral("End-Term Exam"),
+                     .score = double((n * 7 + m * 13) % 101)}))
+                return false;
+        }
     }
-    return seeder.commit() &&
+    return seeder.commit() && seeder.analyze() &&
            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
+}
+
+// Counts the paint events of one window's widgets, so that a sample ends when the window has
+// been drawn once, whatever widget draws first.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    ~FirstPaint() override { qApp->removeEventFilter(this); }
+    void wait() {
+        QElapsedTimer limit;
+        limit.start();
+        while (!m_painted && limit.elapsed() < 10000)
+            QApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == m_window)
+            m_painted = true;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+    bool m_painted = false;
+};
+
+template <typename Window> void showToFirstPaint(Window *window) {
+    FirstPaint paint(window);
+    window->resize(1366, 850);
+    window->show();
+    paint.wait();
+    // The paint event seen is the start of the frame; the rest of it is drawn in the same pass.
+    QApplication::processEvents();
 }
 
 } // namespace
@@ -58,40 +108,68 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 2000);
-    QTextStream out(stdout);
+    const int marks = intArgument(argc, argv, 2, 100000);
+    Report report(QStringLiteral("mainwindow"));
 
     QTemporaryDir dir;
     DatabaseManager *db = DatabaseManager::instance();
     if (learners < 1 || !db->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seedSchool(learners)) {
-        out << "cannot create the bench database" << Qt::endl;
+        !seedSchool(learners, std::max(1, marks / learners))) {
+        report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
+    report.note(QStringLiteral("school: %1 learners, %2 marks").arg(learners).arg(marks));
     db->setCurrentUser(benchPrincipal());
     applyLightTheme(&app);
+    sqlite3 *raw = sqliteHandle(db->database());
 
-    QElapsedTimer timer;
-    timer.start();
+    const Paired build = interleave(
+        5,
+        [&] {
+            QStandardItemModel model(20, 8);
+            auto window = std::make_unique<QMainWindow>();
+            auto *table = new QTableView(window.get());
+            table->setModel(&model);
+            window->setCentralWidget(table);
+            window->statusBar()->showMessage(QStringLiteral("Ready"));
+            showToFirstPaint(window.get());
+        },
+        [&] {
+            auto window = std::make_unique<MainWindow>();
+            showToFirstPaint(window.get());
+        });
+    report.compare(QStringLiteral("main window built and shown to its first paint"),
+                   QStringLiteral("bare QMainWindow with a table, shown to its first paint"), build,
+                   Goal::underMs(300.0));
+
     MainWindow window;
-    const double buildMs = timer.nsecsElapsed() / 1e6;
+    showToFirstPaint(&window);
+    RawStatement roster(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
+    RawStatement marksCount(raw,
+                            QStringLiteral("SELECT COUNT(*) FROM assessments a JOIN students s ON s.id = "
+                                           "a.student_id"));
+    RawStatement marksBlock(raw,
+                            QStringLiteral("SELECT a.*, s.full_name, s.admission_no, s.grade_level FROM "
+                                           "assessments a JOIN students s ON s.id = a.student_id ORDER BY "
+                                           "s.admission_no, a.subject, a.id LIMIT 100"));
+    const Paired refresh = interleave(
+        9,
+        [&] {
+            roster.run();
+            marksCount.run();
+            marksBlock.run();
+        },
+        [&] { window.refreshAllPages(); });
+    report.compare(QStringLiteral("refresh all 17 pages"),
+                   QStringLiteral("raw SQLite: the register with balances, the count and a block of marks"),
+                   refresh, Goal::underMs(1000.0));
 
-    std::vector<double> refreshes, ticks;
-    for (int run = 0; run < 9; ++run) {
-        timer.restart();
-        window.refreshAllPages();
-        refreshes.push_back(timer.nsecsElapsed() / 1e6);
-        timer.restart();
-        QMetaObject::invokeMethod(&window, "updateResourceTelemetry");
-        ticks.push_back(timer.nsecsElapsed() / 1e6);
-    }
-
-    const double refreshMs = medianMs(refreshes);
-    out << "learners: " << learners << Qt::endl;
-    out << "main window built: " << QString::number(buildMs, 'f', 1) << " ms" << Qt::endl;
-    out << "refresh all 17 pages (median of 9): " << QString::number(refreshMs, 'f', 3)
-        << " ms (target under 1000 ms)" << Qt::endl;
-    out << "status line tick (median of 9): " << QString::number(medianMs(ticks), 'f', 3) << " ms"
-        << Qt::endl;
+    RawStatement setting(raw,
+                         QStringLiteral("SELECT value FROM school_settings WHERE key = 'academic_year'"));
+    const Paired ticks = interleave(
+        9, [&] { setting.run(); }, [&] { QMetaObject::invokeMethod(&window, "updateResourceTelemetry"); });
+    report.compare(QStringLiteral("status line tick"), QStringLiteral("raw SQLite, one setting read"), ticks,
+                   Goal::none());
     db->closeDatabase();
-    return refreshMs < 1000.0 ? 0 : 2;
+    return report.exitCode();
 }

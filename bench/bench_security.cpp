@@ -1,50 +1,53 @@
-// Sign-in cost against the bare key derivation it is built on (everything else a sign-in
-// does should be noise), the cost of a lockout sequence, audit appends, and the audit
-// verification walk at 100k and 200k entries (it runs on the GUI thread, so it must stay linear).
+// Sign-in against the bare OpenSSL key derivation it is built on (everything else a sign-in does
+// should be noise), a lockout sequence against one sign-in, an audit append against a bare
+// SQLite insert of the same row, and the audit verification walk at 100k entries against a bare
+// read and hash of the same rows, then at 200k against 100k (it runs on the GUI thread, so it
+// must stay linear).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
+#include "core/audit/AuditTrail.h"
 #include "core/database/DatabaseManager.h"
-#include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTextStream>
-#include <QVariant>
 
-#include <functional>
-#include <utility>
-#include <vector>
+#include <openssl/evp.h>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
 
-double medianMs(int runs, const std::function<void()> &work) {
-    std::vector<double> samples;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        samples.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return bench::medianMs(std::move(samples));
-}
-
 // Appends through the production writer inside one transaction, which the writer joins.
 void fillAudit(QSqlDatabase db, int count) {
+    AuditTrail trail(db, QStringLiteral("bench"));
     db.transaction();
     for (int i = 0; i < count; ++i)
-        DatabaseManager::instance()->logAudit(
-            QStringLiteral("BENCH_ENTRY"), QStringLiteral("Benchmark entry %1 with some detail text").arg(i));
+        trail.append(QStringLiteral("BENCH_ENTRY"),
+                     QStringLiteral("Benchmark entry %1 with some detail text").arg(i));
     db.commit();
 }
 
-void run(QTextStream &out) {
+// A second school file with its own connection, for the walk at twice the entries.
+QSqlDatabase openSecondFile(const QString &path) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench_second"));
+    db.setDatabaseName(path);
+    if (db.open()) {
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -16384"));
+    }
+    return db;
+}
+
+int run(Report &report, const QString &secondPath) {
     auto *dbm = DatabaseManager::instance();
     QSqlDatabase db = dbm->database();
+    sqlite3 *raw = sqliteHandle(db);
 
     const QString password = QStringLiteral("Bench#Pass2026");
     const QString hash = formatPasswordHash(password, QByteArray(), kPasswordHashIterations);
@@ -54,67 +57,114 @@ void run(QTextStream &out) {
                        "created_at) VALUES ('bench', 'Bench User', 'Principal', 'pbkdf2_v1', ?, "
                        "'2026-01-01T00:00:00')"));
     insert.addBindValue(hash);
-    insert.exec();
+    if (!insert.exec()) return 1;
     const QByteArray salt = QByteArray::fromHex(hash.section(QLatin1Char('$'), 2, 2).toLatin1());
+    const QByteArray secret = password.toUtf8();
 
-    const int runs = 9;
-    const double bare = medianMs(runs, [&] {
-        QByteArray key;
-        pbkdf2Sha256(password.toUtf8(), salt, kPasswordHashIterations, 32, &key);
-    });
-    const double signIn = medianMs(runs, [&] { dbm->authenticateUser(QStringLiteral("bench"), password); });
-    out << "pbkdf2Sha256, 210000 iterations:  " << QString::number(bare, 'f', 1) << " ms (median of " << runs
-        << ")\n";
-    out << "authenticateUser, success:        " << QString::number(signIn, 'f', 1) << " ms\n";
-    out << "ratio sign-in / bare derivation:  " << QString::number(signIn / bare, 'f', 3)
-        << " (target <= 1.1)\n";
+    const Paired signIn = interleave(
+        15,
+        [&] {
+            unsigned char key[32];
+            PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+                              reinterpret_cast<const unsigned char *>(salt.constData()), int(salt.size()),
+                              kPasswordHashIterations, EVP_sha256(), sizeof key, key);
+        },
+        [&] { dbm->authenticateUser(QStringLiteral("bench"), password); });
+    report.compare(QStringLiteral("authenticateUser, success"),
+                   QStringLiteral("bare PKCS5_PBKDF2_HMAC, same salt and iterations"), signIn,
+                   Goal::ratioAtMost(1.1));
 
-    const double lockout = medianMs(3, [&] {
-        for (int i = 0; i < 5; ++i)
-            dbm->authenticateUser(QStringLiteral("bench"), QStringLiteral("wrong"));
-        db.exec(QStringLiteral(
-            "UPDATE users SET failed_attempts = 0, locked_until = '' WHERE username = 'bench'"));
-    });
-    out << "five failures up to the lock:     " << QString::number(lockout, 'f', 1) << " ms ("
-        << QString::number(lockout / signIn, 'f', 2) << " x one sign-in, target <= 5.5)\n";
+    const Paired lockout = interleave(
+        5, [&] { dbm->authenticateUser(QStringLiteral("bench"), password); },
+        [&] {
+            for (int i = 0; i < 5; ++i)
+                dbm->authenticateUser(QStringLiteral("bench"), QStringLiteral("wrong"));
+            db.exec(QStringLiteral(
+                "UPDATE users SET failed_attempts = 0, locked_until = '' WHERE username = 'bench'"));
+        });
+    report.compare(QStringLiteral("five failures up to the lock"), QStringLiteral("one successful sign-in"),
+                   lockout, Goal::ratioAtMost(5.5));
 
-    db.exec(QStringLiteral("DELETE FROM audit_logs"));
-    const int appends = 20000;
-    QElapsedTimer appendTimer;
-    appendTimer.start();
-    for (int i = 0; i < appends; ++i)
-        dbm->logAudit(QStringLiteral("BENCH_APPEND"), QStringLiteral("single append %1").arg(i));
-    const double appendMs = appendTimer.nsecsElapsed() / 1e6;
-    out << "logAudit, " << appends
-        << " single appends: " << QString::number(appendMs / appends * 1000.0, 'f', 1)
-        << " us each (target <= 1000)\n";
+    // A thousand appends a sample, each in its own transaction as a single append is.
+    const int batch = 1000;
+    int serial = 0;
+    RawStatement rawAppend(raw, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, "
+                                               "prev_hash, entry_hash) VALUES ('bench', 'RAW_APPEND', ?, "
+                                               "'2026-01-01 00:00:00', 'GENESIS', 'x')"));
+    const Paired appends =
+        perItem(interleave(
+                    5,
+                    [&] {
+                        for (int i = 0; i < batch; ++i)
+                            rawAppend.bind(1, QStringLiteral("single append %1").arg(++serial)).run();
+                    },
+                    [&] {
+                        for (int i = 0; i < batch; ++i)
+                            dbm->logAudit(QStringLiteral("BENCH_APPEND"),
+                                          QStringLiteral("single append %1").arg(++serial));
+                    }),
+                batch);
+    report.compare(QStringLiteral("logAudit, one append"), QStringLiteral("bare INSERT of the row"), appends,
+                   Goal::underMs(1.0));
 
     db.exec(QStringLiteral("DELETE FROM audit_logs"));
     fillAudit(db, 100000);
+    QSqlDatabase second = openSecondFile(secondPath);
+    fillAudit(second, 200000);
+    RawStatement rows(raw,
+                      QStringLiteral("SELECT id, created_at, actor, action, details, prev_hash, entry_hash "
+                                     "FROM audit_logs ORDER BY id"));
     int examined = 0;
-    bool valid = false;
-    const double at100k = medianMs(3, [&] { valid = dbm->verifyAuditChain(&examined); });
-    out << "verifyAuditChain at " << examined << " entries: " << QString::number(at100k, 'f', 1) << " ms"
-        << (valid ? "" : " (CHAIN BROKEN)") << " (target < 1000)\n";
-    fillAudit(db, 100000);
-    const double at200k = medianMs(3, [&] { valid = dbm->verifyAuditChain(&examined); });
-    out << "verifyAuditChain at " << examined << " entries: " << QString::number(at200k, 'f', 1) << " ms"
-        << (valid ? "" : " (CHAIN BROKEN)") << "\n";
-    out << "ratio 200k / 100k:                " << QString::number(at200k / at100k, 'f', 2)
-        << " (linear: about 2)" << Qt::endl;
+    bool valid = true;
+    const auto verify = [&](QSqlDatabase on) {
+        valid = AuditTrail(on, QString()).verifyChain(&examined) && valid;
+    };
+    const Paired at100k = interleave(
+        5,
+        [&] {
+            // The bare walk: every row read and its SHA-256 taken.
+            sqlite3_stmt *statement = nullptr;
+            sqlite3_prepare_v2(
+                raw, "SELECT created_at, actor, action, details, prev_hash FROM audit_logs ORDER BY id", -1,
+                &statement, nullptr);
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                QByteArray input;
+                for (int c = 0; c < 5; ++c)
+                    input.append(reinterpret_cast<const char *>(sqlite3_column_text(statement, c)))
+                        .append('|');
+                QCryptographicHash::hash(input, QCryptographicHash::Sha256);
+            }
+            sqlite3_finalize(statement);
+        },
+        [&] { verify(db); });
+    report.compare(QStringLiteral("verifyAuditChain, 100000 entries"),
+                   QStringLiteral("bare read and SHA-256 of the rows"), at100k, Goal::underMs(1000.0));
+    const Paired doubled = interleave(
+        5, [&] { verify(db); }, [&] { verify(second); });
+    report.compare(QStringLiteral("verifyAuditChain, 200000 entries"), QStringLiteral("the walk at 100000"),
+                   doubled, Goal::ratioBetween(1.8, 2.2));
+    if (!valid) report.note(QStringLiteral("the audit chain did not verify"));
+    second.close();
+    return valid ? 0 : 1;
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
+    nameBenchApplication();
+    Report report(QStringLiteral("security"));
     QTemporaryDir dir;
     if (!DatabaseManager::instance()->openDatabase(dir.filePath(QStringLiteral("bench.sqlite3")))) {
-        out << "cannot open a database in " << dir.path() << Qt::endl;
+        report.note(QStringLiteral("cannot open a database in ") + dir.path());
         return 1;
     }
-    run(out);
+    // The second file gets the same schema from the production open, then the first is reopened.
+    const QString second = dir.filePath(QStringLiteral("second.sqlite3"));
+    DatabaseManager::instance()->openDatabase(second);
+    DatabaseManager::instance()->openDatabase(dir.filePath(QStringLiteral("bench.sqlite3")));
+    const int failed = run(report, second);
+    QSqlDatabase::removeDatabase(QStringLiteral("bench_second"));
     DatabaseManager::instance()->closeDatabase();
-    return 0;
+    return failed ? failed : report.exitCode();
 }

@@ -1,21 +1,19 @@
-// Times what one keystroke in the students page's search box costs on a school-sized register:
-// the register read with balances, the teacher scope, the model reset and the table's column
-// sizing, drawn offscreen. Also a typed word, letter by letter, and the clearing of the box.
+// The students page on a school-sized register (2,000 learners, 60,000 fee rows), drawn
+// offscreen, against raw SQLite running the page's register statement on the same connection:
+// a refresh of the whole register, a search for a word letter by letter (each step as a search
+// the page runs once typing pauses) and the clearing of the box. A word typed in one burst must
+// read the register once, not once per letter.
 
 #include "bench/BenchSupport.h"
+#include "bench/PageBench.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/shell/StyleKit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTableView>
 #include <QTemporaryDir>
-#include <QTextStream>
-
-#include <algorithm>
-#include <vector>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -52,17 +50,17 @@ int main(int argc, char *argv[]) {
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 2000);
     const int feeRows = intArgument(argc, argv, 2, 60000);
-    QTextStream out(stdout);
+    Report report(QStringLiteral("students_page"));
 
     QTemporaryDir dir;
     auto *dbm = DatabaseManager::instance();
     if (learners < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
         !seed(dbm->database(), learners, feeRows)) {
-        out << "cannot create the bench database" << Qt::endl;
+        report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
-    const UserRecord principal = benchPrincipal();
-    dbm->setCurrentUser(principal);
+    dbm->setCurrentUser(benchPrincipal());
+    sqlite3 *raw = sqliteHandle(dbm->database());
 
     applyLightTheme(&app);
     StudentsPage page;
@@ -71,60 +69,66 @@ int main(int argc, char *argv[]) {
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
 
-    QElapsedTimer timer;
-    std::vector<double> reads;
-    for (int run = 0; run < 9; ++run) {
-        timer.start();
-        dbm->fetchStudentsForUser(principal, QString(), QStringLiteral("All Grades"),
-                                  QStringLiteral("All Streams"), QStringLiteral("All Statuses"));
-        reads.push_back(timer.nsecsElapsed() / 1e6);
-    }
+    RawStatement whole(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
+    const Paired refresh = interleave(
+        9, [&] { whole.run(); },
+        [&] {
+            page.refreshTable();
+            QApplication::processEvents();
+        });
+    report.compare(QStringLiteral("refreshTable, whole register drawn (%1 learners)")
+                       .arg(page.displayedStudents().size()),
+                   QStringLiteral("raw SQLite, the register statement"), refresh,
+                   Goal::underMs(50.0).andRatioAtMost(3.0));
 
-    std::vector<double> full;
-    for (int run = 0; run < 9; ++run) {
-        timer.start();
-        page.refreshTable();
-        QApplication::processEvents();
-        full.push_back(timer.nsecsElapsed() / 1e6);
-    }
-
-    // A word typed letter by letter: each keystroke refreshes, and the list narrows as it goes.
+    // Each step of the word as the page searches it when typing pauses.
     const QString word = QStringLiteral("Wanjiru");
-    std::vector<double> keys;
-    for (int run = 0; run < 3; ++run) {
+    RawStatement narrowed(
+        raw, registerStatement() +
+                 QStringLiteral(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR "
+                                "s.nemis_upi LIKE :search OR s.stream LIKE :search OR "
+                                "s.guardian_phone LIKE :search) ORDER BY s.admission_no ASC"));
+    Paired keys;
+    for (int round = 0; round < 3; ++round) {
         search->clear();
         QApplication::processEvents();
         for (qsizetype n = 1; n <= word.size(); ++n) {
-            timer.start();
-            search->setText(word.left(n));
-            QApplication::processEvents();
-            keys.push_back(timer.nsecsElapsed() / 1e6);
+            narrowed.bind(":search", QStringLiteral("%%1%").arg(word.left(n)));
+            sampleInTurn(
+                int(n), keys, [&] { narrowed.run(); },
+                [&] {
+                    search->setText(word.left(n));
+                    QApplication::processEvents();
+                });
         }
     }
-    const double worstKey = *std::max_element(keys.begin(), keys.end());
+    report.compare(QStringLiteral("search of \"%1\", one step").arg(word),
+                   QStringLiteral("raw SQLite, the register statement with the search"), keys,
+                   Goal::underMs(50.0).andRatioAtMost(3.0));
 
-    std::vector<double> cleared;
-    for (int run = 0; run < 5; ++run) {
+    // Back to the whole register from a one-letter search; the letter is set before the timer.
+    Paired cleared;
+    for (int round = 0; round < 5; ++round) {
         search->setText(QStringLiteral("W"));
         QApplication::processEvents();
-        timer.start();
-        search->clear();
-        QApplication::processEvents();
-        cleared.push_back(timer.nsecsElapsed() / 1e6);
+        sampleInTurn(
+            round, cleared, [&] { whole.run(); },
+            [&] {
+                search->clear();
+                QApplication::processEvents();
+            });
     }
+    report.compare(QStringLiteral("clearing a one-letter search"),
+                   QStringLiteral("raw SQLite, the register statement"), cleared,
+                   Goal::underMs(50.0).andRatioAtMost(3.0));
 
-    out << "school: " << learners << " learners, " << feeRows << " fee rows; page lists "
-        << page.displayedStudents().size() << Qt::endl;
-    out << "register read alone (fetchStudentsForUser): median " << QString::number(medianMs(reads), 'f', 2)
-        << " ms" << Qt::endl;
-    out << "refreshTable, whole register drawn: median " << QString::number(medianMs(full), 'f', 2)
-        << " ms over 9 runs" << Qt::endl;
-    out << "one keystroke of \"" << word << "\": median " << QString::number(medianMs(keys), 'f', 2)
-        << " ms, worst " << QString::number(worstKey, 'f', 2) << " ms over " << keys.size() << " keystrokes"
-        << Qt::endl;
-    out << "clearing the search (back to the whole register): median "
-        << QString::number(medianMs(cleared), 'f', 2)
-        << " ms (a keystroke under about 100 ms feels immediate)" << Qt::endl;
+    // The word typed key by key in one burst must read the register once, not once a key.
+    search->clear();
+    QApplication::processEvents();
+    const double reads = readsForTypedBurst(search, dbm->database(), word,
+                                            [&] { return page.displayedStudents().size() < learners; });
+    report.value(QStringLiteral("register reads for \"%1\" typed in one burst").arg(word), reads,
+                 QStringLiteral("reads"), 1.0);
     dbm->closeDatabase();
-    return 0;
+    return report.exitCode();
 }

@@ -1,19 +1,23 @@
-// Vault write and open time and peak memory for a 50 MB and a 200 MB payload. Each size runs
-// in a child process of its own so that its peak resident size is its own; the fixed cost is
-// one key derivation per write and per open, the rest should grow with the data.
+// Vault write and open time and peak memory for a 50 MB and a 200 MB payload, against bare
+// OpenSSL doing the same work (the key derivation, then AES-256-GCM sealing and opening the
+// payload). Each sample runs in a child process of its own, so that its peak resident size is
+// its own; the sizes take turns, seven samples each. The fixed cost is one key derivation per
+// write and per open, the rest should grow with the data.
 
+#include "bench/BenchSupport.h"
 #include "core/security/Vault.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTextStream>
+
+#include <openssl/evp.h>
 
 #include <sys/resource.h>
 
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
 
@@ -23,14 +27,46 @@ long peakRssKb() {
     return usage.ru_maxrss;
 }
 
+// What the vault is made of, called directly: the derivation at the vault's cost, then the
+// payload sealed and opened in one pass each.
+bool bareOpenSsl(const QByteArray &payload) {
+    const QByteArray password("bench password");
+    unsigned char salt[16] = {1, 2, 3}, key[32], iv[12] = {4, 5, 6}, tag[16];
+    QByteArray sealed(payload.size() + 16, Qt::Uninitialized), opened(payload.size() + 16, Qt::Uninitialized);
+    bool ok = true;
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        ok = PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), salt, sizeof salt, 210000,
+                               EVP_sha256(), sizeof key, key) == 1;
+        EVP_CIPHER_CTX *context = EVP_CIPHER_CTX_new();
+        int length = 0;
+        const bool encrypt = pass == 0;
+        const QByteArray &input = encrypt ? payload : sealed;
+        QByteArray &output = encrypt ? sealed : opened;
+        ok = ok && EVP_CipherInit_ex(context, EVP_aes_256_gcm(), nullptr, key, iv, encrypt ? 1 : 0) == 1;
+        if (!encrypt) EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_SET_TAG, sizeof tag, tag);
+        ok = ok && EVP_CipherUpdate(context, reinterpret_cast<unsigned char *>(output.data()), &length,
+                                    reinterpret_cast<const unsigned char *>(input.constData()),
+                                    int(payload.size())) == 1;
+        ok = ok && EVP_CipherFinal_ex(context, reinterpret_cast<unsigned char *>(output.data()) + length,
+                                      &length) == 1;
+        if (encrypt) EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, sizeof tag, tag);
+        EVP_CIPHER_CTX_free(context);
+    }
+    return ok && opened.left(payload.size()) == payload;
+}
+
+// One sample: "<vault ms> <bare ms> <peak kB after the vault> <baseline kB>" on standard output.
 int runOne(int megabytes) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.qlabackup"));
     const long baselineKb = peakRssKb();
 
+    // The payload is let go before the open, as a restore that reads a vault written earlier
+    // holds only what it opens.
     QByteArray digest;
-    double writeMs = 0;
+    double vaultMs = 0;
+    QString error;
     {
         QByteArray payload(qsizetype(megabytes) * 1024 * 1024, Qt::Uninitialized);
         for (qsizetype i = 0; i < payload.size(); ++i)
@@ -38,54 +74,50 @@ int runOne(int megabytes) {
         digest = QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
         VaultHeader header;
         header.school_name = QStringLiteral("Bench School");
-        QElapsedTimer timer;
-        timer.start();
-        QString error;
-        if (!writeEncryptedVault(payload, header, path, QStringLiteral("bench password"), &error)) {
+        bool written = false;
+        vaultMs += elapsedMs([&] {
+            written = writeEncryptedVault(payload, header, path, QStringLiteral("bench password"), &error);
+        });
+        if (!written) {
             out << "write failed: " << error << Qt::endl;
             return 1;
         }
-        writeMs = timer.nsecsElapsed() / 1e6;
     }
+    {
+        QByteArray opened;
+        vaultMs += elapsedMs(
+            [&] { openEncryptedVault(path, QStringLiteral("bench password"), &opened, nullptr, &error); });
+        if (QCryptographicHash::hash(opened, QCryptographicHash::Sha256) != digest) {
+            out << "open failed: " << error << Qt::endl;
+            return 1;
+        }
+    }
+    const long peakKb = peakRssKb();
 
-    QElapsedTimer timer;
-    timer.start();
-    QByteArray opened;
-    QString error;
-    if (!openEncryptedVault(path, QStringLiteral("bench password"), &opened, nullptr, &error)) {
-        out << "open failed: " << error << Qt::endl;
-        return 1;
-    }
-    const double openMs = timer.nsecsElapsed() / 1e6;
-    if (QCryptographicHash::hash(opened, QCryptographicHash::Sha256) != digest) {
-        out << "payload differs after the round trip" << Qt::endl;
-        return 1;
-    }
-    out << writeMs << ' ' << openMs << ' ' << peakRssKb() << ' ' << baselineKb << Qt::endl;
+    QByteArray payload(qsizetype(megabytes) * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        payload[i] = char((i * 131) ^ (i >> 13));
+    bool bareOk = false;
+    const double bareMs = elapsedMs([&] { bareOk = bareOpenSsl(payload); });
+    if (!bareOk) return 1;
+    out << vaultMs << ' ' << bareMs << ' ' << peakKb << ' ' << baselineKb << Qt::endl;
     return 0;
 }
 
-struct Figures {
-    double writeMs = 0, openMs = 0;
+struct Sample {
+    double vaultMs = 0, bareMs = 0;
     long peakKb = 0, baselineKb = 0;
 };
 
-bool measure(int megabytes, Figures *figures) {
+bool measure(int megabytes, Sample *sample) {
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--size"), QString::number(megabytes)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-        QTextStream(stdout) << "run of " << megabytes << " MB failed: " << child.readAllStandardOutput()
-                            << Qt::endl;
-        return false;
-    }
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) return false;
     const QStringList fields =
         QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
     if (fields.size() != 4) return false;
-    figures->writeMs = fields[0].toDouble();
-    figures->openMs = fields[1].toDouble();
-    figures->peakKb = fields[2].toLong();
-    figures->baselineKb = fields[3].toLong();
+    *sample = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLong(), fields[3].toLong()};
     return true;
 }
 
@@ -95,22 +127,38 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--size") == 0) return runOne(QByteArray(argv[2]).toInt());
 
-    QTextStream out(stdout);
+    Report report(QStringLiteral("vault"));
     const int sizes[] = {50, 200};
-    Figures figures[2];
-    for (int i = 0; i < 2; ++i) {
-        if (!measure(sizes[i], &figures[i])) return 1;
-        const Figures &f = figures[i];
-        const double payloadKb = sizes[i] * 1024.0;
-        out << sizes[i] << " MB: write " << QString::number(f.writeMs, 'f', 0) << " ms, open "
-            << QString::number(f.openMs, 'f', 0) << " ms, peak memory " << f.peakKb / 1024 << " MB ("
-            << QString::number(f.peakKb / payloadKb, 'f', 2) << " x payload; "
-            << QString::number((f.peakKb - f.baselineKb) / payloadKb, 'f', 2)
-            << " x above the process baseline; target <= 3.5)\n";
+    Paired bySize[2];
+    double worstPeak[2] = {0, 0};
+    bool failed = false;
+    const auto sampleSize = [&](int index) {
+        Sample sample;
+        if (failed || !measure(sizes[index], &sample)) {
+            failed = true;
+            return;
+        }
+        bySize[index].path.ms.push_back(sample.vaultMs);
+        bySize[index].anchor.ms.push_back(sample.bareMs);
+        worstPeak[index] = std::max(worstPeak[index], sample.peakKb / (sizes[index] * 1024.0));
+    };
+    // The sizes take turns going first, as interleave() takes a path and its anchor.
+    for (int round = 0; round < 7; ++round)
+        inTurn(
+            round, [&] { sampleSize(0); }, [&] { sampleSize(1); });
+    if (failed) {
+        report.note(QStringLiteral("a run of the vault failed"));
+        return 1;
     }
-    const double small = figures[0].writeMs + figures[0].openMs;
-    const double large = figures[1].writeMs + figures[1].openMs;
-    out << "time 200 MB / 50 MB: " << QString::number(large / small, 'f', 2) << " (target <= 4.5)"
-        << Qt::endl;
-    return 0;
+    for (int i = 0; i < 2; ++i) {
+        report.compare(QStringLiteral("vault write and open, %1 MB").arg(sizes[i]),
+                       QStringLiteral("bare OpenSSL: derivation, AES-256-GCM seal and open"), bySize[i],
+                       Goal::none());
+        report.value(QStringLiteral("peak memory, %1 MB, worst of 7").arg(sizes[i]), worstPeak[i],
+                     QStringLiteral("x payload"), 3.5);
+    }
+    const Paired growth{bySize[0].path, bySize[1].path};
+    report.compare(QStringLiteral("vault time, 200 MB"), QStringLiteral("vault time, 50 MB"), growth,
+                   Goal::ratioAtMost(4.5));
+    return report.exitCode();
 }

@@ -1,6 +1,8 @@
 #include "core/academics/AssessmentStore.h"
 
+#include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/SqliteHandle.h"
 #include "core/learners/StudentStore.h"
 #include "core/util/Csv.h"
 
@@ -8,6 +10,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <optional>
 
 namespace quellora {
 
@@ -84,6 +87,10 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         ++result.skipped;
         result.messages << QStringLiteral("Row %1: invalid subject or score (0-100).").arg(row);
     };
+    // Each mark is still its own transaction with its own audit entry; only the statements are
+    // prepared once for the whole file.
+    AuditedChangeRunner inserts(m_db, audit(), insertStatement());
+    std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
     // False when the database itself failed and the import must stop there.
     const auto store = [&](int row, const StudentRecord &learner, const QString &subject, double score,
                            const QString &remark) {
@@ -99,7 +106,7 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
         mark.teacher_remarks = remark;
         QString error;
         bool fault = false;
-        if (writeAssessment(mark, &error, &fault)) {
+        if (writeAssessment(mark, &error, &fault, &inserts)) {
             ++result.imported;
             return true;
         }
@@ -171,6 +178,8 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
 
+    // The closing entry's commit folds the log the import left.
+    bulk.reset();
     audit().append(QStringLiteral("MARKS_CSV_IMPORT"),
                    QStringLiteral("Imported %1 assessment mark(s), skipped %2")
                        .arg(result.imported)

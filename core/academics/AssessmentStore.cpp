@@ -20,6 +20,126 @@ bool termFilterSet(const QString &term) {
     return !term.isEmpty() && term != QLatin1String("All Terms");
 }
 
+const QLatin1String
+    kInsertMark("INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
+                "exam_type, score, rubric_level, points, points_real, competency_summary, "
+                "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+const char *const kMarkColumns =
+    "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, a.rubric_level, "
+    "a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
+    "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real";
+
+const char *const kMarkSource = " FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1";
+
+// The id settles marks that share a learner and a subject (one per term or exam), so that
+// a page read on its own meets the same order as the whole list.
+const char *const kMarkOrder = " ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC";
+
+// The learner's columns a listed mark carries.
+struct MarkLearner {
+    QString name, admissionNo, grade, curriculumId;
+
+    static MarkLearner read(const SqlQuery &query) {
+        return {query.text("full_name"), query.text("admission_no"), query.text("grade_level"),
+                query.text("learner_curriculum_id")};
+    }
+};
+
+AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, CurriculumIdMemo &curricula) {
+    AssessmentRecord r;
+    r.id = query.integer("id");
+    r.student_id = query.integer("student_id");
+    r.student_name = learner.name;
+    r.admission_no = learner.admissionNo;
+    r.grade_level = learner.grade;
+    r.subject = query.text("subject");
+    r.term = query.text("term");
+    r.academic_year = query.text("academic_year");
+    r.exam_type = query.text("exam_type");
+    r.score = query.real("score");
+    r.rubric_level = query.text("rubric_level");
+    r.points = query.integer("points");
+    r.competency_summary = query.text("competency_summary");
+    r.teacher_remarks = query.text("teacher_remarks");
+    r.assessed_at = query.text("assessed_at");
+    QString stored = query.text("curriculum_id");
+    if (stored.isEmpty()) stored = learner.curriculumId;
+    if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
+    r.curriculum_id = curricula.normalized(stored, r.grade_level);
+    r.points_real = query.real("points_real");
+    return r;
+}
+
+// The narrowing of a marks list over "assessments a JOIN students s", as SQL and the values it
+// binds. Texts a user compares without regard to case go through quellora_fold and
+// quellora_contains, which fold as QString does.
+class MarkConditions {
+public:
+    MarkConditions(const QString &grade, const QString &term, int studentId) {
+        if (gradeFilterSet(grade))
+            add(QStringLiteral(" AND s.grade_level = :grade"), QStringLiteral(":grade"), grade);
+        if (termFilterSet(term)) add(QStringLiteral(" AND a.term = :term"), QStringLiteral(":term"), term);
+        if (studentId > 0) add(QStringLiteral(" AND a.student_id = :sid"), QStringLiteral(":sid"), studentId);
+    }
+
+    // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
+    void narrowToScope(const TeacherScope &scope) {
+        QStringList reach;
+        if (!scope.grade_level.isEmpty()) {
+            reach << QStringLiteral("quellora_fold(s.grade_level) = :scope_grade");
+            m_values.append({QStringLiteral(":scope_grade"), scope.grade_level.toCaseFolded()});
+        }
+        QStringList subjects;
+        for (const QString &subject : scope.subjects) {
+            const QString placeholder = QStringLiteral(":scope_subject%1").arg(subjects.size());
+            subjects << placeholder;
+            m_values.append({placeholder, subject.toCaseFolded()});
+        }
+        if (!subjects.isEmpty())
+            reach << QStringLiteral("quellora_fold(a.subject) IN (%1)")
+                         .arg(subjects.join(QStringLiteral(", ")));
+        m_sql += reach.isEmpty() ? QStringLiteral(" AND 0")
+                                 : QStringLiteral(" AND (%1)").arg(reach.join(QStringLiteral(" OR ")));
+        m_readsMarkText = true;
+    }
+
+    // The learner's fields are searched once per learner, not once per mark.
+    void search(const QString &text) {
+        const QString needle = text.trimmed().toLower();
+        if (needle.isEmpty()) return;
+        add(QStringLiteral(" AND (a.student_id IN (SELECT id FROM students WHERE quellora_contains(:needle, "
+                           "admission_no, full_name, grade_level)) OR quellora_contains(:needle, a.subject, "
+                           "a.teacher_remarks))"),
+            QStringLiteral(":needle"), needle);
+        m_readsMarkText = true;
+    }
+
+    const QString &sql() const { return m_sql; }
+    // Counting marks whose text is read (a search, a teacher's subjects) walks the marks in
+    // their stored order, a fraction of the cost of reaching each through the learner index;
+    // otherwise the planner chooses, and counts from the indexes alone.
+    QString countSource() const {
+        return m_readsMarkText ? QStringLiteral(" FROM assessments a CROSS JOIN students s ON s.id = "
+                                                "a.student_id WHERE 1=1")
+                               : QString(QLatin1String(kMarkSource));
+    }
+    void bindTo(SqlQuery &query) const {
+        for (const auto &[placeholder, value] : m_values)
+            query.bind(placeholder, value);
+    }
+
+private:
+    void add(const QString &sql, const QString &placeholder, const QVariant &value) {
+        m_sql += sql;
+        m_values.append({placeholder, value});
+    }
+
+    QString m_sql;
+    QList<std::pair<QString, QVariant>> m_values;
+    bool m_readsMarkText = false;
+};
+
 QString defaultCompetencySummary(const CurriculumDefinition &definition) {
     if (definition.coreCompetencies.isEmpty())
         return QStringLiteral("Subject Mastery & Analytical Application");
@@ -28,12 +148,17 @@ QString defaultCompetencySummary(const CurriculumDefinition &definition) {
 
 } // namespace
 
+QString AssessmentStore::insertStatement() {
+    return kInsertMark;
+}
+
 bool AssessmentStore::saveAssessment(const AssessmentRecord &record, QString *error) {
     bool fault = false;
     return writeAssessment(record, error, &fault);
 }
 
-bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault) {
+bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
+                                      AuditedChangeRunner *inserts) {
     *databaseFault = false;
     // NaN would reach SQLite as NULL and an infinite or out-of-range score would be graded
     // as if it were 0 or 100; neither is a mark anyone gave.
@@ -67,10 +192,7 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
 
     const bool isNew = record.id <= 0;
     const QString statement =
-        isNew ? QStringLiteral(
-                    "INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, "
-                    "exam_type, score, rubric_level, points, points_real, competency_summary, "
-                    "teacher_remarks, assessed_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        isNew ? QString(kInsertMark)
               : QStringLiteral(
                     "UPDATE assessments SET student_id = ?, curriculum_id = ?, subject = ?, term = ?, "
                     "academic_year = ?, exam_type = ?, score = ?, rubric_level = ?, points = ?, "
@@ -93,31 +215,28 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
         remarks.isEmpty() ? textOrEmpty(result.descriptor) : remarks,
         assessedAt.isEmpty() ? Clock::currentDate().toString(Qt::ISODate) : assessedAt};
     if (!isNew) values << record.id;
-    return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("ASSESSMENT_SAVED"),
-                            QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
+    const QString action = QStringLiteral("ASSESSMENT_SAVED");
+    const QString details = QStringLiteral("Student #%1 [%2] %3: %4 (%5)")
                                 .arg(QString::number(record.student_id), curriculumId, record.subject,
-                                     QString::number(record.score, 'g', 6), result.code),
-                            error, databaseFault);
+                                     QString::number(record.score, 'g', 6), result.code);
+    if (isNew && inserts) return inserts->run(values, action, details, error, databaseFault);
+    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
                                                           int studentId) const {
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
-    const bool byTerm = termFilterSet(term);
     const bool byStudent = studentId > 0;
 
     // A school's marks run to the hundred thousand while its learners number a few thousand:
     // the learner's columns are read once per learner and shared by that learner's marks,
     // which halves the text the driver converts on a full read.
-    struct Learner {
-        QString name, admissionNo, grade, curriculumId;
-    };
-    QHash<int, Learner> learners;
+    QHash<int, MarkLearner> learners;
     {
-        QString sql =
-            QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
-                           "COALESCE(s.curriculum_id, '') AS curriculum_id FROM students s WHERE 1=1");
+        QString sql = QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
+                                     "COALESCE(s.curriculum_id, '') AS learner_curriculum_id FROM students s "
+                                     "WHERE 1=1");
         if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
         if (byStudent) sql += QLatin1String(" AND s.id = :sid");
         SqlQuery query(m_db, sql);
@@ -125,54 +244,22 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
         if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
         if (!query.exec()) return marks;
         while (query.next())
-            learners.insert(query.integer("id"), {query.text("full_name"), query.text("admission_no"),
-                                                  query.text("grade_level"), query.text("curriculum_id")});
+            learners.insert(query.integer("id"), MarkLearner::read(query));
     }
 
-    QString sql = QStringLiteral(
-        "SELECT a.id, a.student_id, a.subject, a.term, a.academic_year, a.exam_type, a.score, "
-        "a.rubric_level, a.points, a.competency_summary, a.teacher_remarks, a.assessed_at, a.curriculum_id, "
-        "COALESCE(NULLIF(a.points_real, 0.0), CAST(a.points AS REAL)) AS points_real "
-        "FROM assessments a JOIN students s ON s.id = a.student_id WHERE 1=1");
-    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
-    if (byTerm) sql += QLatin1String(" AND a.term = :term");
-    if (byStudent) sql += QLatin1String(" AND a.student_id = :sid");
-    sql += QLatin1String(" ORDER BY s.admission_no ASC, a.subject ASC");
-
-    SqlQuery query(m_db, sql);
-    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    if (byTerm) query.bind(QStringLiteral(":term"), term);
-    if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
+    const MarkConditions conditions(grade, term, studentId);
+    SqlQuery query(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) + conditions.sql() +
+                             QLatin1String(kMarkOrder));
+    conditions.bindTo(query);
     if (!query.exec()) return marks;
 
     CurriculumIdMemo curricula;
     while (query.next()) {
-        AssessmentRecord r;
-        r.id = query.integer("id");
-        r.student_id = query.integer("student_id");
-        const auto learner = learners.constFind(r.student_id);
+        const auto learner = learners.constFind(query.integer("student_id"));
         // Nothing on this connection writes between the two reads; a mark whose learner is not
         // listed can only be one the learner filter excludes.
         if (learner == learners.constEnd()) continue;
-        r.student_name = learner->name;
-        r.admission_no = learner->admissionNo;
-        r.grade_level = learner->grade;
-        r.subject = query.text("subject");
-        r.term = query.text("term");
-        r.academic_year = query.text("academic_year");
-        r.exam_type = query.text("exam_type");
-        r.score = query.real("score");
-        r.rubric_level = query.text("rubric_level");
-        r.points = query.integer("points");
-        r.competency_summary = query.text("competency_summary");
-        r.teacher_remarks = query.text("teacher_remarks");
-        r.assessed_at = query.text("assessed_at");
-        QString stored = query.text("curriculum_id");
-        if (stored.isEmpty()) stored = learner->curriculumId;
-        if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
-        r.curriculum_id = curricula.normalized(stored, r.grade_level);
-        r.points_real = query.real("points_real");
-        marks.append(r);
+        marks.append(readMark(query, *learner, curricula));
     }
     return marks;
 }
@@ -193,6 +280,37 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecor
         return true;
     });
     return marks;
+}
+
+AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
+                                                               const AssessmentListRequest &request) const {
+    AssessmentListPage page;
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return page;
+
+    MarkConditions conditions(request.grade, request.term, request.studentId);
+    if (scope.restricted) conditions.narrowToScope(scope);
+    conditions.search(request.search);
+    SqlQuery count(m_db,
+                   QStringLiteral("SELECT COUNT(*) AS total") + conditions.countSource() + conditions.sql());
+    conditions.bindTo(count);
+    if (!count.exec() || !count.next()) return page;
+    page.total = count.integer("total");
+    if (page.total == 0 || request.limit <= 0 || request.offset >= page.total) return page;
+
+    SqlQuery rows(m_db, QLatin1String(kMarkColumns) +
+                            QStringLiteral(", s.full_name, s.admission_no, s.grade_level, "
+                                           "COALESCE(s.curriculum_id, '') AS learner_curriculum_id") +
+                            QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder) +
+                            QStringLiteral(" LIMIT :limit OFFSET :offset"));
+    conditions.bindTo(rows);
+    rows.bind(QStringLiteral(":limit"), request.limit);
+    rows.bind(QStringLiteral(":offset"), qMax(0, request.offset));
+    if (!rows.exec()) return page;
+    CurriculumIdMemo curricula;
+    while (rows.next())
+        page.marks.append(readMark(rows, MarkLearner::read(rows), curricula));
+    return page;
 }
 
 double AssessmentStore::classMeanScore(const QString &grade, const QString &stream,

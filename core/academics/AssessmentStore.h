@@ -7,6 +7,27 @@
 
 namespace quellora {
 
+class AuditedChangeRunner;
+
+// One stretch of a marks list, as the assessments page asks for it: its choosers ("All Grades",
+// "All Terms" and a student id of 0 narrow nothing), the search typed (plain text, matched
+// without regard to case in the admission number, name, grade, subject and remarks), and the
+// rows [offset, offset + limit) of the list in its order.
+struct AssessmentListRequest {
+    QString grade;
+    QString term;
+    int studentId = 0;
+    QString search;
+    int offset = 0;
+    int limit = 100;
+};
+
+struct AssessmentListPage {
+    // Every mark that passes the filters and the search, not only those of the stretch.
+    int total = 0;
+    QList<AssessmentRecord> marks;
+};
+
 // Assessment marks: each graded under its learner's curriculum when saved, listed with the
 // learner's name and grade, narrowed to a teacher's scope, imported from CSV. Each change
 // writes its audit entry in the same transaction.
@@ -20,6 +41,11 @@ public:
     // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId) const;
+    // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
+    // with the filters, the scope, the search and the paging done by the database: a page of a
+    // school's marks costs what the page shows, not what the school holds.
+    AssessmentListPage fetchAssessmentPageForUser(const UserRecord &user,
+                                                  const AssessmentListRequest &request) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
@@ -39,8 +65,12 @@ public:
                                    QString *error);
 
 private:
-    // databaseFault tells a failure of the database itself from a refusal of this mark.
-    bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault);
+    // databaseFault tells a failure of the database itself from a refusal of this mark. A new
+    // mark goes in through inserts when given (an import's statements prepared once).
+    bool writeAssessment(const AssessmentRecord &record, QString *error, bool *databaseFault,
+                         AuditedChangeRunner *inserts = nullptr);
+    // The statement a new mark goes in with.
+    static QString insertStatement();
 };
 
 } // namespace quellora

@@ -28,44 +28,62 @@ QString auditEntryHash(const QString &prevHash, const QString &createdAt, const 
 const QLatin1String kColumns("SELECT id, created_at, actor, action, details, COALESCE(prev_hash, '') AS "
                              "prev_hash, COALESCE(entry_hash, '') AS entry_hash FROM audit_logs");
 
+// Logs why an entry was not written and hands the reason on.
+bool refuseEntry(const QString &action, const QString &why, bool fault, QString *error, bool *databaseFault) {
+    qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
+    if (error) *error = why;
+    if (databaseFault) *databaseFault = fault;
+    return false;
+}
+
 } // namespace
+
+AuditAppender::AuditAppender(const QSqlDatabase &db, const AuditTrail &trail)
+    : m_actor(trail.actor()),
+      m_newest(db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
+                                  "ORDER BY id DESC LIMIT 1")),
+      m_insert(db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
+                                  "entry_hash) VALUES (?, ?, ?, ?, ?, ?)")) {}
+
+bool AuditAppender::append(const QString &action, const QString &details, QString *error,
+                           bool *databaseFault) {
+    if (databaseFault) *databaseFault = false;
+    QString reason;
+    QString prevHash = kGenesis;
+    if (!m_newest.exec(&reason))
+        return refuseEntry(action, reason, m_newest.databaseFault(), error, databaseFault);
+    if (m_newest.next()) {
+        const QString stored = m_newest.text("entry_hash").trimmed();
+        if (!stored.isEmpty()) prevHash = stored;
+    }
+    // Left running, the read would hold its statement open into the caller's commit.
+    m_newest.finish();
+
+    const QString createdAt = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString entryHash = auditEntryHash(prevHash, createdAt, m_actor, action, details);
+    m_insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
+    m_insert.add(prevHash).add(entryHash);
+    if (!m_insert.exec(&reason))
+        return refuseEntry(action, reason, m_insert.databaseFault(), error, databaseFault);
+    return true;
+}
 
 AuditTrail::AuditTrail(QSqlDatabase db, const QString &actor)
     : m_db(std::move(db)), m_actor(actor.isEmpty() ? QStringLiteral("system") : actor) {}
 
 bool AuditTrail::append(const QString &action, const QString &details, QString *error, bool *databaseFault) {
-    QString reason;
     if (databaseFault) *databaseFault = false;
-    const auto refuse = [&](const QString &why, bool fault) {
-        qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
-        if (error) *error = why;
-        if (databaseFault) *databaseFault = fault;
-        return false;
-    };
-    if (!m_db.isOpen()) return refuse(QStringLiteral("The database is not open."), true);
+    if (!m_db.isOpen())
+        return refuseEntry(action, QStringLiteral("The database is not open."), true, error, databaseFault);
 
     TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(transaction.openError(), transaction.databaseFault());
-
-    QString prevHash = kGenesis;
-    {
-        SqlQuery last(m_db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
-                                           "ORDER BY id DESC LIMIT 1"));
-        if (!last.exec(&reason)) return refuse(reason, last.databaseFault());
-        if (last.next()) {
-            const QString stored = last.text("entry_hash").trimmed();
-            if (!stored.isEmpty()) prevHash = stored;
-        }
-    }
-
-    const QString createdAt = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString entryHash = auditEntryHash(prevHash, createdAt, m_actor, action, details);
-    SqlQuery insert(m_db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, "
-                                         "prev_hash, entry_hash) VALUES (?, ?, ?, ?, ?, ?)"));
-    insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
-    insert.add(prevHash).add(entryHash);
-    if (!insert.exec(&reason)) return refuse(reason, insert.databaseFault());
-    if (!transaction.commit(&reason)) return refuse(reason, transaction.databaseFault());
+    if (!transaction.isOpen())
+        return refuseEntry(action, transaction.openError(), transaction.databaseFault(), error,
+                           databaseFault);
+    if (!AuditAppender(m_db, *this).append(action, details, error, databaseFault)) return false;
+    QString reason;
+    if (!transaction.commit(&reason))
+        return refuseEntry(action, reason, transaction.databaseFault(), error, databaseFault);
     return true;
 }
 

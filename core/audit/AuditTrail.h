@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/audit/AuditLogRecord.h"
+#include "core/database/SqlQuery.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -25,6 +26,9 @@ public:
     bool append(const QString &action, const QString &details, QString *error = nullptr,
                 bool *databaseFault = nullptr);
 
+    // The name the entries are signed with ("system" for the program itself).
+    const QString &actor() const { return m_actor; }
+
     // Walks the chain from "GENESIS"; examinedCount receives the hashed rows checked and
     // brokenId the first row whose link or hash does not hold.
     bool verifyChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
@@ -33,6 +37,24 @@ public:
 private:
     QSqlDatabase m_db;
     QString m_actor;
+};
+
+// Appends entries to the chain inside a transaction its caller holds (whose lock keeps the
+// newest entry the newest until the commit), with its two statements prepared once: a writer
+// that changes many rows one transaction at a time (an import) appends an entry for each.
+class AuditAppender {
+public:
+    AuditAppender(const QSqlDatabase &db, const AuditTrail &trail);
+
+    // As AuditTrail::append, but within the caller's transaction: a failure leaves it to the
+    // caller to roll back.
+    bool append(const QString &action, const QString &details, QString *error = nullptr,
+                bool *databaseFault = nullptr);
+
+private:
+    QString m_actor;
+    SqlQuery m_newest;
+    SqlQuery m_insert;
 };
 
 } // namespace quellora

@@ -1,32 +1,28 @@
 #include "core/database/AuditedChange.h"
 
-#include "core/database/SqlQuery.h"
-#include "core/database/TransactionGuard.h"
-
 namespace quellora {
 
-bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
-                      const QVariantList &values, const QString &action, const QString &details,
-                      QString *error, bool *databaseFault) {
+namespace {
+
+bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery &change,
+               AuditAppender &audit, const QVariantList &values, const QString &action,
+               const QString &details, QString *error, bool *databaseFault) {
     bool fault = false;
     const auto failed = [&] {
         if (databaseFault) *databaseFault = fault;
         return false;
     };
-    TransactionGuard transaction(db);
+    TransactionGuard transaction(db, prepared);
     if (!transaction.isOpen()) {
         if (error) *error = transaction.openError();
         fault = transaction.databaseFault();
         return failed();
     }
-    {
-        SqlQuery query(db, statement);
-        for (const QVariant &value : values)
-            query.add(value);
-        if (!query.exec(error)) {
-            fault = query.databaseFault();
-            return failed();
-        }
+    for (const QVariant &value : values)
+        change.add(value);
+    if (!change.exec(error)) {
+        fault = change.databaseFault();
+        return failed();
     }
     if (!audit.append(action, details, error, &fault)) return failed();
     if (!transaction.commit(error)) {
@@ -35,6 +31,25 @@ bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &s
     }
     if (databaseFault) *databaseFault = false;
     return true;
+}
+
+} // namespace
+
+bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
+                      const QVariantList &values, const QString &action, const QString &details,
+                      QString *error, bool *databaseFault) {
+    SqlQuery change(db, statement);
+    AuditAppender appender(db, audit);
+    return runChange(db, nullptr, change, appender, values, action, details, error, databaseFault);
+}
+
+AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit,
+                                         const QString &statement)
+    : m_db(db), m_transaction(db), m_change(db, statement), m_audit(db, audit) {}
+
+bool AuditedChangeRunner::run(const QVariantList &values, const QString &action, const QString &details,
+                              QString *error, bool *databaseFault) {
+    return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault);
 }
 
 } // namespace quellora

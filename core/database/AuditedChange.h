@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/audit/AuditTrail.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -16,5 +18,22 @@ namespace quellora {
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
                       QString *error, bool *databaseFault = nullptr);
+
+// The same audited change run for each of many rows (an import row by row): the statement, the
+// audit entry's and the transaction's are prepared once, and each run is still its own
+// transaction with its own audit entry, as runAuditedChange makes it.
+class AuditedChangeRunner {
+public:
+    AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit, const QString &statement);
+
+    bool run(const QVariantList &values, const QString &action, const QString &details, QString *error,
+             bool *databaseFault = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    TransactionStatements m_transaction;
+    SqlQuery m_change;
+    AuditAppender m_audit;
+};
 
 } // namespace quellora

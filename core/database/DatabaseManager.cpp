@@ -47,6 +47,10 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
           QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -16384")}) {
         if (!execStatement(db, pragma, error)) return false;
     }
+    if (!registerTextFunctions(db)) {
+        *error = QStringLiteral("The text functions of the list searches could not be added.");
+        return false;
+    }
     return true;
 }
 

@@ -407,26 +407,50 @@ bool rebuildClassesAndStreams(const QSqlDatabase &db, QString *error) {
     return true;
 }
 
+// The highest learner id the back-fill has looked at. Ids only grow (the table numbers its rows
+// with AUTOINCREMENT) and the program never stores an empty curriculum id, so only learners
+// added since, by an older version or another tool, can need one: an open with none of them
+// reads no learner at all. A file without the mark is looked at whole, once.
+const QLatin1String kBackfillMarkKey("learner_curriculum_ids_filled_through");
+
 // Gives learners of older files a curriculum id from their curriculum text and grade. The
-// ids are read first and written in one transaction; a failed commit fails the open rather
-// than leaving some learners without an id and no word of it.
+// ids are read first and written in one transaction with the new mark; a failed commit fails
+// the open rather than leaving some learners without an id and no word of it.
 bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
     const QString step = QStringLiteral("Filling in the learners' curriculum ids");
     QString reason;
+    const auto newestLearner = [&db](qint64 *newest, QString *why) {
+        SqlQuery query(db, QStringLiteral("SELECT COALESCE(MAX(id), 0) AS newest FROM students"));
+        if (!query.exec(why) || !query.next()) return false;
+        *newest = query.int64("newest");
+        return true;
+    };
+    qint64 mark = 0;
+    {
+        SqlQuery query(db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
+        query.add(kBackfillMarkKey);
+        if (!query.exec(&reason)) return fail(error, step, reason);
+        if (query.next()) mark = query.text("value").toLongLong();
+    }
+    qint64 newest = 0;
+    if (!newestLearner(&newest, &reason)) return fail(error, step, reason);
+    if (newest <= mark) return true;
+
+    TransactionGuard batch(db);
+    if (!batch.isOpen()) return fail(error, step, batch.openError());
+    // Read again under the write lock: a learner added since the first look is covered too.
+    if (!newestLearner(&newest, &reason)) return fail(error, step, reason);
     QList<std::pair<qint64, QString>> pending;
     {
-        SqlQuery select(db, QStringLiteral("SELECT id, curriculum, grade_level FROM students "
-                                           "WHERE curriculum_id = '' OR curriculum_id IS NULL"));
+        SqlQuery select(db, QStringLiteral("SELECT id, curriculum, grade_level FROM students WHERE id > ? "
+                                           "AND (curriculum_id = '' OR curriculum_id IS NULL)"));
+        select.add(mark);
         if (!select.exec(&reason)) return fail(error, step, reason);
         const CurriculumRegistry *registry = CurriculumRegistry::instance();
         while (select.next())
             pending.append({select.int64("id"), registry->normalizeCurriculumId(select.text("curriculum"),
                                                                                 select.text("grade_level"))});
     }
-    if (pending.isEmpty()) return true;
-
-    TransactionGuard batch(db);
-    if (!batch.isOpen()) return fail(error, step, batch.openError());
     SqlQuery update(db, QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
     // A learner whose row refuses the update keeps an empty id, which reads as the default
     // curriculum; only the database itself failing stops the open.
@@ -434,6 +458,10 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
         update.add(curriculumId).add(learnerId);
         if (!update.exec(&reason) && update.databaseFault()) return fail(error, step, reason);
     }
+    SqlQuery remember(db, QStringLiteral("INSERT INTO school_settings (key, value) VALUES (?, ?) "
+                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
+    remember.add(kBackfillMarkKey).add(QString::number(newest));
+    if (!remember.exec(&reason)) return fail(error, step, reason);
     if (!batch.commit(&reason)) return fail(error, step, reason);
     return true;
 }

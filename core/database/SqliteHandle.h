@@ -11,4 +11,48 @@ bool sqliteInTransaction(const QSqlDatabase &db);
 // a read-only mount): SQLite then opens it read-only without a word, and every save would fail.
 bool sqliteIsReadOnly(const QSqlDatabase &db);
 
+// Teaches the connection the text functions the list readers filter with, so that a search
+// run in SQL matches exactly what QString's case-insensitive comparison matches (SQLite's own
+// LIKE and NOCASE fold only ASCII letters):
+//   quellora_contains(needle, field, ...)  1 when any field contains the needle
+//   quellora_fold(text)                    the text case-folded, for equality with folded values
+// False when the connection is not an open SQLite one.
+bool registerTextFunctions(const QSqlDatabase &db);
+
+// For a writer that commits one small transaction for each row of a long list (an import):
+// while it lives, the connection folds its write-ahead log into the file every 10,000 pages
+// instead of every 1,000. Every fold flushes the log to the disk, and at a thousand pages the
+// flush costs more than the rows written between two folds. Each row is still committed as it
+// goes; when the scope ends the next commit folds what is left.
+class SqliteBulkCommits {
+public:
+    explicit SqliteBulkCommits(const QSqlDatabase &db);
+    ~SqliteBulkCommits();
+    SqliteBulkCommits(const SqliteBulkCommits &) = delete;
+    SqliteBulkCommits &operator=(const SqliteBulkCommits &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    int m_previousPages = 0;
+};
+
+// Counts the statements the connection starts while the counter lives, for the tests and
+// benches that prove a burst of work runs a bounded number of them. One counter per
+// connection at a time; statements() is -1 when the connection is not an open SQLite one.
+class SqliteStatementCounter {
+public:
+    explicit SqliteStatementCounter(const QSqlDatabase &db);
+    ~SqliteStatementCounter();
+    SqliteStatementCounter(const SqliteStatementCounter &) = delete;
+    SqliteStatementCounter &operator=(const SqliteStatementCounter &) = delete;
+
+    int statements() const { return m_statements; }
+
+private:
+    static int count(unsigned, void *context, void *, void *);
+
+    void *m_connection = nullptr;
+    int m_statements = -1;
+};
+
 } // namespace quellora

@@ -13,11 +13,16 @@ QAtomicInteger<quint64> g_savepointSerial;
 
 } // namespace
 
+TransactionStatements::TransactionStatements(const QSqlDatabase &db)
+    : m_begin(db, QStringLiteral("BEGIN IMMEDIATE")), m_commit(db, QStringLiteral("COMMIT")),
+      m_rollback(db, QStringLiteral("ROLLBACK")) {}
+
 bool TransactionGuard::inTransaction(const QSqlDatabase &db) {
     return sqliteInTransaction(db);
 }
 
-TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {
+TransactionGuard::TransactionGuard(QSqlDatabase db, TransactionStatements *prepared)
+    : m_db(std::move(db)), m_prepared(prepared) {
     if (!m_db.isOpen()) {
         m_openError = QStringLiteral("The database is not open.");
         m_fault = true;
@@ -28,13 +33,24 @@ TransactionGuard::TransactionGuard(QSqlDatabase db) : m_db(std::move(db)) {
         m_savepoint = QStringLiteral("quellora_sp_%1").arg(++g_savepointSerial);
         statement = QStringLiteral("SAVEPOINT ") + m_savepoint;
     }
-    SqlQuery begin(m_db, statement);
-    m_open = begin.exec(&m_openError);
-    m_fault = !m_open && begin.databaseFault();
+    std::unique_ptr<SqlQuery> once;
+    SqlQuery *begin = prepared ? &prepared->m_begin : nullptr;
+    m_open = run(begin, statement, &once, &m_openError);
 }
 
 TransactionGuard::~TransactionGuard() {
     if (m_open) rollback();
+}
+
+bool TransactionGuard::run(SqlQuery *&prepared, const QString &statement, std::unique_ptr<SqlQuery> *once,
+                           QString *error) {
+    if (isNested() || !prepared) {
+        *once = std::make_unique<SqlQuery>(m_db, statement);
+        prepared = once->get();
+    }
+    const bool done = prepared->exec(error);
+    m_fault = !done && prepared->databaseFault();
+    return done;
 }
 
 bool TransactionGuard::commit(QString *error) {
@@ -43,13 +59,13 @@ bool TransactionGuard::commit(QString *error) {
         return false;
     }
     QString reason;
-    SqlQuery end(m_db,
-                 isNested() ? QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint : QStringLiteral("COMMIT"));
-    if (end.exec(&reason)) {
+    std::unique_ptr<SqlQuery> once;
+    SqlQuery *end = m_prepared ? &m_prepared->m_commit : nullptr;
+    if (run(end, isNested() ? QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint : QStringLiteral("COMMIT"),
+            &once, &reason)) {
         m_open = false;
         return true;
     }
-    m_fault = end.databaseFault();
     if (error) *error = reason;
     rollback();
     return false;
@@ -62,7 +78,10 @@ void TransactionGuard::rollback() {
         execStatement(m_db, QStringLiteral("ROLLBACK TO SAVEPOINT ") + m_savepoint);
         execStatement(m_db, QStringLiteral("RELEASE SAVEPOINT ") + m_savepoint);
     } else if (inTransaction(m_db)) {
-        execStatement(m_db, QStringLiteral("ROLLBACK"));
+        if (m_prepared)
+            m_prepared->m_rollback.exec();
+        else
+            execStatement(m_db, QStringLiteral("ROLLBACK"));
     }
 }
 

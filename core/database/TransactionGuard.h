@@ -1,9 +1,29 @@
 #pragma once
 
+#include "core/database/SqlQuery.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace quellora {
+
+// The three statements of an outermost transaction, prepared once for a writer that runs a
+// transaction for each of many rows (an import): preparing them again for every row costs as
+// much as a row's own work.
+class TransactionStatements {
+public:
+    explicit TransactionStatements(const QSqlDatabase &db);
+    TransactionStatements(const TransactionStatements &) = delete;
+    TransactionStatements &operator=(const TransactionStatements &) = delete;
+
+private:
+    friend class TransactionGuard;
+    SqlQuery m_begin;
+    SqlQuery m_commit;
+    SqlQuery m_rollback;
+};
 
 // One multi-statement change. Outside any transaction it takes the write lock at once
 // (BEGIN IMMEDIATE), so a change that reads before it writes (the audit chain's last hash,
@@ -13,7 +33,8 @@ namespace quellora {
 // leave half a change behind.
 class TransactionGuard {
 public:
-    explicit TransactionGuard(QSqlDatabase db);
+    // prepared, when given, serves an outermost transaction; a nested one is a savepoint as ever.
+    explicit TransactionGuard(QSqlDatabase db, TransactionStatements *prepared = nullptr);
     ~TransactionGuard();
     TransactionGuard(const TransactionGuard &) = delete;
     TransactionGuard &operator=(const TransactionGuard &) = delete;
@@ -33,8 +54,12 @@ public:
 
 private:
     void rollback();
+    // Runs the prepared statement given, or (nested, or none prepared) the text prepared for
+    // this one run; a failure records whether the database itself failed.
+    bool run(SqlQuery *&prepared, const QString &statement, std::unique_ptr<SqlQuery> *once, QString *error);
 
     QSqlDatabase m_db;
+    TransactionStatements *m_prepared = nullptr;
     QString m_savepoint;
     QString m_openError;
     bool m_open = false;

@@ -4,6 +4,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
@@ -12,6 +13,8 @@
 #include "core/util/Files.h"
 
 #include <QSet>
+
+#include <optional>
 
 namespace quellora {
 
@@ -87,6 +90,14 @@ private:
     FeeLockPolicy m_policy;
     CurriculumIdMemo m_curricula;
 };
+
+const QLatin1String kInsertStudent(
+    "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, pathway, "
+    "boarding_status, guardian_name, guardian_phone, guardian_email, status, created_at, enrollment_type, "
+    "previous_school, transfer_letter_no, transfer_notes, curriculum, curriculum_id, medical_conditions, "
+    "blood_group, allergies_notes, admission_date, emergency_phone, birth_cert_no, knec_assessment_no, "
+    "fee_locked) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+    "?)");
 
 QString cellOr(const QStringList &fields, qsizetype index, const QString &fallback) {
     const QString cell = fields.value(index);
@@ -168,6 +179,25 @@ QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, 
     return students;
 }
 
+QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return {};
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
+                                        "FROM students ORDER BY admission_no ASC"));
+    QList<StudentRecord> learners = readRows(query, [](const SqlQuery &q) {
+        StudentRecord r;
+        r.id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.full_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.stream = q.text("stream");
+        r.status = q.text("status");
+        return r;
+    });
+    learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
+    return learners;
+}
+
 int StudentStore::countActiveStudents() const {
     return queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'")).toInt();
 }
@@ -190,7 +220,8 @@ bool StudentStore::saveStudent(const StudentRecord &record, QString *error) {
     return writeStudent(record, error, &fault);
 }
 
-bool StudentStore::writeStudent(const StudentRecord &record, QString *error, bool *databaseFault) {
+bool StudentStore::writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
+                                AuditedChangeRunner *enrolments) {
     *databaseFault = false;
     if (record.full_name.trimmed().isEmpty())
         return refuse(error, QStringLiteral("Student name is required."));
@@ -209,15 +240,7 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     // cleared.
     const QString statement =
         isNew
-            ? QStringLiteral(
-                  "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
-                  "stream, "
-                  "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, "
-                  "created_at, enrollment_type, previous_school, transfer_letter_no, transfer_notes, "
-                  "curriculum, curriculum_id, medical_conditions, blood_group, allergies_notes, "
-                  "admission_date, emergency_phone, birth_cert_no, knec_assessment_no, fee_locked) "
-                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                  "?)")
+            ? QString(kInsertStudent)
             : QStringLiteral(
                   "UPDATE students SET admission_no = ?, full_name = ?, gender = ?, dob = ?, nemis_upi = ?, "
                   "grade_level = ?, stream = ?, pathway = ?, boarding_status = ?, guardian_name = ?, "
@@ -253,12 +276,12 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
            << trimmedOrEmpty(record.emergency_phone) << trimmedOrEmpty(record.birth_cert_no)
            << trimmedOrEmpty(record.knec_assessment_no);
     values << (isNew ? QVariant(record.fee_locked ? 1 : 0) : QVariant(record.id));
-    return runAuditedChange(
-        m_db, audit(), statement, values,
-        isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE"),
+    const QString action = isNew ? QStringLiteral("STUDENT_ENROLL") : QStringLiteral("STUDENT_UPDATE");
+    const QString details =
         QStringLiteral("%1 (%2 - %3 - %4 [%5])")
-            .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId),
-        error, databaseFault);
+            .arg(record.full_name, record.admission_no, record.grade_level, record.stream, curriculumId);
+    if (isNew && enrolments) return enrolments->run(values, action, details, error, databaseFault);
+    return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }
 
 bool StudentStore::deleteStudent(int id, QString *error) {
@@ -323,6 +346,10 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     const QString primaryName = registry->findCurriculum(primaryId).name;
     const QString today = Clock::currentDate().toString(Qt::ISODate);
 
+    // Each learner is still its own transaction with its own audit entry; only the statements
+    // are prepared once for the whole file.
+    AuditedChangeRunner enrolments(m_db, audit(), kInsertStudent);
+    std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
     const int total = int(csv.records.size());
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
@@ -382,7 +409,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
 
         QString error;
         bool fault = false;
-        if (writeStudent(learner, &error, &fault)) {
+        if (writeStudent(learner, &error, &fault, &enrolments)) {
             known.insert(normalizedCode(admission));
             ++result.imported;
         } else if (fault) {
@@ -400,6 +427,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     }
     if (progress && !result.cancelled && !result.stopped) progress(total, total);
 
+    // The closing entry's commit folds the log the import left.
+    bulk.reset();
     audit().append(
         QStringLiteral("STUDENTS_CSV_IMPORT"),
         QStringLiteral("Imported %1 learner(s), skipped %2").arg(result.imported).arg(result.skipped));

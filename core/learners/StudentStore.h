@@ -7,6 +7,8 @@
 
 namespace quellora {
 
+class AuditedChangeRunner;
+
 // The learner register: learners with their balance and fee lock computed on reading, the
 // teacher's narrowed lists, enrolment changes (each with its audit entry in the same
 // transaction), the candidate registration file and the learner import.
@@ -21,6 +23,10 @@ public:
     QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                               const QString &grade, const QString &stream,
                                               const QString &status) const;
+    // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
+    // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
+    // status): a chooser of the whole register has no use for balances.
+    QList<StudentRecord> fetchLearnerChoicesForUser(const UserRecord &user) const;
     int countActiveStudents() const;
 
     bool isStudentFeeLocked(int id) const;
@@ -46,8 +52,10 @@ public:
 
 private:
     bool mayChangeLearners(QString *error) const;
-    // databaseFault tells a failure of the database itself from a refusal of this record.
-    bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault);
+    // databaseFault tells a failure of the database itself from a refusal of this record. A new
+    // learner goes in through enrolments when given (an import's statements prepared once).
+    bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,
+                      AuditedChangeRunner *enrolments = nullptr);
 };
 
 } // namespace quellora

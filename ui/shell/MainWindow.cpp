@@ -458,7 +458,7 @@ void MainWindow::buildHeader(QWidget *content) {
 void MainWindow::buildPages() {
     dashboardPage = new DashboardPage(pageStack);
     studentsPage = new StudentsPage(pageStack);
-    assessmentsPage = new AssessmentsPage(pageStack);
+    assessmentsPage = new AssessmentsPage(pageStack, AssessmentsPage::FirstRead::WhenShown);
     financePage = new FinancePage(pageStack);
     reportStudioPage = new ReportStudioPage(pageStack);
     attendancePage = new AttendancePage(pageStack);

@@ -25,4 +25,6 @@ target_sources(quellora_ui PRIVATE
     shell/StyleKit.h
     shell/StyleKit.cpp
     shell/SystemTray.h
-    shell/SystemTray.cpp)
+    shell/SystemTray.cpp
+    shell/TypedSearch.h
+    shell/TypedSearch.cpp)

@@ -36,6 +36,8 @@ private slots:
     void loadCurriculumSettings_data();
     void loadCurriculumSettings();
     void reopenFillsMissingLearnerCurriculumIds();
+    void reopenLooksOnlyAtLearnersAddedSince_data();
+    void reopenLooksOnlyAtLearnersAddedSince();
     void leavingASandboxReloadsTheSchoolsPreferences();
 
 private:
@@ -322,6 +324,52 @@ void SelectionTest::reopenFillsMissingLearnerCurriculumIds() {
     QCOMPARE(idOf("A2"), u"kenyan_844"_s);       // then the grade naming
     QCOMPARE(idOf("A3"), u"generic"_s);          // a stored id is left alone
     QCOMPARE(idOf("A4"), u"ib_international"_s); // else the primary curriculum
+}
+
+// After one open has looked at the learners, the next looks only at those added since: a
+// learner it has seen is not read again (an id emptied behind the program's back stays empty,
+// which only a scan would mend), a learner added since is filled, and a file that lost the
+// mark is looked at whole.
+void SelectionTest::reopenLooksOnlyAtLearnersAddedSince_data() {
+    QTest::addColumn<bool>("addAnother");
+    QTest::addColumn<bool>("dropMark");
+    QTest::addColumn<QString>("seenAfter");
+    QTest::addColumn<QString>("addedAfter");
+    QTest::newRow("nobody added") << false << false << u""_s << u"<none>"_s;
+    QTest::newRow("one added") << true << false << u""_s << u"kenyan_844"_s;
+    QTest::newRow("mark lost") << true << true << u"kenyan_cbc"_s << u"kenyan_844"_s;
+}
+
+void SelectionTest::reopenLooksOnlyAtLearnersAddedSince() {
+    QFETCH(bool, addAnother);
+    QFETCH(bool, dropMark);
+    const QString insert =
+        u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+        u"stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+        u"created_at, curriculum, curriculum_id) VALUES ('%1', 'L', 'F', '2015-01-01', '', "
+        u"'%2', 'East', '', 'Day', 'G', '0700', '', '2026-01-01', '%3', '')"_s;
+    const QString path = m_database->path();
+    const auto reopen = [&path] {
+        DatabaseManager::instance()->closeDatabase();
+        return DatabaseManager::instance()->openDatabase(path);
+    };
+    QVERIFY(exec(m_database->db(), insert.arg(u"SEEN"_s, u"Grade 4"_s, u"Kenyan CBC (2-6-3-3-3)"_s)));
+    QVERIFY(reopen());
+    QVERIFY(exec(m_database->db(), u"UPDATE students SET curriculum_id = '' WHERE admission_no = 'SEEN'"_s));
+    if (addAnother) QVERIFY(exec(m_database->db(), insert.arg(u"ADDED"_s, u"Form 2"_s, u"8-4-4"_s)));
+    if (dropMark)
+        QVERIFY(exec(m_database->db(),
+                     u"DELETE FROM school_settings WHERE key = 'learner_curriculum_ids_filled_through'"_s));
+    QVERIFY(reopen());
+
+    const auto idOf = [this](const char *admission) {
+        const QVariant id =
+            scalar(m_database->db(), u"SELECT curriculum_id FROM students WHERE admission_no = '"_s +
+                                         QLatin1String(admission) + u"'"_s);
+        return id.isValid() ? id.toString() : u"<none>"_s;
+    };
+    QTEST(idOf("SEEN"), "seenAfter");
+    QTEST(idOf("ADDED"), "addedAfter");
 }
 
 void SelectionTest::leavingASandboxReloadsTheSchoolsPreferences() {

@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"
@@ -18,6 +19,37 @@ QStringList markKeys(const QList<AssessmentRecord> &marks) {
     for (const AssessmentRecord &m : marks)
         keys << QStringLiteral("%1 %2 %3").arg(m.admission_no, m.subject, QString::number(m.score));
     return keys;
+}
+
+// Every field a list row shows or acts on, so that two lists agree only when their rows do.
+QStringList markRows(const QList<AssessmentRecord> &marks) {
+    QStringList rows;
+    for (const AssessmentRecord &m : marks)
+        rows << QStringList{QString::number(m.id),
+                            m.admission_no,
+                            m.student_name,
+                            m.grade_level,
+                            m.subject,
+                            m.term,
+                            QString::number(m.score),
+                            m.curriculum_id,
+                            QString::number(m.points_real),
+                            m.teacher_remarks}
+                    .join(u'|');
+    return rows;
+}
+
+// The search as the assessments page applied it to a list read whole.
+QList<AssessmentRecord> searched(QList<AssessmentRecord> marks, const QString &search) {
+    const QString needle = search.trimmed().toLower();
+    if (needle.isEmpty()) return marks;
+    marks.removeIf([&needle](const AssessmentRecord &mark) {
+        for (const QString *field : {&mark.admission_no, &mark.student_name, &mark.grade_level, &mark.subject,
+                                     &mark.teacher_remarks})
+            if (field->contains(needle, Qt::CaseInsensitive)) return false;
+        return true;
+    });
+    return marks;
 }
 
 } // namespace
@@ -282,6 +314,89 @@ private slots:
                  (QStringList{u"A English 60"_s, u"A Mathematics 50"_s}));
         QCOMPARE(keys(userWith(QStringLiteral("Teacher"), QStringLiteral("stranger"))), QStringList());
         QCOMPARE(keys(userWith(QStringLiteral("Principal"))).size(), 4);
+    }
+
+    // The page read by the database holds the same marks in the same order as the whole list read
+    // and then filtered: every filter, every scope, every search, at every page size.
+    void pagedListMatchesTheFullRead_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("oneLearner");
+        const QStringList users = {u"principal"_s, u"homeroom"_s, u"subjects"_s, u"unbound"_s};
+        const QList<std::tuple<QString, QString, bool>> filters = {
+            {u"All Grades"_s, u"All Terms"_s, false}, {u"Grade 5"_s, u"All Terms"_s, false},
+            {u"All Grades"_s, u"Term 2"_s, false},    {u"Grade 6"_s, u"Term 1"_s, false},
+            {u"All Grades"_s, u"All Terms"_s, true},  {QString(), QString(), false}};
+        for (const QString &user : users)
+            for (const auto &[grade, term, oneLearner] : filters)
+                QTest::newRow(
+                    qPrintable(u"%1 %2 %3%4"_s.arg(user, grade, term, oneLearner ? u" one"_s : QString())))
+                    << user << grade << term << oneLearner;
+    }
+
+    void pagedListMatchesTheFullRead() {
+        QFETCH(QString, user);
+        QFETCH(QString, grade);
+        QFETCH(QString, term);
+        QFETCH(bool, oneLearner);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QList<std::tuple<QString, QString, QString>> learners = {
+            {u"ADM-10"_s, u"Élise Ñandú"_s, u"Grade 5"_s},
+            {u"ADM-2"_s, u"Amina Hassan"_s, u"Grade 5"_s},
+            {u"adm-3"_s, u"Baraka 50% Otieno"_s, u"Grade 6"_s},
+            {u"ADM-4"_s, u"Chege_Kamau"_s, u"grade 6"_s},
+            {u"ADM-5"_s, u"Dalia Wanjiru"_s, u"Grade 7"_s}};
+        QList<int> ids;
+        for (const auto &[admission, name, learnerGrade] : learners)
+            ids << addLearner(admission, name, learnerGrade);
+        QVERIFY(!ids.contains(0));
+        const QStringList subjects = {u"Mathematics"_s, u"mathematics"_s, u"English"_s,
+                                      u"ÉDUCATION physique"_s};
+        const QStringList remarks = {QString(), u"Strong work %_"_s, u"needs MATHS practice"_s,
+                                     u"très bien"_s};
+        int n = 0;
+        for (int id : ids)
+            for (const QString &subject : subjects)
+                for (const QString &markTerm : {u"Term 1"_s, u"Term 2"_s}) {
+                    AssessmentRecord mark = assessmentMark(id, subject, 40 + (n * 7) % 60, markTerm);
+                    mark.teacher_remarks = remarks.at(n++ % remarks.size());
+                    QVERIFY(dbm->saveAssessment(mark));
+                }
+        const int maths = addStaff(u"S1"_s, u"Maths Teacher"_s, u"maths"_s);
+        QVERIFY(addLesson(u"Grade 9"_s, u"Monday"_s, u"08:00"_s, u"MATHEMATICS"_s, maths));
+        QVERIFY(addLesson(u"Grade 9"_s, u"Tuesday"_s, u"08:00"_s, u"éducation PHYSIQUE"_s, maths));
+        addStaff(u"S2"_s, u"Class Teacher"_s, u"class6"_s, u"GRADE 6 (North)"_s);
+
+        const QHash<QString, UserRecord> users = {{u"principal"_s, userWith(u"Principal"_s)},
+                                                  {u"homeroom"_s, userWith(u"Teacher"_s, u"class6"_s)},
+                                                  {u"subjects"_s, userWith(u"Teacher"_s, u"maths"_s)},
+                                                  {u"unbound"_s, userWith(u"Teacher"_s, u"stranger"_s)}};
+        const UserRecord reader = users.value(user);
+        const int learnerId = oneLearner ? ids.at(2) : 0;
+        for (const QString &search : {QString(), u"  MATH "_s, u"élise"_s, u"ÉDUCATION"_s, u"%_"_s, u"6"_s,
+                                      u"adm-1"_s, u"nothing matches this"_s}) {
+            const QStringList expected =
+                markRows(searched(dbm->fetchAssessmentsForUser(reader, grade, term, learnerId), search));
+            for (int limit : {1, 3, 7, 100}) {
+                AssessmentListRequest request{grade, term, learnerId, search, 0, limit};
+                QStringList paged;
+                int total = -1;
+                do {
+                    const AssessmentListPage page =
+                        dbm->assessments().fetchAssessmentPageForUser(reader, request);
+                    total = page.total;
+                    QVERIFY(page.marks.size() <= limit);
+                    paged << markRows(page.marks);
+                    request.offset += limit;
+                } while (request.offset < total);
+                const QString context = u"search '%1', %2 a page"_s.arg(search).arg(limit);
+                QVERIFY2(total == expected.size(), qPrintable(context));
+                QVERIFY2(paged == expected, qPrintable(context));
+            }
+        }
     }
 
     void classMean() {

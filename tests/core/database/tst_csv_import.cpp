@@ -388,6 +388,57 @@ private slots:
         QCOMPARE(countTableRows(scratch.db(), u"students"_s), 1);
     }
 
+    // Each row is its own transaction with its own audit entry: a row the database refuses
+    // (here a rule another program installed) is rolled back alone, the rows before and after
+    // it are kept, each with its entry, and the chain holds.
+    void aRefusedRowIsRolledBackAlone_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("learners") << u"students"_s << u"NEW.full_name = 'Refused'"_s << u"STUDENT_ENROLL"_s
+                                  << u"N-1,First\nN-2,Refused\nN-3,Third\nN-4,Refused\nN-5,Fifth\n"_s
+                                  << QStringList{u"ADM-001|Amina"_s, u"N-1|First"_s, u"N-3|Third"_s,
+                                                 u"N-5|Fifth"_s};
+        QTest::newRow("marks") << u"assessments"_s << u"NEW.subject = 'Refused'"_s << u"ASSESSMENT_SAVED"_s
+                               << u"ADM-001,Maths,50,ok\nADM-001,Refused,60,ok\nADM-001,English,70,ok\n"_s
+                                  u"ADM-001,Refused,80,ok\nADM-001,Science,90,ok\n"_s
+                               << QStringList{u"ADM-001|Maths|50|ok"_s, u"ADM-001|English|70|ok"_s,
+                                              u"ADM-001|Science|90|ok"_s};
+    }
+
+    void aRefusedRowIsRolledBackAlone() {
+        QFETCH(QString, table);
+        QFETCH(QString, rule);
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QStringList, stored);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addLearner(u"ADM-001"_s, u"Amina"_s) > 0);
+        const int entriesBefore = auditCount(action);
+        QVERIFY(
+            exec(scratch.db(), u"CREATE TEMP TRIGGER refuse_row BEFORE INSERT ON %1 WHEN %2 "
+                               u"BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"_s.arg(table, rule)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused by a rule"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"refused by a rule"_s));
+        const CsvImportResult result = table == QLatin1String("students")
+                                           ? dbm->importStudentsCsv(text)
+                                           : dbm->importAssessmentsCsv(text, QString(), QString(), QString());
+        QCOMPARE(result.imported, 3);
+        QCOMPARE(result.skipped, 2);
+        QVERIFY(!result.stopped);
+        QCOMPARE(result.messages.size(), 2);
+        QVERIFY2(result.messages.first().startsWith(u"Row 2 ("_s), qPrintable(result.messages.first()));
+        QVERIFY2(result.messages.last().contains(u"refused by a rule"_s), qPrintable(result.messages.last()));
+        QCOMPARE(table == QLatin1String("students") ? register_(scratch.db()) : storedMarks(scratch.db()),
+                 stored);
+        QCOMPARE(auditCount(action), entriesBefore + 3);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+
     // Progress is told as the rows go in; cancelling keeps what was imported and says so.
     void importCanBeCancelled() {
         ScratchDatabase scratch;

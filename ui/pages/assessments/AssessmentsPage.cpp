@@ -1,12 +1,15 @@
 #include "ui/pages/assessments/AssessmentsPage.h"
 
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/StudentStore.h"
 #include "ui/pages/assessments/AssessmentTableModel.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
 #include "ui/shell/Prompts.h"
 #include "ui/shell/StyleKit.h"
+#include "ui/shell/TypedSearch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -28,16 +32,14 @@ QPushButton *makeToolButton(const QString &text, const QString &styleClass, QWid
     return button;
 }
 
-// Compared without folding copies of every field: a search runs over every mark of the school.
-bool markMatches(const AssessmentRecord &mark, const QString &needle) {
-    const auto has = [&needle](const QString &field) { return field.contains(needle, Qt::CaseInsensitive); };
-    return has(mark.admission_no) || has(mark.student_name) || has(mark.grade_level) || has(mark.subject) ||
-           has(mark.teacher_remarks);
-}
+// The marks are read a block at a time, a block being the largest page the page-size chooser
+// offers; every smaller size divides it, so a page never straddles two blocks and turning pages
+// within a block, or changing the page size back to the first page, reads nothing.
+constexpr int kBlockRows = 100;
 
 } // namespace
 
-AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
+AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -92,7 +94,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
     m_search->setPlaceholderText(
         QStringLiteral("Search by student name, admission no, subject or remarks..."));
     m_search->setClearButtonEnabled(true);
-    connect(m_search, &QLineEdit::textChanged, this, &AssessmentsPage::onSearchOrFilterChanged);
+    m_searchDelay = searchWhenTypingPauses(m_search, this, [this] { onSearchOrFilterChanged(); });
 
     m_gradeFilter = new QComboBox(this);
     m_gradeFilter->setObjectName(QStringLiteral("gradeFilter"));
@@ -170,10 +172,22 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
         {m_summary, pageSizeField, m_firstButton, m_prevButton, m_pageLabel, m_nextButton, m_lastButton},
         this, 8, 6));
 
-    refreshTable();
+    if (firstRead == FirstRead::AtConstruction) refreshTable();
 }
 
 AssessmentsPage::~AssessmentsPage() = default;
+
+void AssessmentsPage::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    // Queued, so that a main window that refreshes the page right after showing it reads once.
+    if (!m_read)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_read) refreshTable();
+            },
+            Qt::QueuedConnection);
+}
 
 QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) {
     auto *field = new QWidget(this);
@@ -192,38 +206,63 @@ void AssessmentsPage::refreshTable() {
 
 void AssessmentsPage::reloadLearnerFilter() {
     DatabaseManager *dbm = DatabaseManager::instance();
+    QList<std::pair<int, QString>> choices;
+    for (const StudentRecord &learner : dbm->learners().fetchLearnerChoicesForUser(dbm->currentUser()))
+        choices.append({learner.id, QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no)});
+    // Refilled only when the register changed: a chooser of a school's learners takes longer
+    // to fill than the marks take to read.
+    if (choices == m_learnerChoices && m_learnerFilter->count() == choices.size() + 1) return;
+    m_learnerChoices = choices;
+
     const int remembered = m_learnerFilter->currentData().toInt();
     const QSignalBlocker blocker(m_learnerFilter);
     m_learnerFilter->clear();
     m_learnerFilter->addItem(QStringLiteral("All Learners"), 0);
     int chosen = 0;
-    for (const StudentRecord &learner :
-         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())) {
-        m_learnerFilter->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
-                                 learner.id);
-        if (remembered > 0 && learner.id == remembered) chosen = m_learnerFilter->count() - 1;
+    for (const auto &[id, label] : std::as_const(m_learnerChoices)) {
+        m_learnerFilter->addItem(label, id);
+        if (remembered > 0 && id == remembered) chosen = m_learnerFilter->count() - 1;
     }
     m_learnerFilter->setCurrentIndex(chosen);
 }
 
-void AssessmentsPage::reloadMarks() {
+void AssessmentsPage::readBlockHolding(int row) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QList<AssessmentRecord> marks =
-        dbm->fetchAssessmentsForUser(dbm->currentUser(), m_gradeFilter->currentText(),
-                                     m_termFilter->currentText(), m_learnerFilter->currentData().toInt());
-    const QString needle = m_search->text().trimmed().toLower();
-    if (!needle.isEmpty())
-        marks.removeIf([&needle](const AssessmentRecord &mark) { return !markMatches(mark, needle); });
-    m_filteredMarks = std::move(marks);
+    AssessmentListRequest request;
+    request.grade = m_gradeFilter->currentText();
+    request.term = m_termFilter->currentText();
+    request.studentId = m_learnerFilter->currentData().toInt();
+    request.search = m_search->text();
+    request.offset = qMax(0, row) / kBlockRows * kBlockRows;
+    request.limit = kBlockRows;
+    AssessmentListPage block = dbm->assessments().fetchAssessmentPageForUser(dbm->currentUser(), request);
+    m_totalRows = block.total;
+    m_blockStart = request.offset;
+    m_filteredMarks = std::move(block.marks);
+    m_read = true;
+    // The read answers whatever was typed so far.
+    m_searchDelay->stop();
+}
 
-    if (m_currentPage >= totalPages()) m_currentPage = totalPages() - 1;
+bool AssessmentsPage::blockHolds(int first, int end) const {
+    return first >= m_blockStart && end <= m_blockStart + m_filteredMarks.size();
+}
+
+void AssessmentsPage::reloadMarks() {
+    readBlockHolding(m_pageSize * m_currentPage);
+    // The list got shorter than the page shown: the last page left is shown instead.
+    if (m_currentPage >= totalPages()) {
+        m_currentPage = totalPages() - 1;
+        readBlockHolding(m_pageSize * m_currentPage);
+    }
     renderCurrentPage();
 }
 
 void AssessmentsPage::renderCurrentPage() {
     const int first = m_pageSize * m_currentPage;
     const int end = qMin(totalRows(), first + m_pageSize);
-    m_pageMarks = m_filteredMarks.mid(first, qMax(0, end - first));
+    if (!blockHolds(first, end)) readBlockHolding(first);
+    m_pageMarks = m_filteredMarks.mid(first - m_blockStart, qMax(0, end - first));
     // Resetting the model forgets the current row; the one chosen before stays chosen (the
     // last row when the page got shorter), so "Edit Selected" after a save acts on the same row.
     const QModelIndex current = m_table->currentIndex();

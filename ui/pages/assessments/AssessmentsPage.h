@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace quellora {
 
@@ -27,10 +28,16 @@ class AssessmentsPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit AssessmentsPage(QWidget *parent = nullptr);
+    // Whether the constructor reads the marks. The main window builds every page at start-up and
+    // refreshes a page as it shows it, so a page it builds waits for that (or for being shown)
+    // rather than reading a school's marks for a window that opens on another page.
+    enum class FirstRead { AtConstruction, WhenShown };
+
+    explicit AssessmentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
     ~AssessmentsPage() override;
 
-    // Fills the table, labels and paging buttons from the marks already read.
+    // Fills the table, labels and paging buttons, from the marks already read when they hold the
+    // current page, else from a read of the block of marks that does.
     void renderCurrentPage();
     void goToPage(int pageIndex);
 
@@ -46,8 +53,11 @@ public:
     void openProjectEditor();
     void deleteSelectedProject();
 
-    int totalRows() const { return int(m_filteredMarks.size()); }
+    // Every mark that passes the filters and the search, as of the last read.
+    int totalRows() const { return m_totalRows; }
     int totalPages() const { return qMax(1, (totalRows() + m_pageSize - 1) / m_pageSize); }
+    // The marks read with the current page, in list order: the block of them that holds it, which
+    // is all of them while they are no more than a block.
     const QList<AssessmentRecord> &filteredMarks() const { return m_filteredMarks; }
     const QList<AssessmentRecord> &pageMarks() const { return m_pageMarks; }
     QTableView *table() const { return m_table; }
@@ -78,8 +88,14 @@ public slots:
     void onFirstPage();
     void onLastPage();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *makeFilterField(const QString &label, QComboBox *box);
+    // Reads the block of filtered marks that holds the given row of the list.
+    void readBlockHolding(int row);
+    bool blockHolds(int first, int end) const;
     int currentTableRow() const;
     void reloadLearnerFilter();
     void reloadMarks();
@@ -94,7 +110,13 @@ private:
 
     int m_currentPage = 0;
     int m_pageSize = 20;
+    int m_totalRows = 0;
+    bool m_read = false;
+    // Where m_filteredMarks starts in the list.
+    int m_blockStart = 0;
     QList<AssessmentRecord> m_filteredMarks;
+    QList<std::pair<int, QString>> m_learnerChoices;
+    QTimer *m_searchDelay = nullptr;
     QList<AssessmentRecord> m_pageMarks;
 
     QLineEdit *m_search = nullptr;

@@ -13,6 +13,7 @@
 #include "ui/pages/students/StudentTableModel.h"
 #include "ui/shell/Prompts.h"
 #include "ui/shell/StyleKit.h"
+#include "ui/shell/TypedSearch.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -127,7 +129,7 @@ QWidget *StudentsPage::buildFilters() {
     m_statusFilter->addItems({QStringLiteral("All Statuses"), QStringLiteral("Active"),
                               QStringLiteral("Graduated"), QStringLiteral("Transferred")});
 
-    connect(m_search, &QLineEdit::textChanged, this, &StudentsPage::refreshTable);
+    m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refreshTable(); });
     connect(m_curriculumFilter, &QComboBox::currentIndexChanged, this, &StudentsPage::refreshTable);
     for (QComboBox *combo : {m_gradeFilter, m_streamFilter, m_statusFilter})
         connect(combo, &QComboBox::currentTextChanged, this, &StudentsPage::refreshTable);
@@ -172,6 +174,8 @@ void StudentsPage::refreshTable() {
                 .arg(m_titleInkDark ? QStringLiteral("#f8fafc") : QStringLiteral("#0f172a")));
     }
 
+    // This read answers whatever was typed so far.
+    m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
     const TeacherScope scope = dbm->resolveTeacherScope(user);

@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace quellora {
 
@@ -68,6 +69,7 @@ private:
     bool m_titleInkDark = false;
     QPushButton *m_scopeBadge = nullptr;
     QLineEdit *m_search = nullptr;
+    QTimer *m_searchPause = nullptr;
     QComboBox *m_curriculumFilter = nullptr;
     QComboBox *m_gradeFilter = nullptr;
     QComboBox *m_streamFilter = nullptr;

@@ -3,6 +3,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/SqliteHandle.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 
 #include <QAbstractItemModelTester>
@@ -314,6 +315,78 @@ private slots:
         parts.search->setText(search);
         QCOMPARE(listed(page.filteredMarks()), expected);
         QCOMPARE(page.table()->model()->rowCount(), expected.size());
+    }
+
+    // A word typed letter by letter reads the marks once, when the typing pauses: the same
+    // statements as the word set at once, and none while the keys come.
+    void typedSearchReadsOnceTheTypingPauses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("a name") << "amina" << 15;
+        QTest::newRow("a subject") << "subject 0" << 30;
+        QTest::newRow("nothing") << "zzz" << 0;
+    }
+
+    void typedSearchReadsOnceTheTypingPauses() {
+        QFETCH(QString, typed);
+        QFETCH(int, rows);
+        seedMarks(45);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        int typedStatements = 0;
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            QTest::keyClicks(parts.search, typed);
+            QCOMPARE(counter.statements(), 0);
+            QCOMPARE(page.totalRows(), 45);
+            QTRY_COMPARE(page.totalRows(), rows);
+            typedStatements = counter.statements();
+        }
+        parts.search->clear();
+        QCOMPARE(page.totalRows(), 45);
+        const SqliteStatementCounter counter(m_fixture->db());
+        parts.search->setText(typed);
+        QCOMPARE(page.totalRows(), rows);
+        QVERIFY(counter.statements() > 0);
+        QCOMPARE(typedStatements, counter.statements());
+    }
+
+    // Built for the main window, the page reads nothing until it is first shown.
+    void builtForTheWindowReadsWhenFirstShown() {
+        seedMarks(25);
+        const SqliteStatementCounter counter(m_fixture->db());
+        AssessmentsPage page(nullptr, AssessmentsPage::FirstRead::WhenShown);
+        QCOMPARE(counter.statements(), 0);
+        QCOMPARE(page.table()->model()->rowCount(), 0);
+        page.show();
+        QTRY_COMPARE(page.table()->model()->rowCount(), 20);
+        QCOMPARE(partsOf(page).pageLabel->text(), QStringLiteral("Page 1 of 2"));
+        QCOMPARE(partsOf(page).summary->text(), QStringLiteral("Showing 1 to 20 of 25 assessments"));
+    }
+
+    // Turning pages and changing the page size within the marks read reads nothing more; a page
+    // beyond them reads the block that holds it.
+    void pagesReadBlockByBlock() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        for (int i = 0; i < 230; ++i)
+            addMark(amina, QStringLiteral("Subject %1").arg(i, 3, 10, QLatin1Char('0')), 50 + i % 50);
+        AssessmentsPage page;
+        const PageParts parts = partsOf(page);
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            parts.next->click();
+            parts.pageSize->setCurrentText(QStringLiteral("50"));
+            parts.next->click();
+            QCOMPARE(counter.statements(), 0);
+        }
+        QCOMPARE(page.pageMarks().first().subject, QStringLiteral("Subject 050"));
+        const SqliteStatementCounter counter(m_fixture->db());
+        parts.last->click();
+        QVERIFY(counter.statements() > 0);
+        QCOMPARE(parts.pageLabel->text(), QStringLiteral("Page 5 of 5"));
+        QCOMPARE(parts.summary->text(), QStringLiteral("Showing 201 to 230 of 230 assessments"));
+        QCOMPARE(listed(page.pageMarks()).first(), QStringLiteral("ADM-001/Subject 200"));
+        QCOMPARE(listed(page.pageMarks()).last(), QStringLiteral("ADM-001/Subject 229"));
     }
 
     void learnerFilterKeepsOrDropsItsLearner() {

@@ -2,6 +2,7 @@
 // narrowed list, the two exports, deletion and who may change the register.
 
 #include "StudentsFixture.h"
+#include "core/database/SqliteHandle.h"
 #include "support/TestFiles.h"
 #include "ui/pages/students/StudentTableModel.h"
 #include "ui/pages/students/StudentsPage.h"
@@ -218,6 +219,39 @@ private slots:
         page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->setText(search);
         QCOMPARE(admissionNumbers(page.displayedStudents()), expected);
         QCOMPARE(page.table()->model()->rowCount(), expected.size());
+    }
+
+    // A word typed letter by letter reads the register once, when the typing pauses: the same
+    // statements as the word set at once, and none while the keys come.
+    void typedSearchReadsOnceTheTypingPauses_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("a name") << u"kam"_s << QStringList{u"ADM-002"_s, u"ADM-007"_s};
+        QTest::newRow("a phone number") << u"000005"_s << QStringList{u"ADM-005"_s};
+        QTest::newRow("nobody") << u"zzz"_s << QStringList();
+    }
+
+    void typedSearchReadsOnceTheTypingPauses() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        StudentsPage page;
+        auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
+        int typedStatements = 0;
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            QTest::keyClicks(search, typed);
+            QCOMPARE(counter.statements(), 0);
+            QCOMPARE(page.displayedStudents().size(), 7);
+            QTRY_COMPARE(admissionNumbers(page.displayedStudents()), expected);
+            typedStatements = counter.statements();
+        }
+        search->clear();
+        QCOMPARE(page.displayedStudents().size(), 7);
+        const SqliteStatementCounter counter(m_fixture->db());
+        search->setText(typed);
+        QCOMPARE(admissionNumbers(page.displayedStudents()), expected);
+        QVERIFY(counter.statements() > 0);
+        QCOMPARE(typedStatements, counter.statements());
     }
 
     // A teacher sees the homeroom's stream and the grades taught, with a badge that says so.

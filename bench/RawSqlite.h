@@ -1,0 +1,93 @@
+// The anchor of the database benches: the same statement run through SQLite's own interface
+// on the program's connection (the same file, page cache and pragmas), every column of every
+// row read as text, as a reader that shows the rows would.
+#pragma once
+
+#include <QByteArray>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QString>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+namespace quellora::bench {
+
+inline sqlite3 *sqliteHandle(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+class RawStatement {
+public:
+    RawStatement(sqlite3 *db, const QString &sql) {
+        const QByteArray text = sql.toUtf8();
+        m_ok = db &&
+               sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) == SQLITE_OK;
+    }
+    ~RawStatement() { sqlite3_finalize(m_statement); }
+    RawStatement(const RawStatement &) = delete;
+    RawStatement &operator=(const RawStatement &) = delete;
+
+    bool ok() const { return m_ok; }
+
+    // Values by position (from 1) or by name (":name"); they stay bound from run to run.
+    RawStatement &bind(int index, const QString &text) {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    RawStatement &bind(int index, qint64 value) {
+        sqlite3_bind_int64(m_statement, index, value);
+        return *this;
+    }
+    RawStatement &bind(int index, double value) {
+        sqlite3_bind_double(m_statement, index, value);
+        return *this;
+    }
+    template <typename T> RawStatement &bind(const char *name, const T &value) {
+        return bind(sqlite3_bind_parameter_index(m_statement, name), value);
+    }
+
+    // Runs to the end, reading every column; the rows read, or -1 when the statement failed.
+    int run() {
+        if (!m_ok) return -1;
+        int rows = 0;
+        int code = SQLITE_ROW;
+        const int columns = sqlite3_column_count(m_statement);
+        while ((code = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            for (int column = 0; column < columns; ++column)
+                sqlite3_column_text(m_statement, column);
+            ++rows;
+        }
+        sqlite3_reset(m_statement);
+        return code == SQLITE_DONE ? rows : -1;
+    }
+
+private:
+    sqlite3_stmt *m_statement = nullptr;
+    bool m_ok = false;
+};
+
+// The register statement as the learner store runs it, every balance summed in it; a bench
+// adds its WHERE and ORDER BY.
+inline QString registerStatement() {
+    return QStringLiteral(
+        "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
+        "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
+        "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * CASE WHEN f.tx_type = 'INVOICE' THEN "
+        "1 "
+        "ELSE -1 END) FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
+        "s.enrollment_type, s.previous_school, s.transfer_letter_no, s.curriculum, s.medical_conditions, "
+        "s.emergency_phone, s.fee_locked, s.curriculum_id, s.transfer_notes, s.blood_group, "
+        "s.allergies_notes, "
+        "s.admission_date, s.birth_cert_no, s.knec_assessment_no FROM students s WHERE 1=1");
+}
+
+// Runs one statement that needs no values (a BEGIN, a COMMIT).
+inline bool rawExec(sqlite3 *db, const char *sql) {
+    return db && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+} // namespace quellora::bench
