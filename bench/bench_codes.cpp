@@ -1,67 +1,37 @@
-// QR and Code 128 codes at their largest: encoding and painting one code, against painting the
-// same rectangles with a bare QPainter, interleaved in one run. A 1,000-page batch draws a code
-// on every page, so one code must cost well under a millisecond.
+// QR and Code 128 codes at their largest on a 1200 dpi PDF page: encoding and painting one code,
+// against painting the same dark modules as bare rectangles, interleaved in one run. A 1,000-page
+// batch draws a code on every page, so one code must cost well under a millisecond.
 
+#include "bench/BenchSupport.h"
 #include "documents/codes/Code128.h"
 #include "documents/codes/QrCode.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QTextStream>
-
-#include <algorithm>
-#include <vector>
 
 using namespace quellora;
-
-namespace {
-
-double medianOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-double minOf(const std::vector<double> &samples) {
-    return *std::min_element(samples.begin(), samples.end());
-}
-
-} // namespace
+using namespace quellora::bench;
 
 int main(int argc, char *argv[]) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    preferOffscreenPlatform();
     QGuiApplication app(argc, argv);
     const QString largest(287, u'Q'); // version 12, 65 × 65 modules
     const QString receipt = QStringLiteral("RCT-2026-0001");
     constexpr int kRounds = 15;
-    constexpr int kPerRound = 200;
+    constexpr int kPerSample = 200;
 
-    // Documents are 1200 dpi PDFs: the codes are painted where they will be, on a PDF page.
     QBuffer pdf;
     pdf.open(QIODevice::WriteOnly);
     QPdfWriter writer(&pdf);
     writer.setResolution(1200);
-    const QList<QList<bool>> matrix = encodeQrCode(largest);
     QPainter painter(&writer);
-    std::vector<double> encode, paint, anchor, barcode;
-    for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < kPerRound; ++i)
-            encodeQrCode(largest);
-        encode.push_back(double(timer.nsecsElapsed()) / 1e6 / kPerRound);
+    const QList<QList<bool>> matrix = encodeQrCode(largest);
 
-        timer.restart();
-        for (int i = 0; i < kPerRound; ++i)
-            paintQrCode(&painter, QRectF(100, 100, 3000, 3000), largest, 1);
-        paint.push_back(double(timer.nsecsElapsed()) / 1e6 / kPerRound);
-
-        // The anchor: the same dark modules as bare rectangles, no encoding.
-        timer.restart();
-        for (int i = 0; i < kPerRound; ++i) {
+    // The anchor: the same dark modules as bare rectangles, no encoding.
+    const auto bareRectangles = [&] {
+        for (int i = 0; i < kPerSample; ++i) {
             painter.save();
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::black);
@@ -71,32 +41,35 @@ int main(int argc, char *argv[]) {
                     if (matrix[r][c]) painter.drawRect(QRectF(100 + (c + 1) * m, 100 + (r + 1) * m, m, m));
             painter.restore();
         }
-        anchor.push_back(double(timer.nsecsElapsed()) / 1e6 / kPerRound);
-
-        timer.restart();
-        for (int i = 0; i < kPerRound; ++i)
-            paintCode128(&painter, QRectF(100, 4000, 5000, 600), receipt);
-        barcode.push_back(double(timer.nsecsElapsed()) / 1e6 / kPerRound);
-    }
-
+    };
+    const Paired encoded = perItem(interleave(kRounds, bareRectangles,
+                                              [&] {
+                                                  for (int i = 0; i < kPerSample; ++i)
+                                                      encodeQrCode(largest);
+                                              }),
+                                   kPerSample);
+    const Paired painted =
+        perItem(interleave(kRounds, bareRectangles,
+                           [&] {
+                               for (int i = 0; i < kPerSample; ++i)
+                                   paintQrCode(&painter, QRectF(100, 100, 3000, 3000), largest, 1);
+                           }),
+                kPerSample);
+    const Paired barcode =
+        perItem(interleave(kRounds, bareRectangles,
+                           [&] {
+                               for (int i = 0; i < kPerSample; ++i)
+                                   paintCode128(&painter, QRectF(100, 4000, 5000, 600), receipt);
+                           }),
+                kPerSample);
     painter.end();
-    QTextStream out(stdout);
-    out << "QR version 12 and Code 128 on a 1200 dpi PDF page, per code (" << kRounds << " samples of "
-        << kPerRound << ")\n";
-    out << QStringLiteral("  QR encode            min %1 ms  median %2 ms\n")
-               .arg(minOf(encode), 0, 'f', 4)
-               .arg(medianOf(encode), 0, 'f', 4);
-    out << QStringLiteral("  QR encode + paint    min %1 ms  median %2 ms\n")
-               .arg(minOf(paint), 0, 'f', 4)
-               .arg(medianOf(paint), 0, 'f', 4);
-    out << QStringLiteral("  bare PDF rectangles  min %1 ms  median %2 ms  ratio %3\n")
-               .arg(minOf(anchor), 0, 'f', 4)
-               .arg(medianOf(anchor), 0, 'f', 4)
-               .arg(medianOf(paint) / medianOf(anchor), 0, 'f', 2);
-    out << QStringLiteral("  Code 128 paint       min %1 ms  median %2 ms\n")
-               .arg(minOf(barcode), 0, 'f', 4)
-               .arg(medianOf(barcode), 0, 'f', 4);
-    const bool met = medianOf(paint) < 1.0;
-    out << "  goal: a QR code (encode and paint) well under 1 ms: " << (met ? "met" : "MISSED") << '\n';
-    return 0;
+
+    Report report(QStringLiteral("codes"));
+    report.compare(QStringLiteral("QR version 12, encode"), QStringLiteral("bare PDF rectangles"), encoded,
+                   Goal::none());
+    report.compare(QStringLiteral("QR version 12, encode and paint on a PDF page"),
+                   QStringLiteral("bare PDF rectangles"), painted, Goal::underMs(1.0));
+    report.compare(QStringLiteral("Code 128 receipt number, encode and paint"),
+                   QStringLiteral("bare PDF rectangles"), barcode, Goal::none());
+    return report.exitCode();
 }
