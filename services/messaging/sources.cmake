@@ -1,0 +1,3 @@
+target_sources(quellora_services PRIVATE
+    messaging/PhoneNumber.h
+    messaging/PhoneNumber.cpp)
