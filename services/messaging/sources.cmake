@@ -1,3 +1,5 @@
 target_sources(quellora_services PRIVATE
     messaging/PhoneNumber.h
-    messaging/PhoneNumber.cpp)
+    messaging/PhoneNumber.cpp
+    messaging/OutboundGuard.h
+    messaging/OutboundGuard.cpp)
