@@ -2,4 +2,6 @@ target_sources(quellora_services PRIVATE
     messaging/PhoneNumber.h
     messaging/PhoneNumber.cpp
     messaging/OutboundGuard.h
-    messaging/OutboundGuard.cpp)
+    messaging/OutboundGuard.cpp
+    messaging/ProviderHosts.h
+    messaging/ProviderHosts.cpp)
