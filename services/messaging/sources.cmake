@@ -4,4 +4,8 @@ target_sources(quellora_services PRIVATE
     messaging/OutboundGuard.h
     messaging/OutboundGuard.cpp
     messaging/ProviderHosts.h
-    messaging/ProviderHosts.cpp)
+    messaging/ProviderHosts.cpp
+    messaging/ProviderInfo.h
+    messaging/CommunicationGatewayManager.h
+    messaging/CommunicationGatewayManager.cpp
+    messaging/ProviderCatalogues.cpp)

@@ -9,6 +9,7 @@
 #include <QTest>
 
 using namespace quellora;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -40,22 +41,22 @@ private slots:
     void isLoopbackHost_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("loopback");
-        QTest::newRow("127.0.0.1") << "127.0.0.1" << true;
-        QTest::newRow("top of 127/8") << "127.255.255.254" << true;
-        QTest::newRow("inside 127/8") << "127.5.0.201" << true;
-        QTest::newRow("IPv6 loopback") << "::1" << true;
-        QTest::newRow("IPv6 loopback written long") << "0:0:0:0:0:0:0:1" << true;
-        QTest::newRow("just above 127/8") << "128.0.0.1" << false;
-        QTest::newRow("just below 127/8") << "126.255.255.255" << false;
-        QTest::newRow("any address") << "0.0.0.0" << false;
-        QTest::newRow("IPv6 any address") << "::" << false;
-        QTest::newRow("private network") << "192.168.1.10" << false;
-        QTest::newRow("documentation network") << "203.0.113.5" << false;
-        QTest::newRow("localhost is a name") << "localhost" << false;
-        QTest::newRow("name that looks like loopback") << "127.0.0.1.example.com" << false;
-        QTest::newRow("provider host") << "api.twilio.com" << false;
-        QTest::newRow("empty") << "" << false;
-        QTest::newRow("with a port") << "127.0.0.1:8080" << false;
+        QTest::newRow("127.0.0.1") << u"127.0.0.1"_s << true;
+        QTest::newRow("top of 127/8") << u"127.255.255.254"_s << true;
+        QTest::newRow("inside 127/8") << u"127.5.0.201"_s << true;
+        QTest::newRow("IPv6 loopback") << u"::1"_s << true;
+        QTest::newRow("IPv6 loopback written long") << u"0:0:0:0:0:0:0:1"_s << true;
+        QTest::newRow("just above 127/8") << u"128.0.0.1"_s << false;
+        QTest::newRow("just below 127/8") << u"126.255.255.255"_s << false;
+        QTest::newRow("any address") << u"0.0.0.0"_s << false;
+        QTest::newRow("IPv6 any address") << u"::"_s << false;
+        QTest::newRow("private network") << u"192.168.1.10"_s << false;
+        QTest::newRow("documentation network") << u"203.0.113.5"_s << false;
+        QTest::newRow("localhost is a name") << u"localhost"_s << false;
+        QTest::newRow("name that looks like loopback") << u"127.0.0.1.example.com"_s << false;
+        QTest::newRow("provider host") << u"api.twilio.com"_s << false;
+        QTest::newRow("empty") << u""_s << false;
+        QTest::newRow("with a port") << u"127.0.0.1:8080"_s << false;
     }
 
     void isLoopbackHost() {
@@ -81,20 +82,13 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("plain, provider name") << "plain"
-                                              << "smtp.gmail.com" << true;
-        QTest::newRow("plain, localhost by name") << "plain"
-                                                  << "localhost" << true;
-        QTest::newRow("plain, outside address") << "plain"
-                                                << "203.0.113.5" << true;
-        QTest::newRow("TLS, provider name") << "tls"
-                                            << "api.mspace.co.ke" << true;
-        QTest::newRow("TLS, any address") << "tls"
-                                          << "0.0.0.0" << true;
-        QTest::newRow("plain, loopback") << "plain"
-                                         << "127.0.0.1" << false;
-        QTest::newRow("TLS, IPv6 loopback") << "tls"
-                                            << "::1" << false;
+        QTest::newRow("plain, provider name") << u"plain"_s << u"smtp.gmail.com"_s << true;
+        QTest::newRow("plain, localhost by name") << u"plain"_s << u"localhost"_s << true;
+        QTest::newRow("plain, outside address") << u"plain"_s << u"203.0.113.5"_s << true;
+        QTest::newRow("TLS, provider name") << u"tls"_s << u"api.mspace.co.ke"_s << true;
+        QTest::newRow("TLS, any address") << u"tls"_s << u"0.0.0.0"_s << true;
+        QTest::newRow("plain, loopback") << u"plain"_s << u"127.0.0.1"_s << false;
+        QTest::newRow("TLS, IPv6 loopback") << u"tls"_s << u"::1"_s << false;
     }
 
     void outsidePeerEndsTheProgram() {

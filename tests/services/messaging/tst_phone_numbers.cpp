@@ -3,6 +3,7 @@
 #include <QTest>
 
 using namespace quellora;
+using namespace Qt::StringLiterals;
 
 class PhoneNumbersTest : public QObject {
     Q_OBJECT
@@ -13,51 +14,31 @@ private slots:
     void normalisePhone_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("normalised");
-        QTest::newRow("KE local with blanks") << "0711 222 333"
-                                              << "0711222333";
-        QTest::newRow("KE international") << "+254711222333"
-                                          << "254711222333";
-        QTest::newRow("KE without plus") << "254711222333"
-                                         << "254711222333";
-        QTest::newRow("KE brackets, dashes, trailing word") << "(+254) 711-222-333 mobile"
-                                                            << "254711222333";
-        QTest::newRow("NG local with dashes") << "0803-123-4567"
-                                              << "08031234567";
-        QTest::newRow("NG international") << "+234 803 123 4567"
-                                          << "2348031234567";
-        QTest::newRow("GH international, dots") << "+233.24.123.4567"
-                                                << "233241234567";
-        QTest::newRow("GB trunk zero in brackets stays") << "+44 (0)20 7946 0958"
-                                                         << "4402079460958";
-        QTest::newRow("US punctuation") << "+1 (202) 555-0143"
-                                        << "12025550143";
-        QTest::newRow("IN international") << "+91 98765 43210"
-                                          << "919876543210";
-        QTest::newRow("FR local") << "01 23 45 67 89"
-                                  << "0123456789";
-        QTest::newRow("tabs and line breaks") << "\t0711\n222\r333 "
-                                              << "0711222333";
-        QTest::newRow("too short stays as typed") << "12"
-                                                  << "12";
-        QTest::newRow("single digit after plus") << "+7"
-                                                 << "7";
-        QTest::newRow("plus alone") << "+"
-                                    << "";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("letters only") << "call the office"
-                                      << "";
-        QTest::newRow("letters in place of digits") << "07ll 222 333"
-                                                    << "07222333";
-        QTest::newRow("two leading plus signs keep one") << "++254711222333"
-                                                         << "+254711222333";
-        QTest::newRow("plus after a digit stays") << "0711+222"
-                                                  << "0711+222";
-        QTest::newRow("plus after a letter leads") << "tel:+254711222333"
-                                                   << "254711222333";
-        QTest::newRow("full-width digits are not ASCII") << QStringLiteral("０７１１２２２３３３") << "";
-        QTest::newRow("Arabic-Indic digits are not ASCII") << QStringLiteral("٠٧١١ 222") << "222";
-        QTest::newRow("full-width plus is not a plus") << QStringLiteral("＋254711") << "254711";
+        QTest::newRow("KE local with blanks") << u"0711 222 333"_s << u"0711222333"_s;
+        QTest::newRow("KE international") << u"+254711222333"_s << u"254711222333"_s;
+        QTest::newRow("KE without plus") << u"254711222333"_s << u"254711222333"_s;
+        QTest::newRow("KE brackets, dashes, trailing word")
+            << u"(+254) 711-222-333 mobile"_s << u"254711222333"_s;
+        QTest::newRow("NG local with dashes") << u"0803-123-4567"_s << u"08031234567"_s;
+        QTest::newRow("NG international") << u"+234 803 123 4567"_s << u"2348031234567"_s;
+        QTest::newRow("GH international, dots") << u"+233.24.123.4567"_s << u"233241234567"_s;
+        QTest::newRow("GB trunk zero in brackets stays") << u"+44 (0)20 7946 0958"_s << u"4402079460958"_s;
+        QTest::newRow("US punctuation") << u"+1 (202) 555-0143"_s << u"12025550143"_s;
+        QTest::newRow("IN international") << u"+91 98765 43210"_s << u"919876543210"_s;
+        QTest::newRow("FR local") << u"01 23 45 67 89"_s << u"0123456789"_s;
+        QTest::newRow("tabs and line breaks") << u"\t0711\n222\r333 "_s << u"0711222333"_s;
+        QTest::newRow("too short stays as typed") << u"12"_s << u"12"_s;
+        QTest::newRow("single digit after plus") << u"+7"_s << u"7"_s;
+        QTest::newRow("plus alone") << u"+"_s << u""_s;
+        QTest::newRow("empty") << u""_s << u""_s;
+        QTest::newRow("letters only") << u"call the office"_s << u""_s;
+        QTest::newRow("letters in place of digits") << u"07ll 222 333"_s << u"07222333"_s;
+        QTest::newRow("two leading plus signs keep one") << u"++254711222333"_s << u"+254711222333"_s;
+        QTest::newRow("plus after a digit stays") << u"0711+222"_s << u"0711+222"_s;
+        QTest::newRow("plus after a letter leads") << u"tel:+254711222333"_s << u"254711222333"_s;
+        QTest::newRow("full-width digits are not ASCII") << QStringLiteral("０７１１２２２３３３") << u""_s;
+        QTest::newRow("Arabic-Indic digits are not ASCII") << QStringLiteral("٠٧١١ 222") << u"222"_s;
+        QTest::newRow("full-width plus is not a plus") << QStringLiteral("＋254711") << u"254711"_s;
     }
 
     void normalisePhone() {

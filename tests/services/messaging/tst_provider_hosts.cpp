@@ -6,6 +6,7 @@
 #include <QUrl>
 
 using namespace quellora;
+using namespace Qt::StringLiterals;
 using namespace quellora::test;
 
 Q_DECLARE_METATYPE(quellora::ProviderHost)
@@ -18,20 +19,20 @@ private slots:
     void hosts_data() {
         QTest::addColumn<ProviderHost>("host");
         QTest::addColumn<QString>("path");
-        QTest::newRow("MSpace SMS") << ProviderHost::MspaceSmsApi << "/smsapi/v2/sendtext";
-        QTest::newRow("MSpace WhatsApp") << ProviderHost::MspaceWhatsAppApi << "/newSMS/WhatsAppAPI";
-        QTest::newRow("MSpace e-mail API") << ProviderHost::MspaceEmailApi << "/email/api/send";
-        QTest::newRow("MSpace mail server") << ProviderHost::MspaceMailServer << "/";
-        QTest::newRow("Africa's Talking") << ProviderHost::AfricasTalkingApi << "/version1/messaging";
-        QTest::newRow("Termii") << ProviderHost::TermiiApi << "/api/sms/send";
-        QTest::newRow("Twilio") << ProviderHost::TwilioApi << "/2010-04-01/Accounts/AC12/Messages.json";
-        QTest::newRow("MSG91") << ProviderHost::Msg91Api << "/api/v5/flow/";
-        QTest::newRow("Meta Graph") << ProviderHost::MetaGraphApi << "/v19.0/12345/messages";
-        QTest::newRow("Infobip") << ProviderHost::InfobipApi << "/whatsapp/1/message/template";
-        QTest::newRow("Google mail") << ProviderHost::GoogleMailServer << "/";
-        QTest::newRow("Microsoft mail") << ProviderHost::MicrosoftMailServer << "/";
-        QTest::newRow("SendGrid mail") << ProviderHost::SendGridMailServer << "/";
-        QTest::newRow("Amazon SES mail") << ProviderHost::AmazonSesMailServer << "/";
+        QTest::newRow("MSpace SMS") << ProviderHost::MspaceSmsApi << u"/smsapi/v2/sendtext"_s;
+        QTest::newRow("MSpace WhatsApp") << ProviderHost::MspaceWhatsAppApi << u"/newSMS/WhatsAppAPI"_s;
+        QTest::newRow("MSpace e-mail API") << ProviderHost::MspaceEmailApi << u"/email/api/send"_s;
+        QTest::newRow("MSpace mail server") << ProviderHost::MspaceMailServer << u"/"_s;
+        QTest::newRow("Africa's Talking") << ProviderHost::AfricasTalkingApi << u"/version1/messaging"_s;
+        QTest::newRow("Termii") << ProviderHost::TermiiApi << u"/api/sms/send"_s;
+        QTest::newRow("Twilio") << ProviderHost::TwilioApi << u"/2010-04-01/Accounts/AC12/Messages.json"_s;
+        QTest::newRow("MSG91") << ProviderHost::Msg91Api << u"/api/v5/flow/"_s;
+        QTest::newRow("Meta Graph") << ProviderHost::MetaGraphApi << u"/v19.0/12345/messages"_s;
+        QTest::newRow("Infobip") << ProviderHost::InfobipApi << u"/whatsapp/1/message/template"_s;
+        QTest::newRow("Google mail") << ProviderHost::GoogleMailServer << u"/"_s;
+        QTest::newRow("Microsoft mail") << ProviderHost::MicrosoftMailServer << u"/"_s;
+        QTest::newRow("SendGrid mail") << ProviderHost::SendGridMailServer << u"/"_s;
+        QTest::newRow("Amazon SES mail") << ProviderHost::AmazonSesMailServer << u"/"_s;
     }
 
     // Without the override each service is reached over HTTPS at a host outside this machine;
@@ -74,9 +75,9 @@ private slots:
     void defaultEndpoints_data() {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("path");
-        QTest::newRow("e-mail API") << defaultEmailApiUrl() << "/email/api/send";
-        QTest::newRow("SMS") << defaultSmsEndpoint() << "/smsapi/v2/sendtext";
-        QTest::newRow("WhatsApp") << defaultWhatsAppEndpoint() << "/newSMS/WhatsAppAPI";
+        QTest::newRow("e-mail API") << defaultEmailApiUrl() << u"/email/api/send"_s;
+        QTest::newRow("SMS") << defaultSmsEndpoint() << u"/smsapi/v2/sendtext"_s;
+        QTest::newRow("WhatsApp") << defaultWhatsAppEndpoint() << u"/newSMS/WhatsAppAPI"_s;
     }
 
     void defaultEndpoints() {

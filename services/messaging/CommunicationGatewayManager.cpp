@@ -1,0 +1,10 @@
+#include "services/messaging/CommunicationGatewayManager.h"
+
+namespace quellora {
+
+CommunicationGatewayManager *CommunicationGatewayManager::instance() {
+    static CommunicationGatewayManager manager;
+    return &manager;
+}
+
+} // namespace quellora
