@@ -6,6 +6,7 @@ target_sources(quellora_services PRIVATE
     messaging/ProviderHosts.h
     messaging/ProviderHosts.cpp
     messaging/ProviderInfo.h
+    messaging/GatewayConfig.h
     messaging/CommunicationGatewayManager.h
     messaging/CommunicationGatewayManager.cpp
     messaging/ProviderCatalogues.cpp)
