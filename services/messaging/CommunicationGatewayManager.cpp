@@ -2,6 +2,9 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
+#include "services/messaging/OutboundGuard.h"
+
+#include <QNetworkReply>
 
 namespace quellora {
 
@@ -144,6 +147,14 @@ void CommunicationGatewayManager::loadConfig() {
     m_config.region_code = detectCountryProfile();
     // Only the held record takes the recommendation: the stored empty text stays.
     if (m_config.sms_provider.isEmpty()) m_config.sms_provider = recommendedSmsProvider(m_config.region_code);
+}
+
+QNetworkReply *CommunicationGatewayManager::postRequest(QNetworkRequest request, const QByteArray &body) {
+    requirePermittedPeer(request.url().host());
+    // A provider that answers with a redirect has not taken the message, and following it
+    // would hand the key headers to whatever host it names.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return m_network.post(request, body);
 }
 
 } // namespace quellora

@@ -3,10 +3,14 @@
 #include "services/messaging/GatewayConfig.h"
 #include "services/messaging/ProviderInfo.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+
+class QNetworkReply;
 
 namespace quellora {
 
@@ -47,6 +51,12 @@ public:
     // empty code means the detected country.
     QString recommendedSmsProvider(const QString &country) const;
     QString recommendedWhatsAppProvider(const QString &country) const;
+
+    // --- the one way out: every HTTP request of the gateways is posted here, never on a
+    // network access manager of its own, so the loopback guard sees every host and no
+    // provider's redirect is followed. The reply belongs to the manager's network access
+    // manager; the caller schedules it for deletion.
+    QNetworkReply *postRequest(QNetworkRequest request, const QByteArray &body);
 
 private:
     CommunicationGatewayManager();

@@ -1,7 +1,10 @@
+#include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/OutboundGuard.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QNetworkProxy>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -13,13 +16,24 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Child mode: connects the way the gateways do and says how far it got. Even if the guard
+// Child mode: connects or posts the way the gateways do and says how far it got. Even if the guard
 // let an outside host through, the connection would end at a loopback proxy that is not
 // there, so nothing leaves the machine and no name is looked up here.
 int runConnection(const QString &mode, const QString &host, quint16 port) {
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::Socks5Proxy, QStringLiteral("127.0.0.1"), 1));
-    if (mode == QLatin1String("tls")) {
+    if (mode == QLatin1String("post")) {
+        QUrl url;
+        url.setScheme(u"https"_s);
+        url.setHost(host);
+        url.setPort(port);
+        url.setPath(u"/smsapi/v2/sendtext"_s);
+        QNetworkReply *reply =
+            CommunicationGatewayManager::instance()->postRequest(QNetworkRequest(url), "{}");
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+    } else if (mode == QLatin1String("tls")) {
         QSslSocket socket;
         connectToPeerEncrypted(socket, host, port);
         socket.waitForEncrypted(5000);
@@ -77,17 +91,24 @@ private slots:
         QVERIFY(socket.waitForConnected(5000));
     }
 
-    // The switch comes from the environment alone here: the child never sets it itself.
+    // The switch comes from the environment alone here: the child never sets it itself. Only
+    // literal addresses and "localhost" are tried, so a broken guard would not even send a
+    // name to the resolver.
     void outsidePeerEndsTheProgram_data() {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("plain, provider name") << u"plain"_s << u"smtp.gmail.com"_s << true;
+        QTest::newRow("plain, private address") << u"plain"_s << u"192.168.1.10"_s << true;
         QTest::newRow("plain, localhost by name") << u"plain"_s << u"localhost"_s << true;
         QTest::newRow("plain, outside address") << u"plain"_s << u"203.0.113.5"_s << true;
-        QTest::newRow("TLS, provider name") << u"tls"_s << u"api.mspace.co.ke"_s << true;
+        QTest::newRow("TLS, outside IPv6 address") << u"tls"_s << u"2001:db8::1"_s << true;
         QTest::newRow("TLS, any address") << u"tls"_s << u"0.0.0.0"_s << true;
+        QTest::newRow("HTTP request, IPv6 any address") << u"post"_s << u"::"_s << true;
+        QTest::newRow("HTTP request, outside address") << u"post"_s << u"198.51.100.7"_s << true;
+        QTest::newRow("HTTP request, localhost by name") << u"post"_s << u"localhost"_s << true;
         QTest::newRow("plain, loopback") << u"plain"_s << u"127.0.0.1"_s << false;
+        QTest::newRow("HTTP request, loopback") << u"post"_s << u"127.0.0.1"_s << false;
+        QTest::newRow("HTTP request, IPv6 loopback") << u"post"_s << u"::1"_s << false;
         QTest::newRow("TLS, IPv6 loopback") << u"tls"_s << u"::1"_s << false;
     }
 
