@@ -9,4 +9,6 @@ target_sources(quellora_services PRIVATE
     messaging/GatewayConfig.h
     messaging/CommunicationGatewayManager.h
     messaging/CommunicationGatewayManager.cpp
-    messaging/ProviderCatalogues.cpp)
+    messaging/ProviderCatalogues.cpp
+    messaging/SecretMask.h
+    messaging/SecretMask.cpp)
