@@ -35,7 +35,8 @@ public:
     bool saveConfig(QString *error = nullptr);
     // Reads the 24 settings into the held record and detects the country. A secret that does
     // not decrypt here (another machine's, damaged) reads as empty: that channel is then
-    // simply not configured.
+    // simply not configured. The manager runs it once, when it is made; tests run it again
+    // after setting up a file.
     void loadConfig();
 
     // --- provider catalogues for the settings page, in the order it lists them. An empty

@@ -31,6 +31,13 @@ QStringList recommendedIds(const QList<ProviderInfo> &catalogue) {
     return result;
 }
 
+// The SMS and WhatsApp catalogues as a Kenyan school sees them, or the e-mail catalogue.
+QList<ProviderInfo> catalogueNamed(const QString &channel) {
+    if (channel == "SMS"_L1) return gateways()->smsProviderCatalogue(u"KE"_s);
+    if (channel == "WHATSAPP"_L1) return gateways()->whatsAppProviderCatalogue(u"KE"_s);
+    return gateways()->emailProviderCatalogue();
+}
+
 // The school's profile as the detection reads it. "<none>" leaves the setting out.
 void setProfile(const QStringList &curricula, const QString &county, const QString &phone) {
     CurriculumRegistry::instance()->setSelectedCurricula(curricula);
@@ -242,11 +249,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, region);
         QFETCH(QString, endpointPath);
-        const QList<ProviderInfo> list = catalogue == QLatin1String("SMS")
-                                             ? gateways()->smsProviderCatalogue(QStringLiteral("KE"))
-                                         : catalogue == QLatin1String("WHATSAPP")
-                                             ? gateways()->whatsAppProviderCatalogue(QStringLiteral("KE"))
-                                             : gateways()->emailProviderCatalogue();
+        const QList<ProviderInfo> list = catalogueNamed(catalogue);
         QCOMPARE(list.size(), catalogue == QLatin1String("SMS")     ? 5
                               : catalogue == QLatin1String("EMAIL") ? 6
                                                                     : 4);
@@ -275,11 +278,7 @@ private slots:
 
         // Under the test override every address leads to the loopback fake, path unchanged.
         LoopbackProviders fake(40125);
-        const QList<ProviderInfo> faked = catalogue == QLatin1String("SMS")
-                                              ? gateways()->smsProviderCatalogue(QStringLiteral("KE"))
-                                          : catalogue == QLatin1String("WHATSAPP")
-                                              ? gateways()->whatsAppProviderCatalogue(QStringLiteral("KE"))
-                                              : gateways()->emailProviderCatalogue();
+        const QList<ProviderInfo> faked = catalogueNamed(catalogue);
         const QString endpoint = faked.at(index).endpoint;
         if (endpointPath == QLatin1String("<host>"))
             QCOMPARE(endpoint, QStringLiteral("127.0.0.1"));
