@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one test program in a sandbox of its own: private HOME and XDG folders (so the
 # default database, key file and desktop files land there), the offscreen platform,
-# a pinned locale and time zone, and no session bus or display to reach the real desktop.
+# a pinned locale and time zone, no session bus or display to reach the real desktop, and
+# messaging held to loopback peers.
 set -u
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/quellora-test.XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
@@ -17,5 +18,6 @@ export TMPDIR="$sandbox/tmp"
 export QT_QPA_PLATFORM=offscreen
 export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 LANGUAGE=en
 export TZ=Africa/Nairobi
+export QUELLORA_LOOPBACK_ONLY=1
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QUELLORA_DEMO_HARDWARE
 "$@"

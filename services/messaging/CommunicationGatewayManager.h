@@ -1,0 +1,69 @@
+#pragma once
+
+#include "services/messaging/GatewayConfig.h"
+#include "services/messaging/ProviderInfo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QObject>
+#include <QString>
+
+class QNetworkReply;
+
+namespace quellora {
+
+// All outgoing SMS, WhatsApp and e-mail of the school go through this one object. One per
+// process, GUI thread only. Its settings are read once, when it is made: a later change of
+// the settings table by other code (a restore) reaches it at the next start.
+class CommunicationGatewayManager : public QObject {
+    Q_OBJECT
+
+public:
+    static CommunicationGatewayManager *instance();
+
+    // --- gateway settings
+    // A copy of the held record, region_code included.
+    GatewayConfig config() const;
+    // Takes every field but region_code and stores them. The held record changes first, so
+    // the next send uses the new values even when storing fails. False, with the reason,
+    // when nothing was stored: a secret that cannot be encrypted on this workstation refuses
+    // the whole save, never stored in the clear.
+    bool setConfig(const GatewayConfig &config, QString *error = nullptr);
+    // Stores the held record's 24 settings in one transaction: all of them or none.
+    bool saveConfig(QString *error = nullptr);
+    // Reads the 24 settings into the held record and detects the country. A secret that does
+    // not decrypt here (another machine's, damaged) reads as empty: that channel is then
+    // simply not configured. The manager runs it once, when it is made; tests run it again
+    // after setting up a file.
+    void loadConfig();
+
+    // --- provider catalogues for the settings page, in the order it lists them. An empty
+    // country means the detected one; only the recommended flags depend on it.
+    QList<ProviderInfo> smsProviderCatalogue(const QString &country) const;
+    QList<ProviderInfo> whatsAppProviderCatalogue(const QString &country) const;
+    QList<ProviderInfo> emailProviderCatalogue() const;
+
+    // --- the school's country, from its curriculum, county and phone; "KE" when nothing
+    // tells. One of "KE", "NG", "GH", "GB", "US", "IN" and "FR".
+    QString detectCountryProfile() const;
+    // Provider ids for a country code ("TZ", "UG", "RW", "CA" and "EU" are known too); an
+    // empty code means the detected country.
+    QString recommendedSmsProvider(const QString &country) const;
+    QString recommendedWhatsAppProvider(const QString &country) const;
+
+    // --- the one way out: every HTTP request of the gateways is posted here, never on a
+    // network access manager of its own, so the loopback guard sees every host and no
+    // provider's redirect is followed. The reply belongs to the manager's network access
+    // manager; the caller schedules it for deletion.
+    QNetworkReply *postRequest(QNetworkRequest request, const QByteArray &body);
+
+private:
+    CommunicationGatewayManager();
+
+    QNetworkAccessManager m_network;
+    GatewayConfig m_config;
+};
+
+} // namespace quellora

@@ -1,0 +1,15 @@
+#include "services/messaging/PhoneNumber.h"
+
+namespace quellora {
+
+QString normalisePhone(const QString &phone) {
+    QString kept;
+    kept.reserve(phone.size());
+    // QChar::isDigit would let through other scripts' digits, which no provider reads.
+    for (const QChar c : phone)
+        if ((c >= u'0' && c <= u'9') || c == u'+') kept.append(c);
+    if (kept.startsWith(u'+')) kept.remove(0, 1);
+    return kept;
+}
+
+} // namespace quellora
