@@ -28,44 +28,68 @@ QString auditEntryHash(const QString &prevHash, const QString &createdAt, const 
 const QLatin1String kColumns("SELECT id, created_at, actor, action, details, COALESCE(prev_hash, '') AS "
                              "prev_hash, COALESCE(entry_hash, '') AS entry_hash FROM audit_logs");
 
+bool refuseEntry(const QString &action, const QString &why, bool fault, QString *error, bool *databaseFault) {
+    qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
+    if (error) *error = why;
+    if (databaseFault) *databaseFault = fault;
+    return false;
+}
+
 } // namespace
 
 AuditTrail::AuditTrail(QSqlDatabase db, const QString &actor)
     : m_db(std::move(db)), m_actor(actor.isEmpty() ? QStringLiteral("system") : actor) {}
 
 bool AuditTrail::append(const QString &action, const QString &details, QString *error, bool *databaseFault) {
-    QString reason;
     if (databaseFault) *databaseFault = false;
-    const auto refuse = [&](const QString &why, bool fault) {
-        qCWarning(lcSql).noquote() << "Audit entry" << action << "not written:" << why;
-        if (error) *error = why;
-        if (databaseFault) *databaseFault = fault;
-        return false;
-    };
-    if (!m_db.isOpen()) return refuse(QStringLiteral("The database is not open."), true);
-
     TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(transaction.openError(), transaction.databaseFault());
+    if (!transaction.isOpen())
+        return refuseEntry(action, transaction.openError(), transaction.databaseFault(), error,
+                           databaseFault);
+    if (!AuditBatch(m_db, m_actor).append(action, details, error, databaseFault)) return false;
+    QString reason;
+    if (!transaction.commit(&reason))
+        return refuseEntry(action, reason, transaction.databaseFault(), error, databaseFault);
+    return true;
+}
 
-    QString prevHash = kGenesis;
-    {
+AuditBatch::AuditBatch(QSqlDatabase db, const QString &actor)
+    : m_db(std::move(db)), m_actor(actor.isEmpty() ? QStringLiteral("system") : actor) {}
+
+AuditBatch::~AuditBatch() = default;
+
+bool AuditBatch::append(const QString &action, const QString &details, QString *error, bool *databaseFault) {
+    if (databaseFault) *databaseFault = false;
+    if (!m_db.isOpen())
+        return refuseEntry(action, QStringLiteral("The database is not open."), true, error, databaseFault);
+    if (!TransactionGuard::inTransaction(m_db))
+        return refuseEntry(action, QStringLiteral("No transaction is open."), false, error, databaseFault);
+
+    QString reason;
+    if (m_prevHash.isEmpty()) {
         SqlQuery last(m_db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
                                            "ORDER BY id DESC LIMIT 1"));
-        if (!last.exec(&reason)) return refuse(reason, last.databaseFault());
+        if (!last.exec(&reason))
+            return refuseEntry(action, reason, last.databaseFault(), error, databaseFault);
+        QString prevHash = kGenesis;
         if (last.next()) {
             const QString stored = last.text("entry_hash").trimmed();
             if (!stored.isEmpty()) prevHash = stored;
         }
+        m_prevHash = prevHash;
     }
+    if (!m_insert)
+        m_insert = std::make_unique<SqlQuery>(
+            m_db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
+                                 "entry_hash) VALUES (?, ?, ?, ?, ?, ?)"));
 
     const QString createdAt = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    const QString entryHash = auditEntryHash(prevHash, createdAt, m_actor, action, details);
-    SqlQuery insert(m_db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, "
-                                         "prev_hash, entry_hash) VALUES (?, ?, ?, ?, ?, ?)"));
-    insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
-    insert.add(prevHash).add(entryHash);
-    if (!insert.exec(&reason)) return refuse(reason, insert.databaseFault());
-    if (!transaction.commit(&reason)) return refuse(reason, transaction.databaseFault());
+    const QString entryHash = auditEntryHash(m_prevHash, createdAt, m_actor, action, details);
+    m_insert->add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
+    m_insert->add(m_prevHash).add(entryHash);
+    if (!m_insert->exec(&reason))
+        return refuseEntry(action, reason, m_insert->databaseFault(), error, databaseFault);
+    m_prevHash = entryHash;
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <memory>
+
 namespace quellora {
 
 // The hash-chained audit trail of one connection. Each entry's hash covers the previous
@@ -33,6 +35,30 @@ public:
 private:
     QSqlDatabase m_db;
     QString m_actor;
+};
+
+class SqlQuery;
+
+// Appends many entries inside one transaction the caller already holds: the newest hash is
+// read once and the insert prepared once, so a batch of thousands costs one statement per
+// entry instead of four. Each entry still chains to the one before it, exactly as appended
+// one by one. The remembered hash is only sound while the caller's transaction keeps other
+// writers out, so an append outside a transaction is refused.
+class AuditBatch {
+public:
+    AuditBatch(QSqlDatabase db, const QString &actor);
+    ~AuditBatch();
+    AuditBatch(const AuditBatch &) = delete;
+    AuditBatch &operator=(const AuditBatch &) = delete;
+
+    bool append(const QString &action, const QString &details, QString *error = nullptr,
+                bool *databaseFault = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    QString m_actor;
+    QString m_prevHash;
+    std::unique_ptr<SqlQuery> m_insert;
 };
 
 } // namespace quellora
