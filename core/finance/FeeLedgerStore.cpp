@@ -100,8 +100,6 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
     QString bookedReference;
     {
         LedgerRecorder ledger(m_db, m_actor);
-        qint64 sequence = 0;
-        if (!ledger.nextSequence(&sequence, error)) return 0;
         const SettingsStore schoolSettings = settings();
         FeeTransactionRecord row;
         row.tx_type = QStringLiteral("PAYMENT");
@@ -117,6 +115,8 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
 
         for (const BursaryAllocation &allocation : allocations) {
             if (allocation.student_id <= 0 || !allocation.amount.isPositive()) continue;
+            qint64 sequence = 0;
+            if (!ledger.nextSequence(&sequence, error)) return 0;
             row.receipt_no = ledgerDocumentNumber(QStringLiteral("BRS"), row.academic_year, sequence);
             row.student_id = allocation.student_id;
             row.amount = allocation.amount;
@@ -124,7 +124,6 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
             // whole batch: the sponsor's money is posted to all or to none.
             if (ledger.insert(row, error) != LedgerWrite::Written) return 0;
             total += allocation.amount;
-            sequence = row.id + 1;
             ++paid;
         }
     }

@@ -29,10 +29,14 @@ LedgerRecorder::LedgerRecorder(QSqlDatabase db, UserRecord actor)
       m_audit(db, m_actor.username) {}
 
 bool LedgerRecorder::nextSequence(qint64 *sequence, QString *error) {
-    const bool read = m_next.exec(error) && m_next.next();
-    if (read) *sequence = m_next.int64("next_id");
-    m_next.finish();
-    return read;
+    if (m_nextId == 0) {
+        const bool read = m_next.exec(error) && m_next.next();
+        if (read) m_nextId = m_next.int64("next_id");
+        m_next.finish();
+        if (!read) return false;
+    }
+    *sequence = m_nextId;
+    return true;
 }
 
 LedgerWrite LedgerRecorder::failure(const SqlQuery &statement) const {
@@ -87,7 +91,9 @@ LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error)
         .add(textOrEmpty(record.tx_date))
         .add(textOrEmpty(record.recorded_by));
     if (!m_insert.exec(error)) return failure(m_insert);
-    record.id = m_insert.lastInsertId().toInt();
+    const qint64 id = m_insert.lastInsertId().toLongLong();
+    record.id = int(id);
+    m_nextId = id + 1;
     return LedgerWrite::Written;
 }
 

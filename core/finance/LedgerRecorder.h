@@ -29,7 +29,9 @@ enum class LedgerWrite {
 };
 
 // Writes rows of the fee ledger inside a transaction the caller holds, each statement
-// prepared once however many rows a batch writes. One recorder serves one transaction.
+// prepared once however many rows a batch writes. One recorder serves one transaction, and
+// while it lives it is the only writer of the ledger there: it counts the ids it hands out
+// instead of asking the table again for every row.
 class LedgerRecorder {
 public:
     LedgerRecorder(QSqlDatabase db, UserRecord actor);
@@ -56,6 +58,7 @@ private:
     UserRecord m_actor;
     SqlQuery m_next;
     SqlQuery m_insert;
+    qint64 m_nextId = 0;
     AuditBatch m_audit;
 };
 
