@@ -6,6 +6,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/finance/NarrowedList.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -30,23 +31,20 @@ bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
 }
 
 QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &grade) const {
-    QString sql =
-        QStringLiteral("SELECT id, grade_level, term, academic_year, votehead, amount FROM fee_structures");
-    const bool byGrade = gradeFilterSet(grade);
-    if (byGrade) sql += QLatin1String(" WHERE grade_level = :grade");
-    sql += QLatin1String(" ORDER BY grade_level, term, votehead");
-    SqlQuery query(m_db, sql);
-    if (byGrade) query.bind(QStringLiteral(":grade"), grade);
-    return readRows(query, [](const SqlQuery &q) {
-        FeeStructureRecord r;
-        r.id = q.integer("id");
-        r.grade_level = q.text("grade_level");
-        r.term = q.text("term");
-        r.academic_year = q.text("academic_year");
-        r.votehead = q.text("votehead");
-        r.amount = q.money("amount");
-        return r;
-    });
+    return NarrowedList(
+               QStringLiteral(
+                   "SELECT id, grade_level, term, academic_year, votehead, amount FROM fee_structures"))
+        .equal("grade_level", grade, QLatin1String("All Grades"))
+        .rows(m_db, "grade_level, term, votehead", [](const SqlQuery &q) {
+            FeeStructureRecord r;
+            r.id = q.integer("id");
+            r.grade_level = q.text("grade_level");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.votehead = q.text("votehead");
+            r.amount = q.money("amount");
+            return r;
+        });
 }
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
@@ -87,44 +85,39 @@ bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
 }
 
 QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search, const QString &term) const {
-    QString sql = QStringLiteral(
-        "SELECT id, invoice_no, student_id, admission_no, student_name, grade_level, stream, term, "
-        "academic_year, tuition_fee, boarding_fee, lunch_fee, transport_fee, activity_fee, uniform_fee, "
-        "total_amount, paid_amount, balance_due, due_date, status, created_at FROM fee_invoices WHERE 1=1");
-    const QString needle = search.trimmed();
-    if (!needle.isEmpty())
-        sql += QLatin1String(" AND (invoice_no LIKE :s OR admission_no LIKE :s OR student_name LIKE :s)");
-    const bool byTerm = !term.isEmpty() && term != QLatin1String("All Terms");
-    if (byTerm) sql += QLatin1String(" AND term = :t");
-    sql += QLatin1String(" ORDER BY id DESC");
-    SqlQuery query(m_db, sql);
-    if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    if (byTerm) query.bind(QStringLiteral(":t"), term);
-    return readRows(query, [](const SqlQuery &q) {
-        FeeInvoiceRecord r;
-        r.id = q.integer("id");
-        r.invoice_no = q.text("invoice_no");
-        r.student_id = q.integer("student_id");
-        r.student_name = q.text("student_name");
-        r.admission_no = q.text("admission_no");
-        r.grade_level = q.text("grade_level");
-        r.stream = q.text("stream");
-        r.term = q.text("term");
-        r.academic_year = q.text("academic_year");
-        r.tuition_fee = q.money("tuition_fee");
-        r.boarding_fee = q.money("boarding_fee");
-        r.lunch_fee = q.money("lunch_fee");
-        r.transport_fee = q.money("transport_fee");
-        r.activity_fee = q.money("activity_fee");
-        r.uniform_fee = q.money("uniform_fee");
-        r.total_amount = q.money("total_amount");
-        r.paid_amount = q.money("paid_amount");
-        r.balance_due = q.money("balance_due");
-        r.due_date = q.text("due_date");
-        r.status = q.text("status");
-        r.created_at = q.text("created_at");
-        return r;
-    });
+    return NarrowedList(
+               QStringLiteral(
+                   "SELECT id, invoice_no, student_id, admission_no, student_name, grade_level, stream, "
+                   "term, academic_year, tuition_fee, boarding_fee, lunch_fee, transport_fee, "
+                   "activity_fee, uniform_fee, total_amount, paid_amount, balance_due, due_date, status, "
+                   "created_at FROM fee_invoices"))
+        .search(search, {"invoice_no", "admission_no", "student_name"})
+        .equal("term", term, QLatin1String("All Terms"))
+        .rows(m_db, "id DESC", [](const SqlQuery &q) {
+            FeeInvoiceRecord r;
+            r.id = q.integer("id");
+            r.invoice_no = q.text("invoice_no");
+            r.student_id = q.integer("student_id");
+            r.student_name = q.text("student_name");
+            r.admission_no = q.text("admission_no");
+            r.grade_level = q.text("grade_level");
+            r.stream = q.text("stream");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.tuition_fee = q.money("tuition_fee");
+            r.boarding_fee = q.money("boarding_fee");
+            r.lunch_fee = q.money("lunch_fee");
+            r.transport_fee = q.money("transport_fee");
+            r.activity_fee = q.money("activity_fee");
+            r.uniform_fee = q.money("uniform_fee");
+            r.total_amount = q.money("total_amount");
+            r.paid_amount = q.money("paid_amount");
+            r.balance_due = q.money("balance_due");
+            r.due_date = q.text("due_date");
+            r.status = q.text("status");
+            r.created_at = q.text("created_at");
+            return r;
+        });
 }
 
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,

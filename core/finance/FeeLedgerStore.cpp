@@ -4,6 +4,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/finance/NarrowedList.h"
 #include "core/learners/FeeLock.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
@@ -43,41 +44,32 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
 
 QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
                                                                  const QString &txType) const {
-    QString sql = QStringLiteral(
-        "SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, s.grade_level, ft.tx_type, "
-        "ft.votehead, ft.payment_method, ft.reference_code, ft.amount, ft.term, ft.academic_year, "
-        "ft.tx_date, ft.recorded_by FROM fee_transactions ft JOIN students s ON s.id = ft.student_id "
-        "WHERE 1=1");
-    const QString needle = search.trimmed();
-    if (!needle.isEmpty())
-        sql += QLatin1String(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR ft.receipt_no "
-                             "LIKE :search OR ft.reference_code LIKE :search)");
-    const bool byType = !txType.isEmpty() && txType != QLatin1String("All Types");
-    if (byType) sql += QLatin1String(" AND ft.tx_type = :txtype");
-    sql += QLatin1String(" ORDER BY ft.id DESC");
-
-    SqlQuery query(m_db, sql);
-    if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
-    if (byType) query.bind(QStringLiteral(":txtype"), txType);
-    return readRows(query, [](const SqlQuery &q) {
-        FeeTransactionRecord r;
-        r.id = q.integer("id");
-        r.receipt_no = q.text("receipt_no");
-        r.student_id = q.integer("student_id");
-        r.student_name = q.text("full_name");
-        r.admission_no = q.text("admission_no");
-        r.grade_level = q.text("grade_level");
-        r.tx_type = q.text("tx_type");
-        r.votehead = q.text("votehead");
-        r.payment_method = q.text("payment_method");
-        r.reference_code = q.text("reference_code");
-        r.amount = q.money("amount");
-        r.term = q.text("term");
-        r.academic_year = q.text("academic_year");
-        r.tx_date = q.text("tx_date");
-        r.recorded_by = q.text("recorded_by");
-        return r;
-    });
+    return NarrowedList(
+               QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
+                              "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
+                              "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
+                              "fee_transactions ft JOIN students s ON s.id = ft.student_id"))
+        .search(search, {"s.full_name", "s.admission_no", "ft.receipt_no", "ft.reference_code"})
+        .equal("ft.tx_type", txType, QLatin1String("All Types"))
+        .rows(m_db, "ft.id DESC", [](const SqlQuery &q) {
+            FeeTransactionRecord r;
+            r.id = q.integer("id");
+            r.receipt_no = q.text("receipt_no");
+            r.student_id = q.integer("student_id");
+            r.student_name = q.text("full_name");
+            r.admission_no = q.text("admission_no");
+            r.grade_level = q.text("grade_level");
+            r.tx_type = q.text("tx_type");
+            r.votehead = q.text("votehead");
+            r.payment_method = q.text("payment_method");
+            r.reference_code = q.text("reference_code");
+            r.amount = q.money("amount");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.tx_date = q.text("tx_date");
+            r.recorded_by = q.text("recorded_by");
+            return r;
+        });
 }
 
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

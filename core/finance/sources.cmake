@@ -1,5 +1,6 @@
 target_sources(quellora_core PRIVATE
     finance/FinanceRecords.h
+    finance/NarrowedList.h
     finance/LedgerRecorder.h
     finance/LedgerRecorder.cpp
     finance/FeeLedgerStore.h

@@ -47,12 +47,11 @@ inline bool exec(const QSqlDatabase &db, const QString &sql) {
     return query.exec(sql);
 }
 
-// Every row of a table, every column, in id order: what "nothing changed" is compared by.
-inline QStringList tableRows(const QSqlDatabase &db, const QString &table) {
+// Each row of a statement as its columns joined by "|", in the statement's order.
+inline QStringList queryRows(const QSqlDatabase &db, const QString &sql) {
     QStringList rows;
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table)))
-        return {QStringLiteral("<unreadable>")};
+    if (!query.exec(sql)) return {QStringLiteral("<unreadable>")};
     while (query.next()) {
         QStringList fields;
         for (int i = 0; i < query.record().count(); ++i)
@@ -60,6 +59,11 @@ inline QStringList tableRows(const QSqlDatabase &db, const QString &table) {
         rows << fields.join(QLatin1Char('|'));
     }
     return rows;
+}
+
+// Every row of a table, every column, in id order: what "nothing changed" is compared by.
+inline QStringList tableRows(const QSqlDatabase &db, const QString &table) {
+    return queryRows(db, QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
 }
 
 // A second connection to the same file, as another program (the sqlite3 tool, a backup

@@ -35,6 +35,11 @@ inline QString storedLedger(const QString &receiptNo, const QString &column) {
     return query.exec() && query.next() ? query.value(0).toString() : QStringLiteral("<none>");
 }
 
+// Each row of a statement on the school's connection, its columns joined by "|".
+inline QStringList queryRows(const QString &sql) {
+    return queryRows(DatabaseManager::instance()->database(), sql);
+}
+
 inline int ledgerRows(const QString &where = QStringLiteral("1=1")) {
     return scalar(DatabaseManager::instance()->database(),
                   QStringLiteral("SELECT COUNT(*) FROM fee_transactions WHERE %1").arg(where))

@@ -14,19 +14,10 @@ namespace {
 
 // "receipt|student|method|reference|votehead|amount|term|year|date|recorder" of each payment.
 QStringList payments() {
-    QStringList rows;
-    QSqlQuery query(DatabaseManager::instance()->database());
-    query.exec(
-        u"SELECT receipt_no, student_id, payment_method, reference_code, votehead, amount, term, "
-        "academic_year, tx_date, recorded_by FROM fee_transactions WHERE tx_type = 'PAYMENT' ORDER BY id"_s);
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < 10; ++i)
-            fields << (i == 5 ? Money::fromDouble(query.value(i).toDouble()).toFixed()
-                              : query.value(i).toString());
-        rows << fields.join(u'|');
-    }
-    return rows;
+    return queryRows(
+        u"SELECT receipt_no, student_id, payment_method, reference_code, votehead, printf('%.2f', "
+        "amount), term, academic_year, tx_date, recorded_by FROM fee_transactions WHERE tx_type = "
+        "'PAYMENT' ORDER BY id"_s);
 }
 
 } // namespace

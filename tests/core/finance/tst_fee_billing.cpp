@@ -26,18 +26,10 @@ FeeStructureRecord structureLine(const QString &grade, const QString &votehead, 
 
 // "admission|amount|reference|votehead|method|number" of every batch invoice, in ledger order.
 QStringList billedInvoices() {
-    QStringList rows;
-    QSqlQuery query(DatabaseManager::instance()->database());
-    query.exec(
-        u"SELECT s.admission_no, f.amount, f.reference_code, f.votehead, f.payment_method, f.receipt_no "
-        "FROM fee_transactions f JOIN students s ON s.id = f.student_id WHERE f.tx_type = 'INVOICE' "
-        "ORDER BY f.id"_s);
-    while (query.next())
-        rows << QStringList{query.value(0).toString(), Money::fromDouble(query.value(1).toDouble()).toFixed(),
-                            query.value(2).toString(), query.value(3).toString(),
-                            query.value(4).toString(), query.value(5).toString()}
-                    .join(u'|');
-    return rows;
+    return queryRows(
+        u"SELECT s.admission_no, printf('%.2f', f.amount), f.reference_code, f.votehead, "
+        "f.payment_method, f.receipt_no FROM fee_transactions f JOIN students s ON s.id = f.student_id "
+        "WHERE f.tx_type = 'INVOICE' ORDER BY f.id"_s);
 }
 
 } // namespace

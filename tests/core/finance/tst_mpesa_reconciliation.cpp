@@ -28,21 +28,12 @@ QStringList outcomes(const QList<MpesaStatementRow> &rows) {
     return lines;
 }
 
-// "receipt|student|votehead|method|reference|amount|date|recorder" of each M-Pesa payment.
+// "receipt|student|votehead|method|reference|amount|date|recorder|term|year" of each M-Pesa payment.
 QStringList posted() {
-    QStringList rows;
-    QSqlQuery query(DatabaseManager::instance()->database());
-    query.exec(
-        u"SELECT receipt_no, student_id, votehead, payment_method, reference_code, amount, tx_date, "
-        "recorded_by, term, academic_year FROM fee_transactions WHERE receipt_no LIKE 'REC-MP-%' ORDER BY id"_s);
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < 10; ++i)
-            fields << (i == 5 ? Money::fromDouble(query.value(i).toDouble()).toFixed()
-                              : query.value(i).toString());
-        rows << fields.join(u'|');
-    }
-    return rows;
+    return queryRows(
+        u"SELECT receipt_no, student_id, votehead, payment_method, reference_code, printf('%.2f', "
+        "amount), tx_date, recorded_by, term, academic_year FROM fee_transactions WHERE receipt_no "
+        "LIKE 'REC-MP-%' ORDER BY id"_s);
 }
 
 } // namespace
