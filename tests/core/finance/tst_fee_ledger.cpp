@@ -302,6 +302,17 @@ private slots:
         }
     }
 
+    // A scanned receipt travels in a signal as a variant, known to Qt by its namespaced name.
+    void recordTravelsAsAVariant() {
+        FeeTransactionRecord record = payment(m_learner, Money::fromCents(123456));
+        record.receipt_no = u"RCT-2026-0007"_s;
+        QCOMPARE(QByteArray(QMetaType::fromType<FeeTransactionRecord>().name()),
+                 QByteArray("quellora::FeeTransactionRecord"));
+        const QVariant carried = QVariant::fromValue(record);
+        QCOMPARE(carried.value<FeeTransactionRecord>().receipt_no, record.receipt_no);
+        QCOMPARE(carried.value<FeeTransactionRecord>().amount, record.amount);
+    }
+
     // The balance the register shows moves with the ledger: invoices raise it, the rest lower it.
     void balanceFollowsTheLedger() {
         DatabaseManager *dbm = DatabaseManager::instance();
