@@ -39,7 +39,7 @@ bool refuseEntry(const QString &action, const QString &why, bool fault, QString 
 } // namespace
 
 AuditAppender::AuditAppender(const QSqlDatabase &db, const AuditTrail &trail)
-    : m_actor(trail.actor()),
+    : m_db(db), m_actor(trail.actor()),
       m_newest(db, QStringLiteral("SELECT COALESCE(entry_hash, '') AS entry_hash FROM audit_logs "
                                   "ORDER BY id DESC LIMIT 1")),
       m_insert(db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
@@ -48,6 +48,9 @@ AuditAppender::AuditAppender(const QSqlDatabase &db, const AuditTrail &trail)
 bool AuditAppender::append(const QString &action, const QString &details, QString *error,
                            bool *databaseFault) {
     if (databaseFault) *databaseFault = false;
+    // The newest entry stays the newest only under the caller's write lock.
+    if (!TransactionGuard::inTransaction(m_db))
+        return refuseEntry(action, QStringLiteral("No transaction is open."), false, error, databaseFault);
     QString reason;
     QString prevHash = kGenesis;
     if (!m_newest.exec(&reason))

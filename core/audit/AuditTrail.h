@@ -47,11 +47,13 @@ public:
     AuditAppender(const QSqlDatabase &db, const AuditTrail &trail);
 
     // As AuditTrail::append, but within the caller's transaction: a failure leaves it to the
-    // caller to roll back.
+    // caller to roll back. Outside a transaction it refuses, since nothing would keep another
+    // writer from chaining to the same entry.
     bool append(const QString &action, const QString &details, QString *error = nullptr,
                 bool *databaseFault = nullptr);
 
 private:
+    QSqlDatabase m_db;
     QString m_actor;
     SqlQuery m_newest;
     SqlQuery m_insert;

@@ -16,6 +16,9 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/finance/FeeBillingStore.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/finance/MpesaStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
@@ -360,6 +363,14 @@ bool DatabaseManager::feeLockEnabled() const {
     return readFeeLockPolicy(settings()).enabled;
 }
 
+bool DatabaseManager::setFeeLockThreshold(Money threshold) {
+    return feeLedger().setFeeLockThreshold(threshold);
+}
+
+bool DatabaseManager::setFeeLockEnabled(bool enabled) {
+    return feeLedger().setFeeLockEnabled(enabled);
+}
+
 bool DatabaseManager::isStudentFeeLocked(int id) const {
     return learners().isStudentFeeLocked(id);
 }
@@ -524,6 +535,68 @@ QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const Q
 QList<CbcProjectRecord> DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
                                                                  const QString &grade) const {
     return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade);
+}
+
+// --- finance
+
+FeeLedgerStore DatabaseManager::feeLedger() const {
+    return FeeLedgerStore(database(), actingUser());
+}
+
+FeeBillingStore DatabaseManager::feeBilling() const {
+    return FeeBillingStore(database(), actingUser());
+}
+
+MpesaStore DatabaseManager::mpesa() const {
+    return MpesaStore(database(), actingUser());
+}
+
+bool DatabaseManager::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
+    return feeLedger().recordFeeTransaction(record, error);
+}
+
+QList<FeeTransactionRecord> DatabaseManager::fetchFeeTransactions(const QString &search,
+                                                                  const QString &txType) const {
+    return feeLedger().fetchFeeTransactions(search, txType);
+}
+
+bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {
+    return feeBilling().addFeeStructure(record, error);
+}
+
+bool DatabaseManager::deleteFeeStructure(int id, QString *error) {
+    return feeBilling().deleteFeeStructure(id, error);
+}
+
+QList<FeeStructureRecord> DatabaseManager::fetchFeeStructures(const QString &grade) const {
+    return feeBilling().fetchFeeStructures(grade);
+}
+
+bool DatabaseManager::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
+    return feeBilling().saveFeeInvoice(record, error);
+}
+
+QList<FeeInvoiceRecord> DatabaseManager::fetchFeeInvoices(const QString &search, const QString &term) const {
+    return feeBilling().fetchFeeInvoices(search, term);
+}
+
+int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
+                                      QString *error) {
+    return feeBilling().batchInvoiceTerm(grade, term, academicYear, error);
+}
+
+int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QString &reference,
+                                          const QString &votehead,
+                                          const QList<BursaryAllocation> &allocations, QString *error) {
+    return feeLedger().allocateBursaryBatch(sponsorName, reference, votehead, allocations, error);
+}
+
+QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText) const {
+    return mpesa().reconcileMpesaStatement(statementText);
+}
+
+int DatabaseManager::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {
+    return mpesa().postMatchedMpesaRows(rows, error);
 }
 
 // --- audit trail

@@ -4,6 +4,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
@@ -31,6 +32,10 @@ class CbcProjectStore;
 class ClassResultsBuilder;
 class ClassStore;
 class ExamPaperStore;
+// finance
+class FeeBillingStore;
+class FeeLedgerStore;
+class MpesaStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -93,6 +98,9 @@ public:
     // --- fee-lock policy
     Money feeLockThreshold() const;
     bool feeLockEnabled() const;
+    // Store-only roles are refused, as by every fee writer.
+    bool setFeeLockThreshold(Money threshold);
+    bool setFeeLockEnabled(bool enabled);
     bool isStudentFeeLocked(int id) const;
     // An empty role stands for the signed-in user's role.
     bool canReleaseReportCard(int id, const QString &role = QString()) const;
@@ -180,6 +188,22 @@ public:
     QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
                                                     const QString &grade) const;
 
+    // --- finance: the fee ledger, billing, bursaries and mobile-money statements (store-only
+    // roles are refused by every writer)
+    bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
+    QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
+    bool deleteFeeStructure(int id, QString *error = nullptr);
+    QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
+    bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
+    QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
+    int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
+                         QString *error = nullptr);
+    int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
+                             const QList<BursaryAllocation> &allocations, QString *error = nullptr);
+    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText) const;
+    int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -247,6 +271,10 @@ public:
     ClassResultsBuilder classResults() const;
     ExamPaperStore examPapers() const;
     CbcProjectStore cbcProjects() const;
+    // finance
+    FeeLedgerStore feeLedger() const;
+    FeeBillingStore feeBilling() const;
+    MpesaStore mpesa() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

@@ -23,6 +23,15 @@ FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
     return policy;
 }
 
+bool setFeeLockThreshold(SettingsStore settings, Money threshold, QString *error) {
+    return settings.setValue(QStringLiteral("fee_lock_threshold"), threshold.toFixed(2), error);
+}
+
+bool setFeeLockEnabled(SettingsStore settings, bool enabled, QString *error) {
+    return settings.setValue(QStringLiteral("fee_lock_enabled"),
+                             enabled ? QStringLiteral("1") : QStringLiteral("0"), error);
+}
+
 bool feeLockApplies(const FeeLockPolicy &policy, bool storedLock, Money balance) {
     return storedLock || (policy.enabled && policy.threshold.isPositive() && balance >= policy.threshold);
 }

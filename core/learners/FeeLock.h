@@ -20,6 +20,11 @@ Money feeLockThresholdFromText(const QString &text);
 // Reads "fee_lock_enabled" ("1" is on, the default) and "fee_lock_threshold" once.
 FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings);
 
+// The writers of the two settings, in the forms the reader above takes: the threshold in
+// fixed notation with two decimals ("7500.00"), the flag as "1" or "0".
+bool setFeeLockThreshold(SettingsStore settings, Money threshold, QString *error = nullptr);
+bool setFeeLockEnabled(SettingsStore settings, bool enabled, QString *error = nullptr);
+
 // A learner is locked when their record says so, or when the lock is on, the threshold is
 // above zero and the balance has reached it, compared in whole cents.
 bool feeLockApplies(const FeeLockPolicy &policy, bool storedLock, Money balance);

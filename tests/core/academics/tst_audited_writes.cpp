@@ -4,7 +4,6 @@
 #include "core/academics/ExamPaperStore.h"
 #include "support/TestDatabase.h"
 
-#include <QSqlRecord>
 #include <QTest>
 
 #include <functional>
@@ -14,20 +13,6 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Every row of a table, every column, in id order: what "nothing changed" is compared by.
-QStringList tableRows(const QSqlDatabase &db, const QString &table) {
-    QStringList rows;
-    QSqlQuery query(db);
-    if (!query.exec(u"SELECT * FROM %1 ORDER BY id"_s.arg(table))) return {u"<unreadable>"_s};
-    while (query.next()) {
-        QStringList fields;
-        for (int i = 0; i < query.record().count(); ++i)
-            fields << query.value(i).toString();
-        rows << fields.join(u'|');
-    }
-    return rows;
-}
 
 // One write of the academic stores, done by the fixture's actor on the scratch file.
 using Write = std::function<bool(const QSqlDatabase &, QString *)>;

@@ -1,3 +1,4 @@
+#include "core/audit/AuditTrail.h"
 #include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 
@@ -251,6 +252,38 @@ private slots:
         QVERIFY(db.commit());
         QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("KEPT"));
         QVERIFY(dbm->verifyAuditChain());
+    }
+
+    // An appender inside one transaction chains each entry to the one before it, after whatever
+    // the trail held, exactly as single appends would; outside a transaction it writes nothing,
+    // since nothing would keep another writer from chaining to the same entry.
+    void batchChainsLikeSingleAppends() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        appendEntries(2);
+        QSqlDatabase db = scratch.db();
+
+        AuditAppender outside(db, AuditTrail(db, QStringLiteral("bursar")));
+        QString error;
+        QVERIFY(!outside.append(QStringLiteral("LOOSE"), QStringLiteral("no transaction"), &error));
+        QCOMPARE(error, QStringLiteral("No transaction is open."));
+
+        QVERIFY(db.transaction());
+        {
+            AuditAppender batch(db, AuditTrail(db, QStringLiteral("bursar")));
+            for (int i = 1; i <= 3; ++i)
+                QVERIFY(batch.append(QStringLiteral("BATCH"), QStringLiteral("row %1").arg(i)));
+        }
+        QVERIFY(db.commit());
+        appendEntries(1);
+
+        const QList<AuditLogRecord> rows = DatabaseManager::instance()->fetchAuditLogs(10);
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows.at(1).details, QStringLiteral("row 3"));
+        QCOMPARE(rows.at(1).actor, QStringLiteral("bursar"));
+        int examined = 0;
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain(&examined));
+        QCOMPARE(examined, 6);
     }
 
     // Two programs appending to the same file at the same moment must never chain two

@@ -1,0 +1,207 @@
+#include "core/finance/FeeBillingStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/finance/LedgerRecorder.h"
+#include "core/finance/NarrowedList.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    SqlQuery insert(m_db, QStringLiteral("INSERT INTO fee_structures (grade_level, term, academic_year, "
+                                         "votehead, amount) VALUES (?, ?, ?, ?, ?)"));
+    insert.add(record.grade_level)
+        .add(record.term)
+        .add(record.academic_year)
+        .add(record.votehead.trimmed())
+        .add(record.amount.toDouble());
+    return insert.exec(error);
+}
+
+bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM fee_structures WHERE id = ?"));
+    remove.add(id);
+    return remove.exec(error);
+}
+
+QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &grade) const {
+    return NarrowedList(
+               QStringLiteral(
+                   "SELECT id, grade_level, term, academic_year, votehead, amount FROM fee_structures"))
+        .equal("grade_level", grade, QLatin1String("All Grades"))
+        .rows(m_db, "grade_level, term, votehead", [](const SqlQuery &q) {
+            FeeStructureRecord r;
+            r.id = q.integer("id");
+            r.grade_level = q.text("grade_level");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.votehead = q.text("votehead");
+            r.amount = q.money("amount");
+            return r;
+        });
+}
+
+bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    const QVariantList amounts = {
+        record.tuition_fee.toDouble(),   record.boarding_fee.toDouble(), record.lunch_fee.toDouble(),
+        record.transport_fee.toDouble(), record.activity_fee.toDouble(), record.uniform_fee.toDouble(),
+        record.total_amount.toDouble(),  record.paid_amount.toDouble(),  record.balance_due.toDouble()};
+    QString statement;
+    QVariantList values;
+    if (record.id < 1) {
+        statement = QStringLiteral(
+            "INSERT INTO fee_invoices (invoice_no, student_id, admission_no, student_name, grade_level, "
+            "stream, "
+            "term, academic_year, tuition_fee, boarding_fee, lunch_fee, transport_fee, activity_fee, "
+            "uniform_fee, total_amount, paid_amount, balance_due, due_date, status, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        values = {textOrEmpty(record.invoice_no),   record.student_id,
+                  textOrEmpty(record.admission_no), textOrEmpty(record.student_name),
+                  textOrEmpty(record.grade_level),  textOrEmpty(record.stream),
+                  textOrEmpty(record.term),         textOrEmpty(record.academic_year)};
+        values << amounts << textOrEmpty(record.due_date)
+               << (record.status.isEmpty() ? QStringLiteral("UNPAID") : record.status)
+               << (record.created_at.isEmpty() ? Clock::currentDateTime().toString(Qt::ISODate)
+                                               : record.created_at);
+    } else {
+        statement = QStringLiteral(
+            "UPDATE fee_invoices SET tuition_fee=?, boarding_fee=?, lunch_fee=?, transport_fee=?, "
+            "activity_fee=?, uniform_fee=?, total_amount=?, paid_amount=?, balance_due=?, due_date=?, "
+            "status=? WHERE id=?");
+        values = amounts;
+        values << textOrEmpty(record.due_date) << textOrEmpty(record.status) << record.id;
+    }
+    return runAuditedChange(m_db, audit(), statement, values, QStringLiteral("INVOICE_SAVED"),
+                            QStringLiteral("Invoice %1 for %2 (%3)")
+                                .arg(record.invoice_no, record.student_name, record.admission_no),
+                            error);
+}
+
+QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search, const QString &term) const {
+    return NarrowedList(
+               QStringLiteral(
+                   "SELECT id, invoice_no, student_id, admission_no, student_name, grade_level, stream, "
+                   "term, academic_year, tuition_fee, boarding_fee, lunch_fee, transport_fee, "
+                   "activity_fee, uniform_fee, total_amount, paid_amount, balance_due, due_date, status, "
+                   "created_at FROM fee_invoices"))
+        .search(search, {"invoice_no", "admission_no", "student_name"})
+        .equal("term", term, QLatin1String("All Terms"))
+        .rows(m_db, "id DESC", [](const SqlQuery &q) {
+            FeeInvoiceRecord r;
+            r.id = q.integer("id");
+            r.invoice_no = q.text("invoice_no");
+            r.student_id = q.integer("student_id");
+            r.student_name = q.text("student_name");
+            r.admission_no = q.text("admission_no");
+            r.grade_level = q.text("grade_level");
+            r.stream = q.text("stream");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.tuition_fee = q.money("tuition_fee");
+            r.boarding_fee = q.money("boarding_fee");
+            r.lunch_fee = q.money("lunch_fee");
+            r.transport_fee = q.money("transport_fee");
+            r.activity_fee = q.money("activity_fee");
+            r.uniform_fee = q.money("uniform_fee");
+            r.total_amount = q.money("total_amount");
+            r.paid_amount = q.money("paid_amount");
+            r.balance_due = q.money("balance_due");
+            r.due_date = q.text("due_date");
+            r.status = q.text("status");
+            r.created_at = q.text("created_at");
+            return r;
+        });
+}
+
+int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
+                                      QString *error) {
+    if (!mayHandleFees(m_actor, error)) return 0;
+    // The whole run holds the write lock: the check for an existing invoice and the new one
+    // cannot be overtaken by another workstation billing the same grade, and the run costs one
+    // commit instead of one per learner.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        refuse(error, transaction.openError());
+        return 0;
+    }
+
+    Money total;
+    {
+        SqlQuery sum(m_db,
+                     QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS INTEGER)), 0) AS "
+                                    "total_cents FROM fee_structures WHERE grade_level = ? AND term = ? "
+                                    "AND academic_year = ?"));
+        sum.add(grade).add(term).add(academicYear);
+        if (sum.exec() && sum.next()) total = Money::fromCents(sum.int64("total_cents"));
+    }
+    if (!total.isPositive()) {
+        refuse(error,
+               QStringLiteral("No fee structure items found for %1 (%2 %3).").arg(grade, term, academicYear));
+        return 0;
+    }
+
+    const QString termKey = term.simplified().remove(QLatin1Char(' '));
+    const QString referencePrefix = QStringLiteral("BATCH-%1-").arg(termKey);
+    // The learners and whether each already holds this term's batch invoice, in one statement;
+    // the look-up per learner runs on the ledger's (student_id, tx_type) index.
+    QString sql = QStringLiteral(
+        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.student_id = s.id "
+        "AND f.tx_type = 'INVOICE' AND f.term = :term AND f.academic_year = :year AND f.reference_code = "
+        ":prefix || s.admission_no) AS billed FROM students s WHERE s.status = 'Active'");
+    const bool byGrade = gradeFilterSet(grade);
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    sql += QLatin1String(" ORDER BY s.admission_no ASC");
+    struct Pending {
+        int id;
+        QString admissionNo;
+    };
+    QList<Pending> pending;
+    {
+        SqlQuery learners(m_db, sql);
+        learners.bind(QStringLiteral(":term"), textOrEmpty(term))
+            .bind(QStringLiteral(":year"), textOrEmpty(academicYear))
+            .bind(QStringLiteral(":prefix"), referencePrefix);
+        if (byGrade) learners.bind(QStringLiteral(":grade"), grade);
+        // A failed read would bill nobody or, worse, everybody again; the run stops instead.
+        if (!learners.exec(error)) return 0;
+        while (learners.next())
+            if (!learners.flag("billed"))
+                pending.append({learners.integer("id"), learners.text("admission_no")});
+    }
+
+    int billed = 0;
+    {
+        LedgerRecorder ledger(m_db, m_actor);
+        FeeTransactionRecord invoice;
+        invoice.tx_type = QStringLiteral("INVOICE");
+        invoice.votehead = QStringLiteral("%1 Consolidated Fee Invoice").arg(term);
+        invoice.payment_method = QStringLiteral("Invoice");
+        invoice.amount = total;
+        invoice.term = term;
+        invoice.academic_year = academicYear;
+        invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
+        for (const Pending &learner : pending) {
+            FeeTransactionRecord row = invoice;
+            row.student_id = learner.id;
+            row.reference_code = referencePrefix + learner.admissionNo;
+            QString reason;
+            const LedgerWrite written = ledger.record(row, &reason);
+            if (written == LedgerWrite::Failed) {
+                refuse(error, reason);
+                return 0;
+            }
+            // A learner whose invoice alone is refused is not counted; the next run tries again.
+            if (written == LedgerWrite::Written) ++billed;
+        }
+    }
+    return transaction.commit(error) ? billed : 0;
+}
+
+} // namespace quellora

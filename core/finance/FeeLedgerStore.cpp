@@ -1,0 +1,142 @@
+#include "core/finance/FeeLedgerStore.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/LedgerRecorder.h"
+#include "core/finance/NarrowedList.h"
+#include "core/learners/FeeLock.h"
+#include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+QString feesRefusal(const QString &role) {
+    return QStringLiteral("Your current role '%1' does not have authorization to record fees, payments or "
+                          "bursaries.\n\nPlease contact the School Administrator to adjust your role "
+                          "permissions.")
+        .arg(role);
+}
+
+bool mayHandleFees(const UserRecord &actor, QString *error) {
+    if (!AccessPolicy::isStoreOnly(actor.role)) return true;
+    if (error) *error = feesRefusal(actor.role);
+    return false;
+}
+
+bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    // The number is read and taken under one write lock, so no other writer can be given it
+    // in between.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    const int previousId = record.id;
+    {
+        LedgerRecorder ledger(m_db, m_actor);
+        if (ledger.record(record, error) != LedgerWrite::Written) return false;
+    }
+    if (!transaction.commit(error)) {
+        record.id = previousId;
+        return false;
+    }
+    return true;
+}
+
+QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
+                                                                 const QString &txType) const {
+    return NarrowedList(
+               QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
+                              "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
+                              "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
+                              "fee_transactions ft JOIN students s ON s.id = ft.student_id"))
+        .search(search, {"s.full_name", "s.admission_no", "ft.receipt_no", "ft.reference_code"})
+        .equal("ft.tx_type", txType, QLatin1String("All Types"))
+        .rows(m_db, "ft.id DESC", [](const SqlQuery &q) {
+            FeeTransactionRecord r;
+            r.id = q.integer("id");
+            r.receipt_no = q.text("receipt_no");
+            r.student_id = q.integer("student_id");
+            r.student_name = q.text("full_name");
+            r.admission_no = q.text("admission_no");
+            r.grade_level = q.text("grade_level");
+            r.tx_type = q.text("tx_type");
+            r.votehead = q.text("votehead");
+            r.payment_method = q.text("payment_method");
+            r.reference_code = q.text("reference_code");
+            r.amount = q.money("amount");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.tx_date = q.text("tx_date");
+            r.recorded_by = q.text("recorded_by");
+            return r;
+        });
+}
+
+int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,
+                                         const QString &votehead, const QList<BursaryAllocation> &allocations,
+                                         QString *error) {
+    if (!mayHandleFees(m_actor, error)) return 0;
+    const QString sponsor = sponsorName.trimmed();
+    if (sponsor.isEmpty() || allocations.isEmpty()) {
+        refuse(error, QStringLiteral("Sponsor name and at least one beneficiary allocation are required."));
+        return 0;
+    }
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        refuse(error, transaction.openError());
+        return 0;
+    }
+
+    int paid = 0;
+    Money total;
+    QString bookedReference;
+    {
+        LedgerRecorder ledger(m_db, m_actor);
+        const SettingsStore schoolSettings = settings();
+        FeeTransactionRecord row;
+        row.tx_type = QStringLiteral("PAYMENT");
+        row.votehead = votehead.trimmed().isEmpty() ? QStringLiteral("Tuition") : votehead.trimmed();
+        row.payment_method = QStringLiteral("Bursary (%1)").arg(sponsor);
+        row.reference_code =
+            reference.trimmed().isEmpty() ? QStringLiteral("BURSARY-BATCH") : reference.trimmed();
+        row.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+        row.academic_year = schoolSettings.academicYear();
+        row.tx_date = Clock::currentDate().toString(Qt::ISODate);
+        row.recorded_by = m_actor.fullName.trimmed().isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
+        bookedReference = row.reference_code;
+
+        for (const BursaryAllocation &allocation : allocations) {
+            if (allocation.student_id <= 0 || !allocation.amount.isPositive()) continue;
+            qint64 sequence = 0;
+            if (!ledger.nextSequence(&sequence, error)) return 0;
+            row.receipt_no = ledgerDocumentNumber(QStringLiteral("BRS"), row.academic_year, sequence);
+            row.student_id = allocation.student_id;
+            row.amount = allocation.amount;
+            // One refused beneficiary (a learner removed since the list was made) fails the
+            // whole batch: the sponsor's money is posted to all or to none.
+            if (ledger.insert(row, error) != LedgerWrite::Written) return 0;
+            total += allocation.amount;
+            ++paid;
+        }
+    }
+    if (paid == 0) {
+        refuse(error, QStringLiteral("No positive beneficiary amounts were provided."));
+        return 0;
+    }
+    if (!audit().append(QStringLiteral("BURSARY_BATCH"),
+                        QStringLiteral("%1 (%2): %3 learner(s), total %4")
+                            .arg(sponsor, bookedReference, QString::number(paid), total.toFixed(2)),
+                        error))
+        return 0;
+    return transaction.commit(error) ? paid : 0;
+}
+
+bool FeeLedgerStore::setFeeLockThreshold(Money threshold, QString *error) {
+    return mayHandleFees(m_actor, error) && quellora::setFeeLockThreshold(settings(), threshold, error);
+}
+
+bool FeeLedgerStore::setFeeLockEnabled(bool enabled, QString *error) {
+    return mayHandleFees(m_actor, error) && quellora::setFeeLockEnabled(settings(), enabled, error);
+}
+
+} // namespace quellora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/finance/FinanceRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The fee ledger: every payment, invoice and credit note as one numbered row, written with its
+// audit entry in one transaction, and the list the finance page, receipts and the portal read;
+// bursary batches, which pay many learners from one sponsor's money at once; and the writers
+// of the fee-lock policy. Store-only roles are refused by every writer: fees are the
+// bursary's, not the store's.
+class FeeLedgerStore : public DataStore {
+public:
+    FeeLedgerStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Numbers, completes and inserts the record and writes its "FINANCE_<type>" entry, all or
+    // nothing. The receipt number, recorder and date filled in stay in the record even when
+    // the write fails; id is set only on success.
+    bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
+    // Newest first; search matches name, admission number, receipt number or reference.
+    QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+
+    // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
+    // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.
+    int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
+                             const QList<BursaryAllocation> &allocations, QString *error = nullptr);
+
+    bool setFeeLockThreshold(Money threshold, QString *error = nullptr);
+    bool setFeeLockEnabled(bool enabled, QString *error = nullptr);
+};
+
+// Whether the actor may write fees, payments and bursaries: everybody but the store-only
+// roles, whose work is the store's stock. error receives the refusal when not.
+bool mayHandleFees(const UserRecord &actor, QString *error);
+QString feesRefusal(const QString &role);
+
+} // namespace quellora

@@ -1,0 +1,100 @@
+#include "core/finance/LedgerRecorder.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+QString ledgerDocumentNumber(const QString &prefix, const QString &year, qint64 sequence) {
+    return prefix + QLatin1Char('-') + year + QLatin1Char('-') +
+           QStringLiteral("%1").arg(sequence, 4, 10, QLatin1Char('0'));
+}
+
+QString ledgerPrefixForType(const QString &txType) {
+    if (txType == QLatin1String("INVOICE")) return QStringLiteral("INV");
+    if (txType == QLatin1String("CREDIT_NOTE")) return QStringLiteral("CRN");
+    return QStringLiteral("RCT");
+}
+
+LedgerRecorder::LedgerRecorder(QSqlDatabase db, UserRecord actor)
+    : m_db(db), m_actor(std::move(actor)),
+      // SQLite gives an AUTOINCREMENT row one more than the larger of the table's counter and
+      // its highest id; asking the same here names the row before it is written.
+      m_next(db, QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = "
+                                "'fee_transactions'), 0), COALESCE((SELECT MAX(id) FROM fee_transactions), "
+                                "0)) + 1 AS next_id")),
+      m_insert(db, QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                  "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                  "recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+      m_audit(db, AuditTrail(db, m_actor.username)) {}
+
+bool LedgerRecorder::nextSequence(qint64 *sequence, QString *error) {
+    if (m_nextId == 0) {
+        const bool read = m_next.exec(error) && m_next.next();
+        if (read) m_nextId = m_next.int64("next_id");
+        m_next.finish();
+        if (!read) return false;
+    }
+    *sequence = m_nextId;
+    return true;
+}
+
+LedgerWrite LedgerRecorder::failure(const SqlQuery &statement) const {
+    // A constraint refuses this row alone; anything else is the database's trouble, and a
+    // statement that failed that way may have taken the caller's whole transaction with it.
+    return (statement.lastError().nativeErrorCode().toInt() & 0xff) == 19 ? LedgerWrite::Refused
+                                                                          : LedgerWrite::Failed;
+}
+
+LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error) {
+    if (record.receipt_no.trimmed().isEmpty()) {
+        qint64 sequence = 0;
+        if (!nextSequence(&sequence, error)) return LedgerWrite::Failed;
+        record.receipt_no =
+            ledgerDocumentNumber(ledgerPrefixForType(record.tx_type),
+                                 Clock::currentDate().toString(QStringLiteral("yyyy")), sequence);
+    }
+    if (record.recorded_by.isEmpty())
+        record.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
+    if (record.tx_date.isEmpty()) record.tx_date = Clock::currentDate().toString(Qt::ISODate);
+
+    const int previousId = record.id;
+    const LedgerWrite written = insert(record, error);
+    if (written != LedgerWrite::Written) return written;
+    const QString details =
+        QStringLiteral("%1 KES %2 (%3)")
+            .arg(record.receipt_no, record.amount.toFixed(2), textOrEmpty(record.payment_method));
+    if (!m_audit.append(QStringLiteral("FINANCE_") + record.tx_type, details, error)) {
+        record.id = previousId;
+        return LedgerWrite::Failed;
+    }
+    return LedgerWrite::Written;
+}
+
+LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error) {
+    // Only an unset votehead or method takes the default; one the caller set to empty text is
+    // stored empty.
+    const QString votehead = record.votehead.isNull() ? QStringLiteral("Tuition") : record.votehead;
+    QString method = record.payment_method;
+    if (method.isNull())
+        method = record.tx_type == QLatin1String("INVOICE") ? QStringLiteral("System Billing")
+                                                            : QStringLiteral("Cash");
+    m_insert.add(textOrEmpty(record.receipt_no))
+        .add(record.student_id)
+        .add(textOrEmpty(record.tx_type))
+        .add(votehead)
+        .add(method)
+        .add(textOrEmpty(record.reference_code))
+        .add(record.amount.toDouble())
+        .add(textOrEmpty(record.term))
+        .add(textOrEmpty(record.academic_year))
+        .add(textOrEmpty(record.tx_date))
+        .add(textOrEmpty(record.recorded_by));
+    if (!m_insert.exec(error)) return failure(m_insert);
+    const qint64 id = m_insert.lastInsertId().toLongLong();
+    record.id = int(id);
+    m_nextId = id + 1;
+    return LedgerWrite::Written;
+}
+
+} // namespace quellora

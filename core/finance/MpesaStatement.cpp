@@ -1,0 +1,168 @@
+#include "core/finance/MpesaStatement.h"
+
+#include "core/util/Csv.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace quellora {
+
+std::optional<Money> statementAmount(const QString &cell) {
+    QString text = cell;
+    text.remove(QLatin1Char(','));
+    const std::optional<Money> amount = Money::parse(text);
+    if (!amount || amount->isNegative()) return std::nullopt;
+    return amount;
+}
+
+QString statementDate(const QString &completionTime, const QDate &today) {
+    const QStringList words = completionTime.simplified().split(QLatin1Char(' '));
+    QString day = words.first();
+    // "2026-03-01T10:15:22"
+    if (day.size() > 10 && day.at(10) == QLatin1Char('T')) day.truncate(10);
+    for (const char *format : {"yyyy-M-d", "yyyy/M/d", "d/M/yyyy", "d-M-yyyy", "d.M.yyyy", "d-MMM-yyyy"}) {
+        const QDate date = QDate::fromString(day, QLatin1String(format));
+        if (date.isValid()) return date.toString(Qt::ISODate);
+    }
+    if (words.size() >= 3) {
+        const QString spelled = words.mid(0, 3).join(QLatin1Char(' '));
+        for (const char *format : {"d MMM yyyy", "d MMMM yyyy"}) {
+            const QDate date = QDate::fromString(spelled, QLatin1String(format));
+            if (date.isValid()) return date.toString(Qt::ISODate);
+        }
+    }
+    return today.toString(Qt::ISODate);
+}
+
+QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today) {
+    QList<MpesaStatementRow> rows;
+    const CsvText csv = readCsvText(text);
+    for (const CsvRecord &record : csv.records) {
+        const QStringList &fields = record.fields;
+        const QString &first = fields.first();
+        if (first.startsWith(QLatin1String("Receipt"), Qt::CaseInsensitive) ||
+            first.startsWith(QLatin1String("Trans"), Qt::CaseInsensitive))
+            continue;
+        if (fields.size() <= 3) continue;
+        MpesaStatementRow row;
+        row.receipt_code = normalizedCode(first);
+        row.completion_time = statementDate(fields.at(1), today);
+        row.details = fields.at(2);
+        row.payer_name = fields.at(3);
+        row.account_ref = fields.value(4);
+        std::optional<Money> amount;
+        if (fields.size() > 5) amount = statementAmount(fields.at(5));
+        if (!amount) amount = statementAmount(fields.last());
+        row.amount = amount.value_or(Money());
+        rows.append(row);
+    }
+    return rows;
+}
+
+QString MpesaLearnerMatcher::accountKey(const QString &text) {
+    QString key = normalizedCode(text);
+    key.removeIf([](QChar c) { return c == QLatin1Char('-') || c.isSpace(); });
+    return key;
+}
+
+MpesaLearnerMatcher::MpesaLearnerMatcher(const QList<StudentRecord> &learners) {
+    m_keys.reserve(learners.size());
+    m_lastNames.reserve(learners.size());
+    for (int i = 0; i < int(learners.size()); ++i) {
+        const StudentRecord &learner = learners.at(i);
+        const QString key = accountKey(learner.admission_no);
+        m_keys.append(key);
+        // An empty number matches nothing: it is contained in every reference.
+        if (!key.isEmpty()) {
+            m_byAdmission.insert(key, m_byAdmission.value(key, i));
+            m_keyLearners[key].append(i);
+            m_minKey = m_minKey == 0 ? int(key.size()) : std::min(m_minKey, int(key.size()));
+            m_maxKey = std::max(m_maxKey, int(key.size()));
+        }
+        const QString upi = accountKey(learner.nemis_upi);
+        if (!upi.isEmpty()) m_byUpi.insert(upi, m_byUpi.value(upi, i));
+
+        const QStringList names = learner.full_name.toUpper().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        m_lastNames.append(names.isEmpty() ? QString() : names.last());
+        if (!names.isEmpty()) {
+            const QString &firstName = names.first();
+            m_byFirstName[firstName].append(i);
+            m_minFirst =
+                m_minFirst == 0 ? int(firstName.size()) : std::min(m_minFirst, int(firstName.size()));
+            m_maxFirst = std::max(m_maxFirst, int(firstName.size()));
+        }
+    }
+}
+
+int MpesaLearnerMatcher::match(const QString &accountRef, const QString &payerName) const {
+    const QString ref = accountKey(accountRef);
+    if (!ref.isEmpty()) {
+        if (const int exact = m_byAdmission.value(ref, -1); exact >= 0) return exact;
+        if (const int exact = m_byUpi.value(ref, -1); exact >= 0) return exact;
+        if (const int only = containmentMatch(ref); only >= 0) return only;
+    }
+    return nameMatch(payerName);
+}
+
+int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {
+    if (!m_piecesBuilt) {
+        m_piecesBuilt = true;
+        for (int i = 0; i < int(m_keys.size()); ++i) {
+            const QString &key = m_keys.at(i);
+            for (qsizetype start = 0; start < key.size(); ++start) {
+                for (qsizetype length = 1; start + length <= key.size(); ++length) {
+                    SubstringHits &hits = m_pieces[key.mid(start, length)];
+                    // A piece that occurs twice in one number still names one learner.
+                    if (hits.last == i) continue;
+                    if (hits.first < 0) hits.first = i;
+                    ++hits.count;
+                    hits.last = i;
+                }
+            }
+        }
+    }
+    // Learners whose number contains the reference...
+    const SubstringHits containing = m_pieces.value(ref);
+    int found = containing.count;
+    int only = containing.first;
+    if (found > 1) return -1;
+    // ...and learners whose number is a part of it, shorter than it: equal numbers were
+    // looked up whole already, so the two groups never share a learner.
+    QSet<int> contained;
+    const qsizetype longest = std::min<qsizetype>(m_maxKey, ref.size() - 1);
+    for (qsizetype length = m_minKey; length >= 1 && length <= longest; ++length) {
+        for (qsizetype start = 0; start + length <= ref.size(); ++start) {
+            const auto it = m_keyLearners.constFind(ref.mid(start, length));
+            if (it == m_keyLearners.constEnd()) continue;
+            for (const int i : it.value()) {
+                contained.insert(i);
+                if (found + contained.size() > 1) return -1;
+                only = i;
+            }
+        }
+    }
+    return found + contained.size() == 1 ? only : -1;
+}
+
+int MpesaLearnerMatcher::nameMatch(const QString &payerName) const {
+    const QString payer = payerName.toUpper();
+    int best = -1;
+    for (qsizetype length = m_minFirst;
+         length >= 1 && length <= std::min<qsizetype>(m_maxFirst, payer.size()); ++length) {
+        for (qsizetype start = 0; start + length <= payer.size(); ++start) {
+            const auto it = m_byFirstName.constFind(payer.mid(start, length));
+            if (it == m_byFirstName.constEnd()) continue;
+            for (const int i : it.value()) {
+                if (best >= 0 && i >= best) break;
+                if (payer.contains(m_lastNames.at(i))) {
+                    best = i;
+                    break;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace quellora

@@ -1,0 +1,112 @@
+#include "core/finance/MpesaStore.h"
+
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/finance/LedgerRecorder.h"
+#include "core/finance/MpesaStatement.h"
+#include "core/learners/StudentStore.h"
+#include "core/util/Clock.h"
+#include "core/util/Csv.h"
+
+#include <QSet>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kMatched("MATCHED");
+const QLatin1String kAlreadyRecorded("ALREADY_RECORDED");
+
+// The statement's codes that some ledger row already carries as its reference, whoever
+// recorded it: a payment typed in by hand with the M-Pesa code counts as posted.
+QSet<QString> recordedCodes(const QSqlDatabase &db, const QList<MpesaStatementRow> &rows) {
+    QSet<QString> wanted;
+    for (const MpesaStatementRow &row : rows)
+        if (!row.receipt_code.isEmpty()) wanted.insert(row.receipt_code);
+    QSet<QString> recorded;
+    if (wanted.isEmpty()) return recorded;
+    SqlQuery references(db, QStringLiteral("SELECT reference_code FROM fee_transactions WHERE "
+                                           "reference_code <> ''"));
+    if (!references.exec()) return recorded;
+    while (references.next()) {
+        const QString code = normalizedCode(references.text("reference_code"));
+        if (wanted.contains(code)) recorded.insert(code);
+    }
+    return recorded;
+}
+
+} // namespace
+
+QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &statementText) const {
+    QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate());
+    if (rows.isEmpty()) return rows;
+    const QList<StudentRecord> learners = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
+    const QSet<QString> recorded = recordedCodes(m_db, rows);
+    const MpesaLearnerMatcher matcher(learners);
+    for (MpesaStatementRow &row : rows) {
+        if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;
+        const int found = matcher.match(row.account_ref, row.payer_name);
+        if (found < 0) continue;
+        const StudentRecord &learner = learners.at(found);
+        row.matched_student_id = learner.id;
+        row.matched_admission_no = learner.admission_no;
+        row.matched_student_name = learner.full_name;
+        row.matched_grade_level = learner.grade_level;
+        row.current_balance = learner.balance;
+        if (row.match_status != kAlreadyRecorded) row.match_status = kMatched;
+    }
+    return rows;
+}
+
+int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {
+    if (!m_db.isOpen()) {
+        refuse(error, QStringLiteral("Database not open."));
+        return 0;
+    }
+    if (!mayHandleFees(m_actor, error)) return 0;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        refuse(error, transaction.openError());
+        return 0;
+    }
+
+    int posted = 0;
+    {
+        const QDate today = Clock::currentDate();
+        const SettingsStore schoolSettings = settings();
+        FeeTransactionRecord payment;
+        payment.tx_type = QStringLiteral("PAYMENT");
+        payment.payment_method = QStringLiteral("M-Pesa Paybill");
+        payment.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+        payment.academic_year = schoolSettings.academicYear();
+        payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
+
+        LedgerRecorder ledger(m_db, m_actor);
+        for (const MpesaStatementRow &row : rows) {
+            if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive())
+                continue;
+            FeeTransactionRecord entry = payment;
+            entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
+            entry.student_id = row.matched_student_id;
+            entry.votehead = row.votehead.isEmpty() ? QStringLiteral("Tuition") : row.votehead;
+            entry.reference_code = row.receipt_code;
+            entry.amount = row.amount;
+            // Rows may come from elsewhere than this parse: the day is stored as the column says.
+            entry.tx_date = statementDate(row.completion_time, today);
+            QString reason;
+            const LedgerWrite written = ledger.record(entry, &reason);
+            if (written == LedgerWrite::Failed) {
+                refuse(error, reason);
+                return 0;
+            }
+            if (written == LedgerWrite::Written)
+                ++posted;
+            else
+                refuse(error, reason);
+        }
+    }
+    return transaction.commit(error) ? posted : 0;
+}
+
+} // namespace quellora

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/finance/FinanceRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// Mobile-money statements turned into fee payments: a statement is read and each line given
+// the learner it pays for, without writing anything; the lines the bursar applies are then
+// posted to the ledger in one transaction.
+class MpesaStore : public DataStore {
+public:
+    MpesaStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // One row per payment line, in statement order: "MATCHED" with the learner and balance,
+    // "ALREADY_RECORDED" when its code is the reference of any ledger row, else "UNMATCHED".
+    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText) const;
+
+    // Posts every "MATCHED" row with a learner and a positive amount as an "REC-MP-" payment
+    // with its "FINANCE_PAYMENT" entry. A row the ledger refuses (its code posted before) is
+    // left out, the last such refusal in error; a failure of the database itself posts nothing.
+    // The number of payments written.
+    int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
+};
+
+} // namespace quellora

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/database/SqlQuery.h"
+
+#include <QLatin1String>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+#include <initializer_list>
+
+namespace quellora {
+
+// How the finance lists narrow a statement: a search text, trimmed, found anywhere in any of
+// some columns (LIKE, so ASCII letters in any case), and columns that must equal a filter unless
+// the filter is empty or the list's "All ..." entry. Values are bound, never formatted in.
+class NarrowedList {
+public:
+    explicit NarrowedList(const QString &select) : m_sql(select + QLatin1String(" WHERE 1=1")) {}
+
+    NarrowedList &search(const QString &text, std::initializer_list<const char *> columns) {
+        const QString needle = text.trimmed();
+        if (needle.isEmpty()) return *this;
+        QString any;
+        for (const char *column : columns) {
+            any += (any.isEmpty() ? QLatin1String(" AND (") : QLatin1String(" OR ")) + QLatin1String(column) +
+                   QLatin1String(" LIKE ?");
+            m_values << QStringLiteral("%%1%").arg(needle);
+        }
+        m_sql += any + QLatin1Char(')');
+        return *this;
+    }
+
+    NarrowedList &equal(const char *column, const QString &filter, QLatin1String allEntry) {
+        if (filter.isEmpty() || filter == allEntry) return *this;
+        m_sql += QLatin1String(" AND ") + QLatin1String(column) + QLatin1String(" = ?");
+        m_values << filter;
+        return *this;
+    }
+
+    template <typename Read> auto rows(const QSqlDatabase &db, const char *orderBy, Read read) const {
+        SqlQuery query(db, m_sql + QLatin1String(" ORDER BY ") + QLatin1String(orderBy));
+        for (const QVariant &value : m_values)
+            query.add(value);
+        return readRows(query, read);
+    }
+
+private:
+    QString m_sql;
+    QVariantList m_values;
+};
+
+} // namespace quellora

@@ -1,0 +1,13 @@
+target_sources(quellora_core PRIVATE
+    finance/FinanceRecords.h
+    finance/NarrowedList.h
+    finance/LedgerRecorder.h
+    finance/LedgerRecorder.cpp
+    finance/FeeLedgerStore.h
+    finance/FeeLedgerStore.cpp
+    finance/FeeBillingStore.h
+    finance/FeeBillingStore.cpp
+    finance/MpesaStatement.h
+    finance/MpesaStatement.cpp
+    finance/MpesaStore.h
+    finance/MpesaStore.cpp)

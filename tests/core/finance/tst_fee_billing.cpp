@@ -1,0 +1,273 @@
+// Fee structures, itemised invoices and term billing: what each writer stores for unset and
+// empty texts, and a term billed twice billing nobody twice.
+
+#include "FinanceFixture.h"
+
+#include "core/finance/FeeBillingStore.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+FeeStructureRecord structureLine(const QString &grade, const QString &votehead, qint64 shillingsAmount,
+                                 const QString &term = u"Term 1"_s) {
+    FeeStructureRecord line;
+    line.grade_level = grade;
+    line.term = term;
+    line.academic_year = u"2026"_s;
+    line.votehead = votehead;
+    line.amount = shillings(shillingsAmount);
+    return line;
+}
+
+// "admission|amount|reference|votehead|method|number" of every batch invoice, in ledger order.
+QStringList billedInvoices() {
+    return queryRows(
+        u"SELECT s.admission_no, printf('%.2f', f.amount), f.reference_code, f.votehead, "
+        "f.payment_method, f.receipt_no FROM fee_transactions f JOIN students s ON s.id = f.student_id "
+        "WHERE f.tx_type = 'INVOICE' ORDER BY f.id"_s);
+}
+
+} // namespace
+
+class FeeBillingTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    void init() {
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+    }
+
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+    }
+
+    // Grade, term and year are stored as given, so an unset one is refused by the table; the
+    // votehead is trimmed.
+    void structureLines_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("votehead");
+        QTest::newRow("complete line, votehead trimmed") << "" << false << true << "Tuition";
+        QTest::newRow("unset grade refused") << "grade" << true << false << "";
+        QTest::newRow("empty grade stored") << "grade" << false << true << "Tuition";
+        QTest::newRow("unset term refused") << "term" << true << false << "";
+        QTest::newRow("unset year refused") << "year" << true << false << "";
+        QTest::newRow("unset votehead refused") << "votehead" << true << false << "";
+    }
+
+    void structureLines() {
+        QFETCH(QString, field);
+        QFETCH(bool, unset);
+        QFETCH(bool, stored);
+        QFETCH(QString, votehead);
+        FeeStructureRecord line = structureLine(u"Grade 5"_s, u"  Tuition "_s, 12000);
+        const QString blank = unset ? QString() : u""_s;
+        if (field == QLatin1String("grade")) line.grade_level = blank;
+        if (field == QLatin1String("term")) line.term = blank;
+        if (field == QLatin1String("year")) line.academic_year = blank;
+        if (field == QLatin1String("votehead")) line.votehead = blank;
+        QString error;
+        QCOMPARE(DatabaseManager::instance()->addFeeStructure(line, &error), stored);
+        const QList<FeeStructureRecord> lines = DatabaseManager::instance()->fetchFeeStructures(QString());
+        QCOMPARE(lines.size(), stored ? 1 : 0);
+        if (!stored) {
+            QVERIFY2(error.contains(u"NOT NULL constraint failed"_s), qPrintable(error));
+            return;
+        }
+        QCOMPARE(lines.first().votehead, votehead);
+        QCOMPARE(lines.first().amount, shillings(12000));
+    }
+
+    void structureList_data() {
+        QTest::addColumn<QString>("grade");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = {u"Grade 10|Term 1|Boarding"_s, u"Grade 10|Term 1|Tuition"_s,
+                                 u"Grade 2|Term 1|Activity"_s, u"Grade 2|Term 1|Tuition"_s,
+                                 u"Grade 2|Term 2|Tuition"_s};
+        QTest::newRow("every grade, in text order") << "" << all;
+        QTest::newRow("All Grades narrows nothing") << "All Grades" << all;
+        QTest::newRow("one grade") << "Grade 10"
+                                   << QStringList{u"Grade 10|Term 1|Boarding"_s,
+                                                  u"Grade 10|Term 1|Tuition"_s};
+        QTest::newRow("grade compared exactly") << "grade 10" << QStringList{};
+    }
+
+    void structureList() {
+        QFETCH(QString, grade);
+        QFETCH(QStringList, expected);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const FeeStructureRecord &line :
+             {structureLine(u"Grade 2"_s, u"Tuition"_s, 1, u"Term 2"_s),
+              structureLine(u"Grade 2"_s, u"Tuition"_s, 2), structureLine(u"Grade 10"_s, u"Tuition"_s, 3),
+              structureLine(u"Grade 2"_s, u"Activity"_s, 4), structureLine(u"Grade 10"_s, u"Boarding"_s, 5)})
+            QVERIFY(dbm->addFeeStructure(line));
+        QStringList listed;
+        for (const FeeStructureRecord &line : dbm->fetchFeeStructures(grade))
+            listed << QStringList{line.grade_level, line.term, line.votehead}.join(u'|');
+        QCOMPARE(listed, expected);
+
+        // Deleting a line, or one that is not there, succeeds.
+        const int id = dbm->fetchFeeStructures(QString()).first().id;
+        QVERIFY(dbm->deleteFeeStructure(id));
+        QVERIFY(dbm->deleteFeeStructure(id));
+        QCOMPARE(dbm->fetchFeeStructures(QString()).size(), 4);
+    }
+
+    // A new invoice stores "UNPAID" for an empty status and now for an empty creation time;
+    // its number is taken once. Saving an existing one changes only its amounts, due date and
+    // status, an empty status included. Each save is audited.
+    void invoices() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
+        FeeInvoiceRecord invoice;
+        invoice.invoice_no = u"FI-001"_s;
+        invoice.student_id = learner;
+        invoice.student_name = u"Amina Hassan"_s;
+        invoice.admission_no = u"ADM-2026-0042"_s;
+        invoice.grade_level = u"Grade 7"_s;
+        invoice.term = u"Term 1"_s;
+        invoice.academic_year = u"2026"_s;
+        invoice.tuition_fee = shillings(12000);
+        invoice.total_amount = Money::fromCents(1200050);
+        invoice.status = u""_s;
+        QString error;
+        QVERIFY2(dbm->saveFeeInvoice(invoice, &error), qPrintable(error));
+        QCOMPARE(lastAuditEntry(), u"INVOICE_SAVED|Invoice FI-001 for Amina Hassan (ADM-2026-0042)|system"_s);
+        QVERIFY(!dbm->saveFeeInvoice(invoice, &error));
+        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+
+        QList<FeeInvoiceRecord> listed = dbm->fetchFeeInvoices(u" fi-0 "_s, u"All Terms"_s);
+        QCOMPARE(listed.size(), 1);
+        FeeInvoiceRecord stored = listed.first();
+        QCOMPARE(stored.status, u"UNPAID"_s);
+        QCOMPARE(stored.created_at, u"2026-03-01T10:00:00"_s);
+        QCOMPARE(stored.stream, u""_s);
+        QCOMPARE(stored.total_amount, Money::fromCents(1200050));
+        QVERIFY(dbm->fetchFeeInvoices(QString(), u"Term 2"_s).isEmpty());
+
+        stored.invoice_no = u"FI-CHANGED"_s;
+        stored.student_name = u"Someone Else"_s;
+        stored.paid_amount = shillings(2000);
+        stored.status = u""_s;
+        QVERIFY(dbm->saveFeeInvoice(stored));
+        listed = dbm->fetchFeeInvoices(QString(), QString());
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().invoice_no, u"FI-001"_s);
+        QCOMPARE(listed.first().student_name, u"Amina Hassan"_s);
+        QCOMPARE(listed.first().paid_amount, shillings(2000));
+        QCOMPARE(listed.first().status, u""_s);
+        QCOMPARE(auditCount(u"INVOICE_SAVED"_s), 2);
+        // The itemised invoices do not move the balance; only the ledger does.
+        QCOMPARE(dbm->fetchStudentById(learner).balance, Money());
+    }
+
+    void billingWithoutTotal_data() {
+        QTest::addColumn<qint64>("amount");
+        QTest::newRow("no structure lines") << qint64(-1);
+        QTest::newRow("lines adding up to zero") << qint64(0);
+    }
+
+    void billingWithoutTotal() {
+        QFETCH(qint64, amount);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s) > 0);
+        if (amount >= 0)
+            QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, amount, u"Term 2"_s)));
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 2"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, u"No fee structure items found for Grade 5 (Term 2 2026)."_s);
+        QCOMPARE(ledgerRows(), 0);
+    }
+
+    // Every active learner of the grade gets one consolidated invoice of the term's total;
+    // running the term again bills only learners admitted since, at the new total, and never
+    // tops up those billed already.
+    void billingTwiceBillsNobodyTwice() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 12000)));
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 500)));
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Activity"_s, 2500)));
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 6"_s, u"Tuition"_s, 99999)));
+        const int amina = addLearner(u"ADM-2"_s, u"Amina Hassan"_s, u"Grade 5"_s);
+        QVERIFY(addLearner(u"ADM-1"_s, u"Brian Otieno"_s, u"Grade 5"_s, u"South"_s) > 0);
+        QVERIFY(addLearner(u"ADM-3"_s, u"Chebet Kip"_s, u"Grade 5"_s, u"North"_s, u"Inactive"_s) > 0);
+        QVERIFY(addLearner(u"ADM-4"_s, u"Daudi Mwangi"_s, u"Grade 5"_s, u"North"_s, u"Graduated"_s) > 0);
+        QVERIFY(addLearner(u"ADM-5"_s, u"Esther Njeri"_s, u"Grade 6"_s) > 0);
+
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 2);
+        const QStringList first = {
+            u"ADM-1|15000.00|BATCH-Term1-ADM-1|Term 1 Consolidated Fee Invoice|Invoice|INV-2026-0001"_s,
+            u"ADM-2|15000.00|BATCH-Term1-ADM-2|Term 1 Consolidated Fee Invoice|Invoice|INV-2026-0002"_s};
+        QCOMPARE(billedInvoices(), first);
+        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 2);
+        QCOMPARE(dbm->fetchStudentById(amina).balance, shillings(15000));
+
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 0);
+        QCOMPARE(billedInvoices(), first);
+
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Lunch"_s, 1000)));
+        QVERIFY(addLearner(u"ADM-6"_s, u"Faith Wairimu"_s, u"Grade 5"_s) > 0);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 1);
+        QCOMPARE(billedInvoices(),
+                 first +
+                     QStringList{u"ADM-6|16000.00|BATCH-Term1-ADM-6|Term 1 Consolidated Fee Invoice|Invoice|"
+                                 "INV-2026-0003"_s});
+        QCOMPARE(dbm->fetchStudentById(amina).balance, shillings(15000));
+        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 3);
+    }
+
+    // Another term or year is another bill; a term written with two blanks keeps its text in
+    // the votehead and its key in the reference.
+    void termKeys() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 100)));
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 200, u"Term  1"_s)));
+        QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s) > 0);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s), 1);
+        // Same reference, but another term text: billed, as the check names the term too.
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term  1"_s, u"2026"_s), 1);
+        QCOMPARE(billedInvoices().last(),
+                 u"ADM-1|200.00|BATCH-Term1-ADM-1|Term  1 Consolidated Fee Invoice|Invoice|INV-2026-0002"_s);
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term  1"_s, u"2026"_s), 0);
+    }
+
+    // The run is one transaction: when the database fails part-way (here the third learner's
+    // audit entry is refused), no learner keeps an invoice, and a new run bills them all.
+    void billingIsAllOrNothing() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 100)));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY(addLearner(u"ADM-%1"_s.arg(i), u"Learner %1"_s.arg(i), u"Grade 5"_s) > 0);
+        QVERIFY(exec(
+            m_school->db(),
+            u"CREATE TRIGGER third_entry BEFORE INSERT ON audit_logs WHEN NEW.action = 'FINANCE_INVOICE' "
+            "AND (SELECT COUNT(*) FROM fee_transactions) >= 3 BEGIN SELECT RAISE(ABORT, 'the trail is "
+            "full'); END"_s));
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 0);
+        QVERIFY2(error.contains(u"the trail is full"_s), qPrintable(error));
+        QCOMPARE(ledgerRows(), 0);
+        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 0);
+
+        QVERIFY(exec(m_school->db(), u"DROP TRIGGER third_entry"_s));
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 5);
+        QCOMPARE(billedInvoices().first().section(u'|', 5), u"INV-2026-0001"_s);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+};
+
+QTEST_GUILESS_MAIN(FeeBillingTest)
+#include "tst_fee_billing.moc"

@@ -1,0 +1,330 @@
+// The fee ledger's writer and reader: document numbers from the table's counter, the defaults
+// that tell an unset text from an empty one, the recorder, the audit entry and the list.
+
+#include "FinanceFixture.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+class FeeLedgerTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+    int m_learner = 0;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    void init() {
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+        m_learner = addLearner(QStringLiteral("ADM-2026-0042"), QStringLiteral("Amina Hassan"));
+        QVERIFY(m_learner > 0);
+    }
+
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+    }
+
+    // counter -1 leaves the table as new; otherwise rows up to that id were written before.
+    void documentNumbers_data() {
+        QTest::addColumn<qint64>("counter");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("first payment of a new ledger")
+            << qint64(-1) << "PAYMENT" << QString() << "RCT-2026-0001";
+        QTest::newRow("invoice after id 7") << qint64(7) << "INVOICE" << QString() << "INV-2026-0008";
+        QTest::newRow("credit note after id 7") << qint64(7) << "CREDIT_NOTE" << QString() << "CRN-2026-0008";
+        QTest::newRow("lower-case invoice is a receipt")
+            << qint64(7) << "invoice" << QString() << "RCT-2026-0008";
+        QTest::newRow("last four-digit number") << qint64(9998) << "PAYMENT" << QString() << "RCT-2026-9999";
+        QTest::newRow("width grows at 10,000") << qint64(9999) << "INVOICE" << QString() << "INV-2026-10000";
+        QTest::newRow("five digits stay five") << qint64(12344) << "PAYMENT" << QString() << "RCT-2026-12345";
+        QTest::newRow("blank number is replaced") << qint64(3) << "PAYMENT"
+                                                  << "   "
+                                                  << "RCT-2026-0004";
+        QTest::newRow("caller's number is kept") << qint64(3) << "PAYMENT"
+                                                 << "BRS-2026-0004"
+                                                 << "BRS-2026-0004";
+        QTest::newRow("caller's number is not trimmed") << qint64(3) << "PAYMENT"
+                                                        << " X-1 "
+                                                        << " X-1 ";
+    }
+
+    void documentNumbers() {
+        QFETCH(qint64, counter);
+        QFETCH(QString, type);
+        QFETCH(QString, given);
+        QFETCH(QString, expected);
+        if (counter >= 0) QVERIFY(setLedgerCounter(counter));
+        FeeTransactionRecord record = payment(m_learner, shillings(1500), type);
+        record.receipt_no = given;
+        QString error;
+        QVERIFY2(DatabaseManager::instance()->recordFeeTransaction(record, &error), qPrintable(error));
+        QCOMPARE(record.receipt_no, expected);
+        QCOMPARE(record.id, int(std::max<qint64>(counter, 0) + 1));
+        QCOMPARE(storedLedger(expected, QStringLiteral("id")), QString::number(record.id));
+    }
+
+    // One counter for every type, and a number once given is never given again: not after its
+    // row went with its learner, nor after the newest rows were removed.
+    void numbersAreNeverReused() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int leaver = addLearner(QStringLiteral("ADM-2026-0099"), QStringLiteral("Brian Otieno"));
+        QStringList numbers;
+        for (const auto &[student, type] :
+             {std::pair{m_learner, "INVOICE"}, std::pair{m_learner, "CREDIT_NOTE"},
+              std::pair{leaver, "PAYMENT"}}) {
+            FeeTransactionRecord record = payment(student, shillings(100), QLatin1String(type));
+            QVERIFY(dbm->recordFeeTransaction(record));
+            numbers << record.receipt_no;
+        }
+        QCOMPARE(numbers, (QStringList{u"INV-2026-0001"_s, u"CRN-2026-0002"_s, u"RCT-2026-0003"_s}));
+        QVERIFY(dbm->deleteStudent(leaver));
+        QCOMPARE(storedLedger(QStringLiteral("RCT-2026-0003"), QStringLiteral("id")),
+                 QStringLiteral("<none>"));
+
+        FeeTransactionRecord next = payment(m_learner, shillings(100));
+        QVERIFY(dbm->recordFeeTransaction(next));
+        QCOMPARE(next.receipt_no, QStringLiteral("RCT-2026-0004"));
+    }
+
+    // An unset votehead or method (a null text) is stored as its default; one set to empty text
+    // is stored empty. The record keeps what the caller gave, and the audit entry names the
+    // method as given.
+    void unsetAndEmptyDefaults_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("unset");
+        QTest::addColumn<QString>("votehead");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("storedVotehead");
+        QTest::addColumn<QString>("storedMethod");
+        QTest::addColumn<QString>("audit");
+        QTest::newRow("unset invoice") << "INVOICE" << true << ""
+                                       << ""
+                                       << "Tuition"
+                                       << "System Billing"
+                                       << "FINANCE_INVOICE|INV-2026-0001 KES 15000.00 ()|system";
+        QTest::newRow("unset payment") << "PAYMENT" << true << ""
+                                       << ""
+                                       << "Tuition"
+                                       << "Cash"
+                                       << "FINANCE_PAYMENT|RCT-2026-0001 KES 15000.00 ()|system";
+        QTest::newRow("empty texts stay empty") << "PAYMENT" << false << ""
+                                                << ""
+                                                << ""
+                                                << ""
+                                                << "FINANCE_PAYMENT|RCT-2026-0001 KES 15000.00 ()|system";
+        QTest::newRow("given texts") << "CREDIT_NOTE" << false << "Boarding"
+                                     << "Credit Note"
+                                     << "Boarding"
+                                     << "Credit Note"
+                                     << "FINANCE_CREDIT_NOTE|CRN-2026-0001 KES 15000.00 (Credit Note)|system";
+    }
+
+    void unsetAndEmptyDefaults() {
+        QFETCH(QString, type);
+        QFETCH(bool, unset);
+        QFETCH(QString, votehead);
+        QFETCH(QString, method);
+        QFETCH(QString, storedVotehead);
+        QFETCH(QString, storedMethod);
+        QFETCH(QString, audit);
+        FeeTransactionRecord record = payment(m_learner, shillings(15000), type);
+        if (!unset) {
+            record.votehead = votehead.isNull() ? QLatin1String("") : votehead;
+            record.payment_method = method.isNull() ? QLatin1String("") : method;
+        }
+        QVERIFY(DatabaseManager::instance()->recordFeeTransaction(record));
+        QCOMPARE(storedLedger(record.receipt_no, QStringLiteral("votehead")), storedVotehead);
+        QCOMPARE(storedLedger(record.receipt_no, QStringLiteral("payment_method")), storedMethod);
+        QCOMPARE(record.votehead.isNull(), unset);
+        QCOMPARE(record.payment_method.isNull(), unset);
+        QCOMPARE(storedLedger(record.receipt_no, QStringLiteral("reference_code")), QString());
+        QCOMPARE(lastAuditEntry(), audit);
+    }
+
+    // The recorder: the caller's name, else the acting user's full name as it is, else
+    // "Bursar"; the date: the caller's, else today.
+    void recorderAndDate_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("givenRecorder");
+        QTest::addColumn<QString>("givenDate");
+        QTest::addColumn<QString>("recorder");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("actor");
+        QTest::newRow("nobody signed in") << false << ""
+                                          << ""
+                                          << ""
+                                          << "Bursar"
+                                          << "2026-03-01"
+                                          << "system";
+        QTest::newRow("signed in without a name") << true << ""
+                                                  << ""
+                                                  << ""
+                                                  << "Bursar"
+                                                  << "2026-03-01"
+                                                  << "bursar";
+        QTest::newRow("signed-in bursar") << true << "Grace Achieng"
+                                          << ""
+                                          << ""
+                                          << "Grace Achieng"
+                                          << "2026-03-01"
+                                          << "bursar";
+        QTest::newRow("blank name kept as it is") << true << "  "
+                                                  << ""
+                                                  << ""
+                                                  << "  "
+                                                  << "2026-03-01"
+                                                  << "bursar";
+        QTest::newRow("caller's recorder and date") << true << "Grace Achieng"
+                                                    << "Portal"
+                                                    << "2026-02-14"
+                                                    << "Portal"
+                                                    << "2026-02-14"
+                                                    << "bursar";
+    }
+
+    void recorderAndDate() {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, fullName);
+        QFETCH(QString, givenRecorder);
+        QFETCH(QString, givenDate);
+        QFETCH(QString, recorder);
+        QFETCH(QString, date);
+        QFETCH(QString, actor);
+        if (signedIn)
+            DatabaseManager::instance()->setCurrentUser(
+                userWith(QStringLiteral("Bursar"), QStringLiteral("bursar"), fullName));
+        FeeTransactionRecord record = payment(m_learner, shillings(15000));
+        record.recorded_by = givenRecorder;
+        record.tx_date = givenDate;
+        QVERIFY(DatabaseManager::instance()->recordFeeTransaction(record));
+        QCOMPARE(record.recorded_by, recorder);
+        QCOMPARE(record.tx_date, date);
+        QCOMPARE(storedLedger(record.receipt_no, QStringLiteral("recorded_by")), recorder);
+        QCOMPARE(storedLedger(record.receipt_no, QStringLiteral("tx_date")), date);
+        QCOMPARE(lastAuditEntry().section(QLatin1Char('|'), 2), actor);
+    }
+
+    // A row the table refuses keeps the number, recorder and date filled in, leaves id and the
+    // trail alone, and hands on the driver's text.
+    void refusedRow_data() {
+        QTest::addColumn<int>("student");
+        QTest::addColumn<QString>("receipt");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("learner that does not exist") << 999 << QString() << "FOREIGN KEY constraint failed";
+        QTest::newRow("receipt number already used") << 0 << "RCT-2026-0001"
+                                                     << "UNIQUE constraint failed";
+    }
+
+    void refusedRow() {
+        QFETCH(int, student);
+        QFETCH(QString, receipt);
+        QFETCH(QString, reason);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        FeeTransactionRecord first = payment(m_learner, shillings(10));
+        QVERIFY(dbm->recordFeeTransaction(first));
+        const QStringList trail = tableRows(m_school->db(), QStringLiteral("audit_logs"));
+
+        FeeTransactionRecord record = payment(student ? student : m_learner, shillings(10));
+        record.receipt_no = receipt;
+        record.id = -5;
+        QString error;
+        QVERIFY(!dbm->recordFeeTransaction(record, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(record.id, -5);
+        QVERIFY(!record.receipt_no.isEmpty());
+        QCOMPARE(record.recorded_by, QStringLiteral("Bursar"));
+        QCOMPARE(record.tx_date, QStringLiteral("2026-03-01"));
+        QCOMPARE(ledgerRows(), 1);
+        QCOMPARE(tableRows(m_school->db(), QStringLiteral("audit_logs")), trail);
+    }
+
+    void list_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = {u"RCT-2026-0004"_s, u"CRN-2026-0003"_s, u"RCT-2026-0002"_s,
+                                 u"INV-2026-0001"_s};
+        QTest::newRow("everything, newest first") << ""
+                                                  << "" << all;
+        QTest::newRow("All Types narrows nothing") << ""
+                                                   << "All Types" << all;
+        QTest::newRow("type filter") << ""
+                                     << "PAYMENT" << QStringList{u"RCT-2026-0004"_s, u"RCT-2026-0002"_s};
+        QTest::newRow("type filter is exact") << ""
+                                              << "payment" << QStringList{};
+        QTest::newRow("admission number, trimmed, any case") << "  adm-2026-00 "
+                                                             << "" << all;
+        QTest::newRow("learner name") << "otieno"
+                                      << "" << QStringList{u"RCT-2026-0004"_s};
+        QTest::newRow("receipt number") << "CRN"
+                                        << "" << QStringList{u"CRN-2026-0003"_s};
+        QTest::newRow("reference") << "QK12"
+                                   << "All Types" << QStringList{u"RCT-2026-0002"_s};
+        QTest::newRow("search and type") << "amina"
+                                         << "INVOICE" << QStringList{u"INV-2026-0001"_s};
+    }
+
+    void list() {
+        QFETCH(QString, search);
+        QFETCH(QString, type);
+        QFETCH(QStringList, expected);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int other = addLearner(QStringLiteral("ADM-2026-0077"), QStringLiteral("Brian Otieno"),
+                                     QStringLiteral("Grade 8"));
+        FeeTransactionRecord invoice = payment(m_learner, shillings(15000), QStringLiteral("INVOICE"));
+        FeeTransactionRecord paid = payment(m_learner, Money::fromCents(500050));
+        paid.reference_code = QStringLiteral("QK12AB34CD");
+        FeeTransactionRecord credit = payment(m_learner, shillings(100), QStringLiteral("CREDIT_NOTE"));
+        FeeTransactionRecord later = payment(other, shillings(7), QStringLiteral("PAYMENT"));
+        for (FeeTransactionRecord *record : {&invoice, &paid, &credit, &later})
+            QVERIFY(dbm->recordFeeTransaction(*record));
+
+        const QList<FeeTransactionRecord> rows = dbm->fetchFeeTransactions(search, type);
+        QCOMPARE(receiptNumbers(rows), expected);
+        for (const FeeTransactionRecord &row : rows) {
+            if (row.receipt_no != QLatin1String("RCT-2026-0002")) continue;
+            QCOMPARE(row.student_name, QStringLiteral("Amina Hassan"));
+            QCOMPARE(row.admission_no, QStringLiteral("ADM-2026-0042"));
+            QCOMPARE(row.grade_level, QStringLiteral("Grade 7"));
+            QCOMPARE(row.amount, Money::fromCents(500050));
+            QCOMPARE(row.votehead, QStringLiteral("Tuition"));
+            QCOMPARE(row.payment_method, QStringLiteral("Cash"));
+            QCOMPARE(row.recorded_by, QStringLiteral("Bursar"));
+        }
+    }
+
+    // A scanned receipt travels in a signal as a variant, known to Qt by its namespaced name.
+    void recordTravelsAsAVariant() {
+        FeeTransactionRecord record = payment(m_learner, Money::fromCents(123456));
+        record.receipt_no = u"RCT-2026-0007"_s;
+        QCOMPARE(QByteArray(QMetaType::fromType<FeeTransactionRecord>().name()),
+                 QByteArray("quellora::FeeTransactionRecord"));
+        const QVariant carried = QVariant::fromValue(record);
+        QCOMPARE(carried.value<FeeTransactionRecord>().receipt_no, record.receipt_no);
+        QCOMPARE(carried.value<FeeTransactionRecord>().amount, record.amount);
+    }
+
+    // The balance the register shows moves with the ledger: invoices raise it, the rest lower it.
+    void balanceFollowsTheLedger() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        FeeTransactionRecord invoice =
+            payment(m_learner, Money::fromCents(1500010), QStringLiteral("INVOICE"));
+        FeeTransactionRecord paid = payment(m_learner, Money::fromCents(500005));
+        FeeTransactionRecord credit = payment(m_learner, shillings(1000), QStringLiteral("CREDIT_NOTE"));
+        for (FeeTransactionRecord *record : {&invoice, &paid, &credit})
+            QVERIFY(dbm->recordFeeTransaction(*record));
+        QCOMPARE(dbm->fetchStudentById(m_learner).balance, Money::fromCents(1500010 - 500005 - 100000));
+    }
+};
+
+QTEST_GUILESS_MAIN(FeeLedgerTest)
+#include "tst_fee_ledger.moc"

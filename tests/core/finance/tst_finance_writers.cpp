@@ -1,0 +1,211 @@
+// What every fee writer shares: a commit the database refuses is a failure with the driver's
+// text and leaves nothing behind, and a store-only role is refused before anything is written.
+
+#include "FinanceFixture.h"
+
+#include "core/finance/FeeLedgerStore.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One write through the front the pages call; true when it reported success.
+using Write = std::function<bool(QString *)>;
+
+MpesaStatementRow matchedRow(const QString &code, int student) {
+    MpesaStatementRow row;
+    row.receipt_code = code;
+    row.match_status = u"MATCHED"_s;
+    row.matched_student_id = student;
+    row.amount = shillings(100);
+    return row;
+}
+
+FeeInvoiceRecord itemisedInvoice(int id) {
+    FeeInvoiceRecord invoice;
+    invoice.id = id;
+    invoice.invoice_no = u"FI-%1"_s.arg(id);
+    invoice.student_id = 1;
+    invoice.total_amount = shillings(100);
+    return invoice;
+}
+
+const QStringList kTables = {u"fee_transactions"_s, u"fee_structures"_s, u"fee_invoices"_s,
+                             u"school_settings"_s, u"audit_logs"_s};
+
+struct Writer {
+    const char *name;
+    bool audited;
+    Write write;
+};
+
+// Every fee writer of the front; audited ones write their change and its entry together.
+QList<Writer> feeWriters() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return {
+        {"payment", true,
+         [dbm](QString *error) {
+             FeeTransactionRecord record = payment(1, shillings(100));
+             const bool written = dbm->recordFeeTransaction(record, error);
+             return written || record.id != 0;
+         }},
+        {"term billing", true,
+         [dbm](QString *error) {
+             return dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, error) > 0;
+         }},
+        {"bursary batch", true,
+         [dbm](QString *error) {
+             return dbm->allocateBursaryBatch(u"CDF"_s, QString(), QString(),
+                                              {{1, shillings(5)}, {2, shillings(5)}}, error) > 0;
+         }},
+        {"statement posting", true,
+         [dbm](QString *error) {
+             return dbm->postMatchedMpesaRows({matchedRow(u"QK1"_s, 1), matchedRow(u"QK2"_s, 2)}, error) > 0;
+         }},
+        {"new itemised invoice", true,
+         [dbm](QString *error) {
+             FeeInvoiceRecord invoice = itemisedInvoice(0);
+             invoice.invoice_no = u"FI-9"_s;
+             return dbm->saveFeeInvoice(invoice, error);
+         }},
+        {"edited itemised invoice", true,
+         [dbm](QString *error) { return dbm->saveFeeInvoice(itemisedInvoice(1), error); }},
+        {"new structure line", false,
+         [dbm](QString *error) {
+             FeeStructureRecord line;
+             line.grade_level = u"Grade 6"_s;
+             line.term = u"Term 1"_s;
+             line.academic_year = u"2026"_s;
+             line.votehead = u"Lunch"_s;
+             return dbm->addFeeStructure(line, error);
+         }},
+        {"deleted structure line", false,
+         [dbm](QString *error) { return dbm->deleteFeeStructure(1, error); }},
+        {"fee-lock threshold", false,
+         [dbm](QString *error) { return dbm->feeLedger().setFeeLockThreshold(shillings(100), error); }},
+        {"fee-lock switch", false,
+         [dbm](QString *error) { return dbm->feeLedger().setFeeLockEnabled(false, error); }},
+    };
+}
+
+QList<QStringList> snapshot(const QSqlDatabase &db) {
+    QList<QStringList> tables;
+    for (const QString &table : kTables)
+        tables << tableRows(db, table);
+    return tables;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+class FinanceWritersTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    // Learners 1 and 2 in Grade 5 with a term's structure (line 1) and itemised invoice 1.
+    void init() {
+        DatabaseManager::setBusyTimeout(100);
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QCOMPARE(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s), 1);
+        QCOMPARE(addLearner(u"ADM-2"_s, u"Brian Otieno"_s, u"Grade 5"_s), 2);
+        FeeStructureRecord line;
+        line.grade_level = u"Grade 5"_s;
+        line.term = u"Term 1"_s;
+        line.academic_year = u"2026"_s;
+        line.votehead = u"Tuition"_s;
+        line.amount = shillings(1000);
+        QVERIFY(dbm->addFeeStructure(line));
+        QVERIFY(dbm->saveFeeInvoice(itemisedInvoice(0)));
+    }
+
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+        DatabaseManager::setBusyTimeout(5000);
+    }
+
+    // "lock": another program holds the write lock past the busy timeout. "commit": the
+    // database refuses the commit itself (a deferred foreign key broken by the audit entry).
+    void refusedWriteLeavesNothing_data() {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        for (const Writer &writer : feeWriters()) {
+            QTest::addRow("%s, locked", writer.name) << writer.write << "lock"
+                                                     << "database is locked";
+            if (writer.audited)
+                QTest::addRow("%s, commit refused", writer.name) << writer.write << "commit"
+                                                                 << "FOREIGN KEY constraint failed";
+        }
+    }
+
+    void refusedWriteLeavesNothing() {
+        QFETCH(Write, write);
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        const QSqlDatabase db = m_school->db();
+        const QList<QStringList> before = snapshot(db);
+        OtherConnection other(m_school->path());
+        QVERIFY(other.ok());
+        if (obstacle == QLatin1String("lock")) {
+            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+        } else {
+            QVERIFY(exec(db,
+                         u"CREATE TABLE commit_gate (student_id INTEGER REFERENCES students(id) DEFERRABLE "
+                         "INITIALLY DEFERRED)"_s));
+            QVERIFY(exec(db, u"CREATE TRIGGER gate_audit AFTER INSERT ON audit_logs BEGIN INSERT INTO "
+                             "commit_gate VALUES (-1); END"_s));
+        }
+
+        QString error;
+        QVERIFY(!write(&error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(snapshot(db), before);
+
+        // Nothing was left open: with the obstacle gone the same write goes through.
+        if (obstacle == QLatin1String("lock"))
+            QVERIFY(other.exec(u"ROLLBACK"_s));
+        else
+            QVERIFY(exec(db, u"DROP TRIGGER gate_audit"_s));
+        QVERIFY2(write(&error), qPrintable(error));
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+
+    void storeOnlyRoleIsRefused_data() {
+        QTest::addColumn<Write>("write");
+        for (const Writer &writer : feeWriters())
+            QTest::newRow(writer.name) << writer.write;
+    }
+
+    void storeOnlyRoleIsRefused() {
+        QFETCH(Write, write);
+        const QList<QStringList> before = snapshot(m_school->db());
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
+        QString error;
+        QVERIFY(!write(&error));
+        QVERIFY2(error.startsWith(u"Your current role 'Storekeeper' does not have authorization"_s),
+                 qPrintable(error));
+        QCOMPARE(snapshot(m_school->db()), before);
+
+        // A store role that is also the bursary's may.
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Storekeeper & Bursar"_s, u"store"_s));
+        QVERIFY2(write(&error), qPrintable(error));
+    }
+};
+
+QTEST_GUILESS_MAIN(FinanceWritersTest)
+#include "tst_finance_writers.moc"

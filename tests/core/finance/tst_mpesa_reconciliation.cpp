@@ -1,0 +1,200 @@
+// A statement read against the register and the ledger, and its matched lines posted: once
+// only, however often the same statement or the same line comes back.
+
+#include "FinanceFixture.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kStatement = u"Receipt No.,Completion Time,Details,Other Party Info,A/C No.,Paid In\r\n"
+                           "QK1,2026-03-01 10:15:22,Pay Bill Online,PAYER ONE,ADM-2026-0042,15000.00\r\n"
+                           "qk2,02/03/2026 08:00,Pay Bill Online,MAMA BRIAN OTIENO,,\"2,500\"\r\n"
+                           "QK3,2026-03-03 09:00,Pay Bill Online,NOBODY KNOWN,ZZZ,100\r\n"
+                           "QK-KNOWN,2026-03-04 09:00,Pay Bill Online,PAYER,adm 2026 0042,700\r\n"
+                           "QK5,2026-03-05 09:00,Pay Bill Online,PAYER,ADM-2026-0042,nan\r\n"_s;
+
+// "code|status|admission|balance" of each row.
+QStringList outcomes(const QList<MpesaStatementRow> &rows) {
+    QStringList lines;
+    for (const MpesaStatementRow &row : rows)
+        lines << QStringList{row.receipt_code, row.match_status, row.matched_admission_no,
+                             row.current_balance.toFixed()}
+                     .join(u'|');
+    return lines;
+}
+
+// "receipt|student|votehead|method|reference|amount|date|recorder|term|year" of each M-Pesa payment.
+QStringList posted() {
+    return queryRows(
+        u"SELECT receipt_no, student_id, votehead, payment_method, reference_code, printf('%.2f', "
+        "amount), tx_date, recorded_by, term, academic_year FROM fee_transactions WHERE receipt_no "
+        "LIKE 'REC-MP-%' ORDER BY id"_s);
+}
+
+} // namespace
+
+class MpesaReconciliationTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+    int m_amina = 0;
+    int m_brian = 0;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    void init() {
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 2"_s));
+        m_amina = addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s);
+        m_brian = addLearner(u"ADM-2026-0142"_s, u"Brian Otieno"_s, u"Grade 8"_s, u"East"_s, u"Inactive"_s);
+        QVERIFY(m_amina > 0 && m_brian > 0);
+        FeeTransactionRecord owed = payment(m_amina, shillings(20000), u"INVOICE"_s);
+        FeeTransactionRecord byHand = payment(m_brian, shillings(700));
+        byHand.reference_code = u" qk-known "_s;
+        QVERIFY(dbm->recordFeeTransaction(owed));
+        QVERIFY(dbm->recordFeeTransaction(byHand));
+    }
+
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+    }
+
+    // Learners of every status are matched; a code some ledger row already carries as its
+    // reference is recorded, whoever typed it, and keeps its learner.
+    void reconcile() {
+        const QList<MpesaStatementRow> rows =
+            DatabaseManager::instance()->reconcileMpesaStatement(kStatement);
+        QCOMPARE(outcomes(rows),
+                 (QStringList{u"QK1|MATCHED|ADM-2026-0042|20000.00"_s, u"QK2|MATCHED|ADM-2026-0142|-700.00"_s,
+                              u"QK3|UNMATCHED||0.00"_s, u"QK-KNOWN|ALREADY_RECORDED|ADM-2026-0042|20000.00"_s,
+                              u"QK5|MATCHED|ADM-2026-0042|20000.00"_s}));
+        QCOMPARE(rows.at(1).matched_student_name, u"Brian Otieno"_s);
+        QCOMPARE(rows.at(1).matched_grade_level, u"Grade 8"_s);
+        QCOMPARE(rows.at(1).matched_student_id, m_brian);
+        QCOMPARE(rows.at(1).amount, shillings(2500));
+        QCOMPARE(rows.at(1).completion_time, u"2026-03-02"_s);
+        QCOMPARE(ledgerRows(), 2);
+    }
+
+    // Matched lines with a learner and an amount are posted with their chosen votehead; the
+    // rest are passed over. Posting the same statement again writes nothing new.
+    void postOnce() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Grace Achieng"_s));
+        QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(kStatement);
+        rows[1].votehead = u"Boarding"_s;
+        QString error;
+        QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(posted(), (QStringList{u"REC-MP-QK1|1|Tuition|M-Pesa Paybill|QK1|15000.00|2026-03-01|Grace "
+                                        "Achieng|Term 2|2026"_s,
+                                        u"REC-MP-QK2|2|Boarding|M-Pesa Paybill|QK2|2500.00|2026-03-02|Grace "
+                                        "Achieng|Term 2|2026"_s}));
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
+        QCOMPARE(lastAuditEntry(), u"FINANCE_PAYMENT|REC-MP-QK2 KES 2500.00 (M-Pesa Paybill)|bursar"_s);
+        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(5000));
+
+        // Read again, the posted lines are recorded; the stale list is refused line by line.
+        QCOMPARE(outcomes(dbm->reconcileMpesaStatement(kStatement)).mid(0, 2),
+                 (QStringList{u"QK1|ALREADY_RECORDED|ADM-2026-0042|5000.00"_s,
+                              u"QK2|ALREADY_RECORDED|ADM-2026-0142|-3200.00"_s}));
+        QCOMPARE(dbm->postMatchedMpesaRows(dbm->reconcileMpesaStatement(kStatement), &error), 0);
+        QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 0);
+        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QCOMPARE(posted().size(), 2);
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+
+    // The same code twice in one statement is one payment.
+    void duplicateCodeInOneStatement() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(
+            u"QK9,2026-03-01,D,P,ADM-2026-0042,100\nQK9,2026-03-01,D,P,ADM-2026-0042,100\n"
+            "QK10,2026-03-01,D,P,ADM-2026-0042,50"_s);
+        QCOMPARE(rows.size(), 3);
+        QString error;
+        QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 2);
+        QVERIFY2(error.contains(u"UNIQUE constraint failed"_s), qPrintable(error));
+        QCOMPARE(receiptNumbers(dbm->fetchFeeTransactions(u"REC-MP"_s, QString())),
+                 (QStringList{u"REC-MP-QK10"_s, u"REC-MP-QK9"_s}));
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 3);
+    }
+
+    // Rows handed in from elsewhere than a parse: only "MATCHED" ones with a learner and a
+    // positive amount are written, and their day is stored as "yyyy-MM-dd".
+    void rowsPassedOver_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("student");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QString>("storedDate");
+        QTest::newRow("matched") << "MATCHED" << 1 << qint64(100) << "2026-03-02 10:00:00"
+                                 << "2026-03-02";
+        QTest::newRow("matched, day first") << "MATCHED" << 1 << qint64(100) << "03/02/2026"
+                                            << "2026-02-03";
+        QTest::newRow("matched, no time") << "MATCHED" << 1 << qint64(100) << ""
+                                          << "2026-03-01";
+        QTest::newRow("matched, time unreadable") << "MATCHED" << 1 << qint64(100) << "soon"
+                                                  << "2026-03-01";
+        QTest::newRow("status in other case") << "matched" << 1 << qint64(100) << ""
+                                              << "";
+        QTest::newRow("already recorded") << "ALREADY_RECORDED" << 1 << qint64(100) << ""
+                                          << "";
+        QTest::newRow("unmatched") << "UNMATCHED" << 1 << qint64(100) << ""
+                                   << "";
+        QTest::newRow("no learner") << "MATCHED" << 0 << qint64(100) << ""
+                                    << "";
+        QTest::newRow("zero amount") << "MATCHED" << 1 << qint64(0) << ""
+                                     << "";
+        QTest::newRow("negative amount") << "MATCHED" << 1 << qint64(-100) << ""
+                                         << "";
+    }
+
+    void rowsPassedOver() {
+        QFETCH(QString, status);
+        QFETCH(int, student);
+        QFETCH(qint64, cents);
+        QFETCH(QString, time);
+        QFETCH(QString, storedDate);
+        MpesaStatementRow row;
+        row.receipt_code = u"QK77"_s;
+        row.match_status = status;
+        row.matched_student_id = student;
+        row.amount = Money::fromCents(cents);
+        row.completion_time = time;
+        row.votehead = u""_s;
+        QCOMPARE(DatabaseManager::instance()->postMatchedMpesaRows({row}), storedDate.isEmpty() ? 0 : 1);
+        QCOMPARE(storedLedger(u"REC-MP-QK77"_s, u"tx_date"_s),
+                 storedDate.isEmpty() ? u"<none>"_s : storedDate);
+        if (!storedDate.isEmpty()) {
+            QCOMPARE(storedLedger(u"REC-MP-QK77"_s, u"votehead"_s), u"Tuition"_s);
+            QCOMPARE(storedLedger(u"REC-MP-QK77"_s, u"recorded_by"_s), u"Bursar"_s);
+        }
+    }
+
+    void closedDatabase() {
+        MpesaStatementRow row;
+        row.receipt_code = u"QK1"_s;
+        row.match_status = u"MATCHED"_s;
+        row.matched_student_id = m_amina;
+        row.amount = shillings(1);
+        DatabaseManager::instance()->closeDatabase();
+        QString error;
+        QCOMPARE(DatabaseManager::instance()->postMatchedMpesaRows({row}, &error), 0);
+        QCOMPARE(error, u"Database not open."_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(MpesaReconciliationTest)
+#include "tst_mpesa_reconciliation.moc"

@@ -1,0 +1,210 @@
+// Reading a mobile-money statement and finding the learner each line pays for, without a
+// database: the lines as statements and spreadsheets write them, amounts and times from
+// outside, and account references compared whole before any part of them.
+
+#include "core/finance/MpesaStatement.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDate kToday(2026, 4, 15);
+
+// "code|date|details|payer|account|amount" of each row.
+QStringList summaries(const QList<MpesaStatementRow> &rows) {
+    QStringList lines;
+    for (const MpesaStatementRow &row : rows) {
+        lines << QStringList{row.receipt_code, row.completion_time, row.details,
+                             row.payer_name,   row.account_ref,     row.amount.toFixed()}
+                     .join(u'|');
+        if (row.votehead != QLatin1String("Tuition") || row.match_status != QLatin1String("UNMATCHED") ||
+            row.matched_student_id != 0)
+            lines << u"<not a new row>"_s;
+    }
+    return lines;
+}
+
+StudentRecord learner(const QString &admission, const QString &name, const QString &upi = QString()) {
+    StudentRecord record;
+    record.admission_no = admission;
+    record.full_name = name;
+    record.nemis_upi = upi;
+    return record;
+}
+
+} // namespace
+
+class MpesaStatementTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("comma")
+            << u"QK12AB34CD,2026-03-01 10:15:22,Pay Bill Online,PAYER NAME,ADM-2026-0042,15000.00"_s
+            << QStringList{u"QK12AB34CD|2026-03-01|Pay Bill Online|PAYER NAME|ADM-2026-0042|"
+                           "15000.00"_s};
+        QTest::newRow("semicolon, empty account, thousands comma")
+            << u"qk2;2026-03-02 09:00:00;Pay Bill;JANE WANJIKU;;2,500"_s
+            << QStringList{u"QK2|2026-03-02|Pay Bill|JANE WANJIKU||2500.00"_s};
+        QTest::newRow("tab keeps commas and semicolons in fields")
+            << u"QK3\t2026-03-03 08:00\tPaid; online, ok\tDOE, JOHN\tADM-1\t1,200.50"_s
+            << QStringList{u"QK3|2026-03-03|Paid; online, ok|DOE, JOHN|ADM-1|1200.50"_s};
+        QTest::newRow("quoted amount with a thousands comma")
+            << u"QK4,2026-03-04 10:00:00,Pay Bill,PAYER,ADM-1,\"2,500.00\""_s
+            << QStringList{u"QK4|2026-03-04|Pay Bill|PAYER|ADM-1|2500.00"_s};
+        QTest::newRow("quoted fields, quote inside")
+            << u"\"QK5\",\"2026-03-05\",\"Paid \"\"online\"\"\",\"PAYER, A\",\" ADM-1 \",\"300\""_s
+            << QStringList{u"QK5|2026-03-05|Paid \"online\"|PAYER, A|ADM-1|300.00"_s};
+        QTest::newRow("header lines") << u"Receipt No.,Completion Time,Details,Payer,Account,Paid In\n"
+                                         "TRANSFER,2026-03-06,D,P,A,5\n"
+                                         "\"Transaction ID\",Time,D,P,A,Amount\n"
+                                         "QK6,2026-03-06,D,P,A,10"_s
+                                      << QStringList{u"QK6|2026-03-06|D|P|A|10.00"_s};
+        QTest::newRow("byte-order mark before the header")
+            << u"\uFEFFReceipt No.,Completion Time,Details,Payer,Account,Paid In\nQK7,2026-03-07,D,P,A,70"_s
+            << QStringList{u"QK7|2026-03-07|D|P|A|70.00"_s};
+        QTest::newRow("CRLF line ends and blank lines")
+            << u"QK8,2026-03-08 10:00,D,P,ADM-1,100\r\n\r\n   \r\nQK9,2026-03-09,D,P,ADM-2,200\r\n"_s
+            << QStringList{u"QK8|2026-03-08|D|P|ADM-1|100.00"_s, u"QK9|2026-03-09|D|P|ADM-2|200.00"_s};
+        QTest::newRow("three fields dropped") << u"QK10,2026-03-10,D"_s << QStringList{};
+        QTest::newRow("four fields: no account, amount from the fourth")
+            << u"QK11,2026-03-11,D,750"_s << QStringList{u"QK11|2026-03-11|D|750||750.00"_s};
+        QTest::newRow("five fields: amount from the account")
+            << u"QK12,2026-03-12,D,P,125"_s << QStringList{u"QK12|2026-03-12|D|P|125|125.00"_s};
+        QTest::newRow("amount nan") << u"QK13,2026-03-13,D,P,A,nan"_s
+                                    << QStringList{u"QK13|2026-03-13|D|P|A|0.00"_s};
+        QTest::newRow("amount inf") << u"QK14,2026-03-14,D,P,A,inf"_s
+                                    << QStringList{u"QK14|2026-03-14|D|P|A|0.00"_s};
+        QTest::newRow("amount -5") << u"QK15,2026-03-15,D,P,A,-5"_s
+                                   << QStringList{u"QK15|2026-03-15|D|P|A|0.00"_s};
+        QTest::newRow("amount 1e308")
+            << u"QK16,2026-03-16,D,P,A,1e308"_s << QStringList{u"QK16|2026-03-16|D|P|A|0.00"_s};
+        QTest::newRow("refused sixth field, amount from the last")
+            << u"QK17,2026-03-17,D,P,A,inf,450"_s << QStringList{u"QK17|2026-03-17|D|P|A|450.00"_s};
+        QTest::newRow("same code twice is read twice")
+            << u"QK18,2026-03-18,D,P,A,1\nQK18,2026-03-18,D,P,A,1"_s
+            << QStringList{u"QK18|2026-03-18|D|P|A|1.00"_s, u"QK18|2026-03-18|D|P|A|1.00"_s};
+        QTest::newRow("day first with slashes")
+            << u"QK19,01/03/2026 10:15,D,P,A,1"_s << QStringList{u"QK19|2026-03-01|D|P|A|1.00"_s};
+        QTest::newRow("month spelled")
+            << u"QK20,1 Mar 2026 10:15 AM,D,P,A,1"_s << QStringList{u"QK20|2026-03-01|D|P|A|1.00"_s};
+        QTest::newRow("ISO with T") << u"QK21,2026-03-01T10:15:22,D,P,A,1"_s
+                                    << QStringList{u"QK21|2026-03-01|D|P|A|1.00"_s};
+        QTest::newRow("no date is today")
+            << u"QK22,yesterday,D,P,A,1"_s << QStringList{u"QK22|2026-04-15|D|P|A|1.00"_s};
+        QTest::newRow("impossible date is today")
+            << u"QK23,2026-02-30 10:00,D,P,A,1"_s << QStringList{u"QK23|2026-04-15|D|P|A|1.00"_s};
+    }
+
+    void lines() {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        QCOMPARE(summaries(parseMpesaStatement(text, kToday)), rows);
+    }
+
+    void amounts_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("two decimals") << "15000.00"
+                                      << "15000.00";
+        QTest::newRow("thousands commas") << "1,234,567.5"
+                                          << "1234567.50";
+        QTest::newRow("plus sign") << "+7"
+                                   << "7.00";
+        QTest::newRow("zero is an amount") << "0"
+                                           << "0.00";
+        QTest::newRow("blanks around") << " 12 "
+                                       << "12.00";
+        QTest::newRow("nan") << "nan"
+                             << "<none>";
+        QTest::newRow("inf") << "inf"
+                             << "<none>";
+        QTest::newRow("negative infinity") << "-inf"
+                                           << "<none>";
+        QTest::newRow("negative") << "-5"
+                                  << "<none>";
+        QTest::newRow("exponent") << "1e308"
+                                  << "<none>";
+        QTest::newRow("small exponent") << "1e3"
+                                        << "<none>";
+        QTest::newRow("third decimal") << "1.005"
+                                       << "<none>";
+        QTest::newRow("too many digits") << "99999999999999999999"
+                                         << "<none>";
+        QTest::newRow("currency word") << "KES 100"
+                                       << "<none>";
+        QTest::newRow("empty") << ""
+                               << "<none>";
+    }
+
+    void amounts() {
+        QFETCH(QString, cell);
+        QFETCH(QString, amount);
+        const std::optional<Money> read = statementAmount(cell);
+        QCOMPARE(read ? read->toFixed() : u"<none>"_s, amount);
+    }
+
+    // The register in admission-number order; index 4 has no admission number.
+    void matching_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("payer");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("exact number") << "ADM-2026-0042"
+                                      << "" << 2;
+        QTest::newRow("number typed with blanks, lower case") << "adm 2026 0042"
+                                                              << "" << 2;
+        QTest::newRow("exact match before containment") << "ADM-10"
+                                                        << "" << 1;
+        QTest::newRow("shorter number is still exact") << "adm1"
+                                                       << "" << 0;
+        QTest::newRow("NEMIS UPI") << "upi 777"
+                                   << "" << 3;
+        QTest::newRow("part of exactly one number") << "0600"
+                                                    << "" << 5;
+        QTest::newRow("part of two numbers decides nothing") << "42"
+                                                             << "" << -1;
+        QTest::newRow("ambiguous account, then the name") << "42"
+                                                          << "HASSAN AMINA" << 2;
+        QTest::newRow("reference holding one number") << "ADM-3000/TERM1"
+                                                      << "" << 6;
+        QTest::newRow("reference holding two numbers") << "ADM-1 and ADM-10"
+                                                       << "" << -1;
+        QTest::newRow("empty number never matches") << "XYZ"
+                                                    << "" << -1;
+        QTest::newRow("name in any order and case") << ""
+                                                    << "mama amina hassan" << 2;
+        QTest::newRow("one-word name") << ""
+                                       << "PAID BY WANJIKU" << 4;
+        QTest::newRow("first of two names, in register order") << ""
+                                                               << "ANN KAMAU JOHN" << 5;
+        QTest::newRow("names as parts of words") << ""
+                                                 << "JOHNSON KAMAUA" << 5;
+        QTest::newRow("first name alone") << ""
+                                          << "AMINA" << -1;
+        QTest::newRow("nobody") << "ZZZ"
+                                << "NOBODY" << -1;
+    }
+
+    void matching() {
+        QFETCH(QString, account);
+        QFETCH(QString, payer);
+        QFETCH(int, expected);
+        const QList<StudentRecord> learners = {learner(u"ADM-1"_s, u"Brian Otieno"_s),
+                                               learner(u"ADM-10"_s, u"Chebet Kiprop"_s),
+                                               learner(u"ADM-2026-0042"_s, u"Amina Hassan"_s),
+                                               learner(u"ADM-2026-0142"_s, u"Daudi Mwangi"_s, u"UPI-777"_s),
+                                               learner(u""_s, u"Wanjiku"_s),
+                                               learner(u"ADM-2026-0600"_s, u"John Kamau"_s),
+                                               learner(u"ADM-3000"_s, u"Ann Kamau"_s)};
+        const MpesaLearnerMatcher matcher(learners);
+        QCOMPARE(matcher.match(account, payer), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(MpesaStatementTest)
+#include "tst_mpesa_statement.moc"
