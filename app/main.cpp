@@ -5,9 +5,9 @@
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QCommandLineOption>

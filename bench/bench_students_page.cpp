@@ -5,7 +5,7 @@
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/students/StudentsPage.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

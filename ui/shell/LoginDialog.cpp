@@ -2,9 +2,9 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QFormLayout>
 #include <QFrame>

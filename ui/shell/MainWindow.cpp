@@ -20,10 +20,10 @@
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
-#include "ui/shell/ElidedLabel.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -11,10 +11,10 @@
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
 #include "ui/shell/SystemTray.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -12,9 +12,9 @@
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

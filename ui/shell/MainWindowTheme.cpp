@@ -8,9 +8,9 @@
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,9 +2,9 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/MultiSelectComboBox.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/MultiSelectComboBox.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFrame>

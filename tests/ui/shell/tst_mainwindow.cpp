@@ -8,7 +8,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -5,8 +5,8 @@
 #include "ui/pages/assessments/AssessmentTableModel.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFrame>

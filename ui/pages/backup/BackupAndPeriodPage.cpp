@@ -1,7 +1,7 @@
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 
-#include "ui/shell/PageFrame.h"
-#include "ui/shell/Prompts.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/Prompts.h"
 
 namespace quellora {
 

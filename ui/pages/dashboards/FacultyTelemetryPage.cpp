@@ -1,6 +1,6 @@
 #include "ui/pages/dashboards/FacultyTelemetryPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 

@@ -1,6 +1,6 @@
 #include "ui/pages/exams/ExamStudioPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 

@@ -2,8 +2,8 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
-#include "ui/shell/PageFrame.h"
-#include "ui/shell/Prompts.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/Prompts.h"
 
 #include <QTabWidget>
 

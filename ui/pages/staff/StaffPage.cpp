@@ -1,6 +1,6 @@
 #include "ui/pages/staff/StaffPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QTabWidget>
 

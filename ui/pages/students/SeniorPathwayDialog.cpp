@@ -2,8 +2,8 @@
 
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

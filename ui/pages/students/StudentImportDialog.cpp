@@ -4,8 +4,8 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/students/LearnerFiles.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QDialogButtonBox>
 #include <QFile>

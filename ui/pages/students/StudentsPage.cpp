@@ -11,8 +11,8 @@
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QHeaderView>

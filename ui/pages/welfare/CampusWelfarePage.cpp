@@ -1,6 +1,6 @@
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QTabWidget>
 

@@ -1,6 +1,6 @@
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
-#include "ui/shell/FlowLayout.h"
+#include "ui/widgets/FlowLayout.h"
 
 #include <QApplication>
 #include <QFontDatabase>
