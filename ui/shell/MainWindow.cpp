@@ -3,23 +3,8 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
-#include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/pages/attendance/AttendancePage.h"
-#include "ui/pages/audit/AuditTrailPage.h"
-#include "ui/pages/backup/BackupAndPeriodPage.h"
-#include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
-#include "ui/pages/dashboards/DashboardPage.h"
-#include "ui/pages/dashboards/FacultyTelemetryPage.h"
-#include "ui/pages/devices/HardwareBiometricsPage.h"
-#include "ui/pages/exams/ExamStudioPage.h"
-#include "ui/pages/finance/FinancePage.h"
-#include "ui/pages/library/LibraryPage.h"
-#include "ui/pages/reports/ReportStudioPage.h"
-#include "ui/pages/settings/SettingsPage.h"
-#include "ui/pages/staff/StaffPage.h"
-#include "ui/pages/students/StudentsPage.h"
-#include "ui/pages/timetable/TimetablePage.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/Page.h"
+#include "ui/pages/PageTable.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Prompts.h"
@@ -84,15 +69,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     pageStack = new QStackedWidget(content);
     pageStack->setObjectName(QStringLiteral("pageStack"));
     buildPages();
-
-    connect(dashboardPage, &DashboardPage::navigateRequested, this, &MainWindow::switchToPage);
-    connect(facultyTelemetryPage, &FacultyTelemetryPage::navigateRequested, this, &MainWindow::switchToPage);
-    connect(studentsPage, &StudentsPage::requestOpenClasses, this, [this] { switchToSubMenu(6, 6, 0); });
-    connect(backupPage, &BackupAndPeriodPage::dataRestoredOrChanged, this, [this] {
-        retranslateUi();
-        refreshAllPages();
-    });
-    connect(settingsPage, &SettingsPage::openBackupAndPeriodRequested, this, [this] { switchToPage(15); });
 
     contentLayout->addWidget(pageStack, 1);
     centralLayout->addWidget(content, 1);
@@ -303,7 +279,8 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             item.shortcutBadge->setObjectName(QStringLiteral("NavShortcut"));
             row->addWidget(item.shortcutBadge);
         }
-        item.chevronLabel = plainLabel(iconGlyph(group.id == 0 ? 0xF078 : 0xF054), item.button);
+        item.chevronLabel =
+            plainLabel(iconGlyph(group.id == DashboardPageIndex ? 0xF078 : 0xF054), item.button);
         item.chevronLabel->setFont(iconFont(9));
         item.chevronLabel->setFixedWidth(12);
         item.chevronLabel->setAlignment(Qt::AlignCenter);
@@ -312,7 +289,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             if (label) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         // A push button sizes itself by its own text, which it has none of; its row decides.
         item.button->setMinimumHeight(row->sizeHint().height());
-        item.button->setChecked(group.id == 0);
+        item.button->setChecked(group.id == DashboardPageIndex);
         navButtonGroup->addButton(item.button, group.id);
         layout->addWidget(item.button);
 
@@ -348,7 +325,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             subRow->addWidget(subItem.bulletLabel);
             subRow->addWidget(subItem.textLabel, 1);
             subItem.button->setMinimumHeight(subRow->sizeHint().height());
-            subItem.button->setChecked(group.id == 0 && item.subItems.isEmpty());
+            subItem.button->setChecked(group.id == DashboardPageIndex && item.subItems.isEmpty());
             const int parentId = subItem.parentId, pageIndex = subItem.pageIndex, tabIndex = subItem.tabIndex;
             const QString action = subItem.targetAction;
             connect(subItem.button, &QPushButton::clicked, this,
@@ -359,7 +336,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             item.subItems.append(subItem);
             navSubItems.append(subItem);
         }
-        item.subMenu->setVisible(group.id == 0);
+        item.subMenu->setVisible(group.id == DashboardPageIndex);
         layout->addWidget(item.subMenu);
 
         const int id = group.id;
@@ -403,7 +380,7 @@ void MainWindow::buildHeader(QWidget *content) {
         QStringLiteral("background: #fef3c7; color: #92400e; border: 1px solid #f59e0b; border-radius: 14px; "
                        "padding: 4px 10px; font-size: 11px; font-weight: 700;"));
     sandboxButton->hide();
-    connect(sandboxButton, &QPushButton::clicked, this, [this] { switchToPage(15); });
+    connect(sandboxButton, &QPushButton::clicked, this, [this] { switchToPage(BackupPageIndex); });
     row->addWidget(sandboxButton);
     row->addStretch();
 
@@ -456,86 +433,30 @@ void MainWindow::buildHeader(QWidget *content) {
 }
 
 void MainWindow::buildPages() {
-    dashboardPage = new DashboardPage(pageStack);
-    studentsPage = new StudentsPage(pageStack);
-    assessmentsPage = new AssessmentsPage(pageStack);
-    financePage = new FinancePage(pageStack);
-    reportStudioPage = new ReportStudioPage(pageStack);
-    attendancePage = new AttendancePage(pageStack);
-    staffPage = new StaffPage(pageStack);
-    timetablePage = new TimetablePage(pageStack);
-    libraryPage = new LibraryPage(pageStack);
-    hardwarePage = new HardwareBiometricsPage(pageStack);
-    settingsPage = new SettingsPage(pageStack);
-    examStudioPage = new ExamStudioPage(pageStack);
-    facultyTelemetryPage = new FacultyTelemetryPage(pageStack);
-    academicDiagnosticsPage = new AcademicDiagnosticsPage(pageStack);
-    auditTrailPage = new AuditTrailPage(pageStack);
-    backupPage = new BackupAndPeriodPage(pageStack);
-    welfarePage = new CampusWelfarePage(pageStack);
-    for (QWidget *page : std::initializer_list<QWidget *>{
-             dashboardPage, studentsPage, assessmentsPage, financePage, reportStudioPage, attendancePage,
-             staffPage, timetablePage, libraryPage, hardwarePage, settingsPage, examStudioPage,
-             facultyTelemetryPage, academicDiagnosticsPage, auditTrailPage, backupPage, welfarePage})
+    pages.fill(nullptr, PageCount);
+    for (int index = 0; index < PageCount; ++index) {
+        const PageEntry *entry = pageEntry(index);
+        Page *page = entry->create(pageStack);
+        pages[index] = page;
         pageStack->addWidget(page);
+        connect(page, &Page::navigateRequested, this, &MainWindow::switchToPage);
+        connect(page, &Page::pageTabRequested, this,
+                [this](int pageIndex, int tabIndex) { switchToSubMenu(pageIndex, pageIndex, tabIndex); });
+        connect(page, &Page::schoolDataChanged, this, [this] {
+            retranslateUi();
+            refreshAllPages();
+        });
+    }
+}
+
+Page *MainWindow::pageAt(int index) const {
+    return index >= 0 && index < pages.size() ? pages.at(index) : nullptr;
 }
 
 void MainWindow::refreshPage(int index) {
-    switch (index) {
-    case DashboardPageIndex:
-        dashboardPage->refreshData();
-        break;
-    case StudentsPageIndex:
-        studentsPage->refreshTable();
-        break;
-    case AssessmentsPageIndex:
-        assessmentsPage->refreshTable();
-        break;
-    case FinancePageIndex:
-        financePage->refreshAll();
-        break;
-    case ReportStudioPageIndex:
-        reportStudioPage->refreshLearners();
-        break;
-    case AttendancePageIndex:
-        attendancePage->refreshRegister();
-        break;
-    case StaffPageIndex:
-        staffPage->refreshAll();
-        break;
-    case TimetablePageIndex:
-        timetablePage->refreshFilters();
-        break;
-    case LibraryPageIndex:
-        libraryPage->refreshLibraryTables();
-        break;
-    case DevicesPageIndex:
-        hardwarePage->refreshHardwarePage();
-        break;
-    case SettingsPageIndex:
-        settingsPage->refreshSettings();
-        break;
-    case ExamStudioPageIndex:
-        examStudioPage->refreshExamCombos();
-        break;
-    case FacultyTelemetryPageIndex:
-        facultyTelemetryPage->refreshFacultyTelemetry();
-        break;
-    case AcademicDiagnosticsPageIndex:
-        academicDiagnosticsPage->refreshDiagnostics();
-        break;
-    case AuditTrailPageIndex:
-        auditTrailPage->refreshAuditLog();
-        break;
-    case BackupPageIndex:
-        backupPage->refreshBackupPage();
-        break;
-    case WelfarePageIndex:
-        welfarePage->refreshAllTabs();
-        break;
-    default:
-        return;
-    }
+    Page *page = pageAt(index);
+    if (!page) return;
+    page->refreshPage();
     emit pageRefreshed(index);
 }
 

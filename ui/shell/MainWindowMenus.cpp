@@ -7,7 +7,7 @@
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
-#include "ui/pages/settings/SettingsPage.h"
+#include "ui/pages/Page.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
@@ -95,23 +95,23 @@ void MainWindow::buildMenuBar() {
 
     QMenu *reports = bar->addMenu(QStringLiteral("&Reports && Devices"));
     addPageAction(reports, QStringLiteral("Reports & Document Center"), ReportStudioPageIndex,
-                  [this] { switchToPage(4); });
+                  [this] { switchToPage(ReportStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Student ID Card Designer"), ReportStudioPageIndex,
-                  [this] { switchToPage(4); });
+                  [this] { switchToPage(ReportStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Printers, Scanners & Attendance Devices"), DevicesPageIndex,
-                  [this] { switchToPage(9); });
+                  [this] { switchToPage(DevicesPageIndex); });
     addPageAction(reports, QStringLiteral("Exam Analyzer & Question Papers"), ExamStudioPageIndex,
-                  [this] { switchToPage(11); });
+                  [this] { switchToPage(ExamStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Smart Timetable & Teacher Duties"), TimetablePageIndex,
-                  [this] { switchToPage(7); });
+                  [this] { switchToPage(TimetablePageIndex); });
 
     QMenu *shortcuts = bar->addMenu(QStringLiteral("&Shortcuts && Backup"));
     addPageAction(shortcuts, QStringLiteral("Install / Repair App Shortcuts..."), SettingsPageIndex,
                   [this] { installAppShortcuts(); });
     addPageAction(shortcuts, QStringLiteral("Backup & Period Closing..."), SettingsPageIndex,
-                  [this] { switchToPage(15); });
+                  [this] { switchToPage(BackupPageIndex); });
     addPageAction(shortcuts, QStringLiteral("Close Term / Academic Year..."), BackupPageIndex,
-                  [this] { switchToPage(15); });
+                  [this] { switchToPage(BackupPageIndex); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Official User && Operations Manual (PDF)")), &QAction::triggered,
@@ -133,7 +133,7 @@ void MainWindow::setupTrayIcon() {
             &MainWindow::showNormalRaised);
     connect(menu->addAction(QStringLiteral("Reports Center")), &QAction::triggered, this, [this] {
         showNormal();
-        switchToPage(4);
+        switchToPage(ReportStudioPageIndex);
     });
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -196,33 +196,24 @@ void MainWindow::applyRolePermissions() {
         if (group.subMenu)
             group.subMenu->setVisible(access && group.button->isChecked() && !sidebarCollapsed);
         for (const NavSubItem &entry : group.subItems)
-            if (entry.targetAction == QLatin1String("openEnroll") && entry.button)
+            if (entry.targetAction == QLatin1String(PageAction::kEnrolLearner) && entry.button)
                 entry.button->setVisible(access && mayEnrol);
     }
 
     refreshSectionHeaders();
 
-    const int current = pageStack ? pageStack->currentIndex() : 0;
-    if (!canAccessPage(current, user.role)) switchToPage(0);
+    const int current = pageStack ? pageStack->currentIndex() : int(DashboardPageIndex);
+    if (!canAccessPage(current, user.role)) switchToPage(DashboardPageIndex);
 }
 
 void MainWindow::refreshSectionHeaders() {
     const QString role = DatabaseManager::instance()->currentUser().role;
-    const auto anyAccessible = [&role](std::initializer_list<int> pages) {
-        for (int page : pages)
-            if (canAccessPage(page, role)) return true;
-        return false;
-    };
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
         bool visible = false;
-        if (title == QLatin1String("DAILY OPERATIONS"))
-            visible = anyAccessible({0, 1, 2, 3});
-        else if (title == QLatin1String("MANAGEMENT"))
-            visible = anyAccessible({5, 6, 7, 8});
-        else if (title == QLatin1String("REPORTS & EXAMS"))
-            visible = anyAccessible({4, 11});
-        else if (title == QLatin1String("WORKSPACE"))
-            visible = anyAccessible({9, 10});
+        for (const NavGroup &group : sideNavigationTable())
+            if (group.section == title)
+                for (int page : group.sectionPages)
+                    visible = visible || canAccessPage(page, role);
         if (header) header->setVisible(visible);
     }
 }
@@ -234,7 +225,7 @@ void MainWindow::switchSignedInUser() {
     DatabaseManager::instance()->setCurrentUser(user);
     applyRolePermissions();
     refreshAllPages();
-    switchToPage(0);
+    switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1 (%2)").arg(user.fullName, user.role), 2500);
 }
@@ -384,7 +375,7 @@ void MainWindow::openUserManual() {
 void MainWindow::installAppShortcuts() {
     QString message;
     registerDesktopIntegration(&message);
-    if (settingsPage) settingsPage->refreshSettings();
+    if (Page *settings = pageAt(SettingsPageIndex)) settings->refreshPage();
     Prompts::instance()->information(this, QStringLiteral("App Shortcuts"), message);
 }
 

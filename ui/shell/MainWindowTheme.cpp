@@ -3,10 +3,8 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/pages/backup/BackupAndPeriodPage.h"
-#include "ui/pages/finance/FinancePage.h"
+#include "ui/pages/Page.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
-#include "ui/pages/students/StudentsPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/widgets/Prompts.h"
@@ -241,8 +239,8 @@ void MainWindow::handleExternalActivation(const QString &payload) {
     const bool backupEnding = payload.endsWith(QLatin1String(".qlabackup"), Qt::CaseInsensitive) ||
                               payload.endsWith(QLatin1String(".qlaclose"), Qt::CaseInsensitive);
     // Only a regular file: a folder, a device or a link to one named like a backup is left alone.
-    if (backupEnding && QFileInfo(payload).isFile() && switchToPage(BackupPageIndex) && backupPage)
-        backupPage->openBackupOrPackageFile(payload);
+    if (backupEnding && QFileInfo(payload).isFile() && switchToPage(BackupPageIndex))
+        pageAt(BackupPageIndex)->runAction(QLatin1String(PageAction::kOpenFile), payload);
 }
 
 QWidget *MainWindow::openModalDialog() {

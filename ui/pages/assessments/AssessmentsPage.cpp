@@ -37,7 +37,7 @@ bool markMatches(const AssessmentRecord &mark, const QString &needle) {
 
 } // namespace
 
-AssessmentsPage::AssessmentsPage(QWidget *parent) : QWidget(parent) {
+AssessmentsPage::AssessmentsPage(QWidget *parent) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);

@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-AuditTrailPage::AuditTrailPage(QWidget *parent) : QWidget(parent) {
+AuditTrailPage::AuditTrailPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(
         this, QStringLiteral("Activity Log"),
         QStringLiteral("Every audited action of the school, in a chain that shows tampering."));

@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent) : QWidget(parent) {
+AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(this, QStringLiteral("Academic Summary"),
                         QStringLiteral("Performance of classes and learning areas across the term."));
 }

@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-DashboardPage::DashboardPage(QWidget *parent) : QWidget(parent) {
+DashboardPage::DashboardPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(
         this, QStringLiteral("School Overview"),
         QStringLiteral("Enrolment, fees, attendance and staff figures of the school at a glance."));

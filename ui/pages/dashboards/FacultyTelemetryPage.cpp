@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-FacultyTelemetryPage::FacultyTelemetryPage(QWidget *parent) : QWidget(parent) {
+FacultyTelemetryPage::FacultyTelemetryPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(this, QStringLiteral("Staff Attendance & Duty"),
                         QStringLiteral("Who is in, who is teaching and who is on duty today."));
 }

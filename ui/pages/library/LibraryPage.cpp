@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-LibraryPage::LibraryPage(QWidget *parent) : QWidget(parent) {
+LibraryPage::LibraryPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(this, QStringLiteral("Library & Books"),
                         QStringLiteral("The book catalogue, copies on the shelf and books on loan."));
 }

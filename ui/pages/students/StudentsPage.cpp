@@ -45,7 +45,7 @@ QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
 
 } // namespace
 
-StudentsPage::StudentsPage(QWidget *parent) : QWidget(parent) {
+StudentsPage::StudentsPage(QWidget *parent) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -58,6 +58,8 @@ StudentsPage::StudentsPage(QWidget *parent) : QWidget(parent) {
     layout->addWidget(buildFilters());
     buildTable();
     layout->addWidget(m_table, 1);
+    connect(this, &StudentsPage::requestOpenClasses, this,
+            [this] { emit pageTabRequested(StaffPageIndex, 0); });
     refreshTable();
 }
 
@@ -387,6 +389,13 @@ void StudentsPage::onAssignSeniorPathway() {
     Prompts::instance()->information(
         this, QStringLiteral("Pathway Updated"),
         QStringLiteral("%1 (%2) assigned to:\n%3").arg(saved.full_name, saved.admission_no, saved.pathway));
+}
+
+bool StudentsPage::runAction(const QString &action, const QString &argument) {
+    Q_UNUSED(argument);
+    if (action != QLatin1String(PageAction::kEnrolLearner)) return false;
+    openStudentProfileDialog(StudentRecord());
+    return true;
 }
 
 } // namespace quellora

@@ -4,7 +4,7 @@
 
 namespace quellora {
 
-TimetablePage::TimetablePage(QWidget *parent) : QWidget(parent) {
+TimetablePage::TimetablePage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Timetable & Duties"),
         QStringLiteral("The master and class timetable, the duty roster and relief lessons."),
@@ -13,5 +13,9 @@ TimetablePage::TimetablePage(QWidget *parent) : QWidget(parent) {
 }
 
 void TimetablePage::refreshFilters() {}
+
+void TimetablePage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora
