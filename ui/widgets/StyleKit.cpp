@@ -1,6 +1,7 @@
 #include "ui/widgets/StyleKit.h"
 
 #include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -47,18 +48,19 @@ QString joinRules(std::initializer_list<const char *> rules) {
 
 // Rules both sheets hold word for word.
 #define SIDEBAR_SECTION_RULE                                                                                 \
-    "QLabel.SidebarSection { color: #64748b; font-size: 11px; font-weight: 700; text-transform: uppercase; " \
+    "QLabel.SidebarSection { color: @section-ink; font-size: 11px; font-weight: 700; text-transform: "       \
+    "uppercase; "                                                                                            \
     "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }"
 #define COLOURED_BUTTON_RULES                                                                                \
     BUTTON("SuccessButton", "")                                                                              \
-    " { background-color: #059669; color: #ffffff; border: 1px solid #047857; }",                            \
-        BUTTON("SuccessButton", ":hover") " { background-color: #047857; }",                                 \
+    " { background-color: @success; color: @on-accent; border: 1px solid @success-deep; }",                  \
+        BUTTON("SuccessButton", ":hover") " { background-color: @success-deep; }",                           \
         BUTTON("GoldButton",                                                                                 \
-               "") " { background-color: #d97706; color: #ffffff; border: 1px solid #b45309; }",             \
-        BUTTON("GoldButton", ":hover") " { background-color: #b45309; }",                                    \
+               "") " { background-color: @gold; color: @on-accent; border: 1px solid @gold-deep; }",         \
+        BUTTON("GoldButton", ":hover") " { background-color: @gold-deep; }",                                 \
         BUTTON("DangerButton",                                                                               \
-               "") " { background-color: #dc2626; color: #ffffff; border: 1px solid #b91c1c; }",             \
-        BUTTON("DangerButton", ":hover") " { background-color: #b91c1c; }"
+               "") " { background-color: @danger; color: @on-accent; border: 1px solid @danger-deep; }",     \
+        BUTTON("DangerButton", ":hover") " { background-color: @danger-deep; }"
 #define COMBO_DROP_DOWN_RULE                                                                                 \
     "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "       \
     "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "         \
@@ -70,206 +72,234 @@ QString joinRules(std::initializer_list<const char *> rules) {
 #define SCROLL_LINE_HORIZONTAL_RULE                                                                          \
     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
 
-const QString &lightSheet() {
+// The rules of the light theme alone, colours named by their tokens.
+const QString &lightRules() {
     static const QString sheet = joinRules({
-        "QMainWindow, QDialog { background-color: #ffffff; color: #0f172a; }",
-        "QWidget { color: #0f172a; selection-background-color: #2563eb; selection-color: #ffffff; }",
-        "QFrame#SidebarFrame { background-color: #ffffff; border-right: 1px solid #eaecf0; }",
-        "QFrame#SidebarBrandCard { background-color: #ffffff; border: 1px solid #e2e8f0; border-radius: "
+        "QMainWindow, QDialog { background-color: @window; color: @ink; }",
+        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",
+        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",
+        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "
+        "border-radius: "
         "10px; }",
         SIDEBAR_SECTION_RULE,
-        NAV("") " { background-color: transparent; color: #1e293b; text-align: left; padding: 8px 10px; "
+        NAV("") " { background-color: transparent; color: @nav-ink; text-align: left; padding: 8px 10px; "
                 "border-radius: 8px; border: none; }",
-        NAV(":hover") " { background-color: #f1f5f9; }",
-        NAV(":checked") " { background-color: #2563eb; }",
-        NAV(" QLabel") " { color: #1e293b; background: transparent; border: none; }",
-        NAV(":hover QLabel") " { color: #0f172a; }",
-        NAV(":checked QLabel") " { color: #ffffff; }",
-        NAV(" QLabel#NavShortcut") " { font-size: 10px; font-weight: 700; color: #64748b; background: "
-                                   "#f1f5f9; "
-                                   "border: 1px solid #e2e8f0; border-radius: 4px; padding: 1px 5px; }",
-        NAV(":checked QLabel#NavShortcut") " { color: #ffffff; background: #1d4ed8; border: 1px solid "
-                                           "#3b82f6; }",
-        SUBNAV("") " { background-color: transparent; color: #475569; text-align: left; padding: 5px 8px; "
-                   "border-radius: 6px; border: none; }",
-        SUBNAV(":hover") " { background-color: #f1f5f9; }",
-        SUBNAV(":checked") " { background-color: #eff6ff; border-left: 3px solid #2563eb; }",
-        "QFrame.ContentCard { background-color: #ffffff; border: 1px solid #e2e8f0; border-radius: 10px; }",
-        "QFrame#TopHeaderBar { background-color: #ffffff; border-bottom: 1px solid #eaecf0; }",
-        "QPushButton { background-color: #2563eb; color: #ffffff; border: none; border-radius: 6px; "
+        NAV(":hover") " { background-color: @nav-hover; }",
+        NAV(":checked") " { background-color: @nav-active; }",
+        NAV(" QLabel") " { color: @nav-ink; background: transparent; border: none; }",
+        NAV(":hover QLabel") " { color: @nav-hover-ink; }",
+        NAV(":checked QLabel") " { color: @on-accent; }",
+        NAV(" QLabel#NavShortcut") " { font-size: 10px; font-weight: 700; color: @badge-ink; background: "
+                                   "@badge; "
+                                   "border: 1px solid @badge-edge; border-radius: 4px; padding: 1px 5px; }",
+        NAV(":checked QLabel#NavShortcut") " { color: @on-accent; background: @nav-active-deep; border: 1px "
+                                           "solid "
+                                           "@nav-active-edge; }",
+        SUBNAV(
+            "") " { background-color: transparent; color: @subnav-ink; text-align: left; padding: 5px 8px; "
+                "border-radius: 6px; border: none; }",
+        SUBNAV(":hover") " { background-color: @nav-hover; }",
+        SUBNAV(":checked") " { background-color: @subnav-active; border-left: 3px solid @subnav-marker; }",
+        "QFrame.ContentCard { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "border-radius: 10px; }",
+        "QFrame#TopHeaderBar { background-color: @header-bar; border-bottom: 1px solid @chrome-edge; }",
+        "QPushButton { background-color: @button; color: @on-accent; border: none; border-radius: 6px; "
         "padding: 7px 14px; font-weight: 600; }",
-        "QPushButton:hover { background-color: #1d4ed8; }",
-        "QPushButton:pressed { background-color: #1e40af; }",
+        "QPushButton:hover { background-color: @button-hover; }",
+        "QPushButton:pressed { background-color: @button-pressed; }",
+        BUTTON("SecondaryButton", "") " { background-color: @secondary; color: @secondary-ink; border: 1px "
+                                      "solid @secondary-edge; }",
         BUTTON("SecondaryButton",
-               "") " { background-color: #ffffff; color: #1e293b; border: 1px solid #cbd5e1; }",
-        BUTTON("SecondaryButton", ":hover") " { background-color: #f8fafc; border-color: #94a3b8; }",
+               ":hover") " { background-color: @secondary-hover; border-color: @secondary-hover-edge; }",
         COLOURED_BUTTON_RULES,
-        EDITS("") " { background-color: #ffffff; color: #0f172a; border: 1px solid #cbd5e1; border-radius: "
+        EDITS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
                   "8px; "
                   "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
-        EDITS(":hover") " { border-color: #94a3b8; }",
-        EDITS(":focus") " { border: 1.5px solid #2563eb; background-color: #ffffff; }",
-        EDITS(":disabled") " { background-color: #f1f5f9; color: #94a3b8; border-color: #e2e8f0; }",
-        "QComboBox { background-color: #ffffff; color: #0f172a; border: 1px solid #cbd5e1; border-radius: "
+        EDITS(":hover") " { border-color: @field-hover-edge; }",
+        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }",
+        EDITS(":disabled") " { background-color: @field-disabled; color: @disabled-ink; border-color: "
+                           "@disabled-edge; }",
+        "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
         "8px; "
         "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
-        "QComboBox:hover { border-color: #94a3b8; }",
-        "QComboBox:focus, QComboBox:on { border: 1.5px solid #2563eb; }",
+        "QComboBox:hover { border-color: @field-hover-edge; }",
+        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }",
         COMBO_DROP_DOWN_RULE,
         "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
         "solid "
-        "transparent; border-top: 5px solid #64748b; margin-right: 10px; }",
-        "QComboBox::down-arrow:hover { border-top-color: #2563eb; }",
-        "QComboBox QAbstractItemView { background-color: #ffffff; color: #0f172a; border: 1px solid #e2e8f0; "
-        "border-radius: 8px; padding: 6px; selection-background-color: #eff6ff; selection-color: #1d4ed8; "
+        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",
+        "QComboBox::down-arrow:hover { border-top-color: @focus; }",
+        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid @popup-edge; "
+        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "
+        "@popup-selection-ink; "
         "outline: none; font-size: 13px; }",
         COMBO_ITEM_RULE,
-        "QComboBox QAbstractItemView::item:hover { background-color: #f1f5f9; color: #0f172a; }",
-        "QComboBox QAbstractItemView::item:selected { background-color: #eff6ff; color: #1d4ed8; "
+        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: @popup-hover-ink; "
+        "}",
+        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "
+        "@popup-selection-ink; "
         "font-weight: 600; }",
-        SPINS("") " { background-color: #ffffff; color: #0f172a; border: 1px solid #cbd5e1; border-radius: "
+        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
                   "8px; "
                   "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",
-        SPINS(":hover") " { border-color: #94a3b8; }",
-        SPINS(":focus") " { border: 1.5px solid #2563eb; }",
+        SPINS(":hover") " { border-color: @field-hover-edge; }",
+        SPINS(":focus") " { border: 1.5px solid @focus; }",
         SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid #e2e8f0; border-bottom: 1px "
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
+                             "border-bottom: 1px "
                              "solid "
-                             "#e2e8f0; border-top-right-radius: 7px; background: #f8fafc; margin-right: 1px; "
+                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "
+                             "margin-right: 1px; "
                              "margin-top: 1px; }",
-        SPINS("::up-button:hover") " { background: #e2e8f0; }",
+        SPINS("::up-button:hover") " { background: @spin-button-hover; }",
         SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
                             "solid "
-                            "transparent; border-bottom: 4px solid #64748b; }",
+                            "transparent; border-bottom: 4px solid @arrow; }",
         SPINS(
             "::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid #e2e8f0; "
-                             "border-bottom-right-radius: 7px; background: #f8fafc; margin-right: 1px; "
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
+                             "border-bottom-right-radius: 7px; background: @spin-button; margin-right: 1px; "
                              "margin-bottom: 1px; }",
-        SPINS("::down-button:hover") " { background: #e2e8f0; }",
+        SPINS("::down-button:hover") " { background: @spin-button-hover; }",
         SPINS("::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
                               "solid "
-                              "transparent; border-top: 4px solid #64748b; }",
-        "QCheckBox { spacing: 8px; font-size: 13px; color: #334155; }",
-        "QCheckBox::indicator { width: 18px; height: 18px; border: 1.5px solid #cbd5e1; border-radius: 4px; "
-        "background: #ffffff; }",
-        "QCheckBox::indicator:hover { border-color: #2563eb; }",
-        "QCheckBox::indicator:checked { background-color: #2563eb; border-color: #2563eb; }",
-        "QScrollBar:vertical { background: #f1f5f9; width: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:vertical { background: #cbd5e1; min-height: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:vertical:hover { background: #94a3b8; }",
+                              "transparent; border-top: 4px solid @arrow; }",
+        "QCheckBox { spacing: 8px; font-size: 13px; color: @check-ink; }",
+        "QCheckBox::indicator { width: 18px; height: 18px; border: 1.5px solid @field-edge; border-radius: "
+        "4px; "
+        "background: @field; }",
+        "QCheckBox::indicator:hover { border-color: @focus; }",
+        "QCheckBox::indicator:checked { background-color: @selection; border-color: @selection; }",
+        "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",
+        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }",
+        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",
         SCROLL_LINE_VERTICAL_RULE,
-        "QScrollBar:horizontal { background: #f1f5f9; height: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal { background: #cbd5e1; min-width: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal:hover { background: #94a3b8; }",
+        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",
+        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; }",
+        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",
         SCROLL_LINE_HORIZONTAL_RULE,
-        "QTableWidget, QTableView { background-color: #ffffff; alternate-background-color: #f8fafc; "
-        "border: 1px solid #e2e8f0; border-radius: 8px; gridline-color: #f1f5f9; }",
-        "QHeaderView::section { background-color: #f8fafc; color: #475569; font-weight: 700; font-size: "
+        "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
+        "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; }",
+        "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
+        "font-size: "
         "11px; "
-        "text-transform: uppercase; padding: 7px 8px; border: none; border-bottom: 1px solid #e2e8f0; "
-        "border-right: 1px solid #f1f5f9; }",
-        "QStatusBar { background-color: #ffffff; color: #64748b; border-top: 1px solid #eaecf0; }",
-        "QStatusBar QLabel { color: #64748b; font-size: 11px; font-weight: 500; }",
-        "QTabWidget::pane { border: 1px solid #cbd5e1; border-radius: 8px; background: #ffffff; }",
-        "QTabBar::tab { background: #f1f5f9; color: #475569; padding: 8px 16px; border-top-left-radius: 6px; "
+        "text-transform: uppercase; padding: 7px 8px; border: none; border-bottom: 1px solid "
+        "@table-head-edge; "
+        "border-right: 1px solid @table-head-divider; }",
+        "QStatusBar { background-color: @status; color: @status-ink; border-top: 1px solid @chrome-edge; }",
+        "QStatusBar QLabel { color: @status-label-ink; font-size: 11px; font-weight: 500; }",
+        "QTabWidget::pane { border: 1px solid @tab-pane-edge; border-radius: 8px; background: @tab-pane; }",
+        "QTabBar::tab { background: @tab; color: @tab-ink; padding: 8px 16px; border-top-left-radius: 6px; "
         "border-top-right-radius: 6px; margin-right: 4px; font-weight: 600; }",
-        "QTabBar::tab:selected { background: #2563eb; color: #ffffff; }",
+        "QTabBar::tab:selected { background: @tab-active; color: @on-accent; }",
     });
     return sheet;
 }
 
-const QString &darkSheet() {
+// The rules of the dark theme alone; it leaves check boxes and tabs to the palette.
+const QString &darkRules() {
     static const QString sheet = joinRules({
-        "QMainWindow, QDialog { background-color: #0b0f19; color: #f8fafc; }",
-        "QWidget { color: #f8fafc; selection-background-color: #0284c7; selection-color: #ffffff; }",
-        "QFrame#SidebarFrame { background-color: #070a12; border-right: 1px solid #1e293b; }",
-        "QFrame#SidebarBrandCard { background-color: #0e1422; border: 1px solid #1e293b; border-radius: "
+        "QMainWindow, QDialog { background-color: @window; color: @ink; }",
+        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",
+        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",
+        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "
+        "border-radius: "
         "10px; }",
-        "QFrame#TopHeaderBar { background-color: #0e1422; border-bottom: 1px solid #1e293b; }",
-        "QFrame#ProfileCard { background-color: #0e1422; border: 1px solid #1e293b; border-radius: 10px; }",
+        "QFrame#TopHeaderBar { background-color: @header-bar; border-bottom: 1px solid @chrome-edge; }",
+        "QFrame#ProfileCard { background-color: @brand-card; border: 1px solid @card-edge; border-radius: "
+        "10px; }",
         SIDEBAR_SECTION_RULE,
-        NAV("") " { background-color: transparent; color: #94a3b8; text-align: left; padding: 8px 10px; "
+        NAV("") " { background-color: transparent; color: @nav-ink; text-align: left; padding: 8px 10px; "
                 "border-radius: 8px; font-size: 13px; font-weight: 600; border: none; }",
-        NAV(":hover") " { background-color: #1e293b; color: #ffffff; }",
-        NAV(":checked") " { background-color: #2563eb; color: #ffffff; }",
-        SUBNAV("") " { background-color: transparent; color: #94a3b8; text-align: left; padding: 5px 8px; "
-                   "border-radius: 6px; border: none; }",
-        SUBNAV(":hover") " { background-color: #1e293b; }",
-        SUBNAV(":checked") " { background-color: #1e293b; border-left: 3px solid #38bdf8; }",
+        NAV(":hover") " { background-color: @nav-hover; color: @nav-hover-ink; }",
+        NAV(":checked") " { background-color: @nav-active; color: @on-accent; }",
+        SUBNAV(
+            "") " { background-color: transparent; color: @subnav-ink; text-align: left; padding: 5px 8px; "
+                "border-radius: 6px; border: none; }",
+        SUBNAV(":hover") " { background-color: @nav-hover; }",
+        SUBNAV(":checked") " { background-color: @subnav-active; border-left: 3px solid @subnav-marker; }",
         "QFrame.ContentCard, QFrame[class=\"ContentCard\"], QFrame#ContentCard, QFrame#FormSectionCard { "
-        "background-color: #111827; border: 1px solid #1f2937; border-radius: 10px; }",
-        "QFrame#FilterCard { background-color: #111827; border: 1px solid #1f2937; border-radius: 10px; }",
-        "QFrame#BannerCard { background-color: #0f1f38; border: 1px solid #1e3a8a; border-left: 4.5px solid "
-        "#38bdf8; border-radius: 10px; }",
-        "QScrollArea { background-color: #0b0f19; border: none; }",
-        "QScrollArea > QWidget > QWidget { background-color: #0b0f19; }",
-        "QPushButton { background-color: #0284c7; color: #ffffff; border: none; border-radius: 6px; "
+        "background-color: @content-card; border: 1px solid @content-card-edge; border-radius: 10px; }",
+        "QFrame#FilterCard { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "border-radius: 10px; }",
+        "QFrame#BannerCard { background-color: @banner; border: 1px solid @banner-edge; border-left: 4.5px "
+        "solid "
+        "@banner-marker; border-radius: 10px; }",
+        "QScrollArea { background-color: @window; border: none; }",
+        "QScrollArea > QWidget > QWidget { background-color: @window; }",
+        "QPushButton { background-color: @button; color: @on-accent; border: none; border-radius: 6px; "
         "padding: 7px 14px; font-weight: 600; }",
+        BUTTON("SecondaryButton", "") " { background-color: @secondary; color: @secondary-ink; border: 1px "
+                                      "solid @secondary-edge; }",
         BUTTON("SecondaryButton",
-               "") " { background-color: #1e293b; color: #e2e8f0; border: 1px solid #334155; }",
-        BUTTON("SecondaryButton", ":hover") " { background-color: #334155; color: #ffffff; }",
+               ":hover") " { background-color: @secondary-hover; color: @secondary-hover-ink; }",
         COLOURED_BUTTON_RULES,
-        EDITS("") " { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; border-radius: "
+        EDITS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
                   "8px; "
                   "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
-        EDITS(":hover") " { border-color: #475569; }",
-        EDITS(":focus") " { border: 1.5px solid #38bdf8; background-color: #0f172a; }",
-        "QComboBox { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; border-radius: "
+        EDITS(":hover") " { border-color: @field-hover-edge; }",
+        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }",
+        "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
         "8px; "
         "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
-        "QComboBox:hover { border-color: #475569; }",
-        "QComboBox:focus, QComboBox:on { border: 1.5px solid #38bdf8; }",
+        "QComboBox:hover { border-color: @field-hover-edge; }",
+        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }",
         COMBO_DROP_DOWN_RULE,
         "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
         "solid "
-        "transparent; border-top: 5px solid #94a3b8; margin-right: 10px; }",
-        "QComboBox::down-arrow:hover { border-top-color: #38bdf8; }",
-        "QComboBox QAbstractItemView { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; "
-        "border-radius: 8px; padding: 6px; selection-background-color: #0369a1; selection-color: #ffffff; "
+        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",
+        "QComboBox::down-arrow:hover { border-top-color: @focus; }",
+        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid @popup-edge; "
+        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "
+        "@popup-selection-ink; "
         "outline: none; font-size: 13px; }",
         COMBO_ITEM_RULE,
-        "QComboBox QAbstractItemView::item:hover { background-color: #334155; color: #ffffff; }",
-        "QComboBox QAbstractItemView::item:selected { background-color: #0369a1; color: #ffffff; "
+        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: @popup-hover-ink; "
+        "}",
+        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "
+        "@popup-selection-ink; "
         "font-weight: 600; }",
-        SPINS("") " { background-color: #1e293b; color: #f8fafc; border: 1px solid #334155; border-radius: "
+        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
                   "8px; "
                   "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",
-        SPINS(":hover") " { border-color: #475569; }",
-        SPINS(":focus") " { border: 1.5px solid #38bdf8; }",
+        SPINS(":hover") " { border-color: @field-hover-edge; }",
+        SPINS(":focus") " { border: 1.5px solid @focus; }",
         SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid #334155; border-bottom: 1px "
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
+                             "border-bottom: 1px "
                              "solid "
-                             "#334155; border-top-right-radius: 7px; background: #0f172a; margin-right: 1px; "
+                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "
+                             "margin-right: 1px; "
                              "margin-top: 1px; }",
-        SPINS("::up-button:hover") " { background: #334155; }",
+        SPINS("::up-button:hover") " { background: @spin-button-hover; }",
         SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
                             "solid "
-                            "transparent; border-bottom: 4px solid #94a3b8; }",
+                            "transparent; border-bottom: 4px solid @arrow; }",
         SPINS(
             "::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid #334155; "
-                             "border-bottom-right-radius: 7px; background: #0f172a; margin-right: 1px; "
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
+                             "border-bottom-right-radius: 7px; background: @spin-button; margin-right: 1px; "
                              "margin-bottom: 1px; }",
-        SPINS("::down-button:hover") " { background: #334155; }",
+        SPINS("::down-button:hover") " { background: @spin-button-hover; }",
         SPINS("::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
                               "solid "
-                              "transparent; border-top: 4px solid #94a3b8; }",
-        "QScrollBar:vertical { background: #0f172a; width: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:vertical { background: #334155; min-height: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:vertical:hover { background: #475569; }",
+                              "transparent; border-top: 4px solid @arrow; }",
+        "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",
+        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }",
+        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",
         SCROLL_LINE_VERTICAL_RULE,
-        "QScrollBar:horizontal { background: #0f172a; height: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal { background: #334155; min-width: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal:hover { background: #475569; }",
+        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",
+        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; }",
+        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",
         SCROLL_LINE_HORIZONTAL_RULE,
-        "QTableWidget, QTableView { background-color: #111827; alternate-background-color: #1e293b; "
-        "border: 1px solid #1f2937; border-radius: 8px; gridline-color: #1f2937; color: #f8fafc; }",
-        "QHeaderView::section { background-color: #050811; color: #38bdf8; font-weight: 700; padding: 8px "
+        "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
+        "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; color: @ink; }",
+        "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
+        "padding: 8px "
         "10px; "
         "border: none; }",
-        "QStatusBar { background-color: #050811; color: #94a3b8; }",
-        "QStatusBar QLabel { color: #e2e8f0; }",
+        "QStatusBar { background-color: @status; color: @status-ink; }",
+        "QStatusBar QLabel { color: @status-label-ink; }",
     });
     return sheet;
 }
@@ -286,38 +316,39 @@ const QString &darkSheet() {
 #undef SCROLL_LINE_VERTICAL_RULE
 #undef SCROLL_LINE_HORIZONTAL_RULE
 
-struct PaletteColours {
-    const char *window, *windowText, *base, *alternateBase, *toolTipBase, *toolTipText, *text, *button,
-        *buttonText, *brightText, *link, *highlight, *highlightedText, *disabledText, *disabledButtonText;
-};
+// Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
+// "tone" and "active" properties instead of colours of their own.
+const QString &roleRules() {
+    static const QString sheet = joinRules({});
+    return sheet;
+}
 
-constexpr PaletteColours kLightColours{"#f8fafc", "#0f172a", "#ffffff", "#f8fafc", "#ffffff",
-                                       "#0f172a", "#0f172a", "#ffffff", "#1e293b", "#ff0000",
-                                       "#2563eb", "#2563eb", "#ffffff", "#94a3b8", "#94a3b8"};
-constexpr PaletteColours kDarkColours{"#0b0f19", "#f8fafc", "#111827", "#161f30", "#1e293b",
-                                      "#f8fafc", "#f8fafc", "#1e293b", "#f8fafc", "#ff0000",
-                                      "#38bdf8", "#0284c7", "#ffffff", "#64748b", "#64748b"};
+const QString &applicationSheet(bool dark) {
+    static const QString light = expandThemeTokens(lightRules() + roleRules(), false);
+    static const QString darkSheet = expandThemeTokens(darkRules() + roleRules(), true);
+    return dark ? darkSheet : light;
+}
 
-QPalette paletteFrom(const PaletteColours &c) {
+QPalette themePalette(bool dark) {
     QPalette palette;
-    const auto set = [&palette](QPalette::ColorRole role, const char *colour) {
-        palette.setBrush(QPalette::All, role, QColor(QLatin1String(colour)));
+    const auto set = [&palette, dark](QPalette::ColorRole role, const char *token) {
+        palette.setBrush(QPalette::All, role, themeColour(token, dark));
     };
-    set(QPalette::Window, c.window);
-    set(QPalette::WindowText, c.windowText);
-    set(QPalette::Base, c.base);
-    set(QPalette::AlternateBase, c.alternateBase);
-    set(QPalette::ToolTipBase, c.toolTipBase);
-    set(QPalette::ToolTipText, c.toolTipText);
-    set(QPalette::Text, c.text);
-    set(QPalette::Button, c.button);
-    set(QPalette::ButtonText, c.buttonText);
-    set(QPalette::BrightText, c.brightText);
-    set(QPalette::Link, c.link);
-    set(QPalette::Highlight, c.highlight);
-    set(QPalette::HighlightedText, c.highlightedText);
-    palette.setBrush(QPalette::Disabled, QPalette::Text, QColor(QLatin1String(c.disabledText)));
-    palette.setBrush(QPalette::Disabled, QPalette::ButtonText, QColor(QLatin1String(c.disabledButtonText)));
+    set(QPalette::Window, "palette-window");
+    set(QPalette::WindowText, "ink");
+    set(QPalette::Base, "palette-base");
+    set(QPalette::AlternateBase, "palette-alternate-base");
+    set(QPalette::ToolTipBase, "palette-tooltip");
+    set(QPalette::ToolTipText, "ink");
+    set(QPalette::Text, "ink");
+    set(QPalette::Button, "palette-button");
+    set(QPalette::ButtonText, "palette-button-ink");
+    set(QPalette::BrightText, "palette-bright-ink");
+    set(QPalette::Link, "palette-link");
+    set(QPalette::Highlight, "selection");
+    set(QPalette::HighlightedText, "on-accent");
+    palette.setBrush(QPalette::Disabled, QPalette::Text, themeColour("palette-disabled-ink", dark));
+    palette.setBrush(QPalette::Disabled, QPalette::ButtonText, themeColour("palette-disabled-ink", dark));
     return palette;
 }
 
@@ -331,8 +362,8 @@ void applyTheme(QApplication *app, bool dark) {
     font.setWeight(QFont::Normal);
     font.setStyleHint(QFont::SansSerif);
     app->setFont(font);
-    app->setPalette(paletteFrom(dark ? kDarkColours : kLightColours));
-    app->setStyleSheet(dark ? darkSheet() : lightSheet());
+    app->setPalette(themePalette(dark));
+    app->setStyleSheet(applicationSheet(dark));
 }
 
 QString firstFamily(const QString &resource) {

@@ -10,4 +10,6 @@ target_sources(quellora_ui PRIVATE
     widgets/Prompts.h
     widgets/Prompts.cpp
     widgets/StyleKit.h
-    widgets/StyleKit.cpp)
+    widgets/StyleKit.cpp
+    widgets/ThemeTokens.h
+    widgets/ThemeTokens.cpp)
