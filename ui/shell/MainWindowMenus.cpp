@@ -15,6 +15,7 @@
 #include "ui/shell/SystemTray.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -270,16 +271,17 @@ void MainWindow::showMobileQrPortalDialog() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Phone & Tablet Companion Portal"));
     fitWindowToScreen(&dialog, 480, 540, 360, 400);
-    // Its texts carry dark inks of their own, so the dialog stays white in the dark theme too,
-    // as the sign-in form does, or its heading vanishes into the dark background.
-    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: #ffffff; }"));
+    // Its texts keep dark inks, so the dialog stays white in the dark theme too, as the sign-in
+    // form does, or its heading would vanish into the dark background.
+    setStyleRole(&dialog, "paperDialog");
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
 
     auto *heading = new QLabel(glyphText(0xF3CD, QStringLiteral("Phone & Laptop Companion Portal")), &dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #0f172a;"));
+    setStyleInk(heading, "paper");
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
     layout->addWidget(heading);
 
     auto *intro = new QLabel(
@@ -290,7 +292,8 @@ void MainWindow::showMobileQrPortalDialog() {
         &dialog);
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("font-size: 11px; color: #475569; line-height: 1.35;"));
+    setStyleInk(intro, "paperSoft");
+    intro->setStyleSheet(QStringLiteral("font-size: 11px; line-height: 1.35;"));
     layout->addWidget(intro);
 
     auto *qr = new QLabel(&dialog);
@@ -300,27 +303,34 @@ void MainWindow::showMobileQrPortalDialog() {
     if (image.isNull()) {
         qr->setTextFormat(Qt::PlainText);
         qr->setText(QStringLiteral("QR code not available yet: type the address below."));
-        qr->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
+        setStyleInk(qr, "paperMuted");
+        qr->setStyleSheet(QStringLiteral("font-size: 11px;"));
     } else {
         qr->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(qr);
 
     QString html =
-        QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;color:#0284c7;'>%1"
-                       "</div>")
+        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;"
+                                         "color:@paper-accent;'>%1</div>"),
+                          false)
             .arg(portal->portalUrl().toHtmlEscaped());
     // The access code lets a phone act for the school; only its principal or administrators see it.
     if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
-        html += QStringLiteral(
-                    "<div style='text-align:center;margin-top:8px;padding:8px;background:#f0fdf4;border:"
-                    "1px solid #86efac;border-radius:8px;font-size:13px;color:#166534;'>Staff Access "
-                    "Code: <b style='font-size:16px;letter-spacing:2px;'>%1</b></div>")
-                    .arg(portal->pairingToken().toHtmlEscaped());
-    html += QStringLiteral(
-        "<div style='text-align:center;font-size:11px;color:#64748b;margin-top:6px;'>Sign in with "
-        "your Quellora username and password, then enter the Staff Access Code if "
-        "requested.</div>");
+        html +=
+            expandThemeTokens(
+                QStringLiteral("<div style='text-align:center;margin-top:8px;padding:8px;background:@welcome;"
+                               "border:1px solid @welcome-edge;border-radius:8px;font-size:13px;color:"
+                               "@welcome-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
+                               "2px;'>%1</b></div>"),
+                false)
+                .arg(portal->pairingToken().toHtmlEscaped());
+    // The dialog is white in either theme, so its rich text keeps the light theme's inks.
+    html +=
+        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:11px;color:@paper-muted;"
+                                         "margin-top:6px;'>Sign in with your Quellora username and "
+                                         "password, then enter the Staff Access Code if requested.</div>"),
+                          false);
     auto *details = new QLabel(html, &dialog);
     details->setObjectName(QStringLiteral("portalDetailsLabel"));
     details->setTextFormat(Qt::RichText);
@@ -329,10 +339,7 @@ void MainWindow::showMobileQrPortalDialog() {
     layout->addWidget(details);
 
     auto *done = new QPushButton(QStringLiteral("Done"), &dialog);
-    done->setStyleSheet(
-        QStringLiteral("QPushButton { background: #2563eb; color: #ffffff; font-weight: 700; "
-                       "border-radius: 8px; padding: 8px 16px; font-size: 13px; }QPushButton:hover "
-                       "{ background: #1d4ed8; }"));
+    setStyleRole(done, "paperAction");
     connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(done);
     Prompts::instance()->exec(&dialog);

@@ -12,6 +12,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -319,7 +320,190 @@ const QString &darkRules() {
 // Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
 // "tone" and "active" properties instead of colours of their own.
 const QString &roleRules() {
-    static const QString sheet = joinRules({});
+    static const QString sheet = joinRules({
+        // The sidebar's brand, profile card and its buttons.
+        "QFrame[role=\"logoTile\"] { background: @logo-tile; border-radius: 8px; }",
+        "QLabel[role=\"brandName\"] { font-size: 13px; font-weight: 700; color: @ink; }",
+        "QLabel[role=\"brandRole\"] { font-size: 11px; font-weight: 600; color: @brand-role; }",
+        "QFrame[role=\"profileCard\"] { background: @brand-card; border: 1px solid @card-edge; "
+        "border-radius: 10px; }",
+        "QLabel[role=\"avatar\"] { background: @avatar; color: @on-accent; font-weight: 700; font-size: "
+        "11px; "
+        "border-radius: 16px; border: none; }",
+        "QLabel[role=\"profileName\"] { font-size: 11px; font-weight: 700; color: @ink; border: none; }",
+        "QLabel[role=\"profileRole\"] { font-size: 10px; color: @ink-soft; border: none; }",
+        "QPushButton[role=\"toolButton\"] { background: @tool-button; border: 1px solid @tool-button-edge; "
+        "border-radius: 6px; color: @tool-button-ink; padding: 0; }",
+        "QPushButton[role=\"toolButton\"][tone=\"accent\"] { color: @tool-button-accent; }",
+        "QPushButton[role=\"themeButton\"] { background: @theme-button; border: 1px solid "
+        "@theme-button-edge; "
+        "border-radius: 6px; color: @theme-button-ink; padding: 0; }",
+        // The side menu: a group and its labels, then a fold-out entry and its labels, as the
+        // page shown now marks them "active".
+        "QPushButton#NavBtn[active=\"true\"] { background-color: @nav-active; border: none; border-radius: "
+        "8px; "
+        "text-align: left; padding: 6px 10px; }",
+        "QPushButton#NavBtn[active=\"true\"]:hover { background-color: @nav-active-deep; }",
+        "QPushButton#NavBtn[active=\"false\"] { background-color: transparent; border: none; border-radius: "
+        "8px; "
+        "text-align: left; padding: 6px 10px; }",
+        "QPushButton#NavBtn[active=\"false\"]:hover { background-color: @nav-hover; }",
+        "QPushButton#NavBtn QLabel[role=\"navIcon\"] { color: @nav-icon; background: transparent; border: "
+        "none; "
+        "font-size: 13px; }",
+        "QPushButton#NavBtn QLabel[role=\"navTitle\"] { color: @nav-title; font-weight: 500; font-size: "
+        "12px; "
+        "background: transparent; border: none; }",
+        "QPushButton#NavBtn QLabel#NavShortcut[active=\"false\"] { color: @badge-ink; background: @badge; "
+        "border: 1px solid @badge-edge; border-radius: 4px; padding: 1px 5px; font-weight: 700; font-size: "
+        "10px; }",
+        "QPushButton#NavBtn QLabel[role=\"navChevron\"] { color: @nav-chevron; background: transparent; "
+        "border: "
+        "none; }",
+        "QPushButton#NavBtn QLabel[role=\"navIcon\"][active=\"true\"], QPushButton#NavBtn "
+        "QLabel[role=\"navChevron\"][active=\"true\"] { color: @on-accent; }",
+        "QPushButton#NavBtn QLabel[role=\"navTitle\"][active=\"true\"] { color: @on-accent; font-weight: "
+        "700; }",
+        "QPushButton#NavBtn QLabel#NavShortcut[active=\"true\"] { color: @on-accent; background: "
+        "@nav-active-deep; "
+        "border: 1px solid @nav-active-edge; border-radius: 4px; padding: 1px 5px; font-weight: 700; "
+        "font-size: "
+        "10px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"true\"] { background-color: @subnav-active; border: "
+        "none; "
+        "border-left: 3px solid @subnav-marker; border-radius: 6px; text-align: left; padding: 5px 8px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"false\"] { background-color: transparent; border: "
+        "none; "
+        "border-radius: 6px; text-align: left; padding: 5px 8px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"false\"]:hover { background-color: @nav-hover; }",
+        "QLabel[role=\"subNavBullet\"] { color: @subnav-bullet; font-size: 10px; background: transparent; "
+        "border: none; }",
+        "QLabel[role=\"subNavBullet\"][active=\"true\"] { color: @subnav-marker; font-weight: bold; }",
+        "QLabel[role=\"subNavText\"] { color: @subnav-ink; font-weight: 500; font-size: 11px; background: "
+        "transparent; border: none; }",
+        "QLabel[role=\"subNavText\"][active=\"true\"] { color: @subnav-active-ink; font-weight: 700; }",
+        // The header bar: the menu button, the breadcrumb, its chips and its one action.
+        "QPushButton[role=\"collapse\"] { background: @tool-button; color: @tool-button-strong-ink; border: "
+        "1px "
+        "solid @tool-button-edge; border-radius: 6px; font-weight: 700; padding: 0; }",
+        "QPushButton[role=\"collapse\"]:hover { background: @tool-button-hover; color: "
+        "@tool-button-hover-ink; }",
+        "QLabel[role=\"breadcrumb\"] { font-size: 16px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"chip\"], QPushButton[role=\"chip\"] { background: @chip; color: @chip-ink; border: "
+        "1px "
+        "solid @chip-edge; border-radius: 14px; padding: 4px 10px; font-size: 11px; }",
+        "QPushButton[role=\"chip\"] { padding: 4px 12px; }",
+        "QLabel[role=\"chip\"][tone=\"ok\"] { background: @ok-chip; color: @ok-chip-ink; border-color: "
+        "@ok-chip-edge; }",
+        "QLabel[role=\"chip\"][tone=\"info\"] { background: @info-chip; color: @info-chip-ink; border-color: "
+        "@info-chip-edge; }",
+        "QPushButton[role=\"chip\"][tone=\"warning\"] { background: @warning-chip; color: @warning-chip-ink; "
+        "border-color: @warning-chip-edge; padding: 4px 10px; font-weight: 700; }",
+        "QPushButton[role=\"headerAction\"] { background: @success; color: @on-accent; border: none; "
+        "border-radius: 6px; padding: 6px 14px; font-size: 12px; }",
+        // Pages: their titles, quiet lines and the notice of a part not built yet.
+        "QLabel[role=\"pageTitle\"] { font-size: 20px; font-weight: 800; color: @page-title; }",
+        "QLabel[role=\"pageSubtitle\"] { font-size: 12px; font-weight: 500; color: @muted; background: "
+        "transparent; }",
+        "QLabel[role=\"unavailableIcon\"] { color: @faint; background: transparent; border: none; }",
+        "QLabel[role=\"unavailableText\"] { font-size: 12px; color: @muted; background: transparent; border: "
+        "none; }",
+        "QPushButton[role=\"primaryAction\"] { background-color: @primary-action; color: @on-accent; "
+        "font-weight: 700; font-size: 13px; padding: 7px 16px; border-radius: 6px; }",
+        "QPushButton[role=\"primaryAction\"]:hover { background-color: @primary-action-hover; }",
+        "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
+        "700; "
+        "padding: 6px 14px; border-radius: 6px; }",
+        "QPushButton[role=\"scopeBadge\"] { background: @scope-badge; color: @scope-badge-ink; border: 1.5px "
+        "solid @scope-badge-edge; border-radius: 6px; padding: 6px 14px; font-size: 12px; font-weight: 700; "
+        "}",
+        "QLabel[role=\"note\"] { background: @note; color: @note-deep-ink; border: 1px solid @note-edge; "
+        "border-radius: 8px; padding: 10px; font-size: 12px; }",
+        "QLabel[role=\"resultBox\"] { background: @result-box; border: 1px solid @result-box-edge; "
+        "border-radius: 8px; padding: 10px; font-weight: 700; color: @result-box-ink; }",
+        "QFrame#kpiCard { border-radius: 8px; padding: 8px 12px; }",
+        "QFrame#kpiCard[tone=\"neutral\"] { background: @kpi-neutral; border: 1.5px solid @kpi-neutral-edge; "
+        "}",
+        "QFrame#kpiCard[tone=\"blue\"] { background: @kpi-blue; border: 1.5px solid @kpi-blue-edge; }",
+        "QFrame#kpiCard[tone=\"green\"] { background: @kpi-green; border: 1.5px solid @kpi-green-edge; }",
+        "QFrame#kpiCard[tone=\"violet\"] { background: @kpi-violet; border: 1.5px solid @kpi-violet-edge; }",
+        "QFrame#kpiCard[tone=\"neutral\"] QLabel { color: @kpi-neutral-ink; }",
+        "QFrame#kpiCard[tone=\"blue\"] QLabel { color: @kpi-blue-ink; }",
+        "QFrame#kpiCard[tone=\"green\"] QLabel { color: @kpi-green-ink; }",
+        "QFrame#kpiCard[tone=\"violet\"] QLabel { color: @kpi-violet-ink; }",
+        // Dialogs: the kit's header and footer bars and form cards.
+        "QWidget[role=\"modalHeader\"] { background-color: @modal-bar; border-bottom: 1px solid @modal-edge; "
+        "border-top-left-radius: 12px; border-top-right-radius: 12px; }",
+        "QFrame[role=\"modalBadge\"] { background-color: @modal-badge; border: 1px solid @modal-badge-edge; "
+        "border-radius: 10px; }",
+        "QLabel[role=\"modalBadgeGlyph\"] { color: @modal-badge-ink; background: transparent; border: none; "
+        "}",
+        "QLabel[role=\"modalTitle\"] { font-size: 16px; font-weight: 700; color: @modal-title; background: "
+        "transparent; border: none; }",
+        "QLabel[role=\"modalSubtitle\"] { font-size: 12px; color: @modal-subtitle; font-weight: 400; "
+        "background: transparent; border: none; }",
+        "QWidget[role=\"modalFooter\"] { background-color: @modal-footer; border-top: 1px solid @modal-edge; "
+        "border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }",
+        "QPushButton[role=\"modalCancel\"] { background-color: @modal-cancel; color: @modal-cancel-ink; "
+        "border: "
+        "1px solid @modal-cancel-edge; }",
+        "QPushButton[role=\"modalCancel\"]:hover { background-color: @modal-cancel-hover; color: "
+        "@modal-cancel-hover-ink; border-color: @modal-cancel-hover-edge; }",
+        "QPushButton[role=\"modalCancel\"]:pressed { background-color: @modal-cancel-pressed; }",
+        "QPushButton[role=\"modalPrimary\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+        "@modal-primary, stop:1 @modal-primary-deep); color: @on-accent; }",
+        "QPushButton[role=\"modalPrimary\"]:hover { background: @modal-primary-deep; }",
+        "QPushButton[role=\"modalPrimary\"]:pressed { background: @modal-primary-pressed; }",
+        "QFrame#FormSectionCard[role=\"formCard\"] { background-color: @form-card; border: 1px solid "
+        "@form-card-edge; border-radius: 10px; }",
+        "QLabel[role=\"formCardTitle\"] { font-size: 12px; font-weight: 700; color: @form-card-title; "
+        "text-transform: uppercase; letter-spacing: 0.6px; border-bottom: 1px solid @form-card-rule; "
+        "padding-bottom: 8px; }",
+        // Forms that stay white in either theme: the sign-in, the registration and the portal.
+        // Their containers come first, so that a label's own role outweighs them.
+        "QDialog[role=\"paperDialog\"] { background-color: @paper; }",
+        "QScrollArea[role=\"paperScroll\"] { background-color: @paper; border: none; }",
+        "QScrollArea[role=\"paperSoftScroll\"] { background-color: @paper-soft; border: none; }",
+        "QFrame[role=\"paperForm\"] { background-color: @paper; }",
+        "*[role=\"paperForm\"] QLabel { color: @paper-ink; }",
+        "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
+        "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
+        "QAbstractItemView { color: @paper-ink; }",
+        "QFrame[role=\"brandPanel\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
+        "@brand-from, "
+        "stop:0.55 @brand-via, stop:1 @brand-to); }",
+        "*[role=\"brandPanel\"] QLabel { color: @on-accent; background: transparent; }",
+        "QFrame[role=\"welcomeCard\"] { background: @welcome; border: 1.5px solid @welcome-edge; "
+        "border-radius: "
+        "8px; }",
+        "QPushButton[role=\"welcomeAction\"] { background: @success; color: @on-accent; font-weight: 700; "
+        "font-size: 11px; padding: 7px 14px; border-radius: 6px; border: none; }",
+        "QPushButton[role=\"welcomeAction\"]:hover { background: @success-deep; }",
+        "QPushButton[role=\"paperAction\"] { background: @modal-primary; color: @on-accent; font-weight: "
+        "700; "
+        "border-radius: 8px; padding: 8px 16px; font-size: 13px; }",
+        "QPushButton[role=\"paperAction\"]:hover { background: @modal-primary-deep; }",
+        "QLabel[role=\"curriculaNote\"] { background: @note; color: @note-ink; border: 1px solid @note-edge; "
+        "border-radius: 6px; padding: 8px 12px; font-size: 11px; font-weight: 500; }",
+        // Inks alone, for labels whose size and weight stay with the label.
+        "QLabel[ink=\"paper\"] { color: @paper-ink; }",
+        "QLabel[ink=\"paperSoft\"] { color: @paper-ink-soft; }",
+        "QLabel[ink=\"paperMuted\"] { color: @paper-muted; }",
+        "QLabel[ink=\"paperFaint\"] { color: @paper-faint; }",
+        "QLabel[ink=\"paperAccent\"] { color: @paper-accent; }",
+        "QLabel[ink=\"error\"] { color: @paper-error; }",
+        "QLabel[ink=\"welcome\"] { color: @welcome-ink; }",
+        "QLabel[ink=\"welcomeText\"] { color: @welcome-text; }",
+        "QLabel[ink=\"onBrand\"] { color: @on-accent; }",
+        "QLabel[ink=\"brandFeature\"] { color: @brand-feature; }",
+        "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
+        "QLabel[ink=\"caption\"] { color: @caption; }",
+        "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"faint\"] { color: @faint; }",
+        "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
+        "QLabel[ink=\"strong\"] { color: @page-strong; }",
+        "QLabel[ink=\"title\"] { color: @page-title; }",
+    });
     return sheet;
 }
 
@@ -385,6 +569,28 @@ void applyDarkTheme(QApplication *app) {
 
 bool isDarkTheme() {
     return g_darkTheme;
+}
+
+void setStyleRole(QWidget *widget, const char *role, const char *tone) {
+    if (!widget) return;
+    widget->setProperty("role", QString::fromLatin1(role));
+    if (tone) widget->setProperty("tone", QString::fromLatin1(tone));
+}
+
+void setStyleInk(QWidget *widget, const char *ink) {
+    if (widget) widget->setProperty("ink", QString::fromLatin1(ink));
+}
+
+void setStyleFlag(QWidget *widget, const char *name, bool value) {
+    if (!widget) return;
+    const QVariant current = widget->property(name);
+    if (current.isValid() && current.toBool() == value) return;
+    widget->setProperty(name, value);
+    // Only a widget that has been styled needs its look worked out again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
 }
 
 void loadApplicationFonts() {
@@ -457,34 +663,29 @@ QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("ModalHeader"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(
-        QStringLiteral("QWidget#ModalHeader { background-color: #ffffff; border-bottom: 1px solid "
-                       "#e2e8f0; border-top-left-radius: 12px; border-top-right-radius: 12px; }"));
+    setStyleRole(bar, "modalHeader");
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(22, 18, 22, 18);
     row->setSpacing(14);
 
     auto *badge = new QFrame(bar);
     badge->setFixedSize(44, 44);
-    badge->setStyleSheet(
-        QStringLiteral("background-color: #eff6ff; border: 1px solid #bfdbfe; border-radius: 10px;"));
+    setStyleRole(badge, "modalBadge");
     auto *badgeLayout = new QVBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->setAlignment(Qt::AlignCenter);
     auto *glyph = new QLabel(iconGlyph(iconCodePoint), badge);
     glyph->setFont(iconFont(16));
-    glyph->setStyleSheet(QStringLiteral("color: #2563eb; background: transparent; border: none;"));
+    setStyleRole(glyph, "modalBadgeGlyph");
     badgeLayout->addWidget(glyph);
     row->addWidget(badge);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     auto *titleLabel = new QLabel(title, bar);
-    titleLabel->setStyleSheet(QStringLiteral(
-        "font-size: 16px; font-weight: 700; color: #0f172a; background: transparent; border: none;"));
+    setStyleRole(titleLabel, "modalTitle");
     auto *subtitleLabel = new QLabel(subtitle, bar);
-    subtitleLabel->setStyleSheet(QStringLiteral(
-        "font-size: 12px; color: #64748b; font-weight: 400; background: transparent; border: none;"));
+    setStyleRole(subtitleLabel, "modalSubtitle");
     texts->addWidget(titleLabel);
     texts->addWidget(subtitleLabel);
     row->addLayout(texts, 1);
@@ -495,33 +696,25 @@ QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *
     auto *bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("ModalFooter"));
     bar->setAttribute(Qt::WA_StyledBackground, true);
-    bar->setStyleSheet(
-        QStringLiteral("QWidget#ModalFooter { background-color: #f8fafc; border-top: 1px solid "
-                       "#e2e8f0; border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }"));
+    setStyleRole(bar, "modalFooter");
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(22, 14, 22, 14);
     row->setSpacing(12);
     row->addStretch(1);
     if (secondary) {
         secondary->setCursor(Qt::PointingHandCursor);
-        secondary->setStyleSheet(QStringLiteral(
-            "QPushButton { background-color: #ffffff; color: #374151; border: 1px solid #d1d5db; "
-            "border-radius: "
-            "8px; padding: 9px 20px; font-size: 13px; font-weight: 600; min-width: 90px; }QPushButton:hover "
-            "{ "
-            "background-color: #f3f4f6; color: #111827; border-color: #9ca3af; }QPushButton:pressed { "
-            "background-color: #e5e7eb; }"));
+        setStyleRole(secondary, "modalCancel");
+        secondary->setStyleSheet(
+            QStringLiteral("QPushButton { border-radius: 8px; padding: 9px 20px; font-size: "
+                           "13px; font-weight: 600; min-width: 90px; }"));
         row->addWidget(secondary);
     }
     if (primary) {
         primary->setCursor(Qt::PointingHandCursor);
-        primary->setStyleSheet(QStringLiteral("QPushButton { background: qlineargradient(x1:0, y1:0, x2:0, "
-                                              "y2:1, stop:0 #2563eb, stop:1 #1d4ed8); "
-                                              "color: #ffffff; border: none; border-radius: 8px; padding: "
-                                              "9px 24px; font-size: 13px; font-weight: "
-                                              "600; min-width: 120px; }QPushButton:hover { background: "
-                                              "#1d4ed8; }QPushButton:pressed { background: "
-                                              "#1e40af; }"));
+        setStyleRole(primary, "modalPrimary");
+        primary->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 9px 24px; "
+                           "font-size: 13px; font-weight: 600; min-width: 120px; }"));
         row->addWidget(primary);
     }
     return bar;
@@ -530,16 +723,13 @@ QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *
 QFrame *makeFormSectionCard(const QString &title, QWidget *parent) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("FormSectionCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#FormSectionCard { background-color: #ffffff; border: 1px "
-                                       "solid #e2e8f0; border-radius: 10px; }"));
+    setStyleRole(card, "formCard");
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(12);
     if (!title.isEmpty()) {
         auto *heading = new QLabel(title, card);
-        heading->setStyleSheet(
-            QStringLiteral("font-size: 12px; font-weight: 700; color: #1e293b; text-transform: uppercase; "
-                           "letter-spacing: 0.6px; border-bottom: 1px solid #f1f5f9; padding-bottom: 8px;"));
+        setStyleRole(heading, "formCardTitle");
         layout->addWidget(heading);
     }
     return card;
@@ -552,14 +742,15 @@ QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required, 
     const QString text =
         required ? label + QStringLiteral(" <span style='color:#ef4444; font-weight:bold;'>*</span>") : label;
     auto *caption = new QLabel(text);
-    caption->setStyleSheet(
-        QStringLiteral("font-size: 11px; font-weight: 600; color: #475569; text-transform: "
-                       "uppercase; letter-spacing: 0.5px;"));
+    setStyleInk(caption, "caption");
+    caption->setStyleSheet(QStringLiteral(
+        "font-size: 11px; font-weight: 600; text-transform: uppercase; letter-spacing: 0.5px;"));
     layout->addWidget(caption);
     if (field) layout->addWidget(field);
     if (!hint.isEmpty()) {
         auto *hintLabel = new QLabel(hint);
-        hintLabel->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8; font-style: italic;"));
+        setStyleInk(hintLabel, "faint");
+        hintLabel->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
         layout->addWidget(hintLabel);
     }
     return layout;

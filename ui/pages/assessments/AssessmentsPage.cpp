@@ -45,7 +45,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : Page(parent) {
     auto *title = new QLabel(QStringLiteral("Student Assessments & Grades"), this);
     title->setObjectName(QStringLiteral("assessmentsTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0f172a;"));
+    setStyleRole(title, "pageTitle");
     layout->addWidget(title);
 
     struct Tool {
@@ -81,9 +81,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : Page(parent) {
         connect(button, &QPushButton::clicked, this, tool.slot);
         toolButtons << button;
     }
-    toolButtons.at(7)->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; font-size: 13px; "
-        "padding: 7px 16px; border-radius: 6px; }QPushButton:hover { background-color: #1d4ed8; }"));
+    setStyleRole(toolButtons.at(7), "primaryAction");
     layout->addWidget(makeFlowContainer(toolButtons, this, 8, 8));
 
     m_search = new QLineEdit(this);
@@ -138,14 +136,16 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : Page(parent) {
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_summary->setWordWrap(true);
-    m_summary->setStyleSheet(QStringLiteral("color: #64748b; font-size: 13px; font-weight: 500;"));
+    setStyleInk(m_summary, "muted");
+    m_summary->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 500;"));
 
     auto *pageSizeField = new QWidget(this);
     auto *pageSizeLayout = new QHBoxLayout(pageSizeField);
     pageSizeLayout->setContentsMargins(0, 0, 0, 0);
     pageSizeLayout->setSpacing(6);
     auto *rowsLabel = new QLabel(QStringLiteral("Rows per page:"), pageSizeField);
-    rowsLabel->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px; font-weight: 600;"));
+    setStyleInk(rowsLabel, "muted");
+    rowsLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
     m_pageSizeBox = new QComboBox(pageSizeField);
     m_pageSizeBox->setObjectName(QStringLiteral("pageSizeBox"));
     m_pageSizeBox->addItems(
@@ -159,7 +159,8 @@ AssessmentsPage::AssessmentsPage(QWidget *parent) : Page(parent) {
     m_prevButton = makeToolButton(QStringLiteral("‹ Prev"), QStringLiteral("SecondaryButton"), this);
     m_pageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    m_pageLabel->setStyleSheet(QStringLiteral("color: #0f172a; font-weight: 700; padding: 0 8px;"));
+    setStyleInk(m_pageLabel, "strong");
+    m_pageLabel->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 8px;"));
     m_nextButton = makeToolButton(QStringLiteral("Next ›"), QStringLiteral("SecondaryButton"), this);
     m_lastButton = makeToolButton(QStringLiteral("Last »"), QStringLiteral("SecondaryButton"), this);
     connect(m_firstButton, &QPushButton::clicked, this, &AssessmentsPage::onFirstPage);

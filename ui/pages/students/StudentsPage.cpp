@@ -53,6 +53,7 @@ StudentsPage::StudentsPage(QWidget *parent) : Page(parent) {
     m_title = new QLabel(QStringLiteral("Students & Enrollment"), this);
     m_title->setObjectName(QStringLiteral("studentsTitle"));
     m_title->setWordWrap(true);
+    setStyleRole(m_title, "pageTitle");
     layout->addWidget(m_title);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildFilters());
@@ -67,18 +68,12 @@ QWidget *StudentsPage::buildToolbar() {
     m_scopeBadge = new QPushButton(this);
     m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
     m_scopeBadge->setCursor(Qt::PointingHandCursor);
-    m_scopeBadge->setStyleSheet(
-        QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1.5px solid #bfdbfe; "
-                       "border-radius: 6px; padding: 6px 14px; font-size: 12px; "
-                       "font-weight: 700;"));
+    setStyleRole(m_scopeBadge, "scopeBadge");
     m_scopeBadge->hide();
 
     auto *enrol = toolButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
     enrol->setObjectName(QStringLiteral("enrolButton"));
-    enrol->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; "
-                       "font-size: 13px; padding: 7px 16px; border-radius: 6px; }"
-                       "QPushButton:hover { background-color: #1d4ed8; }"));
+    setStyleRole(enrol, "primaryAction");
     auto *classes = toolButton(QStringLiteral("🏫 Manage Classes && Streams"), "SecondaryButton", this);
     auto *reportCard = toolButton(QStringLiteral("Print Report Card"), "SuccessButton", this);
     auto *idCard = toolButton(QStringLiteral("Print Student ID Card"), "GoldButton", this);
@@ -165,15 +160,6 @@ const QList<StudentRecord> &StudentsPage::displayedStudents() const {
 }
 
 void StudentsPage::refreshTable() {
-    // The main window refreshes every page after a theme switch. The title's ink is the light
-    // sheet's text colour, which would vanish into the dark theme's background.
-    if (m_titleInkDark != isDarkTheme() || m_title->styleSheet().isEmpty()) {
-        m_titleInkDark = isDarkTheme();
-        m_title->setStyleSheet(
-            QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
-                .arg(m_titleInkDark ? QStringLiteral("#f8fafc") : QStringLiteral("#0f172a")));
-    }
-
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
     const TeacherScope scope = dbm->resolveTeacherScope(user);

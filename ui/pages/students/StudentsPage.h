@@ -68,7 +68,6 @@ private:
     void sayDocumentsUnavailable(const QString &title);
 
     QLabel *m_title = nullptr;
-    bool m_titleInkDark = false;
     QPushButton *m_scopeBadge = nullptr;
     QLineEdit *m_search = nullptr;
     QComboBox *m_curriculumFilter = nullptr;
