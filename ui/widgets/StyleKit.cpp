@@ -73,15 +73,85 @@ QString joinRules(std::initializer_list<const char *> rules) {
 #define SCROLL_LINE_HORIZONTAL_RULE                                                                          \
     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
 
+// Rules both sheets hold alike, their colours taken from each theme's tokens.
+#define WINDOW_RULES                                                                                         \
+    "QMainWindow, QDialog { background-color: @window; color: @ink; }",                                      \
+        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",     \
+        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",         \
+        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "            \
+        "border-radius: 10px; }"
+#define FIELD_RULES                                                                                          \
+    EDITS("")                                                                                                \
+    " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "               \
+    "8px; "                                                                                                  \
+    "padding: 8px 12px; font-size: 13px; min-height: 22px; }",                                               \
+        EDITS(":hover") " { border-color: @field-hover-edge; }",                                             \
+        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }"
+#define COMBO_AND_SPIN_RULES                                                                                 \
+    "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "      \
+    "8px; "                                                                                                  \
+    "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",                                      \
+        "QComboBox:hover { border-color: @field-hover-edge; }",                                              \
+        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }", COMBO_DROP_DOWN_RULE,               \
+        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: "    \
+        "5px "                                                                                               \
+        "solid "                                                                                             \
+        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",                                  \
+        "QComboBox::down-arrow:hover { border-top-color: @focus; }",                                         \
+        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid "            \
+        "@popup-edge; "                                                                                      \
+        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "  \
+        "@popup-selection-ink; "                                                                             \
+        "outline: none; font-size: 13px; }",                                                                 \
+        COMBO_ITEM_RULE,                                                                                     \
+        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: "                  \
+        "@popup-hover-ink; "                                                                                 \
+        "}",                                                                                                 \
+        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "           \
+        "@popup-selection-ink; "                                                                             \
+        "font-weight: 600; }",                                                                               \
+        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: " \
+                  "8px; "                                                                                    \
+                  "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",                        \
+        SPINS(":hover") " { border-color: @field-hover-edge; }",                                             \
+        SPINS(":focus") " { border: 1.5px solid @focus; }",                                                  \
+        SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "   \
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "        \
+                             "border-bottom: 1px "                                                           \
+                             "solid "                                                                        \
+                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "   \
+                             "margin-right: 1px; "                                                           \
+                             "margin-top: 1px; }",                                                           \
+        SPINS("::up-button:hover") " { background: @spin-button-hover; }",                                   \
+        SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
+                            "solid "                                                                         \
+                            "transparent; border-bottom: 4px solid @arrow; }",                               \
+        SPINS("::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: "    \
+                               "24px; "                                                                      \
+                               "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "      \
+                               "border-bottom-right-radius: 7px; background: @spin-button; margin-right: "   \
+                               "1px; "                                                                       \
+                               "margin-bottom: 1px; }",                                                      \
+        SPINS("::down-button:hover") " { background: @spin-button-hover; }",                                 \
+        SPINS(                                                                                               \
+            "::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
+                            "solid "                                                                         \
+                            "transparent; border-top: 4px solid @arrow; }"
+#define SCROLL_BAR_RULES                                                                                     \
+    "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",         \
+        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }", \
+        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",                           \
+        SCROLL_LINE_VERTICAL_RULE,                                                                           \
+        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",  \
+        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; "  \
+        "}",                                                                                                 \
+        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",                         \
+        SCROLL_LINE_HORIZONTAL_RULE
+
 // The rules of the light theme alone, colours named by their tokens.
 const QString &lightRules() {
     static const QString sheet = joinRules({
-        "QMainWindow, QDialog { background-color: @window; color: @ink; }",
-        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",
-        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",
-        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "
-        "border-radius: "
-        "10px; }",
+        WINDOW_RULES,
         SIDEBAR_SECTION_RULE,
         NAV("") " { background-color: transparent; color: @nav-ink; text-align: left; padding: 8px 10px; "
                 "border-radius: 8px; border: none; }",
@@ -113,72 +183,17 @@ const QString &lightRules() {
         BUTTON("SecondaryButton",
                ":hover") " { background-color: @secondary-hover; border-color: @secondary-hover-edge; }",
         COLOURED_BUTTON_RULES,
-        EDITS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-                  "8px; "
-                  "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
-        EDITS(":hover") " { border-color: @field-hover-edge; }",
-        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }",
+        FIELD_RULES,
         EDITS(":disabled") " { background-color: @field-disabled; color: @disabled-ink; border-color: "
                            "@disabled-edge; }",
-        "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-        "8px; "
-        "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
-        "QComboBox:hover { border-color: @field-hover-edge; }",
-        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }",
-        COMBO_DROP_DOWN_RULE,
-        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
-        "solid "
-        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",
-        "QComboBox::down-arrow:hover { border-top-color: @focus; }",
-        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid @popup-edge; "
-        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "
-        "@popup-selection-ink; "
-        "outline: none; font-size: 13px; }",
-        COMBO_ITEM_RULE,
-        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: @popup-hover-ink; "
-        "}",
-        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "
-        "@popup-selection-ink; "
-        "font-weight: 600; }",
-        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-                  "8px; "
-                  "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",
-        SPINS(":hover") " { border-color: @field-hover-edge; }",
-        SPINS(":focus") " { border: 1.5px solid @focus; }",
-        SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
-                             "border-bottom: 1px "
-                             "solid "
-                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "
-                             "margin-right: 1px; "
-                             "margin-top: 1px; }",
-        SPINS("::up-button:hover") " { background: @spin-button-hover; }",
-        SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
-                            "solid "
-                            "transparent; border-bottom: 4px solid @arrow; }",
-        SPINS(
-            "::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
-                             "border-bottom-right-radius: 7px; background: @spin-button; margin-right: 1px; "
-                             "margin-bottom: 1px; }",
-        SPINS("::down-button:hover") " { background: @spin-button-hover; }",
-        SPINS("::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
-                              "solid "
-                              "transparent; border-top: 4px solid @arrow; }",
+        COMBO_AND_SPIN_RULES,
         "QCheckBox { spacing: 8px; font-size: 13px; color: @check-ink; }",
         "QCheckBox::indicator { width: 18px; height: 18px; border: 1.5px solid @field-edge; border-radius: "
         "4px; "
         "background: @field; }",
         "QCheckBox::indicator:hover { border-color: @focus; }",
         "QCheckBox::indicator:checked { background-color: @selection; border-color: @selection; }",
-        "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",
-        SCROLL_LINE_VERTICAL_RULE,
-        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",
-        SCROLL_LINE_HORIZONTAL_RULE,
+        SCROLL_BAR_RULES,
         "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
         "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; }",
         "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
@@ -200,12 +215,7 @@ const QString &lightRules() {
 // The rules of the dark theme alone; it leaves check boxes and tabs to the palette.
 const QString &darkRules() {
     static const QString sheet = joinRules({
-        "QMainWindow, QDialog { background-color: @window; color: @ink; }",
-        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",
-        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",
-        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "
-        "border-radius: "
-        "10px; }",
+        WINDOW_RULES,
         "QFrame#TopHeaderBar { background-color: @header-bar; border-bottom: 1px solid @chrome-edge; }",
         "QFrame#ProfileCard { background-color: @brand-card; border: 1px solid @card-edge; border-radius: "
         "10px; }",
@@ -235,64 +245,9 @@ const QString &darkRules() {
         BUTTON("SecondaryButton",
                ":hover") " { background-color: @secondary-hover; color: @secondary-hover-ink; }",
         COLOURED_BUTTON_RULES,
-        EDITS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-                  "8px; "
-                  "padding: 8px 12px; font-size: 13px; min-height: 22px; }",
-        EDITS(":hover") " { border-color: @field-hover-edge; }",
-        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }",
-        "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-        "8px; "
-        "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",
-        "QComboBox:hover { border-color: @field-hover-edge; }",
-        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }",
-        COMBO_DROP_DOWN_RULE,
-        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: 5px "
-        "solid "
-        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",
-        "QComboBox::down-arrow:hover { border-top-color: @focus; }",
-        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid @popup-edge; "
-        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "
-        "@popup-selection-ink; "
-        "outline: none; font-size: 13px; }",
-        COMBO_ITEM_RULE,
-        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: @popup-hover-ink; "
-        "}",
-        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "
-        "@popup-selection-ink; "
-        "font-weight: 600; }",
-        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "
-                  "8px; "
-                  "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",
-        SPINS(":hover") " { border-color: @field-hover-edge; }",
-        SPINS(":focus") " { border: 1.5px solid @focus; }",
-        SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
-                             "border-bottom: 1px "
-                             "solid "
-                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "
-                             "margin-right: 1px; "
-                             "margin-top: 1px; }",
-        SPINS("::up-button:hover") " { background: @spin-button-hover; }",
-        SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
-                            "solid "
-                            "transparent; border-bottom: 4px solid @arrow; }",
-        SPINS(
-            "::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: 24px; "
-                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "
-                             "border-bottom-right-radius: 7px; background: @spin-button; margin-right: 1px; "
-                             "margin-bottom: 1px; }",
-        SPINS("::down-button:hover") " { background: @spin-button-hover; }",
-        SPINS("::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px "
-                              "solid "
-                              "transparent; border-top: 4px solid @arrow; }",
-        "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",
-        SCROLL_LINE_VERTICAL_RULE,
-        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; }",
-        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",
-        SCROLL_LINE_HORIZONTAL_RULE,
+        FIELD_RULES,
+        COMBO_AND_SPIN_RULES,
+        SCROLL_BAR_RULES,
         "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
         "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; color: @ink; }",
         "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
@@ -316,6 +271,10 @@ const QString &darkRules() {
 #undef COMBO_ITEM_RULE
 #undef SCROLL_LINE_VERTICAL_RULE
 #undef SCROLL_LINE_HORIZONTAL_RULE
+#undef WINDOW_RULES
+#undef FIELD_RULES
+#undef COMBO_AND_SPIN_RULES
+#undef SCROLL_BAR_RULES
 
 // Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
 // "tone" and "active" properties instead of colours of their own.
