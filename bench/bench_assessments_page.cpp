@@ -12,7 +12,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QComboBox>

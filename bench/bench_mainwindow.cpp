@@ -8,7 +8,7 @@
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/students/StudentsPage.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QLineEdit>

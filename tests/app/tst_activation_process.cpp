@@ -7,7 +7,7 @@
 #include "support/VirtualScreen.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowFixture.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QDir>
 #include <QLabel>

@@ -5,7 +5,7 @@
 // questions answer No, choosers are cancelled and dialogs rejected, so a forgotten answer
 // fails an assertion rather than hanging the run.
 
-#include "ui/shell/Prompts.h"
+#include "ui/widgets/Prompts.h"
 
 #include <QDialog>
 #include <QList>

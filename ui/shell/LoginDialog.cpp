@@ -2,9 +2,9 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -39,9 +39,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     brandPanel = new QFrame(this);
     brandPanel->setObjectName(QStringLiteral("brandPanel"));
     brandPanel->setFixedWidth(310);
-    brandPanel->setStyleSheet(QStringLiteral(
-        "QFrame { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0f172a, stop:0.55 "
-        "#1e3a8a, stop:1 #0f766e); }QLabel { color: #ffffff; background: transparent; }"));
+    setStyleRole(brandPanel, "brandPanel");
     auto *brand = new QVBoxLayout(brandPanel);
     brand->setContentsMargins(24, 28, 24, 24);
     brand->setSpacing(12);
@@ -51,7 +49,8 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     brand->addWidget(logo);
 
     auto *product = new QLabel(QStringLiteral("Tavori Code\nQuellora"), brandPanel);
-    product->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800; color: #ffffff;"));
+    setStyleInk(product, "onBrand");
+    product->setStyleSheet(QStringLiteral("font-size: 24px; font-weight: 800;"));
     brand->addWidget(product);
 
     auto *features = new QLabel(QStringLiteral("Complete School Management System\n"
@@ -61,14 +60,16 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
                                                "• Student & Staff ID Cards\n"
                                                "• Works Offline & Syncs Across Campus"),
                                 brandPanel);
-    features->setStyleSheet(QStringLiteral("font-size: 12px; color: #bae6fd; line-height: 1.6;"));
+    setStyleInk(features, "brandFeature");
+    features->setStyleSheet(QStringLiteral("font-size: 12px; line-height: 1.6;"));
     features->setWordWrap(true);
     brand->addWidget(features);
     brand->addStretch();
 
     auto *version =
         new QLabel(QStringLiteral("Version " QUELLORA_VERSION "  •  " QUELLORA_ORG_DOMAIN), brandPanel);
-    version->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8;"));
+    setStyleInk(version, "brandVersion");
+    version->setStyleSheet(QStringLiteral("font-size: 11px;"));
     brand->addWidget(version);
     outer->addWidget(brandPanel);
 
@@ -76,12 +77,11 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background-color: #ffffff; border: none; }"));
+    setStyleRole(scroll, "paperScroll");
     auto *formPanel = new QFrame(scroll);
     // The form stays white in both themes, so its row captions keep dark text even when the
     // dark theme makes text light everywhere else.
-    formPanel->setStyleSheet(
-        QStringLiteral("QFrame { background-color: #ffffff; }QLabel { color: #0f172a; }"));
+    setStyleRole(formPanel, "paperForm");
     auto *form = new QVBoxLayout(formPanel);
     form->setContentsMargins(28, 28, 28, 24);
     form->setSpacing(14);
@@ -89,7 +89,8 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     outer->addWidget(scroll, 1);
 
     auto *title = new QLabel(QStringLiteral("Sign In"), formPanel);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0f172a;"));
+    setStyleInk(title, "paper");
+    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800;"));
     form->addWidget(title);
 
     auto *database = DatabaseManager::instance();
@@ -98,7 +99,8 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
         new QLabel(schoolName.isEmpty() ? QStringLiteral("Set Up Your School") : schoolName, formPanel);
     schoolLabel->setObjectName(QStringLiteral("schoolLabel"));
     schoolLabel->setTextFormat(Qt::PlainText);
-    schoolLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #0284c7;"));
+    setStyleInk(schoolLabel, "paperAccent");
+    schoolLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700;"));
     form->addWidget(schoolLabel);
 
     auto *fields = new QFormLayout;
@@ -117,7 +119,8 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     errorLabel = new QLabel(formPanel);
     errorLabel->setObjectName(QStringLiteral("errorLabel"));
     errorLabel->setTextFormat(Qt::PlainText);
-    errorLabel->setStyleSheet(QStringLiteral("color: #dc2626; font-weight: 600; font-size: 12px;"));
+    setStyleInk(errorLabel, "error");
+    errorLabel->setStyleSheet(QStringLiteral("font-weight: 600; font-size: 12px;"));
     errorLabel->setWordWrap(true);
     errorLabel->hide();
     form->addWidget(errorLabel);
@@ -134,31 +137,28 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     if (!registered) {
         auto *card = new QFrame(formPanel);
         card->setObjectName(QStringLiteral("registrationCard"));
-        card->setStyleSheet(QStringLiteral(
-            "QFrame { background: #f0fdf4; border: 1.5px solid #86efac; border-radius: 8px; }"));
+        setStyleRole(card, "welcomeCard");
         auto *cardRow = new QHBoxLayout(card);
         cardRow->setContentsMargins(12, 10, 12, 10);
         cardRow->setSpacing(10);
         auto *cardTexts = new QVBoxLayout;
         cardTexts->setSpacing(2);
         auto *cardTitle = new QLabel(QStringLiteral("Setting up a new school?"), card);
-        cardTitle->setStyleSheet(QStringLiteral(
-            "font-size: 12px; font-weight: 700; color: #166534; border: none; background: transparent;"));
+        setStyleInk(cardTitle, "welcome");
+        cardTitle->setStyleSheet(
+            QStringLiteral("font-size: 12px; font-weight: 700; border: none; background: transparent;"));
         cardTitle->setWordWrap(true);
         auto *cardText =
             new QLabel(QStringLiteral("Register your school name, curricula & administrator account"), card);
-        cardText->setStyleSheet(
-            QStringLiteral("font-size: 11px; color: #15803d; border: none; background: transparent;"));
+        setStyleInk(cardText, "welcomeText");
+        cardText->setStyleSheet(QStringLiteral("font-size: 11px; border: none; background: transparent;"));
         cardText->setWordWrap(true);
         cardTexts->addWidget(cardTitle);
         cardTexts->addWidget(cardText);
         cardRow->addLayout(cardTexts, 1);
         auto *registerButton = new QPushButton(QStringLiteral("Register School"), card);
         registerButton->setObjectName(QStringLiteral("registerSchoolButton"));
-        registerButton->setStyleSheet(QStringLiteral(
-            "QPushButton { background: #059669; color: #ffffff; font-weight: 700; font-size: 11px; "
-            "padding: 7px 14px; border-radius: 6px; border: none; }QPushButton:hover { background: #047857; "
-            "}"));
+        setStyleRole(registerButton, "welcomeAction");
         registerButton->setCursor(Qt::PointingHandCursor);
         connect(registerButton, &QPushButton::clicked, this, &LoginDialog::openSchoolRegistrationDialog);
         cardRow->addWidget(registerButton);

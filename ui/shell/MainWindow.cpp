@@ -3,27 +3,12 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
-#include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/pages/attendance/AttendancePage.h"
-#include "ui/pages/audit/AuditTrailPage.h"
-#include "ui/pages/backup/BackupAndPeriodPage.h"
-#include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
-#include "ui/pages/dashboards/DashboardPage.h"
-#include "ui/pages/dashboards/FacultyTelemetryPage.h"
-#include "ui/pages/devices/HardwareBiometricsPage.h"
-#include "ui/pages/exams/ExamStudioPage.h"
-#include "ui/pages/finance/FinancePage.h"
-#include "ui/pages/library/LibraryPage.h"
-#include "ui/pages/reports/ReportStudioPage.h"
-#include "ui/pages/settings/SettingsPage.h"
-#include "ui/pages/staff/StaffPage.h"
-#include "ui/pages/students/StudentsPage.h"
-#include "ui/pages/timetable/TimetablePage.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
-#include "ui/shell/ElidedLabel.h"
-#include "ui/shell/Prompts.h"
+#include "ui/pages/Page.h"
+#include "ui/pages/PageTable.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QButtonGroup>
 #include <QFrame>
@@ -47,19 +32,16 @@ QLabel *plainLabel(const QString &text, QWidget *parent) {
     return label;
 }
 
-QPushButton *profileButton(const QString &toolTip, char16_t glyph, int glyphSize, const QString &style,
-                           QWidget *parent) {
+QPushButton *profileButton(const QString &toolTip, char16_t glyph, int glyphSize, const char *role,
+                           const char *tone, QWidget *parent) {
     auto *button = new QPushButton(iconGlyph(glyph), parent);
     button->setToolTip(toolTip);
     button->setFont(iconFont(glyphSize));
     button->setFixedSize(26, 26);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(style);
+    setStyleRole(button, role, tone);
     return button;
 }
-
-const QString kProfileButtonLightStyle = QStringLiteral(
-    "background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 6px; color: #475569; padding: 0;");
 
 } // namespace
 
@@ -84,15 +66,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     pageStack = new QStackedWidget(content);
     pageStack->setObjectName(QStringLiteral("pageStack"));
     buildPages();
-
-    connect(dashboardPage, &DashboardPage::navigateRequested, this, &MainWindow::switchToPage);
-    connect(facultyTelemetryPage, &FacultyTelemetryPage::navigateRequested, this, &MainWindow::switchToPage);
-    connect(studentsPage, &StudentsPage::requestOpenClasses, this, [this] { switchToSubMenu(6, 6, 0); });
-    connect(backupPage, &BackupAndPeriodPage::dataRestoredOrChanged, this, [this] {
-        retranslateUi();
-        refreshAllPages();
-    });
-    connect(settingsPage, &SettingsPage::openBackupAndPeriodRequested, this, [this] { switchToPage(15); });
 
     contentLayout->addWidget(pageStack, 1);
     centralLayout->addWidget(content, 1);
@@ -159,7 +132,7 @@ void MainWindow::buildSidebar(QWidget *central) {
     brandLayout->setSpacing(10);
     auto *logoFrame = new QFrame(brandCard);
     logoFrame->setFixedSize(36, 36);
-    logoFrame->setStyleSheet(QStringLiteral("background: #f1f5f9; border-radius: 8px;"));
+    setStyleRole(logoFrame, "logoTile");
     auto *logoLayout = new QVBoxLayout(logoFrame);
     logoLayout->setContentsMargins(0, 0, 0, 0);
     auto *logo = new QLabel(logoFrame);
@@ -177,10 +150,10 @@ void MainWindow::buildSidebar(QWidget *central) {
     brandTextLayout->setSpacing(1);
     schoolNameLabel = plainLabel(QString(), brandTextBlock);
     schoolNameLabel->setObjectName(QStringLiteral("schoolNameLabel"));
-    schoolNameLabel->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 700; color: #0f172a;"));
+    setStyleRole(schoolNameLabel, "brandName");
     brandSubtitleLabel = plainLabel(QStringLiteral("Principal / Administrator"), brandTextBlock);
     brandSubtitleLabel->setObjectName(QStringLiteral("brandSubtitleLabel"));
-    brandSubtitleLabel->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; color: #2563eb;"));
+    setStyleRole(brandSubtitleLabel, "brandRole");
     brandTextLayout->addWidget(schoolNameLabel);
     brandTextLayout->addWidget(brandSubtitleLabel);
     brandLayout->addWidget(brandTextBlock, 1);
@@ -197,7 +170,10 @@ void MainWindow::buildSidebar(QWidget *central) {
     navScroll->setFrameShape(QFrame::NoFrame);
     navScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
     auto *navContainer = new QWidget(navScroll);
-    navContainer->setStyleSheet(QStringLiteral("background: transparent;"));
+    navContainer->setObjectName(QStringLiteral("navContainer"));
+    // Scoped to the container: a sheet without a selector reaches every widget inside it and
+    // would outweigh the application sheet's looks of the menu's buttons.
+    navContainer->setStyleSheet(QStringLiteral("QWidget#navContainer { background: transparent; }"));
     auto *navLayout = new QVBoxLayout(navContainer);
     navLayout->setContentsMargins(0, 0, 0, 0);
     navLayout->setSpacing(2);
@@ -209,8 +185,7 @@ void MainWindow::buildSidebar(QWidget *central) {
 
     profileCard = new QFrame(sidebarFrame);
     profileCard->setObjectName(QStringLiteral("ProfileCard"));
-    profileCard->setStyleSheet(
-        QStringLiteral("background: #ffffff; border: 1px solid #e2e8f0; border-radius: 10px;"));
+    setStyleRole(profileCard, "profileCard");
     profileCardLayout = new QBoxLayout(QBoxLayout::LeftToRight, profileCard);
     profileCardLayout->setContentsMargins(8, 8, 8, 8);
     profileCardLayout->setSpacing(6);
@@ -218,8 +193,7 @@ void MainWindow::buildSidebar(QWidget *central) {
     avatarLabel->setObjectName(QStringLiteral("avatarLabel"));
     avatarLabel->setFixedSize(32, 32);
     avatarLabel->setAlignment(Qt::AlignCenter);
-    avatarLabel->setStyleSheet(QStringLiteral("background: #2563eb; color: #ffffff; font-weight: 700; "
-                                              "font-size: 11px; border-radius: 16px; border: none;"));
+    setStyleRole(avatarLabel, "avatar");
     profileCardLayout->addWidget(avatarLabel, 0, Qt::AlignCenter);
 
     profileTextBlock = new QWidget(profileCard);
@@ -231,11 +205,10 @@ void MainWindow::buildSidebar(QWidget *central) {
     profileNameLabel = new ElidedLabel(QStringLiteral("Administrator"), profileTextBlock);
     profileNameLabel->setTextFormat(Qt::PlainText);
     profileNameLabel->setObjectName(QStringLiteral("profileNameLabel"));
-    profileNameLabel->setStyleSheet(
-        QStringLiteral("font-size: 11px; font-weight: 700; color: #0f172a; border: none;"));
+    setStyleRole(profileNameLabel, "profileName");
     profileRoleLabel = plainLabel(QStringLiteral("Principal"), profileTextBlock);
     profileRoleLabel->setObjectName(QStringLiteral("profileRoleLabel"));
-    profileRoleLabel->setStyleSheet(QStringLiteral("font-size: 10px; color: #64748b; border: none;"));
+    setStyleRole(profileRoleLabel, "profileRole");
     profileTextLayout->addWidget(profileNameLabel);
     profileTextLayout->addWidget(profileRoleLabel);
     profileCardLayout->addWidget(profileTextBlock, 1);
@@ -243,19 +216,16 @@ void MainWindow::buildSidebar(QWidget *central) {
     profileActionsLayout = new QBoxLayout(QBoxLayout::LeftToRight);
     profileActionsLayout->setSpacing(4);
     profileActionsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *switchUserButton =
-        profileButton(QStringLiteral("Switch Signed-In User"), 0xF0C0, 11,
-                      QStringLiteral("background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 6px; "
-                                     "color: #2563eb; padding: 0;"),
-                      profileCard);
+    auto *switchUserButton = profileButton(QStringLiteral("Switch Signed-In User"), 0xF0C0, 11, "toolButton",
+                                           "accent", profileCard);
     switchUserButton->setObjectName(QStringLiteral("switchUserButton"));
     connect(switchUserButton, &QPushButton::clicked, this, &MainWindow::switchSignedInUser);
-    themeButton = profileButton(QStringLiteral("Toggle Light / Dark Theme"), 0xF186, 11,
-                                kProfileButtonLightStyle, profileCard);
+    themeButton = profileButton(QStringLiteral("Toggle Light / Dark Theme"), 0xF186, 11, "themeButton",
+                                nullptr, profileCard);
     themeButton->setObjectName(QStringLiteral("themeButton"));
     connect(themeButton, &QPushButton::clicked, this, &MainWindow::toggleDarkLightMode);
-    auto *qrButton = profileButton(QStringLiteral("Scan QR for Phone / Laptop"), 0xF3CD, 12,
-                                   kProfileButtonLightStyle, profileCard);
+    auto *qrButton = profileButton(QStringLiteral("Scan QR for Phone / Laptop"), 0xF3CD, 12, "toolButton",
+                                   nullptr, profileCard);
     qrButton->setObjectName(QStringLiteral("qrPortalButton"));
     connect(qrButton, &QPushButton::clicked, this, &MainWindow::showMobileQrPortalDialog);
     profileActionsLayout->addWidget(switchUserButton);
@@ -289,6 +259,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
         row->setSpacing(8);
         item.iconLabel = plainLabel(iconGlyph(group.icon), item.button);
         item.iconLabel->setProperty("class", QStringLiteral("NavIcon"));
+        setStyleRole(item.iconLabel, "navIcon");
         item.iconLabel->setFont(iconFont(12));
         item.iconLabel->setFixedWidth(18);
         item.iconLabel->setAlignment(Qt::AlignCenter);
@@ -296,6 +267,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
         item.titleLabel = new ElidedLabel(group.title, item.button);
         item.titleLabel->setTextFormat(Qt::PlainText);
         item.titleLabel->setProperty("class", QStringLiteral("NavText"));
+        setStyleRole(item.titleLabel, "navTitle");
         item.titleLabel->setFont(uiFont(10, false));
         row->addWidget(item.titleLabel, 1);
         if (!group.shortcut.isEmpty()) {
@@ -303,8 +275,10 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             item.shortcutBadge->setObjectName(QStringLiteral("NavShortcut"));
             row->addWidget(item.shortcutBadge);
         }
-        item.chevronLabel = plainLabel(iconGlyph(group.id == 0 ? 0xF078 : 0xF054), item.button);
+        item.chevronLabel =
+            plainLabel(iconGlyph(group.id == DashboardPageIndex ? 0xF078 : 0xF054), item.button);
         item.chevronLabel->setFont(iconFont(9));
+        setStyleRole(item.chevronLabel, "navChevron");
         item.chevronLabel->setFixedWidth(12);
         item.chevronLabel->setAlignment(Qt::AlignCenter);
         row->addWidget(item.chevronLabel);
@@ -312,7 +286,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             if (label) label->setAttribute(Qt::WA_TransparentForMouseEvents);
         // A push button sizes itself by its own text, which it has none of; its row decides.
         item.button->setMinimumHeight(row->sizeHint().height());
-        item.button->setChecked(group.id == 0);
+        item.button->setChecked(group.id == DashboardPageIndex);
         navButtonGroup->addButton(item.button, group.id);
         layout->addWidget(item.button);
 
@@ -336,19 +310,17 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             subRow->setContentsMargins(8, 4, 8, 4);
             subRow->setSpacing(8);
             subItem.bulletLabel = plainLabel(QStringLiteral("•"), subItem.button);
-            subItem.bulletLabel->setStyleSheet(
-                QStringLiteral("font-size: 11px; color: #94a3b8; font-weight: bold;"));
+            setStyleRole(subItem.bulletLabel, "subNavBullet");
             subItem.bulletLabel->setFixedWidth(10);
             subItem.bulletLabel->setAlignment(Qt::AlignCenter);
             subItem.textLabel = plainLabel(sub.title, subItem.button);
-            subItem.textLabel->setStyleSheet(
-                QStringLiteral("font-size: 11px; color: #475569; font-weight: 500;"));
+            setStyleRole(subItem.textLabel, "subNavText");
             subItem.bulletLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             subItem.textLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
             subRow->addWidget(subItem.bulletLabel);
             subRow->addWidget(subItem.textLabel, 1);
             subItem.button->setMinimumHeight(subRow->sizeHint().height());
-            subItem.button->setChecked(group.id == 0 && item.subItems.isEmpty());
+            subItem.button->setChecked(group.id == DashboardPageIndex && item.subItems.isEmpty());
             const int parentId = subItem.parentId, pageIndex = subItem.pageIndex, tabIndex = subItem.tabIndex;
             const QString action = subItem.targetAction;
             connect(subItem.button, &QPushButton::clicked, this,
@@ -359,7 +331,7 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             item.subItems.append(subItem);
             navSubItems.append(subItem);
         }
-        item.subMenu->setVisible(group.id == 0);
+        item.subMenu->setVisible(group.id == DashboardPageIndex);
         layout->addWidget(item.subMenu);
 
         const int id = group.id;
@@ -381,9 +353,7 @@ void MainWindow::buildHeader(QWidget *content) {
     collapseButton->setToolTip(QStringLiteral("Collapse / Expand Menu Sidebar"));
     collapseButton->setFixedSize(32, 30);
     collapseButton->setCursor(Qt::PointingHandCursor);
-    collapseButton->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #f8fafc; color: #334155; border: 1px solid #cbd5e1; border-radius: 6px; "
-        "font-weight: 700; padding: 0; }QPushButton:hover { background: #eff6ff; color: #1d4ed8; }"));
+    setStyleRole(collapseButton, "collapse");
     connect(collapseButton, &QPushButton::clicked, this,
             [this] { setSidebarCollapsed(!sidebarCollapsed, true); });
     row->addWidget(collapseButton);
@@ -393,62 +363,50 @@ void MainWindow::buildHeader(QWidget *content) {
     breadcrumbLabel->setObjectName(QStringLiteral("breadcrumbLabel"));
     breadcrumbLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     breadcrumbLabel->setMinimumWidth(60);
-    breadcrumbLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 800; color: #0f172a;"));
+    setStyleRole(breadcrumbLabel, "breadcrumb");
     row->addWidget(breadcrumbLabel);
 
     sandboxButton = new QPushButton(QStringLiteral("Sandbox Active"), header);
     sandboxButton->setObjectName(QStringLiteral("sandboxButton"));
     sandboxButton->setCursor(Qt::PointingHandCursor);
-    sandboxButton->setStyleSheet(
-        QStringLiteral("background: #fef3c7; color: #92400e; border: 1px solid #f59e0b; border-radius: 14px; "
-                       "padding: 4px 10px; font-size: 11px; font-weight: 700;"));
+    setStyleRole(sandboxButton, "chip", "warning");
     sandboxButton->hide();
-    connect(sandboxButton, &QPushButton::clicked, this, [this] { switchToPage(15); });
+    connect(sandboxButton, &QPushButton::clicked, this, [this] { switchToPage(BackupPageIndex); });
     row->addWidget(sandboxButton);
     row->addStretch();
 
     saveStatusChip = plainLabel(glyphText(0xF058, QStringLiteral("All changes saved")), header);
     saveStatusChip->setObjectName(QStringLiteral("saveStatusChip"));
     saveStatusChip->setFont(chipFont);
-    saveStatusChip->setStyleSheet(
-        QStringLiteral("background: #f0fdf4; color: #166534; border: 1px solid #bbf7d0; border-radius: 14px; "
-                       "padding: 4px 10px; font-size: 11px;"));
+    setStyleRole(saveStatusChip, "chip", "ok");
     row->addWidget(saveStatusChip);
 
     classesChip = plainLabel(glyphText(0xF0F3, QStringLiteral("No upcoming classes scheduled")), header);
     classesChip->setObjectName(QStringLiteral("classesChip"));
     classesChip->setFont(chipFont);
     classesChip->setMaximumWidth(270);
-    classesChip->setStyleSheet(
-        QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1px solid #bfdbfe; border-radius: 14px; "
-                       "padding: 4px 10px; font-size: 11px;"));
+    setStyleRole(classesChip, "chip", "info");
     row->addWidget(classesChip);
 
     phoneSyncButton = new QPushButton(glyphText(0xF3CD, QStringLiteral("Phone Sync")), header);
     phoneSyncButton->setObjectName(QStringLiteral("phoneSyncButton"));
     phoneSyncButton->setFont(chipFont);
     phoneSyncButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    phoneSyncButton->setStyleSheet(
-        QStringLiteral("background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; "
-                       "padding: 4px 12px; font-size: 11px;"));
+    setStyleRole(phoneSyncButton, "chip");
     connect(phoneSyncButton, &QPushButton::clicked, this, &MainWindow::showMobileQrPortalDialog);
     row->addWidget(phoneSyncButton);
 
     offlineChip = plainLabel(glyphText(0xF1EB, QStringLiteral("Offline Ready")), header);
     offlineChip->setObjectName(QStringLiteral("offlineChip"));
     offlineChip->setFont(chipFont);
-    offlineChip->setStyleSheet(
-        QStringLiteral("background: #ffffff; color: #334155; border: 1px solid #cbd5e1; border-radius: 14px; "
-                       "padding: 4px 10px; font-size: 11px;"));
+    setStyleRole(offlineChip, "chip");
     row->addWidget(offlineChip);
 
     newStudentButton = new QPushButton(glyphText(0xF067, QStringLiteral("New Student")), header);
     newStudentButton->setObjectName(QStringLiteral("newStudentButton"));
     newStudentButton->setFont(chipFont);
     newStudentButton->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
-    newStudentButton->setStyleSheet(
-        QStringLiteral("background: #059669; color: #ffffff; border: none; "
-                       "border-radius: 6px; padding: 6px 14px; font-size: 12px;"));
+    setStyleRole(newStudentButton, "headerAction");
     connect(newStudentButton, &QPushButton::clicked, this, &MainWindow::enrolNewLearner);
     row->addWidget(newStudentButton);
 
@@ -456,86 +414,30 @@ void MainWindow::buildHeader(QWidget *content) {
 }
 
 void MainWindow::buildPages() {
-    dashboardPage = new DashboardPage(pageStack);
-    studentsPage = new StudentsPage(pageStack);
-    assessmentsPage = new AssessmentsPage(pageStack, AssessmentsPage::FirstRead::WhenShown);
-    financePage = new FinancePage(pageStack);
-    reportStudioPage = new ReportStudioPage(pageStack);
-    attendancePage = new AttendancePage(pageStack);
-    staffPage = new StaffPage(pageStack);
-    timetablePage = new TimetablePage(pageStack);
-    libraryPage = new LibraryPage(pageStack);
-    hardwarePage = new HardwareBiometricsPage(pageStack);
-    settingsPage = new SettingsPage(pageStack);
-    examStudioPage = new ExamStudioPage(pageStack);
-    facultyTelemetryPage = new FacultyTelemetryPage(pageStack);
-    academicDiagnosticsPage = new AcademicDiagnosticsPage(pageStack);
-    auditTrailPage = new AuditTrailPage(pageStack);
-    backupPage = new BackupAndPeriodPage(pageStack);
-    welfarePage = new CampusWelfarePage(pageStack);
-    for (QWidget *page : std::initializer_list<QWidget *>{
-             dashboardPage, studentsPage, assessmentsPage, financePage, reportStudioPage, attendancePage,
-             staffPage, timetablePage, libraryPage, hardwarePage, settingsPage, examStudioPage,
-             facultyTelemetryPage, academicDiagnosticsPage, auditTrailPage, backupPage, welfarePage})
+    pages.fill(nullptr, PageCount);
+    for (int index = 0; index < PageCount; ++index) {
+        const PageEntry *entry = pageEntry(index);
+        Page *page = entry->create(pageStack);
+        pages[index] = page;
         pageStack->addWidget(page);
+        connect(page, &Page::navigateRequested, this, &MainWindow::switchToPage);
+        connect(page, &Page::pageTabRequested, this,
+                [this](int pageIndex, int tabIndex) { switchToSubMenu(pageIndex, pageIndex, tabIndex); });
+        connect(page, &Page::schoolDataChanged, this, [this] {
+            retranslateUi();
+            refreshAllPages();
+        });
+    }
+}
+
+Page *MainWindow::pageAt(int index) const {
+    return index >= 0 && index < pages.size() ? pages.at(index) : nullptr;
 }
 
 void MainWindow::refreshPage(int index) {
-    switch (index) {
-    case DashboardPageIndex:
-        dashboardPage->refreshData();
-        break;
-    case StudentsPageIndex:
-        studentsPage->refreshTable();
-        break;
-    case AssessmentsPageIndex:
-        assessmentsPage->refreshTable();
-        break;
-    case FinancePageIndex:
-        financePage->refreshAll();
-        break;
-    case ReportStudioPageIndex:
-        reportStudioPage->refreshLearners();
-        break;
-    case AttendancePageIndex:
-        attendancePage->refreshRegister();
-        break;
-    case StaffPageIndex:
-        staffPage->refreshAll();
-        break;
-    case TimetablePageIndex:
-        timetablePage->refreshFilters();
-        break;
-    case LibraryPageIndex:
-        libraryPage->refreshLibraryTables();
-        break;
-    case DevicesPageIndex:
-        hardwarePage->refreshHardwarePage();
-        break;
-    case SettingsPageIndex:
-        settingsPage->refreshSettings();
-        break;
-    case ExamStudioPageIndex:
-        examStudioPage->refreshExamCombos();
-        break;
-    case FacultyTelemetryPageIndex:
-        facultyTelemetryPage->refreshFacultyTelemetry();
-        break;
-    case AcademicDiagnosticsPageIndex:
-        academicDiagnosticsPage->refreshDiagnostics();
-        break;
-    case AuditTrailPageIndex:
-        auditTrailPage->refreshAuditLog();
-        break;
-    case BackupPageIndex:
-        backupPage->refreshBackupPage();
-        break;
-    case WelfarePageIndex:
-        welfarePage->refreshAllTabs();
-        break;
-    default:
-        return;
-    }
+    Page *page = pageAt(index);
+    if (!page) return;
+    page->refreshPage();
     emit pageRefreshed(index);
 }
 

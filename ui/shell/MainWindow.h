@@ -20,23 +20,7 @@ class QSystemTrayIcon;
 
 namespace quellora {
 
-class AcademicDiagnosticsPage;
-class AssessmentsPage;
-class AuditTrailPage;
-class BackupAndPeriodPage;
-class CampusWelfarePage;
-class DashboardPage;
-class ExamStudioPage;
-class FacultyTelemetryPage;
-class FinancePage;
-class HardwareBiometricsPage;
-class LibraryPage;
-class ReportStudioPage;
-class SettingsPage;
-class StaffPage;
-class StudentsPage;
-class TimetablePage;
-class AttendancePage;
+class Page;
 struct TeacherLiveStatus;
 
 // One built sub-entry of the side menu.
@@ -65,8 +49,8 @@ struct NavGroupItem {
     QList<NavSubItem> subItems;
 };
 
-// The program's one window: the sidebar with its menu, the header, the stack of all
-// seventeen pages, the menu bar, the tray icon and the status line.
+// The program's one window: the sidebar with its menu, the header, the stack of every page of
+// the page table (all built at start-up), the menu bar, the tray icon and the status line.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -82,7 +66,7 @@ public:
     // The next-lesson chip's text; takes the next status in turn and advances the rotation.
     static QString nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation);
 
-    // Refreshes all seventeen pages, in page-index order.
+    // Refreshes every page, in page-index order.
     void refreshAllPages();
 
     void setSidebarCollapsed(bool collapsed, bool byUser);
@@ -135,6 +119,8 @@ private:
     void refreshSectionHeaders();
     void switchSignedInUser();
     void refreshNavigationStyles();
+    // The page at an index of the stack; nullptr when there is none.
+    Page *pageAt(int index) const;
     void refreshPage(int index);
     void selectPageTab(int pageIndex, int tabIndex);
     void enrolNewLearner();
@@ -155,23 +141,8 @@ private:
     QList<NavGroupItem> navGroupItems;
     QStackedWidget *pageStack = nullptr;
     QButtonGroup *navButtonGroup = nullptr;
-    DashboardPage *dashboardPage = nullptr;
-    StudentsPage *studentsPage = nullptr;
-    AssessmentsPage *assessmentsPage = nullptr;
-    FinancePage *financePage = nullptr;
-    ReportStudioPage *reportStudioPage = nullptr;
-    AttendancePage *attendancePage = nullptr;
-    StaffPage *staffPage = nullptr;
-    TimetablePage *timetablePage = nullptr;
-    LibraryPage *libraryPage = nullptr;
-    HardwareBiometricsPage *hardwarePage = nullptr;
-    SettingsPage *settingsPage = nullptr;
-    BackupAndPeriodPage *backupPage = nullptr;
-    CampusWelfarePage *welfarePage = nullptr;
-    ExamStudioPage *examStudioPage = nullptr;
-    FacultyTelemetryPage *facultyTelemetryPage = nullptr;
-    AcademicDiagnosticsPage *academicDiagnosticsPage = nullptr;
-    AuditTrailPage *auditTrailPage = nullptr;
+    // Every page of the page table, by page index.
+    QList<Page *> pages;
     QFrame *sidebarFrame = nullptr;
     QWidget *brandTextBlock = nullptr;
     QBoxLayout *profileCardLayout = nullptr;

@@ -7,14 +7,15 @@
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
-#include "ui/pages/settings/SettingsPage.h"
+#include "ui/pages/Page.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
 #include "ui/shell/SystemTray.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,23 +96,23 @@ void MainWindow::buildMenuBar() {
 
     QMenu *reports = bar->addMenu(QStringLiteral("&Reports && Devices"));
     addPageAction(reports, QStringLiteral("Reports & Document Center"), ReportStudioPageIndex,
-                  [this] { switchToPage(4); });
+                  [this] { switchToPage(ReportStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Student ID Card Designer"), ReportStudioPageIndex,
-                  [this] { switchToPage(4); });
+                  [this] { switchToPage(ReportStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Printers, Scanners & Attendance Devices"), DevicesPageIndex,
-                  [this] { switchToPage(9); });
+                  [this] { switchToPage(DevicesPageIndex); });
     addPageAction(reports, QStringLiteral("Exam Analyzer & Question Papers"), ExamStudioPageIndex,
-                  [this] { switchToPage(11); });
+                  [this] { switchToPage(ExamStudioPageIndex); });
     addPageAction(reports, QStringLiteral("Smart Timetable & Teacher Duties"), TimetablePageIndex,
-                  [this] { switchToPage(7); });
+                  [this] { switchToPage(TimetablePageIndex); });
 
     QMenu *shortcuts = bar->addMenu(QStringLiteral("&Shortcuts && Backup"));
     addPageAction(shortcuts, QStringLiteral("Install / Repair App Shortcuts..."), SettingsPageIndex,
                   [this] { installAppShortcuts(); });
     addPageAction(shortcuts, QStringLiteral("Backup & Period Closing..."), SettingsPageIndex,
-                  [this] { switchToPage(15); });
+                  [this] { switchToPage(BackupPageIndex); });
     addPageAction(shortcuts, QStringLiteral("Close Term / Academic Year..."), BackupPageIndex,
-                  [this] { switchToPage(15); });
+                  [this] { switchToPage(BackupPageIndex); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     connect(help->addAction(QStringLiteral("Official User && Operations Manual (PDF)")), &QAction::triggered,
@@ -133,7 +134,7 @@ void MainWindow::setupTrayIcon() {
             &MainWindow::showNormalRaised);
     connect(menu->addAction(QStringLiteral("Reports Center")), &QAction::triggered, this, [this] {
         showNormal();
-        switchToPage(4);
+        switchToPage(ReportStudioPageIndex);
     });
     menu->addSeparator();
     connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -196,33 +197,24 @@ void MainWindow::applyRolePermissions() {
         if (group.subMenu)
             group.subMenu->setVisible(access && group.button->isChecked() && !sidebarCollapsed);
         for (const NavSubItem &entry : group.subItems)
-            if (entry.targetAction == QLatin1String("openEnroll") && entry.button)
+            if (entry.targetAction == QLatin1String(PageAction::kEnrolLearner) && entry.button)
                 entry.button->setVisible(access && mayEnrol);
     }
 
     refreshSectionHeaders();
 
-    const int current = pageStack ? pageStack->currentIndex() : 0;
-    if (!canAccessPage(current, user.role)) switchToPage(0);
+    const int current = pageStack ? pageStack->currentIndex() : int(DashboardPageIndex);
+    if (!canAccessPage(current, user.role)) switchToPage(DashboardPageIndex);
 }
 
 void MainWindow::refreshSectionHeaders() {
     const QString role = DatabaseManager::instance()->currentUser().role;
-    const auto anyAccessible = [&role](std::initializer_list<int> pages) {
-        for (int page : pages)
-            if (canAccessPage(page, role)) return true;
-        return false;
-    };
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
         bool visible = false;
-        if (title == QLatin1String("DAILY OPERATIONS"))
-            visible = anyAccessible({0, 1, 2, 3});
-        else if (title == QLatin1String("MANAGEMENT"))
-            visible = anyAccessible({5, 6, 7, 8});
-        else if (title == QLatin1String("REPORTS & EXAMS"))
-            visible = anyAccessible({4, 11});
-        else if (title == QLatin1String("WORKSPACE"))
-            visible = anyAccessible({9, 10});
+        for (const NavGroup &group : sideNavigationTable())
+            if (group.section == title)
+                for (int page : group.sectionPages)
+                    visible = visible || canAccessPage(page, role);
         if (header) header->setVisible(visible);
     }
 }
@@ -234,7 +226,7 @@ void MainWindow::switchSignedInUser() {
     DatabaseManager::instance()->setCurrentUser(user);
     applyRolePermissions();
     refreshAllPages();
-    switchToPage(0);
+    switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1 (%2)").arg(user.fullName, user.role), 2500);
 }
@@ -279,16 +271,17 @@ void MainWindow::showMobileQrPortalDialog() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Phone & Tablet Companion Portal"));
     fitWindowToScreen(&dialog, 480, 540, 360, 400);
-    // Its texts carry dark inks of their own, so the dialog stays white in the dark theme too,
-    // as the sign-in form does, or its heading vanishes into the dark background.
-    dialog.setStyleSheet(QStringLiteral("QDialog { background-color: #ffffff; }"));
+    // Its texts keep dark inks, so the dialog stays white in the dark theme too, as the sign-in
+    // form does, or its heading would vanish into the dark background.
+    setStyleRole(&dialog, "paperDialog");
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
 
     auto *heading = new QLabel(glyphText(0xF3CD, QStringLiteral("Phone & Laptop Companion Portal")), &dialog);
     heading->setTextFormat(Qt::PlainText);
-    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800; color: #0f172a;"));
+    setStyleInk(heading, "paper");
+    heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
     layout->addWidget(heading);
 
     auto *intro = new QLabel(
@@ -299,7 +292,8 @@ void MainWindow::showMobileQrPortalDialog() {
         &dialog);
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("font-size: 11px; color: #475569; line-height: 1.35;"));
+    setStyleInk(intro, "paperSoft");
+    intro->setStyleSheet(QStringLiteral("font-size: 11px; line-height: 1.35;"));
     layout->addWidget(intro);
 
     auto *qr = new QLabel(&dialog);
@@ -309,27 +303,34 @@ void MainWindow::showMobileQrPortalDialog() {
     if (image.isNull()) {
         qr->setTextFormat(Qt::PlainText);
         qr->setText(QStringLiteral("QR code not available yet: type the address below."));
-        qr->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
+        setStyleInk(qr, "paperMuted");
+        qr->setStyleSheet(QStringLiteral("font-size: 11px;"));
     } else {
         qr->setPixmap(QPixmap::fromImage(image));
     }
     layout->addWidget(qr);
 
     QString html =
-        QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;color:#0284c7;'>%1"
-                       "</div>")
+        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;"
+                                         "color:@paper-accent;'>%1</div>"),
+                          false)
             .arg(portal->portalUrl().toHtmlEscaped());
     // The access code lets a phone act for the school; only its principal or administrators see it.
     if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
-        html += QStringLiteral(
-                    "<div style='text-align:center;margin-top:8px;padding:8px;background:#f0fdf4;border:"
-                    "1px solid #86efac;border-radius:8px;font-size:13px;color:#166534;'>Staff Access "
-                    "Code: <b style='font-size:16px;letter-spacing:2px;'>%1</b></div>")
-                    .arg(portal->pairingToken().toHtmlEscaped());
-    html += QStringLiteral(
-        "<div style='text-align:center;font-size:11px;color:#64748b;margin-top:6px;'>Sign in with "
-        "your Quellora username and password, then enter the Staff Access Code if "
-        "requested.</div>");
+        html +=
+            expandThemeTokens(
+                QStringLiteral("<div style='text-align:center;margin-top:8px;padding:8px;background:@welcome;"
+                               "border:1px solid @welcome-edge;border-radius:8px;font-size:13px;color:"
+                               "@welcome-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
+                               "2px;'>%1</b></div>"),
+                false)
+                .arg(portal->pairingToken().toHtmlEscaped());
+    // The dialog is white in either theme, so its rich text keeps the light theme's inks.
+    html +=
+        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:11px;color:@paper-muted;"
+                                         "margin-top:6px;'>Sign in with your Quellora username and "
+                                         "password, then enter the Staff Access Code if requested.</div>"),
+                          false);
     auto *details = new QLabel(html, &dialog);
     details->setObjectName(QStringLiteral("portalDetailsLabel"));
     details->setTextFormat(Qt::RichText);
@@ -338,10 +339,7 @@ void MainWindow::showMobileQrPortalDialog() {
     layout->addWidget(details);
 
     auto *done = new QPushButton(QStringLiteral("Done"), &dialog);
-    done->setStyleSheet(
-        QStringLiteral("QPushButton { background: #2563eb; color: #ffffff; font-weight: 700; "
-                       "border-radius: 8px; padding: 8px 16px; font-size: 13px; }QPushButton:hover "
-                       "{ background: #1d4ed8; }"));
+    setStyleRole(done, "paperAction");
     connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(done);
     Prompts::instance()->exec(&dialog);
@@ -384,7 +382,7 @@ void MainWindow::openUserManual() {
 void MainWindow::installAppShortcuts() {
     QString message;
     registerDesktopIntegration(&message);
-    if (settingsPage) settingsPage->refreshSettings();
+    if (Page *settings = pageAt(SettingsPageIndex)) settings->refreshPage();
     Prompts::instance()->information(this, QStringLiteral("App Shortcuts"), message);
 }
 

@@ -2,19 +2,12 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
-#include "ui/pages/attendance/AttendancePage.h"
-#include "ui/pages/devices/HardwareBiometricsPage.h"
-#include "ui/pages/exams/ExamStudioPage.h"
-#include "ui/pages/finance/FinancePage.h"
-#include "ui/pages/reports/ReportStudioPage.h"
-#include "ui/pages/staff/StaffPage.h"
-#include "ui/pages/students/StudentsPage.h"
-#include "ui/pages/timetable/TimetablePage.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/Page.h"
+#include "ui/pages/PageTable.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
 #include "ui/shell/SideNavigation.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -22,7 +15,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTabWidget>
 
 namespace quellora {
 
@@ -30,21 +22,20 @@ namespace {
 
 // The side-menu group that lights up for a page.
 int highlightGroupOf(int pageIndex) {
-    if (pageIndex == FacultyTelemetryPageIndex || pageIndex == AcademicDiagnosticsPageIndex) return 0;
+    if (pageIndex == FacultyTelemetryPageIndex || pageIndex == AcademicDiagnosticsPageIndex)
+        return DashboardPageIndex;
     if (pageIndex == AuditTrailPageIndex) return SettingsPageIndex;
     return pageIndex;
-}
-
-void selectTab(QTabWidget *tabs, int index) {
-    if (tabs) tabs->setCurrentIndex(index);
 }
 
 } // namespace
 
 bool MainWindow::canAccessPage(int pageIndex, const QString &role) {
+    const PageEntry *page = pageEntry(pageIndex);
+    if (!page) return false;
     const DatabaseManager *db = DatabaseManager::instance();
     return AccessPolicy::canAccessPage(
-        pageIndex, role, [db](const QString &module) { return db->isModuleEnabled(module, true); });
+        page->access, role, [db](const QString &module) { return db->isModuleEnabled(module, true); });
 }
 
 bool MainWindow::switchToPage(int index) {
@@ -75,50 +66,15 @@ bool MainWindow::switchToPage(int index) {
 }
 
 void MainWindow::openFinanceTab(int tabIndex) {
-    if (switchToPage(FinancePageIndex) && financePage) financePage->showTab(tabIndex);
+    if (switchToPage(FinancePageIndex)) selectPageTab(FinancePageIndex, tabIndex);
 }
 
 void MainWindow::openWelfareTab(int tabIndex) {
-    if (switchToPage(WelfarePageIndex) && welfarePage) welfarePage->openTab(tabIndex);
+    if (switchToPage(WelfarePageIndex)) selectPageTab(WelfarePageIndex, tabIndex);
 }
 
 void MainWindow::selectPageTab(int pageIndex, int tabIndex) {
-    switch (pageIndex) {
-    case FinancePageIndex:
-        if (financePage) financePage->showTab(tabIndex);
-        break;
-    case ReportStudioPageIndex:
-        if (reportStudioPage) selectTab(reportStudioPage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
-        break;
-    case AttendancePageIndex:
-        if (attendancePage) selectTab(attendancePage->tabWidget(), tabIndex == 0 ? 0 : 1);
-        break;
-    case StaffPageIndex:
-        if (!staffPage) break;
-        if (tabIndex == 0)
-            staffPage->showClassesTab();
-        else if (tabIndex == 1)
-            staffPage->showSubjectsTab();
-        else if (tabIndex == 2)
-            staffPage->showStaffRegistryTab();
-        else
-            staffPage->showPayrollTab();
-        break;
-    case TimetablePageIndex:
-        if (timetablePage) selectTab(timetablePage->tabWidget(), tabIndex == 0 ? 0 : 1);
-        break;
-    case DevicesPageIndex:
-        if (hardwarePage) selectTab(hardwarePage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
-        break;
-    case ExamStudioPageIndex:
-        if (examStudioPage) selectTab(examStudioPage->tabWidget(), tabIndex <= 1 ? tabIndex : 2);
-        break;
-    case WelfarePageIndex:
-        if (welfarePage) welfarePage->openTab(tabIndex);
-        break;
-    default:
-        break;
-    }
+    if (Page *page = pageAt(pageIndex)) page->selectTab(tabIndex);
 }
 
 void MainWindow::switchToSubMenu(int parentId, int pageIndex, int tabIndex, const QString &targetAction) {
@@ -138,8 +94,7 @@ void MainWindow::switchToSubMenu(int parentId, int pageIndex, int tabIndex, cons
     }
     switchToPage(pageIndex);
     if (tabIndex >= 0) selectPageTab(pageIndex, tabIndex);
-    if (targetAction == QLatin1String("openEnroll") && studentsPage)
-        studentsPage->openStudentProfileDialog(StudentRecord());
+    if (!targetAction.isEmpty()) pageAt(pageIndex)->runAction(targetAction);
     for (const NavSubItem &entry : navSubItems) {
         const bool match = entry.parentId == parentId && entry.pageIndex == pageIndex &&
                            entry.tabIndex == tabIndex && entry.targetAction == targetAction;
@@ -174,12 +129,13 @@ void MainWindow::toggleParentMenu(int parentId) {
 }
 
 void MainWindow::enrolNewLearner() {
-    if (switchToPage(StudentsPageIndex) && studentsPage)
-        studentsPage->openStudentProfileDialog(StudentRecord());
+    if (switchToPage(StudentsPageIndex))
+        pageAt(StudentsPageIndex)->runAction(QLatin1String(PageAction::kEnrolLearner));
 }
 
 void MainWindow::recordFeePayment() {
-    if (switchToPage(FinancePageIndex) && financePage) financePage->recordFeePayment();
+    if (switchToPage(FinancePageIndex))
+        pageAt(FinancePageIndex)->runAction(QLatin1String(PageAction::kRecordFeePayment));
 }
 
 void MainWindow::setSidebarCollapsed(bool collapsed, bool byUser) {

@@ -2,9 +2,9 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/MultiSelectComboBox.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/MultiSelectComboBox.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -59,12 +59,11 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background-color: #f8fafc; border: none; }"));
+    setStyleRole(scroll, "paperSoftScroll");
     auto *contents = new QWidget(scroll);
     // The form stays light in both themes, so what is typed into it keeps dark text even when
     // the dark theme makes text light everywhere else.
-    contents->setStyleSheet(QStringLiteral(
-        "* { background-color: #f8fafc; }QLineEdit, QComboBox, QAbstractItemView { color: #0f172a; }"));
+    setStyleRole(contents, "paperSoftForm");
     auto *body = new QVBoxLayout(contents);
     body->setContentsMargins(20, 16, 20, 20);
     body->setSpacing(14);
@@ -109,9 +108,7 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     curriculaSummaryLabel->setObjectName(QStringLiteral("curriculaSummaryLabel"));
     curriculaSummaryLabel->setTextFormat(Qt::RichText);
     curriculaSummaryLabel->setWordWrap(true);
-    curriculaSummaryLabel->setStyleSheet(
-        QStringLiteral("background: #eff6ff; color: #1e40af; border: 1px solid #bfdbfe; border-radius: 6px; "
-                       "padding: 8px 12px; font-size: 11px; font-weight: 500;"));
+    setStyleRole(curriculaSummaryLabel, "curriculaNote");
     profile->addWidget(curriculaSummaryLabel);
 
     mottoEdit = makeEdit(QStringLiteral("mottoEdit"),
@@ -157,7 +154,8 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     errorLabel->setObjectName(QStringLiteral("errorLabel"));
     errorLabel->setTextFormat(Qt::PlainText);
     errorLabel->setWordWrap(true);
-    errorLabel->setStyleSheet(QStringLiteral("color: #dc2626; font-weight: 700; font-size: 12px;"));
+    setStyleInk(errorLabel, "error");
+    errorLabel->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 12px;"));
     errorLabel->hide();
     body->addWidget(errorLabel);
     body->addStretch();
@@ -175,7 +173,8 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     submitButton->setDefault(true);
     QWidget *footer = makeModalFooter(cancelButton, submitButton, this);
     auto *credit = new QLabel(QStringLiteral("Tavori Code Quellora  •  " QUELLORA_ORG_DOMAIN), footer);
-    credit->setStyleSheet(QStringLiteral("font-size: 11px; color: #94a3b8; background: transparent;"));
+    setStyleInk(credit, "paperFaint");
+    credit->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent;"));
     // The credit takes only the room the buttons leave, so a narrow window clips the credit,
     // never the buttons; it fills the place of the footer's own stretch.
     credit->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

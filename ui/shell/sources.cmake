@@ -1,10 +1,6 @@
 target_sources(quellora_ui PRIVATE
     shell/DesktopIntegration.h
     shell/DesktopIntegration.cpp
-    shell/ElidedLabel.h
-    shell/ElidedLabel.cpp
-    shell/FlowLayout.h
-    shell/FlowLayout.cpp
     shell/LoginDialog.h
     shell/LoginDialog.cpp
     shell/SchoolRegistrationDialog.h
@@ -14,17 +10,7 @@ target_sources(quellora_ui PRIVATE
     shell/MainWindowNavigation.cpp
     shell/MainWindowMenus.cpp
     shell/MainWindowTheme.cpp
-    shell/MultiSelectComboBox.h
-    shell/MultiSelectComboBox.cpp
-    shell/PageFrame.h
-    shell/PageFrame.cpp
-    shell/Prompts.h
-    shell/Prompts.cpp
     shell/SideNavigation.h
     shell/SideNavigation.cpp
-    shell/StyleKit.h
-    shell/StyleKit.cpp
     shell/SystemTray.h
-    shell/SystemTray.cpp
-    shell/TypedSearch.h
-    shell/TypedSearch.cpp)
+    shell/SystemTray.cpp)

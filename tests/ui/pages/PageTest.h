@@ -6,7 +6,7 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
 #include <QApplication>

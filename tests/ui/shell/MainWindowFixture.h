@@ -5,8 +5,8 @@
 
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
-#include "ui/shell/StyleKit.h"
 #include "ui/shell/SystemTray.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QSystemTrayIcon>

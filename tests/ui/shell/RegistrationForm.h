@@ -4,8 +4,8 @@
 // the dialog tests and the login dialog's registration card share one way of doing it; and
 // brings a dialog up the way a person meets it, shown and holding the keyboard.
 
-#include "ui/shell/MultiSelectComboBox.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/widgets/MultiSelectComboBox.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 #include "SignInFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "ui/shell/LoginDialog.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QDir>

@@ -8,10 +8,11 @@
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -247,14 +248,25 @@ private slots:
         QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
     }
 
-    // Dark and back restores every hand-set style exactly; the flag of the style kit follows.
+    // Dark and back restores the light look exactly; the flag of the style kit follows. The
+    // theme is the application's sheet alone: no widget's own sheet changes with it.
     void themeToggleRestoresTheLightStyles() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
+        window.resize(1366, 850);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.switchToPage(3));
         const QMap<QString, QString> light = styleSheetsOf(window);
+        const QImage lightLook = window.grab().toImage();
         auto *themeButton = window.findChild<QPushButton *>(QStringLiteral("themeButton"));
+        auto *breadcrumb = window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"));
         QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        const auto keepsTheLightSheets = [&window, &light] {
+            const QMap<QString, QString> now = styleSheetsOf(window);
+            for (auto it = light.cbegin(); it != light.cend(); ++it)
+                QCOMPARE(now.value(it.key()), it.value());
+        };
 
         window.toggleDarkLightMode();
         QVERIFY(window.isDarkMode());
@@ -262,26 +274,30 @@ private slots:
         QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
         QCOMPARE(themeButton->text(), iconGlyph(0xF185));
         QCOMPARE(themeButton->toolTip(), QStringLiteral("Switch to Light Theme"));
-        const QMap<QString, QString> dark = styleSheetsOf(window);
-        QVERIFY(dark != light);
+        keepsTheLightSheets();
+        QVERIFY(window.grab().toImage() != lightLook);
         for (const NavGroupItem &group : window.navigationGroups()) {
             QCOMPARE(group.button->isChecked(), group.id == 3);
-            QCOMPARE(group.button->styleSheet().contains(QLatin1String("background-color: #2563eb")),
+            const QImage drawn = group.button->grab().toImage();
+            QCOMPARE(drawn.pixelColor(drawn.width() - 4, drawn.height() / 2) ==
+                         QColor(QStringLiteral("#2563eb")),
                      group.id == 3);
         }
-        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->styleSheet(),
-                 QStringLiteral("font-size: 16px; font-weight: 800; color: #f8fafc;"));
+        breadcrumb->ensurePolished();
+        QCOMPARE(breadcrumb->palette().color(breadcrumb->foregroundRole()),
+                 QColor(QStringLiteral("#f8fafc")));
+        QCOMPARE(themeButton->palette().color(themeButton->foregroundRole()),
+                 QColor(QStringLiteral("#f59e0b")));
 
         window.toggleDarkLightMode();
         QVERIFY(!window.isDarkMode());
         QVERIFY(!isDarkTheme());
         QCOMPARE(themeButton->toolTip(), QStringLiteral("Switch to Dark Theme"));
         QCOMPARE(themeButton->text(), iconGlyph(0xF186));
-        const QMap<QString, QString> back = styleSheetsOf(window);
-        for (auto it = light.cbegin(); it != light.cend(); ++it) {
-            // The theme button starts with the builder's style; a toggle writes the same text.
-            QCOMPARE(back.value(it.key()), it.value());
-        }
+        keepsTheLightSheets();
+        QCOMPARE(window.grab().toImage(), lightLook);
+        QCOMPARE(breadcrumb->palette().color(breadcrumb->foregroundRole()),
+                 QColor(QStringLiteral("#0f172a")));
     }
 
     // A language change re-translates the window's own texts and refreshes no page.

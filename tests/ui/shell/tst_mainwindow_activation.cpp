@@ -3,8 +3,8 @@
 
 #include "MainWindowTestBase.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QDialog>

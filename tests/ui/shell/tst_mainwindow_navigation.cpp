@@ -13,7 +13,7 @@
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAction>
 #include <QFrame>

@@ -3,7 +3,7 @@
 
 #include "MainWindowFixture.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QDir>

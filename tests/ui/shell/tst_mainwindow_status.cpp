@@ -11,7 +11,7 @@
 #include "support/DesktopToolStubs.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/MainWindow.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -3,7 +3,7 @@
 #include "core/util/Clock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
 
@@ -119,10 +120,10 @@ double roundedToTenth(double score) {
 }
 
 ScoreBand scoreBandFor(double score) {
-    if (score >= 80.0) return {QColor(QStringLiteral("#ecfdf5")), QColor(QStringLiteral("#047857"))};
-    if (score >= 65.0) return {QColor(QStringLiteral("#eff6ff")), QColor(QStringLiteral("#1d4ed8"))};
-    if (score >= 50.0) return {QColor(QStringLiteral("#fffbeb")), QColor(QStringLiteral("#b45309"))};
-    return {QColor(QStringLiteral("#fef2f2")), QColor(QStringLiteral("#b91c1c"))};
+    if (score >= 80.0) return {themeColour("score-high"), themeColour("score-high-ink")};
+    if (score >= 65.0) return {themeColour("score-good"), themeColour("score-good-ink")};
+    if (score >= 50.0) return {themeColour("score-fair"), themeColour("score-fair-ink")};
+    return {themeColour("score-low"), themeColour("score-low-ink")};
 }
 
 namespace {

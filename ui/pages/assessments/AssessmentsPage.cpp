@@ -7,9 +7,9 @@
 #include "ui/pages/assessments/AssessmentTableModel.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
-#include "ui/shell/TypedSearch.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ constexpr int kBlockRows = 100;
 
 } // namespace
 
-AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget(parent) {
+AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -47,7 +47,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget
     auto *title = new QLabel(QStringLiteral("Student Assessments & Grades"), this);
     title->setObjectName(QStringLiteral("assessmentsTitle"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 800; color: #0f172a;"));
+    setStyleRole(title, "pageTitle");
     layout->addWidget(title);
 
     struct Tool {
@@ -83,9 +83,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget
         connect(button, &QPushButton::clicked, this, tool.slot);
         toolButtons << button;
     }
-    toolButtons.at(7)->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; font-size: 13px; "
-        "padding: 7px 16px; border-radius: 6px; }QPushButton:hover { background-color: #1d4ed8; }"));
+    setStyleRole(toolButtons.at(7), "primaryAction");
     layout->addWidget(makeFlowContainer(toolButtons, this, 8, 8));
 
     m_search = new QLineEdit(this);
@@ -140,14 +138,16 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("summaryLabel"));
     m_summary->setWordWrap(true);
-    m_summary->setStyleSheet(QStringLiteral("color: #64748b; font-size: 13px; font-weight: 500;"));
+    setStyleInk(m_summary, "muted");
+    m_summary->setStyleSheet(QStringLiteral("font-size: 13px; font-weight: 500;"));
 
     auto *pageSizeField = new QWidget(this);
     auto *pageSizeLayout = new QHBoxLayout(pageSizeField);
     pageSizeLayout->setContentsMargins(0, 0, 0, 0);
     pageSizeLayout->setSpacing(6);
     auto *rowsLabel = new QLabel(QStringLiteral("Rows per page:"), pageSizeField);
-    rowsLabel->setStyleSheet(QStringLiteral("color: #64748b; font-size: 12px; font-weight: 600;"));
+    setStyleInk(rowsLabel, "muted");
+    rowsLabel->setStyleSheet(QStringLiteral("font-size: 12px; font-weight: 600;"));
     m_pageSizeBox = new QComboBox(pageSizeField);
     m_pageSizeBox->setObjectName(QStringLiteral("pageSizeBox"));
     m_pageSizeBox->addItems(
@@ -161,7 +161,8 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : QWidget
     m_prevButton = makeToolButton(QStringLiteral("‹ Prev"), QStringLiteral("SecondaryButton"), this);
     m_pageLabel = new QLabel(QStringLiteral("Page 1 of 1"), this);
     m_pageLabel->setObjectName(QStringLiteral("pageLabel"));
-    m_pageLabel->setStyleSheet(QStringLiteral("color: #0f172a; font-weight: 700; padding: 0 8px;"));
+    setStyleInk(m_pageLabel, "strong");
+    m_pageLabel->setStyleSheet(QStringLiteral("font-weight: 700; padding: 0 8px;"));
     m_nextButton = makeToolButton(QStringLiteral("Next ›"), QStringLiteral("SecondaryButton"), this);
     m_lastButton = makeToolButton(QStringLiteral("Last »"), QStringLiteral("SecondaryButton"), this);
     connect(m_firstButton, &QPushButton::clicked, this, &AssessmentsPage::onFirstPage);

@@ -2,9 +2,9 @@
 
 #include "core/academics/AcademicRecords.h"
 
+#include "ui/pages/Page.h"
 #include <QHash>
 #include <QPointer>
-#include <QWidget>
 
 class QComboBox;
 class QDialog;
@@ -24,7 +24,7 @@ struct WeightedScore;
 
 // The marks workspace: the marks the signed-in user may see, filtered, searched and paged,
 // and the tools that record, combine, import, export and print them.
-class AssessmentsPage : public QWidget {
+class AssessmentsPage : public Page {
     Q_OBJECT
 
 public:
@@ -34,6 +34,8 @@ public:
     enum class FirstRead { AtConstruction, WhenShown };
 
     explicit AssessmentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
+
+    void refreshPage() override { refreshTable(); }
     ~AssessmentsPage() override;
 
     // Fills the table, labels and paging buttons, from the marks already read when they hold the

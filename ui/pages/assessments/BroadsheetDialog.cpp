@@ -6,8 +6,8 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -47,25 +47,19 @@ QWidget *BroadsheetDialog::makeLabeledField(const QString &label, QWidget *field
 }
 
 QFrame *BroadsheetDialog::makeKpiCard(QWidget *parent, const QString &title, QLabel **valueLabel,
-                                      const QString &background, const QString &border,
-                                      const QString &accent) {
+                                      const char *tone) {
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("kpiCard"));
     card->setMinimumWidth(180);
-    // Scoped to the card itself: unscoped, the border and padding would frame each label inside too.
-    card->setStyleSheet(
-        QStringLiteral(
-            "QFrame#kpiCard { background:%1; border:1.5px solid %2; border-radius:8px; padding:8px 12px; }")
-            .arg(background, border));
+    setStyleRole(card, "kpiCard", tone);
     auto *layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     auto *heading = new QLabel(title, card);
-    heading->setStyleSheet(
-        QStringLiteral("font-size:10px; font-weight:700; color:%1; text-transform:uppercase;").arg(accent));
+    heading->setStyleSheet(QStringLiteral("font-size:10px; font-weight:700; text-transform:uppercase;"));
     auto *value = new QLabel(QStringLiteral("---"), card);
     value->setTextFormat(Qt::PlainText);
-    value->setStyleSheet(QStringLiteral("font-size:15px; font-weight:800; color:%1;").arg(accent));
+    value->setStyleSheet(QStringLiteral("font-size:15px; font-weight:800;"));
     layout->addWidget(heading);
     layout->addWidget(value);
     *valueLabel = value;
@@ -98,8 +92,7 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
 
     auto *print = new QPushButton(QStringLiteral("🖨️ Print Landscape Broadsheet"), this);
     print->setObjectName(QStringLiteral("printButton"));
-    print->setStyleSheet(QStringLiteral(
-        "background:#2563eb; color:white; font-weight:700; padding:6px 14px; border-radius:6px;"));
+    setStyleRole(print, "printAction");
     connect(print, &QPushButton::clicked, this, &BroadsheetDialog::printBroadsheet);
     auto *exportButton = new QPushButton(QStringLiteral("📥 Export Excel / CSV"), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
@@ -113,14 +106,10 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
         this, 8, 8));
 
     QFrame *cards[] = {
-        makeKpiCard(this, QStringLiteral("Total Candidates"), &m_totalCandidates, QStringLiteral("#f8fafc"),
-                    QStringLiteral("#cbd5e1"), QStringLiteral("#0f172a")),
-        makeKpiCard(this, QStringLiteral("Class Mean Score"), &m_classMean, QStringLiteral("#eff6ff"),
-                    QStringLiteral("#bfdbfe"), QStringLiteral("#1d4ed8")),
-        makeKpiCard(this, QStringLiteral("Top Candidate"), &m_topCandidate, QStringLiteral("#ecfdf5"),
-                    QStringLiteral("#a7f3d0"), QStringLiteral("#047857")),
-        makeKpiCard(this, QStringLiteral("Best Learning Area"), &m_bestArea, QStringLiteral("#fdf4ff"),
-                    QStringLiteral("#f5d0fe"), QStringLiteral("#86198f")),
+        makeKpiCard(this, QStringLiteral("Total Candidates"), &m_totalCandidates, "neutral"),
+        makeKpiCard(this, QStringLiteral("Class Mean Score"), &m_classMean, "blue"),
+        makeKpiCard(this, QStringLiteral("Top Candidate"), &m_topCandidate, "green"),
+        makeKpiCard(this, QStringLiteral("Best Learning Area"), &m_bestArea, "violet"),
     };
     m_totalCandidates->setObjectName(QStringLiteral("totalCandidatesValue"));
     m_classMean->setObjectName(QStringLiteral("classMeanValue"));

@@ -35,8 +35,8 @@ public:
     QByteArray broadsheetCsv() const;
 
     static QWidget *makeLabeledField(const QString &label, QWidget *field, QWidget *parent);
-    static QFrame *makeKpiCard(QWidget *parent, const QString &title, QLabel **valueLabel,
-                               const QString &background, const QString &border, const QString &accent);
+    // A figure's card in its tone of the theme ("neutral", "blue", "green", "violet").
+    static QFrame *makeKpiCard(QWidget *parent, const QString &title, QLabel **valueLabel, const char *tone);
 
 private:
     QComboBox *m_grade = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
 #include <QFont>
@@ -141,7 +142,7 @@ QVariant BroadsheetTableModel::meansCell(int column, int role) const {
         case Qt::TextAlignmentRole:
             return kCentred;
         case Qt::BackgroundRole:
-            return QColor(QStringLiteral("#f1f5f9"));
+            return themeColour("broadsheet-total");
         default:
             return {};
         }
@@ -157,9 +158,9 @@ QVariant BroadsheetTableModel::meansCell(int column, int role) const {
         case Qt::TextAlignmentRole:
             return kCentred;
         case Qt::BackgroundRole:
-            return QColor(QStringLiteral("#dbeafe"));
+            return themeColour("broadsheet-mean");
         case Qt::ForegroundRole:
-            return QColor(QStringLiteral("#1e40af"));
+            return themeColour("broadsheet-mean-ink");
         default:
             return {};
         }

@@ -5,8 +5,8 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDialog>

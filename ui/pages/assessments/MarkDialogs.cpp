@@ -5,8 +5,8 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -289,9 +289,7 @@ void AssessmentsPage::onRecordWeightedAssessment() {
     d.preview->setObjectName(QStringLiteral("weightedPreview"));
     d.preview->setTextFormat(Qt::PlainText);
     d.preview->setWordWrap(true);
-    d.preview->setStyleSheet(
-        QStringLiteral("background: #f8fafc; border: 1px solid #cbd5e1; border-radius: 8px; "
-                       "padding: 10px; font-weight: 700; color: #0f172a;"));
+    setStyleRole(d.preview, "resultBox");
     form->addRow(QStringLiteral("Computed Final Score:"), d.preview);
 
     d.remarks = new QLineEdit(&dialog);

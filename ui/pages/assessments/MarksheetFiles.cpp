@@ -6,8 +6,8 @@
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -108,7 +108,8 @@ void AssessmentsPage::onImportMarksCsv() {
             "curriculum."),
         &dialog);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    setStyleInk(intro, "caption");
+    intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     layout->addWidget(intro);
 
     auto *choices = new QHBoxLayout;
@@ -140,7 +141,8 @@ void AssessmentsPage::onImportMarksCsv() {
     auto *hint = new QLabel(QStringLiteral("Load a CSV file or paste marksheet rows below:"), &dialog);
     hint->setObjectName(QStringLiteral("fileHint"));
     hint->setTextFormat(Qt::PlainText);
-    hint->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+    setStyleInk(hint, "muted");
+    hint->setStyleSheet(QStringLiteral("font-size: 11px;"));
     fileRow->addWidget(choose);
     fileRow->addWidget(saveTemplate);
     fileRow->addWidget(hint, 1);

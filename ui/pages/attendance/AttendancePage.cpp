@@ -1,10 +1,10 @@
 #include "ui/pages/attendance/AttendancePage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-AttendancePage::AttendancePage(QWidget *parent) : QWidget(parent) {
+AttendancePage::AttendancePage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Daily Attendance"),
         QStringLiteral("The daily class register, biometric punches and boarding gate passes."),
@@ -13,5 +13,9 @@ AttendancePage::AttendancePage(QWidget *parent) : QWidget(parent) {
 }
 
 void AttendancePage::refreshRegister() {}
+
+void AttendancePage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora

@@ -1,10 +1,10 @@
 #include "ui/pages/audit/AuditTrailPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-AuditTrailPage::AuditTrailPage(QWidget *parent) : QWidget(parent) {
+AuditTrailPage::AuditTrailPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(
         this, QStringLiteral("Activity Log"),
         QStringLiteral("Every audited action of the school, in a chain that shows tampering."));

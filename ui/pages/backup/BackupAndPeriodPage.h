@@ -1,15 +1,18 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 namespace quellora {
 
 // Encrypted backups, restores, sandboxes and the closing of terms and years.
-class BackupAndPeriodPage : public QWidget {
+class BackupAndPeriodPage : public Page {
     Q_OBJECT
 
 public:
     explicit BackupAndPeriodPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshBackupPage(); }
+    bool runAction(const QString &action, const QString &argument = QString()) override;
 
     // Applies a period-closing package (".qlaclose") or inspects a backup.
     void openBackupOrPackageFile(const QString &path);

@@ -1,10 +1,10 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent) : QWidget(parent) {
+AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent) : Page(parent) {
     makeUnavailablePage(this, QStringLiteral("Academic Summary"),
                         QStringLiteral("Performance of classes and learning areas across the term."));
 }

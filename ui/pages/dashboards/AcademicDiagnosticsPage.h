@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 namespace quellora {
 
 // How classes and learning areas perform.
-class AcademicDiagnosticsPage : public QWidget {
+class AcademicDiagnosticsPage : public Page {
     Q_OBJECT
 
 public:
     explicit AcademicDiagnosticsPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshDiagnostics(); }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.

@@ -1,10 +1,10 @@
 #include "ui/pages/devices/HardwareBiometricsPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-HardwareBiometricsPage::HardwareBiometricsPage(QWidget *parent) : QWidget(parent) {
+HardwareBiometricsPage::HardwareBiometricsPage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Printers & Devices"),
         QStringLiteral("Receipt and report printers, barcode scanners and biometric attendance terminals."),
@@ -13,5 +13,9 @@ HardwareBiometricsPage::HardwareBiometricsPage(QWidget *parent) : QWidget(parent
 }
 
 void HardwareBiometricsPage::refreshHardwarePage() {}
+
+void HardwareBiometricsPage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora

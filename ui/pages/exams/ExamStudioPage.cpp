@@ -1,10 +1,10 @@
 #include "ui/pages/exams/ExamStudioPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-ExamStudioPage::ExamStudioPage(QWidget *parent) : QWidget(parent) {
+ExamStudioPage::ExamStudioPage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Exam Studio"),
         QStringLiteral(
@@ -14,5 +14,9 @@ ExamStudioPage::ExamStudioPage(QWidget *parent) : QWidget(parent) {
 }
 
 void ExamStudioPage::refreshExamCombos() {}
+
+void ExamStudioPage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora

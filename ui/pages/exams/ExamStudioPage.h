@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 class QTabWidget;
 
 namespace quellora {
 
 // Exam analysis, the question paper builder and the assistant's keys.
-class ExamStudioPage : public QWidget {
+class ExamStudioPage : public Page {
     Q_OBJECT
 
 public:
     explicit ExamStudioPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshExamCombos(); }
+    void selectTab(int tabIndex) override;
 
     // The page's main tabs, selected directly by the main window.
     QTabWidget *tabWidget() const { return tabs; }

@@ -2,14 +2,14 @@
 
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
-#include "ui/shell/PageFrame.h"
-#include "ui/shell/Prompts.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/Prompts.h"
 
 #include <QTabWidget>
 
 namespace quellora {
 
-FinancePage::FinancePage(QWidget *parent) : QWidget(parent) {
+FinancePage::FinancePage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Finance & Fees"),
         QStringLiteral("Fee collection and receipts, expenses with the cashbook, and the school "
@@ -35,6 +35,17 @@ void FinancePage::refreshAll() {
     tabs->setTabVisible(0, !storeOnly);
     tabs->setTabVisible(1, !storeOnly);
     if (storeOnly && tabs->currentIndex() != 2) tabs->setCurrentIndex(2);
+}
+
+void FinancePage::selectTab(int tabIndex) {
+    showTab(tabIndex);
+}
+
+bool FinancePage::runAction(const QString &action, const QString &argument) {
+    Q_UNUSED(argument);
+    if (action != QLatin1String(PageAction::kRecordFeePayment)) return false;
+    recordFeePayment();
+    return true;
 }
 
 } // namespace quellora

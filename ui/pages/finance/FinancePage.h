@@ -1,17 +1,21 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 class QTabWidget;
 
 namespace quellora {
 
 // Fees, expenses with the cashbook, and the school store.
-class FinancePage : public QWidget {
+class FinancePage : public Page {
     Q_OBJECT
 
 public:
     explicit FinancePage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshAll(); }
+    void selectTab(int tabIndex) override;
+    bool runAction(const QString &action, const QString &argument = QString()) override;
 
     QTabWidget *tabWidget() const { return tabs; }
 

@@ -1,10 +1,10 @@
 #include "ui/pages/reports/ReportStudioPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-ReportStudioPage::ReportStudioPage(QWidget *parent) : QWidget(parent) {
+ReportStudioPage::ReportStudioPage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Reports Center"),
         QStringLiteral("Report cards, identity cards, certificates and receipts ready to print."),
@@ -13,5 +13,9 @@ ReportStudioPage::ReportStudioPage(QWidget *parent) : QWidget(parent) {
 }
 
 void ReportStudioPage::refreshLearners() {}
+
+void ReportStudioPage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora

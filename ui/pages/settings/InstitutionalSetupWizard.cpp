@@ -1,7 +1,7 @@
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
 
-#include "ui/shell/PageFrame.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QPushButton>
 #include <QVBoxLayout>

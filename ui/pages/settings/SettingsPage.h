@@ -1,15 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 namespace quellora {
 
 // The school's profile, curricula, messaging gateways and system settings.
-class SettingsPage : public QWidget {
+class SettingsPage : public Page {
     Q_OBJECT
 
 public:
     explicit SettingsPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshSettings(); }
 
 public slots:
     // Reloads every control; the main window calls it each time the page is shown.

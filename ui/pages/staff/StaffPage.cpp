@@ -1,12 +1,12 @@
 #include "ui/pages/staff/StaffPage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QTabWidget>
 
 namespace quellora {
 
-StaffPage::StaffPage(QWidget *parent) : QWidget(parent) {
+StaffPage::StaffPage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Staff & Classes"),
         QStringLiteral("Class streams, the subject catalogue, the staff registry and the monthly "
@@ -32,5 +32,16 @@ void StaffPage::showPayrollTab() {
 }
 
 void StaffPage::refreshAll() {}
+
+void StaffPage::selectTab(int tabIndex) {
+    if (tabIndex == 0)
+        showClassesTab();
+    else if (tabIndex == 1)
+        showSubjectsTab();
+    else if (tabIndex == 2)
+        showStaffRegistryTab();
+    else if (tabIndex > 2)
+        showPayrollTab();
+}
 
 } // namespace quellora

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 class QTabWidget;
 
 namespace quellora {
 
 // The school's structure and people: classes and streams, subjects, staff and payroll.
-class StaffPage : public QWidget {
+class StaffPage : public Page {
     Q_OBJECT
 
 public:
     explicit StaffPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshAll(); }
+    void selectTab(int tabIndex) override;
 
     QTabWidget *tabWidget() const { return tabs; }
 

@@ -2,8 +2,8 @@
 
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -31,8 +31,7 @@ SeniorPathwayDialog::SeniorPathwayDialog(const QList<StudentRecord> &learners, c
                                   "• Arts & Sports Science — Visual Arts, Performing Arts, Sports Science"),
                    this);
     info->setWordWrap(true);
-    info->setStyleSheet(QStringLiteral("background: #eff6ff; color: #1e3a8a; border: 1px solid #bfdbfe; "
-                                       "border-radius: 8px; padding: 10px; font-size: 12px;"));
+    setStyleRole(info, "note");
     layout->addWidget(info);
 
     auto *form = new QFormLayout;

@@ -4,8 +4,8 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/students/LearnerFiles.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QDialogButtonBox>
 #include <QFile>
@@ -39,7 +39,8 @@ StudentImportDialog::StudentImportDialog(QWidget *parent) : QDialog(parent) {
                        "BoardingStatus, GuardianName, GuardianPhone."),
         this);
     intro->setWordWrap(true);
-    intro->setStyleSheet(QStringLiteral("color: #475569; font-size: 12px;"));
+    setStyleInk(intro, "caption");
+    intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     layout->addWidget(intro);
 
     auto *row = new QHBoxLayout;
@@ -50,7 +51,8 @@ StudentImportDialog::StudentImportDialog(QWidget *parent) : QDialog(parent) {
         new QLabel(QStringLiteral("No file loaded yet — choose a CSV or paste sample rows below."), this);
     // The status shows a chosen file's path, which is outside text.
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setStyleSheet(QStringLiteral("color: #64748b; font-size: 11px;"));
+    setStyleInk(m_status, "muted");
+    m_status->setStyleSheet(QStringLiteral("font-size: 11px;"));
     row->addWidget(m_choose);
     row->addWidget(m_template);
     row->addWidget(m_status, 1);

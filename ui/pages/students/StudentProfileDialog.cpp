@@ -3,8 +3,8 @@
 #include "core/curriculum/CbcRubric.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -84,22 +84,22 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
     auto *header = new QHBoxLayout;
     auto *icon = new QLabel(iconGlyph(0xF19D), this);
     icon->setFont(iconFont(18));
-    icon->setStyleSheet(QStringLiteral("color: #2563eb; padding: 4px;"));
+    setStyleInk(icon, "accent");
+    icon->setStyleSheet(QStringLiteral("padding: 4px;"));
     header->addWidget(icon);
     auto *titles = new QVBoxLayout;
     auto *title = new QLabel(m_isNew ? QStringLiteral("Kenyan School Multi-Step Learner Onboarding")
                                      : QStringLiteral("Edit Learner Profile"),
                              this);
     title->setObjectName(QStringLiteral("profileTitle"));
-    // The dark theme's background is the light title's own shade; there it takes the dark sheet's text
-    // colour.
-    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800; color: %1;")
-                             .arg(isDarkTheme() ? QStringLiteral("#f8fafc") : QStringLiteral("#0f172a")));
+    setStyleInk(title, "title");
+    title->setStyleSheet(QStringLiteral("font-size: 15px; font-weight: 800;"));
     auto *subtitle =
         new QLabel(QStringLiteral("CBC, 8-4-4 & Cambridge tracks • Prior school clearance • Medical "
                                   "and emergency profile"),
                    this);
-    subtitle->setStyleSheet(QStringLiteral("font-size: 11px; color: #64748b;"));
+    setStyleInk(subtitle, "muted");
+    subtitle->setStyleSheet(QStringLiteral("font-size: 11px;"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
     header->addLayout(titles, 1);

@@ -1,6 +1,7 @@
 #include "ui/pages/students/StudentTableModel.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
 
@@ -83,10 +84,8 @@ QVariant StudentTableModel::data(const QModelIndex &index, int role) const {
         return displayText(s, index.column());
     case Qt::ForegroundRole:
         if (index.column() == BalanceColumn)
-            return QColor(s.balance > Money::fromCents(1) ? QStringLiteral("#dc2626")
-                                                          : QStringLiteral("#059669"));
-        if (index.column() == LockColumn)
-            return QColor(s.fee_locked ? QStringLiteral("#b91c1c") : QStringLiteral("#15803d"));
+            return themeColour(s.balance > Money::fromCents(1) ? "owing" : "settled");
+        if (index.column() == LockColumn) return themeColour(s.fee_locked ? "locked" : "cleared");
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == LockColumn) return int(Qt::AlignCenter);

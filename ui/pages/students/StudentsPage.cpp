@@ -11,9 +11,9 @@
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentTableModel.h"
-#include "ui/shell/Prompts.h"
-#include "ui/shell/StyleKit.h"
-#include "ui/shell/TypedSearch.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -47,7 +47,7 @@ QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
 
 } // namespace
 
-StudentsPage::StudentsPage(QWidget *parent) : QWidget(parent) {
+StudentsPage::StudentsPage(QWidget *parent) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -55,11 +55,14 @@ StudentsPage::StudentsPage(QWidget *parent) : QWidget(parent) {
     m_title = new QLabel(QStringLiteral("Students & Enrollment"), this);
     m_title->setObjectName(QStringLiteral("studentsTitle"));
     m_title->setWordWrap(true);
+    setStyleRole(m_title, "pageTitle");
     layout->addWidget(m_title);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildFilters());
     buildTable();
     layout->addWidget(m_table, 1);
+    connect(this, &StudentsPage::requestOpenClasses, this,
+            [this] { emit pageTabRequested(StaffPageIndex, 0); });
     refreshTable();
 }
 
@@ -67,18 +70,12 @@ QWidget *StudentsPage::buildToolbar() {
     m_scopeBadge = new QPushButton(this);
     m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
     m_scopeBadge->setCursor(Qt::PointingHandCursor);
-    m_scopeBadge->setStyleSheet(
-        QStringLiteral("background: #eff6ff; color: #1d4ed8; border: 1.5px solid #bfdbfe; "
-                       "border-radius: 6px; padding: 6px 14px; font-size: 12px; "
-                       "font-weight: 700;"));
+    setStyleRole(m_scopeBadge, "scopeBadge");
     m_scopeBadge->hide();
 
     auto *enrol = toolButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
     enrol->setObjectName(QStringLiteral("enrolButton"));
-    enrol->setStyleSheet(
-        QStringLiteral("QPushButton { background-color: #2563eb; color: #ffffff; font-weight: 700; "
-                       "font-size: 13px; padding: 7px 16px; border-radius: 6px; }"
-                       "QPushButton:hover { background-color: #1d4ed8; }"));
+    setStyleRole(enrol, "primaryAction");
     auto *classes = toolButton(QStringLiteral("🏫 Manage Classes && Streams"), "SecondaryButton", this);
     auto *reportCard = toolButton(QStringLiteral("Print Report Card"), "SuccessButton", this);
     auto *idCard = toolButton(QStringLiteral("Print Student ID Card"), "GoldButton", this);
@@ -165,15 +162,6 @@ const QList<StudentRecord> &StudentsPage::displayedStudents() const {
 }
 
 void StudentsPage::refreshTable() {
-    // The main window refreshes every page after a theme switch. The title's ink is the light
-    // sheet's text colour, which would vanish into the dark theme's background.
-    if (m_titleInkDark != isDarkTheme() || m_title->styleSheet().isEmpty()) {
-        m_titleInkDark = isDarkTheme();
-        m_title->setStyleSheet(
-            QStringLiteral("font-size: 20px; font-weight: 800; color: %1;")
-                .arg(m_titleInkDark ? QStringLiteral("#f8fafc") : QStringLiteral("#0f172a")));
-    }
-
     // This read answers whatever was typed so far.
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -391,6 +379,13 @@ void StudentsPage::onAssignSeniorPathway() {
     Prompts::instance()->information(
         this, QStringLiteral("Pathway Updated"),
         QStringLiteral("%1 (%2) assigned to:\n%3").arg(saved.full_name, saved.admission_no, saved.pathway));
+}
+
+bool StudentsPage::runAction(const QString &action, const QString &argument) {
+    Q_UNUSED(argument);
+    if (action != QLatin1String(PageAction::kEnrolLearner)) return false;
+    openStudentProfileDialog(StudentRecord());
+    return true;
 }
 
 } // namespace quellora

@@ -2,7 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 class QComboBox;
 class QLabel;
@@ -18,11 +18,14 @@ class StudentTableModel;
 // The learner register: the learners the signed-in user may see, filtered and searched, with
 // each one's fee balance and report-card lock, and the actions that admit, edit, import,
 // export, assign pathways to and delete learners.
-class StudentsPage : public QWidget {
+class StudentsPage : public Page {
     Q_OBJECT
 
 public:
     explicit StudentsPage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshTable(); }
+    bool runAction(const QString &action, const QString &argument = QString()) override;
 
     // Reloads the list from the filters; the main window calls it each time the page is shown.
     void refreshTable();
@@ -66,7 +69,6 @@ private:
     void sayDocumentsUnavailable(const QString &title);
 
     QLabel *m_title = nullptr;
-    bool m_titleInkDark = false;
     QPushButton *m_scopeBadge = nullptr;
     QLineEdit *m_search = nullptr;
     QTimer *m_searchPause = nullptr;

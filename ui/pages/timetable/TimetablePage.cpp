@@ -1,10 +1,10 @@
 #include "ui/pages/timetable/TimetablePage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 namespace quellora {
 
-TimetablePage::TimetablePage(QWidget *parent) : QWidget(parent) {
+TimetablePage::TimetablePage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Timetable & Duties"),
         QStringLiteral("The master and class timetable, the duty roster and relief lessons."),
@@ -13,5 +13,9 @@ TimetablePage::TimetablePage(QWidget *parent) : QWidget(parent) {
 }
 
 void TimetablePage::refreshFilters() {}
+
+void TimetablePage::selectTab(int tabIndex) {
+    selectTabOrLast(tabs, tabIndex);
+}
 
 } // namespace quellora

@@ -1,12 +1,12 @@
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
 #include <QTabWidget>
 
 namespace quellora {
 
-CampusWelfarePage::CampusWelfarePage(QWidget *parent) : QWidget(parent) {
+CampusWelfarePage::CampusWelfarePage(QWidget *parent) : Page(parent) {
     tabs = makeUnavailableTabbedPage(
         this, QStringLiteral("Boarding & Welfare"),
         QStringLiteral(
@@ -22,5 +22,9 @@ void CampusWelfarePage::openTab(int index) {
 }
 
 void CampusWelfarePage::refreshAllTabs() {}
+
+void CampusWelfarePage::selectTab(int tabIndex) {
+    openTab(tabIndex);
+}
 
 } // namespace quellora

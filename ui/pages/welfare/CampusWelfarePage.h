@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/pages/Page.h"
 
 class QTabWidget;
 
@@ -8,11 +8,14 @@ namespace quellora {
 
 // Boarding and welfare: dormitories, transport, sickbay, discipline, clubs and assets,
 // pocket money.
-class CampusWelfarePage : public QWidget {
+class CampusWelfarePage : public Page {
     Q_OBJECT
 
 public:
     explicit CampusWelfarePage(QWidget *parent = nullptr);
+
+    void refreshPage() override { refreshAllTabs(); }
+    void selectTab(int tabIndex) override;
 
     QTabWidget *tabWidget() const { return tabs; }
 

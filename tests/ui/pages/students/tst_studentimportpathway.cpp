@@ -6,7 +6,7 @@
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentsPage.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentsPage.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include "support/TestFiles.h"
 #include "ui/pages/students/StudentTableModel.h"
 #include "ui/pages/students/StudentsPage.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

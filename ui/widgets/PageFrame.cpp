@@ -1,6 +1,6 @@
-#include "ui/shell/PageFrame.h"
+#include "ui/widgets/PageFrame.h"
 
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -25,8 +25,7 @@ QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &
     subtitleLabel->setObjectName(QStringLiteral("PageSubtitle"));
     subtitleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setWordWrap(true);
-    subtitleLabel->setStyleSheet(
-        QStringLiteral("font-size: 12px; font-weight: 500; color: #64748b; background: transparent;"));
+    setStyleRole(subtitleLabel, "pageSubtitle");
     layout->addWidget(subtitleLabel);
     return layout;
 }
@@ -49,7 +48,7 @@ QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
     auto *icon = new QLabel(iconGlyph(0xF252), card);
     icon->setFont(iconFont(22));
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(QStringLiteral("color: #94a3b8; background: transparent; border: none;"));
+    setStyleRole(icon, "unavailableIcon");
     layout->addWidget(icon);
 
     auto *heading = new QLabel(what, card);
@@ -66,8 +65,7 @@ QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
-    text->setStyleSheet(
-        QStringLiteral("font-size: 12px; color: #64748b; background: transparent; border: none;"));
+    setStyleRole(text, "unavailableText");
     layout->addWidget(text);
 
     outer->addWidget(card, 0, Qt::AlignHCenter);

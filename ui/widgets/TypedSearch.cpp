@@ -1,4 +1,4 @@
-#include "ui/shell/TypedSearch.h"
+#include "ui/widgets/TypedSearch.h"
 
 #include <QLineEdit>
 #include <QTimer>

@@ -1,5 +1,5 @@
-#include "ui/shell/FlowLayout.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
 #include <QProxyStyle>

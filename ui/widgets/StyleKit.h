@@ -17,14 +17,24 @@ class QWidget;
 namespace quellora {
 
 // One look for every window: the two application-wide themes, the compiled-in fonts and
-// the builders pages use for recurring pieces. Buttons pick their colours through the
-// dynamic property "class" ("SecondaryButton", "DangerButton", ...), which the global
-// sheets style.
+// the builders pages use for recurring pieces. Widgets pick their colours through the
+// dynamic properties "class" ("SecondaryButton", "DangerButton", ...) and "role" (see
+// setStyleRole), which the application sheets style from the theme tokens (ThemeTokens.h).
 
 void applyLightTheme(QApplication *app);
 void applyDarkTheme(QApplication *app);
 // Painted widgets choose their colours by this flag.
 bool isDarkTheme();
+
+// Gives a widget the look the application sheet keeps for a role, optionally in a tone ("ok",
+// "info", "accent"...): its colours then follow the theme without a sheet of its own.
+void setStyleRole(QWidget *widget, const char *role, const char *tone = nullptr);
+// Gives a label the colour the application sheet keeps for an ink ("muted", "error", "paper"...);
+// its size and weight stay its own.
+void setStyleInk(QWidget *widget, const char *ink);
+// Sets a flag the sheet matches (such as "active") and restyles the widget when it changed; a
+// property change alone leaves the widget as it was drawn.
+void setStyleFlag(QWidget *widget, const char *name, bool value);
 
 void loadApplicationFonts();
 QFont iconFont(int pointSize);

@@ -1,4 +1,4 @@
-#include "ui/shell/MultiSelectComboBox.h"
+#include "ui/widgets/MultiSelectComboBox.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

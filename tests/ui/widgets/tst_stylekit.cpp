@@ -1,5 +1,5 @@
 #include "support/Golden.h"
-#include "ui/shell/StyleKit.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QFontDatabase>

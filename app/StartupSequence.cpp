@@ -1,0 +1,264 @@
+#include "app/StartupSequence.h"
+
+#include "app/SingleInstanceGuard.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/shell/DesktopIntegration.h"
+#include "ui/shell/LoginDialog.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace quellora {
+
+namespace {
+
+// Whether the command line only asks for something that prints and ends without a window: help,
+// version, a desktop command, or an option the parser refuses.
+bool asksForNoWindow(int argc, char *argv[]) {
+    static const QByteArrayList kWindowOptions = {"--auto-login", "--export-demo-reports",
+                                                  "--capture-screenshots"};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--") break;
+        if (!argument.startsWith('-') || argument == "-") continue;
+        const qsizetype equals = argument.indexOf('=');
+        if (!kWindowOptions.contains(equals < 0 ? argument : argument.left(equals))) return true;
+        // A folder given as the next argument is the option's value, whatever it starts with.
+        if (equals < 0 && argument != "--auto-login") ++i;
+    }
+    return false;
+}
+
+} // namespace
+
+StartupSequence::StartupSequence(QApplication &app, QStringList arguments)
+    : m_app(app), m_arguments(std::move(arguments)),
+      m_registerOs(QStringLiteral("register-os"),
+                   QStringLiteral("Register application menu shortcut and backup file support.")),
+      m_unregisterOs(QStringLiteral("unregister-os"),
+                     QStringLiteral("Remove application menu registration entries.")),
+      m_osStatus(QStringLiteral("os-status"), QStringLiteral("Print application registration status.")),
+      m_autoLogin(QStringLiteral("auto-login"),
+                  QStringLiteral("Sign in with the default administrator account.")),
+      m_exportDemo(QStringLiteral("export-demo-reports"),
+                   QStringLiteral("Generate sample report card PDFs into a folder."),
+                   QStringLiteral("outdir")),
+      m_captureScreens(QStringLiteral("capture-screenshots"),
+                       QStringLiteral("Save screenshots of application pages into a folder."),
+                       QStringLiteral("outdir")) {}
+
+StartupSequence::~StartupSequence() = default;
+
+void StartupSequence::choosePlatform(int argc, char *argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && asksForNoWindow(argc, argv))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+const QList<StartupSequence::Step> &StartupSequence::steps() {
+    static const QList<Step> table = {
+        {"identity", &StartupSequence::setIdentity},
+        {"command line", &StartupSequence::parseCommandLine},
+        {"desktop commands", &StartupSequence::runDesktopCommands},
+        {"open database", &StartupSequence::openDatabase},
+        {"load preferences", &StartupSequence::loadPreferences},
+        {"headless modes", &StartupSequence::runHeadlessModes},
+        {"single instance", &StartupSequence::becomeSingleInstance},
+        {"desktop registration", &StartupSequence::registerWithDesktop},
+        {"theme", &StartupSequence::applyTheme},
+        {"sign-in", &StartupSequence::signIn},
+        {"main window", &StartupSequence::showMainWindow},
+    };
+    return table;
+}
+
+int StartupSequence::run() {
+    for (const Step &step : steps())
+        if (const Outcome outcome = (this->*step.run)()) return *outcome;
+    return 0;
+}
+
+StartupSequence::Outcome StartupSequence::runThrough(const char *lastStep) {
+    for (const Step &step : steps()) {
+        if (const Outcome outcome = (this->*step.run)()) return outcome;
+        if (std::strcmp(step.name, lastStep) == 0) break;
+    }
+    return std::nullopt;
+}
+
+void StartupSequence::setConsole(std::FILE *out, std::FILE *err) {
+    m_out = out;
+    m_err = err;
+}
+
+void StartupSequence::printLine(const QString &text) {
+    QTextStream out(m_out);
+    out << text << Qt::endl;
+}
+
+int StartupSequence::failedSchoolDatabase(const QString &reason) {
+    std::fputs("Fatal: Failed to initialize school database.\n", m_err);
+    std::fprintf(m_err, "Reason: %s\n", reason.toLocal8Bit().constData());
+    std::fflush(m_err);
+    return 1;
+}
+
+StartupSequence::Outcome StartupSequence::setIdentity() {
+    QApplication::setApplicationName(QStringLiteral("Quellora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tavori Code Quellora"));
+    QApplication::setApplicationVersion(QStringLiteral(QUELLORA_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Tavori Code Solutions"));
+    QApplication::setOrganizationDomain(QStringLiteral(QUELLORA_ORG_DOMAIN));
+    QApplication::setDesktopFileName(QStringLiteral(QUELLORA_APP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::parseCommandLine() {
+    m_parser.setApplicationDescription(
+        QStringLiteral("Tavori Code Quellora — Complete School Management System"));
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    for (const QCommandLineOption *option :
+         {&m_registerOs, &m_unregisterOs, &m_osStatus, &m_autoLogin, &m_exportDemo, &m_captureScreens})
+        m_parser.addOption(*option);
+    m_parser.addPositionalArgument(
+        QStringLiteral("target"), QStringLiteral("Optional quellora:// URI or .qlabackup file path to open."),
+        QString(QLatin1String("")));
+    // Help, version and a refused option print and end the process here.
+    m_parser.process(m_arguments);
+    const QStringList positional = m_parser.positionalArguments();
+    m_startTarget = positional.isEmpty() ? QString() : positional.first();
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::runDesktopCommands() {
+    if (m_parser.isSet(m_registerOs)) {
+        QString message;
+        const bool ok = registerDesktopIntegration(&message);
+        printLine(message);
+        return ok ? 0 : 1;
+    }
+    if (m_parser.isSet(m_unregisterOs)) {
+        QString message;
+        unregisterDesktopIntegration(&message);
+        printLine(message);
+        return 0;
+    }
+    if (m_parser.isSet(m_osStatus)) {
+        const DesktopIntegrationStatus status = desktopIntegrationStatus();
+        const auto yesNo = [](bool flag) { return flag ? QStringLiteral("YES") : QStringLiteral("NO"); };
+        QTextStream out(m_out);
+        out << "OS Platform:         " << status.platform << '\n'
+            << "Executable:          " << status.executablePath << '\n'
+            << "Registration Target: " << status.registrationTarget << '\n'
+            << "App Menu Registered: " << yesNo(status.appMenuRegistered) << '\n'
+            << "URL Scheme (quellora://): " << yesNo(status.urlSchemeRegistered) << '\n'
+            << "File Type (.qlabackup):   " << yesNo(status.fileTypeRegistered) << '\n';
+        out.flush();
+        return 0;
+    }
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::openDatabase() {
+    QString databasePath;
+    if (m_parser.isSet(m_captureScreens)) {
+        const QString folder = m_parser.value(m_captureScreens);
+        QDir().mkpath(folder);
+        databasePath = folder + QStringLiteral("/_preview_temp.sqlite3");
+    }
+    if (!DatabaseManager::instance()->openDatabase(databasePath))
+        return failedSchoolDatabase(DatabaseManager::instance()->openError());
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::loadPreferences() {
+    LocalizationManager::instance()->loadLocaleSettings();
+    CurriculumRegistry::instance()->loadCurriculumSettings();
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::runHeadlessModes() {
+    // The modes that work without a window (the portal server, the terminal bridge, the scanner
+    // feed) take their turn here: after the school is open, before a second start hands over.
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::becomeSingleInstance() {
+    m_guard = std::make_unique<SingleInstanceGuard>(SingleInstanceGuard::channelName());
+    if (!m_guard->tryBecomePrimary(m_startTarget)) {
+        if (m_guard->handedOver()) return 0;
+        const QByteArray reason = m_guard->errorString().toLocal8Bit();
+        std::fprintf(m_err,
+                     "Error: Quellora is already running but did not answer (%s), so this start ends "
+                     "instead of opening the school a second time. If the running one has stopped "
+                     "responding, end it and start again.\n",
+                     reason.constData());
+        std::fflush(m_err);
+        return 1;
+    }
+    if (!m_guard->isListening()) {
+        const QByteArray reason = m_guard->errorString().toLocal8Bit();
+        std::fprintf(m_err, "Warning: single-instance channel unavailable (%s); starting without it.\n",
+                     reason.constData());
+        std::fflush(m_err);
+    }
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::registerWithDesktop() {
+    if (!desktopIntegrationStatus().appMenuRegistered) registerDesktopIntegration();
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::applyTheme() {
+    applyLightTheme(&m_app);
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::signIn() {
+    if (m_parser.isSet(m_autoLogin)) return std::nullopt;
+    DatabaseManager *database = DatabaseManager::instance();
+    // Accounts that cannot be read are no school without accounts: the registration window
+    // would let anyone at the desk replace the school without signing in.
+    const std::optional<bool> accountsExist = database->checkHasUsers();
+    if (!accountsExist) return failedSchoolDatabase(QStringLiteral("The user accounts could not be read."));
+    if (*accountsExist) {
+        LoginDialog login;
+        if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+        return std::nullopt;
+    }
+    SchoolRegistrationDialog registration;
+    const bool accepted = Prompts::instance()->exec(&registration) == QDialog::Accepted;
+    const bool registered = database->hasUsers();
+    // A refused sign-in leaves the registered administrator signed in.
+    if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
+        UserRecord user;
+        database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
+    }
+    if (!accepted && !registered) return 0;
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::showMainWindow() {
+    m_window = std::make_unique<MainWindow>();
+    if (m_guard)
+        QObject::connect(m_guard.get(), &SingleInstanceGuard::secondaryInstanceMessageReceived,
+                         m_window.get(), &MainWindow::handleExternalActivation);
+    m_window->show();
+    if (!m_startTarget.isEmpty()) m_window->handleExternalActivation(m_startTarget);
+    return m_app.exec();
+}
+
+} // namespace quellora

@@ -1,0 +1,156 @@
+// The start-up sequence driven step by step inside the test process, on arguments of its own.
+
+#include "app/StartupSequence.h"
+#include "core/database/DatabaseManager.h"
+#include "support/DesktopToolStubs.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+// A console a step writes into, read back whole.
+class CapturedStream {
+public:
+    CapturedStream() : m_file(std::tmpfile()) {}
+    ~CapturedStream() {
+        if (m_file) std::fclose(m_file);
+    }
+    CapturedStream(const CapturedStream &) = delete;
+    CapturedStream &operator=(const CapturedStream &) = delete;
+
+    std::FILE *file() const { return m_file; }
+    QString text() const {
+        std::fflush(m_file);
+        std::rewind(m_file);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, m_file)) > 0;)
+            bytes.append(buffer, qsizetype(read));
+        return QString::fromLocal8Bit(bytes);
+    }
+
+private:
+    std::FILE *m_file;
+};
+
+QStringList stepNames() {
+    QStringList names;
+    for (const StartupSequence::Step &step : StartupSequence::steps())
+        names << QString::fromLatin1(step.name);
+    return names;
+}
+
+} // namespace
+
+class StartupSequenceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_stubs.ok());
+        qputenv("PATH", m_stubs.pathValue().toLocal8Bit());
+        QVERIFY(m_folder.isValid());
+        QFile blocker(m_folder.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+
+    void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
+
+    // The steps by name, in the order a start takes them; later modes add theirs to this list.
+    void stepsRunInTheirNamedOrder() {
+        QCOMPARE(
+            stepNames(),
+            (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
+                         QStringLiteral("desktop commands"), QStringLiteral("open database"),
+                         QStringLiteral("load preferences"), QStringLiteral("headless modes"),
+                         QStringLiteral("single instance"), QStringLiteral("desktop registration"),
+                         QStringLiteral("theme"), QStringLiteral("sign-in"), QStringLiteral("main window")}));
+    }
+
+    // Which step ends a start, with which exit code and what it printed; a start that goes on
+    // through the named step has no exit code yet.
+    void stepsEndOrGoOn_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("through");
+        QTest::addColumn<int>("exitCode"); // -1: goes on
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("complaint");
+        const QString blocked = m_folder.filePath(QStringLiteral("not-a-folder/shots"));
+        QTest::newRow("status ends after printing")
+            << QStringList{QStringLiteral("--os-status")} << QStringLiteral("main window") << 0
+            << QStringLiteral("App Menu Registered: NO") << QString();
+        QTest::newRow("first desktop command wins")
+            << QStringList{QStringLiteral("--unregister-os"), QStringLiteral("--os-status")}
+            << QStringLiteral("main window") << 0 << QString() << QString();
+        QTest::newRow("unopenable school file is fatal")
+            << QStringList{QStringLiteral("--capture-screenshots"), blocked} << QStringLiteral("main window")
+            << 1 << QString() << QStringLiteral("Fatal: Failed to initialize school database.\nReason: ");
+        QTest::newRow("plain start goes on to the sign-in")
+            << QStringList{} << QStringLiteral("theme") << -1 << QString() << QString();
+        QTest::newRow("signed in by option, a window is next")
+            << QStringList{QStringLiteral("--auto-login")} << QStringLiteral("sign-in") << -1 << QString()
+            << QString();
+    }
+
+    void stepsEndOrGoOn() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, through);
+        QFETCH(int, exitCode);
+        QFETCH(QString, printed);
+        QFETCH(QString, complaint);
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")} + arguments);
+        startup.setConsole(out.file(), err.file());
+        const StartupSequence::Outcome outcome = startup.runThrough(qPrintable(through));
+        QCOMPARE(outcome.value_or(-1), exitCode);
+        if (!printed.isEmpty()) QVERIFY2(out.text().contains(printed), qPrintable(out.text()));
+        if (complaint.isEmpty())
+            QVERIFY2(err.text().isEmpty(), qPrintable(err.text()));
+        else
+            QVERIFY2(err.text().startsWith(complaint), qPrintable(err.text()));
+        QVERIFY(!startup.mainWindow());
+        if (exitCode < 0) {
+            QCOMPARE(QApplication::applicationName(), QStringLiteral("Quellora"));
+            QVERIFY(DatabaseManager::instance()->isOpen());
+        }
+    }
+
+    // The link or file of a start waits for the window, whatever step follows.
+    void startTargetIsTheFirstPositional_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("none") << QStringList{} << QString();
+        QTest::newRow("link") << QStringList{QStringLiteral("quellora://finance/payment")}
+                              << QStringLiteral("quellora://finance/payment");
+        QTest::newRow("after an option")
+            << QStringList{QStringLiteral("--auto-login"), QStringLiteral("/tmp/a.qlabackup"),
+                           QStringLiteral("/tmp/b.qlabackup")}
+            << QStringLiteral("/tmp/a.qlabackup");
+    }
+
+    void startTargetIsTheFirstPositional() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, target);
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")} + arguments);
+        QVERIFY(!startup.runThrough("command line"));
+        QCOMPARE(startup.startTarget(), target);
+    }
+
+private:
+    DesktopToolStubs m_stubs;
+    QTemporaryDir m_folder;
+};
+
+QTEST_MAIN(StartupSequenceTest)
+#include "tst_startupsequence.moc"

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/pages/PageIndex.h"
+
+#include <QString>
+#include <QWidget>
+
+class QTabWidget;
+
+namespace quellora {
+
+// The actions the window's menus, links and side menu ask a page to run by name.
+namespace PageAction {
+// Opens the admission form for a new learner.
+inline constexpr char kEnrolLearner[] = "openEnroll";
+// Runs the fee payment dialog.
+inline constexpr char kRecordFeePayment[] = "recordFeePayment";
+// Opens a file handed over by the desktop; the argument is its path.
+inline constexpr char kOpenFile[] = "openFile";
+} // namespace PageAction
+
+// What the main window asks of every page, so that a new page is one row of the page table
+// and the window never names a page class. A page builds its widgets in its constructor and
+// loads its data in refreshPage, which the window calls each time the page is shown and after
+// changes from outside (a restore, a role switch, the language, the currency or the theme).
+class Page : public QWidget {
+    Q_OBJECT
+
+public:
+    using QWidget::QWidget;
+
+    // Reloads what the page shows.
+    virtual void refreshPage() = 0;
+    // Shows one of the page's tabs as the side menu numbers them; a page without tabs keeps
+    // what it shows.
+    virtual void selectTab(int tabIndex);
+    // Runs an action of PageAction; false when the page has no such action.
+    virtual bool runAction(const QString &action, const QString &argument = QString());
+
+signals:
+    // Asks the main window to show another page.
+    void navigateRequested(int pageIndex);
+    // Asks the main window for a tab of another page, as that page's side-menu entry opens it.
+    void pageTabRequested(int pageIndex, int tabIndex);
+    // The school's data changed beneath every page: a restore, a package, a sandbox.
+    void schoolDataChanged();
+};
+
+// Selects the tab, or the last one for an index beyond them; a side-menu entry numbers the
+// tabs a page had when the menu was written.
+void selectTabOrLast(QTabWidget *tabs, int tabIndex);
+
+} // namespace quellora

@@ -1,0 +1,745 @@
+#include "ui/widgets/StyleKit.h"
+
+#include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace quellora {
+
+namespace {
+
+bool g_darkTheme = false;
+bool g_fontsLoaded = false;
+QString g_iconFamily;
+QString g_uiFamily;
+
+QString joinRules(std::initializer_list<const char *> rules) {
+    QString sheet;
+    for (const char *rule : rules) {
+        sheet += QLatin1String(rule);
+        sheet += QLatin1Char('\n');
+    }
+    return sheet;
+}
+
+// The nav selectors come in threes: the main window's object name and the two ways the
+// "class" property is matched.
+#define NAV(suffix)                                                                                          \
+    "QPushButton#NavBtn" suffix ", QPushButton[class=\"NavButton\"]" suffix ", QPushButton.NavButton" suffix
+#define SUBNAV(suffix) "QPushButton[class=\"SubNavButton\"]" suffix ", QPushButton.SubNavButton" suffix
+#define BUTTON(cls, suffix) "QPushButton[class=\"" cls "\"]" suffix ", QPushButton." cls suffix
+#define EDITS(suffix) "QLineEdit" suffix ", QTextEdit" suffix ", QPlainTextEdit" suffix
+#define SPINS(suffix) "QSpinBox" suffix ", QDoubleSpinBox" suffix ", QDateEdit" suffix
+
+// Rules both sheets hold word for word.
+#define SIDEBAR_SECTION_RULE                                                                                 \
+    "QLabel.SidebarSection { color: @section-ink; font-size: 11px; font-weight: 700; text-transform: "       \
+    "uppercase; "                                                                                            \
+    "letter-spacing: 0.6px; padding-top: 10px; padding-bottom: 2px; padding-left: 8px; }"
+#define COLOURED_BUTTON_RULES                                                                                \
+    BUTTON("SuccessButton", "")                                                                              \
+    " { background-color: @success; color: @on-accent; border: 1px solid @success-deep; }",                  \
+        BUTTON("SuccessButton", ":hover") " { background-color: @success-deep; }",                           \
+        BUTTON("GoldButton",                                                                                 \
+               "") " { background-color: @gold; color: @on-accent; border: 1px solid @gold-deep; }",         \
+        BUTTON("GoldButton", ":hover") " { background-color: @gold-deep; }",                                 \
+        BUTTON("DangerButton",                                                                               \
+               "") " { background-color: @danger; color: @on-accent; border: 1px solid @danger-deep; }",     \
+        BUTTON("DangerButton", ":hover") " { background-color: @danger-deep; }"
+#define COMBO_DROP_DOWN_RULE                                                                                 \
+    "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "       \
+    "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "         \
+    "transparent; }"
+#define COMBO_ITEM_RULE                                                                                      \
+    "QComboBox QAbstractItemView::item { min-height: 28px; padding: 5px 10px; border-radius: 6px; }"
+#define SCROLL_LINE_VERTICAL_RULE                                                                            \
+    "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+#define SCROLL_LINE_HORIZONTAL_RULE                                                                          \
+    "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0px; }"
+
+// Rules both sheets hold alike, their colours taken from each theme's tokens.
+#define WINDOW_RULES                                                                                         \
+    "QMainWindow, QDialog { background-color: @window; color: @ink; }",                                      \
+        "QWidget { color: @ink; selection-background-color: @selection; selection-color: @on-accent; }",     \
+        "QFrame#SidebarFrame { background-color: @sidebar; border-right: 1px solid @chrome-edge; }",         \
+        "QFrame#SidebarBrandCard { background-color: @brand-card; border: 1px solid @card-edge; "            \
+        "border-radius: 10px; }"
+#define FIELD_RULES                                                                                          \
+    EDITS("")                                                                                                \
+    " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "               \
+    "8px; "                                                                                                  \
+    "padding: 8px 12px; font-size: 13px; min-height: 22px; }",                                               \
+        EDITS(":hover") " { border-color: @field-hover-edge; }",                                             \
+        EDITS(":focus") " { border: 1.5px solid @focus; background-color: @field-focus; }"
+#define COMBO_AND_SPIN_RULES                                                                                 \
+    "QComboBox { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: "      \
+    "8px; "                                                                                                  \
+    "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",                                      \
+        "QComboBox:hover { border-color: @field-hover-edge; }",                                              \
+        "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }", COMBO_DROP_DOWN_RULE,               \
+        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: "    \
+        "5px "                                                                                               \
+        "solid "                                                                                             \
+        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",                                  \
+        "QComboBox::down-arrow:hover { border-top-color: @focus; }",                                         \
+        "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid "            \
+        "@popup-edge; "                                                                                      \
+        "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "  \
+        "@popup-selection-ink; "                                                                             \
+        "outline: none; font-size: 13px; }",                                                                 \
+        COMBO_ITEM_RULE,                                                                                     \
+        "QComboBox QAbstractItemView::item:hover { background-color: @popup-hover; color: "                  \
+        "@popup-hover-ink; "                                                                                 \
+        "}",                                                                                                 \
+        "QComboBox QAbstractItemView::item:selected { background-color: @popup-selection; color: "           \
+        "@popup-selection-ink; "                                                                             \
+        "font-weight: 600; }",                                                                               \
+        SPINS("") " { background-color: @field; color: @ink; border: 1px solid @field-edge; border-radius: " \
+                  "8px; "                                                                                    \
+                  "padding: 7px 28px 7px 12px; font-size: 13px; min-height: 22px; }",                        \
+        SPINS(":hover") " { border-color: @field-hover-edge; }",                                             \
+        SPINS(":focus") " { border: 1.5px solid @focus; }",                                                  \
+        SPINS("::up-button") " { subcontrol-origin: border; subcontrol-position: top right; width: 24px; "   \
+                             "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "        \
+                             "border-bottom: 1px "                                                           \
+                             "solid "                                                                        \
+                             "@spin-button-edge; border-top-right-radius: 7px; background: @spin-button; "   \
+                             "margin-right: 1px; "                                                           \
+                             "margin-top: 1px; }",                                                           \
+        SPINS("::up-button:hover") " { background: @spin-button-hover; }",                                   \
+        SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
+                            "solid "                                                                         \
+                            "transparent; border-bottom: 4px solid @arrow; }",                               \
+        SPINS("::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: "    \
+                               "24px; "                                                                      \
+                               "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "      \
+                               "border-bottom-right-radius: 7px; background: @spin-button; margin-right: "   \
+                               "1px; "                                                                       \
+                               "margin-bottom: 1px; }",                                                      \
+        SPINS("::down-button:hover") " { background: @spin-button-hover; }",                                 \
+        SPINS(                                                                                               \
+            "::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
+                            "solid "                                                                         \
+                            "transparent; border-top: 4px solid @arrow; }"
+#define SCROLL_BAR_RULES                                                                                     \
+    "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",         \
+        "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }", \
+        "QScrollBar::handle:vertical:hover { background: @scroll-handle-hover; }",                           \
+        SCROLL_LINE_VERTICAL_RULE,                                                                           \
+        "QScrollBar:horizontal { background: @scroll-track; height: 8px; margin: 0; border-radius: 4px; }",  \
+        "QScrollBar::handle:horizontal { background: @scroll-handle; min-width: 24px; border-radius: 4px; "  \
+        "}",                                                                                                 \
+        "QScrollBar::handle:horizontal:hover { background: @scroll-handle-hover; }",                         \
+        SCROLL_LINE_HORIZONTAL_RULE
+
+// The rules of the light theme alone, colours named by their tokens.
+const QString &lightRules() {
+    static const QString sheet = joinRules({
+        WINDOW_RULES,
+        SIDEBAR_SECTION_RULE,
+        NAV("") " { background-color: transparent; color: @nav-ink; text-align: left; padding: 8px 10px; "
+                "border-radius: 8px; border: none; }",
+        NAV(":hover") " { background-color: @nav-hover; }",
+        NAV(":checked") " { background-color: @nav-active; }",
+        NAV(" QLabel") " { color: @nav-ink; background: transparent; border: none; }",
+        NAV(":hover QLabel") " { color: @nav-hover-ink; }",
+        NAV(":checked QLabel") " { color: @on-accent; }",
+        NAV(" QLabel#NavShortcut") " { font-size: 10px; font-weight: 700; color: @badge-ink; background: "
+                                   "@badge; "
+                                   "border: 1px solid @badge-edge; border-radius: 4px; padding: 1px 5px; }",
+        NAV(":checked QLabel#NavShortcut") " { color: @on-accent; background: @nav-active-deep; border: 1px "
+                                           "solid "
+                                           "@nav-active-edge; }",
+        SUBNAV(
+            "") " { background-color: transparent; color: @subnav-ink; text-align: left; padding: 5px 8px; "
+                "border-radius: 6px; border: none; }",
+        SUBNAV(":hover") " { background-color: @nav-hover; }",
+        SUBNAV(":checked") " { background-color: @subnav-active; border-left: 3px solid @subnav-marker; }",
+        "QFrame.ContentCard { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "border-radius: 10px; }",
+        "QFrame#TopHeaderBar { background-color: @header-bar; border-bottom: 1px solid @chrome-edge; }",
+        "QPushButton { background-color: @button; color: @on-accent; border: none; border-radius: 6px; "
+        "padding: 7px 14px; font-weight: 600; }",
+        "QPushButton:hover { background-color: @button-hover; }",
+        "QPushButton:pressed { background-color: @button-pressed; }",
+        BUTTON("SecondaryButton", "") " { background-color: @secondary; color: @secondary-ink; border: 1px "
+                                      "solid @secondary-edge; }",
+        BUTTON("SecondaryButton",
+               ":hover") " { background-color: @secondary-hover; border-color: @secondary-hover-edge; }",
+        COLOURED_BUTTON_RULES,
+        FIELD_RULES,
+        EDITS(":disabled") " { background-color: @field-disabled; color: @disabled-ink; border-color: "
+                           "@disabled-edge; }",
+        COMBO_AND_SPIN_RULES,
+        "QCheckBox { spacing: 8px; font-size: 13px; color: @check-ink; }",
+        "QCheckBox::indicator { width: 18px; height: 18px; border: 1.5px solid @field-edge; border-radius: "
+        "4px; "
+        "background: @field; }",
+        "QCheckBox::indicator:hover { border-color: @focus; }",
+        "QCheckBox::indicator:checked { background-color: @selection; border-color: @selection; }",
+        SCROLL_BAR_RULES,
+        "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
+        "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; }",
+        "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
+        "font-size: "
+        "11px; "
+        "text-transform: uppercase; padding: 7px 8px; border: none; border-bottom: 1px solid "
+        "@table-head-edge; "
+        "border-right: 1px solid @table-head-divider; }",
+        "QStatusBar { background-color: @status; color: @status-ink; border-top: 1px solid @chrome-edge; }",
+        "QStatusBar QLabel { color: @status-label-ink; font-size: 11px; font-weight: 500; }",
+        "QTabWidget::pane { border: 1px solid @tab-pane-edge; border-radius: 8px; background: @tab-pane; }",
+        "QTabBar::tab { background: @tab; color: @tab-ink; padding: 8px 16px; border-top-left-radius: 6px; "
+        "border-top-right-radius: 6px; margin-right: 4px; font-weight: 600; }",
+        "QTabBar::tab:selected { background: @tab-active; color: @on-accent; }",
+    });
+    return sheet;
+}
+
+// The rules of the dark theme alone; it leaves check boxes and tabs to the palette.
+const QString &darkRules() {
+    static const QString sheet = joinRules({
+        WINDOW_RULES,
+        "QFrame#TopHeaderBar { background-color: @header-bar; border-bottom: 1px solid @chrome-edge; }",
+        "QFrame#ProfileCard { background-color: @brand-card; border: 1px solid @card-edge; border-radius: "
+        "10px; }",
+        SIDEBAR_SECTION_RULE,
+        NAV("") " { background-color: transparent; color: @nav-ink; text-align: left; padding: 8px 10px; "
+                "border-radius: 8px; font-size: 13px; font-weight: 600; border: none; }",
+        NAV(":hover") " { background-color: @nav-hover; color: @nav-hover-ink; }",
+        NAV(":checked") " { background-color: @nav-active; color: @on-accent; }",
+        SUBNAV(
+            "") " { background-color: transparent; color: @subnav-ink; text-align: left; padding: 5px 8px; "
+                "border-radius: 6px; border: none; }",
+        SUBNAV(":hover") " { background-color: @nav-hover; }",
+        SUBNAV(":checked") " { background-color: @subnav-active; border-left: 3px solid @subnav-marker; }",
+        "QFrame.ContentCard, QFrame[class=\"ContentCard\"], QFrame#ContentCard, QFrame#FormSectionCard { "
+        "background-color: @content-card; border: 1px solid @content-card-edge; border-radius: 10px; }",
+        "QFrame#FilterCard { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "border-radius: 10px; }",
+        "QFrame#BannerCard { background-color: @banner; border: 1px solid @banner-edge; border-left: 4.5px "
+        "solid "
+        "@banner-marker; border-radius: 10px; }",
+        "QScrollArea { background-color: @window; border: none; }",
+        "QScrollArea > QWidget > QWidget { background-color: @window; }",
+        "QPushButton { background-color: @button; color: @on-accent; border: none; border-radius: 6px; "
+        "padding: 7px 14px; font-weight: 600; }",
+        BUTTON("SecondaryButton", "") " { background-color: @secondary; color: @secondary-ink; border: 1px "
+                                      "solid @secondary-edge; }",
+        BUTTON("SecondaryButton",
+               ":hover") " { background-color: @secondary-hover; color: @secondary-hover-ink; }",
+        COLOURED_BUTTON_RULES,
+        FIELD_RULES,
+        COMBO_AND_SPIN_RULES,
+        SCROLL_BAR_RULES,
+        "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
+        "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; color: @ink; }",
+        "QHeaderView::section { background-color: @table-head; color: @table-head-ink; font-weight: 700; "
+        "padding: 8px "
+        "10px; "
+        "border: none; }",
+        "QStatusBar { background-color: @status; color: @status-ink; }",
+        "QStatusBar QLabel { color: @status-label-ink; }",
+    });
+    return sheet;
+}
+
+#undef NAV
+#undef SUBNAV
+#undef BUTTON
+#undef EDITS
+#undef SPINS
+#undef SIDEBAR_SECTION_RULE
+#undef COLOURED_BUTTON_RULES
+#undef COMBO_DROP_DOWN_RULE
+#undef COMBO_ITEM_RULE
+#undef SCROLL_LINE_VERTICAL_RULE
+#undef SCROLL_LINE_HORIZONTAL_RULE
+#undef WINDOW_RULES
+#undef FIELD_RULES
+#undef COMBO_AND_SPIN_RULES
+#undef SCROLL_BAR_RULES
+
+// Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
+// "tone" and "active" properties instead of colours of their own.
+const QString &roleRules() {
+    static const QString sheet = joinRules({
+        // The sidebar's brand, profile card and its buttons.
+        "QFrame[role=\"logoTile\"] { background: @logo-tile; border-radius: 8px; }",
+        "QLabel[role=\"brandName\"] { font-size: 13px; font-weight: 700; color: @ink; }",
+        "QLabel[role=\"brandRole\"] { font-size: 11px; font-weight: 600; color: @brand-role; }",
+        "QFrame[role=\"profileCard\"] { background: @brand-card; border: 1px solid @card-edge; "
+        "border-radius: 10px; }",
+        "QLabel[role=\"avatar\"] { background: @avatar; color: @on-accent; font-weight: 700; font-size: "
+        "11px; "
+        "border-radius: 16px; border: none; }",
+        "QLabel[role=\"profileName\"] { font-size: 11px; font-weight: 700; color: @ink; border: none; }",
+        "QLabel[role=\"profileRole\"] { font-size: 10px; color: @ink-soft; border: none; }",
+        "QPushButton[role=\"toolButton\"] { background: @tool-button; border: 1px solid @tool-button-edge; "
+        "border-radius: 6px; color: @tool-button-ink; padding: 0; }",
+        "QPushButton[role=\"toolButton\"][tone=\"accent\"] { color: @tool-button-accent; }",
+        "QPushButton[role=\"themeButton\"] { background: @theme-button; border: 1px solid "
+        "@theme-button-edge; "
+        "border-radius: 6px; color: @theme-button-ink; padding: 0; }",
+        // The side menu: a group and its labels, then a fold-out entry and its labels, as the
+        // page shown now marks them "active".
+        "QPushButton#NavBtn[active=\"true\"] { background-color: @nav-active; border: none; border-radius: "
+        "8px; "
+        "text-align: left; padding: 6px 10px; }",
+        "QPushButton#NavBtn[active=\"true\"]:hover { background-color: @nav-active-deep; }",
+        "QPushButton#NavBtn[active=\"false\"] { background-color: transparent; border: none; border-radius: "
+        "8px; "
+        "text-align: left; padding: 6px 10px; }",
+        "QPushButton#NavBtn[active=\"false\"]:hover { background-color: @nav-hover; }",
+        "QPushButton#NavBtn QLabel[role=\"navIcon\"] { color: @nav-icon; background: transparent; border: "
+        "none; "
+        "font-size: 13px; }",
+        "QPushButton#NavBtn QLabel[role=\"navTitle\"] { color: @nav-title; font-weight: 500; font-size: "
+        "12px; "
+        "background: transparent; border: none; }",
+        "QPushButton#NavBtn QLabel#NavShortcut[active=\"false\"] { color: @badge-ink; background: @badge; "
+        "border: 1px solid @badge-edge; border-radius: 4px; padding: 1px 5px; font-weight: 700; font-size: "
+        "10px; }",
+        "QPushButton#NavBtn QLabel[role=\"navChevron\"] { color: @nav-chevron; background: transparent; "
+        "border: "
+        "none; }",
+        "QPushButton#NavBtn QLabel[role=\"navIcon\"][active=\"true\"], QPushButton#NavBtn "
+        "QLabel[role=\"navChevron\"][active=\"true\"] { color: @on-accent; }",
+        "QPushButton#NavBtn QLabel[role=\"navTitle\"][active=\"true\"] { color: @on-accent; font-weight: "
+        "700; }",
+        "QPushButton#NavBtn QLabel#NavShortcut[active=\"true\"] { color: @on-accent; background: "
+        "@nav-active-deep; "
+        "border: 1px solid @nav-active-edge; border-radius: 4px; padding: 1px 5px; font-weight: 700; "
+        "font-size: "
+        "10px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"true\"] { background-color: @subnav-active; border: "
+        "none; "
+        "border-left: 3px solid @subnav-marker; border-radius: 6px; text-align: left; padding: 5px 8px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"false\"] { background-color: transparent; border: "
+        "none; "
+        "border-radius: 6px; text-align: left; padding: 5px 8px; }",
+        "QPushButton[class=\"SubNavButton\"][active=\"false\"]:hover { background-color: @nav-hover; }",
+        "QLabel[role=\"subNavBullet\"] { color: @subnav-bullet; font-size: 10px; background: transparent; "
+        "border: none; }",
+        "QLabel[role=\"subNavBullet\"][active=\"true\"] { color: @subnav-marker; font-weight: bold; }",
+        "QLabel[role=\"subNavText\"] { color: @subnav-ink; font-weight: 500; font-size: 11px; background: "
+        "transparent; border: none; }",
+        "QLabel[role=\"subNavText\"][active=\"true\"] { color: @subnav-active-ink; font-weight: 700; }",
+        // The header bar: the menu button, the breadcrumb, its chips and its one action.
+        "QPushButton[role=\"collapse\"] { background: @tool-button; color: @tool-button-strong-ink; border: "
+        "1px "
+        "solid @tool-button-edge; border-radius: 6px; font-weight: 700; padding: 0; }",
+        "QPushButton[role=\"collapse\"]:hover { background: @tool-button-hover; color: "
+        "@tool-button-hover-ink; }",
+        "QLabel[role=\"breadcrumb\"] { font-size: 16px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"chip\"], QPushButton[role=\"chip\"] { background: @chip; color: @chip-ink; border: "
+        "1px "
+        "solid @chip-edge; border-radius: 14px; padding: 4px 10px; font-size: 11px; }",
+        "QPushButton[role=\"chip\"] { padding: 4px 12px; }",
+        "QLabel[role=\"chip\"][tone=\"ok\"] { background: @ok-chip; color: @ok-chip-ink; border-color: "
+        "@ok-chip-edge; }",
+        "QLabel[role=\"chip\"][tone=\"info\"] { background: @info-chip; color: @info-chip-ink; border-color: "
+        "@info-chip-edge; }",
+        "QPushButton[role=\"chip\"][tone=\"warning\"] { background: @warning-chip; color: @warning-chip-ink; "
+        "border-color: @warning-chip-edge; padding: 4px 10px; font-weight: 700; }",
+        "QPushButton[role=\"headerAction\"] { background: @success; color: @on-accent; border: none; "
+        "border-radius: 6px; padding: 6px 14px; font-size: 12px; }",
+        // Pages: their titles, quiet lines and the notice of a part not built yet.
+        "QLabel[role=\"pageTitle\"] { font-size: 20px; font-weight: 800; color: @page-title; }",
+        "QLabel[role=\"pageSubtitle\"] { font-size: 12px; font-weight: 500; color: @muted; background: "
+        "transparent; }",
+        "QLabel[role=\"unavailableIcon\"] { color: @faint; background: transparent; border: none; }",
+        "QLabel[role=\"unavailableText\"] { font-size: 12px; color: @muted; background: transparent; border: "
+        "none; }",
+        "QPushButton[role=\"primaryAction\"] { background-color: @primary-action; color: @on-accent; "
+        "font-weight: 700; font-size: 13px; padding: 7px 16px; border-radius: 6px; }",
+        "QPushButton[role=\"primaryAction\"]:hover { background-color: @primary-action-hover; }",
+        "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
+        "700; "
+        "padding: 6px 14px; border-radius: 6px; }",
+        "QPushButton[role=\"scopeBadge\"] { background: @scope-badge; color: @scope-badge-ink; border: 1.5px "
+        "solid @scope-badge-edge; border-radius: 6px; padding: 6px 14px; font-size: 12px; font-weight: 700; "
+        "}",
+        "QLabel[role=\"note\"] { background: @note; color: @note-deep-ink; border: 1px solid @note-edge; "
+        "border-radius: 8px; padding: 10px; font-size: 12px; }",
+        "QLabel[role=\"resultBox\"] { background: @result-box; border: 1px solid @result-box-edge; "
+        "border-radius: 8px; padding: 10px; font-weight: 700; color: @result-box-ink; }",
+        "QFrame#kpiCard { border-radius: 8px; padding: 8px 12px; }",
+        "QFrame#kpiCard[tone=\"neutral\"] { background: @kpi-neutral; border: 1.5px solid @kpi-neutral-edge; "
+        "}",
+        "QFrame#kpiCard[tone=\"blue\"] { background: @kpi-blue; border: 1.5px solid @kpi-blue-edge; }",
+        "QFrame#kpiCard[tone=\"green\"] { background: @kpi-green; border: 1.5px solid @kpi-green-edge; }",
+        "QFrame#kpiCard[tone=\"violet\"] { background: @kpi-violet; border: 1.5px solid @kpi-violet-edge; }",
+        "QFrame#kpiCard[tone=\"neutral\"] QLabel { color: @kpi-neutral-ink; }",
+        "QFrame#kpiCard[tone=\"blue\"] QLabel { color: @kpi-blue-ink; }",
+        "QFrame#kpiCard[tone=\"green\"] QLabel { color: @kpi-green-ink; }",
+        "QFrame#kpiCard[tone=\"violet\"] QLabel { color: @kpi-violet-ink; }",
+        // Dialogs: the kit's header and footer bars and form cards.
+        "QWidget[role=\"modalHeader\"] { background-color: @modal-bar; border-bottom: 1px solid @modal-edge; "
+        "border-top-left-radius: 12px; border-top-right-radius: 12px; }",
+        "QFrame[role=\"modalBadge\"] { background-color: @modal-badge; border: 1px solid @modal-badge-edge; "
+        "border-radius: 10px; }",
+        "QLabel[role=\"modalBadgeGlyph\"] { color: @modal-badge-ink; background: transparent; border: none; "
+        "}",
+        "QLabel[role=\"modalTitle\"] { font-size: 16px; font-weight: 700; color: @modal-title; background: "
+        "transparent; border: none; }",
+        "QLabel[role=\"modalSubtitle\"] { font-size: 12px; color: @modal-subtitle; font-weight: 400; "
+        "background: transparent; border: none; }",
+        "QWidget[role=\"modalFooter\"] { background-color: @modal-footer; border-top: 1px solid @modal-edge; "
+        "border-bottom-left-radius: 12px; border-bottom-right-radius: 12px; }",
+        "QPushButton[role=\"modalCancel\"] { background-color: @modal-cancel; color: @modal-cancel-ink; "
+        "border: "
+        "1px solid @modal-cancel-edge; }",
+        "QPushButton[role=\"modalCancel\"]:hover { background-color: @modal-cancel-hover; color: "
+        "@modal-cancel-hover-ink; border-color: @modal-cancel-hover-edge; }",
+        "QPushButton[role=\"modalCancel\"]:pressed { background-color: @modal-cancel-pressed; }",
+        "QPushButton[role=\"modalPrimary\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+        "@modal-primary, stop:1 @modal-primary-deep); color: @on-accent; }",
+        "QPushButton[role=\"modalPrimary\"]:hover { background: @modal-primary-deep; }",
+        "QPushButton[role=\"modalPrimary\"]:pressed { background: @modal-primary-pressed; }",
+        "QFrame#FormSectionCard[role=\"formCard\"] { background-color: @form-card; border: 1px solid "
+        "@form-card-edge; border-radius: 10px; }",
+        "QLabel[role=\"formCardTitle\"] { font-size: 12px; font-weight: 700; color: @form-card-title; "
+        "text-transform: uppercase; letter-spacing: 0.6px; border-bottom: 1px solid @form-card-rule; "
+        "padding-bottom: 8px; }",
+        // Forms that stay white in either theme: the sign-in, the registration and the portal.
+        // Their containers come first, so that a label's own role outweighs them.
+        "QDialog[role=\"paperDialog\"] { background-color: @paper; }",
+        "QScrollArea[role=\"paperScroll\"] { background-color: @paper; border: none; }",
+        "QScrollArea[role=\"paperSoftScroll\"] { background-color: @paper-soft; border: none; }",
+        "QFrame[role=\"paperForm\"] { background-color: @paper; }",
+        "*[role=\"paperForm\"] QLabel { color: @paper-ink; }",
+        "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
+        "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
+        "QAbstractItemView { color: @paper-ink; }",
+        "QFrame[role=\"brandPanel\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
+        "@brand-from, "
+        "stop:0.55 @brand-via, stop:1 @brand-to); }",
+        "*[role=\"brandPanel\"] QLabel { color: @on-accent; background: transparent; }",
+        "QFrame[role=\"welcomeCard\"] { background: @welcome; border: 1.5px solid @welcome-edge; "
+        "border-radius: "
+        "8px; }",
+        "QPushButton[role=\"welcomeAction\"] { background: @success; color: @on-accent; font-weight: 700; "
+        "font-size: 11px; padding: 7px 14px; border-radius: 6px; border: none; }",
+        "QPushButton[role=\"welcomeAction\"]:hover { background: @success-deep; }",
+        "QPushButton[role=\"paperAction\"] { background: @modal-primary; color: @on-accent; font-weight: "
+        "700; "
+        "border-radius: 8px; padding: 8px 16px; font-size: 13px; }",
+        "QPushButton[role=\"paperAction\"]:hover { background: @modal-primary-deep; }",
+        "QLabel[role=\"curriculaNote\"] { background: @note; color: @note-ink; border: 1px solid @note-edge; "
+        "border-radius: 6px; padding: 8px 12px; font-size: 11px; font-weight: 500; }",
+        // Inks alone, for labels whose size and weight stay with the label.
+        "QLabel[ink=\"paper\"] { color: @paper-ink; }",
+        "QLabel[ink=\"paperSoft\"] { color: @paper-ink-soft; }",
+        "QLabel[ink=\"paperMuted\"] { color: @paper-muted; }",
+        "QLabel[ink=\"paperFaint\"] { color: @paper-faint; }",
+        "QLabel[ink=\"paperAccent\"] { color: @paper-accent; }",
+        "QLabel[ink=\"error\"] { color: @paper-error; }",
+        "QLabel[ink=\"welcome\"] { color: @welcome-ink; }",
+        "QLabel[ink=\"welcomeText\"] { color: @welcome-text; }",
+        "QLabel[ink=\"onBrand\"] { color: @on-accent; }",
+        "QLabel[ink=\"brandFeature\"] { color: @brand-feature; }",
+        "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
+        "QLabel[ink=\"caption\"] { color: @caption; }",
+        "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"faint\"] { color: @faint; }",
+        "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
+        "QLabel[ink=\"strong\"] { color: @page-strong; }",
+        "QLabel[ink=\"title\"] { color: @page-title; }",
+    });
+    return sheet;
+}
+
+const QString &applicationSheet(bool dark) {
+    static const QString light = expandThemeTokens(lightRules() + roleRules(), false);
+    static const QString darkSheet = expandThemeTokens(darkRules() + roleRules(), true);
+    return dark ? darkSheet : light;
+}
+
+QPalette themePalette(bool dark) {
+    QPalette palette;
+    const auto set = [&palette, dark](QPalette::ColorRole role, const char *token) {
+        palette.setBrush(QPalette::All, role, themeColour(token, dark));
+    };
+    set(QPalette::Window, "palette-window");
+    set(QPalette::WindowText, "ink");
+    set(QPalette::Base, "palette-base");
+    set(QPalette::AlternateBase, "palette-alternate-base");
+    set(QPalette::ToolTipBase, "palette-tooltip");
+    set(QPalette::ToolTipText, "ink");
+    set(QPalette::Text, "ink");
+    set(QPalette::Button, "palette-button");
+    set(QPalette::ButtonText, "palette-button-ink");
+    set(QPalette::BrightText, "palette-bright-ink");
+    set(QPalette::Link, "palette-link");
+    set(QPalette::Highlight, "selection");
+    set(QPalette::HighlightedText, "on-accent");
+    palette.setBrush(QPalette::Disabled, QPalette::Text, themeColour("palette-disabled-ink", dark));
+    palette.setBrush(QPalette::Disabled, QPalette::ButtonText, themeColour("palette-disabled-ink", dark));
+    return palette;
+}
+
+void applyTheme(QApplication *app, bool dark) {
+    g_darkTheme = dark;
+    if (!app) return;
+    app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    loadApplicationFonts();
+    QFont font(g_uiFamily);
+    font.setPointSize(10);
+    font.setWeight(QFont::Normal);
+    font.setStyleHint(QFont::SansSerif);
+    app->setFont(font);
+    app->setPalette(themePalette(dark));
+    app->setStyleSheet(applicationSheet(dark));
+}
+
+QString firstFamily(const QString &resource) {
+    const int id = QFontDatabase::addApplicationFont(resource);
+    if (id < 0) return {};
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    return families.isEmpty() ? QString() : families.first();
+}
+
+} // namespace
+
+void applyLightTheme(QApplication *app) {
+    applyTheme(app, false);
+}
+
+void applyDarkTheme(QApplication *app) {
+    applyTheme(app, true);
+}
+
+bool isDarkTheme() {
+    return g_darkTheme;
+}
+
+void setStyleRole(QWidget *widget, const char *role, const char *tone) {
+    if (!widget) return;
+    widget->setProperty("role", QString::fromLatin1(role));
+    if (tone) widget->setProperty("tone", QString::fromLatin1(tone));
+}
+
+void setStyleInk(QWidget *widget, const char *ink) {
+    if (widget) widget->setProperty("ink", QString::fromLatin1(ink));
+}
+
+void setStyleFlag(QWidget *widget, const char *name, bool value) {
+    if (!widget) return;
+    const QVariant current = widget->property(name);
+    if (current.isValid() && current.toBool() == value) return;
+    widget->setProperty(name, value);
+    // Only a widget that has been styled needs its look worked out again.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
+
+void loadApplicationFonts() {
+    if (g_fontsLoaded) return;
+    // Set first: a font that fails to load is not retried on every call.
+    g_fontsLoaded = true;
+    g_iconFamily = firstFamily(QStringLiteral(":/assets/fonts/FontAwesome6-Solid.ttf"));
+    if (g_iconFamily.isEmpty()) g_iconFamily = QStringLiteral("Font Awesome 6 Free");
+    g_uiFamily = firstFamily(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"));
+    if (g_uiFamily.isEmpty()) g_uiFamily = QStringLiteral("Roboto");
+}
+
+QString iconFontFamily() {
+    loadApplicationFonts();
+    return g_iconFamily;
+}
+
+QString uiFontFamily() {
+    loadApplicationFonts();
+    return g_uiFamily;
+}
+
+QFont iconFont(int pointSize) {
+    loadApplicationFonts();
+    QFont font(g_iconFamily);
+    font.setPointSize(pointSize);
+    font.setStyleName(QStringLiteral("Solid"));
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont uiFont(int pointSize, bool bold) {
+    loadApplicationFonts();
+    QFont font(g_uiFamily);
+    font.setPointSize(pointSize);
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
+QString iconGlyph(char16_t codePoint) {
+    return QString(QChar(codePoint));
+}
+
+QString glyphText(char16_t codePoint, const QString &text) {
+    return iconGlyph(codePoint) + QStringLiteral("  ") + text;
+}
+
+WindowFit fitWindowToArea(const QRect &available, int width, int height, int minWidth, int minHeight) {
+    const int fittedWidth = std::min(width, static_cast<int>(available.width() * 0.92));
+    const int fittedHeight = std::min(height, static_cast<int>(available.height() * 0.90));
+    return {QSize(fittedWidth, fittedHeight),
+            QSize(std::min(minWidth, fittedWidth), std::min(minHeight, fittedHeight))};
+}
+
+void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight) {
+    if (!widget) return;
+    QScreen *screen = widget->screen();
+    if (!screen && widget->parentWidget()) screen = widget->parentWidget()->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    WindowFit fit{QSize(width, height), QSize(minWidth, minHeight)};
+    if (screen) fit = fitWindowToArea(screen->availableGeometry(), width, height, minWidth, minHeight);
+    widget->setMinimumSize(fit.minimum);
+    widget->resize(fit.size);
+}
+
+QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t iconCodePoint,
+                         QWidget *parent) {
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("ModalHeader"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    setStyleRole(bar, "modalHeader");
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(22, 18, 22, 18);
+    row->setSpacing(14);
+
+    auto *badge = new QFrame(bar);
+    badge->setFixedSize(44, 44);
+    setStyleRole(badge, "modalBadge");
+    auto *badgeLayout = new QVBoxLayout(badge);
+    badgeLayout->setContentsMargins(0, 0, 0, 0);
+    badgeLayout->setAlignment(Qt::AlignCenter);
+    auto *glyph = new QLabel(iconGlyph(iconCodePoint), badge);
+    glyph->setFont(iconFont(16));
+    setStyleRole(glyph, "modalBadgeGlyph");
+    badgeLayout->addWidget(glyph);
+    row->addWidget(badge);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *titleLabel = new QLabel(title, bar);
+    setStyleRole(titleLabel, "modalTitle");
+    auto *subtitleLabel = new QLabel(subtitle, bar);
+    setStyleRole(subtitleLabel, "modalSubtitle");
+    texts->addWidget(titleLabel);
+    texts->addWidget(subtitleLabel);
+    row->addLayout(texts, 1);
+    return bar;
+}
+
+QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *parent) {
+    auto *bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("ModalFooter"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    setStyleRole(bar, "modalFooter");
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(22, 14, 22, 14);
+    row->setSpacing(12);
+    row->addStretch(1);
+    if (secondary) {
+        secondary->setCursor(Qt::PointingHandCursor);
+        setStyleRole(secondary, "modalCancel");
+        secondary->setStyleSheet(
+            QStringLiteral("QPushButton { border-radius: 8px; padding: 9px 20px; font-size: "
+                           "13px; font-weight: 600; min-width: 90px; }"));
+        row->addWidget(secondary);
+    }
+    if (primary) {
+        primary->setCursor(Qt::PointingHandCursor);
+        setStyleRole(primary, "modalPrimary");
+        primary->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 9px 24px; "
+                           "font-size: 13px; font-weight: 600; min-width: 120px; }"));
+        row->addWidget(primary);
+    }
+    return bar;
+}
+
+QFrame *makeFormSectionCard(const QString &title, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("FormSectionCard"));
+    setStyleRole(card, "formCard");
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(12);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, card);
+        setStyleRole(heading, "formCardTitle");
+        layout->addWidget(heading);
+    }
+    return card;
+}
+
+QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required, const QString &hint) {
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(4);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QString text =
+        required ? label + QStringLiteral(" <span style='color:#ef4444; font-weight:bold;'>*</span>") : label;
+    auto *caption = new QLabel(text);
+    setStyleInk(caption, "caption");
+    caption->setStyleSheet(QStringLiteral(
+        "font-size: 11px; font-weight: 600; text-transform: uppercase; letter-spacing: 0.5px;"));
+    layout->addWidget(caption);
+    if (field) layout->addWidget(field);
+    if (!hint.isEmpty()) {
+        auto *hintLabel = new QLabel(hint);
+        setStyleInk(hintLabel, "faint");
+        hintLabel->setStyleSheet(QStringLiteral("font-size: 11px; font-style: italic;"));
+        layout->addWidget(hintLabel);
+    }
+    return layout;
+}
+
+QWidget *makeFlowContainer(const QList<QWidget *> &widgets, QWidget *parent, int horizontalSpacing,
+                           int verticalSpacing) {
+    auto *container = new QWidget(parent);
+    container->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    container->setMinimumWidth(80);
+    auto *flow = new FlowLayout(container, 0, horizontalSpacing, verticalSpacing);
+    for (QWidget *widget : widgets) {
+        if (!widget) continue;
+        if (qobject_cast<QPushButton *>(widget))
+            widget->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+        flow->addWidget(widget);
+    }
+    return container;
+}
+
+QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName, QWidget *parent) {
+    auto *table = new QTableView(parent);
+    table->setObjectName(objectName);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    return table;
+}
+
+} // namespace quellora

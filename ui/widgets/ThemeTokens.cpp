@@ -1,0 +1,280 @@
+#include "ui/widgets/ThemeTokens.h"
+
+#include "ui/widgets/StyleKit.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace quellora {
+
+const QList<ThemeToken> &themeTokens() {
+    static const QList<ThemeToken> table = {
+        // The window, its text and what is selected in it.
+        {"window", "#ffffff", "#0b0f19"},
+        {"ink", "#0f172a", "#f8fafc"},
+        {"ink-soft", "#64748b", "#94a3b8"},
+        {"selection", "#2563eb", "#0284c7"},
+        {"on-accent", "#ffffff", "#ffffff"},
+        // The sidebar, the header bar and their cards.
+        {"sidebar", "#ffffff", "#070a12"},
+        {"chrome-edge", "#eaecf0", "#1e293b"},
+        {"brand-card", "#ffffff", "#0e1422"},
+        {"card-edge", "#e2e8f0", "#1e293b"},
+        {"header-bar", "#ffffff", "#0e1422"},
+        {"section-ink", "#64748b", "#64748b"},
+        {"logo-tile", "#f1f5f9", "#f1f5f9"},
+        {"brand-role", "#2563eb", "#2563eb"},
+        {"avatar", "#2563eb", "#2563eb"},
+        // The side menu: groups, their badges and the entries that fold out of them.
+        {"nav-ink", "#1e293b", "#94a3b8"},
+        {"nav-title", "#1e293b", "#cbd5e1"},
+        {"nav-icon", "#64748b", "#94a3b8"},
+        {"nav-chevron", "#94a3b8", "#64748b"},
+        {"nav-hover", "#f1f5f9", "#1e293b"},
+        {"nav-hover-ink", "#0f172a", "#ffffff"},
+        {"nav-active", "#2563eb", "#2563eb"},
+        {"nav-active-deep", "#1d4ed8", "#1d4ed8"},
+        {"nav-active-edge", "#3b82f6", "#3b82f6"},
+        {"badge", "#f1f5f9", "#1e293b"},
+        {"badge-ink", "#64748b", "#94a3b8"},
+        {"badge-edge", "#e2e8f0", "#334155"},
+        {"subnav-ink", "#475569", "#94a3b8"},
+        {"subnav-bullet", "#94a3b8", "#64748b"},
+        {"subnav-active", "#eff6ff", "#1e293b"},
+        {"subnav-active-ink", "#1d4ed8", "#38bdf8"},
+        {"subnav-marker", "#2563eb", "#38bdf8"},
+        // Small square buttons of the chrome; the theme button alone follows the theme.
+        {"tool-button", "#f8fafc", "#f8fafc"},
+        {"tool-button-edge", "#cbd5e1", "#cbd5e1"},
+        {"tool-button-ink", "#475569", "#475569"},
+        {"tool-button-strong-ink", "#334155", "#334155"},
+        {"tool-button-accent", "#2563eb", "#2563eb"},
+        {"tool-button-hover", "#eff6ff", "#eff6ff"},
+        {"tool-button-hover-ink", "#1d4ed8", "#1d4ed8"},
+        {"theme-button", "#f8fafc", "#1e293b"},
+        {"theme-button-edge", "#cbd5e1", "#334155"},
+        {"theme-button-ink", "#475569", "#f59e0b"},
+        // Chips of the header bar.
+        {"chip", "#ffffff", "#1e293b"},
+        {"chip-ink", "#334155", "#e2e8f0"},
+        {"chip-edge", "#cbd5e1", "#334155"},
+        {"ok-chip", "#f0fdf4", "#064e3b"},
+        {"ok-chip-ink", "#166534", "#34d399"},
+        {"ok-chip-edge", "#bbf7d0", "#059669"},
+        {"info-chip", "#eff6ff", "#1e3a8a"},
+        {"info-chip-ink", "#1d4ed8", "#93c5fd"},
+        {"info-chip-edge", "#bfdbfe", "#2563eb"},
+        {"warning-chip", "#fef3c7", "#fef3c7"},
+        {"warning-chip-ink", "#92400e", "#92400e"},
+        {"warning-chip-edge", "#f59e0b", "#f59e0b"},
+        // Cards of the pages.
+        {"content-card", "#ffffff", "#111827"},
+        {"content-card-edge", "#e2e8f0", "#1f2937"},
+        {"banner", "#eff6ff", "#0f1f38"},
+        {"banner-edge", "#bfdbfe", "#1e3a8a"},
+        {"banner-marker", "#2563eb", "#38bdf8"},
+        {"muted", "#64748b", "#64748b"},
+        {"faint", "#94a3b8", "#94a3b8"},
+        // Buttons.
+        {"button", "#2563eb", "#0284c7"},
+        {"button-hover", "#1d4ed8", "#0369a1"},
+        {"button-pressed", "#1e40af", "#075985"},
+        {"secondary", "#ffffff", "#1e293b"},
+        {"secondary-ink", "#1e293b", "#e2e8f0"},
+        {"secondary-edge", "#cbd5e1", "#334155"},
+        {"secondary-hover", "#f8fafc", "#334155"},
+        {"secondary-hover-edge", "#94a3b8", "#475569"},
+        {"secondary-hover-ink", "#0f172a", "#ffffff"},
+        {"success", "#059669", "#059669"},
+        {"success-deep", "#047857", "#047857"},
+        {"gold", "#d97706", "#d97706"},
+        {"gold-deep", "#b45309", "#b45309"},
+        {"danger", "#dc2626", "#dc2626"},
+        {"danger-deep", "#b91c1c", "#b91c1c"},
+        // Fields, lists that drop down, spin buttons and check boxes.
+        {"field", "#ffffff", "#1e293b"},
+        {"field-edge", "#cbd5e1", "#334155"},
+        {"field-hover-edge", "#94a3b8", "#475569"},
+        {"field-focus", "#ffffff", "#0f172a"},
+        {"focus", "#2563eb", "#38bdf8"},
+        {"field-disabled", "#f1f5f9", "#0f172a"},
+        {"disabled-ink", "#94a3b8", "#64748b"},
+        {"disabled-edge", "#e2e8f0", "#1e293b"},
+        {"arrow", "#64748b", "#94a3b8"},
+        {"popup", "#ffffff", "#1e293b"},
+        {"popup-edge", "#e2e8f0", "#334155"},
+        {"popup-hover", "#f1f5f9", "#334155"},
+        {"popup-hover-ink", "#0f172a", "#ffffff"},
+        {"popup-selection", "#eff6ff", "#0369a1"},
+        {"popup-selection-ink", "#1d4ed8", "#ffffff"},
+        {"spin-button", "#f8fafc", "#0f172a"},
+        {"spin-button-edge", "#e2e8f0", "#334155"},
+        {"spin-button-hover", "#e2e8f0", "#334155"},
+        {"check-ink", "#334155", "#e2e8f0"},
+        {"scroll-track", "#f1f5f9", "#0f172a"},
+        {"scroll-handle", "#cbd5e1", "#334155"},
+        {"scroll-handle-hover", "#94a3b8", "#475569"},
+        // Tables, their headers, tabs and the status line.
+        {"table", "#ffffff", "#111827"},
+        {"table-alt", "#f8fafc", "#1e293b"},
+        {"table-edge", "#e2e8f0", "#1f2937"},
+        {"gridline", "#f1f5f9", "#1f2937"},
+        {"table-head", "#f8fafc", "#050811"},
+        {"table-head-ink", "#475569", "#38bdf8"},
+        {"table-head-edge", "#e2e8f0", "#1f2937"},
+        {"table-head-divider", "#f1f5f9", "#1f2937"},
+        {"tab-pane", "#ffffff", "#111827"},
+        {"tab-pane-edge", "#cbd5e1", "#334155"},
+        {"tab", "#f1f5f9", "#1e293b"},
+        {"tab-ink", "#475569", "#94a3b8"},
+        {"tab-active", "#2563eb", "#0284c7"},
+        {"status", "#ffffff", "#050811"},
+        {"status-ink", "#64748b", "#94a3b8"},
+        {"status-label-ink", "#64748b", "#e2e8f0"},
+        // Dialogs: their header and footer bars, form cards and captions.
+        {"modal-bar", "#ffffff", "#ffffff"},
+        {"modal-footer", "#f8fafc", "#f8fafc"},
+        {"modal-edge", "#e2e8f0", "#e2e8f0"},
+        {"modal-badge", "#eff6ff", "#eff6ff"},
+        {"modal-badge-edge", "#bfdbfe", "#bfdbfe"},
+        {"modal-badge-ink", "#2563eb", "#2563eb"},
+        {"modal-title", "#0f172a", "#0f172a"},
+        {"modal-subtitle", "#64748b", "#64748b"},
+        {"modal-cancel", "#ffffff", "#ffffff"},
+        {"modal-cancel-ink", "#374151", "#374151"},
+        {"modal-cancel-edge", "#d1d5db", "#d1d5db"},
+        {"modal-cancel-hover", "#f3f4f6", "#f3f4f6"},
+        {"modal-cancel-hover-ink", "#111827", "#111827"},
+        {"modal-cancel-hover-edge", "#9ca3af", "#9ca3af"},
+        {"modal-cancel-pressed", "#e5e7eb", "#e5e7eb"},
+        {"modal-primary", "#2563eb", "#2563eb"},
+        {"modal-primary-deep", "#1d4ed8", "#1d4ed8"},
+        {"modal-primary-pressed", "#1e40af", "#1e40af"},
+        {"form-card", "#ffffff", "#ffffff"},
+        {"form-card-edge", "#e2e8f0", "#e2e8f0"},
+        {"form-card-title", "#1e293b", "#1e293b"},
+        {"form-card-rule", "#f1f5f9", "#f1f5f9"},
+        {"caption", "#475569", "#475569"},
+        {"required", "#ef4444", "#ef4444"},
+        // Forms that stay white in either theme (sign-in, registration, the portal), so that
+        // their dark inks can be read.
+        {"paper", "#ffffff", "#ffffff"},
+        {"paper-soft", "#f8fafc", "#f8fafc"},
+        {"paper-ink", "#0f172a", "#0f172a"},
+        {"paper-ink-soft", "#475569", "#475569"},
+        {"paper-muted", "#64748b", "#64748b"},
+        {"paper-faint", "#94a3b8", "#94a3b8"},
+        {"paper-accent", "#0284c7", "#0284c7"},
+        {"paper-error", "#dc2626", "#dc2626"},
+        {"note", "#eff6ff", "#eff6ff"},
+        {"note-ink", "#1e40af", "#1e40af"},
+        {"note-deep-ink", "#1e3a8a", "#1e3a8a"},
+        {"note-edge", "#bfdbfe", "#bfdbfe"},
+        {"welcome", "#f0fdf4", "#f0fdf4"},
+        {"welcome-edge", "#86efac", "#86efac"},
+        {"welcome-ink", "#166534", "#166534"},
+        {"welcome-text", "#15803d", "#15803d"},
+        {"brand-from", "#0f172a", "#0f172a"},
+        {"brand-via", "#1e3a8a", "#1e3a8a"},
+        {"brand-to", "#0f766e", "#0f766e"},
+        {"brand-feature", "#bae6fd", "#bae6fd"},
+        {"brand-version", "#94a3b8", "#94a3b8"},
+        // Pages: titles and quiet lines.
+        {"page-title", "#0f172a", "#f8fafc"},
+        {"page-note", "#64748b", "#64748b"},
+        {"page-strong", "#0f172a", "#f8fafc"},
+        {"primary-action", "#2563eb", "#2563eb"},
+        {"primary-action-hover", "#1d4ed8", "#1d4ed8"},
+        {"result-box", "#f8fafc", "#f8fafc"},
+        {"result-box-edge", "#cbd5e1", "#cbd5e1"},
+        {"result-box-ink", "#0f172a", "#0f172a"},
+        // The figures of the class broadsheet, one tone a figure.
+        {"kpi-neutral", "#f8fafc", "#f8fafc"},
+        {"kpi-neutral-edge", "#cbd5e1", "#cbd5e1"},
+        {"kpi-neutral-ink", "#0f172a", "#0f172a"},
+        {"kpi-blue", "#eff6ff", "#eff6ff"},
+        {"kpi-blue-edge", "#bfdbfe", "#bfdbfe"},
+        {"kpi-blue-ink", "#1d4ed8", "#1d4ed8"},
+        {"kpi-green", "#ecfdf5", "#ecfdf5"},
+        {"kpi-green-edge", "#a7f3d0", "#a7f3d0"},
+        {"kpi-green-ink", "#047857", "#047857"},
+        {"kpi-violet", "#fdf4ff", "#fdf4ff"},
+        {"kpi-violet-edge", "#f5d0fe", "#f5d0fe"},
+        {"kpi-violet-ink", "#86198f", "#86198f"},
+        {"scope-badge", "#eff6ff", "#eff6ff"},
+        {"scope-badge-ink", "#1d4ed8", "#1d4ed8"},
+        {"scope-badge-edge", "#bfdbfe", "#bfdbfe"},
+        // The palettes.
+        {"palette-window", "#f8fafc", "#0b0f19"},
+        {"palette-base", "#ffffff", "#111827"},
+        {"palette-alternate-base", "#f8fafc", "#161f30"},
+        {"palette-tooltip", "#ffffff", "#1e293b"},
+        {"palette-button", "#ffffff", "#1e293b"},
+        {"palette-button-ink", "#1e293b", "#f8fafc"},
+        {"palette-bright-ink", "#ff0000", "#ff0000"},
+        {"palette-link", "#2563eb", "#38bdf8"},
+        {"palette-disabled-ink", "#94a3b8", "#64748b"},
+        // What the tables of records paint.
+        {"owing", "#dc2626", "#dc2626"},
+        {"settled", "#059669", "#059669"},
+        {"locked", "#b91c1c", "#b91c1c"},
+        {"cleared", "#15803d", "#15803d"},
+        {"score-high", "#ecfdf5", "#ecfdf5"},
+        {"score-high-ink", "#047857", "#047857"},
+        {"score-good", "#eff6ff", "#eff6ff"},
+        {"score-good-ink", "#1d4ed8", "#1d4ed8"},
+        {"score-fair", "#fffbeb", "#fffbeb"},
+        {"score-fair-ink", "#b45309", "#b45309"},
+        {"score-low", "#fef2f2", "#fef2f2"},
+        {"score-low-ink", "#b91c1c", "#b91c1c"},
+        {"broadsheet-total", "#f1f5f9", "#f1f5f9"},
+        {"broadsheet-mean", "#dbeafe", "#dbeafe"},
+        {"broadsheet-mean-ink", "#1e40af", "#1e40af"},
+    };
+    return table;
+}
+
+namespace {
+
+const QHash<QByteArray, const ThemeToken *> &tokenIndex() {
+    static const QHash<QByteArray, const ThemeToken *> index = [] {
+        QHash<QByteArray, const ThemeToken *> byName;
+        for (const ThemeToken &token : themeTokens())
+            byName.insert(QByteArray(token.name), &token);
+        return byName;
+    }();
+    return index;
+}
+
+const char *tokenValue(const QByteArray &name, bool dark) {
+    const ThemeToken *token = tokenIndex().value(name);
+    if (!token) qFatal("unknown theme token @%s", name.constData());
+    return dark ? token->dark : token->light;
+}
+
+} // namespace
+
+QColor themeColour(const char *token, bool dark) {
+    return QColor(QLatin1String(tokenValue(QByteArray(token), dark)));
+}
+
+QColor themeColour(const char *token) {
+    return themeColour(token, isDarkTheme());
+}
+
+QString expandThemeTokens(const QString &text, bool dark) {
+    static const QRegularExpression reference(QStringLiteral("@([a-z][a-z0-9-]*)"));
+    QString expanded;
+    expanded.reserve(text.size());
+    qsizetype last = 0;
+    for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        expanded += QStringView(text).mid(last, match.capturedStart() - last);
+        expanded += QLatin1String(tokenValue(match.captured(1).toLatin1(), dark));
+        last = match.capturedEnd();
+    }
+    expanded += QStringView(text).mid(last);
+    return expanded;
+}
+
+} // namespace quellora
