@@ -19,6 +19,7 @@
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/library/LibraryStore.h"
 #include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
@@ -520,6 +521,40 @@ QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const Q
 QList<CbcProjectRecord> DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
                                                                  const QString &grade) const {
     return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade);
+}
+
+// --- library
+
+LibraryStore DatabaseManager::library() const {
+    return LibraryStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveLibraryBook(const LibraryBookRecord &book, QString *error) {
+    return library().saveLibraryBook(book, error);
+}
+
+bool DatabaseManager::deleteLibraryBook(int id, QString *error) {
+    return library().deleteLibraryBook(id, error);
+}
+
+QList<LibraryBookRecord> DatabaseManager::fetchLibraryBooks(const QString &search) const {
+    return library().fetchLibraryBooks(search);
+}
+
+LibraryBookRecord DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
+    return library().findLibraryBookByIsbn(isbn);
+}
+
+bool DatabaseManager::borrowBook(int bookId, int studentId, const QString &dueDate, QString *error) {
+    return library().borrowBook(bookId, studentId, dueDate, error);
+}
+
+bool DatabaseManager::returnBook(int loanId, QString *error) {
+    return library().returnBook(loanId, error);
+}
+
+QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
+    return library().fetchActiveLoans(onlyBorrowed);
 }
 
 // --- audit trail

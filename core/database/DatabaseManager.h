@@ -5,6 +5,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/library/LibraryRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
@@ -31,6 +32,8 @@ class CbcProjectStore;
 class ClassResultsBuilder;
 class ClassStore;
 class ExamPaperStore;
+// library
+class LibraryStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -180,6 +183,15 @@ public:
     QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
                                                     const QString &grade) const;
 
+    // --- library: the catalogue and the loans of copies to learners
+    bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
+    bool deleteLibraryBook(int id, QString *error = nullptr);
+    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+    bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
+    bool returnBook(int loanId, QString *error = nullptr);
+    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -247,6 +259,8 @@ public:
     ClassResultsBuilder classResults() const;
     ExamPaperStore examPapers() const;
     CbcProjectStore cbcProjects() const;
+    // library
+    LibraryStore library() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

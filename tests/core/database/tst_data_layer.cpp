@@ -5,6 +5,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>
@@ -17,30 +18,6 @@ using namespace quellora;
 using namespace quellora::test;
 
 namespace {
-
-// A second connection to the same file, as another program (the sqlite3 tool, a backup
-// running in another window) would hold one.
-class OtherConnection {
-public:
-    explicit OtherConnection(const QString &path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        m_ok = db.open();
-    }
-    ~OtherConnection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen()) db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    bool ok() const { return m_ok; }
-    bool exec(const QString &sql) { return QSqlQuery(QSqlDatabase::database(m_name)).exec(sql); }
-
-private:
-    const QString m_name = QStringLiteral("other_program");
-    bool m_ok = false;
-};
 
 int count(const QString &sql) {
     return scalar(DatabaseManager::instance()->database(), sql).toInt();
