@@ -20,6 +20,7 @@
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/library/LibraryStore.h"
+#include "core/notices/ParentNoticeStore.h"
 #include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
@@ -555,6 +556,20 @@ bool DatabaseManager::returnBook(int loanId, QString *error) {
 
 QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
     return library().fetchActiveLoans(onlyBorrowed);
+}
+
+// --- notices
+
+ParentNoticeStore DatabaseManager::parentNotices() const {
+    return ParentNoticeStore(database(), actingUser());
+}
+
+bool DatabaseManager::logParentNotice(const ParentNoticeRecord &notice, QString *error) {
+    return parentNotices().logParentNotice(notice, error);
+}
+
+QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
+    return parentNotices().fetchParentNotices();
 }
 
 // --- audit trail

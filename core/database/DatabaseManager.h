@@ -6,6 +6,7 @@
 #include "core/audit/AuditLogRecord.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
+#include "core/notices/NoticeRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
@@ -34,6 +35,8 @@ class ClassStore;
 class ExamPaperStore;
 // library
 class LibraryStore;
+// notices
+class ParentNoticeStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -192,6 +195,11 @@ public:
     bool returnBook(int loanId, QString *error = nullptr);
     QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
 
+    // --- notices: the log of messages sent to parents
+    bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
+    // The 100 newest, the last one logged first.
+    QList<ParentNoticeRecord> fetchParentNotices() const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -261,6 +269,8 @@ public:
     CbcProjectStore cbcProjects() const;
     // library
     LibraryStore library() const;
+    // notices
+    ParentNoticeStore parentNotices() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
