@@ -16,6 +16,7 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/devices/DeviceStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
@@ -570,6 +571,45 @@ bool DatabaseManager::logParentNotice(const ParentNoticeRecord &notice, QString 
 
 QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
     return parentNotices().fetchParentNotices();
+}
+
+// --- devices
+
+DeviceStore DatabaseManager::devices() const {
+    return DeviceStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveHardwareDevice(const HardwareDeviceRecord &device, QString *error) {
+    return devices().saveHardwareDevice(device, error);
+}
+
+bool DatabaseManager::assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault) {
+    return devices().assignDeviceRole(deviceUid, role, isDefault);
+}
+
+QList<HardwareDeviceRecord> DatabaseManager::fetchHardwareDevices(const QString &category) const {
+    return devices().fetchHardwareDevices(category);
+}
+
+bool DatabaseManager::saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error) {
+    return devices().saveBiometricEnrollment(enrollment, error);
+}
+
+bool DatabaseManager::deleteBiometricEnrollment(int id) {
+    return devices().deleteBiometricEnrollment(id);
+}
+
+QList<BiometricEnrollmentRecord> DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
+    return devices().fetchBiometricEnrollments(search);
+}
+
+bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
+                                           bool *alreadyLogged) {
+    return devices().addBiometricPunchLog(punch, error, alreadyLogged);
+}
+
+QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
+    return devices().fetchBiometricPunchLogs(limit);
 }
 
 // --- audit trail

@@ -4,6 +4,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/notices/NoticeRecords.h"
@@ -37,6 +38,8 @@ class ExamPaperStore;
 class LibraryStore;
 // notices
 class ParentNoticeStore;
+// devices
+class DeviceStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -200,6 +203,19 @@ public:
     // The 100 newest, the last one logged first.
     QList<ParentNoticeRecord> fetchParentNotices() const;
 
+    // --- devices: the device register, biometric enrolments and the punch log
+    bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
+    bool assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault);
+    QList<HardwareDeviceRecord> fetchHardwareDevices(const QString &category) const;
+    bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
+    bool deleteBiometricEnrollment(int id);
+    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
+    // A punch already in the log (same endpoint, user id and time) is skipped: true, with
+    // alreadyLogged set.
+    bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
+                              bool *alreadyLogged = nullptr);
+    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -271,6 +287,8 @@ public:
     LibraryStore library() const;
     // notices
     ParentNoticeStore parentNotices() const;
+    // devices
+    DeviceStore devices() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
