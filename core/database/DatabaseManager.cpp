@@ -17,6 +17,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/devices/DeviceStore.h"
+#include "core/gatepasses/GatePassStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
@@ -610,6 +611,28 @@ bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch,
 
 QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
     return devices().fetchBiometricPunchLogs(limit);
+}
+
+// --- gate passes
+
+GatePassStore DatabaseManager::gatePasses() const {
+    return GatePassStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveGatePass(GatePassRecord &record, QString *error) {
+    return gatePasses().saveGatePass(record, error);
+}
+
+bool DatabaseManager::markGatePassReturned(int id, const QString &returnTime, QString *error) {
+    return gatePasses().markGatePassReturned(id, returnTime, error);
+}
+
+bool DatabaseManager::deleteGatePass(int id) {
+    return gatePasses().deleteGatePass(id);
+}
+
+QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search) const {
+    return gatePasses().fetchGatePasses(status, search);
 }
 
 // --- audit trail

@@ -5,6 +5,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/notices/NoticeRecords.h"
@@ -40,6 +41,8 @@ class LibraryStore;
 class ParentNoticeStore;
 // devices
 class DeviceStore;
+// gate passes
+class GatePassStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -216,6 +219,13 @@ public:
                               bool *alreadyLogged = nullptr);
     QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
 
+    // --- gate passes: the exeat register
+    // A new pass (id 0) gets its id filled in.
+    bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
+    bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
+    bool deleteGatePass(int id);
+    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -289,6 +299,8 @@ public:
     ParentNoticeStore parentNotices() const;
     // devices
     DeviceStore devices() const;
+    // gate passes
+    GatePassStore gatePasses() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
