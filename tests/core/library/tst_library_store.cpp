@@ -144,73 +144,55 @@ private slots:
                  0);
     }
 
-    // A refused loan leaves the counts, the loans and the trail exactly as they were,
-    // including when the refusal comes only at the commit.
-    void refusedLoanWritesNothing_data() {
+    // A refused change leaves the counts, the loans and the trail exactly as they were: a
+    // refused loan, one refused only at its commit, and every writer while another program
+    // holds the write lock; once the lock is gone the same call works.
+    void refusedChangeLeavesNothing_data() {
+        QTest::addColumn<LibraryWrite>("write");
         QTest::addColumn<QString>("cause");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown learner") << u"learner"_s << u"FOREIGN KEY constraint failed"_s;
-        QTest::newRow("unknown book") << u"book"_s << kNoCopies;
-        QTest::newRow("commit refused") << u"commit"_s << u"FOREIGN KEY constraint failed"_s;
-        QTest::newRow("file locked by another program") << u"lock"_s << u"database is locked"_s;
-    }
-    void refusedLoanWritesNothing() {
-        QFETCH(QString, cause);
-        QFETCH(QString, error);
-        DatabaseManager::setBusyTimeout(50);
-        ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const int learner = addLearner(u"ADM-001"_s, u"Amina Wanjiru"_s);
-        const int id = addBook(u"978-1"_s, u"Blossoms of the Savannah"_s, 2);
-        QVERIFY(dbm->borrowBook(id, learner, u"2026-03-16"_s));
-        const QString before = dumpTables(scratch.db(), kLibraryTables);
-
-        OtherConnection other(scratch.path());
-        QVERIFY(other.ok());
-        int bookId = id;
-        int learnerId = learner;
-        if (cause == u"learner"_s) learnerId = 9999;
-        if (cause == u"book"_s) bookId = 9999;
-        if (cause == u"commit"_s) {
-            // The learner is checked only when the transaction commits.
-            QVERIFY(exec(scratch.db(), u"PRAGMA defer_foreign_keys = ON"_s));
-            learnerId = 9999;
-        }
-        if (cause == u"lock"_s) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
-        QString reason;
-        QVERIFY(!dbm->borrowBook(bookId, learnerId, u"2026-03-16"_s, &reason));
-        QVERIFY2(reason.contains(error), qPrintable(reason));
-        if (cause == u"lock"_s) QVERIFY(other.exec(u"ROLLBACK"_s));
-        QCOMPARE(dumpTables(scratch.db(), kLibraryTables), before);
-        QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
-    }
-
-    // While another program holds the write lock every library writer fails, with the
-    // driver's reason, and leaves nothing behind; once the lock is gone the same call works.
-    void lockedFileRefusesEveryWriterWhole_data() {
-        QTest::addColumn<LibraryWrite>("write");
-        QTest::newRow("add a book") << LibraryWrite([](DatabaseManager *dbm, int, int, int, QString *error) {
-            return dbm->saveLibraryBook(book(u"978-2"_s, u"The River and the Source"_s, 4), error);
-        });
-        QTest::newRow("re-save a book")
+        const LibraryWrite lend = [](DatabaseManager *dbm, int id, int, int learner, QString *error) {
+            return dbm->borrowBook(id, learner, u"2026-03-20"_s, error);
+        };
+        const LibraryWrite lendToStranger = [](DatabaseManager *dbm, int id, int, int, QString *error) {
+            return dbm->borrowBook(id, 9999, u"2026-03-20"_s, error);
+        };
+        const LibraryWrite lendUnknownBook = [](DatabaseManager *dbm, int, int, int learner, QString *error) {
+            return dbm->borrowBook(9999, learner, u"2026-03-20"_s, error);
+        };
+        const QString locked = u"database is locked"_s;
+        QTest::newRow("lend to an unknown learner")
+            << lendToStranger << u""_s << u"FOREIGN KEY constraint failed"_s;
+        QTest::newRow("lend an unknown book") << lendUnknownBook << u""_s << kNoCopies;
+        // The learner is then checked only when the transaction commits.
+        QTest::newRow("lend, refused at the commit")
+            << lendToStranger << u"deferred"_s << u"FOREIGN KEY constraint failed"_s;
+        QTest::newRow("add a book, locked")
+            << LibraryWrite([](DatabaseManager *dbm, int, int, int, QString *error) {
+                   return dbm->saveLibraryBook(book(u"978-2"_s, u"The River and the Source"_s, 4), error);
+               })
+            << u"lock"_s << locked;
+        QTest::newRow("re-save a book, locked")
             << LibraryWrite([](DatabaseManager *dbm, int, int, int, QString *error) {
                    return dbm->saveLibraryBook(book(u"978-1"_s, u"Blossoms of the Savannah"_s, 6), error);
-               });
-        QTest::newRow("delete a book")
+               })
+            << u"lock"_s << locked;
+        QTest::newRow("delete a book, locked")
             << LibraryWrite([](DatabaseManager *dbm, int id, int, int, QString *error) {
                    return dbm->deleteLibraryBook(id, error);
-               });
-        QTest::newRow("lend") << LibraryWrite(
-            [](DatabaseManager *dbm, int id, int, int learner, QString *error) {
-                return dbm->borrowBook(id, learner, u"2026-03-20"_s, error);
-            });
-        QTest::newRow("return") << LibraryWrite([](DatabaseManager *dbm, int, int loan, int, QString *error) {
-            return dbm->returnBook(loan, error);
-        });
+               })
+            << u"lock"_s << locked;
+        QTest::newRow("lend, locked") << lend << u"lock"_s << locked;
+        QTest::newRow("return, locked")
+            << LibraryWrite([](DatabaseManager *dbm, int, int loan, int, QString *error) {
+                   return dbm->returnBook(loan, error);
+               })
+            << u"lock"_s << locked;
     }
-    void lockedFileRefusesEveryWriterWhole() {
+    void refusedChangeLeavesNothing() {
         QFETCH(LibraryWrite, write);
+        QFETCH(QString, cause);
+        QFETCH(QString, error);
         DatabaseManager::setBusyTimeout(50);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -223,15 +205,20 @@ private slots:
 
         OtherConnection other(scratch.path());
         QVERIFY(other.ok());
-        QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
-        QString error;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"locked"_s));
-        QVERIFY(!write(dbm, id, loan, learner, &error));
-        QVERIFY2(error.contains(u"database is locked"_s), qPrintable(error));
+        if (cause == u"deferred"_s) QVERIFY(exec(scratch.db(), u"PRAGMA defer_foreign_keys = ON"_s));
+        if (cause == u"lock"_s) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+        if (error != kNoCopies) QTest::ignoreMessage(QtWarningMsg, QRegularExpression(error));
+        QString reason;
+        QVERIFY(!write(dbm, id, loan, learner, &reason));
+        QVERIFY2(reason.contains(error), qPrintable(reason));
+        QVERIFY(!TransactionGuard::inTransaction(scratch.db()));
+        if (cause != u"lock"_s) {
+            QCOMPARE(dumpTables(scratch.db(), kLibraryTables), before);
+            return;
+        }
         QVERIFY(other.exec(u"ROLLBACK"_s));
         QCOMPARE(dumpTables(scratch.db(), kLibraryTables), before);
-
-        QVERIFY2(write(dbm, id, loan, learner, &error), qPrintable(error));
+        QVERIFY2(write(dbm, id, loan, learner, &reason), qPrintable(reason));
         QVERIFY(dumpTables(scratch.db(), kLibraryTables) != before);
     }
 
