@@ -1,13 +1,14 @@
 // The two logs that grow without bound, the terminals' punches and the messages to parents:
 // reading the newest page of each, and logging a punch with its repeat check, on a small log
-// and again on a 1,000,000-row one. Each figure is set against raw SQLite doing the same on a
-// connection of its own, sample by sample in the same run, so a busy machine moves both.
+// and again on a 1,000,000-row one. Each figure is set against raw SQLite doing the same on the
+// same connection, sample by sample in the same run, so a busy machine moves both.
 // The page reads must not grow with the log: they walk the primary key backwards.
 
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -113,13 +114,15 @@ int main(int argc, char *argv[]) {
         out << "cannot create the bench database" << Qt::endl;
         return 1;
     }
-    sqlite3 *raw = nullptr;
-    if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        out << "cannot open the anchor connection" << Qt::endl;
+    // The anchor runs on the store's own connection, so both sides share one cache and one file.
+    const QVariant handle = dbm->database().driver()->handle();
+    sqlite3 *raw = qstrcmp(handle.typeName(), "sqlite3*") == 0
+                       ? *static_cast<sqlite3 *const *>(handle.constData())
+                       : nullptr;
+    if (!raw) {
+        out << "cannot reach the connection's SQLite handle" << Qt::endl;
         return 1;
     }
-    // Synced as the program's own connections are, so a write costs the same on both sides.
-    sqlite3_exec(raw, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt *punchPage = nullptr;
     sqlite3_stmt *noticePage = nullptr;
     sqlite3_stmt *punchInsert = nullptr;
@@ -197,7 +200,6 @@ int main(int argc, char *argv[]) {
     sqlite3_finalize(punchPage);
     sqlite3_finalize(noticePage);
     sqlite3_finalize(punchInsert);
-    sqlite3_close(raw);
     dbm->closeDatabase();
-    return 0;
+    return pagesMet ? 0 : 1;
 }
