@@ -19,9 +19,13 @@
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/MpesaStore.h"
+#include "core/devices/DeviceStore.h"
+#include "core/gatepasses/GatePassStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/library/LibraryStore.h"
+#include "core/notices/ParentNoticeStore.h"
 #include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
@@ -597,6 +601,115 @@ QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString 
 
 int DatabaseManager::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {
     return mpesa().postMatchedMpesaRows(rows, error);
+}
+
+// --- library
+
+LibraryStore DatabaseManager::library() const {
+    return LibraryStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveLibraryBook(const LibraryBookRecord &book, QString *error) {
+    return library().saveLibraryBook(book, error);
+}
+
+bool DatabaseManager::deleteLibraryBook(int id, QString *error) {
+    return library().deleteLibraryBook(id, error);
+}
+
+QList<LibraryBookRecord> DatabaseManager::fetchLibraryBooks(const QString &search) const {
+    return library().fetchLibraryBooks(search);
+}
+
+LibraryBookRecord DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
+    return library().findLibraryBookByIsbn(isbn);
+}
+
+bool DatabaseManager::borrowBook(int bookId, int studentId, const QString &dueDate, QString *error) {
+    return library().borrowBook(bookId, studentId, dueDate, error);
+}
+
+bool DatabaseManager::returnBook(int loanId, QString *error) {
+    return library().returnBook(loanId, error);
+}
+
+QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
+    return library().fetchActiveLoans(onlyBorrowed);
+}
+
+// --- notices
+
+ParentNoticeStore DatabaseManager::parentNotices() const {
+    return ParentNoticeStore(database(), actingUser());
+}
+
+bool DatabaseManager::logParentNotice(const ParentNoticeRecord &notice, QString *error) {
+    return parentNotices().logParentNotice(notice, error);
+}
+
+QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
+    return parentNotices().fetchParentNotices();
+}
+
+// --- devices
+
+DeviceStore DatabaseManager::devices() const {
+    return DeviceStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveHardwareDevice(const HardwareDeviceRecord &device, QString *error) {
+    return devices().saveHardwareDevice(device, error);
+}
+
+bool DatabaseManager::assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault) {
+    return devices().assignDeviceRole(deviceUid, role, isDefault);
+}
+
+QList<HardwareDeviceRecord> DatabaseManager::fetchHardwareDevices(const QString &category) const {
+    return devices().fetchHardwareDevices(category);
+}
+
+bool DatabaseManager::saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error) {
+    return devices().saveBiometricEnrollment(enrollment, error);
+}
+
+bool DatabaseManager::deleteBiometricEnrollment(int id) {
+    return devices().deleteBiometricEnrollment(id);
+}
+
+QList<BiometricEnrollmentRecord> DatabaseManager::fetchBiometricEnrollments(const QString &search) const {
+    return devices().fetchBiometricEnrollments(search);
+}
+
+bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
+                                           bool *alreadyLogged) {
+    return devices().addBiometricPunchLog(punch, error, alreadyLogged);
+}
+
+QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
+    return devices().fetchBiometricPunchLogs(limit);
+}
+
+// --- gate passes
+
+GatePassStore DatabaseManager::gatePasses() const {
+    return GatePassStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveGatePass(GatePassRecord &record, QString *error) {
+    return gatePasses().saveGatePass(record, error);
+}
+
+bool DatabaseManager::markGatePassReturned(int id, const QString &returnTime, QString *error) {
+    return gatePasses().markGatePassReturned(id, returnTime, error);
+}
+
+bool DatabaseManager::deleteGatePass(int id) {
+    return gatePasses().deleteGatePass(id);
+}
+
+QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search) const {
+    return gatePasses().fetchGatePasses(status, search);
 }
 
 // --- audit trail

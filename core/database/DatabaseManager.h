@@ -5,7 +5,11 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/library/LibraryRecords.h"
+#include "core/notices/NoticeRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
@@ -36,6 +40,14 @@ class ExamPaperStore;
 class FeeBillingStore;
 class FeeLedgerStore;
 class MpesaStore;
+// library
+class LibraryStore;
+// notices
+class ParentNoticeStore;
+// devices
+class DeviceStore;
+// gate passes
+class GatePassStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -203,6 +215,39 @@ public:
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
     QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText) const;
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
+    // --- library: the catalogue and the loans of copies to learners
+    bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
+    bool deleteLibraryBook(int id, QString *error = nullptr);
+    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+    bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
+    bool returnBook(int loanId, QString *error = nullptr);
+    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+
+    // --- notices: the log of messages sent to parents
+    bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
+    // The 100 newest, the last one logged first.
+    QList<ParentNoticeRecord> fetchParentNotices() const;
+
+    // --- devices: the device register, biometric enrolments and the punch log
+    bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
+    bool assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault);
+    QList<HardwareDeviceRecord> fetchHardwareDevices(const QString &category) const;
+    bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
+    bool deleteBiometricEnrollment(int id);
+    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
+    // A punch already in the log (same endpoint, user id and time) is skipped: true, with
+    // alreadyLogged set.
+    bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
+                              bool *alreadyLogged = nullptr);
+    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+
+    // --- gate passes: the exeat register
+    // A new pass (id 0) gets its id filled in.
+    bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
+    bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
+    bool deleteGatePass(int id);
+    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
 
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
@@ -275,6 +320,14 @@ public:
     FeeLedgerStore feeLedger() const;
     FeeBillingStore feeBilling() const;
     MpesaStore mpesa() const;
+    // library
+    LibraryStore library() const;
+    // notices
+    ParentNoticeStore parentNotices() const;
+    // devices
+    DeviceStore devices() const;
+    // gate passes
+    GatePassStore gatePasses() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

@@ -290,6 +290,10 @@ const QStringList &baseStatements() {
             "REAL NOT NULL, payment_mode TEXT NOT NULL DEFAULT 'Cash', ref_code TEXT NOT NULL DEFAULT '', "
             "description TEXT NOT NULL DEFAULT '', tx_date TEXT NOT NULL, recorded_by TEXT NOT NULL DEFAULT "
             "'', FOREIGN KEY(student_id) REFERENCES students(id) ON DELETE CASCADE)"),
+        // 44: a terminal sync asks, for every punch it delivers, whether the log already holds
+        // it; without the index that question reads the whole log.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_punch_logs_identity ON biometric_punch_logs "
+                       "(device_endpoint, device_user_id, punch_timestamp)"),
     };
     return statements;
 }

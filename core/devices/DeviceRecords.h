@@ -5,6 +5,37 @@
 
 namespace quellora {
 
+// A printer, scanner, camera, bridge or attendance terminal that a hardware scan found or a
+// user entered (table hardware_devices), with the role it serves.
+struct HardwareDeviceRecord {
+    int id = 0;
+    QString device_uid;
+    QString name;
+    QString category;
+    QString transport;
+    QString endpoint;
+    QString vendor_product_id;
+    QString role_assignment;
+    bool is_default = false;
+    QString status;
+    QString last_seen;
+};
+
+// Which learner or member of staff a terminal's user number, card or finger belongs to
+// (table biometric_enrollments).
+struct BiometricEnrollmentRecord {
+    int id = 0;
+    QString person_type;
+    int person_id = 0;
+    QString person_code;
+    QString person_name;
+    QString device_user_id;
+    QString card_uid;
+    int finger_index = 6;
+    QString template_hash;
+    QString enrolled_at;
+};
+
 // One punch an attendance terminal delivered, with the person it was matched to and what it
 // did to the register (table biometric_punch_logs).
 struct BiometricPunchLogRecord {

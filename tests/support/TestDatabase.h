@@ -4,6 +4,7 @@
 // decides the default file location, and a fresh file per test in a temporary folder.
 
 #include "core/database/DatabaseManager.h"
+#include "support/OtherConnection.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -66,31 +67,13 @@ inline QStringList tableRows(const QSqlDatabase &db, const QString &table) {
     return queryRows(db, QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
 }
 
-// A second connection to the same file, as another program (the sqlite3 tool, a backup
-// running in another window) would hold one.
-class OtherConnection {
-public:
-    explicit OtherConnection(const QString &path) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        m_ok = db.open();
-    }
-    ~OtherConnection() {
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            if (db.isOpen()) db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    OtherConnection(const OtherConnection &) = delete;
-    OtherConnection &operator=(const OtherConnection &) = delete;
-    bool ok() const { return m_ok; }
-    bool exec(const QString &sql) { return QSqlQuery(QSqlDatabase::database(m_name)).exec(sql); }
-
-private:
-    const QString m_name = QStringLiteral("other_program");
-    bool m_ok = false;
-};
+// Every row of the tables, in id order, one line a row: equal dumps, equal contents.
+inline QString dumpTables(const QSqlDatabase &db, const QStringList &tables) {
+    QString dump;
+    for (const QString &table : tables)
+        dump += table + QLatin1Char('\n') + tableRows(db, table).join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return dump;
+}
 
 // A stored setting, or "<missing>" when the key is absent, so that an empty stored value
 // and no value at all compare differently.

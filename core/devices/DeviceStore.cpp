@@ -1,0 +1,212 @@
+#include "core/devices/DeviceStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+namespace {
+
+QString orDefault(const QString &text, const QString &fallback) {
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
+bool DeviceStore::saveHardwareDevice(const HardwareDeviceRecord &device, QString *error) {
+    SqlQuery upsert(
+        m_db,
+        QStringLiteral(
+            "INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, "
+            "vendor_product_id, "
+            "role_assignment, is_default, status, last_seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT(device_uid) DO UPDATE SET name = excluded.name, category = excluded.category, "
+            "transport = excluded.transport, endpoint = excluded.endpoint, vendor_product_id = CASE WHEN "
+            "excluded.vendor_product_id != '' THEN excluded.vendor_product_id ELSE "
+            "hardware_devices.vendor_product_id END, status = excluded.status, last_seen = "
+            "excluded.last_seen"));
+    upsert.add(device.device_uid)
+        .add(device.name)
+        .add(device.category)
+        .add(device.transport)
+        .add(device.endpoint)
+        // A scan that found no id leaves it unset; the column's own empty default stands for that.
+        .add(textOrEmpty(device.vendor_product_id))
+        .add(orDefault(device.role_assignment, QStringLiteral("GENERAL_OFFICE")))
+        .add(device.is_default ? 1 : 0)
+        .add(orDefault(device.status, QStringLiteral("Online")))
+        .add(orDefault(device.last_seen,
+                       Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    return upsert.exec(error);
+}
+
+bool DeviceStore::assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault) {
+    // One change: a role never loses its default to a device that then fails to take it, and
+    // a uid that names no device leaves the role's default where it was.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return false;
+    SqlQuery assign(
+        m_db, QStringLiteral(
+                  "UPDATE hardware_devices SET role_assignment = ?, is_default = ? WHERE device_uid = ?"));
+    assign.add(role).add(isDefault ? 1 : 0).add(deviceUid);
+    if (!assign.exec()) return false;
+    if (isDefault && assign.rowsAffected() > 0) {
+        SqlQuery others(m_db, QStringLiteral("UPDATE hardware_devices SET is_default = 0 "
+                                             "WHERE role_assignment = ? AND device_uid != ?"));
+        others.add(role).add(deviceUid);
+        if (!others.exec()) return false;
+    }
+    return transaction.commit();
+}
+
+QList<HardwareDeviceRecord> DeviceStore::fetchHardwareDevices(const QString &category) const {
+    const QString filter = category.trimmed();
+    const bool byCategory = !filter.isEmpty() && filter != QLatin1String("ALL");
+    SqlQuery query(m_db, QStringLiteral("SELECT id, device_uid, name, category, transport, endpoint, "
+                                        "vendor_product_id, role_assignment, is_default, status, last_seen "
+                                        "FROM hardware_devices") +
+                             (byCategory ? QStringLiteral(" WHERE category = :c") : QString()) +
+                             QLatin1String(" ORDER BY is_default DESC, category ASC, name ASC"));
+    if (byCategory) query.bind(QStringLiteral(":c"), filter);
+    return readRows(query, [](const SqlQuery &q) {
+        HardwareDeviceRecord r;
+        r.id = q.integer("id");
+        r.device_uid = q.text("device_uid");
+        r.name = q.text("name");
+        r.category = q.text("category");
+        r.transport = q.text("transport");
+        r.endpoint = q.text("endpoint");
+        r.vendor_product_id = q.text("vendor_product_id");
+        r.role_assignment = q.text("role_assignment");
+        r.is_default = q.flag("is_default");
+        r.status = q.text("status");
+        r.last_seen = q.text("last_seen");
+        return r;
+    });
+}
+
+bool DeviceStore::saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error) {
+    const QString userId = trimmedOrEmpty(enrollment.device_user_id);
+    // The user number is the key: an empty one would move whoever was enrolled without one.
+    if (userId.isEmpty()) return refuse(error, QStringLiteral("A device user ID is required to enrol."));
+    const QString name = trimmedOrEmpty(enrollment.person_name);
+    const QString code = trimmedOrEmpty(enrollment.person_code);
+    const QString card = trimmedOrEmpty(enrollment.card_uid);
+    return runAuditedChange(
+        m_db, audit(),
+        QStringLiteral("INSERT INTO biometric_enrollments (person_type, person_id, person_code, person_name, "
+                       "device_user_id, card_uid, finger_index, template_hash, enrolled_at) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(device_user_id) DO UPDATE SET "
+                       "person_type = excluded.person_type, person_id = excluded.person_id, "
+                       "person_code = excluded.person_code, person_name = excluded.person_name, "
+                       "card_uid = excluded.card_uid, finger_index = excluded.finger_index, "
+                       "template_hash = excluded.template_hash, enrolled_at = excluded.enrolled_at"),
+        {orDefault(enrollment.person_type, QStringLiteral("STUDENT")), enrollment.person_id, code, name,
+         userId, card, enrollment.finger_index,
+         orDefault(enrollment.template_hash, QStringLiteral("ZKFP10-SHA256-AUTO")),
+         orDefault(enrollment.enrolled_at, Clock::currentDateTime().toString(Qt::ISODate))},
+        QStringLiteral("BIOMETRIC_ENROLL"),
+        QStringLiteral("Bound %1 (%2) -> PIN %3 / RFID %4").arg(name, code, userId, card), error);
+}
+
+bool DeviceStore::deleteBiometricEnrollment(int id) {
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM biometric_enrollments WHERE id = ?"));
+    remove.add(id);
+    return remove.exec();
+}
+
+QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QString &search) const {
+    const QString needle = search.trimmed();
+    SqlQuery query(
+        m_db,
+        QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, "
+                       "card_uid, finger_index, template_hash, enrolled_at FROM biometric_enrollments") +
+            (needle.isEmpty() ? QString()
+                              : QStringLiteral(" WHERE person_name LIKE :s OR person_code LIKE :s OR "
+                                               "device_user_id LIKE :s OR card_uid LIKE :s")) +
+            QLatin1String(" ORDER BY person_code ASC"));
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
+    return readRows(query, [](const SqlQuery &q) {
+        BiometricEnrollmentRecord r;
+        r.id = q.integer("id");
+        r.person_type = q.text("person_type");
+        r.person_id = q.integer("person_id");
+        r.person_code = q.text("person_code");
+        r.person_name = q.text("person_name");
+        r.device_user_id = q.text("device_user_id");
+        r.card_uid = q.text("card_uid");
+        r.finger_index = q.integer("finger_index");
+        r.template_hash = q.text("template_hash");
+        r.enrolled_at = q.text("enrolled_at");
+        return r;
+    });
+}
+
+bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
+                                       bool *alreadyLogged) {
+    if (alreadyLogged) *alreadyLogged = false;
+    // One statement, so the check and the insert cannot be split by another writer; the
+    // check is served by the (endpoint, user number, time) index, however long the log.
+    SqlQuery insert(
+        m_db,
+        QStringLiteral("INSERT INTO biometric_punch_logs (device_name, device_endpoint, device_user_id, "
+                       "verify_mode, punch_timestamp, mapped_person_type, mapped_person_id, mapped_code, "
+                       "mapped_name, match_strategy, confidence_pct, attendance_action, notes) "
+                       "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
+                       "biometric_punch_logs WHERE device_endpoint = ? AND device_user_id = ? AND "
+                       "punch_timestamp = ?)"));
+    insert.add(punch.device_name)
+        .add(punch.device_endpoint)
+        .add(punch.device_user_id)
+        .add(punch.verify_mode)
+        .add(punch.punch_timestamp)
+        .add(punch.mapped_person_type)
+        .add(punch.mapped_person_id)
+        // An unmatched punch has no person; the columns' empty defaults stand for that.
+        .add(textOrEmpty(punch.mapped_code))
+        .add(textOrEmpty(punch.mapped_name))
+        .add(punch.match_strategy)
+        .add(punch.confidence_pct)
+        .add(punch.attendance_action)
+        .add(textOrEmpty(punch.notes))
+        .add(punch.device_endpoint)
+        .add(punch.device_user_id)
+        .add(punch.punch_timestamp);
+    if (!insert.exec(error)) return false;
+    if (alreadyLogged) *alreadyLogged = insert.rowsAffected() == 0;
+    return true;
+}
+
+QList<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogs(int limit) const {
+    // Walks the primary key backwards: the cost is the page's, not the log's. SQLite reads
+    // a negative limit as none at all, which would return the whole log.
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, device_name, device_endpoint, device_user_id, verify_mode, "
+                                  "punch_timestamp, mapped_person_type, mapped_person_id, mapped_code, "
+                                  "mapped_name, match_strategy, confidence_pct, attendance_action, notes "
+                                  "FROM biometric_punch_logs ORDER BY id DESC LIMIT ?"));
+    query.add(qMax(0, limit));
+    return readRows(query, [](const SqlQuery &q) {
+        BiometricPunchLogRecord r;
+        r.id = q.integer("id");
+        r.device_name = q.text("device_name");
+        r.device_endpoint = q.text("device_endpoint");
+        r.device_user_id = q.text("device_user_id");
+        r.verify_mode = q.text("verify_mode");
+        r.punch_timestamp = q.text("punch_timestamp");
+        r.mapped_person_type = q.text("mapped_person_type");
+        r.mapped_person_id = q.integer("mapped_person_id");
+        r.mapped_code = q.text("mapped_code");
+        r.mapped_name = q.text("mapped_name");
+        r.match_strategy = q.text("match_strategy");
+        r.confidence_pct = q.integer("confidence_pct");
+        r.attendance_action = q.text("attendance_action");
+        r.notes = q.text("notes");
+        return r;
+    });
+}
+
+} // namespace quellora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/devices/DeviceRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// What the peripherals know of the school's devices: the device register with each device's
+// role, the biometric enrolments that bind a terminal's user numbers to people, and the log
+// of every punch the terminals delivered. Only an enrolment is audited.
+class DeviceStore : public DataStore {
+public:
+    DeviceStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Keyed by the device uid. A device seen again keeps the role and default flag the user
+    // gave it, and its vendor and product id when the new sighting has none.
+    bool saveHardwareDevice(const HardwareDeviceRecord &device, QString *error = nullptr);
+    // With the flag set, the device becomes the only default of the role.
+    bool assignDeviceRole(const QString &deviceUid, const QString &role, bool isDefault);
+    // Default devices first, then by category and name; "ALL" or an empty filter lists every one.
+    QList<HardwareDeviceRecord> fetchHardwareDevices(const QString &category) const;
+
+    // Keyed by the terminal's user number: enrolling a number again moves it to the new person.
+    bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
+    bool deleteBiometricEnrollment(int id);
+    // By person code; the search matches name, code, user number or card anywhere.
+    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
+
+    // A punch the log already holds (same terminal endpoint, user number and time), as a
+    // repeated sync delivers it, is not logged again; alreadyLogged then says so and the
+    // result is still true.
+    bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
+                              bool *alreadyLogged = nullptr);
+    // The newest punches, newest first; a negative limit reads none.
+    QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+};
+
+} // namespace quellora

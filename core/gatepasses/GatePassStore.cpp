@@ -1,0 +1,106 @@
+#include "core/gatepasses/GatePassStore.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
+    if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
+    const bool isNew = record.id == 0;
+    SqlQuery save(m_db,
+                  isNew ? QStringLiteral("INSERT INTO gate_passes (student_id, admission_no, student_name, "
+                                         "grade_level, stream, pass_type, reason, authorized_by, "
+                                         "accompanied_by, departure_time, expected_return_time, "
+                                         "actual_return_time, status, guardian_phone, sms_sent, created_at) "
+                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        : QStringLiteral("UPDATE gate_passes SET pass_type=?, reason=?, authorized_by=?, "
+                                         "accompanied_by=?, departure_time=?, expected_return_time=?, "
+                                         "actual_return_time=?, status=?, guardian_phone=?, sms_sent=? "
+                                         "WHERE id=?"));
+    if (isNew)
+        save.add(record.student_id)
+            .add(record.admission_no)
+            .add(record.student_name)
+            .add(record.grade_level)
+            .add(record.stream);
+    save.add(record.pass_type)
+        .add(record.reason)
+        .add(record.authorized_by)
+        .add(textOrEmpty(record.accompanied_by))
+        .add(record.departure_time)
+        .add(record.expected_return_time)
+        .add(textOrEmpty(record.actual_return_time))
+        // An edit stores the status it is given, even an empty one.
+        .add(isNew && record.status.isEmpty() ? QStringLiteral("ACTIVE") : record.status)
+        .add(textOrEmpty(record.guardian_phone))
+        .add(record.sms_sent);
+    if (isNew)
+        save.add(Clock::currentDateTime().toString(Qt::ISODate));
+    else
+        save.add(record.id);
+    if (!save.exec(error)) return false;
+    if (isNew) record.id = save.lastInsertId().toInt();
+    return true;
+}
+
+bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QString *error) {
+    if (!m_db.isOpen()) return false;
+    SqlQuery checkIn(
+        m_db,
+        QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? WHERE id = ?"));
+    checkIn
+        .add(returnTime.isEmpty() ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                  : returnTime)
+        .add(id);
+    return checkIn.exec(error);
+}
+
+bool GatePassStore::deleteGatePass(int id) {
+    if (!m_db.isOpen()) return false;
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM gate_passes WHERE id = ?"));
+    remove.add(id);
+    return remove.exec();
+}
+
+QList<GatePassRecord> GatePassStore::fetchGatePasses(const QString &status, const QString &search) const {
+    if (!m_db.isOpen()) return {};
+    const bool byStatus = !status.isEmpty() && status != QLatin1String("All Statuses");
+    const QString needle = search.trimmed();
+    QString sql = QStringLiteral(
+        "SELECT id, student_id, admission_no, student_name, grade_level, stream, pass_type, reason, "
+        "authorized_by, accompanied_by, departure_time, expected_return_time, actual_return_time, status, "
+        "guardian_phone, sms_sent, created_at FROM gate_passes WHERE 1=1 ");
+    if (byStatus) sql += QLatin1String(" AND status = :status");
+    if (!needle.isEmpty())
+        sql += QLatin1String(" AND (student_name LIKE :q OR admission_no LIKE :q OR reason LIKE :q OR "
+                             "pass_type LIKE :q)");
+    sql += QLatin1String(" ORDER BY id DESC");
+    SqlQuery query(m_db, sql);
+    if (byStatus) query.bind(QStringLiteral(":status"), status);
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":q"), QStringLiteral("%%1%").arg(needle));
+    return readRows(query, [](const SqlQuery &q) {
+        GatePassRecord r;
+        r.id = q.integer("id");
+        r.student_id = q.integer("student_id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("student_name");
+        r.grade_level = q.text("grade_level");
+        r.stream = q.text("stream");
+        r.pass_type = q.text("pass_type");
+        r.reason = q.text("reason");
+        r.authorized_by = q.text("authorized_by");
+        r.accompanied_by = q.text("accompanied_by");
+        r.departure_time = q.text("departure_time");
+        r.expected_return_time = q.text("expected_return_time");
+        r.actual_return_time = q.text("actual_return_time");
+        r.status = q.text("status");
+        r.guardian_phone = q.text("guardian_phone");
+        r.sms_sent = q.integer("sms_sent");
+        r.created_at = q.text("created_at");
+        return r;
+    });
+}
+
+} // namespace quellora

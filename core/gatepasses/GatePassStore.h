@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/gatepasses/GatePassRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The gate-pass (exeat) register: issue, edit, check-in, delete and list. Texts are stored as
+// the caller gives them; the callers check their own inputs. No audit entry is written.
+class GatePassStore : public DataStore {
+public:
+    GatePassStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // id 0 issues a new pass (its id is then filled in); any other id edits that pass,
+    // keeping its learner and issue time.
+    bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
+    // An empty time stands for now, as "yyyy-MM-dd HH:mm".
+    bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
+    bool deleteGatePass(int id);
+    // Newest first. "All Statuses" or an empty status lists every pass; the search matches
+    // name, admission number, reason or pass type anywhere.
+    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
+};
+
+} // namespace quellora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/library/LibraryRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The library desk: the catalogue of titles with their copy counts, and the loans of copies
+// to learners. Every writer that touches more than one row is one transaction whose commit
+// decides the result, so a count never moves without its loan.
+class LibraryStore : public DataStore {
+public:
+    LibraryStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Keyed by the ISBN, compared whole and without regard to case; a title already in the
+    // catalogue keeps its stored ISBN and gets available = total - copies on loan, whatever
+    // available count the caller sent.
+    bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
+    bool deleteLibraryBook(int id, QString *error = nullptr);
+    // Ordered by title; the search matches title, ISBN, author or category anywhere.
+    QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    // The title whose ISBN is the scanned or typed code, whole; id 0 when none is.
+    LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
+
+    bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
+    bool returnBook(int loanId, QString *error = nullptr);
+    // Newest first; every loan, or only those still out.
+    QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+};
+
+} // namespace quellora

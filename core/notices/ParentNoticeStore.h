@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/notices/NoticeRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The log of messages sent to parents: one row a message, written by every sender, read
+// newest first. It keeps no audit entry.
+class ParentNoticeStore : public DataStore {
+public:
+    ParentNoticeStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // The log grows with every message the school ever sent; the reader never returns more.
+    static constexpr int kNewestNotices = 100;
+
+    // An empty status is logged as "SENT" and an empty time as now; an unset admission number
+    // as none.
+    bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
+    // The newest kNewestNotices, the last one logged first.
+    QList<ParentNoticeRecord> fetchParentNotices() const;
+};
+
+} // namespace quellora
