@@ -294,6 +294,11 @@ const QStringList &baseStatements() {
         // it; without the index that question reads the whole log.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_punch_logs_identity ON biometric_punch_logs "
                        "(device_endpoint, device_user_id, punch_timestamp)"),
+        // 45: every learner's balance is summed from these three columns; read from the index alone,
+        // a register of thousands never touches the ledger's rows.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_fee_tx_balance ON fee_transactions (student_id, tx_type, "
+            "amount)"),
     };
     return statements;
 }
@@ -381,7 +386,9 @@ bool rebuildClassesAndStreams(const QSqlDatabase &db, QString *error) {
     if (!probe.next() || probe.text("sql").contains(kClassesKey, Qt::CaseInsensitive)) return true;
     probe.finish();
 
-    QString createV2 = baseStatements().at(17);
+    QString createV2;
+    for (const QString &statement : baseStatements())
+        if (statement.contains(QLatin1String("EXISTS classes_and_streams ("))) createV2 = statement;
     createV2.replace(QStringLiteral("EXISTS classes_and_streams ("),
                      QStringLiteral("EXISTS classes_and_streams_v2 ("));
     const QStringList steps = {
