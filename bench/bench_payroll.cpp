@@ -85,26 +85,18 @@ int run(Report &report, int staffCount) {
     // Every sample writes a month of its own, so both sides insert rather than update.
     int month = 0;
     int anchorMonth = 0;
-    const auto period = [&](int year) {
-        return QStringLiteral("%1-%2").arg(year).arg(month % 12 + 1, 2, 10, QLatin1Char('0'));
+    const auto period = [](int year, int index) {
+        return QStringLiteral("%1-%2").arg(year + index / 12).arg(index % 12 + 1, 2, 10, QLatin1Char('0'));
     };
     const Paired payroll = interleave(
         7,
         [&] {
-            rawSlip.bind(":period", QStringLiteral("%1-%2")
-                                        .arg(1900 + anchorMonth / 12)
-                                        .arg(anchorMonth % 12 + 1, 2, 10, QLatin1Char('0')));
-            ++anchorMonth;
+            rawSlip.bind(":period", period(1900, anchorMonth++));
             rawExec(raw, "BEGIN IMMEDIATE");
             rawSlip.run();
             rawExec(raw, "COMMIT");
         },
-        [&] {
-            dbm->generateMonthlyPayroll(
-                QStringLiteral("%1-%2").arg(2100 + month / 12).arg(month % 12 + 1, 2, 10, QLatin1Char('0')),
-                true);
-            ++month;
-        });
+        [&] { dbm->generateMonthlyPayroll(period(2100, month++), true); });
     report.compare(QStringLiteral("generateMonthlyPayroll, %1 staff").arg(staffCount),
                    QStringLiteral("raw INSERT ... SELECT of the same slips in one transaction"), payroll,
                    Goal::underMs(500));
