@@ -157,6 +157,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
         QMutexLocker lock(&m_pathMutex);
         m_databasePath = target;
         ++m_generation;
+        SettingsStore::noteChanged();
     }
     m_ownerThread = QThread::currentThread();
     m_openError.clear();
@@ -219,6 +220,7 @@ void DatabaseManager::closeDatabase() {
     {
         QMutexLocker lock(&m_pathMutex);
         ++m_generation;
+        SettingsStore::noteChanged();
     }
     if (!QSqlDatabase::contains(m_connectionName)) return;
     {
