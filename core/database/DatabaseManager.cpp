@@ -566,6 +566,10 @@ QList<FeeTransactionRecord> DatabaseManager::fetchFeeTransactions(const QString 
     return feeLedger().fetchFeeTransactions(search, txType);
 }
 
+std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
+    return feeLedger().fetchLatestFeePayment(studentId);
+}
+
 bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {
     return feeBilling().addFeeStructure(record, error);
 }
