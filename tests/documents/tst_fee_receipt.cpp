@@ -139,6 +139,7 @@ private slots:
             {{710, 112}, "#fbbf24"},  // receipt badge
             {{300, 284}, "#1e3a8a"},  // table header
             {{80, 240}, "#f8fafc"},   // particulars panel
+            {{80, 92}, "#1e3a8a"},    // the crest's disc: no logo is set
             {{20, 20}, "#ffffff"},    // outside the frame
             {{500, 1000}, "#ffffff"}, // the lower half stays blank
         };
@@ -217,6 +218,22 @@ private slots:
         QVERIFY2(text.contains(u"OFFICIAL FEE INVOICE"_s), qPrintable(text));
         QVERIFY(text.contains(u"REGISTERED SCHOOL INSTITUTION"_s));
         QVERIFY2(text.contains(QRegularExpression(u"P\\.O\\. Box 12\\s+•\\s+Tel:\\s+•"_s)), qPrintable(text));
+    }
+
+    // The school's logo, where one is set, takes the crest's place on the printed page.
+    void logoOnThePrintedReceipt() {
+        QTemporaryDir dir;
+        const QString logo = dir.filePath(u"logo.png"_s);
+        QImage red(120, 120, QImage::Format_RGB32);
+        red.fill(QColor::fromString("#c81e1e"));
+        QVERIFY(red.save(logo));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_logo_path"_s, logo));
+        const QString path = dir.filePath(u"receipt.pdf"_s);
+        QVERIFY(writeSample(path, nullptr));
+        const QImage page = PdfProbe(path).render(1, 100);
+        for (const QPointF at : {QPointF(104, 92), QPointF(74, 62), QPointF(134, 122)})
+            QVERIFY2(similarColour(PdfProbe::colourAt(page, at), QColor::fromString("#c81e1e")),
+                     qPrintable(PdfProbe::colourAt(page, at).name()));
     }
 
     // kind: where the file was to go, and what stood there before.
