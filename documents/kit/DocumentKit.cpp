@@ -215,8 +215,8 @@ void drawSealStamp(QPainter *painter, const QRectF &rectangle, const QString &ar
 void drawQrPanel(QPainter *painter, const QRectF &rectangle, const QString &payload) {
     if (!painter) return;
     painter->save();
-    painter->setPen(QPen(documentColour(palette::border), 1));
-    painter->setBrush(documentColour(palette::paper));
+    painter->setPen(QPen(documentColour(documentPalette::border), 1));
+    painter->setBrush(documentColour(documentPalette::paper));
     painter->drawRoundedRect(rectangle, 4, 4);
     paintQrCode(painter, rectangle.adjusted(3, 3, -3, -3), payload, 1);
     painter->restore();
@@ -242,8 +242,8 @@ void drawBrandingHeader(QPainter *painter, const QRectF &rectangle) {
         const QString value = documentSetting(key, fallback);
         return QColor::isValidColorName(value) ? QColor::fromString(value) : documentColour(fallback);
     };
-    const QColor primary = colourSetting(QStringLiteral("school_primary_color"), palette::navy);
-    const QColor accent = colourSetting(QStringLiteral("school_accent_color"), palette::amber);
+    const QColor primary = colourSetting(QStringLiteral("school_primary_color"), documentPalette::navy);
+    const QColor accent = colourSetting(QStringLiteral("school_accent_color"), documentPalette::amber);
     const QPointF c = rectangle.center();
     const qreal d = 0.48 * std::min(rectangle.width(), rectangle.height());
 
@@ -255,7 +255,7 @@ void drawBrandingHeader(QPainter *painter, const QRectF &rectangle) {
     painter->drawEllipse(c, 0.82 * d, 0.82 * d);
 
     painter->setPen(Qt::NoPen);
-    painter->setBrush(documentColour(palette::paper));
+    painter->setBrush(documentColour(documentPalette::paper));
     QPainterPath emblem;
     emblem.moveTo(c.x(), c.y() - 0.52 * d);
     emblem.lineTo(c.x() + 0.62 * d, c.y() - 0.12 * d);

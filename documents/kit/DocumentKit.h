@@ -38,8 +38,9 @@ private:
     QPainter *m_painter;
 };
 
-// The colours that recur across documents, as the texts they are written in.
-namespace palette {
+// The colours that recur across documents, as the texts they are written in. Not named plain
+// "palette": inside a widget that paints a document, QWidget::palette() would be found first.
+namespace documentPalette {
 inline constexpr QLatin1StringView navy{"#1e3a8a"};
 inline constexpr QLatin1StringView amber{"#d97706"};
 inline constexpr QLatin1StringView ink{"#0f172a"};
@@ -52,7 +53,7 @@ inline constexpr QLatin1StringView track{"#e2e8f0"};
 inline constexpr QLatin1StringView panel{"#f8fafc"};
 inline constexpr QLatin1StringView band{"#eff6ff"};
 inline constexpr QLatin1StringView paper{"#ffffff"};
-} // namespace palette
+} // namespace documentPalette
 
 // A colour written as "#" and six hexadecimal digits.
 inline QColor documentColour(QLatin1StringView text) {

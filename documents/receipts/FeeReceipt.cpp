@@ -60,34 +60,34 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
     const QString email = documentSetting(QStringLiteral("school_email"));
     const LocalizationManager *money = LocalizationManager::instance();
 
-    fill(p, palette::paper);
+    fill(p, documentPalette::paper);
     p.drawRect(QRectF(0, 0, 1000, 1414));
-    outline(p, palette::ink, 3, palette::paper);
+    outline(p, documentPalette::ink, 3, documentPalette::paper);
     p.drawRoundedRect(QRectF(44, 44, 912, 680), 10, 10);
 
-    fill(p, palette::ink);
+    fill(p, documentPalette::ink);
     p.drawRoundedRect(QRectF(44, 44, 912, 96), 10, 10);
-    fill(p, palette::amber);
+    fill(p, documentPalette::amber);
     p.drawRect(QRectF(44, 136, 912, 5));
 
     drawBrandingHeader(&p, QRectF(68, 56, 72, 72));
 
-    p.setPen(documentColour(palette::paper));
+    p.setPen(documentColour(documentPalette::paper));
     drawFittedText(&p, QRectF(156, 54, 530, 34), kLeft, schoolName.toUpper(), 24, 14, true, false);
-    p.setPen(documentColour(palette::border));
+    p.setPen(documentColour(documentPalette::border));
     drawFittedText(&p, QRectF(156, 90, 530, 20), kLeft,
                    QStringLiteral("%1  \u2022  Tel: %2  \u2022  %3").arg(address, phone, email), 11, 8, true,
                    false);
 
     fill(p, QLatin1StringView("#fbbf24"));
     p.drawRoundedRect(QRectF(700, 62, 232, 60), 8, 8);
-    p.setPen(documentColour(palette::ink));
+    p.setPen(documentColour(documentPalette::ink));
     drawFittedText(&p, QRectF(700, 68, 232, 18), kCentred, feeReceiptKind(transaction), 10, 8, true, false);
     drawFittedText(&p, QRectF(700, 88, 232, 28), kCentred, transaction.receipt_no, 16, 11, true, false);
 
-    outline(p, palette::border, 1.2, palette::panel);
+    outline(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(68, 162, 864, 96), 8, 8);
-    p.setPen(documentColour(palette::ink));
+    p.setPen(documentColour(documentPalette::ink));
     const struct {
         QRectF box;
         QString text;
@@ -110,28 +110,28 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
         first = false;
     }
 
-    fill(p, palette::navy);
+    fill(p, documentPalette::navy);
     p.drawRect(QRectF(68, 280, 864, 38));
-    p.setPen(documentColour(palette::paper));
+    p.setPen(documentColour(documentPalette::paper));
     plainText(p, QRectF(84, 280, 450, 38), kLeft, QStringLiteral("VOTEHEAD / FEE DESCRIPTION"), 11, true);
     plainText(p, QRectF(540, 280, 180, 38), kCentred, QStringLiteral("REFERENCE CODE"), 11, true);
     plainText(p, QRectF(720, 280, 196, 38), kRight, QStringLiteral("AMOUNT (%1)").arg(money->currencyCode()),
               11, true);
 
-    outline(p, palette::border, 1.2, palette::paper);
+    outline(p, documentPalette::border, 1.2, documentPalette::paper);
     p.drawRect(QRectF(68, 318, 864, 52));
-    p.setPen(documentColour(palette::ink));
+    p.setPen(documentColour(documentPalette::ink));
     plainText(p, QRectF(84, 318, 450, 52), kLeft, transaction.votehead, 13, true);
     plainText(p, QRectF(540, 318, 180, 52), kCentred, transaction.reference_code, 12, false);
     p.setPen(QColor::fromString(QLatin1StringView("#059669")));
     plainText(p, QRectF(720, 318, 196, 52), kRight, money->formatCurrency(transaction.amount), 16, true);
 
-    outline(p, palette::border, 1.2, palette::panel);
+    outline(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(68, 392, 540, 110), 8, 8);
-    p.setPen(documentColour(palette::navy));
+    p.setPen(documentColour(documentPalette::navy));
     plainText(p, QRectF(84, 404, 500, 20), kLeft, QStringLiteral("STUDENT RUNNING FEE ACCOUNT SUMMARY"), 11,
               true);
-    p.setPen(documentColour(palette::slate));
+    p.setPen(documentColour(documentPalette::slate));
     plainText(p, QRectF(84, 434, 500, 24), kLeft,
               QStringLiteral("Current Closing Fee Balance:   %1").arg(money->formatCurrency(learner.balance)),
               12, true);
@@ -143,7 +143,7 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
     drawQrPanel(&p, QRectF(798, 392, 130, 130), feeReceiptPayload(transaction, learner));
     paintCode128(&p, QRectF(68, 536, 420, 54), feeReceiptBarcodeText(transaction, learner));
 
-    p.setPen(documentColour(palette::label));
+    p.setPen(documentColour(documentPalette::label));
     plainText(p, QRectF(68, 686, 864, 22), kCentred,
               QStringLiteral("OFFICIAL FINANCIAL VOUCHER  \u2022  %1").arg(schoolName.toUpper()), 9, true);
 }
