@@ -17,7 +17,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -389,6 +392,25 @@ private slots:
         const QImage repainted = brandingOn(QRectF(0, 0, 72, 72));
         QCOMPARE(schoolLogoDecodeCount(), before + 2);
         QCOMPARE(repainted.pixelColor(36, 36), QColor(Qt::green));
+
+        // Batches paint on worker threads: they share the one decoded logo and the profile.
+        QVERIFY(solidImage(50, 50, Qt::blue).save(path));
+        const int beforeThreads = schoolLogoDecodeCount();
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < 4; ++t)
+            workers.emplace_back([&wrong] {
+                for (int i = 0; i < 25; ++i) {
+                    const QImage mark = brandingOn(QRectF(0, 0, 72, 72));
+                    if (mark.pixelColor(36, 36) != QColor(Qt::blue) ||
+                        documentSetting(u"school_name"_s) != u"Changed"_s)
+                        ++wrong;
+                }
+            });
+        for (std::thread &worker : workers)
+            worker.join();
+        QCOMPARE(wrong.load(), 0);
+        QCOMPARE(schoolLogoDecodeCount(), beforeThreads + 1);
 
         // Another school file opened: its own profile, not the last one's.
         delete m_school;
