@@ -7,7 +7,9 @@ packages=(
   cmake ninja-build ccache g++ pkg-config
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-svg-dev libssl-dev
   # tools the program calls or the tests check documents with
-  openssl sqlite3 poppler-utils zbar-tools locales-all
+  openssl sqlite3 poppler-utils zbar-tools qpdf locales-all
+  # the document fonts, asked for by name; without them the style hint picks another face
+  fonts-inter fonts-dejavu-core
   desktop-file-utils shared-mime-info xdg-utils
   # the curriculum flags are emoji; without a colour emoji font they draw as boxes
   fonts-noto-color-emoji

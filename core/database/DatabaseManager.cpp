@@ -160,6 +160,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
         QMutexLocker lock(&m_pathMutex);
         m_databasePath = target;
         ++m_generation;
+        SettingsStore::noteChanged();
     }
     m_ownerThread = QThread::currentThread();
     m_openError.clear();
@@ -222,6 +223,7 @@ void DatabaseManager::closeDatabase() {
     {
         QMutexLocker lock(&m_pathMutex);
         ++m_generation;
+        SettingsStore::noteChanged();
     }
     if (!QSqlDatabase::contains(m_connectionName)) return;
     {
@@ -565,6 +567,10 @@ bool DatabaseManager::recordFeeTransaction(FeeTransactionRecord &record, QString
 QList<FeeTransactionRecord> DatabaseManager::fetchFeeTransactions(const QString &search,
                                                                   const QString &txType) const {
     return feeLedger().fetchFeeTransactions(search, txType);
+}
+
+std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
+    return feeLedger().fetchLatestFeePayment(studentId);
 }
 
 bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {

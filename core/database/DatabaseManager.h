@@ -208,6 +208,7 @@ public:
     // roles are refused by every writer)
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;

@@ -4,7 +4,21 @@
 #include "core/security/MachineKey.h"
 #include "core/util/Clock.h"
 
+#include <atomic>
+
 namespace quellora {
+
+namespace {
+std::atomic<quint64> settingsChanges{0};
+} // namespace
+
+quint64 SettingsStore::changeCount() {
+    return settingsChanges.load();
+}
+
+void SettingsStore::noteChanged() {
+    ++settingsChanges;
+}
 
 QString SettingsStore::value(const QString &key, const QString &defaultValue) const {
     SqlQuery query(m_db, QStringLiteral("SELECT value FROM school_settings WHERE key = ?"));
@@ -18,7 +32,11 @@ bool SettingsStore::setValue(const QString &key, const QString &value, QString *
                                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value"));
     // A null text binds as NULL, which the column refuses: nobody stores "no value" by mistake.
     query.add(key).add(value);
-    return query.exec(error);
+    const bool stored = query.exec(error);
+    // Counted even when the write failed or is later rolled back: a cache dropped once too
+    // often costs a read, one kept too long shows a stale school.
+    noteChanged();
+    return stored;
 }
 
 bool SettingsStore::setSecretValue(const QString &key, const QString &value, QString *error) {

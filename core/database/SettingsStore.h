@@ -24,6 +24,11 @@ public:
     // The "academic_year" setting, defaulting to the current calendar year.
     QString academicYear() const;
 
+    // Grows with every write of a setting on any connection, and whenever another database
+    // file is opened or the open one closed: a cache of settings is good while it stays the same.
+    static quint64 changeCount();
+    static void noteChanged();
+
 private:
     QSqlDatabase m_db;
 };

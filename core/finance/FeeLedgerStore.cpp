@@ -42,34 +42,51 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
     return true;
 }
 
+namespace {
+
+const QString kLedgerRows =
+    QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
+                   "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
+                   "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
+                   "fee_transactions ft JOIN students s ON s.id = ft.student_id");
+
+FeeTransactionRecord readLedgerRow(const SqlQuery &q) {
+    FeeTransactionRecord r;
+    r.id = q.integer("id");
+    r.receipt_no = q.text("receipt_no");
+    r.student_id = q.integer("student_id");
+    r.student_name = q.text("full_name");
+    r.admission_no = q.text("admission_no");
+    r.grade_level = q.text("grade_level");
+    r.tx_type = q.text("tx_type");
+    r.votehead = q.text("votehead");
+    r.payment_method = q.text("payment_method");
+    r.reference_code = q.text("reference_code");
+    r.amount = q.money("amount");
+    r.term = q.text("term");
+    r.academic_year = q.text("academic_year");
+    r.tx_date = q.text("tx_date");
+    r.recorded_by = q.text("recorded_by");
+    return r;
+}
+
+} // namespace
+
 QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
                                                                  const QString &txType) const {
-    return NarrowedList(
-               QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
-                              "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
-                              "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
-                              "fee_transactions ft JOIN students s ON s.id = ft.student_id"))
+    return NarrowedList(kLedgerRows)
         .search(search, {"s.full_name", "s.admission_no", "ft.receipt_no", "ft.reference_code"})
         .equal("ft.tx_type", txType, QLatin1String("All Types"))
-        .rows(m_db, "ft.id DESC", [](const SqlQuery &q) {
-            FeeTransactionRecord r;
-            r.id = q.integer("id");
-            r.receipt_no = q.text("receipt_no");
-            r.student_id = q.integer("student_id");
-            r.student_name = q.text("full_name");
-            r.admission_no = q.text("admission_no");
-            r.grade_level = q.text("grade_level");
-            r.tx_type = q.text("tx_type");
-            r.votehead = q.text("votehead");
-            r.payment_method = q.text("payment_method");
-            r.reference_code = q.text("reference_code");
-            r.amount = q.money("amount");
-            r.term = q.text("term");
-            r.academic_year = q.text("academic_year");
-            r.tx_date = q.text("tx_date");
-            r.recorded_by = q.text("recorded_by");
-            return r;
-        });
+        .rows(m_db, "ft.id DESC", readLedgerRow);
+}
+
+std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int studentId) const {
+    if (studentId < 1) return std::nullopt;
+    SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.tx_type = 'PAYMENT' "
+                                                     "ORDER BY ft.id DESC LIMIT 1"));
+    query.add(studentId);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return readLedgerRow(query);
 }
 
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 // The fee ledger: every payment, invoice and credit note as one numbered row, written with its
@@ -22,6 +24,9 @@ public:
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     // Newest first; search matches name, admission number, receipt number or reference.
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
+    // number would also find ADM-10 inside ADM-100 and print another learner's receipt.
+    std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
 
     // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
     // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.

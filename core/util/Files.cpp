@@ -22,7 +22,7 @@ namespace {
 // A write that stops short (the disk filled part-way) reports only how much it wrote; the
 // rest is written again until it is all there or a write fails, which is the one that
 // records the system's reason.
-bool writeWhole(QSaveFile &file, const QByteArray &bytes) {
+bool writeWhole(QIODevice &file, const QByteArray &bytes) {
     for (qint64 done = 0; done < bytes.size();) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0) return false;
@@ -39,18 +39,42 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 
 bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
                          QFileDevice::Permissions permissions, QString *reason) {
+    return writeFileAtomically(
+        path, permissions,
+        [&pieces](QFileDevice &file) {
+            for (const QByteArray &piece : pieces)
+                if (!writeWhole(file, piece)) return false;
+            return true;
+        },
+        reason);
+}
+
+bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
+                         const std::function<bool(QFileDevice &file)> &write, QString *reason) {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
         if (reason) *reason = QStringLiteral("Not a regular file");
         return false;
     }
     QSaveFile file(path);
-    bool written = file.open(QIODevice::WriteOnly) && (!permissions || file.setPermissions(permissions));
-    for (const QByteArray &piece : pieces)
-        written = written && writeWhole(file, piece);
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         (!permissions || file.setPermissions(permissions)) && write(file) &&
+                         file.error() == QFileDevice::NoError;
     if (written && file.commit()) return true;
     if (reason) *reason = file.errorString();
     return false;
+}
+
+QString fileNamePart(const QString &text) {
+    QString part = text;
+    for (QChar &c : part) {
+        const char16_t u = c.unicode();
+        const bool kept = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                          u == u'.' || u == u'_' || u == u'-';
+        if (!kept) c = u'_';
+    }
+    if (part.startsWith(u'.')) part[0] = u'_';
+    return part;
 }
 
 RegularFileOpen openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode extraMode) {

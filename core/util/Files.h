@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+
 namespace quellora {
 
 qint64 databaseFileSize(const QString &path);
@@ -17,6 +19,16 @@ bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *
 // joined; permissions, when not empty, are the new file's from its creation on.
 bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
                          QFileDevice::Permissions permissions, QString *reason = nullptr);
+// The same for output made as it is written (a PDF painted page by page): write fills the open
+// temporary file and answers whether it managed to; the target is replaced only when it did and
+// every byte landed.
+bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
+                         const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr);
+
+// Record text (a receipt number, a learner's name) made fit to stand in a file name: every
+// character outside A-Z, a-z, 0-9, ".", "_" and "-" becomes "_", and a leading "." does too,
+// so no "/" or ".." can lead the name out of its folder and no name turns into a hidden file.
+QString fileNamePart(const QString &text);
 
 enum class RegularFileOpen { Opened, Missing, NotRegular, Failed };
 // Opens path read-only (with extraMode added) only when it is a regular file, a link to one

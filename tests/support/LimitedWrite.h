@@ -7,11 +7,13 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace quellora::test {
 
@@ -23,11 +25,22 @@ struct LimitedWrite {
     QString message; // what the writer reported
 };
 
+// Who the child writes as: the test's own rights, or held to the files' mode bits, which root is
+// not unless it gives up the capabilities that override them (a read-only folder then refuses
+// root as it would anyone).
+enum class ChildRights { Own, HeldToFileModes };
+
 // The parent's side: runs this program's child mode on path under a limit of limitBytes.
-inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitBytes) {
+inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitBytes,
+                                            ChildRights rights = ChildRights::Own) {
+    QStringList command = {QCoreApplication::applicationFilePath(), QString::fromLatin1(kLimitedWriteFlag),
+                           path, QString::number(limitBytes)};
+    if (rights == ChildRights::HeldToFileModes && ::geteuid() == 0)
+        command = QStringList{QStringLiteral("setpriv"),
+                              QStringLiteral("--bounding-set=-dac_override,-dac_read_search")} +
+                  command;
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kLimitedWriteFlag), path, QString::number(limitBytes)});
+    child.start(command.first(), command.mid(1));
     LimitedWrite result;
     result.finished = child.waitForFinished(60000);
     if (!result.finished) {

@@ -1,0 +1,283 @@
+#include "documents/kit/DocumentKit.h"
+
+#include "core/util/Clock.h"
+#include "documents/codes/QrCode.h"
+#include "documents/kit/SchoolProfile.h"
+
+#include <QCryptographicHash>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quellora {
+
+QSizeF pageUnits(PageOrientation orientation) {
+    return orientation == PageOrientation::Portrait ? QSizeF(1000, 1414) : QSizeF(1414, 1000);
+}
+
+PageSpace::PageSpace(QPainter *painter, const QRectF &target, PageOrientation orientation)
+    : m_painter(painter) {
+    m_painter->save();
+    m_painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                              QPainter::SmoothPixmapTransform);
+    const QSizeF units = pageUnits(orientation);
+    m_painter->translate(target.topLeft());
+    m_painter->scale(target.width() / units.width(), target.height() / units.height());
+}
+
+PageSpace::~PageSpace() {
+    m_painter->restore();
+}
+
+namespace {
+
+QFont familyFont(const QString &family, QFont::StyleHint hint, QFont::StyleStrategy strategy, int pixelSize,
+                 bool bold, bool italic) {
+    QFont font(family);
+    font.setStyleHint(hint, strategy);
+    font.setPixelSize(std::max(pixelSize, 1));
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setStyle(italic ? QFont::StyleItalic : QFont::StyleNormal);
+    return font;
+}
+
+QFont fontOf(DocumentFamily family, int pixelSize, bool bold, bool italic) {
+    return family == DocumentFamily::Serif ? serifDocumentFont(pixelSize, bold, italic)
+                                           : documentFont(pixelSize, bold, italic);
+}
+
+QFontMetricsF metricsOn(const QFont &font, const QPaintDevice *device) {
+    // QFontMetricsF takes a non-const device only to read its resolution.
+    return device ? QFontMetricsF(font, const_cast<QPaintDevice *>(device)) : QFontMetricsF(font);
+}
+
+void drawFitted(QPainter *painter, DocumentFamily family, const QRectF &rectangle, int flags,
+                const QString &text, int largest, int smallest, bool bold, bool italic) {
+    if (!painter) return;
+    const FittedText fitted =
+        fitText(painter->device(), family, rectangle, flags, text, largest, smallest, bold, italic);
+    if (!fitted.drawn) return;
+    painter->setFont(fontOf(family, fitted.pixelSize, bold, italic));
+    painter->drawText(rectangle, fitted.flags, text);
+}
+
+// Characters drawn one by one around the seal, each in its own small square, turned about
+// the centre so it stands on the circle.
+void drawOnCircle(QPainter *painter, const QPointF &centre, const QString &text, const QList<qreal> &angles,
+                  qreal radius, qreal cell) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        painter->save();
+        painter->translate(centre);
+        painter->rotate(angles.at(i));
+        painter->drawText(QRectF(-cell / 2, radius - cell / 2, cell, cell),
+                          Qt::AlignHCenter | Qt::AlignVCenter, QString(text.at(i)));
+        painter->restore();
+    }
+}
+
+int clampedSize(qreal value, int low, int high) {
+    return std::clamp(int(value), low, high);
+}
+
+} // namespace
+
+QFont documentFont(int pixelSize, bool bold, bool italic) {
+    // Shaped, Inter swaps "-", "(", "•" and "—" next to capitals and digits for raised forms that
+    // the PDF's text layer cannot map back: a receipt number printed as RCT-2026-0002 would copy
+    // and search as "RCT 2026 0002". Latin text needs no shaping, so it is left out.
+    return familyFont(QStringLiteral("Inter"), QFont::SansSerif,
+                      QFont::StyleStrategy(QFont::PreferDefault | QFont::PreferNoShaping), pixelSize, bold,
+                      italic);
+}
+
+QFont serifDocumentFont(int pixelSize, bool bold, bool italic) {
+    return familyFont(QStringLiteral("DejaVu Serif"), QFont::Serif, QFont::PreferDefault, pixelSize, bold,
+                      italic);
+}
+
+FittedText fitText(const QPaintDevice *device, DocumentFamily family, const QRectF &rectangle, int flags,
+                   const QString &text, int largestPixelSize, int smallestPixelSize, bool bold, bool italic) {
+    FittedText fitted;
+    const qreal w = rectangle.width();
+    const qreal h = rectangle.height();
+    if (text.isEmpty() || w <= 1 || h <= 1) return fitted;
+    fitted.drawn = true;
+    fitted.flags = flags;
+    const bool wrapping = flags & Qt::TextWordWrap;
+
+    if (smallestPixelSize > largestPixelSize) {
+        fitted.pixelSize = largestPixelSize;
+    } else {
+        fitted.pixelSize = smallestPixelSize;
+        for (int size = largestPixelSize; size >= smallestPixelSize; --size) {
+            const QFontMetricsF metrics = metricsOn(fontOf(family, size, bold, italic), device);
+            bool fits;
+            if (wrapping) {
+                const QRectF bounds = metrics.boundingRect(QRectF(0, 0, w - 2, 3 * h), flags, text);
+                fits = bounds.width() <= w + 1 && bounds.height() <= h + 2;
+            } else {
+                fits = metrics.horizontalAdvance(text) <= w - 3;
+            }
+            if (fits) {
+                fitted.pixelSize = size;
+                break;
+            }
+        }
+    }
+    // A single line still too long at the size chosen breaks into lines inside its box rather
+    // than running past its right edge into the next field.
+    if (!wrapping &&
+        metricsOn(fontOf(family, fitted.pixelSize, bold, italic), device).horizontalAdvance(text) > w - 2)
+        fitted.flags |= Qt::TextWordWrap;
+    return fitted;
+}
+
+void drawFittedText(QPainter *painter, const QRectF &rectangle, int flags, const QString &text,
+                    int largestPixelSize, int smallestPixelSize, bool bold, bool italic) {
+    drawFitted(painter, DocumentFamily::Sans, rectangle, flags, text, largestPixelSize, smallestPixelSize,
+               bold, italic);
+}
+
+void drawFittedSerifText(QPainter *painter, const QRectF &rectangle, int flags, const QString &text,
+                         int largestPixelSize, int smallestPixelSize, bool bold, bool italic) {
+    drawFitted(painter, DocumentFamily::Serif, rectangle, flags, text, largestPixelSize, smallestPixelSize,
+               bold, italic);
+}
+
+QList<qreal> sealCharacterAngles(int count, bool top) {
+    QList<qreal> angles;
+    if (count <= 0) return angles;
+    const qreal step = top ? std::min(154.0 / count, 7.2) : std::min(136.0 / count, 7.5);
+    const qreal half = (count - 1) * step / 2;
+    angles.reserve(count);
+    for (int i = 0; i < count; ++i)
+        angles << (top ? -half + i * step : half - i * step);
+    return angles;
+}
+
+int sealCentreFontPixelSize(qreal radius, const QString &centreText) {
+    return centreText.size() <= 10 ? clampedSize(0.185 * radius, 8, 20) : clampedSize(0.145 * radius, 7, 16);
+}
+
+void drawSealStamp(QPainter *painter, const QRectF &rectangle, const QString &arcText,
+                   const QString &centreText, const QColor &colour) {
+    if (!painter || rectangle.width() <= 0 || rectangle.height() <= 0) return;
+    const QPointF c = rectangle.center();
+    const qreal r = 0.46 * std::min(rectangle.width(), rectangle.height());
+    QColor ink = colour;
+    ink.setAlpha(220);
+    QColor wash = colour;
+    wash.setAlpha(14);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::TextAntialiasing);
+
+    painter->setPen(QPen(ink, 2.4, Qt::SolidLine));
+    painter->setBrush(wash);
+    painter->drawEllipse(c, r, r);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ink, 1.1, Qt::DashLine));
+    painter->drawEllipse(c, 0.9 * r, 0.9 * r);
+    painter->setPen(QPen(ink, 1.5, Qt::SolidLine));
+    painter->drawEllipse(c, 0.54 * r, 0.54 * r);
+
+    const qreal cell = 0.24 * r;
+    const qreal textRadius = 0.72 * r;
+    const QString arc = arcText.trimmed().toUpper();
+    if (!arc.isEmpty()) {
+        painter->setFont(documentFont(clampedSize(0.145 * r, 7, 16), true, false));
+        drawOnCircle(painter, c, arc, sealCharacterAngles(int(arc.size()), true), -textRadius, cell);
+    }
+    const QString date = Clock::currentDate().toString(QStringLiteral("dd MMM yyyy")).trimmed().toUpper();
+    if (!date.isEmpty()) {
+        painter->setFont(documentFont(clampedSize(0.135 * r, 7, 15), true, false));
+        drawOnCircle(painter, c, date, sealCharacterAngles(int(date.size()), false), textRadius, cell);
+    }
+
+    painter->setFont(documentFont(clampedSize(0.15 * r, 7, 16), true, false));
+    for (const qreal dx : {-textRadius, textRadius})
+        painter->drawText(QRectF(c.x() + dx - cell / 2, c.y() - cell / 2, cell, cell),
+                          Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("\u2605"));
+
+    const QString centre = centreText.trimmed().toUpper();
+    if (!centre.isEmpty()) {
+        painter->setFont(documentFont(sealCentreFontPixelSize(r, centre), true, false));
+        painter->drawText(QRectF(c.x() - 0.49 * r, c.y() - 0.18 * r, 0.98 * r, 0.36 * r),
+                          Qt::AlignHCenter | Qt::AlignVCenter, centre);
+    }
+    painter->restore();
+}
+
+void drawQrPanel(QPainter *painter, const QRectF &rectangle, const QString &payload) {
+    if (!painter) return;
+    painter->save();
+    painter->setPen(QPen(documentColour(documentPalette::border), 1));
+    painter->setBrush(documentColour(documentPalette::paper));
+    painter->drawRoundedRect(rectangle, 4, 4);
+    paintQrCode(painter, rectangle.adjusted(3, 3, -3, -3), payload, 1);
+    painter->restore();
+}
+
+void drawBrandingHeader(QPainter *painter, const QRectF &rectangle) {
+    if (!painter) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+
+    const QImage logo =
+        schoolLogo(QSize(int(std::lround(rectangle.width())), int(std::lround(rectangle.height()))));
+    if (!logo.isNull()) {
+        painter->drawImage(QPointF(rectangle.x() + (rectangle.width() - logo.width()) / 2,
+                                   rectangle.y() + (rectangle.height() - logo.height()) / 2),
+                           logo);
+        painter->restore();
+        return;
+    }
+
+    const auto colourSetting = [](const QString &key, QLatin1StringView fallback) {
+        const QString value = documentSetting(key, fallback);
+        return QColor::isValidColorName(value) ? QColor::fromString(value) : documentColour(fallback);
+    };
+    const QColor primary = colourSetting(QStringLiteral("school_primary_color"), documentPalette::navy);
+    const QColor accent = colourSetting(QStringLiteral("school_accent_color"), documentPalette::amber);
+    const QPointF c = rectangle.center();
+    const qreal d = 0.48 * std::min(rectangle.width(), rectangle.height());
+
+    painter->setPen(QPen(accent, 0.1 * d));
+    painter->setBrush(primary);
+    painter->drawEllipse(c, d, d);
+    painter->setPen(QPen(QColor::fromString(QLatin1StringView("#fef08a")), 0.04 * d));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(c, 0.82 * d, 0.82 * d);
+
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(documentColour(documentPalette::paper));
+    QPainterPath emblem;
+    emblem.moveTo(c.x(), c.y() - 0.52 * d);
+    emblem.lineTo(c.x() + 0.62 * d, c.y() - 0.12 * d);
+    emblem.lineTo(c.x(), c.y() + 0.24 * d);
+    emblem.lineTo(c.x() - 0.62 * d, c.y() - 0.12 * d);
+    emblem.closeSubpath();
+    painter->drawPath(emblem);
+    painter->setBrush(accent);
+    painter->drawRoundedRect(QRectF(c.x() - 0.42 * d, c.y() + 0.3 * d, 0.84 * d, 0.18 * d), 2, 2);
+    painter->restore();
+}
+
+QString verificationPayload(QLatin1StringView kind, const QStringList &fields) {
+    QString payload = QStringLiteral("QUELLORA|") + kind;
+    for (const QString &field : fields)
+        payload += QLatin1Char('|') + field;
+    return payload;
+}
+
+QString verificationReference(const QString &payload) {
+    const QByteArray digest = QCryptographicHash::hash(payload.toUtf8(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toHex().left(16)).toUpper();
+}
+
+} // namespace quellora

@@ -1,0 +1,137 @@
+#include "documents/kit/SchoolProfile.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
+#include "core/util/Files.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <optional>
+
+namespace quellora {
+
+namespace {
+
+// What a stat of the logo file tells apart: a file replaced under the same name is read again.
+struct LogoFileStamp {
+    QString path;
+    qint64 size = -1;
+    qint64 modifiedMs = -1;
+    bool operator==(const LogoFileStamp &) const = default;
+};
+
+struct ProfileCache {
+    QMutex mutex;
+    quint64 settingsSeen = ~quint64(0);
+    QHash<QString, std::optional<QString>> settings;
+    std::optional<LogoFileStamp> logoStamp;
+    QImage logo;
+    // Scaled copies by box: each document asks for one or two sizes, over and over.
+    QHash<quint64, QImage> scaledLogos;
+
+    // Drops everything once any setting changed since it was filled. Called with the lock held.
+    void dropWhenStale() {
+        const quint64 now = SettingsStore::changeCount();
+        if (now == settingsSeen) return;
+        settingsSeen = now;
+        settings.clear();
+    }
+};
+
+ProfileCache &cache() {
+    static ProfileCache instance;
+    return instance;
+}
+
+std::atomic<int> logoDecodes{0};
+
+std::optional<QString> readSetting(const QString &key) {
+    // A null default tells an absent key from a stored empty text, which reads as "".
+    const QString value = DatabaseManager::instance()->getSetting(key, QString());
+    if (value.isNull()) return std::nullopt;
+    return value;
+}
+
+LogoFileStamp stampOf(const QString &path) {
+    LogoFileStamp stamp;
+    stamp.path = path;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        stamp.size = info.size();
+        stamp.modifiedMs = info.lastModified().toMSecsSinceEpoch();
+    }
+    return stamp;
+}
+
+// Only a regular file under the cap is read, opened without blocking: a pipe would stall the
+// paint until a writer came, and a device or a huge file would never finish.
+QImage decodeLogo(const QString &path) {
+    logoDecodes.fetch_add(1);
+    QFile file;
+    if (openRegularFile(file, path) != RegularFileOpen::Opened) return {};
+    if (file.size() > kSchoolLogoMaxBytes) return {};
+    QByteArray bytes = file.read(kSchoolLogoMaxBytes + 1);
+    if (bytes.size() > kSchoolLogoMaxBytes || file.error() != QFileDevice::NoError) return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
+}
+
+quint64 boxKey(const QSize &box) {
+    return (quint64(quint32(box.width())) << 32) | quint32(box.height());
+}
+
+} // namespace
+
+QString documentSetting(const QString &key, const QString &defaultValue) {
+    ProfileCache &profile = cache();
+    {
+        QMutexLocker lock(&profile.mutex);
+        profile.dropWhenStale();
+        const auto found = profile.settings.constFind(key);
+        if (found != profile.settings.constEnd()) return found->value_or(defaultValue);
+    }
+    const quint64 before = SettingsStore::changeCount();
+    const std::optional<QString> value = readSetting(key);
+    QMutexLocker lock(&profile.mutex);
+    // A write that came between the read and now may have made the value stale: use it once
+    // but keep it only when nothing changed meanwhile.
+    if (before == SettingsStore::changeCount() && profile.settingsSeen == before)
+        profile.settings.insert(key, value);
+    return value.value_or(defaultValue);
+}
+
+QImage schoolLogo(const QSize &box) {
+    const QString path = documentSetting(QStringLiteral("school_logo_path"), QString());
+    if (path.isEmpty() || box.isEmpty()) return {};
+    const LogoFileStamp stamp = stampOf(path);
+    ProfileCache &profile = cache();
+    QMutexLocker lock(&profile.mutex);
+    if (profile.logoStamp != stamp) {
+        // Decoded under the lock: two threads painting the first page of a batch at once
+        // would otherwise both read the file.
+        profile.logo = decodeLogo(path);
+        profile.logoStamp = stamp;
+        profile.scaledLogos.clear();
+    }
+    if (profile.logo.isNull()) return {};
+    const quint64 key = boxKey(box);
+    auto scaled = profile.scaledLogos.constFind(key);
+    if (scaled == profile.scaledLogos.constEnd())
+        scaled = profile.scaledLogos.insert(
+            key, profile.logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return *scaled;
+}
+
+int schoolLogoDecodeCount() {
+    return logoDecodes.load();
+}
+
+} // namespace quellora

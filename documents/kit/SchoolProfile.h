@@ -1,0 +1,31 @@
+#pragma once
+
+// The school's profile as documents read it. A batch of a thousand pages, or a preview
+// repainted on every scroll, would otherwise read the same settings and decode the same logo
+// file once per page: both are kept for the process until a setting is written or another
+// database is opened, so a changed setting still shows on the next paint. Safe to use from
+// the worker threads that write batches.
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace quellora {
+
+// The stored value of a setting, the empty text included; defaultValue when the key is absent.
+QString documentSetting(const QString &key, const QString &defaultValue = QString());
+
+// The largest file the logo may be: a logo is a few hundred kilobytes, and a path pointing at
+// a disk image or a video must not stall every document.
+inline constexpr qint64 kSchoolLogoMaxBytes = 16 * 1024 * 1024;
+
+// The logo the "school_logo_path" setting names, scaled with its aspect ratio kept to fit box;
+// a null image when there is none to draw (no setting, a file that is missing, not a regular
+// file, too large or not an image), and the crest is drawn instead.
+QImage schoolLogo(const QSize &box);
+
+// How many times a logo file has been read and decoded since the program started; lets a
+// test see that repainting does not read it again.
+int schoolLogoDecodeCount();
+
+} // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    receipts/FeeReceipt.h
+    receipts/FeeReceipt.cpp)

@@ -1,0 +1,146 @@
+#pragma once
+
+// Reads a PDF the way a person checking it would, through the poppler, zbar and qpdf tools:
+// its page count, size and orientation, its text, its pages as images, the codes on them and
+// the colour at a spot of the page. Every document test uses it; no test compares whole images.
+
+#include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPointF>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSizeF>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace quellora::test {
+
+// What pdfinfo reports of a file; pages is 0 when it could not read it.
+struct PdfInfo {
+    int pages = 0;
+    QSizeF pageSizePoints; // of the first page
+    QString title;
+    QString creator;
+
+    bool isA4() const {
+        const qreal shortSide = qMin(pageSizePoints.width(), pageSizePoints.height());
+        const qreal longSide = qMax(pageSizePoints.width(), pageSizePoints.height());
+        return qAbs(shortSide - 595.0) < 1.5 && qAbs(longSide - 842.0) < 1.5;
+    }
+    bool isPortrait() const { return pageSizePoints.height() > pageSizePoints.width(); }
+};
+
+class PdfProbe {
+public:
+    explicit PdfProbe(const QString &path) : m_path(path) {}
+
+    // The tools this probe runs that are not on the PATH; a test's initTestCase fails on any.
+    static QStringList missingTools() {
+        QStringList missing;
+        for (const char *tool : {"pdfinfo", "pdftotext", "pdftoppm", "zbarimg", "qpdf"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+                missing << QString::fromLatin1(tool);
+        return missing;
+    }
+
+    PdfInfo info() const {
+        PdfInfo info;
+        const QString out = QString::fromUtf8(run(QStringLiteral("pdfinfo"), {m_path}));
+        for (const QString &line : out.split(QLatin1Char('\n'))) {
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            if (colon < 0) continue;
+            const QString key = line.left(colon).trimmed();
+            const QString value = line.mid(colon + 1).trimmed();
+            if (key == QLatin1String("Pages")) info.pages = value.toInt();
+            if (key == QLatin1String("Title")) info.title = value;
+            if (key == QLatin1String("Creator")) info.creator = value;
+            if (key == QLatin1String("Page size")) {
+                const QRegularExpressionMatch size =
+                    QRegularExpression(QStringLiteral("^([0-9.]+) x ([0-9.]+) pts")).match(value);
+                if (size.hasMatch())
+                    info.pageSizePoints = QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+            }
+        }
+        return info;
+    }
+
+    // The text of one page (from 1), in reading order with the layout's line breaks.
+    QString text(int page = 1) const {
+        return QString::fromUtf8(
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), m_path, QStringLiteral("-")}));
+    }
+
+    // One page (from 1) as an image at dpi; null when it could not be rendered.
+    QImage render(int page, int dpi) const {
+        QTemporaryDir dir;
+        const QString stem = dir.filePath(QStringLiteral("page"));
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                                         QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                         QString::number(page), QStringLiteral("-singlefile"), m_path, stem});
+        return QImage(stem + QStringLiteral(".png"));
+    }
+
+    // Each code zbarimg finds on the image, as "<symbology>:<data>", such as "QR-Code:..." or
+    // "CODE-128:...", sorted so the order of finding does not matter.
+    static QStringList codes(const QImage &image) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("codes.png"));
+        if (!image.save(file)) return {};
+        // Binary output: a QR payload comes back as the bytes encoded, not as the decoder's guess.
+        const QString out = QString::fromUtf8(
+            run(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
+        QStringList found = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        found.sort();
+        return found;
+    }
+
+    // The colour of the rendered page at a point given in page units (1000 across in portrait,
+    // 1414 in landscape), so a test can say "the header band is navy" without pixel positions.
+    static QColor colourAt(const QImage &page, const QPointF &pageUnits, bool portrait = true) {
+        const qreal across = portrait ? 1000.0 : 1414.0;
+        const qreal down = portrait ? 1414.0 : 1000.0;
+        return page.pixelColor(int(pageUnits.x() * page.width() / across),
+                               int(pageUnits.y() * page.height() / down));
+    }
+
+    // Whether qpdf finds the file's structure sound; its report goes to report when given.
+    bool structureIsSound(QString *report = nullptr) const {
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_path});
+        const bool finished = qpdf.waitForFinished(60000);
+        if (report) *report = QString::fromUtf8(qpdf.readAllStandardOutput() + qpdf.readAllStandardError());
+        // 0: no problems; 3: warnings only, which a file still opens with, but ours should not have.
+        return finished && qpdf.exitStatus() == QProcess::NormalExit && qpdf.exitCode() == 0;
+    }
+
+private:
+    // A tool run with an argument list, never a shell, and a time limit: a test fails rather
+    // than hangs on a file a tool chokes on.
+    static QByteArray run(const QString &tool, const QStringList &arguments) {
+        QProcess process;
+        process.start(tool, arguments);
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return {};
+        }
+        return process.readAllStandardOutput();
+    }
+
+    QString m_path;
+};
+
+// Whether two colours are alike within tolerance on every channel: anti-aliasing and the
+// renderer's colour handling move a flat fill by a step or two.
+inline bool similarColour(const QColor &a, const QColor &b, int tolerance = 12) {
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance;
+}
+
+} // namespace quellora::test

@@ -1,0 +1,33 @@
+#include "ui/previews/DocumentPreview.h"
+
+#include "ui/widgets/Prompts.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace quellora {
+
+void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const PrinterPainter &paint) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageOrientation(window.orientation == PageOrientation::Portrait ? QPageLayout::Portrait
+                                                                               : QPageLayout::Landscape);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(window.title);
+    dialog.resize(window.size);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
+    Prompts::instance()->exec(&dialog);
+}
+
+PrinterPainter onePagePrinterPainter(const PagePainter &paint) {
+    return [paint](QPrinter *printer) {
+        QPainter painter(printer);
+        if (!painter.isActive()) return;
+        paint(painter, devicePageRectangle(*printer, printer->resolution()));
+    };
+}
+
+} // namespace quellora

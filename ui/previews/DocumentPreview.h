@@ -1,0 +1,38 @@
+#pragma once
+
+// The one print-preview pattern of the painted documents: an A4 printer at high resolution, a
+// modal preview dialog that repaints the page from the captured payload whenever it asks (on
+// opening, after a page set-up change, when printing), run through Prompts so tests can drive
+// the dialog's paint requests without showing it.
+
+#include "documents/kit/DocumentKit.h"
+#include "documents/kit/PdfOutput.h"
+
+#include <QSize>
+#include <QString>
+
+#include <functional>
+
+class QPrinter;
+class QWidget;
+
+namespace quellora {
+
+struct PreviewWindow {
+    QString title;
+    PageOrientation orientation = PageOrientation::Portrait;
+    QSize size;
+};
+
+// What the dialog asks for each time it paints: the printer to paint every page on.
+using PrinterPainter = std::function<void(QPrinter *printer)>;
+
+// Runs the preview modally; returns once the dialog is closed. paint must keep whatever it
+// captured alive until then.
+void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const PrinterPainter &paint);
+
+// The handler of a one-page document: a painter on the printer, the page's paint rectangle at
+// the printer's resolution, one call of the document's painter.
+PrinterPainter onePagePrinterPainter(const PagePainter &paint);
+
+} // namespace quellora

@@ -1,0 +1,7 @@
+# The print previews of the painted documents; the painting itself lives in documents/.
+target_sources(quellora_ui PRIVATE
+    previews/DocumentPreview.h
+    previews/DocumentPreview.cpp
+    previews/FeeReceiptPreview.h
+    previews/FeeReceiptPreview.cpp)
+target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)
