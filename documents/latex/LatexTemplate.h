@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quellora::latex {
+
+// Puts values[n - 1] in place of every %n of the template (n from 1 to 99, read as QString::arg
+// reads it) in a single pass. Filling stage by stage with arg() would scan the inserted texts
+// again, so a remark holding "%2" (escaped as "\%2") would pull another field into itself.
+QString fillPlaceholders(const QString &templateText, const QStringList &values);
+
+// A school setting as the documents print it: read with its default, then escaped.
+QString escapedSetting(const QString &key, const QString &defaultValue = QString());
+
+} // namespace quellora::latex
