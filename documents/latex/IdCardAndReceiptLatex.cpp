@@ -8,6 +8,8 @@ namespace quellora {
 
 namespace {
 
+// The particulars beside the photograph sit in a \parbox: a bare group there would take its line
+// breaks for the table's row ends and the card would not compile.
 const QString kIdCardTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper]{article}
 \IfFileExists{tgtermes.sty}{\usepackage{tgtermes}}{}
 \IfFileExists{tgheros.sty}{\usepackage{tgheros}}{}
@@ -28,7 +30,7 @@ const QString kIdCardTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper
   {\tiny\color{gold}OFFICIAL STUDENT IDENTITY CARD --- %2}\vspace{1mm}}}\\[2mm]
   \begin{tabular}{p{22mm}p{56mm}}
     \fcolorbox{gold}{white}{\parbox[c][26mm][c]{18mm}{\centering\textbf{\color{navy}PHOTO\\SLOT}}} &
-    {\textbf{\small\color{navy}%3}\\[1mm]
+    \parbox[t]{56mm}{\textbf{\small\color{navy}%3}\\[1mm]
     {\scriptsize \textbf{ADM:} %4}\\
     {\scriptsize \textbf{UPI:} %5}\\
     {\scriptsize \textbf{CLASS:} %6 (%7)}\\
