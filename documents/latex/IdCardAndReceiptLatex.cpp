@@ -8,16 +8,16 @@ namespace quellora {
 
 namespace {
 
+// The card and the receipt share their colours.
+const QString kCardPreamble =
+    latex::documentPreamble() + QStringLiteral(R"TEX(\definecolor{navy}{rgb}{0.059,0.090,0.165}
+\definecolor{gold}{rgb}{0.851,0.467,0.024}
+)TEX");
+
 // The particulars beside the photograph sit in a \parbox: a bare group there would take its line
 // breaks for the table's row ends and the card would not compile.
-const QString kIdCardTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper]{article}
-\IfFileExists{tgtermes.sty}{\usepackage{tgtermes}}{}
-\IfFileExists{tgheros.sty}{\usepackage{tgheros}}{}
-\renewcommand{\familydefault}{\sfdefault}
-\usepackage{color}
-\definecolor{navy}{rgb}{0.059,0.090,0.165}
-\definecolor{gold}{rgb}{0.851,0.467,0.024}
-\definecolor{cardbg}{rgb}{0.973,0.980,0.988}
+const QString kIdCardTemplate =
+    kCardPreamble + QStringLiteral(R"TEX(\definecolor{cardbg}{rgb}{0.973,0.980,0.988}
 \setlength{\topmargin}{-10mm}
 \setlength{\oddsidemargin}{-5mm}
 \setlength{\textwidth}{175mm}
@@ -52,14 +52,7 @@ const QString kIdCardTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper
 \end{document}
 )TEX");
 
-const QString kFeeReceiptTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper]{article}
-\IfFileExists{tgtermes.sty}{\usepackage{tgtermes}}{}
-\IfFileExists{tgheros.sty}{\usepackage{tgheros}}{}
-\renewcommand{\familydefault}{\sfdefault}
-\usepackage{color}
-\definecolor{navy}{rgb}{0.059,0.090,0.165}
-\definecolor{gold}{rgb}{0.851,0.467,0.024}
-\setlength{\topmargin}{-12mm}
+const QString kFeeReceiptTemplate = kCardPreamble + QStringLiteral(R"TEX(\setlength{\topmargin}{-12mm}
 \setlength{\textwidth}{175mm}
 \setlength{\oddsidemargin}{-8mm}
 \setlength{\parindent}{0pt}

@@ -13,12 +13,9 @@ namespace quellora {
 
 namespace {
 
-const QString kReportCardTemplate = QStringLiteral(R"TEX(\documentclass[10pt,a4paper]{article}
-\IfFileExists{tgtermes.sty}{\usepackage{tgtermes}}{}
-\IfFileExists{tgheros.sty}{\usepackage{tgheros}}{}
-\renewcommand{\familydefault}{\sfdefault}
-\usepackage{color}
-\newcommand{\rl}[2]{\begin{minipage}[t]{#1}\raggedright #2\end{minipage}}
+const QString kReportCardTemplate =
+    latex::documentPreamble() +
+    QStringLiteral(R"TEX(\newcommand{\rl}[2]{\begin{minipage}[t]{#1}\raggedright #2\end{minipage}}
 \definecolor{navy}{rgb}{0.118,0.227,0.541}
 \definecolor{gold}{rgb}{0.851,0.467,0.024}
 \definecolor{teal}{rgb}{0.059,0.463,0.431}

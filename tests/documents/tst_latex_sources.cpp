@@ -76,6 +76,13 @@ QString lineContaining(const QString &source, const QString &marker) {
     return u"<no line with %1>"_s.arg(marker);
 }
 
+// The first of the expected texts that the source lacks; empty when it holds them all.
+QString missingFrom(const QString &source, const QStringList &expected) {
+    for (const QString &text : expected)
+        if (!source.contains(text)) return text;
+    return {};
+}
+
 QString runTool(const QString &program, const QStringList &arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -144,19 +151,20 @@ private slots:
             u"\\multicolumn{2}{|l|}{\\rl{50mm}{\\textbf{AGGREGATE SUMMARY}}} & \\textbf{0.0\\%} & "
             "\\textbf{Grade: BE2} & \\textbf{BE2} & \\textbf{0} & \\rl{39mm}{\\textbf{%1}} \\\\ \\hline"_s
                 .arg(CurriculumRegistry::instance()->gradeForScore(u"kenyan_cbc"_s, 0).descriptor));
-        for (
-            const QString &expected : QStringList{
-                u"{\\LARGE \\textbf{\\color{navy}Registered School Institution}} & \\textbf{CBC} \\\\"_s,
-                u"{\\small \\textit{\\color{gold}Kenya / East Africa}} & {\\small Session: Term 1 (2026)} \\\\"_s,
-                u"{\\footnotesize  --- Tel: } & {\\footnotesize Generated: 09 Mar 2026} \\\\"_s,
-                // No UPI: the admission number stands in the cell the curriculum's label names.
-                u"& \\rl{38mm}{\\textbf{NEMIS UPI:}} & \\rl{36mm}{ADM\\_001} \\\\ \\hline"_s,
-                u"\\textit{Zoë Wanjiru \\& Co achieved BE2 (Requires intensive foundational support) overall.}"_s,
-                u"\\textit{Approved by School Principal.} \\\\[4mm]"_s,
-                u"VERIFICATION REF: ADM\\_001-2026 --- NEXT SESSION OPENS: To Be Communicated}"_s,
-                u"KENYAN CBC (COMPETENCY-BASED CURRICULUM: 2-6-3-3-3) OFFICIAL REPORT CARD"_s,
-                u"II. COMPETENCY PILLARS \\& CBC GRADING SCALE"_s})
-            QVERIFY2(empty.contains(expected), qPrintable(expected));
+        QCOMPARE(
+            missingFrom(
+                empty,
+                {u"{\\LARGE \\textbf{\\color{navy}Registered School Institution}} & \\textbf{CBC} \\\\"_s,
+                 u"{\\small \\textit{\\color{gold}Kenya / East Africa}} & {\\small Session: Term 1 (2026)} \\\\"_s,
+                 u"{\\footnotesize  --- Tel: } & {\\footnotesize Generated: 09 Mar 2026} \\\\"_s,
+                 // No UPI: the admission number stands in the cell the curriculum's label names.
+                 u"& \\rl{38mm}{\\textbf{NEMIS UPI:}} & \\rl{36mm}{ADM\\_001} \\\\ \\hline"_s,
+                 u"\\textit{Zoë Wanjiru \\& Co achieved BE2 (Requires intensive foundational support) overall.}"_s,
+                 u"\\textit{Approved by School Principal.} \\\\[4mm]"_s,
+                 u"VERIFICATION REF: ADM\\_001-2026 --- NEXT SESSION OPENS: To Be Communicated}"_s,
+                 u"KENYAN CBC (COMPETENCY-BASED CURRICULUM: 2-6-3-3-3) OFFICIAL REPORT CARD"_s,
+                 u"II. COMPETENCY PILLARS \\& CBC GRADING SCALE"_s}),
+            QString());
 
         QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"NEM_42"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, u"Strive & Shine"_s));
@@ -167,13 +175,13 @@ private slots:
             withUpi,
             {assessment(u"Maths"_s, 80, {}, 7.5), assessment(u"English"_s, 61), assessment(u"Art"_s, 45.25)},
             u"  Well done.  "_s, u"Promoted"_s, u" 5 May 2026 "_s);
-        for (const QString &expected : QStringList{
-                 u"\\textbf{Reg: NEM\\_42} \\\\"_s, u"\\textit{\\color{gold}Motto: ``Strive \\& Shine''}"_s,
-                 u"\\rl{36mm}{UPI\\#9}"_s, u"\\textit{Well done.} \\\\[4mm]"_s,
-                 u"\\textit{Promoted} \\\\[4mm]"_s, u"NEXT SESSION OPENS: 5 May 2026}"_s,
-                 // Mean 62.08, points 7.5 as stored, then 5 and 3 from the grades.
-                 u"\\textbf{\\color{teal}ME2 (62.1\\%)}"_s, u"& \\textbf{15.5} &"_s})
-            QVERIFY2(marked.contains(expected), qPrintable(expected));
+        QCOMPARE(missingFrom(marked, {u"\\textbf{Reg: NEM\\_42} \\\\"_s,
+                                      u"\\textit{\\color{gold}Motto: ``Strive \\& Shine''}"_s,
+                                      u"\\rl{36mm}{UPI\\#9}"_s, u"\\textit{Well done.} \\\\[4mm]"_s,
+                                      u"\\textit{Promoted} \\\\[4mm]"_s, u"NEXT SESSION OPENS: 5 May 2026}"_s,
+                                      // Mean 62.08, points 7.5 as stored, then 5 and 3 from the grades.
+                                      u"\\textbf{\\color{teal}ME2 (62.1\\%)}"_s, u"& \\textbf{15.5} &"_s}),
+                 QString());
         QVERIFY(reportCard(learner(), {}).contains(u"\\textit{Approved by Dr. A \\& B.}"_s));
     }
 
@@ -219,19 +227,20 @@ private slots:
         const QString card = buildIdCardLatex(who);
         QCOMPARE(card.count(u'\n'), 40);
         QVERIFY(card.endsWith(u"\\end{minipage}}\n\\end{document}\n"_s));
-        for (
-            const QString &expected : QStringList{
-                u"\\textbf{\\large\\color{navy}Registered School Institution — CR-80 STUDENT IDENTITY CARD PROOF"_s,
-                u"{\\tiny\\color{gold}OFFICIAL STUDENT IDENTITY CARD --- 2026}"_s,
-                u"{\\textbf{\\small\\color{navy}ZOË WANJIRU \\& CO}\\\\[1mm]"_s,
-                u"    {\\scriptsize \\textbf{UPI:} }\\\\\n"_s,
-                u"{\\scriptsize \\textbf{CLASS:} Grade 7 (JSS) (East)}"_s,
-                u"{\\scriptsize \\textbf{MODE:} Boarder}}"_s,
-                u"\\textit{``''} \\hfill \\textbf{\\color{gold}VALID: DEC 2026}"_s,
-                u"{\\scriptsize \\textbf{Emergency Tel:} +254 700 000 001}"_s,
-                u"\\hfill {\\scriptsize \\textbf{ID: ADM\\_001}}"_s,
-                u"{\\tiny Authorized Signatory (School Principal)}"_s})
-            QVERIFY2(card.contains(expected), qPrintable(expected));
+        QCOMPARE(
+            missingFrom(
+                card,
+                {u"\\textbf{\\large\\color{navy}Registered School Institution — CR-80 STUDENT IDENTITY CARD PROOF"_s,
+                 u"{\\tiny\\color{gold}OFFICIAL STUDENT IDENTITY CARD --- 2026}"_s,
+                 u"{\\textbf{\\small\\color{navy}ZOË WANJIRU \\& CO}\\\\[1mm]"_s,
+                 u"    {\\scriptsize \\textbf{UPI:} }\\\\\n"_s,
+                 u"{\\scriptsize \\textbf{CLASS:} Grade 7 (JSS) (East)}"_s,
+                 u"{\\scriptsize \\textbf{MODE:} Boarder}}"_s,
+                 u"\\textit{``''} \\hfill \\textbf{\\color{gold}VALID: DEC 2026}"_s,
+                 u"{\\scriptsize \\textbf{Emergency Tel:} +254 700 000 001}"_s,
+                 u"\\hfill {\\scriptsize \\textbf{ID: ADM\\_001}}"_s,
+                 u"{\\tiny Authorized Signatory (School Principal)}"_s}),
+            QString());
 
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2027"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, u"Ever 100%"_s));
@@ -243,19 +252,20 @@ private slots:
     void feeReceipt() {
         const QString receipt = buildFeeReceiptLatex(payment(), learner());
         QCOMPARE(receipt.count(u'\n'), 26);
-        for (
-            const QString &expected : QStringList{
-                u"{\\Large\\textbf{\\color{navy}Registered School Institution}} \\hfill "
-                u"{\\large\\textbf{RECEIPT: "
-                "RCT\\_2026\\_0001}}\\\\"_s,
-                u"{\\footnotesize  --- Tel: } \\hfill {\\footnotesize Date: 2026-03-09}\\\\[2mm]"_s,
-                u"\\textbf{Learner Name:} & \\textbf{Zoë Wanjiru \\& Co} & \\textbf{Admission No:} & ADM\\_001 \\\\ \\hline"_s,
-                u"& \\textbf{Payment Mode:} & M-Pesa (QK7\\_X9) \\\\ \\hline"_s,
-                u"\\textbf{Votehead Description:} & Tuition \\& Boarding & \\textbf{Amount Paid:} & "
-                u"\\textbf{KES 1500.00} "
-                "\\\\ \\hline"_s,
-                u"\\textbf{Posted By:} & Bursar & \\textbf{Closing Balance:} & \\textbf{KES -250.50} \\\\ \\hline"_s})
-            QVERIFY2(receipt.contains(expected), qPrintable(expected));
+        QCOMPARE(
+            missingFrom(
+                receipt,
+                {u"{\\Large\\textbf{\\color{navy}Registered School Institution}} \\hfill "
+                 u"{\\large\\textbf{RECEIPT: "
+                 "RCT\\_2026\\_0001}}\\\\"_s,
+                 u"{\\footnotesize  --- Tel: } \\hfill {\\footnotesize Date: 2026-03-09}\\\\[2mm]"_s,
+                 u"\\textbf{Learner Name:} & \\textbf{Zoë Wanjiru \\& Co} & \\textbf{Admission No:} & ADM\\_001 \\\\ \\hline"_s,
+                 u"& \\textbf{Payment Mode:} & M-Pesa (QK7\\_X9) \\\\ \\hline"_s,
+                 u"\\textbf{Votehead Description:} & Tuition \\& Boarding & \\textbf{Amount Paid:} & "
+                 u"\\textbf{KES 1500.00} "
+                 "\\\\ \\hline"_s,
+                 u"\\textbf{Posted By:} & Bursar & \\textbf{Closing Balance:} & \\textbf{KES -250.50} \\\\ \\hline"_s}),
+            QString());
 
         FeeTransactionRecord noReference = payment();
         noReference.reference_code.clear();
@@ -324,8 +334,8 @@ private slots:
                                  .normalized(QString::NormalizationForm_C)
                                  .simplified();
         QVERIFY2(text.contains(u"St. Mary’s #1 School & College"_s), qPrintable(text));
-        for (const QString &expected : printed)
-            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n"_s + text));
+        QVERIFY2(missingFrom(text, printed).isEmpty(),
+                 qPrintable(missingFrom(text, printed) + u"\n"_s + text));
     }
 
 private:
