@@ -13,6 +13,9 @@ packages=(
   desktop-file-utils shared-mime-info xdg-utils
   # the curriculum flags are emoji; without a colour emoji font they draw as boxes
   fonts-noto-color-emoji
+  # the TeX engine the typeset documents compile with; cm-super-minimal gives vector fonts for the
+  # few text symbols ($) that would otherwise be drawn as bitmaps by METAFONT on every compile
+  texlive-latex-base cm-super-minimal
   # a virtual screen for looking at the windows by hand (xvfb-run), and typing into them there;
   # xwininfo lists the windows a running program shows on it
   xvfb xauth xdotool x11-utils
