@@ -4,8 +4,8 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
-#include "core/finance/FinanceRecords.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
@@ -13,6 +13,7 @@
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QList>
 #include <QMutex>
@@ -48,6 +49,12 @@ class ParentNoticeStore;
 class DeviceStore;
 // gate passes
 class GatePassStore;
+// boarding and welfare
+class ClubAssetStore;
+class DormitoryStore;
+class PocketMoneyStore;
+class TransportStore;
+class WelfareRegisterStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -249,6 +256,43 @@ public:
     bool deleteGatePass(int id);
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
 
+    // --- boarding and welfare: houses and beds, transport, the sickbay, discipline and
+    // certificate registers, clubs and assets, pocket money
+    bool saveDormitory(const DormitoryRecord &record, QString *error = nullptr);
+    bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
+    bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
+                           QString *error = nullptr);
+    QList<DormitoryRecord> fetchDormitories() const;
+    QList<DormAllocationRecord> fetchDormAllocations() const;
+    bool saveTransportRoute(const TransportRouteRecord &record, QString *error = nullptr);
+    bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
+                           QString *error = nullptr);
+    // Posts through the fee ledger; store-only roles are refused, as by every fee writer.
+    int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
+                           QString *error = nullptr);
+    QList<TransportRouteRecord> fetchTransportRoutes() const;
+    QList<TransportAllocationRecord> fetchTransportAllocations() const;
+    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
+    bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
+    bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
+                                QString *error = nullptr);
+    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
+    bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
+    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    bool saveClub(const ClubRecord &record, QString *error = nullptr);
+    bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
+                           QString *error = nullptr);
+    QList<ClubRecord> fetchClubs() const;
+    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId) const;
+    bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
+    bool deleteSchoolAsset(int id, QString *error = nullptr);
+    QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+    bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
+                           QString *error = nullptr);
+    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
+    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -328,6 +372,12 @@ public:
     DeviceStore devices() const;
     // gate passes
     GatePassStore gatePasses() const;
+    // boarding and welfare
+    DormitoryStore dormitories() const;
+    TransportStore transport() const;
+    WelfareRegisterStore welfareRegisters() const;
+    ClubAssetStore clubsAndAssets() const;
+    PocketMoneyStore pocketMoney() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
