@@ -30,6 +30,11 @@
 #include "core/payroll/PayrollStore.h"
 #include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
+#include "core/welfare/ClubAssetStore.h"
+#include "core/welfare/DormitoryStore.h"
+#include "core/welfare/PocketMoneyStore.h"
+#include "core/welfare/TransportStore.h"
+#include "core/welfare/WelfareRegisterStore.h"
 
 #include <QAtomicInteger>
 #include <QDate>
@@ -762,6 +767,142 @@ bool DatabaseManager::deleteGatePass(int id) {
 
 QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search) const {
     return gatePasses().fetchGatePasses(status, search);
+}
+
+// --- boarding and welfare
+
+DormitoryStore DatabaseManager::dormitories() const {
+    return DormitoryStore(database(), actingUser());
+}
+
+TransportStore DatabaseManager::transport() const {
+    return TransportStore(database(), actingUser());
+}
+
+WelfareRegisterStore DatabaseManager::welfareRegisters() const {
+    return WelfareRegisterStore(database(), actingUser());
+}
+
+ClubAssetStore DatabaseManager::clubsAndAssets() const {
+    return ClubAssetStore(database(), actingUser());
+}
+
+PocketMoneyStore DatabaseManager::pocketMoney() const {
+    return PocketMoneyStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveDormitory(const DormitoryRecord &record, QString *error) {
+    return dormitories().saveDormitory(record, error);
+}
+
+bool DatabaseManager::awardHousePoints(int dormitoryId, int points, QString *error) {
+    return dormitories().awardHousePoints(dormitoryId, points, error);
+}
+
+bool DatabaseManager::allocateDormitory(int studentId, int dormitoryId, const QString &cubicle,
+                                        const QString &bedNo, QString *error) {
+    return dormitories().allocateDormitory(studentId, dormitoryId, cubicle, bedNo, error);
+}
+
+QList<DormitoryRecord> DatabaseManager::fetchDormitories() const {
+    return dormitories().fetchDormitories();
+}
+
+QList<DormAllocationRecord> DatabaseManager::fetchDormAllocations() const {
+    return dormitories().fetchDormAllocations();
+}
+
+bool DatabaseManager::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
+    return transport().saveTransportRoute(record, error);
+}
+
+bool DatabaseManager::allocateTransport(int studentId, int routeId, const QString &tripMode,
+                                        const QString &stopPoint, QString *error) {
+    return transport().allocateTransport(studentId, routeId, tripMode, stopPoint, error);
+}
+
+int DatabaseManager::billTransportRoute(int routeId, const QString &term, const QString &academicYear,
+                                        QString *error) {
+    return transport().billTransportRoute(routeId, term, academicYear, error);
+}
+
+QList<TransportRouteRecord> DatabaseManager::fetchTransportRoutes() const {
+    return transport().fetchTransportRoutes();
+}
+
+QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations() const {
+    return transport().fetchTransportAllocations();
+}
+
+bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error) {
+    return welfareRegisters().recordSickbayVisit(record, error);
+}
+
+QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId) const {
+    return welfareRegisters().fetchSickbayVisits(studentId);
+}
+
+bool DatabaseManager::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
+    return welfareRegisters().recordDisciplineCase(record, error);
+}
+
+bool DatabaseManager::updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
+                                             QString *error) {
+    return welfareRegisters().updateDisciplineStatus(caseId, status, actionTaken, error);
+}
+
+QList<DisciplineCaseRecord> DatabaseManager::fetchDisciplineRecords(int studentId) const {
+    return welfareRegisters().fetchDisciplineRecords(studentId);
+}
+
+bool DatabaseManager::recordCertificateCollection(const CertificateCollectionRecord &record, QString *error) {
+    return welfareRegisters().recordCertificateCollection(record, error);
+}
+
+QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId) const {
+    return welfareRegisters().fetchCertificateCollections(studentId);
+}
+
+bool DatabaseManager::saveClub(const ClubRecord &record, QString *error) {
+    return clubsAndAssets().saveClub(record, error);
+}
+
+bool DatabaseManager::addClubMembership(int studentId, int clubId, const QString &role,
+                                        const QString &achievement, QString *error) {
+    return clubsAndAssets().addClubMembership(studentId, clubId, role, achievement, error);
+}
+
+QList<ClubRecord> DatabaseManager::fetchClubs() const {
+    return clubsAndAssets().fetchClubs();
+}
+
+QList<ClubMembershipRecord> DatabaseManager::fetchClubMemberships(int clubId, int studentId) const {
+    return clubsAndAssets().fetchClubMemberships(clubId, studentId);
+}
+
+bool DatabaseManager::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
+    return clubsAndAssets().saveSchoolAsset(record, error);
+}
+
+bool DatabaseManager::deleteSchoolAsset(int id, QString *error) {
+    return clubsAndAssets().deleteSchoolAsset(id, error);
+}
+
+QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category) const {
+    return clubsAndAssets().fetchAssets(category);
+}
+
+bool DatabaseManager::recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo,
+                                        QString *error) {
+    return pocketMoney().recordPocketMoney(record, receiptNo, error);
+}
+
+QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances() const {
+    return pocketMoney().fetchPocketMoneyBalances();
+}
+
+QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
+    return pocketMoney().fetchPocketMoneyLedger(studentId);
 }
 
 // --- audit trail

@@ -14,6 +14,7 @@
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QList>
 #include <QMutex>
@@ -49,6 +50,12 @@ class ParentNoticeStore;
 class DeviceStore;
 // gate passes
 class GatePassStore;
+// boarding and welfare
+class ClubAssetStore;
+class DormitoryStore;
+class PocketMoneyStore;
+class TransportStore;
+class WelfareRegisterStore;
 // staff and payroll
 class PayrollStore;
 class StaffStore;
@@ -254,6 +261,42 @@ public:
     bool deleteGatePass(int id);
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
 
+    // --- boarding and welfare: houses and beds, transport, the sickbay, discipline and
+    // certificate registers, clubs and assets, pocket money
+    bool saveDormitory(const DormitoryRecord &record, QString *error = nullptr);
+    bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
+    bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
+                           QString *error = nullptr);
+    QList<DormitoryRecord> fetchDormitories() const;
+    QList<DormAllocationRecord> fetchDormAllocations() const;
+    bool saveTransportRoute(const TransportRouteRecord &record, QString *error = nullptr);
+    bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
+                           QString *error = nullptr);
+    // Posts through the fee ledger; store-only roles are refused, as by every fee writer.
+    int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
+                           QString *error = nullptr);
+    QList<TransportRouteRecord> fetchTransportRoutes() const;
+    QList<TransportAllocationRecord> fetchTransportAllocations() const;
+    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
+    bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
+    bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
+                                QString *error = nullptr);
+    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
+    bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
+    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    bool saveClub(const ClubRecord &record, QString *error = nullptr);
+    bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
+                           QString *error = nullptr);
+    QList<ClubRecord> fetchClubs() const;
+    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId) const;
+    bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
+    bool deleteSchoolAsset(int id, QString *error = nullptr);
+    QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+    bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
+                           QString *error = nullptr);
+    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
+    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
     // --- staff registry and payroll
     // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
     // with the default staff password unless they have one.
@@ -349,6 +392,12 @@ public:
     DeviceStore devices() const;
     // gate passes
     GatePassStore gatePasses() const;
+    // boarding and welfare
+    DormitoryStore dormitories() const;
+    TransportStore transport() const;
+    WelfareRegisterStore welfareRegisters() const;
+    ClubAssetStore clubsAndAssets() const;
+    PocketMoneyStore pocketMoney() const;
     // staff and payroll
     StaffStore staff() const;
     PayrollStore payroll() const;

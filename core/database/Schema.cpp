@@ -299,6 +299,11 @@ const QStringList &baseStatements() {
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_fee_tx_balance ON fee_transactions (student_id, tx_type, "
             "amount)"),
+        // 46: a withdrawal sums the learner's wallet before it is allowed; from the index alone,
+        // a school's years of tuck-shop rows are never read for it.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_pocket_money_wallet ON pocket_money_ledger (student_id, "
+            "tx_type, amount)"),
     };
     return statements;
 }

@@ -1,6 +1,8 @@
 target_sources(quellora_core PRIVATE
     security/Crypto.h
     security/Crypto.cpp
+    security/Randomness.h
+    security/Randomness.cpp
     security/PasswordHash.h
     security/PasswordHash.cpp
     security/MachineKey.h

@@ -4,6 +4,7 @@
 #include "FinanceFixture.h"
 
 #include "core/finance/FeeLedgerStore.h"
+#include "support/WriteObstacle.h"
 
 #include <QTest>
 
@@ -137,49 +138,30 @@ private slots:
         DatabaseManager::setBusyTimeout(5000);
     }
 
-    // "lock": another program holds the write lock past the busy timeout. "commit": the
-    // database refuses the commit itself (a deferred foreign key broken by the audit entry).
     void refusedWriteLeavesNothing_data() {
         QTest::addColumn<Write>("write");
         QTest::addColumn<QString>("obstacle");
-        QTest::addColumn<QString>("reason");
         for (const Writer &writer : feeWriters()) {
-            QTest::addRow("%s, locked", writer.name) << writer.write << "lock"
-                                                     << "database is locked";
-            if (writer.audited)
-                QTest::addRow("%s, commit refused", writer.name) << writer.write << "commit"
-                                                                 << "FOREIGN KEY constraint failed";
+            QTest::addRow("%s, locked", writer.name) << writer.write << "lock";
+            if (writer.audited) QTest::addRow("%s, commit refused", writer.name) << writer.write << "commit";
         }
     }
 
     void refusedWriteLeavesNothing() {
         QFETCH(Write, write);
         QFETCH(QString, obstacle);
-        QFETCH(QString, reason);
         const QSqlDatabase db = m_school->db();
         const QList<QStringList> before = snapshot(db);
-        OtherConnection other(m_school->path());
-        QVERIFY(other.ok());
-        if (obstacle == QLatin1String("lock")) {
-            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
-        } else {
-            QVERIFY(exec(db,
-                         u"CREATE TABLE commit_gate (student_id INTEGER REFERENCES students(id) DEFERRABLE "
-                         "INITIALLY DEFERRED)"_s));
-            QVERIFY(exec(db, u"CREATE TRIGGER gate_audit AFTER INSERT ON audit_logs BEGIN INSERT INTO "
-                             "commit_gate VALUES (-1); END"_s));
-        }
+        WriteObstacle blocked(obstacle, m_school->path(), db);
+        QVERIFY(blocked.ok());
 
         QString error;
         QVERIFY(!write(&error));
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error.contains(blocked.reason()), qPrintable(error));
         QCOMPARE(snapshot(db), before);
 
         // Nothing was left open: with the obstacle gone the same write goes through.
-        if (obstacle == QLatin1String("lock"))
-            QVERIFY(other.exec(u"ROLLBACK"_s));
-        else
-            QVERIFY(exec(db, u"DROP TRIGGER gate_audit"_s));
+        QVERIFY(blocked.lift());
         QVERIFY2(write(&error), qPrintable(error));
         QVERIFY(DatabaseManager::instance()->verifyAuditChain());
     }

@@ -1,0 +1,157 @@
+#include "core/welfare/ClubAssetStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareText.h"
+
+namespace quellora {
+
+using welfare::orDefault;
+
+QString madeAssetTag(const QDateTime &instant) {
+    return QStringLiteral("BOM-%1").arg(instant.toSecsSinceEpoch() % 1000000, 6, 10, QLatin1Char('0'));
+}
+
+bool ClubAssetStore::saveClub(const ClubRecord &record, QString *error) {
+    const QString name = trimmedOrEmpty(record.club_name);
+    if (name.isEmpty()) return refuse(error, QStringLiteral("Club or sports team name is required."));
+    const bool isNew = record.id < 1;
+    SqlQuery save(m_db, isNew ? QStringLiteral("INSERT INTO cocurricular_clubs (club_name, category, "
+                                               "patron_name, meeting_day) VALUES (?, ?, ?, ?)")
+                              : QStringLiteral("UPDATE cocurricular_clubs SET club_name = ?, category = ?, "
+                                               "patron_name = ?, meeting_day = ? WHERE id = ?"));
+    save.add(name)
+        .add(orDefault(record.category, QStringLiteral("Academic Club")))
+        .add(trimmedOrEmpty(record.patron_name))
+        .add(orDefault(record.meeting_day, QStringLiteral("Thursday 3:30 PM")));
+    if (!isNew) save.add(record.id);
+    return save.exec(error);
+}
+
+bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString &role,
+                                       const QString &achievement, QString *error) {
+    if (studentId < 1 || clubId < 1)
+        return refuse(error, QStringLiteral("Valid learner and club are required."));
+    SqlQuery enrol(m_db,
+                   QStringLiteral("INSERT OR REPLACE INTO club_memberships (club_id, student_id, "
+                                  "role_in_club, achievement, term, academic_year) VALUES (?, ?, ?, ?, ?, "
+                                  "?)"));
+    enrol.add(clubId)
+        .add(studentId)
+        .add(orDefault(role, QStringLiteral("Member")))
+        .add(orDefault(achievement, QStringLiteral("Active")))
+        .add(textOrEmpty(settings().value(QStringLiteral("current_term"), QStringLiteral("Term 3"))))
+        .add(textOrEmpty(settings().academicYear()));
+    return enrol.exec(error);
+}
+
+QList<ClubRecord> ClubAssetStore::fetchClubs() const {
+    SqlQuery query(m_db, QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
+                                        "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
+                                        "c.id), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
+                                        "ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        ClubRecord r;
+        r.id = q.integer("id");
+        r.club_name = q.text("club_name");
+        r.category = q.text("category");
+        r.patron_name = q.text("patron_name");
+        r.meeting_day = q.text("meeting_day");
+        r.members = q.integer("members");
+        return r;
+    });
+}
+
+QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int studentId) const {
+    QString sql =
+        QStringLiteral("SELECT m.id, m.club_id, c.club_name, s.id AS student_id, s.admission_no, "
+                       "s.full_name, s.grade_level, m.role_in_club, m.achievement, m.term, "
+                       "m.academic_year FROM club_memberships m JOIN cocurricular_clubs c ON c.id = "
+                       "m.club_id JOIN students s ON s.id = m.student_id WHERE 1=1");
+    if (clubId > 0) sql += QLatin1String(" AND m.club_id = :cid");
+    if (studentId > 0) sql += QLatin1String(" AND m.student_id = :sid");
+    sql += QLatin1String(" ORDER BY m.id DESC LIMIT 300");
+    SqlQuery query(m_db, sql);
+    if (clubId > 0) query.bind(QStringLiteral(":cid"), clubId);
+    if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    return readRows(query, [](const SqlQuery &q) {
+        ClubMembershipRecord r;
+        r.id = q.integer("id");
+        r.club_id = q.integer("club_id");
+        r.club_name = q.text("club_name");
+        r.student_id = q.integer("student_id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.role_in_club = q.text("role_in_club");
+        r.achievement = q.text("achievement");
+        r.term = q.text("term");
+        r.academic_year = q.text("academic_year");
+        return r;
+    });
+}
+
+bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
+    if (trimmedOrEmpty(record.asset_name).isEmpty())
+        return refuse(error, QStringLiteral("Asset description is required."));
+    QString tag = trimmedOrEmpty(record.asset_tag);
+    if (tag.isEmpty()) tag = madeAssetTag(Clock::currentDateTimeUtc());
+    const bool isNew = record.id < 1;
+    QVariantList values = {tag,
+                           trimmedOrEmpty(record.asset_name),
+                           orDefault(record.category, QStringLiteral("Furniture")),
+                           trimmedOrEmpty(record.serial_or_reg_no),
+                           trimmedOrEmpty(record.location),
+                           orDefault(record.acquisition_date, welfare::isoToday()),
+                           record.purchase_value.isPositive() ? record.purchase_value.toDouble() : 0.0,
+                           orDefault(record.condition_status, QStringLiteral("Good")),
+                           trimmedOrEmpty(record.custodian),
+                           trimmedOrEmpty(record.notes)};
+    if (!isNew) values << record.id;
+    return runAuditedChange(
+        m_db, audit(),
+        isNew
+            ? QStringLiteral(
+                  "INSERT INTO school_assets (asset_tag, asset_name, category, serial_or_reg_no, "
+                  "location, acquisition_date, purchase_value, condition_status, custodian, notes) "
+                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            : QStringLiteral("UPDATE school_assets SET asset_tag = ?, asset_name = ?, category = ?, "
+                             "serial_or_reg_no = ?, location = ?, acquisition_date = ?, purchase_value = ?, "
+                             "condition_status = ?, custodian = ?, notes = ? WHERE id = ?"),
+        values, QStringLiteral("BOM_ASSET_SAVE"), QStringLiteral("%1 (%2)").arg(record.asset_name, tag),
+        error);
+}
+
+bool ClubAssetStore::deleteSchoolAsset(int id, QString *error) {
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM school_assets WHERE id = ?"));
+    remove.add(id);
+    return remove.exec(error);
+}
+
+QList<SchoolAssetRecord> ClubAssetStore::fetchAssets(const QString &category) const {
+    const bool narrowed = !category.isEmpty() && category != QLatin1String("All Categories");
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, asset_tag, asset_name, category, serial_or_reg_no, location, "
+                                  "acquisition_date, purchase_value, condition_status, custodian, notes "
+                                  "FROM school_assets WHERE 1=1") +
+                       (narrowed ? QLatin1String(" AND category = :cat") : QLatin1String("")) +
+                       QLatin1String(" ORDER BY asset_tag ASC"));
+    if (narrowed) query.bind(QStringLiteral(":cat"), category);
+    return readRows(query, [](const SqlQuery &q) {
+        SchoolAssetRecord r;
+        r.id = q.integer("id");
+        r.asset_tag = q.text("asset_tag");
+        r.asset_name = q.text("asset_name");
+        r.category = q.text("category");
+        r.serial_or_reg_no = q.text("serial_or_reg_no");
+        r.location = q.text("location");
+        r.acquisition_date = q.text("acquisition_date");
+        r.purchase_value = q.money("purchase_value");
+        r.condition_status = q.text("condition_status");
+        r.custodian = q.text("custodian");
+        r.notes = q.text("notes");
+        return r;
+    });
+}
+
+} // namespace quellora

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/welfare/WelfareRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The co-curricular clubs with their members per term, and the school's tagged asset register.
+// Only saving an asset writes an audit entry.
+class ClubAssetStore : public DataStore {
+public:
+    ClubAssetStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    bool saveClub(const ClubRecord &record, QString *error = nullptr);
+    // Into the term and year of the settings; enrolling again in the same term replaces the
+    // membership (a new row) with the new role and achievement.
+    bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
+                           QString *error = nullptr);
+    // By club name, each with its memberships of every term.
+    QList<ClubRecord> fetchClubs() const;
+    // Newest first, at most 300; an id of 0 or less does not narrow.
+    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId) const;
+
+    // An empty tag is made from the clock: "BOM-" and the seconds since 1970 modulo 1,000,000.
+    bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
+    bool deleteSchoolAsset(int id, QString *error = nullptr);
+    // By tag; an empty category or "All Categories" lists every asset.
+    QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+};
+
+// The tag made for an asset saved without one at that instant.
+QString madeAssetTag(const QDateTime &instant);
+
+} // namespace quellora

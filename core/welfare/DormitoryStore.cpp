@@ -1,0 +1,98 @@
+#include "core/welfare/DormitoryStore.h"
+
+#include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareText.h"
+
+namespace quellora {
+
+using welfare::orDefault;
+
+bool DormitoryStore::saveDormitory(const DormitoryRecord &record, QString *error) {
+    const QString name = trimmedOrEmpty(record.house_name);
+    if (name.isEmpty()) return refuse(error, QStringLiteral("House / Dormitory name is required."));
+    const bool isNew = record.id < 1;
+    SqlQuery save(m_db, isNew
+                            ? QStringLiteral("INSERT INTO dormitories (house_name, gender, bed_capacity, "
+                                             "matron_patron, house_points, notes) VALUES (?, ?, ?, ?, ?, ?)")
+                            : QStringLiteral("UPDATE dormitories SET house_name=?, gender=?, bed_capacity=?, "
+                                             "matron_patron=?, house_points=?, notes=? WHERE id=?"));
+    // Only a new house is given a gender: an edit stores the one the form holds, even none.
+    save.add(name)
+        .add(isNew ? orDefault(record.gender, QStringLiteral("Boys")) : trimmedOrEmpty(record.gender))
+        .add(record.bed_capacity > 0 ? record.bed_capacity : 1)
+        .add(trimmedOrEmpty(record.matron_patron))
+        .add(record.house_points)
+        .add(trimmedOrEmpty(record.notes));
+    if (!isNew) save.add(record.id);
+    return save.exec(error);
+}
+
+bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *error) {
+    SqlQuery award(m_db,
+                   QStringLiteral("UPDATE dormitories SET house_points = house_points + ? WHERE id = ?"));
+    award.add(points).add(dormitoryId);
+    return award.exec(error);
+}
+
+bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QString &cubicle,
+                                       const QString &bedNo, QString *error) {
+    if (studentId < 1 || dormitoryId < 1)
+        return refuse(error, QStringLiteral("Select both a learner and a dormitory house."));
+    SqlQuery allocate(m_db,
+                      QStringLiteral("INSERT INTO dorm_allocations (student_id, dormitory_id, cubicle, "
+                                     "bed_no, assigned_at) VALUES (?, ?, ?, ?, ?) ON CONFLICT(student_id) "
+                                     "DO UPDATE SET dormitory_id = excluded.dormitory_id, cubicle = "
+                                     "excluded.cubicle, bed_no = excluded.bed_no, assigned_at = "
+                                     "excluded.assigned_at"));
+    allocate.add(studentId)
+        .add(dormitoryId)
+        .add(trimmedOrEmpty(cubicle))
+        .add(trimmedOrEmpty(bedNo))
+        .add(welfare::isoToday());
+    return allocate.exec(error);
+}
+
+QList<DormitoryRecord> DormitoryStore::fetchDormitories() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT d.id, d.house_name, d.gender, d.bed_capacity, d.matron_patron, "
+                                  "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
+                                  "WHERE da.dormitory_id = d.id) AS occ FROM dormitories d ORDER BY "
+                                  "d.house_name ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        DormitoryRecord r;
+        r.id = q.integer("id");
+        r.house_name = q.text("house_name");
+        r.gender = q.text("gender");
+        r.bed_capacity = q.integer("bed_capacity");
+        r.occupied = q.integer("occ");
+        r.matron_patron = q.text("matron_patron");
+        r.house_points = q.integer("house_points");
+        r.notes = q.text("notes");
+        return r;
+    });
+}
+
+QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
+                                  "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
+                                  "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
+                                  "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id "
+                                  "ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        DormAllocationRecord r;
+        r.id = q.integer("id");
+        r.student_id = q.integer("student_id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.dormitory_id = q.integer("dormitory_id");
+        r.house_name = q.text("house_name");
+        r.cubicle = q.text("cubicle");
+        r.bed_no = q.text("bed_no");
+        r.assigned_at = q.text("assigned_at");
+        return r;
+    });
+}
+
+} // namespace quellora

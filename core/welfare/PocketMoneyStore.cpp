@@ -1,0 +1,145 @@
+#include "core/welfare/PocketMoneyStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/security/Randomness.h"
+#include "core/welfare/WelfareText.h"
+
+#include <limits>
+
+namespace quellora {
+
+using welfare::trimmedOr;
+
+namespace {
+
+// Four hex digits give 65,536 numbers a day; a busy tuck shop draws a taken one now and then,
+// and this many draws in a row all taken would need a day of tens of thousands of rows.
+constexpr int kReceiptDraws = 32;
+
+// A saturated amount stands for a number no wallet could hold (an overflow), not for money.
+bool isAmount(Money amount) {
+    return amount.isPositive() && amount.cents() != std::numeric_limits<qint64>::max();
+}
+
+bool receiptTaken(const QSqlDatabase &db, const QString &receipt) {
+    SqlQuery query(db, QStringLiteral("SELECT 1 FROM pocket_money_ledger WHERE receipt_no = ?"));
+    query.add(receipt);
+    // A number that cannot be checked counts as taken; the insert would tell anyway.
+    return !query.exec() || query.next();
+}
+
+} // namespace
+
+bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo,
+                                         QString *error) {
+    if (record.student_id < 1 || !isAmount(record.amount))
+        return refuse(error, QStringLiteral("Learner and positive amount are required."));
+    const bool withdrawal = record.tx_type.toUpper() == QLatin1String("WITHDRAWAL");
+    const QString type = withdrawal ? QStringLiteral("WITHDRAWAL") : QStringLiteral("DEPOSIT");
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+
+    if (withdrawal) {
+        Money balance;
+        SqlQuery wallet(m_db,
+                        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'DEPOSIT' THEN amount ELSE "
+                                       "-amount END), 0.0) AS balance FROM pocket_money_ledger WHERE "
+                                       "student_id = ?"));
+        wallet.add(record.student_id);
+        if (wallet.exec() && wallet.next()) balance = wallet.money("balance");
+        wallet.finish();
+        if (record.amount > balance)
+            return refuse(error, QStringLiteral("Insufficient pocket money wallet balance (Available: %1).")
+                                     .arg(balance.toFixed(2)));
+    }
+
+    QString receipt = trimmedOrEmpty(record.receipt_no);
+    if (receipt.isEmpty()) {
+        const QString prefix =
+            QStringLiteral("PKT-%1-").arg(Clock::currentDate().toString(QStringLiteral("yyMMdd")));
+        for (int draw = 0; draw < kReceiptDraws && receipt.isEmpty(); ++draw) {
+            const QString candidate = prefix + Randomness::hex(2).toUpper();
+            if (!receiptTaken(m_db, candidate)) receipt = candidate;
+        }
+        if (receipt.isEmpty())
+            return refuse(error, QStringLiteral("Could not draw an unused pocket money receipt number; "
+                                                "please record the transaction again."));
+    }
+
+    const QString description =
+        trimmedOr(record.description, withdrawal ? QStringLiteral("Tuckshop / Canteen Withdrawal")
+                                                 : QStringLiteral("Parent Pocket Money Deposit"));
+    const bool written = runAuditedChange(
+        m_db, audit(),
+        QStringLiteral(
+            "INSERT INTO pocket_money_ledger (receipt_no, student_id, tx_type, amount, payment_mode, "
+            "ref_code, description, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {receipt, record.student_id, type, record.amount.toDouble(),
+         trimmedOr(record.payment_mode, QStringLiteral("Cash")), trimmedOrEmpty(record.ref_code), description,
+         trimmedOr(record.tx_date, welfare::isoToday()),
+         welfare::recorder(record.recorded_by, m_actor, QStringLiteral("Boarding Matron"))},
+        QStringLiteral("POCKET_MONEY_TX"),
+        QStringLiteral("Student #%1 %2 %3 (%4)")
+            .arg(QString::number(record.student_id), type, record.amount.toFixed(2), receipt),
+        error);
+    if (!written || !transaction.commit(error)) return false;
+    if (receiptNo) *receiptNo = receipt;
+    return true;
+}
+
+QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances() const {
+    SqlQuery query(
+        m_db,
+        QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
+                       "COALESCE(SUM(CASE WHEN pm.tx_type = 'DEPOSIT' THEN pm.amount ELSE 0.0 END), 0.0) AS "
+                       "deps, COALESCE(SUM(CASE WHEN pm.tx_type = 'WITHDRAWAL' THEN pm.amount ELSE 0.0 END), "
+                       "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
+                       "s.id WHERE s.status = 'Active' GROUP BY s.id HAVING deps > 0 OR wds > 0 OR "
+                       "s.boarding_status = 'Boarding' ORDER BY s.full_name ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        PocketMoneyBalanceRecord r;
+        r.student_id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.boarding_status = q.text("boarding_status");
+        r.deposits = q.money("deps");
+        r.withdrawals = q.money("wds");
+        r.balance = r.deposits - r.withdrawals;
+        return r;
+    });
+}
+
+QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentId) const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT pm.id, pm.receipt_no, s.id AS student_id, s.admission_no, "
+                                  "s.full_name, s.grade_level, pm.tx_type, pm.amount, pm.payment_mode, "
+                                  "pm.ref_code, pm.description, pm.tx_date, pm.recorded_by FROM "
+                                  "pocket_money_ledger pm JOIN students s ON s.id = pm.student_id WHERE "
+                                  "1=1") +
+                       (studentId > 0 ? QLatin1String(" AND pm.student_id = :sid") : QLatin1String("")) +
+                       QLatin1String(" ORDER BY pm.id DESC LIMIT 300"));
+    if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    return readRows(query, [](const SqlQuery &q) {
+        PocketMoneyTxRecord r;
+        r.id = q.integer("id");
+        r.receipt_no = q.text("receipt_no");
+        r.student_id = q.integer("student_id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.tx_type = q.text("tx_type");
+        r.amount = q.money("amount");
+        r.payment_mode = q.text("payment_mode");
+        r.ref_code = q.text("ref_code");
+        r.description = q.text("description");
+        r.tx_date = q.text("tx_date");
+        r.recorded_by = q.text("recorded_by");
+        return r;
+    });
+}
+
+} // namespace quellora

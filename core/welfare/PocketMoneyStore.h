@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/welfare/WelfareRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The learners' pocket-money wallets: a ledger of deposits and withdrawals, from which every
+// balance is summed; no balance is ever stored.
+class PocketMoneyStore : public DataStore {
+public:
+    PocketMoneyStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // A withdrawal beyond the learner's balance is refused. The balance test, the row and its
+    // audit entry are one transaction, so two desks cannot both spend the same shillings. A
+    // record without a receipt number gets "PKT-<yyMMdd>-<four hex digits>", drawn again while
+    // the number is taken; receiptNo receives the number stored.
+    bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
+                           QString *error = nullptr);
+    // By learner name: every active learner with wallet activity, and every active boarder.
+    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
+    // Newest first, at most 300; a learner id of 0 or less lists the whole school.
+    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
+};
+
+} // namespace quellora

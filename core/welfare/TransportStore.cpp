@@ -1,0 +1,187 @@
+#include "core/welfare/TransportStore.h"
+
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/finance/LedgerRecorder.h"
+#include "core/welfare/WelfareText.h"
+
+namespace quellora {
+
+using welfare::orDefault;
+
+bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
+    const QString name = trimmedOrEmpty(record.route_name);
+    if (name.isEmpty()) return refuse(error, QStringLiteral("Bus route name is required."));
+    const bool isNew = record.id < 1;
+    SqlQuery save(m_db, isNew
+                            ? QStringLiteral("INSERT INTO transport_routes (route_name, vehicle_reg, "
+                                             "driver_name, driver_phone, pickup_zones, term_fee, "
+                                             "insurance_expiry, inspection_expiry, status) VALUES (?, ?, ?, "
+                                             "?, ?, ?, ?, ?, ?)")
+                            : QStringLiteral("UPDATE transport_routes SET route_name=?, vehicle_reg=?, "
+                                             "driver_name=?, driver_phone=?, pickup_zones=?, term_fee=?, "
+                                             "insurance_expiry=?, inspection_expiry=?, status=? WHERE id=?"));
+    save.add(name)
+        .add(trimmedOrEmpty(record.vehicle_reg))
+        .add(trimmedOrEmpty(record.driver_name))
+        .add(trimmedOrEmpty(record.driver_phone))
+        .add(trimmedOrEmpty(record.pickup_zones))
+        .add(record.term_fee.isPositive() ? record.term_fee.toDouble() : 0.0)
+        .add(trimmedOrEmpty(record.insurance_expiry))
+        .add(trimmedOrEmpty(record.inspection_expiry))
+        .add(orDefault(record.status, QStringLiteral("Active")));
+    if (!isNew) save.add(record.id);
+    return save.exec(error);
+}
+
+bool TransportStore::allocateTransport(int studentId, int routeId, const QString &tripMode,
+                                       const QString &stopPoint, QString *error) {
+    if (studentId < 1 || routeId < 1)
+        return refuse(error, QStringLiteral("Select both a learner and a bus route."));
+    SqlQuery allocate(m_db,
+                      QStringLiteral("INSERT INTO transport_allocations (student_id, route_id, trip_mode, "
+                                     "stop_point, active) VALUES (?, ?, ?, ?, 1) ON CONFLICT(student_id) "
+                                     "DO UPDATE SET route_id = excluded.route_id, trip_mode = "
+                                     "excluded.trip_mode, stop_point = excluded.stop_point, active = 1"));
+    allocate.add(studentId)
+        .add(routeId)
+        .add(orDefault(tripMode, QStringLiteral("Both Ways")))
+        .add(trimmedOrEmpty(stopPoint));
+    return allocate.exec(error);
+}
+
+int TransportStore::billTransportRoute(int routeId, const QString &term, const QString &academicYear,
+                                       QString *error) {
+    if (!mayHandleFees(m_actor, error)) return 0;
+    // The whole run holds the write lock: the test for an earlier invoice and the new one cannot
+    // be overtaken by another workstation billing the same route, and the run costs one commit
+    // instead of one per rider.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        refuse(error, transaction.openError());
+        return 0;
+    }
+
+    QString routeName;
+    Money fee;
+    {
+        SqlQuery route(m_db,
+                       QStringLiteral("SELECT route_name, term_fee FROM transport_routes WHERE id = ?"));
+        route.add(routeId);
+        if (!route.exec() || !route.next()) {
+            refuse(error, QStringLiteral("Transport route not found."));
+            return 0;
+        }
+        routeName = route.text("route_name");
+        fee = route.money("term_fee");
+    }
+    if (!fee.isPositive()) {
+        refuse(error, QStringLiteral("Route term fee must be greater than zero."));
+        return 0;
+    }
+
+    QString billedTerm = trimmedOrEmpty(term);
+    if (billedTerm.isEmpty())
+        billedTerm = settings().value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    QString billedYear = trimmedOrEmpty(academicYear);
+    if (billedYear.isEmpty()) billedYear = settings().academicYear();
+    const QString votehead = QStringLiteral("Transport (%1)").arg(routeName);
+
+    // The riders and whether each already holds this route's invoice for the term, in one
+    // statement on the ledger's (student_id, tx_type) index.
+    QList<int> pending;
+    {
+        SqlQuery riders(m_db,
+                        QStringLiteral("SELECT ta.student_id, EXISTS (SELECT 1 FROM fee_transactions f "
+                                       "WHERE f.student_id = ta.student_id AND f.tx_type = 'INVOICE' AND "
+                                       "f.votehead = :votehead AND f.term = :term AND f.academic_year = "
+                                       ":year) AS billed FROM transport_allocations ta WHERE ta.route_id = "
+                                       ":route AND ta.active = 1 ORDER BY ta.id ASC"));
+        riders.bind(QStringLiteral(":votehead"), votehead)
+            .bind(QStringLiteral(":term"), billedTerm)
+            .bind(QStringLiteral(":year"), billedYear)
+            .bind(QStringLiteral(":route"), routeId);
+        // A failed read would bill nobody or, worse, everybody again; the run stops instead.
+        if (!riders.exec(error)) return 0;
+        while (riders.next())
+            if (!riders.flag("billed")) pending.append(riders.integer("student_id"));
+    }
+
+    int billed = 0;
+    {
+        LedgerRecorder ledger(m_db, m_actor);
+        FeeTransactionRecord invoice;
+        invoice.tx_type = QStringLiteral("INVOICE");
+        invoice.votehead = votehead;
+        invoice.payment_method = QStringLiteral("Transport Billing");
+        invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
+        invoice.amount = fee;
+        invoice.term = billedTerm;
+        invoice.academic_year = billedYear;
+        for (const int rider : pending) {
+            FeeTransactionRecord row = invoice;
+            row.student_id = rider;
+            QString reason;
+            const LedgerWrite written = ledger.record(row, &reason);
+            if (written == LedgerWrite::Failed) {
+                refuse(error, reason);
+                return 0;
+            }
+            if (written == LedgerWrite::Written)
+                ++billed;
+            else
+                refuse(error, reason);
+        }
+    }
+    return transaction.commit(error) ? billed : 0;
+}
+
+QList<TransportRouteRecord> TransportStore::fetchTransportRoutes() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
+                                  "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
+                                  "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
+                                  "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = 1) "
+                                  "AS riders FROM transport_routes tr ORDER BY tr.route_name ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        TransportRouteRecord r;
+        r.id = q.integer("id");
+        r.route_name = q.text("route_name");
+        r.vehicle_reg = q.text("vehicle_reg");
+        r.driver_name = q.text("driver_name");
+        r.driver_phone = q.text("driver_phone");
+        r.pickup_zones = q.text("pickup_zones");
+        r.term_fee = q.money("term_fee");
+        r.insurance_expiry = q.text("insurance_expiry");
+        r.inspection_expiry = q.text("inspection_expiry");
+        r.status = q.text("status");
+        r.riders = q.integer("riders");
+        return r;
+    });
+}
+
+QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations() const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT ta.id, s.id AS student_id, s.admission_no, s.full_name, "
+                                  "s.grade_level, tr.id AS route_id, tr.route_name, ta.trip_mode, "
+                                  "ta.stop_point, ta.active FROM transport_allocations ta JOIN students s "
+                                  "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id "
+                                  "ORDER BY tr.route_name ASC, s.full_name ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        TransportAllocationRecord r;
+        r.id = q.integer("id");
+        r.student_id = q.integer("student_id");
+        r.admission_no = q.text("admission_no");
+        r.student_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.route_id = q.integer("route_id");
+        r.route_name = q.text("route_name");
+        r.trip_mode = q.text("trip_mode");
+        r.stop_point = q.text("stop_point");
+        r.active = q.flag("active");
+        return r;
+    });
+}
+
+} // namespace quellora

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/util/Money.h"
+
+#include <QString>
+
+namespace quellora {
+
+// One boarding house (table dormitories). occupied is counted by the list reader from the
+// allocations and never stored.
+struct DormitoryRecord {
+    int id = 0;
+    QString house_name;
+    QString gender;
+    int bed_capacity = 40;
+    int occupied = 0;
+    QString matron_patron;
+    int house_points = 0;
+    QString notes;
+};
+
+// The bed a learner holds (dorm_allocations), with the learner and the house joined in.
+struct DormAllocationRecord {
+    int id = 0;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    int dormitory_id = 0;
+    QString house_name;
+    QString cubicle;
+    QString bed_no;
+    QString assigned_at;
+};
+
+// One bus route (transport_routes). riders is the count of active riders, from the list
+// reader only.
+struct TransportRouteRecord {
+    int id = 0;
+    QString route_name;
+    QString vehicle_reg;
+    QString driver_name;
+    QString driver_phone;
+    QString pickup_zones;
+    Money term_fee;
+    QString insurance_expiry;
+    QString inspection_expiry;
+    QString status = QStringLiteral("Active");
+    int riders = 0;
+};
+
+// The route a learner rides (transport_allocations), with the learner and the route joined in.
+struct TransportAllocationRecord {
+    int id = 0;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    int route_id = 0;
+    QString route_name;
+    QString trip_mode = QStringLiteral("Both Ways");
+    QString stop_point;
+    bool active = true;
+};
+
+// The welfare registers keep only the learner's id; admission number, name and grade are
+// joined in by the readers.
+struct SickbayVisitRecord {
+    int id = 0;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString visit_date;
+    QString symptoms;
+    QString diagnosis;
+    QString treatment_given;
+    bool referred_hospital = false;
+    bool parent_notified = false;
+    QString recorded_by;
+    QString status = QStringLiteral("Treated");
+};
+
+struct DisciplineCaseRecord {
+    int id = 0;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString incident_date;
+    QString category;
+    QString severity = QStringLiteral("Minor");
+    QString description;
+    QString action_taken;
+    bool parent_summoned = false;
+    QString status = QStringLiteral("Open");
+    QString recorded_by;
+};
+
+struct CertificateCollectionRecord {
+    int id = 0;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString cert_type;
+    QString cert_serial_no;
+    QString collected_by;
+    QString collector_id_no;
+    QString collection_date;
+    QString issued_by;
+};
+
+// A co-curricular club or team; members counts its memberships of every term (list reader only).
+struct ClubRecord {
+    int id = 0;
+    QString club_name;
+    QString category;
+    QString patron_name;
+    QString meeting_day;
+    int members = 0;
+};
+
+struct ClubMembershipRecord {
+    int id = 0;
+    int club_id = 0;
+    QString club_name;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString role_in_club;
+    QString achievement;
+    QString term;
+    QString academic_year;
+};
+
+// One entry of the school's asset register, keyed by its tag.
+struct SchoolAssetRecord {
+    int id = 0;
+    QString asset_tag;
+    QString asset_name;
+    QString category;
+    QString serial_or_reg_no;
+    QString location;
+    QString acquisition_date;
+    Money purchase_value;
+    QString condition_status;
+    QString custodian;
+    QString notes;
+};
+
+// One deposit into or withdrawal from a learner's pocket-money wallet. The wallet's balance
+// is never stored: it is summed from these rows.
+struct PocketMoneyTxRecord {
+    int id = 0;
+    QString receipt_no;
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString tx_type;
+    Money amount;
+    QString payment_mode;
+    QString ref_code;
+    QString description;
+    QString tx_date;
+    QString recorded_by;
+};
+
+struct PocketMoneyBalanceRecord {
+    int student_id = 0;
+    QString admission_no;
+    QString student_name;
+    QString grade_level;
+    QString boarding_status;
+    Money deposits;
+    Money withdrawals;
+    Money balance;
+};
+
+} // namespace quellora

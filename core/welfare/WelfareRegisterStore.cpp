@@ -1,0 +1,178 @@
+#include "core/welfare/WelfareRegisterStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareText.h"
+
+namespace quellora {
+
+using welfare::isoToday;
+using welfare::orDefault;
+using welfare::recorder;
+
+namespace {
+
+// The readers share their shape: the learner joined in, an optional learner, the newest 200.
+template <typename Read>
+auto newestForLearner(const QSqlDatabase &db, const QString &select, const QString &alias, int studentId,
+                      Read read) {
+    QString sql = select;
+    if (studentId > 0) sql += QStringLiteral(" AND %1.student_id = :sid").arg(alias);
+    sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(alias);
+    SqlQuery query(db, sql);
+    if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
+    return readRows(query, read);
+}
+
+} // namespace
+
+bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, QString *error) {
+    const QString symptoms = trimmedOrEmpty(record.symptoms);
+    if (record.student_id < 1 || symptoms.isEmpty())
+        return refuse(error, QStringLiteral("Learner and presenting symptoms are required."));
+    return runAuditedChange(
+        m_db, audit(),
+        QStringLiteral(
+            "INSERT INTO sickbay_visits (student_id, visit_date, symptoms, diagnosis, treatment_given, "
+            "referred_hospital, parent_notified, recorded_by, status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+            "?)"),
+        {record.student_id, orDefault(record.visit_date, isoToday()), symptoms,
+         trimmedOrEmpty(record.diagnosis), trimmedOrEmpty(record.treatment_given),
+         record.referred_hospital ? 1 : 0, record.parent_notified ? 1 : 0,
+         recorder(record.recorded_by, m_actor, QStringLiteral("School Nurse / Matron")),
+         orDefault(record.status, QStringLiteral("Treated"))},
+        QStringLiteral("SICKBAY_VISIT"),
+        QStringLiteral("Student #%1 treated: %2").arg(record.student_id).arg(symptoms), error);
+}
+
+bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
+    const QString description = trimmedOrEmpty(record.description);
+    if (record.student_id < 1 || description.isEmpty())
+        return refuse(error, QStringLiteral("Learner and incident description are required."));
+    // The entry names severity and category as the caller gave them, even when the row holds
+    // their defaults.
+    return runAuditedChange(
+        m_db, audit(),
+        QStringLiteral(
+            "INSERT INTO discipline_records (student_id, incident_date, category, severity, "
+            "description, action_taken, parent_summoned, status, recorded_by) VALUES (?, ?, ?, ?, ?, "
+            "?, ?, ?, ?)"),
+        {record.student_id, orDefault(record.incident_date, isoToday()),
+         orDefault(record.category, QStringLiteral("Conduct")),
+         orDefault(record.severity, QStringLiteral("Minor")), description,
+         trimmedOrEmpty(record.action_taken), record.parent_summoned ? 1 : 0,
+         orDefault(record.status, QStringLiteral("Open")),
+         recorder(record.recorded_by, m_actor, QStringLiteral("Deputy Principal"))},
+        QStringLiteral("DISCIPLINE_CASE"),
+        QStringLiteral("Student #%1 (%2): %3").arg(record.student_id).arg(record.severity, record.category),
+        error);
+}
+
+bool WelfareRegisterStore::updateDisciplineStatus(int caseId, const QString &status,
+                                                  const QString &actionTaken, QString *error) {
+    SqlQuery update(m_db, QStringLiteral("UPDATE discipline_records SET status = ?, action_taken = "
+                                         "COALESCE(NULLIF(?, ''), action_taken) WHERE id = ?"));
+    update.add(trimmedOrEmpty(status)).add(trimmedOrEmpty(actionTaken)).add(caseId);
+    return update.exec(error);
+}
+
+bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollectionRecord &record,
+                                                       QString *error) {
+    const QString collector = trimmedOrEmpty(record.collected_by);
+    if (record.student_id < 1 || collector.isEmpty())
+        return refuse(error, QStringLiteral("Learner and collector full name are required."));
+    return runAuditedChange(
+        m_db, audit(),
+        QStringLiteral(
+            "INSERT INTO certificate_collections (student_id, cert_type, cert_serial_no, collected_by, "
+            "collector_id_no, collection_date, issued_by) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {record.student_id, orDefault(record.cert_type, QStringLiteral("KCSE Certificate")),
+         trimmedOrEmpty(record.cert_serial_no), collector, trimmedOrEmpty(record.collector_id_no),
+         orDefault(record.collection_date, isoToday()),
+         recorder(record.issued_by, m_actor, QStringLiteral("Principal"))},
+        QStringLiteral("CERT_ISSUED"),
+        QStringLiteral("Student #%1 %2 (%3) collected by %4 (ID %5)")
+            .arg(QString::number(record.student_id), record.cert_type, record.cert_serial_no,
+                 record.collected_by, record.collector_id_no),
+        error);
+}
+
+QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
+    return newestForLearner(
+        m_db,
+        QStringLiteral(
+            "SELECT sv.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, sv.visit_date, "
+            "sv.symptoms, sv.diagnosis, sv.treatment_given, sv.referred_hospital, sv.parent_notified, "
+            "sv.recorded_by, sv.status FROM sickbay_visits sv JOIN students s ON s.id = sv.student_id "
+            "WHERE 1=1"),
+        QStringLiteral("sv"), studentId, [](const SqlQuery &q) {
+            SickbayVisitRecord r;
+            r.id = q.integer("id");
+            r.student_id = q.integer("student_id");
+            r.admission_no = q.text("admission_no");
+            r.student_name = q.text("full_name");
+            r.grade_level = q.text("grade_level");
+            r.visit_date = q.text("visit_date");
+            r.symptoms = q.text("symptoms");
+            r.diagnosis = q.text("diagnosis");
+            r.treatment_given = q.text("treatment_given");
+            r.referred_hospital = q.flag("referred_hospital");
+            r.parent_notified = q.flag("parent_notified");
+            r.recorded_by = q.text("recorded_by");
+            r.status = q.text("status");
+            return r;
+        });
+}
+
+QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
+    return newestForLearner(
+        m_db,
+        QStringLiteral(
+            "SELECT dc.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
+            "dc.incident_date, dc.category, dc.severity, dc.description, dc.action_taken, "
+            "dc.parent_summoned, dc.status, dc.recorded_by FROM discipline_records dc JOIN students s "
+            "ON s.id = dc.student_id WHERE 1=1"),
+        QStringLiteral("dc"), studentId, [](const SqlQuery &q) {
+            DisciplineCaseRecord r;
+            r.id = q.integer("id");
+            r.student_id = q.integer("student_id");
+            r.admission_no = q.text("admission_no");
+            r.student_name = q.text("full_name");
+            r.grade_level = q.text("grade_level");
+            r.incident_date = q.text("incident_date");
+            r.category = q.text("category");
+            r.severity = q.text("severity");
+            r.description = q.text("description");
+            r.action_taken = q.text("action_taken");
+            r.parent_summoned = q.flag("parent_summoned");
+            r.status = q.text("status");
+            r.recorded_by = q.text("recorded_by");
+            return r;
+        });
+}
+
+QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
+    return newestForLearner(
+        m_db,
+        QStringLiteral("SELECT cc.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
+                       "cc.cert_type, cc.cert_serial_no, cc.collected_by, cc.collector_id_no, "
+                       "cc.collection_date, cc.issued_by FROM certificate_collections cc JOIN students s ON "
+                       "s.id = cc.student_id WHERE 1=1"),
+        QStringLiteral("cc"), studentId, [](const SqlQuery &q) {
+            CertificateCollectionRecord r;
+            r.id = q.integer("id");
+            r.student_id = q.integer("student_id");
+            r.admission_no = q.text("admission_no");
+            r.student_name = q.text("full_name");
+            r.grade_level = q.text("grade_level");
+            r.cert_type = q.text("cert_type");
+            r.cert_serial_no = q.text("cert_serial_no");
+            r.collected_by = q.text("collected_by");
+            r.collector_id_no = q.text("collector_id_no");
+            r.collection_date = q.text("collection_date");
+            r.issued_by = q.text("issued_by");
+            return r;
+        });
+}
+
+} // namespace quellora

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/welfare/WelfareRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// Three logs of events about learners: sickbay visits, discipline cases and the hand-over of
+// certificates. Each recording writes its row and its audit entry together.
+class WelfareRegisterStore : public DataStore {
+public:
+    WelfareRegisterStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
+    // An empty action keeps the stored one; the status is stored as given, even empty.
+    bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
+                                QString *error = nullptr);
+    bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
+
+    // Newest first, at most 200; a learner id of 0 or less lists every learner's.
+    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
+    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
+    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+};
+
+} // namespace quellora

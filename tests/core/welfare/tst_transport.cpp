@@ -1,0 +1,299 @@
+#include "WelfareFixture.h"
+
+#include "core/finance/FeeLedgerStore.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TransportRouteRecord route(const QString &name, qint64 fee, const QString &status = QString()) {
+    TransportRouteRecord r;
+    r.route_name = name;
+    r.vehicle_reg = u" KDA 123X "_s;
+    r.driver_name = u"Peter Kamau"_s;
+    r.term_fee = shillings(fee);
+    r.status = status;
+    return r;
+}
+
+int routeId(const QString &name) {
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+        if (r.route_name == name) return r.id;
+    return 0;
+}
+
+// The transport invoices as "admission|amount|votehead|method|reference|term|year|receipt".
+QStringList invoices() {
+    return queryRows(u"SELECT s.admission_no, printf('%.2f', f.amount), f.votehead, f.payment_method, "
+                     "f.reference_code, f.term, f.academic_year, f.receipt_no FROM fee_transactions f JOIN "
+                     "students s ON s.id = f.student_id ORDER BY f.id"_s);
+}
+
+} // namespace
+
+class TransportTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+    int m_amina = 0;
+    int m_brian = 0;
+    int m_chebet = 0;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void init() {
+        DatabaseManager::setBusyTimeout(100);
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+        m_amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
+        m_brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
+        m_chebet = addLearner(u"ADM-3"_s, u"Chebet Kosgei"_s);
+        QVERIFY(m_amina && m_brian && m_chebet);
+    }
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+        DatabaseManager::setBusyTimeout(5000);
+    }
+
+    void savedRouteIsCompleted_data() {
+        QTest::addColumn<qint64>("fee");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("negative fee, no status") << qint64(-500) << QString() << u"KDA 123X|0.00|Active"_s;
+        QTest::newRow("fee kept, padded status")
+            << qint64(12000) << u" Suspended "_s << u"KDA 123X|12000.00|Suspended"_s;
+        QTest::newRow("blank status") << qint64(0) << u"  "_s << u"KDA 123X|0.00|"_s;
+    }
+    void savedRouteIsCompleted() {
+        QFETCH(qint64, fee);
+        QFETCH(QString, status);
+        QFETCH(QString, stored);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QString error;
+        QVERIFY2(dbm->saveTransportRoute(route(u" North Route "_s, fee, status), &error), qPrintable(error));
+        // An edit completes the record by the same rules.
+        TransportRouteRecord edited = dbm->fetchTransportRoutes().value(0);
+        QCOMPARE(edited.route_name, u"North Route"_s);
+        edited.term_fee = shillings(fee);
+        edited.status = status;
+        QVERIFY2(dbm->saveTransportRoute(edited, &error), qPrintable(error));
+        QCOMPARE(queryRows(u"SELECT vehicle_reg, printf('%.2f', term_fee), status FROM transport_routes"_s),
+                 QStringList{stored});
+    }
+
+    void refusedRouteWritesNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("blank name") << u" \t "_s << u"Bus route name is required."_s;
+        QTest::newRow("name taken") << u"North Route"_s << u"UNIQUE constraint failed"_s;
+    }
+    void refusedRouteWritesNothing() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"North Route"_s, 100)));
+        QString error;
+        QVERIFY(!dbm->saveTransportRoute(route(name, 100), &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(rowCount(u"transport_routes"_s), 1);
+    }
+
+    // A rider rides one route: moving them keeps one row, active again, and the counts follow.
+    void ridersMoveBetweenRoutes() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"Westlands"_s, 100)));
+        QVERIFY(dbm->saveTransportRoute(route(u"Eastleigh"_s, 100)));
+        const int west = routeId(u"Westlands"_s);
+        const int east = routeId(u"Eastleigh"_s);
+        QVERIFY(dbm->allocateTransport(m_brian, west, QString(), u" Sarit "_s));
+        QVERIFY(dbm->allocateTransport(m_amina, west, u"Morning Pickup"_s, u"Mall"_s));
+        QVERIFY(dbm->allocateTransport(m_chebet, west, u"Evening Dropoff"_s, u"Stage 4"_s));
+        QVERIFY(exec(m_school->db(),
+                     u"UPDATE transport_allocations SET active = 0 WHERE student_id = %1"_s.arg(m_chebet)));
+        const int rowId =
+            scalar(m_school->db(),
+                   u"SELECT id FROM transport_allocations WHERE student_id = %1"_s.arg(m_chebet))
+                .toInt();
+
+        QStringList counts;
+        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
+            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
+        QCOMPARE(counts, (QStringList{u"Eastleigh 0"_s, u"Westlands 2"_s}));
+
+        QVERIFY(dbm->allocateTransport(m_chebet, east, u"  "_s, QString()));
+        counts.clear();
+        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
+            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
+        QCOMPARE(counts, (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
+        QStringList riders;
+        for (const TransportAllocationRecord &r : dbm->fetchTransportAllocations())
+            riders << QStringList{r.route_name, r.student_name, r.trip_mode, r.stop_point,
+                                  r.active ? u"on"_s : u"off"_s}
+                          .join(u'|');
+        QCOMPARE(riders, (QStringList{u"Eastleigh|Chebet Kosgei|||on"_s,
+                                      u"Westlands|Amina Hassan|Morning Pickup|Mall|on"_s,
+                                      u"Westlands|Brian Otieno|Both Ways|Sarit|on"_s}));
+        QCOMPARE(scalar(m_school->db(),
+                        u"SELECT id FROM transport_allocations WHERE student_id = %1"_s.arg(m_chebet))
+                     .toInt(),
+                 rowId);
+
+        QString error;
+        QVERIFY(!dbm->allocateTransport(0, east, QString(), QString(), &error));
+        QCOMPARE(error, u"Select both a learner and a bus route."_s);
+        QVERIFY(!dbm->allocateTransport(m_amina, 0, QString(), QString(), &error));
+        QCOMPARE(error, u"Select both a learner and a bus route."_s);
+        QVERIFY(!dbm->allocateTransport(m_amina, 99, QString(), QString(), &error));
+        QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
+    }
+
+    // Each active rider is invoiced once per route name, term and year, through the ledger's
+    // numbering; a second run bills nobody and says nothing.
+    void routeIsBilledOncePerTerm() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 100)));
+        QVERIFY(dbm->saveTransportRoute(route(u"Langata"_s, 100)));
+        QVERIFY(dbm->saveTransportRoute(route(u"North Route"_s, 12000)));
+        const int north = routeId(u"North Route"_s);
+        QCOMPARE(north, 3);
+        QVERIFY(dbm->allocateTransport(m_amina, north, QString(), QString()));
+        QVERIFY(dbm->allocateTransport(m_brian, north, QString(), QString()));
+        QVERIFY(dbm->allocateTransport(m_chebet, routeId(u"Karen"_s), QString(), QString()));
+        QVERIFY(setLedgerCounter(41));
+
+        QString error;
+        QCOMPARE(dbm->billTransportRoute(north, u" Term 2 "_s, u"2026"_s, &error), 2);
+        QCOMPARE(error, QString());
+        QCOMPARE(
+            invoices(),
+            (QStringList{
+                u"ADM-1|12000.00|Transport (North Route)|Transport Billing|BUS-3|Term 2|2026|INV-2026-0042"_s,
+                u"ADM-2|12000.00|Transport (North Route)|Transport Billing|BUS-3|Term 2|2026|INV-2026-0043"_s}));
+        QCOMPARE(queryRows(u"SELECT DISTINCT tx_type, tx_date, recorded_by FROM fee_transactions"_s),
+                 QStringList{u"INVOICE|2026-03-01|Bursar"_s});
+        QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 2);
+        QCOMPARE(lastAuditEntry(),
+                 u"FINANCE_INVOICE|INV-2026-0043 KES 12000.00 (Transport Billing)|system"_s);
+        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(12000));
+
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, QString());
+        // Another term is another bill.
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 3"_s, u"2026"_s, &error), 2);
+
+        // The rule follows the route's name and the rider's route: a renamed route bills its
+        // riders again, and so does a rider's new route.
+        TransportRouteRecord renamed = dbm->fetchTransportRoutes().last();
+        renamed.route_name = u"North Express"_s;
+        QVERIFY(dbm->saveTransportRoute(renamed));
+        QCOMPARE(dbm->billTransportRoute(north, u"Term 2"_s, u"2026"_s, &error), 2);
+        QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
+        QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 2"_s, u"2026"_s, &error), 2);
+        QCOMPARE(ledgerRows(u"student_id = %1"_s.arg(m_amina)), 4);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+
+    void emptyTermAndYearComeFromSettings_data() {
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("billed");
+        QTest::newRow("nothing set") << QString() << QString() << u"Term 1|2026"_s;
+        QTest::newRow("settings") << u"Term 2"_s << u"2027"_s << u"Term 2|2027"_s;
+    }
+    void emptyTermAndYearComeFromSettings() {
+        QFETCH(QString, term);
+        QFETCH(QString, year);
+        QFETCH(QString, billed);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(m_school->db(),
+                     u"DELETE FROM school_settings WHERE key IN ('current_term', 'academic_year')"_s));
+        if (!term.isNull()) QVERIFY(dbm->setSetting(u"current_term"_s, term));
+        if (!year.isNull()) QVERIFY(dbm->setSetting(u"academic_year"_s, year));
+        QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 100)));
+        QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
+        QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"  "_s, QString()), 1);
+        QCOMPARE(queryRows(u"SELECT term, academic_year FROM fee_transactions"_s), QStringList{billed});
+    }
+
+    void billingRefusals_data() {
+        QTest::addColumn<QString>("routeName");
+        QTest::addColumn<qint64>("fee");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("unknown route") << QString() << qint64(0) << u"Transport route not found."_s;
+        QTest::newRow("no fee") << u"Karen"_s << qint64(-500)
+                                << u"Route term fee must be greater than zero."_s;
+        QTest::newRow("no riders") << u"Langata"_s << qint64(9000) << QString();
+    }
+    void billingRefusals() {
+        QFETCH(QString, routeName);
+        QFETCH(qint64, fee);
+        QFETCH(QString, reason);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"Other"_s, 500)));
+        QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Other"_s), QString(), QString()));
+        int id = 42;
+        if (!routeName.isNull()) {
+            QVERIFY(dbm->saveTransportRoute(route(routeName, fee)));
+            id = routeId(routeName);
+        }
+        QString error;
+        QCOMPARE(dbm->billTransportRoute(id, u"Term 1"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, reason);
+        QCOMPARE(ledgerRows(), 0);
+    }
+
+    // One rider's invoice refused leaves the others billed and that rider for the next run; a
+    // failure of the database part-way bills nobody.
+    void billingFailures() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 100)));
+        const int karen = routeId(u"Karen"_s);
+        for (int learner : {m_amina, m_brian, m_chebet})
+            QVERIFY(dbm->allocateTransport(learner, karen, QString(), QString()));
+
+        QVERIFY(exec(m_school->db(),
+                     u"CREATE TRIGGER refuse_brian BEFORE INSERT ON fee_transactions WHEN "
+                     "NEW.student_id = %1 BEGIN SELECT RAISE(ABORT, 'Brian is exempt'); END"_s.arg(m_brian)));
+        QString error;
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 2);
+        QVERIFY2(error.contains(u"Brian is exempt"_s), qPrintable(error));
+        QVERIFY(exec(m_school->db(), u"DROP TRIGGER refuse_brian"_s));
+        error.clear();
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 1"_s, u"2026"_s, &error), 1);
+        QCOMPARE(error, QString());
+
+        QVERIFY(exec(m_school->db(),
+                     u"CREATE TRIGGER full_trail BEFORE INSERT ON audit_logs WHEN "
+                     "(SELECT COUNT(*) FROM fee_transactions WHERE term = 'Term 2') >= 2 BEGIN "
+                     "SELECT RAISE(ABORT, 'the trail is full'); END"_s));
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 0);
+        QVERIFY2(error.contains(u"the trail is full"_s), qPrintable(error));
+        QCOMPARE(ledgerRows(u"term = 'Term 2'"_s), 0);
+        QVERIFY(exec(m_school->db(), u"DROP TRIGGER full_trail"_s));
+        QCOMPARE(dbm->billTransportRoute(karen, u"Term 2"_s, u"2026"_s, &error), 3);
+        QVERIFY(dbm->verifyAuditChain());
+    }
+
+    void storeOnlyRoleBillsNobody() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveTransportRoute(route(u"Karen"_s, 100)));
+        QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Karen"_s), QString(), QString()));
+        dbm->setCurrentUser(userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
+        QString error;
+        QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 1"_s, u"2026"_s, &error), 0);
+        QCOMPARE(error, feesRefusal(u"Storekeeper"_s));
+        QCOMPARE(ledgerRows(), 0);
+        // A bursar signs the invoices with their own name.
+        dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Jane Wambui"_s));
+        QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 1"_s, u"2026"_s, &error), 1);
+        QCOMPARE(queryRows(u"SELECT recorded_by FROM fee_transactions"_s), QStringList{u"Jane Wambui"_s});
+    }
+};
+
+QTEST_GUILESS_MAIN(TransportTest)
+#include "tst_transport.moc"

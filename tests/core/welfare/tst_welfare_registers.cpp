@@ -1,0 +1,286 @@
+#include "WelfareFixture.h"
+
+#include <QTest>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One recording through the front, with the record's learner set to learner.
+using Recording = std::function<bool(int learner, QString *error)>;
+
+SickbayVisitRecord visit(int learner, const QString &symptoms) {
+    SickbayVisitRecord r;
+    r.student_id = learner;
+    r.symptoms = symptoms;
+    return r;
+}
+
+DisciplineCaseRecord disciplineCase(int learner, const QString &description,
+                                    const QString &severity = QString(),
+                                    const QString &category = QString()) {
+    DisciplineCaseRecord r;
+    r.student_id = learner;
+    r.description = description;
+    r.severity = severity;
+    r.category = category;
+    r.status = QString();
+    return r;
+}
+
+CertificateCollectionRecord collection(int learner, const QString &collector) {
+    CertificateCollectionRecord r;
+    r.student_id = learner;
+    r.collected_by = collector;
+    return r;
+}
+
+void fillLearners(int count) {
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(addLearner(u"ADM-%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Learner %1"_s.arg(i)) == i);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Recording)
+
+class WelfareRegistersTest : public QObject {
+    Q_OBJECT
+
+    FinanceSchool *m_school = nullptr;
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void init() {
+        m_school = new FinanceSchool;
+        QVERIFY(m_school->ok());
+        fillLearners(12);
+    }
+    void cleanup() {
+        delete m_school;
+        m_school = nullptr;
+    }
+
+    // What each register stores for a sparse record, and the entry it writes: defaults fill
+    // the row, while a discipline or certificate entry names the caller's texts as given.
+    void recordingsAreCompletedAndAudited_data() {
+        QTest::addColumn<Recording>("record");
+        QTest::addColumn<int>("learner");
+        QTest::addColumn<QString>("signedIn");
+        QTest::addColumn<QString>("select");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("audit");
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QString sickbay =
+            u"SELECT student_id, visit_date, symptoms, diagnosis, treatment_given, "
+            "referred_hospital, parent_notified, recorded_by, status FROM sickbay_visits"_s;
+        const QString discipline =
+            u"SELECT student_id, incident_date, category, severity, description, "
+            "action_taken, parent_summoned, status, recorded_by FROM discipline_records"_s;
+        const QString certificates =
+            u"SELECT student_id, cert_type, cert_serial_no, collected_by, "
+            "collector_id_no, collection_date, issued_by FROM certificate_collections"_s;
+
+        QTest::newRow("visit, nobody signed in")
+            << Recording([dbm](int l, QString *e) {
+                   return dbm->recordSickbayVisit(visit(l, u"  Fever, headache "_s), e);
+               })
+            << 3 << QString() << sickbay
+            << u"3|2026-03-01|Fever, headache|||0|0|School Nurse / Matron|Treated"_s
+            << u"SICKBAY_VISIT|Student #3 treated: Fever, headache"_s;
+        QTest::newRow("visit, signed-in nurse")
+            << Recording([dbm](int l, QString *e) {
+                   SickbayVisitRecord r = visit(l, u"Sprained ankle"_s);
+                   r.visit_date = u"2026-02-27"_s;
+                   r.referred_hospital = true;
+                   r.status = u"Referred"_s;
+                   return dbm->recordSickbayVisit(r, e);
+               })
+            << 3 << u"Nurse Wanjiku"_s << sickbay
+            << u"3|2026-02-27|Sprained ankle|||1|0|Nurse Wanjiku|Referred"_s
+            << u"SICKBAY_VISIT|Student #3 treated: Sprained ankle"_s;
+        QTest::newRow("visit, recorder of blanks") << Recording([dbm](int l, QString *e) {
+            SickbayVisitRecord r = visit(l, u"Cough"_s);
+            r.recorded_by = u"   "_s;
+            r.parent_notified = true;
+            return dbm->recordSickbayVisit(r, e);
+        }) << 3 << u"Nurse Wanjiku"_s << sickbay << u"3|2026-03-01|Cough|||0|1||Treated"_s
+                                                   << u"SICKBAY_VISIT|Student #3 treated: Cough"_s;
+        QTest::newRow("case with nothing chosen")
+            << Recording([dbm](int l, QString *e) {
+                   return dbm->recordDisciplineCase(disciplineCase(l, u"Left class"_s), e);
+               })
+            << 12 << QString() << discipline
+            << u"12|2026-03-01|Conduct|Minor|Left class||0|Open|Deputy Principal"_s
+            << u"DISCIPLINE_CASE|Student #12 (): "_s;
+        QTest::newRow("case with severity and category")
+            << Recording([dbm](int l, QString *e) {
+                   DisciplineCaseRecord r =
+                       disciplineCase(l, u" Fight at lunch "_s, u"Major"_s, u"Peer Conflict"_s);
+                   r.parent_summoned = true;
+                   r.action_taken = u" Suspension "_s;
+                   return dbm->recordDisciplineCase(r, e);
+               })
+            << 7 << u"Mr. Kiprop"_s << discipline
+            << u"7|2026-03-01|Peer Conflict|Major|Fight at lunch|Suspension|1|Open|Mr. Kiprop"_s
+            << u"DISCIPLINE_CASE|Student #7 (Major): Peer Conflict"_s;
+        QTest::newRow("certificate without serial")
+            << Recording([dbm](int l, QString *e) {
+                   CertificateCollectionRecord r = collection(l, u" Mary Njeri "_s);
+                   r.collector_id_no = u"23456789"_s;
+                   return dbm->recordCertificateCollection(r, e);
+               })
+            << 3 << u"Mrs. Otieno"_s << certificates
+            << u"3|KCSE Certificate||Mary Njeri|23456789|2026-03-01|Mrs. Otieno"_s
+            << u"CERT_ISSUED|Student #3  () collected by  Mary Njeri  (ID 23456789)"_s;
+        QTest::newRow("certificate, nobody signed in")
+            << Recording([dbm](int l, QString *e) {
+                   CertificateCollectionRecord r = collection(l, u"John Mwangi"_s);
+                   r.cert_type = u"School Leaving Certificate"_s;
+                   r.cert_serial_no = u" SLC-0042 "_s;
+                   r.collection_date = u"2026-01-15"_s;
+                   return dbm->recordCertificateCollection(r, e);
+               })
+            << 3 << QString() << certificates
+            << u"3|School Leaving Certificate|SLC-0042|John Mwangi||2026-01-15|Principal"_s
+            << u"CERT_ISSUED|Student #3 School Leaving Certificate ( SLC-0042 ) collected by John Mwangi (ID )"_s;
+    }
+    void recordingsAreCompletedAndAudited() {
+        QFETCH(Recording, record);
+        QFETCH(int, learner);
+        QFETCH(QString, signedIn);
+        QFETCH(QString, select);
+        QFETCH(QString, stored);
+        QFETCH(QString, audit);
+        if (!signedIn.isNull())
+            DatabaseManager::instance()->setCurrentUser(userWith(u"Admin"_s, u"staff"_s, signedIn));
+        QString error;
+        QVERIFY2(record(learner, &error), qPrintable(error));
+        QCOMPARE(queryRows(select), QStringList{stored});
+        QCOMPARE(lastAuditEntry().section(u'|', 0, 1), audit);
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+
+    // Refusals come before the database is touched; a learner the register does not hold is
+    // refused by the database. Either way no row and no entry.
+    void refusedRecordingLeavesNothing_data() {
+        QTest::addColumn<Recording>("record");
+        QTest::addColumn<int>("learner");
+        QTest::addColumn<QString>("reason");
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const Recording sick = [dbm](int l, QString *e) {
+            return dbm->recordSickbayVisit(visit(l, u"Fever"_s), e);
+        };
+        const Recording blankSymptoms = [dbm](int l, QString *e) {
+            return dbm->recordSickbayVisit(visit(l, u" \n "_s), e);
+        };
+        const Recording incident = [dbm](int l, QString *e) {
+            return dbm->recordDisciplineCase(disciplineCase(l, u"Late"_s), e);
+        };
+        const Recording blankIncident = [dbm](int l, QString *e) {
+            return dbm->recordDisciplineCase(disciplineCase(l, u"  "_s), e);
+        };
+        const Recording collect = [dbm](int l, QString *e) {
+            return dbm->recordCertificateCollection(collection(l, u"Mary"_s), e);
+        };
+        const Recording noCollector = [dbm](int l, QString *e) {
+            return dbm->recordCertificateCollection(collection(l, u" "_s), e);
+        };
+        const QString sickText = u"Learner and presenting symptoms are required."_s;
+        const QString caseText = u"Learner and incident description are required."_s;
+        const QString certText = u"Learner and collector full name are required."_s;
+        const QString unknown = u"FOREIGN KEY constraint failed"_s;
+        QTest::newRow("visit, no learner") << sick << 0 << sickText;
+        QTest::newRow("visit, blank symptoms") << blankSymptoms << 3 << sickText;
+        QTest::newRow("visit, unknown learner") << sick << 99 << unknown;
+        QTest::newRow("case, no learner") << incident << -1 << caseText;
+        QTest::newRow("case, blank description") << blankIncident << 3 << caseText;
+        QTest::newRow("case, unknown learner") << incident << 99 << unknown;
+        QTest::newRow("certificate, no learner") << collect << 0 << certText;
+        QTest::newRow("certificate, no collector") << noCollector << 3 << certText;
+        QTest::newRow("certificate, unknown learner") << collect << 99 << unknown;
+    }
+    void refusedRecordingLeavesNothing() {
+        QFETCH(Recording, record);
+        QFETCH(int, learner);
+        QFETCH(QString, reason);
+        const QStringList tables = {u"sickbay_visits"_s, u"discipline_records"_s,
+                                    u"certificate_collections"_s, u"audit_logs"_s};
+        const QString before = dumpTables(m_school->db(), tables);
+        QString error;
+        QVERIFY(!record(learner, &error));
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(dumpTables(m_school->db(), tables), before);
+    }
+
+    void disciplineStatusChanges() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        DisciplineCaseRecord r = disciplineCase(4, u"Truancy"_s);
+        r.action_taken = u"Warning letter"_s;
+        QVERIFY(dbm->recordDisciplineCase(r));
+        const int id = dbm->fetchDisciplineRecords(4).value(0).id;
+        const int entries = rowCount(u"audit_logs"_s);
+        const auto stored = [] {
+            return queryRows(u"SELECT status, action_taken FROM discipline_records"_s);
+        };
+
+        QVERIFY(dbm->updateDisciplineStatus(id, u" Under Review "_s, u"   "_s));
+        QCOMPARE(stored(), QStringList{u"Under Review|Warning letter"_s});
+        QVERIFY(dbm->updateDisciplineStatus(id, u"Resolved"_s, u"Guidance & Counseling Session"_s));
+        QCOMPARE(stored(), QStringList{u"Resolved|Guidance & Counseling Session"_s});
+        QVERIFY(dbm->updateDisciplineStatus(id, QString(), QString()));
+        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        QVERIFY(dbm->updateDisciplineStatus(id + 50, u"Open"_s, QString()));
+        QCOMPARE(stored(), QStringList{u"|Guidance & Counseling Session"_s});
+        QCOMPARE(rowCount(u"audit_logs"_s), entries);
+    }
+
+    // Newest first, at most 200, for one learner or for the school, with the learner joined in.
+    void listsAreNewestFirstAndCapped() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(exec(m_school->db(),
+                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                     "INSERT INTO sickbay_visits (student_id, visit_date, symptoms) SELECT 5, "
+                     "'2026-02-01', 'visit ' || i FROM n"_s));
+        QVERIFY(dbm->recordSickbayVisit(visit(6, u"Rash"_s)));
+        QVERIFY(dbm->recordSickbayVisit(visit(5, u"Malaria"_s)));
+
+        const QList<SickbayVisitRecord> fifth = dbm->fetchSickbayVisits(5);
+        QCOMPARE(fifth.size(), 200);
+        QCOMPARE(fifth.first().symptoms, u"Malaria"_s);
+        QCOMPARE(fifth.at(1).symptoms, u"visit 250"_s);
+        QCOMPARE(fifth.last().symptoms, u"visit 52"_s);
+        QCOMPARE(fifth.first().admission_no, u"ADM-05"_s);
+        QCOMPARE(fifth.first().student_name, u"Learner 5"_s);
+        QCOMPARE(fifth.first().grade_level, u"Grade 7"_s);
+        const QList<SickbayVisitRecord> all = dbm->fetchSickbayVisits(0);
+        QCOMPARE(all.size(), 200);
+        QCOMPARE(all.at(1).symptoms, u"Rash"_s);
+
+        QVERIFY(dbm->recordDisciplineCase(disciplineCase(8, u"First"_s)));
+        QVERIFY(dbm->recordDisciplineCase(disciplineCase(9, u"Second"_s, u"Critical"_s)));
+        QVERIFY(dbm->recordDisciplineCase(disciplineCase(8, u"Third"_s)));
+        QStringList cases;
+        for (const DisciplineCaseRecord &c : dbm->fetchDisciplineRecords(-1))
+            cases << c.description + u'/' + c.admission_no + u'/' + c.severity;
+        QCOMPARE(cases, (QStringList{u"Third/ADM-08/Minor"_s, u"Second/ADM-09/Critical"_s,
+                                     u"First/ADM-08/Minor"_s}));
+        QCOMPARE(dbm->fetchDisciplineRecords(9).size(), 1);
+
+        QVERIFY(dbm->recordCertificateCollection(collection(10, u"Mary"_s)));
+        QVERIFY(dbm->recordCertificateCollection(collection(11, u"Peter"_s)));
+        QStringList collectors;
+        for (const CertificateCollectionRecord &c : dbm->fetchCertificateCollections(0))
+            collectors << c.collected_by + u'/' + c.student_name;
+        QCOMPARE(collectors, (QStringList{u"Peter/Learner 11"_s, u"Mary/Learner 10"_s}));
+        QCOMPARE(dbm->fetchCertificateCollections(11).size(), 1);
+        QCOMPARE(dbm->fetchCertificateCollections(12).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(WelfareRegistersTest)
+#include "tst_welfare_registers.moc"

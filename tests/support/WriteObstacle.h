@@ -1,0 +1,49 @@
+#pragma once
+
+// What makes the next write to a test's database fail the way a real one can:
+// - "lock": another program holds the write lock past the busy timeout;
+// - "commit": the database refuses the commit itself, through a deferred foreign key that
+//   every audit entry breaks and that only the commit checks.
+// Writers that keep an audit entry meet both; lifting the obstacle lets the same write through.
+
+#include "support/OtherConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quellora::test {
+
+class WriteObstacle {
+public:
+    WriteObstacle(const QString &kind, const QString &path, const QSqlDatabase &db)
+        : m_lock(kind == QLatin1String("lock")), m_db(db), m_other(path) {
+        m_ok = m_other.ok() &&
+               (m_lock ? m_other.exec(QStringLiteral("BEGIN EXCLUSIVE"))
+                       : exec(db, QStringLiteral("CREATE TABLE commit_gate (student_id INTEGER REFERENCES "
+                                                 "students(id) DEFERRABLE INITIALLY DEFERRED)")) &&
+                             exec(db, QStringLiteral("CREATE TRIGGER gate_audit AFTER INSERT ON audit_logs "
+                                                     "BEGIN INSERT INTO commit_gate VALUES (-1); END")));
+    }
+    WriteObstacle(const WriteObstacle &) = delete;
+    WriteObstacle &operator=(const WriteObstacle &) = delete;
+
+    bool ok() const { return m_ok; }
+    // The driver's words for the refusal this obstacle causes.
+    QString reason() const {
+        return m_lock ? QStringLiteral("database is locked")
+                      : QStringLiteral("FOREIGN KEY constraint failed");
+    }
+    bool lift() {
+        return m_lock ? m_other.exec(QStringLiteral("ROLLBACK"))
+                      : exec(m_db, QStringLiteral("DROP TRIGGER gate_audit"));
+    }
+
+private:
+    bool m_lock;
+    QSqlDatabase m_db;
+    OtherConnection m_other;
+    bool m_ok = false;
+};
+
+} // namespace quellora::test
