@@ -9,6 +9,7 @@
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QNetworkReply;
 
@@ -52,6 +53,22 @@ public:
     // empty code means the detected country.
     QString recommendedSmsProvider(const QString &country) const;
     QString recommendedWhatsAppProvider(const QString &country) const;
+
+    // --- delivery. Each call reads the held settings as they are when it runs, waits for
+    // every provider request in a nested event loop (at most the provider time limit each)
+    // and logs one parent notice row per recipient with its real outcome. Without
+    // credentials nothing goes out: the recipients are logged as queued. Numbers are
+    // normalised and repeated ones sent once.
+    // SMS through the held provider; the sent count is 0 unless every request succeeded for
+    // the batching forms, the number sent for the per-number one.
+    bool sendSms(const QStringList &recipients, const QString &message, int *sentCount = nullptr,
+                 QString *error = nullptr);
+    bool sendSingleSms(const QString &phone, const QString &message, QString *error = nullptr);
+    // WhatsApp, one request per number; true when at least one was sent. A failure of every
+    // number leaves the error text as it was: the log rows tell which failed.
+    bool sendWhatsApp(const QStringList &recipients, const QString &message, int *sentCount = nullptr,
+                      QString *error = nullptr);
+    bool sendSingleWhatsApp(const QString &phone, const QString &message, QString *error = nullptr);
 
     // --- the one way out: every HTTP request of the gateways is posted here, never on a
     // network access manager of its own, so the loopback guard sees every host and no
