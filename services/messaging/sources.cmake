@@ -18,4 +18,8 @@ target_sources(quellora_services PRIVATE
     messaging/CommunicationLog.h
     messaging/CommunicationLog.cpp
     messaging/SmsDelivery.cpp
-    messaging/WhatsAppDelivery.cpp)
+    messaging/WhatsAppDelivery.cpp
+    messaging/SmtpClient.h
+    messaging/SmtpClient.cpp
+    messaging/EmailDelivery.cpp
+    messaging/GatewayTests.cpp)
