@@ -106,15 +106,17 @@ private:
     int m_audits = 0;
 };
 
-// Shortens the provider time limit for as long as it lives.
-class ShortProviderLimit {
+// One gateway time limit shortened for as long as it lives: a silent peer costs moments.
+class ShortLimit {
 public:
-    explicit ShortProviderLimit(int ms) : m_saved(gatewayTimeLimits()) {
+    ShortLimit(int GatewayTimeLimits::*limit, int ms) : m_saved(gatewayTimeLimits()) {
         GatewayTimeLimits limits = m_saved;
-        limits.providerReplyMs = ms;
+        limits.*limit = ms;
         setGatewayTimeLimits(limits);
     }
-    ~ShortProviderLimit() { setGatewayTimeLimits(m_saved); }
+    ~ShortLimit() { setGatewayTimeLimits(m_saved); }
+    ShortLimit(const ShortLimit &) = delete;
+    ShortLimit &operator=(const ShortLimit &) = delete;
 
 private:
     GatewayTimeLimits m_saved;

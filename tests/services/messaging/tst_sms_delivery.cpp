@@ -234,7 +234,7 @@ private slots:
         QFETCH(LoopbackHttpPeer::Reply, reply);
         QFETCH(QString, status);
         QFETCH(QString, error);
-        const ShortProviderLimit limit(reply.paddingBytes > 0 ? 10000 : 600);
+        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, reply.paddingBytes > 0 ? 10000 : 600);
         useConfig(smsConfig(provider, QString()));
         m_provider->setReply(reply);
         const Sent sent = sendSms({u"0711000001"_s, u"0711000002"_s});

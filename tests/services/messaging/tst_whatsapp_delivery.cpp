@@ -119,7 +119,7 @@ private slots:
     void statusesJudged() {
         QFETCH(LoopbackHttpPeer::Reply, reply);
         QFETCH(bool, sent);
-        const ShortProviderLimit limit(600);
+        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, 600);
         useConfig(whatsAppConfig(u"meta_cloud"_s, QString()));
         m_provider->setReply(reply);
         const Sent result = sendWhatsApp({u"0711000001"_s, u"0711000002"_s});
