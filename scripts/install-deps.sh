@@ -19,6 +19,8 @@ packages=(
   # a virtual screen for looking at the windows by hand (xvfb-run), and typing into them there;
   # xwininfo lists the windows a running program shows on it
   xvfb xauth xdotool x11-utils
+  # a real SMTP server on loopback for the e-mail tests
+  python3-aiosmtpd
 )
 
 missing=()

@@ -10,9 +10,16 @@
 #include <QObject>
 #include <QString>
 
+#include <QStringList>
+#include <functional>
+
 class QNetworkReply;
 
 namespace quellora {
+
+// What a connection test reports: whether the gateway answered as it should, and the text
+// to show.
+using GatewayTestCallback = std::function<void(bool ok, const QString &message)>;
 
 // All outgoing SMS, WhatsApp and e-mail of the school go through this one object. One per
 // process, GUI thread only. Its settings are read once, when it is made: a later change of
@@ -52,6 +59,41 @@ public:
     // empty code means the detected country.
     QString recommendedSmsProvider(const QString &country) const;
     QString recommendedWhatsAppProvider(const QString &country) const;
+
+    // --- delivery. Each call reads the held settings as they are when it runs, waits for
+    // every provider request in a nested event loop (at most the provider time limit each)
+    // and logs one parent notice row per recipient with its real outcome. Without
+    // credentials nothing goes out: the recipients are logged as queued. Numbers are
+    // normalised and repeated ones sent once.
+    // SMS through the held provider; the sent count is 0 unless every request succeeded for
+    // the batching forms, the number sent for the per-number one.
+    bool sendSms(const QStringList &recipients, const QString &message, int *sentCount = nullptr,
+                 QString *error = nullptr);
+    bool sendSingleSms(const QString &phone, const QString &message, QString *error = nullptr);
+    // WhatsApp, one request per number; true when at least one was sent. A failure of every
+    // number leaves the error text as it was: the log rows tell which failed.
+    bool sendWhatsApp(const QStringList &recipients, const QString &message, int *sentCount = nullptr,
+                      QString *error = nullptr);
+    bool sendSingleWhatsApp(const QString &phone, const QString &message, QString *error = nullptr);
+
+    // E-mail (an HTML body) through the provider's JSON API or the program's own SMTP client,
+    // by the settings; true when at least one address was delivered. Each address is logged
+    // with its own outcome.
+    bool sendEmail(const QStringList &recipients, const QString &subject, const QString &body,
+                   int *sentCount = nullptr, QString *error = nullptr);
+    bool sendSingleEmail(const QString &address, const QString &subject, const QString &body,
+                         QString *error = nullptr);
+
+    // --- connection tests for the settings page: each reports exactly once, through the
+    // callback, before it returns. They send nothing but the SMTP test's login, log nothing
+    // and test the given settings (the held ones when none are given) without keeping them.
+    // The waits block the calling thread, up to the connection time limit.
+    void testSmsGateway(const QString &targetPhone, const GatewayTestCallback &callback,
+                        const GatewayConfig *configuration = nullptr);
+    void testWhatsAppGateway(const QString &targetPhone, const GatewayTestCallback &callback,
+                             const GatewayConfig *configuration = nullptr);
+    void testEmailGateway(const QString &targetAddress, const GatewayTestCallback &callback,
+                          const GatewayConfig *configuration = nullptr);
 
     // --- the one way out: every HTTP request of the gateways is posted here, never on a
     // network access manager of its own, so the loopback guard sees every host and no

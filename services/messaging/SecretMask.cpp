@@ -7,6 +7,8 @@ namespace {
 constexpr qsizetype kShownFromLength = 20;
 constexpr qsizetype kShownPrefix = 6;
 constexpr qsizetype kShownSuffix = 4;
+// Shorter ones would mask ordinary words; no provider issues keys that short.
+constexpr qsizetype kMaskedInTextFrom = 6;
 
 } // namespace
 
@@ -16,6 +18,14 @@ QString maskSecret(const QString &secret) {
     const QString bullets(8, QChar(0x2022));
     if (key.size() < kShownFromLength) return bullets;
     return key.left(kShownPrefix) + bullets + key.right(kShownSuffix);
+}
+
+QString withSecretsMasked(QString text, const QStringList &secrets) {
+    for (const QString &secret : secrets) {
+        const QString key = secret.trimmed();
+        if (key.size() >= kMaskedInTextFrom) text.replace(key, maskSecret(key));
+    }
+    return text;
 }
 
 } // namespace quellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -9,5 +10,9 @@ namespace quellora {
 // what shows of a short key is never most of it. Blanks around the key do not count; an
 // empty key gives the empty text.
 QString maskSecret(const QString &secret);
+
+// The text with every occurrence of each secret (trimmed, six characters or more) replaced
+// by its mask: for texts that quote a peer, which may echo back the key it was sent.
+QString withSecretsMasked(QString text, const QStringList &secrets);
 
 } // namespace quellora

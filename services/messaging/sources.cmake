@@ -11,4 +11,15 @@ target_sources(quellora_services PRIVATE
     messaging/CommunicationGatewayManager.cpp
     messaging/ProviderCatalogues.cpp
     messaging/SecretMask.h
-    messaging/SecretMask.cpp)
+    messaging/SecretMask.cpp
+    messaging/GatewayTimeLimits.h
+    messaging/ProviderExchange.h
+    messaging/ProviderExchange.cpp
+    messaging/CommunicationLog.h
+    messaging/CommunicationLog.cpp
+    messaging/SmsDelivery.cpp
+    messaging/WhatsAppDelivery.cpp
+    messaging/SmtpClient.h
+    messaging/SmtpClient.cpp
+    messaging/EmailDelivery.cpp
+    messaging/GatewayTests.cpp)

@@ -1,15 +1,24 @@
 #pragma once
 
 // A stand-in for an outside HTTP provider on 127.0.0.1: it records every request (method,
-// target, headers, body) and answers each with the scripted reply, then closes.
+// target, headers, body) and answers each with the next scripted reply (or the standing
+// one), then closes. A reply can come late, never, or with a body of any size; with a
+// server configuration it speaks HTTPS.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
 
 namespace quellora::test {
 
@@ -32,33 +41,65 @@ public:
         QByteArray reason = "OK";
         QList<QPair<QByteArray, QByteArray>> headers;
         QByteArray body;
+        int delayMs = 0;         // the answer waits this long
+        bool silent = false;     // no answer at all; the connection stays open
+        qint64 paddingBytes = 0; // this many more body bytes, streamed after body
     };
 
-    LoopbackHttpPeer() {
-        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] { accept(); });
+    LoopbackHttpPeer() : m_server(std::make_unique<QTcpServer>()) { connectServer(); }
+    // HTTPS with the given server certificate and key.
+    explicit LoopbackHttpPeer(const QSslConfiguration &tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(tls);
+        QObject::connect(server.get(), &QSslServer::errorOccurred, server.get(),
+                         [this](QSslSocket *, QAbstractSocket::SocketError) { ++m_failedHandshakes; });
+        m_server = std::move(server);
+        connectServer();
+    }
+    // The sockets go first, quietly: their last signals must not reach the members below.
+    ~LoopbackHttpPeer() {
+        for (QTcpSocket *socket : m_server->findChildren<QTcpSocket *>())
+            QObject::disconnect(socket, nullptr, nullptr, nullptr);
+        m_server.reset();
     }
     LoopbackHttpPeer(const LoopbackHttpPeer &) = delete;
     LoopbackHttpPeer &operator=(const LoopbackHttpPeer &) = delete;
 
-    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
-    quint16 port() const { return m_server.serverPort(); }
+    bool listen() { return m_server->listen(QHostAddress::LocalHost); }
+    quint16 port() const { return m_server->serverPort(); }
     QByteArray url(const QByteArray &path) const {
         return "http://127.0.0.1:" + QByteArray::number(port()) + path;
     }
 
     void setReply(const Reply &reply) { m_reply = reply; }
+    // Each request takes the next of these; once they run out, the standing reply.
+    void scriptReplies(const QList<Reply> &replies) { m_script = replies; }
     const QList<Request> &requests() const { return m_requests; }
     int connections() const { return m_connections; }
+    int failedHandshakes() const { return m_failedHandshakes; }
+    // Connections the peer saw closed by the other side before it answered.
+    int abandoned() const { return m_abandoned; }
     bool waitForRequests(int count) {
         return QTest::qWaitFor([&] { return m_requests.size() >= count; }, 10000);
     }
 
 private:
+    void connectServer() {
+        QObject::connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, m_server.get(),
+                         [this] { accept(); });
+    }
+
     void accept() {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             ++m_connections;
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { read(socket); });
-            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                if (m_buffers.contains(socket) || m_waiting.contains(socket)) ++m_abandoned;
+                m_buffers.remove(socket);
+                m_waiting.removeAll(socket);
+                socket->deleteLater();
+            });
+            if (socket->bytesAvailable() > 0) read(socket);
         }
     }
 
@@ -86,20 +127,60 @@ private:
         m_buffers.remove(socket);
         m_requests.append(request);
 
-        QByteArray answer = "HTTP/1.1 " + QByteArray::number(m_reply.status) + ' ' + m_reply.reason + "\r\n";
-        for (const auto &[name, value] : std::as_const(m_reply.headers))
-            answer += name + ": " + value + "\r\n";
-        answer +=
-            "Content-Length: " + QByteArray::number(m_reply.body.size()) + "\r\nConnection: close\r\n\r\n";
-        socket->write(answer + m_reply.body);
-        socket->disconnectFromHost();
+        const Reply reply = m_script.isEmpty() ? m_reply : m_script.takeFirst();
+        if (reply.silent) {
+            m_waiting.append(socket);
+            return;
+        }
+        if (reply.delayMs > 0) {
+            m_waiting.append(socket);
+            QPointer<QTcpSocket> later(socket);
+            QTimer::singleShot(reply.delayMs, socket, [this, later, reply] {
+                if (!later) return;
+                m_waiting.removeAll(later.data());
+                answer(later, reply);
+            });
+            return;
+        }
+        answer(socket, reply);
     }
 
-    QTcpServer m_server;
+    void answer(QTcpSocket *socket, const Reply &reply) {
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
+        for (const auto &[name, value] : reply.headers)
+            head += name + ": " + value + "\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size() + reply.paddingBytes) +
+                "\r\nConnection: close\r\n\r\n";
+        socket->write(head + reply.body);
+        if (reply.paddingBytes <= 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        // Streamed as the client takes it, so the peer never holds the whole body.
+        auto left = std::make_shared<qint64>(reply.paddingBytes);
+        const auto more = [socket, left] {
+            if (socket->bytesToWrite() > 256 * 1024) return;
+            if (*left <= 0) {
+                socket->disconnectFromHost();
+                return;
+            }
+            const qint64 chunk = qMin<qint64>(*left, 1024 * 1024);
+            socket->write(QByteArray(chunk, 'x'));
+            *left -= chunk;
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        more();
+    }
+
+    std::unique_ptr<QTcpServer> m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QList<QTcpSocket *> m_waiting;
     QList<Request> m_requests;
+    QList<Reply> m_script;
     Reply m_reply;
     int m_connections = 0;
+    int m_failedHandshakes = 0;
+    int m_abandoned = 0;
 };
 
 } // namespace quellora::test

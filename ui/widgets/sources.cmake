@@ -14,4 +14,6 @@ target_sources(quellora_ui PRIVATE
     widgets/ThemeTokens.h
     widgets/ThemeTokens.cpp
     widgets/TypedSearch.h
-    widgets/TypedSearch.cpp)
+    widgets/TypedSearch.cpp
+    widgets/WaitGuard.h
+    widgets/WaitGuard.cpp)

@@ -1,0 +1,108 @@
+#include "services/messaging/ProviderExchange.h"
+
+#include "core/util/Clock.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "services/messaging/GatewayTimeLimits.h"
+#include "services/messaging/PhoneNumber.h"
+
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+namespace quellora {
+
+namespace {
+
+GatewayTimeLimits &heldLimits() {
+    static GatewayTimeLimits limits;
+    return limits;
+}
+
+} // namespace
+
+const GatewayTimeLimits &gatewayTimeLimits() {
+    return heldLimits();
+}
+
+void setGatewayTimeLimits(const GatewayTimeLimits &limits) {
+    heldLimits() = limits;
+}
+
+ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody) {
+    ProviderReply result;
+    if (!request.url().isValid() || request.url().host().isEmpty()) return result;
+
+    QNetworkReply *reply = CommunicationGatewayManager::instance()->postRequest(request, body);
+    // Drained as it arrives, so that a body of any size costs no more than what is kept.
+    const auto drain = [reply, keepBody, &result] {
+        while (reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(64 * 1024);
+            const qsizetype room = ProviderReply::kKeptReplyBytes - result.body.size();
+            if (keepBody && room > 0) result.body += chunk.left(room);
+        }
+    };
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) {
+        limit.start(gatewayTimeLimits().providerReplyMs);
+        loop.exec();
+    }
+    drain();
+    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->isRunning()) {
+        result.timedOut = true;
+        QObject::disconnect(reply, nullptr, &loop, nullptr);
+        reply->abort();
+    }
+    reply->deleteLater();
+    return result;
+}
+
+QNetworkRequest providerRequest(const QString &url, const QByteArray &contentType,
+                                const QList<QPair<QByteArray, QByteArray>> &headers) {
+    QNetworkRequest request{QUrl(url)};
+    request.setRawHeader("Content-Type", contentType);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+
+QByteArray formEncoded(const QList<QPair<QString, QString>> &fields) {
+    QByteArray encoded;
+    for (const auto &[name, value] : fields) {
+        if (!encoded.isEmpty()) encoded += '&';
+        encoded += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return encoded;
+}
+
+QString gatewayTimeStamp() {
+    return Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QStringList distinctPhoneNumbers(const QStringList &recipients) {
+    QStringList numbers;
+    for (const QString &recipient : recipients) {
+        const QString number = normalisePhone(recipient);
+        if (!number.isEmpty() && !numbers.contains(number)) numbers << number;
+    }
+    return numbers;
+}
+
+QByteArray compactJson(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool refuseSend(QString *error, const QString &text) {
+    if (error) *error = text;
+    return false;
+}
+
+} // namespace quellora
