@@ -16,10 +16,10 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/devices/DeviceStore.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/MpesaStore.h"
-#include "core/devices/DeviceStore.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
@@ -497,6 +497,14 @@ ClassResults DatabaseManager::buildClassResults(const QString &grade, const QStr
                                                 const QString &term, const QString &academicYear,
                                                 const QString &examType, const QString &curriculum) const {
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
+}
+
+ClassResults DatabaseManager::buildClassResultsForUser(const UserRecord &user, const QString &grade,
+                                                       const QString &stream, const QString &term,
+                                                       const QString &academicYear, const QString &examType,
+                                                       const QString &curriculum) const {
+    return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum,
+                                            resolveTeacherScope(user));
 }
 
 QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,

@@ -4,8 +4,8 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
-#include "core/finance/FinanceRecords.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
@@ -165,6 +165,10 @@ public:
                                    const QString &curriculum) const;
     QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                          const QString &subject) const;
+    // The same results over the learners of the user's teacher scope only.
+    ClassResults buildClassResultsForUser(const UserRecord &user, const QString &grade, const QString &stream,
+                                          const QString &term, const QString &academicYear,
+                                          const QString &examType, const QString &curriculum) const;
 
     // --- attendance
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
