@@ -6,6 +6,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/util/Csv.h"
 
 #include <QHash>
@@ -43,8 +44,8 @@ QList<TermMark> readTermMarks(const QSqlDatabase &db, const QString &grade, cons
 
 ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const QString &stream,
                                                     const QString &term, const QString &academicYear,
-                                                    const QString &examType,
-                                                    const QString &curriculum) const {
+                                                    const QString &examType, const QString &curriculum,
+                                                    const TeacherScope &scope) const {
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     ClassResults results;
     results.grade_level = grade;
@@ -61,7 +62,8 @@ ClassResults ClassResultsBuilder::buildClassResults(const QString &grade, const 
     QList<StudentRecord> learners =
         StudentStore(m_db, m_actor).fetchStudents(QString(), grade, QStringLiteral("Active"));
     learners.removeIf([&](const StudentRecord &s) {
-        return (byStream && s.stream != stream) || (byCurriculum && s.curriculum_id != curriculumFilter);
+        return (byStream && s.stream != stream) || (byCurriculum && s.curriculum_id != curriculumFilter) ||
+               !learnerInScope(s, scope);
     });
 
     if (byCurriculum)

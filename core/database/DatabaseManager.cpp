@@ -509,6 +509,14 @@ ClassResults DatabaseManager::buildClassResults(const QString &grade, const QStr
     return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum);
 }
 
+ClassResults DatabaseManager::buildClassResultsForUser(const UserRecord &user, const QString &grade,
+                                                       const QString &stream, const QString &term,
+                                                       const QString &academicYear, const QString &examType,
+                                                       const QString &curriculum) const {
+    return classResults().buildClassResults(grade, stream, term, academicYear, examType, curriculum,
+                                            resolveTeacherScope(user));
+}
+
 QString DatabaseManager::exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                                       const QString &subject) const {
     return classResults().exportSbaCsv(grade, term, academicYear, subject);

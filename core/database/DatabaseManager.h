@@ -176,6 +176,10 @@ public:
                                    const QString &curriculum) const;
     QString exportSbaCsv(const QString &grade, const QString &term, const QString &academicYear,
                          const QString &subject) const;
+    // The same results over the learners of the user's teacher scope only.
+    ClassResults buildClassResultsForUser(const UserRecord &user, const QString &grade, const QString &stream,
+                                          const QString &term, const QString &academicYear,
+                                          const QString &examType, const QString &curriculum) const;
 
     // --- attendance
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;

@@ -67,7 +67,7 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     brand->addStretch();
 
     auto *version =
-        new QLabel(QStringLiteral("Version " QUELLORA_VERSION "  •  " QUELLORA_ORG_DOMAIN), brandPanel);
+        new QLabel(QStringLiteral("Version " QUELLORA_VERSION "  •  " QUELLORA_WEB_DOMAIN), brandPanel);
     setStyleInk(version, "brandVersion");
     version->setStyleSheet(QStringLiteral("font-size: 11px;"));
     brand->addWidget(version);

@@ -42,6 +42,12 @@ int g_lessonRotation = 0;
 
 const char *const kManualName = "Tavori_Code_Quellora_Official_Documentation.pdf";
 
+// A menu reads "&" as the mark of a shortcut letter: an entry's own "&" is doubled so it is
+// shown as written, not dropped with the next letter underlined.
+QString entryText(QString shown) {
+    return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 } // namespace
 
 bool MainWindow::canEnrol(const QString &role) {
@@ -71,7 +77,7 @@ QString MainWindow::nextLessonChipText(const QList<TeacherLiveStatus> &statuses,
 void MainWindow::buildMenuBar() {
     QMenuBar *bar = menuBar();
     const auto addPageAction = [this](QMenu *menu, const QString &text, int accessPage, auto slot) {
-        QAction *action = menu->addAction(text);
+        QAction *action = menu->addAction(entryText(text));
         connect(action, &QAction::triggered, this, slot);
         menuActions.append({accessPage, action});
         return action;
@@ -87,8 +93,8 @@ void MainWindow::buildMenuBar() {
     addPageAction(file, QStringLiteral("Record Fee Payment..."), FinancePageIndex, [this] {
         recordFeePayment();
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
-    connect(file->addAction(QStringLiteral("Phone & Laptop Companion Portal...")), &QAction::triggered, this,
-            &MainWindow::showMobileQrPortalDialog);
+    connect(file->addAction(entryText(QStringLiteral("Phone & Laptop Companion Portal..."))),
+            &QAction::triggered, this, &MainWindow::showMobileQrPortalDialog);
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
@@ -115,8 +121,8 @@ void MainWindow::buildMenuBar() {
                   [this] { switchToPage(BackupPageIndex); });
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    connect(help->addAction(QStringLiteral("Official User && Operations Manual (PDF)")), &QAction::triggered,
-            this, [this] { openUserManual(); });
+    connect(help->addAction(entryText(QStringLiteral("Official User & Operations Manual (PDF)"))),
+            &QAction::triggered, this, [this] { openUserManual(); });
     help->addSeparator();
     addPageAction(help, QStringLiteral("School Setup & Curricula Wizard..."), SettingsPageIndex,
                   [this] { openInstitutionalSetupWizard(); });
@@ -194,8 +200,12 @@ void MainWindow::applyRolePermissions() {
         const bool access = canAccessPage(group.id, user.role);
         group.button->setVisible(access);
         // The narrow sidebar has no room for sub-menus; they stay folded until it widens.
-        if (group.subMenu)
-            group.subMenu->setVisible(access && group.button->isChecked() && !sidebarCollapsed);
+        if (group.subMenu) {
+            const bool open = access && group.button->isChecked() && !sidebarCollapsed;
+            group.subMenu->setVisible(open);
+            // The arrow tells whether the group is open, so it turns with the menu.
+            if (group.chevronLabel) group.chevronLabel->setText(iconGlyph(open ? 0xF078 : 0xF054));
+        }
         for (const NavSubItem &entry : group.subItems)
             if (entry.targetAction == QLatin1String(PageAction::kEnrolLearner) && entry.button)
                 entry.button->setVisible(access && mayEnrol);
@@ -361,8 +371,8 @@ void MainWindow::showAboutBox() {
             "&amp; Receipt Printing</li><li><b>Attendance:</b> Classroom Roll-Call, Gate Passes &amp; "
             "Companion "
             "Mobile Sync</li></ul><hr/><p><b>Developed &amp; Supported by Tavori Code Solutions</b><br/>"
-            "<i>School records that stay in the school.</i><br/><a href='https://" QUELLORA_ORG_DOMAIN "'>"
-            "https://" QUELLORA_ORG_DOMAIN "</a><br/>Nairobi, Kenya</p>"),
+            "<i>School records that stay in the school.</i><br/><a href='https://" QUELLORA_WEB_DOMAIN "'>"
+            "https://" QUELLORA_WEB_DOMAIN "</a><br/>Nairobi, Kenya</p>"),
         Qt::RichText);
 }
 
@@ -376,7 +386,7 @@ void MainWindow::openUserManual() {
             return;
         }
     }
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://" QUELLORA_ORG_DOMAIN "/downloads/") + name));
+    QDesktopServices::openUrl(QUrl(QStringLiteral("https://" QUELLORA_WEB_DOMAIN "/downloads/") + name));
 }
 
 void MainWindow::installAppShortcuts() {

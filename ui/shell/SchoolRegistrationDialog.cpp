@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -172,7 +173,7 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     // Cancel, would take Enter and throw the typed form away.
     submitButton->setDefault(true);
     QWidget *footer = makeModalFooter(cancelButton, submitButton, this);
-    auto *credit = new QLabel(QStringLiteral("Tavori Code Quellora  •  " QUELLORA_ORG_DOMAIN), footer);
+    auto *credit = new QLabel(QStringLiteral("Tavori Code Quellora  •  " QUELLORA_WEB_DOMAIN), footer);
     setStyleInk(credit, "paperFaint");
     credit->setStyleSheet(QStringLiteral("font-size: 11px; background: transparent;"));
     // The credit takes only the room the buttons leave, so a narrow window clips the credit,
@@ -189,6 +190,7 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
             &SchoolRegistrationDialog::updateCurriculaSummary);
 
     updateCurriculaSummary();
+    keepWheelForScrolling(this);
     schoolNameEdit->setFocus();
 }
 

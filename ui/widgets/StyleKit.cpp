@@ -462,6 +462,10 @@ const QString &roleRules() {
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
         "QLabel[ink=\"strong\"] { color: @page-strong; }",
         "QLabel[ink=\"title\"] { color: @page-title; }",
+        // A button that cannot be used looks so in every class and role: greyed, whatever colour
+        // it has when it can. Last, so that it outweighs the looks above.
+        "QPushButton:disabled, QPushButton[class]:disabled, QPushButton[role]:disabled { background: "
+        "@button-disabled; color: @disabled-ink; border: 1px solid @disabled-edge; }",
     });
     return sheet;
 }

@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quellora {
 
 const QList<ThemeToken> &themeTokens() {
@@ -12,8 +15,8 @@ const QList<ThemeToken> &themeTokens() {
         // The window, its text and what is selected in it.
         {"window", "#ffffff", "#0b0f19"},
         {"ink", "#0f172a", "#f8fafc"},
-        {"ink-soft", "#64748b", "#94a3b8"},
-        {"selection", "#2563eb", "#0284c7"},
+        {"ink-soft", "#475569", "#94a3b8"},
+        {"selection", "#2563eb", "#0369a1"},
         {"on-accent", "#ffffff", "#ffffff"},
         // The sidebar, the header bar and their cards.
         {"sidebar", "#ffffff", "#070a12"},
@@ -21,9 +24,9 @@ const QList<ThemeToken> &themeTokens() {
         {"brand-card", "#ffffff", "#0e1422"},
         {"card-edge", "#e2e8f0", "#1e293b"},
         {"header-bar", "#ffffff", "#0e1422"},
-        {"section-ink", "#64748b", "#64748b"},
+        {"section-ink", "#64748b", "#94a3b8"},
         {"logo-tile", "#f1f5f9", "#f1f5f9"},
-        {"brand-role", "#2563eb", "#2563eb"},
+        {"brand-role", "#2563eb", "#60a5fa"},
         {"avatar", "#2563eb", "#2563eb"},
         // The side menu: groups, their badges and the entries that fold out of them.
         {"nav-ink", "#1e293b", "#94a3b8"},
@@ -36,10 +39,10 @@ const QList<ThemeToken> &themeTokens() {
         {"nav-active-deep", "#1d4ed8", "#1d4ed8"},
         {"nav-active-edge", "#3b82f6", "#3b82f6"},
         {"badge", "#f1f5f9", "#1e293b"},
-        {"badge-ink", "#64748b", "#94a3b8"},
+        {"badge-ink", "#475569", "#94a3b8"},
         {"badge-edge", "#e2e8f0", "#334155"},
         {"subnav-ink", "#475569", "#94a3b8"},
-        {"subnav-bullet", "#94a3b8", "#64748b"},
+        {"subnav-bullet", "#64748b", "#94a3b8"},
         {"subnav-active", "#eff6ff", "#1e293b"},
         {"subnav-active-ink", "#1d4ed8", "#38bdf8"},
         {"subnav-marker", "#2563eb", "#38bdf8"},
@@ -73,22 +76,23 @@ const QList<ThemeToken> &themeTokens() {
         {"banner", "#eff6ff", "#0f1f38"},
         {"banner-edge", "#bfdbfe", "#1e3a8a"},
         {"banner-marker", "#2563eb", "#38bdf8"},
-        {"muted", "#64748b", "#64748b"},
-        {"faint", "#94a3b8", "#94a3b8"},
+        {"muted", "#64748b", "#94a3b8"},
+        {"faint", "#64748b", "#94a3b8"},
         // Buttons.
-        {"button", "#2563eb", "#0284c7"},
-        {"button-hover", "#1d4ed8", "#0369a1"},
-        {"button-pressed", "#1e40af", "#075985"},
+        {"button", "#2563eb", "#0369a1"},
+        {"button-hover", "#1d4ed8", "#075985"},
+        {"button-pressed", "#1e40af", "#0c4a6e"},
+        {"button-disabled", "#f1f5f9", "#111827"},
         {"secondary", "#ffffff", "#1e293b"},
         {"secondary-ink", "#1e293b", "#e2e8f0"},
         {"secondary-edge", "#cbd5e1", "#334155"},
         {"secondary-hover", "#f8fafc", "#334155"},
         {"secondary-hover-edge", "#94a3b8", "#475569"},
         {"secondary-hover-ink", "#0f172a", "#ffffff"},
-        {"success", "#059669", "#059669"},
-        {"success-deep", "#047857", "#047857"},
-        {"gold", "#d97706", "#d97706"},
-        {"gold-deep", "#b45309", "#b45309"},
+        {"success", "#047857", "#047857"},
+        {"success-deep", "#065f46", "#065f46"},
+        {"gold", "#b45309", "#b45309"},
+        {"gold-deep", "#92400e", "#92400e"},
         {"danger", "#dc2626", "#dc2626"},
         {"danger-deep", "#b91c1c", "#b91c1c"},
         // Fields, lists that drop down, spin buttons and check boxes.
@@ -127,7 +131,7 @@ const QList<ThemeToken> &themeTokens() {
         {"tab-pane-edge", "#cbd5e1", "#334155"},
         {"tab", "#f1f5f9", "#1e293b"},
         {"tab-ink", "#475569", "#94a3b8"},
-        {"tab-active", "#2563eb", "#0284c7"},
+        {"tab-active", "#2563eb", "#0369a1"},
         {"status", "#ffffff", "#050811"},
         {"status-ink", "#64748b", "#94a3b8"},
         {"status-label-ink", "#64748b", "#e2e8f0"},
@@ -163,8 +167,8 @@ const QList<ThemeToken> &themeTokens() {
         {"paper-ink", "#0f172a", "#0f172a"},
         {"paper-ink-soft", "#475569", "#475569"},
         {"paper-muted", "#64748b", "#64748b"},
-        {"paper-faint", "#94a3b8", "#94a3b8"},
-        {"paper-accent", "#0284c7", "#0284c7"},
+        {"paper-faint", "#64748b", "#64748b"},
+        {"paper-accent", "#0369a1", "#0369a1"},
         {"paper-error", "#dc2626", "#dc2626"},
         {"note", "#eff6ff", "#eff6ff"},
         {"note-ink", "#1e40af", "#1e40af"},
@@ -178,10 +182,10 @@ const QList<ThemeToken> &themeTokens() {
         {"brand-via", "#1e3a8a", "#1e3a8a"},
         {"brand-to", "#0f766e", "#0f766e"},
         {"brand-feature", "#bae6fd", "#bae6fd"},
-        {"brand-version", "#94a3b8", "#94a3b8"},
+        {"brand-version", "#e2e8f0", "#e2e8f0"},
         // Pages: titles and quiet lines.
         {"page-title", "#0f172a", "#f8fafc"},
-        {"page-note", "#64748b", "#64748b"},
+        {"page-note", "#64748b", "#94a3b8"},
         {"page-strong", "#0f172a", "#f8fafc"},
         {"primary-action", "#2563eb", "#2563eb"},
         {"primary-action-hover", "#1d4ed8", "#1d4ed8"},
@@ -215,21 +219,22 @@ const QList<ThemeToken> &themeTokens() {
         {"palette-link", "#2563eb", "#38bdf8"},
         {"palette-disabled-ink", "#94a3b8", "#64748b"},
         // What the tables of records paint.
-        {"owing", "#dc2626", "#dc2626"},
-        {"settled", "#059669", "#059669"},
-        {"locked", "#b91c1c", "#b91c1c"},
-        {"cleared", "#15803d", "#15803d"},
-        {"score-high", "#ecfdf5", "#ecfdf5"},
-        {"score-high-ink", "#047857", "#047857"},
-        {"score-good", "#eff6ff", "#eff6ff"},
-        {"score-good-ink", "#1d4ed8", "#1d4ed8"},
-        {"score-fair", "#fffbeb", "#fffbeb"},
-        {"score-fair-ink", "#b45309", "#b45309"},
-        {"score-low", "#fef2f2", "#fef2f2"},
-        {"score-low-ink", "#b91c1c", "#b91c1c"},
-        {"broadsheet-total", "#f1f5f9", "#f1f5f9"},
-        {"broadsheet-mean", "#dbeafe", "#dbeafe"},
-        {"broadsheet-mean-ink", "#1e40af", "#1e40af"},
+        {"owing", "#dc2626", "#f87171"},
+        {"settled", "#047857", "#34d399"},
+        {"locked", "#b91c1c", "#fca5a5"},
+        {"cleared", "#15803d", "#4ade80"},
+        {"score-high", "#ecfdf5", "#064e3b"},
+        {"score-high-ink", "#047857", "#a7f3d0"},
+        {"score-good", "#eff6ff", "#1e3a8a"},
+        {"score-good-ink", "#1d4ed8", "#bfdbfe"},
+        {"score-fair", "#fffbeb", "#78350f"},
+        {"score-fair-ink", "#b45309", "#fde68a"},
+        {"score-low", "#fef2f2", "#7f1d1d"},
+        {"score-low-ink", "#b91c1c", "#fecaca"},
+        {"broadsheet-total", "#f1f5f9", "#1e293b"},
+        {"broadsheet-total-ink", "#0f172a", "#f1f5f9"},
+        {"broadsheet-mean", "#dbeafe", "#1e3a8a"},
+        {"broadsheet-mean-ink", "#1e40af", "#dbeafe"},
     };
     return table;
 }
@@ -260,6 +265,37 @@ QColor themeColour(const char *token, bool dark) {
 
 QColor themeColour(const char *token) {
     return themeColour(token, isDarkTheme());
+}
+
+namespace {
+
+double luminance(const QColor &colour) {
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor &a, const QColor &b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableInk(const QColor &ink, const QColor &ground, const QColor &otherGround) {
+    // Small type loses some of its contrast to smoothing, hence the margin over 4.5 : 1.
+    constexpr double kWanted = 5.0;
+    const bool darkGround = luminance(ground) < 0.18;
+    QColor adjusted = ink.toHsl();
+    for (int step = 0; step < 40; ++step) {
+        if (contrastRatio(adjusted, ground) >= kWanted && contrastRatio(adjusted, otherGround) >= kWanted)
+            return adjusted.toRgb();
+        adjusted.setHsl(adjusted.hslHue(), adjusted.hslSaturation(),
+                        std::clamp(adjusted.lightness() + (darkGround ? 8 : -8), 0, 255));
+    }
+    return darkGround ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 QString expandThemeTokens(const QString &text, bool dark) {

@@ -22,6 +22,13 @@ const QList<ThemeToken> &themeTokens();
 QColor themeColour(const char *token);
 QColor themeColour(const char *token, bool dark);
 
+// The ink as near to its own hue as it can stay while reading clearly on both grounds (a table's
+// rows and its banded rows): darkened on light grounds, lightened on dark ones, until it stands
+// out from each by at least 5 : 1. Colours that come with records (a grade's colour) pass
+// through here before a table paints them.
+QColor readableInk(const QColor &ink, const QColor &ground, const QColor &otherGround);
+double contrastRatio(const QColor &a, const QColor &b);
+
 // The text with every "@token" replaced by that token's colour in the theme, as "#rrggbb".
 // An unknown token is a programming error and stops the program.
 QString expandThemeTokens(const QString &text, bool dark);

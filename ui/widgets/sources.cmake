@@ -1,6 +1,10 @@
 target_sources(quellora_ui PRIVATE
+    widgets/ColumnFit.h
+    widgets/ColumnFit.cpp
     widgets/ElidedLabel.h
     widgets/ElidedLabel.cpp
+    widgets/FormGuards.h
+    widgets/FormGuards.cpp
     widgets/FlowLayout.h
     widgets/FlowLayout.cpp
     widgets/MultiSelectComboBox.h

@@ -215,6 +215,33 @@ private slots:
         QCOMPARE(tray.messages[0].ms, 2500);
     }
 
+    // After another user signs in, every group's arrow points down exactly when its entries show:
+    // the staff group the principal had open is closed to a teacher, and the overview, shown again,
+    // keeps its entries folded.
+    void switchingUserTurnsTheArrowsWithTheGroups() {
+        m_fixture.reset();
+        SignInFixture signIn;
+        QVERIFY(prepareTeacherLogin(signIn) > 0);
+        ScriptedPrompts prompts;
+        prompts.onDialog = signInTheTeacher;
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.resize(1366, 850);
+        for (const NavGroupItem &group : window.navigationGroups())
+            if (group.id == 6) group.button->click();
+        window.findChild<QPushButton *>(QStringLiteral("switchUserButton"))->click();
+        QCOMPARE(DatabaseManager::instance()->currentUser().role, QStringLiteral("Teacher"));
+        int open = 0;
+        for (const NavGroupItem &group : window.navigationGroups()) {
+            if (!group.chevronLabel || !group.subMenu) continue;
+            const bool shown = group.subMenu->isVisibleTo(&window);
+            open += shown;
+            QVERIFY2(group.chevronLabel->text() == iconGlyph(shown ? 0xF078 : 0xF054),
+                     qPrintable(group.title));
+        }
+        QCOMPARE(open, 0);
+    }
+
     // The narrow sidebar is a column of icons: a new user's view of it opens no sub-menu.
     void switchingUserInTheNarrowSidebarOpensNoSubMenu() {
         m_fixture.reset();

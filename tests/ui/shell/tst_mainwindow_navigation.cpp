@@ -83,9 +83,21 @@ QTabWidget *tabsOfPage(const MainWindow &window, int page) {
     }
 }
 
-QAction *menuAction(const MainWindow &window, const QString &text) {
+// The text a menu draws for an entry: "&&" as one "&", a lone "&" dropped and the letter after it
+// underlined as the entry's shortcut letter.
+QString shownText(const QString &text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+// The entry that shows this text.
+QAction *menuAction(const MainWindow &window, const QString &shown) {
     for (QAction *action : window.findChildren<QAction *>())
-        if (action->text() == text) return action;
+        if (shownText(action->text()) == shown) return action;
     return nullptr;
 }
 
@@ -527,15 +539,16 @@ private slots:
             QCOMPARE(action->isEnabled(), expected);
         }
         QCOMPARE(window.pageMenuActions().size(), 12);
-        for (const char *always :
-             {"Phone & Laptop Companion Portal...", "Exit", "Official User && Operations Manual (PDF)",
-              "About Tavori Code Quellora"}) {
+        for (const char *always : {"Phone & Laptop Companion Portal...", "Exit",
+                                   "Official User & Operations Manual (PDF)", "About Tavori Code Quellora"}) {
             QAction *action = menuAction(window, QString::fromUtf8(always));
             QVERIFY2(action && action->isVisible() && action->isEnabled(), always);
         }
     }
 
-    // The four menus with their entries, separators ("-") and key sequences, in order.
+    // The four menus with their entries, separators ("-") and key sequences, in order, as the
+    // menus draw them: a menu title underlines its letter (shown in brackets after it), while no
+    // entry has a letter underlined or an "&" lost.
     void menuBarHoldsItsEntries() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
@@ -545,32 +558,39 @@ private slots:
                 ? QString()
                 : QStringLiteral(" ") + QKeySequence(QKeySequence::Quit).toString(QKeySequence::PortableText);
         QStringList menus;
+        QStringList underlined;
         for (QAction *menuEntry : window.menuBar()->actions()) {
-            QString line = menuEntry->text() + QStringLiteral(":");
+            QString line = shownText(menuEntry->text()) + QStringLiteral(" (") +
+                           QKeySequence::mnemonic(menuEntry->text()).toString(QKeySequence::PortableText) +
+                           QStringLiteral("):");
             for (QAction *action : menuEntry->menu()->actions()) {
-                line += action->isSeparator() ? QStringLiteral(" -") : QStringLiteral(" [") + action->text();
+                line += action->isSeparator() ? QStringLiteral(" -")
+                                              : QStringLiteral(" [") + shownText(action->text());
                 if (!action->shortcut().isEmpty())
                     line += QStringLiteral(" ") + action->shortcut().toString(QKeySequence::PortableText);
                 if (!action->isSeparator()) line += QStringLiteral("]");
+                if (!QKeySequence::mnemonic(action->text()).isEmpty()) underlined << action->text();
             }
             menus << line;
         }
-        QCOMPARE(menus, (QStringList{
-                            QStringLiteral("&File: [School Setup & Curricula Wizard...] - [Enroll New "
-                                           "Student... Ctrl+N] [Record Fee Payment... Ctrl+P] [Phone & "
-                                           "Laptop Companion Portal...] - [Exit") +
-                                quitKeys + QStringLiteral("]"),
-                            QStringLiteral("&Reports && Devices: [Reports & Document Center] [Student ID "
-                                           "Card Designer] [Printers, Scanners & Attendance Devices] [Exam "
-                                           "Analyzer & Question Papers] [Smart Timetable & Teacher Duties]"),
-                            QStringLiteral("&Shortcuts && Backup: [Install / Repair App Shortcuts...] "
-                                           "[Backup & Period Closing...] [Close Term / Academic Year...]"),
-                            QStringLiteral("&Help: [Official User && Operations Manual (PDF)] - [School "
-                                           "Setup & Curricula Wizard...] - [About Tavori Code Quellora]")}));
+        QCOMPARE(underlined, QStringList());
+        QCOMPARE(
+            menus,
+            (QStringList{QStringLiteral("File (Alt+F): [School Setup & Curricula Wizard...] - [Enroll New "
+                                        "Student... Ctrl+N] [Record Fee Payment... Ctrl+P] [Phone & "
+                                        "Laptop Companion Portal...] - [Exit") +
+                             quitKeys + QStringLiteral("]"),
+                         QStringLiteral("Reports & Devices (Alt+R): [Reports & Document Center] [Student ID "
+                                        "Card Designer] [Printers, Scanners & Attendance Devices] [Exam "
+                                        "Analyzer & Question Papers] [Smart Timetable & Teacher Duties]"),
+                         QStringLiteral("Shortcuts & Backup (Alt+S): [Install / Repair App Shortcuts...] "
+                                        "[Backup & Period Closing...] [Close Term / Academic Year...]"),
+                         QStringLiteral("Help (Alt+H): [Official User & Operations Manual (PDF)] - [School "
+                                        "Setup & Curricula Wizard...] - [About Tavori Code Quellora]")}));
         // Each entry tied to a page is paired with the page that decides whether it shows.
         QStringList pairs;
         for (const auto &[page, action] : window.pageMenuActions())
-            pairs << QStringLiteral("%1=%2").arg(page).arg(action->text());
+            pairs << QStringLiteral("%1=%2").arg(page).arg(shownText(action->text()));
         QCOMPARE(pairs, (QStringList{QStringLiteral("10=School Setup & Curricula Wizard..."),
                                      QStringLiteral("1=Enroll New Student..."),
                                      QStringLiteral("3=Record Fee Payment..."),

@@ -331,6 +331,9 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("About Tavori Code Quellora"));
         QVERIFY(
             m_fixture->prompts.messages[0].text.startsWith(QLatin1String("<h3>Tavori Code Quellora</h3>")));
+        // Until a web domain of its own is configured, the program points only at a reserved one.
+        QVERIFY(m_fixture->prompts.messages[0].text.contains(
+            QLatin1String("<a href='https://quellora.example'>")));
         QCOMPARE(m_fixture->prompts.messages[1].title, QStringLiteral("App Shortcuts"));
         QVERIFY(
             m_fixture->prompts.messages[1].text.startsWith(QLatin1String("Registered XDG Desktop Entry (")));
@@ -340,6 +343,7 @@ private slots:
         menuAction(window, QStringLiteral("Official User && Operations Manual (PDF)"))->trigger();
         QCOMPARE(catcher.urls.size(), 1);
         QCOMPARE(catcher.urls[0].scheme(), QStringLiteral("https"));
+        QCOMPARE(catcher.urls[0].host(), QStringLiteral("quellora.example"));
         QVERIFY(catcher.urls[0].path().endsWith(
             QLatin1String("/Tavori_Code_Quellora_Official_Documentation.pdf")));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

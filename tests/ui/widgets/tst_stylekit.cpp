@@ -1,5 +1,6 @@
 #include "support/Golden.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -15,6 +16,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -176,7 +179,7 @@ private slots:
         QTest::newRow("Link") << all << int(QPalette::Link) << "#2563eb"
                               << "#38bdf8";
         QTest::newRow("Highlight") << all << int(QPalette::Highlight) << "#2563eb"
-                                   << "#0284c7";
+                                   << "#0369a1";
         QTest::newRow("HighlightedText") << all << int(QPalette::HighlightedText) << "#ffffff"
                                          << "#ffffff";
         QTest::newRow("inactive Window") << int(QPalette::Inactive) << int(QPalette::Window) << "#f8fafc"
@@ -288,7 +291,7 @@ private slots:
         QTest::newRow("light") << false << "#2563eb"
                                << "#dc2626"
                                << "#ffffff";
-        QTest::newRow("dark") << true << "#0284c7"
+        QTest::newRow("dark") << true << "#0369a1"
                               << "#dc2626"
                               << "#1e293b";
     }
@@ -315,6 +318,50 @@ private slots:
         QCOMPARE(colourInside(unclassed.get()), QColor(plain));
         QCOMPARE(colourInside(dangerButton.get()), QColor(danger));
         QCOMPARE(colourInside(secondaryButton.get()), QColor(secondary));
+        applyLightTheme(qApp);
+    }
+
+    // A button that cannot be used never looks like one that can: of every class and role a page
+    // gives its buttons (the pager's are secondary), the disabled one is greyed, in both themes.
+    void disabledButtonsLookDisabled_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("property");
+        QTest::addColumn<QString>("value");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "dark" : "light";
+            QTest::addRow("%s plain", theme) << dark << QString() << QString();
+            for (const char *cls : {"SecondaryButton", "DangerButton", "SuccessButton", "GoldButton"})
+                QTest::addRow("%s %s", theme, cls)
+                    << dark << QStringLiteral("class") << QString::fromLatin1(cls);
+            for (const char *role : {"primaryAction", "printAction"})
+                QTest::addRow("%s %s", theme, role)
+                    << dark << QStringLiteral("role") << QString::fromLatin1(role);
+        }
+    }
+
+    void disabledButtonsLookDisabled() {
+        QFETCH(bool, dark);
+        QFETCH(QString, property);
+        QFETCH(QString, value);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const auto makeButton = [&](bool enabled) {
+            auto button = std::make_unique<QPushButton>(QStringLiteral("Next ›"));
+            if (!property.isEmpty()) button->setProperty(property.toLatin1().constData(), value);
+            button->setEnabled(enabled);
+            button->resize(120, 36);
+            return button;
+        };
+        const auto enabled = makeButton(true);
+        const auto disabled = makeButton(false);
+        QCOMPARE(colourInside(disabled.get()), themeColour("button-disabled", dark));
+        QVERIFY(colourInside(enabled.get()) != colourInside(disabled.get()));
+        // The text is drawn in the disabled ink, so the caption itself fades too.
+        const QImage picture = disabled->grab().toImage();
+        bool inked = false;
+        for (int y = 0; y < picture.height() && !inked; ++y)
+            for (int x = 0; x < picture.width() && !inked; ++x)
+                inked = picture.pixelColor(x, y) == themeColour("disabled-ink", dark);
+        QVERIFY(inked);
         applyLightTheme(qApp);
     }
 

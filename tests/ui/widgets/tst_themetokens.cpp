@@ -12,23 +12,7 @@
 
 using namespace quellora;
 
-namespace {
-
-// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
-double luminance(const QColor &colour) {
-    const auto channel = [](double c) {
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
-           0.0722 * channel(colour.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b) {
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-} // namespace
+namespace {} // namespace
 
 class ThemeTokensTest : public QObject {
     Q_OBJECT
@@ -112,7 +96,7 @@ private slots:
         QFETCH(QString, background);
         for (const bool dark : {false, true}) {
             const double ratio =
-                contrast(themeColour(qPrintable(text), dark), themeColour(qPrintable(background), dark));
+                contrastRatio(themeColour(qPrintable(text), dark), themeColour(qPrintable(background), dark));
             QVERIFY2(ratio >= 3.0,
                      qPrintable(QStringLiteral("%1: %2")
                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))

@@ -1,5 +1,7 @@
 #include "ui/pages/assessments/AssessmentTableModel.h"
 
+#include "ui/widgets/ThemeTokens.h"
+
 #include "core/curriculum/CurriculumRegistry.h"
 
 #include <cmath>
@@ -54,7 +56,7 @@ QVariant AssessmentTableModel::data(const QModelIndex &index, int role) const {
     const AssessmentRecord &mark = m_marks.at(index.row());
     const Band &band = m_bands.at(index.row());
     if (role == Qt::ForegroundRole && index.column() == BandColumn && band.colour.isValid())
-        return band.colour;
+        return readableInk(band.colour, themeColour("table"), themeColour("table-alt"));
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case AdmissionColumn:

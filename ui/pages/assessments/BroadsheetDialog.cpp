@@ -5,6 +5,7 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/pages/assessments/BroadsheetPrint.h"
 #include "ui/pages/assessments/BroadsheetTableModel.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -18,7 +19,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
-#include <QTextDocument>
 #include <QTextStream>
 #include <QVBoxLayout>
 
@@ -28,10 +28,6 @@ namespace {
 
 QString oneDecimal(double value) {
     return QString::number(value, 'f', 1);
-}
-
-QString escaped(const QString &text) {
-    return text.toHtmlEscaped();
 }
 
 } // namespace
@@ -141,15 +137,11 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
 
 void BroadsheetDialog::refresh() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    m_results = dbm->buildClassResults(m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
-                                       dbm->academicYearSetting(), m_examType->currentText(), QString());
-    // A teacher sees, prints and exports only the learners of their own classes.
-    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
-    if (scope.restricted) {
-        m_results.rows.removeIf(
-            [&](const ClassResultRow &row) { return !dbm->learnerInScope(row.student, scope); });
-        m_results.learner_count = int(m_results.rows.size());
-    }
+    // A teacher sees, prints and exports only the learners of their own classes, and every
+    // figure is worked out over those learners alone.
+    m_results = dbm->buildClassResultsForUser(
+        dbm->currentUser(), m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
+        dbm->academicYearSetting(), m_examType->currentText(), QString());
 
     m_totalCandidates->setText(QStringLiteral("%1 Learners").arg(m_results.learner_count));
     m_classMean->setText(
@@ -184,81 +176,19 @@ void BroadsheetDialog::printBroadsheet() {
     Prompts::instance()->exec(&preview);
 }
 
-QString BroadsheetDialog::broadsheetHtml() const {
+BroadsheetHeading BroadsheetDialog::printHeading() const {
     DatabaseManager *dbm = DatabaseManager::instance();
-    const QString school = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    const QString year = dbm->academicYearSetting();
+    return {dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")),
+            m_grade->currentText(), m_stream->currentText(), m_term->currentText(),
+            dbm->academicYearSetting()};
+}
 
-    QString html = QStringLiteral(
-        "<!DOCTYPE html><html><head><style>body { font-family: 'Helvetica Neue', Helvetica, Arial, "
-        "sans-serif; "
-        "font-size: 8pt; color: #0f172a; margin: 10px; }h2 { margin: 0; color: #1e3a8a; text-transform: "
-        "uppercase; font-size: 14pt; text-align: center; }p.sub { margin: 2px 0 10px 0; text-align: center; "
-        "font-size: 9pt; color: #475569; font-weight: bold; }table { width: 100%; border-collapse: collapse; "
-        "margin-top: 8px; }th, td { border: 1px solid #94a3b8; padding: 4px 6px; text-align: center; "
-        "font-size: "
-        "7.5pt; }th { background-color: #f1f5f9; color: #1e293b; font-weight: bold; text-transform: "
-        "uppercase; "
-        "}.learner-name { text-align: left; font-weight: bold; width: 140px; }.kpi-box { display: "
-        "inline-block; "
-        "padding: 4px 10px; background: #e0f2fe; border: 1px solid #7dd3fc; border-radius: 4px; font-weight: "
-        "bold; margin-bottom: 8px; }</style></head><body>");
-    html += QStringLiteral("<h2>%1</h2>").arg(escaped(school));
-    html += QStringLiteral("<p class='sub'>CLASS BROADSHEET &amp; MARKSHEET — %1 (%2) — %3 %4</p>")
-                .arg(escaped(m_grade->currentText()), escaped(m_stream->currentText()),
-                     escaped(m_term->currentText()), escaped(year));
-    html += QStringLiteral("<div style='text-align:center; margin-bottom:6px;'>");
-    html += QStringLiteral("<span class='kpi-box'>Students: %1</span> &nbsp;&nbsp; ")
-                .arg(m_results.learner_count);
-    html += QStringLiteral("<span class='kpi-box'>Class Mean: %1% (%2)</span>")
-                .arg(oneDecimal(m_results.class_mean), escaped(m_results.class_grade));
-    html += QStringLiteral("</div>");
-    html += QStringLiteral("<table><thead><tr><th>Pos</th><th>Adm No</th><th class='learner-name'>Student "
-                           "Name</th><th>Stream</th>");
-    for (const QString &subject : m_results.subjects)
-        html += QStringLiteral("<th>%1</th>").arg(escaped(subject));
-    html += QStringLiteral("<th>Total</th><th>Mean %</th><th>Grade</th></tr></thead><tbody>");
-    for (const ClassResultRow &row : m_results.rows) {
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td class='learner-name'>%3</td><td>%4</td>")
-                    .arg(QString::number(row.position), escaped(row.student.admission_no),
-                         escaped(row.student.full_name), escaped(row.student.stream));
-        for (const QString &subject : m_results.subjects) {
-            const auto score = row.scores.constFind(subject);
-            html +=
-                score == row.scores.constEnd()
-                    ? QStringLiteral("<td>-</td>")
-                    : QStringLiteral("<td>%1<br><small style='color:#64748b;'>%2</small></td>")
-                          .arg(QString::number(score.value(), 'f', 0), escaped(row.rubrics.value(subject)));
-        }
-        html += QStringLiteral("<td><b>%1</b></td><td><b>%2%</b></td><td><b>%3</b></td></tr>")
-                    .arg(QString::number(row.total_score, 'f', 0), oneDecimal(row.mean_score),
-                         escaped(row.grade_band));
-    }
-    html += QStringLiteral("<tr style='background-color:#f8fafc; font-weight:bold;'><td colspan='2'></td><td "
-                           "class='learner-name'>SUBJECT MEANS:</td><td></td>");
-    for (const QString &subject : m_results.subjects)
-        html += QStringLiteral("<td>%1%<br><small>%2</small></td>")
-                    .arg(oneDecimal(m_results.subject_means.value(subject, 0.0)),
-                         escaped(m_results.subject_grades.value(subject)));
-    html += QStringLiteral("<td></td><td>%1%</td><td>%2</td></tr>")
-                .arg(oneDecimal(m_results.class_mean), escaped(m_results.class_grade));
-    html += QStringLiteral("</tbody></table>");
-    html += QStringLiteral(
-        "<table style='margin-top:25px; border:none; width:100%;'><tr style='border:none;'><td "
-        "style='border:none; "
-        "text-align:left; width:33%;'><b>Class Teacher:</b> ___________________________<br><small>Sign &amp; "
-        "Date</small></td><td style='border:none; text-align:center; width:33%;'><b>Director of Studies:</b> "
-        "___________________________<br><small>Academic Stamp</small></td><td style='border:none; "
-        "text-align:right; width:33%;'><b>Principal / Headteacher:</b> ___________________________<br><small>"
-        "Official School Seal</small></td></tr></table></body></html>");
-    return html;
+int BroadsheetDialog::printTo(QPagedPaintDevice *device) const {
+    return paintBroadsheet(device, m_results, printHeading());
 }
 
 void BroadsheetDialog::renderBroadsheet(QPrinter *printer) {
-    if (!printer) return;
-    QTextDocument document;
-    document.setHtml(broadsheetHtml());
-    document.print(printer);
+    printTo(printer);
 }
 
 QByteArray BroadsheetDialog::broadsheetCsv() const {

@@ -8,12 +8,14 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPagedPaintDevice;
 class QPrinter;
 class QTableView;
 
 namespace quellora {
 
 class BroadsheetTableModel;
+struct BroadsheetHeading;
 
 // The ranked results of one class as a coloured broadsheet with four summary cards, printed
 // on A4 landscape through a print preview and exported as CSV. Printing and export use the
@@ -30,8 +32,10 @@ public:
     void exportCsv();
 
     const ClassResults &results() const { return m_results; }
-    // The printed document and the CSV file of the current results.
-    QString broadsheetHtml() const;
+    // The printed broadsheet of the current results on any paged device (the preview's printer,
+    // a PDF file); the number of pages printed.
+    int printTo(QPagedPaintDevice *device) const;
+    // The CSV file of the current results.
     QByteArray broadsheetCsv() const;
 
     static QWidget *makeLabeledField(const QString &label, QWidget *field, QWidget *parent);
@@ -39,6 +43,8 @@ public:
     static QFrame *makeKpiCard(QWidget *parent, const QString &title, QLabel **valueLabel, const char *tone);
 
 private:
+    BroadsheetHeading printHeading() const;
+
     QComboBox *m_grade = nullptr;
     QComboBox *m_stream = nullptr;
     QComboBox *m_term = nullptr;

@@ -143,6 +143,8 @@ QVariant BroadsheetTableModel::meansCell(int column, int role) const {
             return kCentred;
         case Qt::BackgroundRole:
             return themeColour("broadsheet-total");
+        case Qt::ForegroundRole:
+            return themeColour("broadsheet-total-ink");
         default:
             return {};
         }

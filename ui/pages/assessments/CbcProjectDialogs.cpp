@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -25,7 +26,8 @@ namespace quellora {
 void AssessmentsPage::onOpenProjectsDialog() {
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("projectBrowser"));
-    dialog.setWindowTitle(QStringLiteral("CBC Practical Projects && Learner Portfolio Rubrics"));
+    // A window title has no shortcut letters, so its "&" is written once.
+    dialog.setWindowTitle(QStringLiteral("CBC Practical Projects & Learner Portfolio Rubrics"));
     fitWindowToScreen(&dialog, 940, 620, 660, 460);
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -54,9 +56,12 @@ void AssessmentsPage::onOpenProjectsDialog() {
     b.table->setSelectionBehavior(QAbstractItemView::SelectRows);
     b.table->setSelectionMode(QAbstractItemView::SingleSelection);
     b.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    b.table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    b.table->horizontalHeader()->setSectionResizeMode(CbcProjectTableModel::TitleColumn,
-                                                      QHeaderView::Stretch);
+    // The title takes the room the other columns leave; it is never squeezed below a readable
+    // width, the table scrolling instead.
+    fitColumnsToView(b.table, CbcProjectTableModel::TitleColumn,
+                     {CbcProjectTableModel::TitleColumn, CbcProjectTableModel::RemarksColumn,
+                      CbcProjectTableModel::LearnerColumn, CbcProjectTableModel::SubjectColumn},
+                     140);
     layout->addWidget(b.table, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);

@@ -7,6 +7,7 @@
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -178,7 +179,9 @@ void AssessmentsPage::gradeLabelForScore() {
     const QString curriculumId = curriculumOfLearner(d.curricula, d.learner->currentData().toInt());
     const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(curriculumId, d.score->value());
     d.grade->setText(gradePreview(curriculumId, d.score->value()));
-    d.grade->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(grade.colour));
+    // The grade's own colour, kept readable on the dialog in either theme.
+    const QColor ink = readableInk(QColor(grade.colour), themeColour("window"), themeColour("window"));
+    d.grade->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
 }
 
 void AssessmentsPage::saveMarkFromDialog() {

@@ -108,7 +108,7 @@ void AssessmentsPage::onImportMarksCsv() {
             "curriculum."),
         &dialog);
     intro->setWordWrap(true);
-    setStyleInk(intro, "caption");
+    setStyleInk(intro, "muted");
     intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     layout->addWidget(intro);
 

@@ -7,6 +7,8 @@ target_sources(quellora_ui PRIVATE
     pages/assessments/AssessmentTools.cpp
     pages/assessments/BroadsheetDialog.h
     pages/assessments/BroadsheetDialog.cpp
+    pages/assessments/BroadsheetPrint.h
+    pages/assessments/BroadsheetPrint.cpp
     pages/assessments/BroadsheetTableModel.h
     pages/assessments/BroadsheetTableModel.cpp
     pages/assessments/CbcProjectDialogs.cpp

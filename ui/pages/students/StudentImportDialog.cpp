@@ -39,7 +39,7 @@ StudentImportDialog::StudentImportDialog(QWidget *parent) : QDialog(parent) {
                        "BoardingStatus, GuardianName, GuardianPhone."),
         this);
     intro->setWordWrap(true);
-    setStyleInk(intro, "caption");
+    setStyleInk(intro, "muted");
     intro->setStyleSheet(QStringLiteral("font-size: 12px;"));
     layout->addWidget(intro);
 

@@ -3,6 +3,7 @@
 #include "core/curriculum/CbcRubric.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -107,6 +109,10 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("profileTabs"));
+    // Every tab's title in full: the tab bar asks for its whole width instead of cutting the last
+    // tab off behind scroll arrows.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->tabBar()->setElideMode(Qt::ElideNone);
     layout->addWidget(m_tabs, 1);
     buildIdentityTab();
     buildTransferTab();
@@ -120,6 +126,14 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
     layout->addWidget(makeModalFooter(cancel, m_saveButton, this));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &StudentProfileDialog::onSave);
+
+    keepWheelForScrolling(this);
+    // The size chosen above is a request; the tab titles decide how narrow the form may get.
+    const int needed = layout->totalMinimumSize().width();
+    if (width() < needed) {
+        setMinimumWidth(needed);
+        resize(needed, height());
+    }
 }
 
 QLineEdit *StudentProfileDialog::lineEdit(const QString &text, const QString &placeholder,
@@ -131,10 +145,17 @@ QLineEdit *StudentProfileDialog::lineEdit(const QString &text, const QString &pl
 }
 
 QComboBox *StudentProfileDialog::fixedCombo(const QStringList &items, const QString &stored,
-                                            const QString &objectName) {
+                                            const QString &objectName, const QHash<QString, QString> &names) {
     QComboBox *combo = narrowCombo(objectName, this);
     combo->addItems(items);
-    const qsizetype at = items.indexOf(stored);
+    // A stored code or an empty value is shown by the entry it stands for, never as itself; left
+    // on that entry, the stored value is what is saved again (see storedOrChosen).
+    const QString shownAs = names.value(stored, stored);
+    if (shownAs != stored && !m_isNew) {
+        combo->setProperty("storedValue", stored);
+        combo->setProperty("storedShownAs", shownAs);
+    }
+    const qsizetype at = items.indexOf(shownAs);
     if (at >= 0) {
         combo->setCurrentIndex(int(at));
     } else if (!m_isNew) {
@@ -208,9 +229,10 @@ void StudentProfileDialog::buildIdentityTab() {
 
 void StudentProfileDialog::buildTransferTab() {
     QFormLayout *form = formTab(m_tabs, QStringLiteral("2. Prior School / Transfer"));
-    m_enrollment = fixedCombo({QStringLiteral("New Admission (Standard Entry)"),
-                               QStringLiteral("Transfer-In (From Another School)")},
-                              m_record.enrollment_type, QStringLiteral("enrollmentCombo"));
+    const QString newAdmission = QStringLiteral("New Admission (Standard Entry)");
+    m_enrollment = fixedCombo({newAdmission, QStringLiteral("Transfer-In (From Another School)")},
+                              m_record.enrollment_type, QStringLiteral("enrollmentCombo"),
+                              {{QStringLiteral("NEW_ADMISSION"), newAdmission}, {QString(), newAdmission}});
     m_previousSchool =
         lineEdit(m_record.previous_school, QStringLiteral("Name of previous primary / junior school"),
                  QStringLiteral("previousSchoolEdit"));
@@ -251,11 +273,11 @@ void StudentProfileDialog::buildGuardianTab() {
 
 void StudentProfileDialog::buildHealthTab() {
     QFormLayout *form = formTab(m_tabs, QStringLiteral("4. Health && Medical"));
-    m_bloodGroup =
-        fixedCombo({QStringLiteral("Unknown / Not Tested"), QStringLiteral("A+"), QStringLiteral("A-"),
-                    QStringLiteral("B+"), QStringLiteral("B-"), QStringLiteral("AB+"), QStringLiteral("AB-"),
-                    QStringLiteral("O+"), QStringLiteral("O-")},
-                   m_record.blood_group, QStringLiteral("bloodGroupCombo"));
+    const QString untested = QStringLiteral("Unknown / Not Tested");
+    m_bloodGroup = fixedCombo(
+        {untested, QStringLiteral("A+"), QStringLiteral("A-"), QStringLiteral("B+"), QStringLiteral("B-"),
+         QStringLiteral("AB+"), QStringLiteral("AB-"), QStringLiteral("O+"), QStringLiteral("O-")},
+        m_record.blood_group, QStringLiteral("bloodGroupCombo"), {{QString(), untested}});
     m_medical =
         plainEdit(m_record.medical_conditions,
                   QStringLiteral("Known medical conditions (e.g. Asthma, Diabetes, Epilepsy, None)..."), 80,
@@ -297,6 +319,15 @@ void StudentProfileDialog::updateTransferFields() {
     m_transferLetter->setEnabled(transfer);
 }
 
+// The choice of a fixed list, or the value the learner had when the list still shows the entry
+// that value stands for: opening and saving a record changes nothing the user did not change.
+static QString storedOrChosen(const QComboBox *combo) {
+    const QVariant shownAs = combo->property("storedShownAs");
+    if (shownAs.isValid() && combo->currentText() == shownAs.toString())
+        return combo->property("storedValue").toString();
+    return combo->currentText();
+}
+
 StudentRecord StudentProfileDialog::formRecord() const {
     StudentRecord r = m_record;
     r.admission_no = m_admissionNo->text().trimmed();
@@ -315,7 +346,7 @@ StudentRecord StudentProfileDialog::formRecord() const {
     r.stream = m_stream->currentText().trimmed();
     r.pathway = m_pathway->currentText();
     r.boarding_status = m_residency->currentText();
-    r.enrollment_type = m_enrollment->currentText();
+    r.enrollment_type = storedOrChosen(m_enrollment);
     r.previous_school = m_previousSchool->text().trimmed();
     r.transfer_letter_no = m_transferLetter->text().trimmed();
     r.transfer_notes = m_transferNotes->toPlainText().trimmed();
@@ -323,7 +354,7 @@ StudentRecord StudentProfileDialog::formRecord() const {
     r.guardian_phone = m_guardianPhone->text().trimmed();
     r.guardian_email = m_guardianEmail->text().trimmed();
     r.emergency_phone = m_emergencyPhone->text().trimmed();
-    r.blood_group = m_bloodGroup->currentText();
+    r.blood_group = storedOrChosen(m_bloodGroup);
     r.medical_conditions = m_medical->toPlainText().trimmed();
     r.allergies_notes = m_allergies->text().trimmed();
     if (r.status.isEmpty()) r.status = QStringLiteral("Active");

@@ -3,6 +3,7 @@
 #include "core/academics/AcademicRecords.h"
 
 #include <QDialog>
+#include <QHash>
 
 class QComboBox;
 class QLineEdit;
@@ -41,7 +42,10 @@ private:
 
     // A fixed list showing the stored value: an existing learner's value that is not in the list
     // is added as an extra item, so opening and saving a record never rewrites it.
-    QComboBox *fixedCombo(const QStringList &items, const QString &stored, const QString &objectName);
+    // A list of fixed choices showing the stored value; names maps stored codes to the choice they
+    // stand for.
+    QComboBox *fixedCombo(const QStringList &items, const QString &stored, const QString &objectName,
+                          const QHash<QString, QString> &names = {});
     QLineEdit *lineEdit(const QString &text, const QString &placeholder, const QString &objectName);
 
     StudentRecord m_record;

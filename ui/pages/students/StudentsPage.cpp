@@ -11,6 +11,7 @@
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentTableModel.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTableView>
 #include <QTimer>
@@ -87,6 +89,9 @@ QWidget *StudentsPage::buildToolbar() {
     auto *edit = toolButton(QStringLiteral("Edit Selected"), "SecondaryButton", this);
     auto *remove = toolButton(QStringLiteral("Delete"), "DangerButton", this);
 
+    // Shown to every role, but only the enrolment roles can use them; the actions check again.
+    m_enrolmentButtons = {enrol, import, pathway, edit, remove};
+
     connect(enrol, &QPushButton::clicked, this, &StudentsPage::openNewStudentDialog);
     connect(classes, &QPushButton::clicked, this, &StudentsPage::requestOpenClasses);
     connect(reportCard, &QPushButton::clicked, this, &StudentsPage::onPrintCbcReportCard);
@@ -138,22 +143,13 @@ QWidget *StudentsPage::buildFilters() {
 void StudentsPage::buildTable() {
     m_model = new StudentTableModel(LocalizationManager::instance()->currencyCode(), this);
     m_table = makeRecordTable(m_model, QStringLiteral("studentsTable"), this);
-    QHeaderView *header = m_table->horizontalHeader();
     // Sizing to contents measures rows on every keystroke's refresh; the first two hundred hold
     // the widths of these columns (numbers, genders, amounts, badges) on any register.
-    header->setResizeContentsPrecision(200);
-    for (int column : {StudentTableModel::AdmissionColumn, StudentTableModel::GenderColumn,
-                       StudentTableModel::NemisColumn, StudentTableModel::ResidencyColumn,
-                       StudentTableModel::BalanceColumn, StudentTableModel::LockColumn})
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    const QList<QPair<int, int>> widths = {{StudentTableModel::NameColumn, 155},
-                                           {StudentTableModel::CurriculumColumn, 130},
-                                           {StudentTableModel::GradeColumn, 165},
-                                           {StudentTableModel::GuardianColumn, 175}};
-    for (const auto &[column, width] : widths) {
-        header->setSectionResizeMode(column, QHeaderView::Interactive);
-        header->resizeSection(column, width);
-    }
+    m_table->horizontalHeader()->setResizeContentsPrecision(200);
+    fitColumnsToView(m_table, StudentTableModel::NameColumn,
+                     {StudentTableModel::NameColumn, StudentTableModel::CurriculumColumn,
+                      StudentTableModel::GradeColumn, StudentTableModel::GuardianColumn},
+                     100);
     connect(m_table, &QTableView::doubleClicked, this, &StudentsPage::onEditSelected);
 }
 
@@ -184,6 +180,7 @@ void StudentsPage::refreshTable() {
     }
     m_model->setStudents(learners);
     selectAfterRefresh(previous.id, previousRow);
+    showEnrolmentButtonsFor(user.role);
 
     if (scope.restricted) {
         QString homeroom = scope.grade_level;
@@ -208,7 +205,11 @@ void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
         for (int i = 0; i < learners.size() && row < 0; ++i)
             if (learners.at(i).id == previousId) row = i;
     if (row < 0) row = previousRow >= 0 && previousRow < learners.size() ? previousRow : 0;
+    // Making a row current scrolls its first cell into view; the columns the user scrolled to stay.
+    QScrollBar *across = m_table->horizontalScrollBar();
+    const int scrolled = across->value();
     m_table->setCurrentIndex(m_model->index(row, 0));
+    across->setValue(scrolled);
 }
 
 StudentRecord StudentsPage::selectedStudent() const {
@@ -216,6 +217,17 @@ StudentRecord StudentsPage::selectedStudent() const {
     const int row = m_table->currentIndex().row();
     if (row >= 0 && row < learners.size()) return learners.at(row);
     return learners.isEmpty() ? StudentRecord() : learners.first();
+}
+
+void StudentsPage::showEnrolmentButtonsFor(const QString &role) {
+    const bool may = AccessPolicy::canEnrol(role);
+    // The first paragraph says why; the advice after it belongs in the refusal message.
+    const QString why =
+        may ? QString() : StudentStore::enrolmentRefusal(role).section(QStringLiteral("\n\n"), 0, 0);
+    for (QPushButton *button : std::as_const(m_enrolmentButtons)) {
+        button->setEnabled(may);
+        button->setToolTip(why);
+    }
 }
 
 bool StudentsPage::checkMayChangeLearners() {

@@ -66,6 +66,9 @@ private:
     void selectAfterRefresh(int previousId, int previousRow);
     // Refuses, with a message, a signed-in user who may not change the register.
     bool checkMayChangeLearners();
+    // Enables the buttons that change the register for the roles that may, and tells the others
+    // why they cannot.
+    void showEnrolmentButtonsFor(const QString &role);
     void sayDocumentsUnavailable(const QString &title);
 
     QLabel *m_title = nullptr;
@@ -78,6 +81,7 @@ private:
     QComboBox *m_statusFilter = nullptr;
     QTableView *m_table = nullptr;
     StudentTableModel *m_model = nullptr;
+    QList<QPushButton *> m_enrolmentButtons;
 };
 
 } // namespace quellora

@@ -5,6 +5,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/SqliteHandle.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialogButtonBox>
@@ -484,8 +485,13 @@ private slots:
         QTEST(cell(page, 0, 4), "scoreText");
         QTEST(cell(page, 0, 5), "band");
         QTEST(cell(page, 0, 6), "points");
+        // The grade's colour, darkened just enough to read on both the plain and the banded rows.
         QFETCH(QString, colour);
-        QCOMPARE(page.table()->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>(), QColor(colour));
+        const QColor shown = page.table()->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>();
+        QCOMPARE(shown, readableInk(QColor(colour), themeColour("table"), themeColour("table-alt")));
+        QVERIFY(contrastRatio(shown, themeColour("table")) >= 4.5);
+        QVERIFY(contrastRatio(shown, themeColour("table-alt")) >= 4.5);
+        QCOMPARE(shown.hue() / 10, QColor(colour).hue() / 10);
     }
 
     void fractionalPointsShowTwoDecimals() {

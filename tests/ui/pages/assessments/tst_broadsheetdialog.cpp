@@ -5,9 +5,11 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/pages/assessments/BroadsheetPrint.h"
 
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -69,6 +71,15 @@ void seedClass() {
     addMark(dalia, QStringLiteral("Kiswahili"), 79.9, QStringLiteral("Term 1"), QStringLiteral("Opener"));
     addMark(other, QStringLiteral("Mathematics"), 99);
     addMark(amina, QStringLiteral("Mathematics"), 10, QStringLiteral("Term 2"));
+}
+
+// The broadsheet as printed to a PDF file, read back as text.
+QString printedText(const BroadsheetDialog &dialog, const QString &pdf) {
+    QPdfWriter writer(pdf);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageOrientation(QPageLayout::Landscape);
+    if (dialog.printTo(&writer) < 1) return {};
+    return toolText(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
 }
 
 QString cellText(QTableView *table, int row, int column) {
@@ -374,21 +385,118 @@ private slots:
         if (target == QLatin1String("/dev/full")) QVERIFY(fullDeviceAvailable());
     }
 
-    // Record text cannot turn into markup in the printed document.
-    void printedTextIsEscaped() {
+    // Record text prints as typed: quotes, ampersands and angle brackets are text, not markup.
+    void printedTextIsAsTyped() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
         seedClass();
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
                                                         QStringLiteral("St. Anne's <Girls>")));
         BroadsheetDialog dialog;
         child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
-        const QString html = dialog.broadsheetHtml();
-        QVERIFY(html.contains(QStringLiteral("<h2>St. Anne's &lt;Girls&gt;</h2>")));
-        QVERIFY(
-            html.contains(QStringLiteral("<td class='learner-name'>Tom &amp; Jerry &lt;Otieno&gt;</td>")));
-        QVERIFY(html.contains(QStringLiteral("<td class='learner-name'>Amina &quot;Ami&quot; Hassan</td>")));
-        QVERIFY(html.contains(
-            QStringLiteral("CLASS BROADSHEET &amp; MARKSHEET — Grade 7 (JSS) (All Streams) — Term 1 2026")));
-        QVERIFY(!html.contains(QStringLiteral("<Otieno>")));
+        const QString text = printedText(dialog, m_files->filePath(QStringLiteral("typed.pdf")));
+        for (const QString &expected :
+             {QStringLiteral("ST. ANNE'S <GIRLS>"), QStringLiteral("Tom & Jerry <Otieno>"),
+              QStringLiteral("Amina \"Ami\" Hassan"),
+              QStringLiteral("CLASS BROADSHEET & MARKSHEET — Grade 7 (JSS) (All Streams) — Term 1 2026")})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u'\n' + text));
+        QVERIFY(!text.contains(QStringLiteral("&amp;")));
+    }
+
+    // The printed table spans the width the page can be printed on; admission numbers and the
+    // words of subject names are never broken; thirteen learners take one page; a long class runs
+    // over several numbered pages, each with the header row.
+    void printLaysOutToThePrintableWidth() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("poppler-utils is not installed");
+        const QStringList subjects = {QStringLiteral("Mathematics"),
+                                      QStringLiteral("English"),
+                                      QStringLiteral("Kiswahili"),
+                                      QStringLiteral("Integrated Science"),
+                                      QStringLiteral("Pre-Technical Studies"),
+                                      QStringLiteral("Social Studies"),
+                                      QStringLiteral("Creative Arts & Sports"),
+                                      QStringLiteral("Agriculture"),
+                                      QStringLiteral("Religious Education")};
+        for (int i = 1; i <= 40; ++i) {
+            const int id = addLearner(QStringLiteral("ADM-2026-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                      QStringLiteral("Learner Number %1 Wanjiku-Achieng").arg(i), kGrade7,
+                                      QStringLiteral("East"));
+            QVERIFY(id > 0);
+            for (int s = 0; s < (i <= 13 ? subjects.size() : 1); ++s)
+                QVERIFY(addMark(id, subjects.at(s), 40 + (i * 7 + s * 5) % 60) > 0);
+        }
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        // Thirteen learners: the first thirteen admission numbers, one stream of them.
+        const QString all = m_files->filePath(QStringLiteral("class.pdf"));
+        QPdfWriter writer(all);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageOrientation(QPageLayout::Landscape);
+        writer.setResolution(300);
+        const int pages = dialog.printTo(&writer);
+        QVERIFY(pages > 1);
+
+        // Every page is numbered and repeats the header row.
+        for (int page = 1; page <= pages; ++page) {
+            const QString text =
+                toolText(QStringLiteral("pdftotext"),
+                         {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                          QStringLiteral("-l"), QString::number(page), all, QStringLiteral("-")});
+            QVERIFY2(text.contains(QStringLiteral("STUDENT NAME")), qPrintable(text));
+            QVERIFY2(text.trimmed().endsWith(QString::number(page)), qPrintable(text.right(200)));
+        }
+        const QString text =
+            toolText(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), all, QStringLiteral("-")});
+        for (int i = 1; i <= 40; ++i) {
+            const QString admission = QStringLiteral("ADM-2026-%1").arg(i, 4, 10, QLatin1Char('0'));
+            QVERIFY2(text.contains(admission), qPrintable(admission));
+        }
+        for (const QString &subject : subjects)
+            for (const QString &word : subject.toUpper().split(QLatin1Char(' ')))
+                QVERIFY2(text.contains(QRegularExpression(
+                             QStringLiteral("(^|\\s)%1(\\s|$)").arg(QRegularExpression::escape(word)))),
+                         qPrintable(word));
+
+        // The table spans the printable width: on the first page, drawn ink reaches within a few
+        // points of both edges of the printable area.
+        const QString prefix = m_files->filePath(QStringLiteral("first"));
+        QVERIFY(runTool(QStringLiteral("pdftoppm"),
+                        {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"),
+                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                         QStringLiteral("-singlefile"), all, prefix}));
+        const QImage first(prefix + QStringLiteral(".png"));
+        QVERIFY(!first.isNull());
+        const QRect printable = writer.pageLayout().paintRectPoints();
+        int left = first.width(), right = -1;
+        for (int y = printable.top() + printable.height() / 3; y < printable.bottom(); y += 3)
+            for (int x = 0; x < first.width(); ++x)
+                if (qGray(first.pixel(x, y)) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(left <= printable.left() + 3 && right >= printable.right() - 3,
+                 qPrintable(QStringLiteral("%1..%2 in %3..%4")
+                                .arg(left)
+                                .arg(right)
+                                .arg(printable.left())
+                                .arg(printable.right())));
+
+        // Thirteen learners with nine subjects each fit on one page.
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        ClassResults thirteen = dialog.results();
+        QVERIFY(thirteen.rows.size() == 40);
+        const QString few = m_files->filePath(QStringLiteral("thirteen.pdf"));
+        QPdfWriter small(few);
+        small.setPageSize(QPageSize(QPageSize::A4));
+        small.setPageOrientation(QPageLayout::Landscape);
+        thirteen.rows = thirteen.rows.mid(0, 13);
+        thirteen.learner_count = 13;
+        QCOMPARE(paintBroadsheet(&small, thirteen,
+                                 {QStringLiteral("Mwangaza Academy"), kGrade7, QStringLiteral("All Streams"),
+                                  QStringLiteral("Term 1"), QStringLiteral("2026")}),
+                 1);
     }
 
     // Printed through the preview's paint request onto a PDF printer: one landscape A4 page with the
@@ -457,7 +565,10 @@ private slots:
         }
     }
 
-    // A teacher sees, prints and exports only the learners of their own classes.
+    // A teacher sees, prints and exports only the learners of their own classes, and every figure
+    // (class mean, best area, subject means, positions) is worked out over those learners: Tom of
+    // the West stream, outside the scope, would pull the Mathematics mean to 63.3 and the class
+    // mean to 68.6, and rank ahead of Amina.
     void teacherSeesOwnClass() {
         seedClass();
         addStaff(QStringLiteral("STF-01"), QStringLiteral("Jane Achieng"), QStringLiteral("jachieng"),
@@ -470,10 +581,25 @@ private slots:
                  QStringLiteral("3 Learners"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("topCandidateValue"))->text(),
                  QStringLiteral("Dalia Wanjiru — 72.4%"));
-        QVERIFY(!dialog.broadsheetHtml().contains(QStringLiteral("Otieno")));
-        QVERIFY(!dialog.broadsheetCsv().contains("Otieno"));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text().left(6),
+                 QStringLiteral("68.7% "));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("bestAreaValue"))->text(),
+                 QStringLiteral("Mathematics (72.5%)"));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+            const QString printed = printedText(dialog, m_files->filePath(QStringLiteral("teacher.pdf")));
+            QVERIFY(!printed.contains(QStringLiteral("Otieno")));
+            QVERIFY2(printed.contains(QStringLiteral("Class Mean: 68.7%")), qPrintable(printed));
+        }
+        const QByteArray csv = dialog.broadsheetCsv();
+        QVERIFY(!csv.contains("Otieno"));
+        QVERIFY2(csv.contains("\n2,\"ADM-001\""), csv.constData());
         auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
         QCOMPARE(rowOf(table, QStringLiteral("ADM-002")), -1);
+        QCOMPARE(cellText(table, rowOf(table, QStringLiteral("ADM-001")), 0), QStringLiteral("2"));
+        const int means = table->model()->rowCount() - 1;
+        QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mathematics"))).left(6),
+                 QStringLiteral("72.5% "));
+        QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("68.7%"));
     }
 
     void screenshot() {

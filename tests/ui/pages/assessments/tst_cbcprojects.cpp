@@ -5,10 +5,13 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CbcRubric.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/assessments/CbcProjectTableModel.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -127,7 +130,7 @@ private slots:
                 return saved;
             });
         QCOMPARE(m_fixture->prompts.dialogTitles,
-                 QStringList({QStringLiteral("CBC Practical Projects && Learner Portfolio Rubrics"),
+                 QStringList({QStringLiteral("CBC Practical Projects & Learner Portfolio Rubrics"),
                               QStringLiteral("Record CBC Project / Portfolio Artifact")}));
         QCOMPARE(saved, int(QDialog::Accepted));
         QCOMPARE(learners, QStringList{QStringLiteral("Amina Hassan (ADM-001 - Grade 7 (JSS))")});
@@ -338,6 +341,19 @@ private slots:
             page,
             [&](QDialog *browser) {
                 browserKept = keepScreenshot(browser, QStringLiteral("cbc-projects-browser"));
+                // Shown at its own size on a small screen, the title column keeps a readable width
+                // (its whole title, or at least 140 pixels with the table scrolling); widened, it
+                // holds every title whole.
+                auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
+                const int title = CbcProjectTableModel::TitleColumn;
+                const auto titleWidth = [table, title] {
+                    return table->horizontalHeader()->sectionSize(title);
+                };
+                const int whole = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(title);
+                QVERIFY2(titleWidth() >= std::min(whole, 140), qPrintable(QString::number(titleWidth())));
+                browser->resize(1800, browser->height());
+                QApplication::processEvents();
+                QVERIFY2(titleWidth() >= whole, qPrintable(QString::number(titleWidth())));
                 child<QPushButton>(browser, QStringLiteral("recordProjectButton"))->click();
             },
             [&](QDialog *editor) {

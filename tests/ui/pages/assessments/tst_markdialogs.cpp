@@ -5,6 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -97,7 +98,11 @@ private slots:
                 QCOMPARE(grade->text(), cbcPreview(9));
                 QTest::keyClick(score, Qt::Key_3);
                 QCOMPARE(grade->text(), cbcPreview(93));
-                QCOMPARE(grade->styleSheet(), QStringLiteral("font-weight: 700; color: #059669;"));
+                // The grade's colour, kept readable on the dialog.
+                QCOMPARE(grade->styleSheet(),
+                         QStringLiteral("font-weight: 700; color: %1;")
+                             .arg(readableInk(QColor("#059669"), themeColour("window"), themeColour("window"))
+                                      .name()));
             }();
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral(" Mathematics "));

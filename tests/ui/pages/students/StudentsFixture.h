@@ -41,8 +41,9 @@ public:
         };
         const Row rows[] = {
             {"ADM-001", "Achieng Otieno", "Grade 7 (JSS)", "North", "", "Boarding", 12000, 9500},
+            // 15,000 less 14,999.99 leaves one cent, which sums in floating point overshoot.
             {"ADM-002", "Brian Kamau", "Grade 7 (JSS)", "", "General CBC (PP1 - Grade 9)", "Day Scholar",
-             0.01, 0},
+             15000, 14999.99},
             {"ADM-003", "Cheruto Kiprono", "Grade 7 (JSS)", "North",
              "STEM (Science, Technology, Engineering & Mathematics)", "Day Scholar", 0.02, 0},
             {"ADM-004", "David Mwangi", "Grade 8 (JSS)", "East", "Social Sciences & Humanities", "Boarding",

@@ -16,10 +16,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlRecord>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 
@@ -197,6 +201,17 @@ private slots:
                  QStringLiteral("kenyan_844"));
         QCOMPARE(field<QComboBox>(&existing, "gradeCombo")->currentText(), QStringLiteral("Form 2"));
         QVERIFY(field<QLineEdit>(&existing, "previousSchoolEdit")->isEnabled());
+
+        // Codes and empty values on record are shown by the entries they stand for.
+        stored.enrollment_type = QStringLiteral("NEW_ADMISSION");
+        stored.blood_group.clear();
+        StudentProfileDialog coded(stored, QString());
+        QCOMPARE(field<QComboBox>(&coded, "enrollmentCombo")->currentText(),
+                 QStringLiteral("New Admission (Standard Entry)"));
+        QCOMPARE(field<QComboBox>(&coded, "enrollmentCombo")->count(), 2);
+        QCOMPARE(field<QComboBox>(&coded, "bloodGroupCombo")->currentText(),
+                 QStringLiteral("Unknown / Not Tested"));
+        QCOMPARE(field<QComboBox>(&coded, "bloodGroupCombo")->count(), 9);
 
         // A new learner starts in the school's own first curriculum.
         CurriculumRegistry::instance()->setSelectedCurricula(
@@ -378,6 +393,40 @@ private slots:
                  QStringLiteral("Cheruto Kiprono"));
     }
 
+    // Rolling the wheel over a long form scrolls it; the box under the pointer changes only once
+    // the user has chosen it.
+    void wheelScrollsTheFormNotTheBoxUnderIt() {
+        StudentProfileDialog dialog(StudentRecord(), QStringLiteral("ADM-2026-001"));
+        dialog.resize(dialog.width(), 380);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto *scroll = qobject_cast<QScrollArea *>(dialog.tabs()->currentWidget());
+        QVERIFY(scroll);
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        const auto wheel = [](QWidget *target, int steps) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * steps), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+        };
+        for (const char *name : {"genderCombo", "curriculumCombo", "residencyCombo"}) {
+            auto *box = field<QComboBox>(&dialog, name);
+            dialog.setFocus();
+            scroll->verticalScrollBar()->setValue(0);
+            const int chosen = box->currentIndex();
+            wheel(box, 1);
+            QCOMPARE(box->currentIndex(), chosen);
+            QVERIFY2(scroll->verticalScrollBar()->value() > 0, name);
+            QVERIFY(!box->hasFocus());
+        }
+        // Once chosen, the box takes the wheel itself.
+        auto *gender = field<QComboBox>(&dialog, "genderCombo");
+        gender->setFocus();
+        QVERIFY(gender->hasFocus());
+        wheel(gender, 1);
+        QCOMPARE(gender->currentIndex(), 1);
+    }
+
     // Both themes, drawn; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.
     void drawsInBothThemes_data() {
         QTest::addColumn<bool>("dark");
@@ -385,6 +434,7 @@ private slots:
         QTest::newRow("light, identity") << false << 0;
         QTest::newRow("light, transfer") << false << 1;
         QTest::newRow("dark, identity") << true << 0;
+        QTest::newRow("light, health") << false << 3;
         QTest::newRow("dark, health") << true << 3;
     }
 
@@ -420,6 +470,12 @@ private slots:
             const auto *caption = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)->widget());
             QVERIFY2(caption->width() >= caption->sizeHint().width(), qPrintable(caption->text()));
         }
+        // Every tab's title is shown whole, with no arrows to scroll the tab bar.
+        const QTabBar *bar = dialog.tabs()->tabBar();
+        QVERIFY(!dialog.tabs()->usesScrollButtons());
+        for (int i = 0; i < bar->count(); ++i)
+            QVERIFY2(bar->tabRect(i).right() < bar->width(), qPrintable(bar->tabText(i)));
+        QVERIFY(bar->mapTo(&dialog, QPoint(bar->tabRect(bar->count() - 1).right(), 0)).x() < dialog.width());
         const QImage image = dialog.grab().toImage();
         QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
         QVERIFY(keepPicture(image, QStringLiteral("profile-%1-tab%2")

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -93,13 +94,67 @@ private slots:
         QCOMPARE(table->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(table->alternatingRowColors());
         QVERIFY(table->verticalHeader()->isHidden());
-        for (int c : {0, 2, 3, 6, 8, 9})
-            QCOMPARE(table->horizontalHeader()->sectionResizeMode(c), QHeaderView::ResizeToContents);
-        const QList<QPair<int, int>> widths = {{1, 155}, {4, 130}, {5, 165}, {7, 175}};
-        for (const auto &[column, width] : widths) {
-            QCOMPARE(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Interactive);
-            QCOMPARE(table->horizontalHeader()->sectionSize(column), width);
+    }
+
+    // The register at the width the window gives it on a 1366 and a 1920 pixel screen (less the
+    // sidebar): every column as wide as its text, the balance and report-lock columns in view, the
+    // name column taking what is left so no band stays blank, and a keystroke's refresh leaving
+    // the horizontal scroll where it was.
+    void columnsFitTheScreen_data() {
+        QTest::addColumn<int>("screen");
+        QTest::newRow("1366") << 1366;
+        QTest::newRow("1920") << 1920;
+    }
+
+    void columnsFitTheScreen() {
+        QFETCH(int, screen);
+        QVERIFY(StudentsFixture::idOf(QStringLiteral("ADM-001")) > 0);
+        StudentRecord longNamed;
+        longNamed.admission_no = QStringLiteral("ADM-0100");
+        longNamed.full_name = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech");
+        longNamed.grade_level = QStringLiteral("Grade 7 (JSS)");
+        longNamed.stream = QStringLiteral("North");
+        longNamed.guardian_name = QStringLiteral("Margaret Wairimu Njoroge");
+        longNamed.guardian_phone = QStringLiteral("+254 712 345 678");
+        QVERIFY(DatabaseManager::instance()->saveStudent(longNamed));
+        StudentsPage page;
+        page.resize(screen - 244, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        QTableView *table = page.table();
+        QHeaderView *header = table->horizontalHeader();
+        const int room = table->viewport()->width();
+        const auto rightEdge = [header](int column) {
+            return header->sectionViewportPosition(column) + header->sectionSize(column);
+        };
+        QVERIFY2(
+            rightEdge(StudentTableModel::LockColumn) <= room,
+            qPrintable(QStringLiteral("%1 > %2").arg(rightEdge(StudentTableModel::LockColumn)).arg(room)));
+        for (int column : {StudentTableModel::AdmissionColumn, StudentTableModel::GenderColumn,
+                           StudentTableModel::NemisColumn, StudentTableModel::ResidencyColumn,
+                           StudentTableModel::BalanceColumn, StudentTableModel::LockColumn})
+            QVERIFY2(header->sectionSize(column) >=
+                         static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+                     qPrintable(QString::number(column)));
+        if (screen >= 1920) {
+            QCOMPARE(rightEdge(StudentTableModel::LockColumn), room);
+            QVERIFY(
+                header->sectionSize(StudentTableModel::NameColumn) >=
+                static_cast<QAbstractItemView *>(table)->sizeHintForColumn(StudentTableModel::NameColumn));
         }
+
+        // Narrowed until it scrolls, the table keeps its scroll through a search's refresh.
+        page.resize(700, 700);
+        QApplication::processEvents();
+        QScrollBar *scroll = table->horizontalScrollBar();
+        QVERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        const int kept = scroll->value();
+        QTest::keyClicks(page.findChild<QLineEdit *>(QStringLiteral("studentSearch")), QStringLiteral("a"));
+        page.refreshTable();
+        QApplication::processEvents();
+        QCOMPARE(scroll->value(), kept);
     }
 
     void rowsShowRecordsWithColours_data() {
@@ -108,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("balance");
         QTest::addColumn<QString>("balanceColour");
         QTest::addColumn<QString>("lock");
-        const QString red = QStringLiteral("#dc2626"), green = QStringLiteral("#059669");
+        const QString red = QStringLiteral("#dc2626"), green = QStringLiteral("#047857");
         const QString locked = QStringLiteral("🔒 Fee Locked"), cleared = QStringLiteral("✓ Cleared");
         QTest::newRow("owing, no pathway")
             << u"ADM-001"_s << u"Grade 7 (JSS) (North)"_s << u"KES 2,500.00"_s << red << cleared;
@@ -508,7 +563,13 @@ private slots:
         const qsizetype listed = page.displayedStudents().size();
         page.table()->setCurrentIndex(page.table()->model()->index(1, 0));
         m_fixture->prompts.answers.enqueue(answer);
-        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Delete")), Qt::LeftButton);
+        // A role that may not delete finds the button greyed; the action refuses it all the same.
+        QAbstractButton *remove = buttonWithText(&page, QStringLiteral("Delete"));
+        QCOMPARE(remove->isEnabled(), messages != QStringList{QStringLiteral("Access Restricted")});
+        if (remove->isEnabled())
+            QTest::mouseClick(remove, Qt::LeftButton);
+        else
+            page.onDeleteSelected();
         QCOMPARE(m_fixture->messageTitles(), messages);
         if (messages == QStringList{QStringLiteral("Confirm Delete")})
             QCOMPARE(m_fixture->prompts.messages[0].text,
@@ -575,6 +636,36 @@ private slots:
         run();
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QCOMPARE(m_fixture->prompts.dialogTitles.size(), 1);
+    }
+
+    // A role that may not change the register sees its buttons greyed, each saying why; the
+    // check itself stays in the actions (above). A refresh after another user signs in follows.
+    void enrolmentButtonsSayWhyTheyAreOff() {
+        const QStringList changing = {QStringLiteral("+ Enroll New Student"),
+                                      QStringLiteral("Import Students CSV"),
+                                      QStringLiteral("Senior School Pathway"),
+                                      QStringLiteral("Edit Selected"), QStringLiteral("Delete")};
+        StudentsFixture::signIn(QStringLiteral("Teacher"));
+        StudentsPage page;
+        for (const char *role : {"Teacher", "Clerk", "Bursar", "principal"}) {
+            StudentsFixture::signIn(QString::fromLatin1(role));
+            page.refreshTable();
+            const bool may = QString::fromLatin1(role) == QLatin1String("Clerk") ||
+                             QString::fromLatin1(role) == QLatin1String("principal");
+            for (const QString &text : changing) {
+                QAbstractButton *button = buttonWithText(&page, text);
+                QVERIFY2(button && button->isEnabled() == may,
+                         qPrintable(text + u' ' + QString::fromLatin1(role)));
+                QCOMPARE(button->toolTip(),
+                         may ? QString()
+                             : QStringLiteral(
+                                   "Your current role '%1' does not have authorization to enrol, import, "
+                                   "edit, assign pathways to or delete learners.")
+                                   .arg(QString::fromLatin1(role)));
+            }
+            // Printing and exports stay open to everyone who sees the list.
+            QVERIFY(buttonWithText(&page, QStringLiteral("Export Student CSV"))->isEnabled());
+        }
     }
 
     // Both themes, drawn; with QUELLORA_SCREENSHOT_DIR set the pictures are kept there.
