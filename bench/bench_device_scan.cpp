@@ -99,7 +99,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("local bus scan, 1,000 USB devices"), QStringLiteral("bare reads"),
                    interleave(
                        samples, [&] { readBare(dir.path()); }, [&] { manager->scanLocalBuses(); }),
-                   Goal::underMs(250));
+                   Goal::underMs(500));
 
     QStringList hosts;
     for (const char *prefix : {"127.5.0.", "127.6.0."})

@@ -14,6 +14,21 @@ QString orDefault(const QString &text, const QString &fallback) {
     return text.isEmpty() ? fallback : text;
 }
 
+BiometricEnrollmentRecord readEnrollment(const SqlQuery &q) {
+    BiometricEnrollmentRecord r;
+    r.id = q.integer("id");
+    r.person_type = q.text("person_type");
+    r.person_id = q.integer("person_id");
+    r.person_code = q.text("person_code");
+    r.person_name = q.text("person_name");
+    r.device_user_id = q.text("device_user_id");
+    r.card_uid = q.text("card_uid");
+    r.finger_index = q.integer("finger_index");
+    r.template_hash = q.text("template_hash");
+    r.enrolled_at = q.text("enrolled_at");
+    return r;
+}
+
 } // namespace
 
 bool DeviceStore::saveHardwareDevice(const HardwareDeviceRecord &device, QString *error) {
@@ -129,20 +144,7 @@ QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QS
                                                "device_user_id LIKE :s OR card_uid LIKE :s")) +
             QLatin1String(" ORDER BY person_code ASC"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readRows(query, [](const SqlQuery &q) {
-        BiometricEnrollmentRecord r;
-        r.id = q.integer("id");
-        r.person_type = q.text("person_type");
-        r.person_id = q.integer("person_id");
-        r.person_code = q.text("person_code");
-        r.person_name = q.text("person_name");
-        r.device_user_id = q.text("device_user_id");
-        r.card_uid = q.text("card_uid");
-        r.finger_index = q.integer("finger_index");
-        r.template_hash = q.text("template_hash");
-        r.enrolled_at = q.text("enrolled_at");
-        return r;
-    });
+    return readRows(query, readEnrollment);
 }
 
 bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
@@ -259,6 +261,36 @@ QList<LearnerCode> DeviceStore::fetchLearnerCodes() const {
         r.nemis_upi = q.text("nemis_upi");
         return r;
     });
+}
+
+LearnerCode DeviceStore::fetchLearnerCode(int id) const {
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students WHERE id = ?"));
+    query.add(id);
+    LearnerCode r;
+    if (!query.exec() || !query.next()) return r;
+    r.id = query.integer("id");
+    r.admission_no = query.text("admission_no");
+    r.full_name = query.text("full_name");
+    r.nemis_upi = query.text("nemis_upi");
+    return r;
+}
+
+std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QString &identifier,
+                                                                     bool byCard) const {
+    if (identifier.isEmpty()) return std::nullopt;
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, "
+                             "card_uid, finger_index, template_hash, enrolled_at FROM "
+                             "biometric_enrollments WHERE ") +
+                  (byCard ? QStringLiteral("card_uid != '' AND card_uid = :i COLLATE NOCASE")
+                          : QStringLiteral("device_user_id = :i COLLATE NOCASE OR (template_hash != '' "
+                                           "AND template_hash = :i COLLATE NOCASE)")) +
+                  QLatin1String(" ORDER BY person_code ASC LIMIT 1"));
+    query.bind(QStringLiteral(":i"), identifier);
+    const QList<BiometricEnrollmentRecord> rows = readRows(query, readEnrollment);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
 }
 
 QList<StaffRecord> DeviceStore::fetchStaffNumbers() const {

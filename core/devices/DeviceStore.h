@@ -48,6 +48,10 @@ public:
     // Every learner of any status with the codes a punch or a scan can name, by admission
     // number; without the balances the register computes.
     QList<LearnerCode> fetchLearnerCodes() const;
+    LearnerCode fetchLearnerCode(int id) const;
+    // The first enrolment, by person code, whose device user id or (non-empty) template equals
+    // the identifier, or with byCard whose card does; compared without regard to case.
+    std::optional<BiometricEnrollmentRecord> findEnrollment(const QString &identifier, bool byCard) const;
     // Every member of staff with the numbers a punch can name (id, staff and TSC numbers,
     // name), by staff number.
     QList<StaffRecord> fetchStaffNumbers() const;

@@ -193,7 +193,7 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
         return 0;
     }
     const DeviceStore devices = database->devices();
-    PunchDirectory directory(*database);
+    PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
     int reconciled = 0;
     int corrected = 0;
     for (const TerminalPunch &punch : punches) {
@@ -225,7 +225,7 @@ BiometricPunchLogRecord
 BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
                                               const QString &punchIdentifier, const QString &verifyMode,
                                               const QDateTime &punchTime, const QString &nameHint) {
-    PunchDirectory directory(*DatabaseManager::instance());
+    PunchDirectory directory(*DatabaseManager::instance(), PunchDirectory::Mode::SinglePunch);
     return reconcile(directory, deviceName, deviceEndpoint, punchIdentifier, verifyMode, punchTime, nameHint);
 }
 

@@ -21,15 +21,27 @@ void remember(QHash<QString, int> &map, const QString &key, int index) {
 
 } // namespace
 
-PunchDirectory::PunchDirectory(DatabaseManager &database) : m_database(database) {
-    m_enrolments = database.fetchBiometricEnrollments(QString());
+PunchDirectory::PunchDirectory(DatabaseManager &database, Mode mode) : m_database(database), m_mode(mode) {
+    if (mode == Mode::WholeLog) {
+        readEnrolments();
+        readLearners();
+    }
+}
+
+void PunchDirectory::readEnrolments() {
+    m_enrolments = m_database.fetchBiometricEnrollments(QString());
     for (int i = 0; i < m_enrolments.size(); ++i) {
         const BiometricEnrollmentRecord &e = m_enrolments.at(i);
         remember(m_enrolmentByUser, folded(e.device_user_id), i);
         remember(m_enrolmentByTemplate, folded(e.template_hash), i);
         remember(m_enrolmentByCard, folded(e.card_uid), i);
     }
-    m_learners = database.devices().fetchLearnerCodes();
+}
+
+void PunchDirectory::readLearners() {
+    if (m_learnersRead) return;
+    m_learnersRead = true;
+    m_learners = m_database.devices().fetchLearnerCodes();
     m_names.reserve(m_learners.size());
     for (int i = 0; i < m_learners.size(); ++i) {
         const LearnerCode &l = m_learners.at(i);
@@ -47,7 +59,14 @@ int PunchDirectory::firstIndex(const QHash<QString, int> &map, const QString &ke
     return map.value(key, -1);
 }
 
-const BiometricEnrollmentRecord *PunchDirectory::enrolmentByIdentifier(const QString &idText) const {
+const BiometricEnrollmentRecord *PunchDirectory::enrolmentByIdentifier(const QString &idText) {
+    if (m_mode == Mode::SinglePunch) {
+        const std::optional<BiometricEnrollmentRecord> found =
+            m_database.devices().findEnrollment(idText, false);
+        if (!found) return nullptr;
+        m_foundEnrolment = *found;
+        return &m_foundEnrolment;
+    }
     const QString key = folded(idText);
     if (key.isEmpty()) return nullptr;
     const int byUser = firstIndex(m_enrolmentByUser, key);
@@ -57,7 +76,14 @@ const BiometricEnrollmentRecord *PunchDirectory::enrolmentByIdentifier(const QSt
     return index < 0 ? nullptr : &m_enrolments.at(index);
 }
 
-const BiometricEnrollmentRecord *PunchDirectory::enrolmentByCard(const QString &idText) const {
+const BiometricEnrollmentRecord *PunchDirectory::enrolmentByCard(const QString &idText) {
+    if (m_mode == Mode::SinglePunch) {
+        const std::optional<BiometricEnrollmentRecord> found =
+            m_database.devices().findEnrollment(idText, true);
+        if (!found) return nullptr;
+        m_foundEnrolment = *found;
+        return &m_foundEnrolment;
+    }
     const int index = firstIndex(m_enrolmentByCard, folded(idText));
     return index < 0 ? nullptr : &m_enrolments.at(index);
 }
@@ -76,7 +102,13 @@ QStringList PunchDirectory::codesIn(const QString &text) {
     return codes;
 }
 
-const LearnerCode *PunchDirectory::learnerByPrintedCode(const QString &idText) const {
+const LearnerCode *PunchDirectory::learnerByPrintedCode(const QString &idText) {
+    if (m_mode == Mode::SinglePunch) {
+        const int id = m_database.devices().findLearnerIdByCode(codesIn(idText));
+        if (id < 1) return nullptr;
+        m_foundLearner = m_database.devices().fetchLearnerCode(id);
+        return &m_foundLearner;
+    }
     int best = -1;
     for (const QString &code : codesIn(idText)) {
         const int index = firstIndex(m_learnerByCode, code);
@@ -98,7 +130,8 @@ const StaffRecord *PunchDirectory::staffByNumber(const QString &idText) {
     return index < 0 ? nullptr : &m_staff.at(index);
 }
 
-const LearnerCode *PunchDirectory::learnerByPin(int pin, const QString &suffix) const {
+const LearnerCode *PunchDirectory::learnerByPin(int pin, const QString &suffix) {
+    readLearners();
     const int byId = m_learnerById.value(pin, -1);
     // The suffix is "-" and digits, so ending with it means the part after the last dash is them.
     const int byTail = firstIndex(m_learnerByTail, suffix.mid(1));
@@ -107,7 +140,8 @@ const LearnerCode *PunchDirectory::learnerByPin(int pin, const QString &suffix) 
     return index < 0 ? nullptr : &m_learners.at(index);
 }
 
-const LearnerCode *PunchDirectory::learnerByName(const QString &probe) const {
+const LearnerCode *PunchDirectory::learnerByName(const QString &probe) {
+    readLearners();
     for (int i = 0; i < m_names.size(); ++i) {
         const NamedLearner &named = m_names.at(i);
         for (const QString &piece : named.pieces)
@@ -118,6 +152,8 @@ const LearnerCode *PunchDirectory::learnerByName(const QString &probe) const {
 }
 
 void PunchDirectory::addEnrolment(const BiometricEnrollmentRecord &enrolment) {
+    // A single punch asks the database afresh, which holds the new enrolment already.
+    if (m_mode == Mode::SinglePunch) return;
     const int existing = firstIndex(m_enrolmentByUser, folded(enrolment.device_user_id));
     if (existing >= 0) {
         m_enrolments[existing] = enrolment;
