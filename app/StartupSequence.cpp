@@ -4,6 +4,9 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/discovery/HardwareDiscoveryManager.h"
+#include "devices/scanner/BarcodeScannerService.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
@@ -75,6 +78,9 @@ const QList<StartupSequence::Step> &StartupSequence::steps() {
         {"headless modes", &StartupSequence::runHeadlessModes},
         {"single instance", &StartupSequence::becomeSingleInstance},
         {"desktop registration", &StartupSequence::registerWithDesktop},
+        {"demo terminal", &StartupSequence::startDemoTerminal},
+        {"barcode scanner", &StartupSequence::attachBarcodeScanner},
+        {"hardware scan", &StartupSequence::scanHardware},
         {"theme", &StartupSequence::applyTheme},
         {"sign-in", &StartupSequence::signIn},
         {"main window", &StartupSequence::showMainWindow},
@@ -219,6 +225,21 @@ StartupSequence::Outcome StartupSequence::becomeSingleInstance() {
 
 StartupSequence::Outcome StartupSequence::registerWithDesktop() {
     if (!desktopIntegrationStatus().appMenuRegistered) registerDesktopIntegration();
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::startDemoTerminal() {
+    if (demoHardwareEnabled()) BiometricDeviceManager::instance()->startDemoTerminal(14370);
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::attachBarcodeScanner() {
+    BarcodeScannerService::instance()->attachTo(&m_app);
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::scanHardware() {
+    HardwareDiscoveryManager::instance()->scanHardware(false);
     return std::nullopt;
 }
 

@@ -60,6 +60,9 @@ public:
     Outcome runHeadlessModes();
     Outcome becomeSingleInstance();
     Outcome registerWithDesktop();
+    Outcome startDemoTerminal();
+    Outcome attachBarcodeScanner();
+    Outcome scanHardware();
     Outcome applyTheme();
     Outcome signIn();
     Outcome showMainWindow();

@@ -304,6 +304,14 @@ const QStringList &baseStatements() {
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_pocket_money_wallet ON pocket_money_ledger (student_id, "
             "tx_type, amount)"),
+        // 47-50: scanned and typed codes compare whole and without regard to case; these let a
+        // scan find its receipt, learner or book through an index instead of reading the table.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_receipt_nocase ON fee_transactions "
+                       "(receipt_no COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_admission_nocase ON students "
+                       "(admission_no COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_upi_nocase ON students (nemis_upi COLLATE NOCASE)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_isbn_nocase ON library_books (isbn COLLATE NOCASE)"),
     };
     return statements;
 }

@@ -55,6 +55,14 @@ struct BiometricPunchLogRecord {
     QString notes;
 };
 
+// What a punch is matched against for a learner: the codes printed on the card, and the name.
+struct LearnerCode {
+    int id = 0;
+    QString admission_no;
+    QString full_name;
+    QString nemis_upi;
+};
+
 } // namespace quellora
 
 Q_DECLARE_METATYPE(quellora::BiometricPunchLogRecord)

@@ -14,6 +14,21 @@ QString orDefault(const QString &text, const QString &fallback) {
     return text.isEmpty() ? fallback : text;
 }
 
+BiometricEnrollmentRecord readEnrollment(const SqlQuery &q) {
+    BiometricEnrollmentRecord r;
+    r.id = q.integer("id");
+    r.person_type = q.text("person_type");
+    r.person_id = q.integer("person_id");
+    r.person_code = q.text("person_code");
+    r.person_name = q.text("person_name");
+    r.device_user_id = q.text("device_user_id");
+    r.card_uid = q.text("card_uid");
+    r.finger_index = q.integer("finger_index");
+    r.template_hash = q.text("template_hash");
+    r.enrolled_at = q.text("enrolled_at");
+    return r;
+}
+
 } // namespace
 
 bool DeviceStore::saveHardwareDevice(const HardwareDeviceRecord &device, QString *error) {
@@ -129,20 +144,7 @@ QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QS
                                                "device_user_id LIKE :s OR card_uid LIKE :s")) +
             QLatin1String(" ORDER BY person_code ASC"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readRows(query, [](const SqlQuery &q) {
-        BiometricEnrollmentRecord r;
-        r.id = q.integer("id");
-        r.person_type = q.text("person_type");
-        r.person_id = q.integer("person_id");
-        r.person_code = q.text("person_code");
-        r.person_name = q.text("person_name");
-        r.device_user_id = q.text("device_user_id");
-        r.card_uid = q.text("card_uid");
-        r.finger_index = q.integer("finger_index");
-        r.template_hash = q.text("template_hash");
-        r.enrolled_at = q.text("enrolled_at");
-        return r;
-    });
+    return readRows(query, readEnrollment);
 }
 
 bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
@@ -207,6 +209,162 @@ QList<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogs(int limit) c
         r.notes = q.text("notes");
         return r;
     });
+}
+
+} // namespace quellora
+
+namespace quellora {
+
+namespace {
+
+// The first row of a look-up by scanned codes: every "%1" of the statement becomes the list of
+// the codes' placeholders, each list bound with the codes. None when no code is left to look for.
+template <typename Read>
+auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QStringList &codes, Read read)
+    -> std::optional<std::invoke_result_t<Read, const SqlQuery &>> {
+    QStringList values;
+    // A scanned code is one of a payload's first few parts; the cap keeps a pasted page of text
+    // within SQLite's limit on bound values.
+    for (const QString &code : codes)
+        if (!code.isEmpty() && values.size() < 200) values << code;
+    if (values.isEmpty()) return std::nullopt;
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), values.size());
+    SqlQuery query(db, QString(statement).replace(QLatin1String("%1"), marks.join(QLatin1Char(','))));
+    const qsizetype lists = statement.count(QLatin1String("%1"));
+    for (qsizetype list = 0; list < lists; ++list)
+        for (const QString &value : std::as_const(values))
+            query.add(value);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return read(query);
+}
+
+} // namespace
+
+bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
+                                const QString &timestamp) const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT 1 AS found FROM biometric_punch_logs WHERE device_endpoint = ? "
+                                  "AND device_user_id = ? AND punch_timestamp = ? LIMIT 1"));
+    query.add(endpoint).add(userId).add(timestamp);
+    return query.exec() && query.next();
+}
+
+QList<LearnerCode> DeviceStore::fetchLearnerCodes() const {
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students "
+                                        "ORDER BY admission_no ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        LearnerCode r;
+        r.id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.full_name = q.text("full_name");
+        r.nemis_upi = q.text("nemis_upi");
+        return r;
+    });
+}
+
+LearnerCode DeviceStore::fetchLearnerCode(int id) const {
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students WHERE id = ?"));
+    query.add(id);
+    LearnerCode r;
+    if (!query.exec() || !query.next()) return r;
+    r.id = query.integer("id");
+    r.admission_no = query.text("admission_no");
+    r.full_name = query.text("full_name");
+    r.nemis_upi = query.text("nemis_upi");
+    return r;
+}
+
+std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QString &identifier,
+                                                                     bool byCard) const {
+    if (identifier.isEmpty()) return std::nullopt;
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, "
+                             "card_uid, finger_index, template_hash, enrolled_at FROM "
+                             "biometric_enrollments WHERE ") +
+                  (byCard ? QStringLiteral("card_uid != '' AND card_uid = :i COLLATE NOCASE")
+                          : QStringLiteral("device_user_id = :i COLLATE NOCASE OR (template_hash != '' "
+                                           "AND template_hash = :i COLLATE NOCASE)")) +
+                  QLatin1String(" ORDER BY person_code ASC LIMIT 1"));
+    query.bind(QStringLiteral(":i"), identifier);
+    const QList<BiometricEnrollmentRecord> rows = readRows(query, readEnrollment);
+    if (rows.isEmpty()) return std::nullopt;
+    return rows.first();
+}
+
+QList<StaffRecord> DeviceStore::fetchStaffNumbers() const {
+    SqlQuery query(
+        m_db, QStringLiteral("SELECT id, staff_no, full_name, tsc_number FROM staff ORDER BY staff_no ASC"));
+    return readRows(query, [](const SqlQuery &q) {
+        StaffRecord r;
+        r.id = q.integer("id");
+        r.staff_no = q.text("staff_no");
+        r.full_name = q.text("full_name");
+        r.tsc_number = q.text("tsc_number");
+        return r;
+    });
+}
+
+// Each lookup compares through the column's case-blind index, so a scan costs a few index
+// probes however large the ledger, the register or the catalogue.
+std::optional<FeeTransactionRecord> DeviceStore::findTransactionByReceipt(const QStringList &codes) const {
+    return firstRowForCodes(
+        m_db,
+        QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
+                       "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, "
+                       "ft.reference_code, ft.amount, ft.term, ft.academic_year, ft.tx_date, "
+                       "ft.recorded_by FROM fee_transactions ft JOIN students s ON s.id = "
+                       "ft.student_id WHERE ft.receipt_no COLLATE NOCASE IN (%1) "
+                       "ORDER BY ft.id DESC LIMIT 1"),
+        codes, [](const SqlQuery &q) {
+            FeeTransactionRecord r;
+            r.id = q.integer("id");
+            r.receipt_no = q.text("receipt_no");
+            r.student_id = q.integer("student_id");
+            r.student_name = q.text("full_name");
+            r.admission_no = q.text("admission_no");
+            r.grade_level = q.text("grade_level");
+            r.tx_type = q.text("tx_type");
+            r.votehead = q.text("votehead");
+            r.payment_method = q.text("payment_method");
+            r.reference_code = q.text("reference_code");
+            r.amount = q.money("amount");
+            r.term = q.text("term");
+            r.academic_year = q.text("academic_year");
+            r.tx_date = q.text("tx_date");
+            r.recorded_by = q.text("recorded_by");
+            return r;
+        });
+}
+
+int DeviceStore::findLearnerIdByCode(const QStringList &codes) const {
+    return firstRowForCodes(
+               m_db,
+               QStringLiteral("SELECT id, admission_no FROM students WHERE admission_no COLLATE NOCASE "
+                              "IN (%1) UNION SELECT id, admission_no FROM students WHERE nemis_upi != '' "
+                              "AND nemis_upi COLLATE NOCASE IN (%1) ORDER BY 2 ASC LIMIT 1"),
+               codes, [](const SqlQuery &q) { return q.integer("id"); })
+        .value_or(0);
+}
+
+std::optional<LibraryBookRecord> DeviceStore::findBookByIsbn(const QStringList &codes) const {
+    return firstRowForCodes(
+        m_db,
+        QStringLiteral("SELECT id, isbn, title, author, category, total_copies, "
+                       "available_copies FROM library_books WHERE isbn COLLATE NOCASE IN (%1) "
+                       "ORDER BY title ASC LIMIT 1"),
+        codes, [](const SqlQuery &q) {
+            LibraryBookRecord r;
+            r.id = q.integer("id");
+            r.isbn = q.text("isbn");
+            r.title = q.text("title");
+            r.author = q.text("author");
+            r.category = q.text("category");
+            r.total_copies = q.integer("total_copies");
+            r.available_copies = q.integer("available_copies");
+            return r;
+        });
 }
 
 } // namespace quellora

@@ -2,8 +2,14 @@
 
 #include "core/database/DataStore.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/library/LibraryRecords.h"
+#include "core/staff/StaffRecords.h"
 
 #include <QList>
+#include <QStringList>
+
+#include <optional>
 
 namespace quellora {
 
@@ -35,6 +41,28 @@ public:
                               bool *alreadyLogged = nullptr);
     // The newest punches, newest first; a negative limit reads none.
     QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+    // Whether the log holds this terminal's punch already: a terminal sends its whole log on
+    // every sync.
+    bool isPunchLogged(const QString &endpoint, const QString &userId, const QString &timestamp) const;
+
+    // Every learner of any status with the codes a punch or a scan can name, by admission
+    // number; without the balances the register computes.
+    QList<LearnerCode> fetchLearnerCodes() const;
+    LearnerCode fetchLearnerCode(int id) const;
+    // The first enrolment, by person code, whose device user id or (non-empty) template equals
+    // the identifier, or with byCard whose card does; compared without regard to case.
+    std::optional<BiometricEnrollmentRecord> findEnrollment(const QString &identifier, bool byCard) const;
+    // Every member of staff with the numbers a punch can name (id, staff and TSC numbers,
+    // name), by staff number.
+    QList<StaffRecord> fetchStaffNumbers() const;
+
+    // Scanned codes, each compared whole and without regard to case; empty codes never match.
+    // The newest transaction whose receipt number is one of the codes.
+    std::optional<FeeTransactionRecord> findTransactionByReceipt(const QStringList &codes) const;
+    // The first learner, by admission number, whose admission number or UPI is one of them.
+    int findLearnerIdByCode(const QStringList &codes) const;
+    // The first book, by title, whose ISBN is one of them.
+    std::optional<LibraryBookRecord> findBookByIsbn(const QStringList &codes) const;
 };
 
 } // namespace quellora

@@ -6,4 +6,6 @@ target_sources(quellora_core PRIVATE
     util/Clock.h
     util/Clock.cpp
     util/Files.h
-    util/Files.cpp)
+    util/Files.cpp
+    util/LoopbackGuard.h
+    util/LoopbackGuard.cpp)

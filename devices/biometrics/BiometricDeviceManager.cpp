@@ -1,10 +1,465 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 
+#include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
+#include "core/devices/DeviceStore.h"
+#include "core/util/Clock.h"
+#include "core/util/LoopbackGuard.h"
+#include "devices/biometrics/DemoTerminal.h"
+#include "devices/biometrics/PunchDirectory.h"
+#include "devices/biometrics/TerminalProtocol.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtEndian>
+
 namespace quellora {
 
+namespace {
+
+constexpr quint16 kDefaultTerminalPort = 4370;
+// The session's reads never take more of the socket's data at once than this.
+constexpr qint64 kSocketReadBuffer = 1024 * 1024;
+
+const QTime kLateAfter(8, 5, 59);
+const QTime kDeparture(15, 0, 0);
+const QTime kSchoolStart(8, 0, 0);
+constexpr qint64 kDebounceSeconds = 599;
+
+QString orDefault(const QString &text, const QString &fallback) {
+    return text.isEmpty() ? fallback : text;
+}
+
+} // namespace
+
 BiometricDeviceManager *BiometricDeviceManager::instance() {
-    static BiometricDeviceManager *manager = new BiometricDeviceManager;
+    static BiometricDeviceManager *manager = [] {
+        auto *created = new BiometricDeviceManager;
+        qRegisterMetaType<BiometricPunchLogRecord>();
+        return created;
+    }();
     return manager;
+}
+
+BiometricDeviceManager::~BiometricDeviceManager() = default;
+
+void BiometricDeviceManager::setSessionLimits(int deadlineMs, qint64 maxDataBytes) {
+    m_sessionDeadlineMs = deadlineMs;
+    m_maxDataBytes = maxDataBytes;
+}
+
+void BiometricDeviceManager::terminalEndpoint(QString *host, quint16 *port) const {
+    DatabaseManager *database = DatabaseManager::instance();
+    QString configuredHost =
+        database->getSetting(QStringLiteral("biometric_terminal_host"), QString()).trimmed();
+    bool ok = false;
+    quint16 configuredPort =
+        database->getSetting(QStringLiteral("biometric_terminal_port"), QStringLiteral("4370")).toUShort(&ok);
+    if (!ok || configuredPort == 0) configuredPort = kDefaultTerminalPort;
+    if (configuredHost.isEmpty() && isDemoTerminalListening()) {
+        configuredHost = QStringLiteral("127.0.0.1");
+        configuredPort = m_demoPort;
+    }
+    if (host) *host = configuredHost;
+    if (port) *port = configuredPort;
+}
+
+int BiometricDeviceManager::syncConfiguredTerminal(QString *message) {
+    QString host;
+    quint16 port = 0;
+    terminalEndpoint(&host, &port);
+    if (host.isEmpty()) {
+        if (message)
+            *message = QStringLiteral(
+                "No attendance terminal IP address is configured yet. Open Printers & Devices -> Biometric "
+                "Gates and Attendance to set your device IP and port (default 4370).");
+        return 0;
+    }
+    return syncAttendanceTerminal(host, port, message);
+}
+
+bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByteArray *data,
+                                         QString *failure) {
+    const auto fail = [&](const char *text) {
+        *failure = QString::fromLatin1(text).arg(host).arg(port);
+        return false;
+    };
+    requireLoopbackPeer(host, "Device");
+    TerminalReadLimits limits;
+    limits.sessionDeadline = QDeadlineTimer(m_sessionDeadlineMs);
+    limits.maxFrameBytes = m_maxDataBytes + 16;
+    const auto within = [&](int ms) {
+        const qint64 left = limits.sessionDeadline.remainingTime();
+        return int(left < 0 ? ms : qMin<qint64>(ms, left));
+    };
+
+    QTcpSocket socket;
+    socket.setReadBufferSize(kSocketReadBuffer);
+    socket.connectToHost(host, port);
+    if (!socket.waitForConnected(within(2000)))
+        return fail("Failed to connect to attendance terminal at %1:%2.");
+
+    QByteArray buffer;
+    quint16 nextReplyId = 1;
+    quint16 command = 0;
+    quint16 session = 0;
+    quint16 replyId = 0;
+    QByteArray payload;
+    const auto send = [&](quint16 cmd, quint16 sessionId, const QByteArray &body, int writeWaitMs) {
+        socket.write(buildTerminalPacket(cmd, sessionId, nextReplyId++, body));
+        socket.waitForBytesWritten(within(writeWaitMs));
+    };
+    const auto reply = [&](int ms) {
+        return readTerminalReply(buffer, socket, ms, &command, &session, &replyId, &payload, limits);
+    };
+
+    send(1000, 0, QByteArray(), 1000);
+    if (!reply(2000)) return fail("Attendance terminal handshake timed out on %1:%2.");
+    if (command == 2005) {
+        bool ok = false;
+        const QString keyText = DatabaseManager::instance()->getSecretSetting(
+            QStringLiteral("biometric_comm_key"), QStringLiteral("0"));
+        qint32 key = keyText.trimmed().toInt(&ok);
+        if (!ok) key = 0;
+        send(1102, session, makeCommKey(key, session), 1000);
+        if (!reply(2000) || command != 2000)
+            return fail("Attendance terminal rejected CommKey authentication on %1:%2.");
+    } else if (command != 2000) {
+        return fail("Invalid handshake response from %1:%2.");
+    }
+    const quint16 sessionId = session;
+
+    send(13, sessionId, QByteArray(), 1000);
+    if (!reply(3000)) return fail("Attendance buffer read timed out on %1:%2.");
+    if (command == 2000) {
+        *data = payload;
+    } else if (command == 1500) {
+        const quint32 total = payload.size() > 3 ? qFromLittleEndian<quint32>(payload.constData()) : 0;
+        // A size no log reaches is refused before any of it is awaited.
+        if (qint64(total) > m_maxDataBytes) return fail("Failed to decode attendance buffer from %1:%2.");
+        QByteArray collected;
+        bool complete = false;
+        for (;;) {
+            if (!reply(3000)) break;
+            if (command == 2000) {
+                complete = true;
+                break;
+            }
+            if (command != 1501) continue;
+            collected.append(payload);
+            if (collected.size() > m_maxDataBytes)
+                return fail("Failed to decode attendance buffer from %1:%2.");
+            if (total != 0 && collected.size() >= qint64(total)) {
+                complete = true;
+                if (buffer.size() > 15 || socket.bytesAvailable() > 0 || socket.waitForReadyRead(within(150)))
+                    reply(100);
+                break;
+            }
+        }
+        // An announced log that stopped short, or a session past its deadline, is not a log:
+        // reconciling part of it would report a sync that did not happen.
+        if (limits.sessionDeadline.hasExpired() || (total != 0 && !complete))
+            return fail("Attendance buffer read timed out on %1:%2.");
+        *data = collected;
+        send(1502, sessionId, QByteArray(), 500);
+        reply(500);
+    } else {
+        return fail("Failed to decode attendance buffer from %1:%2.");
+    }
+    send(1001, sessionId, QByteArray(), 500);
+    socket.disconnectFromHost();
+    return true;
+}
+
+int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 port, QString *message) {
+    QByteArray data;
+    QString failure;
+    if (!downloadLog(host, port, &data, &failure)) {
+        if (message) *message = failure;
+        return 0;
+    }
+    const QString endpoint = QStringLiteral("%1:%2").arg(host).arg(port);
+    const QString deviceName = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
+    const QList<TerminalPunch> punches = decodeAttendanceBuffer(data);
+
+    DatabaseManager *database = DatabaseManager::instance();
+    // One transaction for the whole log: thousands of punches commit once, and a log is either
+    // taken whole or not at all.
+    TransactionGuard transaction(database->database());
+    if (!transaction.isOpen()) {
+        if (message) *message = transaction.openError();
+        return 0;
+    }
+    const DeviceStore devices = database->devices();
+    PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
+    int reconciled = 0;
+    int corrected = 0;
+    for (const TerminalPunch &punch : punches) {
+        // A terminal sends its whole log every time; what the log already holds was decided then.
+        if (devices.isPunchLogged(endpoint, punch.userId.trimmed(),
+                                  punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
+            continue;
+        const BiometricPunchLogRecord record = reconcile(directory, deviceName, endpoint, punch.userId,
+                                                         punch.verifyMode, punch.timestamp, QString());
+        if (record.mapped_person_id > 0) ++reconciled;
+        if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++corrected;
+    }
+    QString error;
+    if (!transaction.commit(&error)) {
+        if (message) *message = error;
+        return 0;
+    }
+    const QString summary =
+        QStringLiteral("Synced %1 biometric punches from %2 (%3 attendance records auto-corrected).")
+            .arg(reconciled)
+            .arg(endpoint)
+            .arg(corrected);
+    if (message) *message = summary;
+    emit terminalSyncCompleted(reconciled, summary);
+    return reconciled;
+}
+
+BiometricPunchLogRecord
+BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
+                                              const QString &punchIdentifier, const QString &verifyMode,
+                                              const QDateTime &punchTime, const QString &nameHint) {
+    PunchDirectory directory(*DatabaseManager::instance(), PunchDirectory::Mode::SinglePunch);
+    return reconcile(directory, deviceName, deviceEndpoint, punchIdentifier, verifyMode, punchTime, nameHint);
+}
+
+BiometricPunchLogRecord
+BiometricDeviceManager::reconcile(PunchDirectory &directory, const QString &deviceName,
+                                  const QString &deviceEndpoint, const QString &punchIdentifier,
+                                  const QString &verifyMode, const QDateTime &punchTime,
+                                  const QString &nameHint) {
+    DatabaseManager *database = DatabaseManager::instance();
+    const QString idText = punchIdentifier.trimmed();
+    BiometricPunchLogRecord record;
+    record.device_name = orDefault(deviceName, QStringLiteral("ZKTeco Biometric Gate"));
+    record.device_endpoint = orDefault(deviceEndpoint, QStringLiteral("127.0.0.1:14370"));
+    record.device_user_id = idText;
+    record.verify_mode = orDefault(verifyMode, QStringLiteral("FINGERPRINT"));
+    record.punch_timestamp = punchTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    record.mapped_person_type = QStringLiteral("UNKNOWN");
+    record.match_strategy = QStringLiteral("UNMAPPED");
+    record.attendance_action = QStringLiteral("UNMAPPED_PENDING");
+
+    const auto matchLearner = [&record](const LearnerCode &learner, const char *strategy, int confidence) {
+        record.mapped_person_type = QStringLiteral("STUDENT");
+        record.mapped_person_id = learner.id;
+        record.mapped_code = learner.admission_no;
+        record.mapped_name = learner.full_name;
+        record.match_strategy = QLatin1String(strategy);
+        record.confidence_pct = confidence;
+    };
+    const auto matchEnrolment = [&record](const BiometricEnrollmentRecord &e, const char *strategy,
+                                          int confidence) {
+        record.mapped_person_type = e.person_type;
+        record.mapped_person_id = e.person_id;
+        record.mapped_code = e.person_code;
+        record.mapped_name = e.person_name;
+        record.match_strategy = QLatin1String(strategy);
+        record.confidence_pct = confidence;
+    };
+
+    bool matched = false;
+    if (const BiometricEnrollmentRecord *e = directory.enrolmentByIdentifier(idText)) {
+        matchEnrolment(*e, "EXACT_ENROLLMENT", 100);
+        matched = true;
+    } else if (const BiometricEnrollmentRecord *card = directory.enrolmentByCard(idText)) {
+        matchEnrolment(*card, "CARD_UID_MATCH", 99);
+        matched = true;
+    } else if (const LearnerCode *printed = directory.learnerByPrintedCode(idText)) {
+        matchLearner(*printed, "QR_BARCODE_MATCH", 98);
+        matched = true;
+    } else if (const StaffRecord *staff = directory.staffByNumber(idText)) {
+        record.mapped_person_type = QStringLiteral("STAFF");
+        record.mapped_person_id = staff->id;
+        record.mapped_code = staff->staff_no;
+        record.mapped_name = staff->full_name;
+        record.match_strategy = QStringLiteral("STAFF_ID_MATCH");
+        record.confidence_pct = 98;
+        matched = true;
+    }
+    if (!matched) {
+        static const QRegularExpression trailingDigits(QStringLiteral("([0-9]+)$"));
+        const QRegularExpressionMatch digits = trailingDigits.match(idText);
+        if (digits.hasMatch()) {
+            bool ok = false;
+            qint64 n = digits.captured(1).toInt(&ok);
+            if (!ok) n = 0;
+            qint64 pin = n;
+            if (n >= 1001 && n <= 1999)
+                pin = n - 1000;
+            else if (n > 2026000)
+                pin = n - 2026000;
+            const QString suffix = QStringLiteral("-%1").arg(pin, 3, 10, QLatin1Char('0'));
+            if (const LearnerCode *learner = directory.learnerByPin(int(pin), suffix)) {
+                matchLearner(*learner, "NUMERIC_PIN_HEURISTIC", 94);
+                matched = true;
+                BiometricEnrollmentRecord enrolment;
+                enrolment.person_type = QStringLiteral("STUDENT");
+                enrolment.person_id = learner->id;
+                enrolment.person_code = learner->admission_no;
+                enrolment.person_name = learner->full_name;
+                enrolment.device_user_id = idText;
+                enrolment.card_uid = QStringLiteral("RFID-KE-%1").arg(learner->id + 9000);
+                enrolment.finger_index = 6;
+                enrolment.template_hash =
+                    QStringLiteral("ZKFP10-AUTO-%1").arg(learner->id, 4, 10, QLatin1Char('0'));
+                if (database->saveBiometricEnrollment(enrolment)) directory.addEnrolment(enrolment);
+            }
+        }
+    }
+    if (!matched) {
+        QString probe = nameHint;
+        if (probe.isEmpty() && idText.size() >= 4) probe = idText;
+        if (!probe.isEmpty()) {
+            if (const LearnerCode *learner = directory.learnerByName(probe.toLower()))
+                matchLearner(*learner, "FUZZY_NAME_MATCH", 86);
+        }
+    }
+
+    if (record.mapped_person_type == QLatin1String("STUDENT") && record.mapped_person_id >= 1) {
+        const int learnerId = record.mapped_person_id;
+        const QString date = punchTime.date().toString(Qt::ISODate);
+        const QString time = punchTime.toString(QStringLiteral("HH:mm"));
+        const QTime t = punchTime.time();
+        AttendanceRecord row;
+        const bool found = database->fetchAttendanceEntry(learnerId, date, &row);
+        const QString status = found ? row.status : QString();
+        const bool presentOrLate =
+            found && (status == QLatin1String("Present") || status == QLatin1String("Late"));
+        const auto it = m_lastPunchTimes.constFind(learnerId);
+        const qint64 sincePrevious = it != m_lastPunchTimes.constEnd() ? it->secsTo(punchTime) : 0;
+        if (it != m_lastPunchTimes.constEnd() && qAbs(sincePrevious) <= kDebounceSeconds && presentOrLate) {
+            record.attendance_action = QStringLiteral("DUPLICATE_IGNORED");
+            record.notes =
+                QStringLiteral("Duplicate scan within 10-min debounce window (%1s); preserved '%2'.")
+                    .arg(sincePrevious)
+                    .arg(status);
+        } else {
+            m_lastPunchTimes.insert(learnerId, punchTime);
+            const auto save = [&](const QString &newStatus, const QString &remarks) {
+                database->saveAttendanceMark(learnerId, date, newStatus, remarks);
+            };
+            if (t >= kDeparture && presentOrLate) {
+                const QString remarks = row.remarks.contains(QLatin1String("Checked Out"))
+                                            ? row.remarks
+                                            : QStringLiteral("%1 | Checked Out %2 (%3)")
+                                                  .arg(row.remarks, time, record.verify_mode);
+                save(status, remarks);
+                record.attendance_action = QStringLiteral("CHECKOUT_UPDATED");
+                record.notes = QStringLiteral("Preserved morning '%1' status and logged departure at %2.")
+                                   .arg(status, time);
+            } else if (t <= kLateAfter) {
+                if (found && (status == QLatin1String("Absent") || status == QLatin1String("Late"))) {
+                    record.notes = QStringLiteral("Auto-corrected %1 -> Present (Biometric %2 at %3 via %4)")
+                                       .arg(status, record.verify_mode, time, record.match_strategy);
+                    record.attendance_action = QStringLiteral("CORRECTED_ABSENT_TO_PRESENT");
+                } else {
+                    record.notes = QStringLiteral("Arrived %1 (%2 - %3%% match)")
+                                       .arg(time, record.verify_mode)
+                                       .arg(record.confidence_pct);
+                    record.attendance_action = QStringLiteral("MARKED_PRESENT");
+                }
+                save(QStringLiteral("Present"), record.notes);
+            } else {
+                const qint64 span = kSchoolStart.secsTo(t);
+                const qint64 minutes = span < 120 ? 1 : span / 60;
+                if (found && status == QLatin1String("Absent")) {
+                    record.notes =
+                        QStringLiteral("Auto-corrected Absent -> Late (Arrived %1, +%2m late via %3)")
+                            .arg(time)
+                            .arg(minutes)
+                            .arg(record.verify_mode);
+                    record.attendance_action = QStringLiteral("CORRECTED_ABSENT_TO_LATE");
+                    save(QStringLiteral("Late"), record.notes);
+                } else if (found && status == QLatin1String("Present")) {
+                    record.attendance_action = QStringLiteral("DUPLICATE_IGNORED");
+                    record.notes =
+                        QStringLiteral("Learner already verified Present earlier today; kept 'Present'.");
+                } else {
+                    record.notes = QStringLiteral("Arrived %1 (+%2m late via %3)")
+                                       .arg(time)
+                                       .arg(minutes)
+                                       .arg(record.verify_mode);
+                    record.attendance_action = QStringLiteral("MARKED_LATE");
+                    save(QStringLiteral("Late"), record.notes);
+                }
+            }
+        }
+    } else if (record.mapped_person_type == QLatin1String("STAFF") && record.mapped_person_id > 0) {
+        record.attendance_action = QStringLiteral("STAFF_CLOCK_IN");
+        record.notes = QStringLiteral("Staff attendance recorded at %1 via %2")
+                           .arg(punchTime.toString(QStringLiteral("HH:mm")), record.verify_mode);
+    } else {
+        record.notes =
+            QStringLiteral("Unrecognized biometric ID '%1' — available for 1-click assignment.").arg(idText);
+    }
+
+    database->addBiometricPunchLog(record);
+    emit punchProcessed(record);
+    return record;
+}
+
+bool BiometricDeviceManager::startDemoTerminal(quint16 requestedPort) {
+    ensureDemoTerminal();
+    if (!m_demo->hasLines()) {
+        const QString today = Clock::currentDate().toString(Qt::ISODate);
+        for (const char *line :
+             {"1001|FINGERPRINT|%1T07:42:10", "1002|FINGERPRINT|%1T07:48:25", "1008|FINGERPRINT|%1T07:54:00",
+              "1009|FINGERPRINT|%1T08:19:30", "RFID-KE-9003|RFID_CARD|%1T07:51:12"})
+            m_demo->appendLine(QString::fromLatin1(line).arg(today));
+    }
+    if (m_demo->isListening()) return true;
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(m_demo, "listen", Qt::BlockingQueuedConnection, Q_RETURN_ARG(quint16, bound),
+                              Q_ARG(quint16, requestedPort));
+    if (bound == 0) return false;
+    m_demoPort = bound;
+    return true;
+}
+
+bool BiometricDeviceManager::isDemoTerminalListening() const {
+    return m_demo && m_demo->isListening();
+}
+
+void BiometricDeviceManager::stopDemoTerminal() {
+    if (m_demo) QMetaObject::invokeMethod(m_demo, "close", Qt::BlockingQueuedConnection);
+}
+
+void BiometricDeviceManager::queueDemoPunch(const QString &userId, const QString &verifyMode,
+                                            const QDateTime &time) {
+    ensureDemoTerminal();
+    m_demo->appendLine(QStringLiteral("%1|%2|%3")
+                           .arg(userId.trimmed(), verifyMode.trimmed(),
+                                time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))));
+}
+
+void BiometricDeviceManager::ensureDemoTerminal() {
+    if (m_demo) return;
+    m_demoThread = new QThread;
+    m_demoThread->setObjectName(QStringLiteral("DemoTerminal"));
+    m_demo = new DemoTerminal;
+    m_demo->moveToThread(m_demoThread);
+    m_demoThread->start();
+    qAddPostRoutine(&BiometricDeviceManager::shutDownDemoTerminal);
+}
+
+// The terminal's thread ends with the application object, before the statics go.
+void BiometricDeviceManager::shutDownDemoTerminal() {
+    BiometricDeviceManager *manager = instance();
+    if (!manager->m_demo) return;
+    manager->stopDemoTerminal();
+    manager->m_demo->deleteLater();
+    manager->m_demoThread->quit();
+    manager->m_demoThread->wait();
+    delete manager->m_demoThread;
+    manager->m_demo = nullptr;
+    manager->m_demoThread = nullptr;
 }
 
 } // namespace quellora

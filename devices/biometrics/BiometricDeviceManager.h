@@ -2,24 +2,70 @@
 
 #include "core/devices/DeviceRecords.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QString>
+
+class QThread;
 
 namespace quellora {
 
-// The attendance terminals: pairing, punch download and the matching of punches to
-// learners and staff. One per process.
+class DemoTerminal;
+class PunchDirectory;
+
+// The attendance terminals: the session that downloads a terminal's punch log, the matching
+// of each punch to a learner or a member of staff and its mark in the register, and the
+// simulated terminal for trying all of it without hardware. One per process.
 class BiometricDeviceManager : public QObject {
     Q_OBJECT
 
 public:
     static BiometricDeviceManager *instance();
+    ~BiometricDeviceManager() override;
+
+    // The configured terminal, else the simulated one while it listens; either pointer may be null.
+    void terminalEndpoint(QString *host, quint16 *port) const;
+    int syncConfiguredTerminal(QString *message = nullptr);
+    int syncAttendanceTerminal(const QString &host, quint16 port, QString *message = nullptr);
+
+    BiometricPunchLogRecord processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
+                                                  const QString &punchIdentifier, const QString &verifyMode,
+                                                  const QDateTime &punchTime, const QString &nameHint);
+
+    bool startDemoTerminal(quint16 requestedPort);
+    bool isDemoTerminalListening() const;
+    void stopDemoTerminal();
+    void queueDemoPunch(const QString &userId, const QString &verifyMode, const QDateTime &time);
+    quint16 demoTerminalPort() const { return m_demoPort; }
+
+    // Bounds on one sync whatever the terminal does: its whole duration, and how much
+    // attendance data it may send. Tests shorten them.
+    void setSessionLimits(int deadlineMs, qint64 maxDataBytes);
 
 signals:
     // Once for every punch processed, with the record as written to the punch log.
     void punchProcessed(quellora::BiometricPunchLogRecord record);
+    void terminalSyncCompleted(int totalPunchesReconciled, QString summary);
 
 private:
     BiometricDeviceManager() = default;
+    void ensureDemoTerminal();
+    static void shutDownDemoTerminal();
+
+    BiometricPunchLogRecord reconcile(PunchDirectory &directory, const QString &deviceName,
+                                      const QString &deviceEndpoint, const QString &punchIdentifier,
+                                      const QString &verifyMode, const QDateTime &punchTime,
+                                      const QString &nameHint);
+    // Runs the session; the downloaded log, or false with the failure text.
+    bool downloadLog(const QString &host, quint16 port, QByteArray *data, QString *failure);
+
+    QThread *m_demoThread = nullptr;
+    DemoTerminal *m_demo = nullptr;
+    quint16 m_demoPort = 14370;
+    QHash<int, QDateTime> m_lastPunchTimes;
+    int m_sessionDeadlineMs = 120000;
+    qint64 m_maxDataBytes = 64 * 1024 * 1024;
 };
 
 } // namespace quellora

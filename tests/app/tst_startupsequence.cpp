@@ -2,6 +2,8 @@
 
 #include "app/StartupSequence.h"
 #include "core/database/DatabaseManager.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/discovery/HardwareSources.h"
 #include "support/DesktopToolStubs.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
@@ -63,19 +65,26 @@ private slots:
         QVERIFY(m_folder.isValid());
         QFile blocker(m_folder.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
+        // The start's device scan reads an empty system tree, never this machine's devices.
+        HardwareSources sources;
+        sources.systemRoot = m_folder.path();
+        sources.printQueues = [] { return QList<PrintQueueInfo>(); };
+        sources.serialPorts = [] { return QList<SerialPortEntry>(); };
+        setHardwareSources(sources);
     }
 
     void cleanup() { DatabaseManager::instance()->setCurrentUser(UserRecord()); }
 
     // The steps by name, in the order a start takes them; later modes add theirs to this list.
     void stepsRunInTheirNamedOrder() {
-        QCOMPARE(
-            stepNames(),
-            (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
-                         QStringLiteral("desktop commands"), QStringLiteral("open database"),
-                         QStringLiteral("load preferences"), QStringLiteral("headless modes"),
-                         QStringLiteral("single instance"), QStringLiteral("desktop registration"),
-                         QStringLiteral("theme"), QStringLiteral("sign-in"), QStringLiteral("main window")}));
+        QCOMPARE(stepNames(),
+                 (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
+                              QStringLiteral("desktop commands"), QStringLiteral("open database"),
+                              QStringLiteral("load preferences"), QStringLiteral("headless modes"),
+                              QStringLiteral("single instance"), QStringLiteral("desktop registration"),
+                              QStringLiteral("demo terminal"), QStringLiteral("barcode scanner"),
+                              QStringLiteral("hardware scan"), QStringLiteral("theme"),
+                              QStringLiteral("sign-in"), QStringLiteral("main window")}));
     }
 
     // Which step ends a start, with which exit code and what it printed; a start that goes on
@@ -124,6 +133,25 @@ private slots:
             QCOMPARE(QApplication::applicationName(), QStringLiteral("Quellora"));
             QVERIFY(DatabaseManager::instance()->isOpen());
         }
+    }
+
+    // Under the demo flag (set even when empty) the start runs the simulated terminal, and every
+    // start stores its device scan.
+    void hardwareSteps() {
+        qputenv("QUELLORA_DEMO_HARDWARE", "");
+        CapturedStream out, err;
+        StartupSequence startup(*qApp,
+                                QStringList{QStringLiteral("quellora"), QStringLiteral("--auto-login")});
+        startup.setConsole(out.file(), err.file());
+        QVERIFY(!startup.runThrough("hardware scan"));
+        qunsetenv("QUELLORA_DEMO_HARDWARE");
+        QVERIFY(BiometricDeviceManager::instance()->isDemoTerminalListening());
+        QStringList uids;
+        for (const HardwareDeviceRecord &device :
+             DatabaseManager::instance()->fetchHardwareDevices(QString()))
+            uids << device.device_uid;
+        QVERIFY2(uids.contains(QStringLiteral("USB_HID:BARCODE_QR_WEDGE")), qPrintable(uids.join(u',')));
+        QVERIFY(uids.contains(QStringLiteral("USB_BIO:ZK4500_OPTICAL")));
     }
 
     // The link or file of a start waits for the window, whatever step follows.

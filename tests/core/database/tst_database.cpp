@@ -249,7 +249,7 @@ private slots:
             scalar(db, QStringLiteral(
                            "SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'"))
                 .toInt(),
-            7);
+            11);
 
         QFile golden(QStringLiteral(QUELLORA_TEST_DATA_DIR "/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));

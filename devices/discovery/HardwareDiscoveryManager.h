@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/devices/DeviceRecords.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace quellora {
+
+// The peripherals this workstation reaches: print queues, the local buses, and (when asked)
+// printers and attendance terminals on the school network. Each scan stores what it finds in
+// the device register, which keeps the role and default a user gave a device. One per process.
+class HardwareDiscoveryManager : public QObject {
+    Q_OBJECT
+
+public:
+    static HardwareDiscoveryManager *instance();
+
+    // Every row of the register after the scan; what the register holds whatever went wrong.
+    QList<HardwareDeviceRecord> scanHardware(bool includeNetwork);
+
+    static QList<HardwareDeviceRecord> scanOsPrinters();
+    QList<HardwareDeviceRecord> scanLocalBuses();
+    // An empty list gathers the candidate hosts itself: loopback, the ARP neighbours and the
+    // first two /24 networks of the machine's interfaces.
+    QList<HardwareDeviceRecord> probeLanDevices(const QStringList &hosts);
+
+signals:
+    void hardwareScanCompleted(int totalDevicesFound);
+
+private:
+    explicit HardwareDiscoveryManager(QObject *parent = nullptr) : QObject(parent) {}
+};
+
+// Set when the variable is present at all, the empty value included.
+bool demoHardwareEnabled();
+
+// Category and role of a USB or serial device from its vendor id, its label and the class of
+// its first interface; false, leaving both as they were, for a device of no known kind.
+bool classifyUsbDevice(const QString &vendorId, const QString &label, const QString &interfaceClass,
+                       QString &category, QString &role);
+// The whole file as UTF-8, trimmed; empty when it cannot be opened.
+QString readSysfsText(const QString &path);
+// Cameras, built-in fingerprint sensors and Bluetooth devices, each added only when the list
+// does not hold its uid yet.
+void scanSysfsPeripherals(QList<HardwareDeviceRecord> &devices, const QString &timestamp);
+void addInbuiltFingerprintSensor(QList<HardwareDeviceRecord> &devices, const QString &bus,
+                                 const QString &entry, const QString &identification,
+                                 const QString &timestamp);
+
+// Whether a TCP connection to the host opens within the time; nothing is sent.
+bool tcpReachable(const QString &host, quint16 port, int timeoutMs);
+
+} // namespace quellora

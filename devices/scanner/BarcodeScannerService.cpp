@@ -1,0 +1,144 @@
+#include "devices/scanner/BarcodeScannerService.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceStore.h"
+#include "core/util/Clock.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/biometrics/PunchDirectory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWidget>
+
+namespace quellora {
+
+namespace {
+
+constexpr qint64 kMaxKeyGapMs = 90;
+constexpr int kMinBurstLength = 7;
+// Far past any code a school prints: a key held down fills no more than this before the
+// burst is dropped.
+constexpr int kMaxBurstLength = 512;
+
+bool looksLikeOurCode(const QString &burst) {
+    if (burst.size() < kMinBurstLength) return false;
+    for (const char *prefix : {"QUELLORA|", "ADM-", "RCT-", "UPI-"})
+        if (burst.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) return true;
+    return burst.startsWith(QLatin1String("978-"));
+}
+
+// A field that hides what is typed into it holds a secret, never a scan.
+bool isSecretField(const QObject *object) {
+    const auto *edit = qobject_cast<const QLineEdit *>(object);
+    return edit && edit->echoMode() != QLineEdit::Normal;
+}
+
+} // namespace
+
+BarcodeScannerService *BarcodeScannerService::instance() {
+    static BarcodeScannerService *service = new BarcodeScannerService;
+    return service;
+}
+
+BarcodeScannerService::BarcodeScannerService() {
+    qRegisterMetaType<StudentRecord>();
+    qRegisterMetaType<FeeTransactionRecord>();
+    qRegisterMetaType<LibraryBookRecord>();
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    m_clock = [timer] { return timer->elapsed(); };
+    m_lastKeyAt = m_clock();
+}
+
+void BarcodeScannerService::setKeyClock(KeyClock clock) {
+    m_clock = std::move(clock);
+    m_lastKeyAt = m_clock();
+    m_buffer.clear();
+}
+
+void BarcodeScannerService::attachTo(QObject *object) {
+    if (object) object->installEventFilter(this);
+}
+
+bool BarcodeScannerService::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    // The application sees one key press several times: at the window, at the focused widget
+    // and at each parent it propagates to. Only the widget that has the focus counts it.
+    if (!watched->isWidgetType()) return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != watched) return false;
+    if (isSecretField(watched)) {
+        m_buffer.clear();
+        return false;
+    }
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const qint64 now = m_clock();
+    const qint64 gap = now - m_lastKeyAt;
+    m_lastKeyAt = now;
+    if (gap > kMaxKeyGapMs && !m_buffer.isEmpty()) m_buffer.clear();
+
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        if (looksLikeOurCode(m_buffer)) {
+            const QString burst = m_buffer;
+            m_buffer.clear();
+            processScan(burst, true);
+            return true;
+        }
+        m_buffer.clear();
+        return false;
+    }
+    const QString text = key->text();
+    if (!text.isEmpty() && text.at(0).isPrint()) {
+        m_buffer += text;
+        if (m_buffer.size() > kMaxBurstLength) m_buffer.clear();
+    }
+    return false;
+}
+
+QString BarcodeScannerService::processScan(const QString &payload, bool recordPunch) {
+    const QString text = payload.trimmed();
+    if (text.isEmpty()) return QString();
+    DatabaseManager *database = DatabaseManager::instance();
+    const DeviceStore devices = database->devices();
+    const QStringList codes = PunchDirectory::codesIn(text);
+    QString summary;
+
+    const bool namesReceipt = text.contains(QLatin1String("RCT-"), Qt::CaseInsensitive) ||
+                              text.contains(QLatin1String("INV-"), Qt::CaseInsensitive) ||
+                              text.contains(QLatin1String("QUELLORA|RECEIPT|"), Qt::CaseInsensitive);
+    if (namesReceipt) {
+        if (const std::optional<FeeTransactionRecord> tx = devices.findTransactionByReceipt(codes)) {
+            emit feeReceiptScanned(*tx, text);
+            summary = QStringLiteral("Scanned Receipt %1 — %2 (KES %3 via %4)")
+                          .arg(tx->receipt_no, tx->student_name, tx->amount.toFixed(2), tx->payment_method);
+        }
+    }
+    if (summary.isEmpty()) {
+        if (const int learnerId = devices.findLearnerIdByCode(codes); learnerId > 0) {
+            const StudentRecord learner = database->fetchStudentById(learnerId);
+            if (recordPunch)
+                BiometricDeviceManager::instance()->processBiometricPunch(
+                    QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
+                    learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(), QString());
+            emit studentCardScanned(learner, text);
+            summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: KES %4)")
+                          .arg(learner.full_name, learner.admission_no, learner.grade_level,
+                               learner.balance.toFixed(2));
+        }
+    }
+    if (summary.isEmpty()) {
+        if (const std::optional<LibraryBookRecord> book = devices.findBookByIsbn(codes)) {
+            emit libraryBookScanned(*book, text);
+            summary = QStringLiteral("Scanned Library Book: %1 (ISBN %2 — %3 copies available)")
+                          .arg(book->title, book->isbn)
+                          .arg(book->available_copies);
+        }
+    }
+    if (summary.isEmpty()) summary = QStringLiteral("Scanned Code: %1").arg(text);
+    emit barcodeNotification(summary);
+    return summary;
+}
+
+} // namespace quellora

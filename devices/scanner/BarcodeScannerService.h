@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/library/LibraryRecords.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace quellora {
+
+// Keyboard-wedge barcode and QR scanners: tells their fast bursts of keys from typing,
+// and looks a finished burst up as a receipt, a learner's card or a library book. A scanned
+// card also counts as an attendance punch. One per process, filtering the whole application.
+class BarcodeScannerService : public QObject {
+    Q_OBJECT
+
+public:
+    static BarcodeScannerService *instance();
+
+    void attachTo(QObject *object);
+    // The summary; empty for an empty payload.
+    QString processScan(const QString &payload, bool recordPunch);
+
+    // Milliseconds on a steady clock; tests give key presses their own times.
+    using KeyClock = std::function<qint64()>;
+    void setKeyClock(KeyClock clock);
+
+signals:
+    void studentCardScanned(quellora::StudentRecord student, QString rawPayload);
+    void feeReceiptScanned(quellora::FeeTransactionRecord transaction, QString rawPayload);
+    void libraryBookScanned(quellora::LibraryBookRecord book, QString rawPayload);
+    void barcodeNotification(QString summaryMessage);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    BarcodeScannerService();
+
+    KeyClock m_clock;
+    qint64 m_lastKeyAt = 0;
+    QString m_buffer;
+};
+
+} // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_devices PRIVATE
+    scanner/BarcodeScannerService.h
+    scanner/BarcodeScannerService.cpp)

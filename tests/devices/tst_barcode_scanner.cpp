@@ -1,0 +1,155 @@
+#include "core/database/DatabaseManager.h"
+#include "devices/PunchFixture.h"
+#include "devices/scanner/BarcodeScannerService.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+class TestBarcodeScanner : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchDatabase> m_database;
+    qint64 m_now = 0;
+    std::unique_ptr<QLineEdit> m_field;
+
+    // Types the text into the field, one key every gap milliseconds on the scanner's clock,
+    // then Return after the same gap.
+    void typeBurst(const QString &text, int gapMs, bool withReturn = true) {
+        for (const QChar c : text) {
+            m_now += gapMs;
+            QTest::keyClick(m_field.get(), c.toLatin1());
+        }
+        if (!withReturn) return;
+        m_now += gapMs;
+        QTest::keyClick(m_field.get(), Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        BarcodeScannerService *service = BarcodeScannerService::instance();
+        service->setKeyClock([this] { return m_now; });
+        service->attachTo(qApp);
+    }
+
+    void init() {
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        QVERIFY(addLearners(m_database->db(), {{1, "1", "One Learner", ""},
+                                               {2, "12", "Two Learner", ""},
+                                               {3, "123", "Three Learner", ""},
+                                               {4, "1234", "Four Learner", "UPI-A9"},
+                                               {5, "ADM-0100", "Wanjiru Kamau", ""}}));
+        QVERIFY(exec(m_database->db(),
+                     u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                     "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                     "recorded_by) VALUES ('RCT-2026-00001', 5, 'PAYMENT', 'Tuition', 'M-Pesa', "
+                     "'QX1', 15000, 'Term 1', '2026', '2026-03-01', 'Bursar'), "
+                     "('RCT-2026-000011', 4, 'PAYMENT', 'Tuition', 'Cash', '', 50, 'Term 1', "
+                     "'2026', '2026-03-01', 'Bursar')"_s));
+        QVERIFY(exec(m_database->db(),
+                     u"INSERT INTO library_books (isbn, title, author, category, total_copies, "
+                     "available_copies) VALUES ('978-9966-25-123-4', 'River and the Source', "
+                     "'Ogola', 'Fiction', 5, 3), ('978-9966-25-123', 'Other', 'X', 'Y', 1, 1)"_s));
+        m_field = std::make_unique<QLineEdit>();
+        m_field->show();
+        m_field->activateWindow();
+        m_field->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(m_field.get()));
+        m_now += 10000;
+    }
+    void cleanup() {
+        m_field.reset();
+        m_database.reset();
+    }
+
+    // Each code is found whole: a payload never matches a code it merely contains.
+    void lookups_data() {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("learner among prefixes")
+            << u"1234"_s << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: KES -50.00)"_s;
+        QTest::newRow("learner by UPI, any case")
+            << u"upi-a9"_s
+            << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: KES -50.00)"_s;
+        QTest::newRow("verification payload receipt")
+            << u"QUELLORA|RECEIPT|rct-2026-00001|ADM-0100|KES-15000.00"_s
+            << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (KES 15000.00 via M-Pesa)"_s;
+        QTest::newRow("longer receipt, not its prefix")
+            << u"RCT-2026-000011"_s
+            << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
+        QTest::newRow("unknown receipt falls to the learner")
+            << u"QUELLORA|RECEIPT|RCT-2026-9|ADM-0100"_s
+            << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
+        QTest::newRow("book")
+            << u"978-9966-25-123-4"_s
+            << u"Scanned Library Book: River and the Source (ISBN 978-9966-25-123-4 — 3 copies available)"_s;
+        QTest::newRow("nothing") << u"12345"_s << u"Scanned Code: 12345"_s;
+    }
+
+    void lookups() {
+        QFETCH(QString, payload);
+        QFETCH(QString, summary);
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
+        QCOMPARE(BarcodeScannerService::instance()->processScan(u"  "_s + payload + u" "_s, false), summary);
+        QCOMPARE(notified.size(), 1);
+        QCOMPARE(BarcodeScannerService::instance()->processScan(u"  "_s, false), QString());
+    }
+
+    void scannedCardIsAPunch() {
+        QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
+        BarcodeScannerService::instance()->processScan(u"ADM-0100"_s, true);
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first().at(0).value<StudentRecord>().admission_no, u"ADM-0100"_s);
+        QCOMPARE(
+            queryRows(m_database->db(), u"SELECT device_name, device_endpoint, verify_mode, mapped_code, "
+                                        "match_strategy FROM biometric_punch_logs"_s),
+            QStringList(
+                {u"2D QR / Barcode Scanner|USB_HID:BARCODE_QR_WEDGE|QR_BARCODE|ADM-0100|QR_BARCODE_MATCH"_s}));
+    }
+
+    void keyBursts() {
+        QSignalSpy books(BarcodeScannerService::instance(), &BarcodeScannerService::libraryBookScanned);
+        QSignalSpy returns(m_field.get(), &QLineEdit::returnPressed);
+        typeBurst(u"978-9966-25-123-4"_s, 20);
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(returns.size(), 0);
+        QCOMPARE(m_field->text(), u"978-9966-25-123-4"_s);
+
+        // Typed by a person: each pause starts the buffer anew, and the Return is theirs.
+        m_field->clear();
+        typeBurst(u"978-9966-25-123-4"_s, 150);
+        // Too short, and a prefix that is no burst prefix.
+        typeBurst(u"ADM-12"_s, 20);
+        typeBurst(u"INV-2025-0003"_s, 20);
+        QCOMPARE(books.size(), 1);
+        QCOMPARE(returns.size(), 3);
+
+        QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
+        typeBurst(u"adm-0100"_s, 20);
+        QCOMPARE(cards.size(), 1);
+    }
+
+    void stuckKeyAndSecretFields() {
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
+        // Auto-repeat from a key held down: the burst is dropped when it outgrows any code.
+        typeBurst(u"ADM-"_s + QString(2000, u'7'), 10);
+        QCOMPARE(notified.size(), 0);
+
+        m_field->setEchoMode(QLineEdit::Password);
+        QSignalSpy returns(m_field.get(), &QLineEdit::returnPressed);
+        typeBurst(u"ADM-0100"_s, 10);
+        QCOMPARE(notified.size(), 0);
+        QCOMPARE(returns.size(), 1);
+    }
+};
+
+QTEST_MAIN(TestBarcodeScanner)
+#include "tst_barcode_scanner.moc"

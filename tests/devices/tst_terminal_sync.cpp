@@ -1,0 +1,246 @@
+#include "core/database/DatabaseManager.h"
+#include "devices/FakeTerminal.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/TestDatabase.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QtEndian>
+
+using namespace quellora;
+using namespace Qt::StringLiterals;
+using namespace quellora::test;
+
+namespace {
+
+constexpr quint16 kSession = 0x1234;
+
+// Five punches of 14 March 2026; two name nobody.
+QByteArray textLog() {
+    return QByteArrayLiteral("1001|FINGERPRINT|2026-03-14T07:42:10\n"
+                             "ADM-002|RFID_CARD|2026-03-14T07:44:00\n"
+                             "T-0007|FINGERPRINT|2026-03-14T07:50:00\n"
+                             "9|PIN|2026-03-14T07:55:00\n"
+                             "ZZZ-NOBODY|FACE|2026-03-14T08:30:00");
+}
+
+QList<QByteArray> one(const QByteArray &bytes) {
+    return {bytes};
+}
+
+QByteArray sizeHeader(quint32 size) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(size, bytes.data());
+    return bytes;
+}
+
+// A terminal that opens without a key and serves the log in the read acknowledgement.
+QList<QByteArray> plainTerminal(const TerminalRequest &r) {
+    if (r.command == 1000) return one(reply(2000, kSession, r));
+    if (r.command == 13) return one(reply(2000, kSession, r, textLog()));
+    return one(reply(2000, kSession, r));
+}
+
+} // namespace
+
+class TestTerminalSync : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScratchDatabase> m_database;
+
+    int sync(const FakeTerminal &terminal, QString *message) {
+        return BiometricDeviceManager::instance()->syncAttendanceTerminal(QStringLiteral("127.0.0.1"),
+                                                                          terminal.port(), message);
+    }
+    QString failure(const char *text, const FakeTerminal &terminal) {
+        return QString::fromLatin1(text).arg(QStringLiteral("127.0.0.1")).arg(terminal.port());
+    }
+    int logged() {
+        return scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs")).toInt();
+    }
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+
+    void init() {
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        const QSqlDatabase db = m_database->db();
+        for (int id = 1; id <= 3; ++id)
+            QVERIFY(exec(db, QStringLiteral(
+                                 "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, "
+                                 "grade_level, stream, pathway, boarding_status, guardian_name, "
+                                 "guardian_phone, guardian_email, created_at) VALUES (%1, 'ADM-00%1', "
+                                 "'Learner %1', 'F', '2014-01-01', '', 'Grade 4', 'East', '', 'Day', "
+                                 "'G', '0700', '', '2026-01-01')")
+                                 .arg(id)));
+        QVERIFY(exec(
+            db, QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                               "email, qualification) VALUES ('T-0007', 'Teacher Seven', '', 'Maths', '', "
+                               "'', '')")));
+        BiometricDeviceManager::instance()->setSessionLimits(120000, 64 * 1024 * 1024);
+    }
+    void cleanup() { m_database.reset(); }
+
+    void plainSessionReconcilesTheLog() {
+        FakeTerminal terminal(plainTerminal);
+        QSignalSpy completed(BiometricDeviceManager::instance(),
+                             &BiometricDeviceManager::terminalSyncCompleted);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        QCOMPARE(message, QStringLiteral("Synced 3 biometric punches from 127.0.0.1:%1 (0 attendance records "
+                                         "auto-corrected).")
+                              .arg(terminal.port()));
+        QCOMPARE(completed.size(), 1);
+        QTRY_COMPARE(terminal.sequence(), QStringList({u"1000/1"_s, u"13/2"_s, u"1001/3"_s}));
+        for (const TerminalRequest &r : terminal.requests())
+            QCOMPARE(r.session, r.command == 1000 ? quint16(0) : kSession);
+        QCOMPARE(queryRows(m_database->db(),
+                           QStringLiteral(
+                               "SELECT device_user_id, mapped_person_type, match_strategy, attendance_action "
+                               "FROM biometric_punch_logs ORDER BY id")),
+                 QStringList({u"1001|STUDENT|NUMERIC_PIN_HEURISTIC|MARKED_PRESENT"_s,
+                              u"ADM-002|STUDENT|QR_BARCODE_MATCH|MARKED_PRESENT"_s,
+                              u"T-0007|STAFF|STAFF_ID_MATCH|STAFF_CLOCK_IN"_s,
+                              u"9|UNKNOWN|UNMAPPED|UNMAPPED_PENDING"_s,
+                              u"ZZZ-NOBODY|UNKNOWN|UNMAPPED|UNMAPPED_PENDING"_s}));
+
+        // The terminal sends its whole log again: nothing it sent before is decided twice.
+        QCOMPARE(sync(terminal, &message), 0);
+        QCOMPARE(logged(), 5);
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 2);
+    }
+
+    void commKeyAndChunkedDownload() {
+        QVERIFY(DatabaseManager::instance()->setSecretSetting(QStringLiteral("biometric_comm_key"),
+                                                              QStringLiteral("123456")));
+        const QByteArray data = textLog();
+        FakeTerminal terminal([&data](const TerminalRequest &r) -> QList<QByteArray> {
+            switch (r.command) {
+            case 1000:
+                return one(reply(2005, kSession, r));
+            case 1102:
+                return one(reply(r.payload == QByteArray::fromHex("267f32eb") ? 2000 : 2001, kSession, r));
+            case 13: {
+                // Announcement and every chunk in one segment, the closing acknowledgement too.
+                return one(reply(1500, kSession, r, sizeHeader(quint32(data.size()))) +
+                           reply(1501, kSession, r, data.left(50)) + reply(1501, kSession, r, data.mid(50)) +
+                           reply(2000, kSession, r));
+            }
+            default:
+                return one(reply(2000, kSession, r));
+            }
+        });
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        QTRY_COMPARE(terminal.sequence(),
+                     QStringList({u"1000/1"_s, u"1102/2"_s, u"13/3"_s, u"1502/4"_s, u"1001/5"_s}));
+        QCOMPARE(terminal.requests().at(1).payload.toHex(), QByteArray("267f32eb"));
+        QCOMPARE(logged(), 5);
+    }
+
+    void repliesSplitByteByByte() {
+        FakeTerminal terminal([](const TerminalRequest &r) { return bytewise(plainTerminal(r).first()); });
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        QCOMPARE(logged(), 5);
+    }
+
+    // Every hostile or broken terminal ends with its step's text, writes nothing, and sends
+    // no closing command.
+    void hostileTerminals_data() {
+        QTest::addColumn<int>("behaviour");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("wrong marker") << 0 << "Attendance terminal handshake timed out on %1:%2.";
+        QTest::newRow("bad checksum") << 1 << "Attendance terminal handshake timed out on %1:%2.";
+        QTest::newRow("silent at the handshake") << 2 << "Attendance terminal handshake timed out on %1:%2.";
+        QTest::newRow("unknown handshake reply") << 3 << "Invalid handshake response from %1:%2.";
+        QTest::newRow("key refused") << 4 << "Attendance terminal rejected CommKey authentication on %1:%2.";
+        QTest::newRow("silent at the key")
+            << 5 << "Attendance terminal rejected CommKey authentication on %1:%2.";
+        QTest::newRow("silent at the read") << 6 << "Attendance buffer read timed out on %1:%2.";
+        QTest::newRow("4 GB declared length") << 7 << "Attendance buffer read timed out on %1:%2.";
+        QTest::newRow("4 GB announced log") << 8 << "Failed to decode attendance buffer from %1:%2.";
+        QTest::newRow("silent between chunks") << 9 << "Attendance buffer read timed out on %1:%2.";
+        QTest::newRow("endless chunks") << 10 << "Failed to decode attendance buffer from %1:%2.";
+        QTest::newRow("unknown read reply") << 11 << "Failed to decode attendance buffer from %1:%2.";
+    }
+
+    void hostileTerminals() {
+        QFETCH(int, behaviour);
+        QFETCH(QString, expected);
+        BiometricDeviceManager::instance()->setSessionLimits(10000, 256 * 1024);
+        FakeTerminal terminal([behaviour](const TerminalRequest &r) -> QList<QByteArray> {
+            QByteArray answer = reply(2000, kSession, r);
+            if (r.command == 1000) {
+                if (behaviour == 0) answer[1] = 'X';
+                if (behaviour == 1) answer[10] = char(answer[10] ^ 0x40);
+                if (behaviour == 2) return {};
+                if (behaviour == 3) return one(reply(1234, kSession, r));
+                if (behaviour == 4 || behaviour == 5) return one(reply(2005, kSession, r));
+                return one(answer);
+            }
+            if (r.command == 1102)
+                return behaviour == 5 ? QList<QByteArray>() : one(reply(2001, kSession, r));
+            if (r.command == 13) {
+                if (behaviour == 6) return {};
+                if (behaviour == 7) {
+                    qToLittleEndian<quint32>(0xFFFFFFF0u, answer.data() + 4);
+                    return one(answer);
+                }
+                if (behaviour == 8) return one(reply(1500, kSession, r, sizeHeader(0xFFFFFFFFu)));
+                if (behaviour == 9)
+                    return one(reply(1500, kSession, r, sizeHeader(4000)) +
+                               reply(1501, kSession, r, "x|y|z"));
+                if (behaviour == 10) return {reply(1500, kSession, r, sizeHeader(0)), kEndlessChunks};
+                if (behaviour == 11) return one(reply(1600, kSession, r));
+            }
+            return one(answer);
+        });
+        QString message;
+        QCOMPARE(sync(terminal, &message), 0);
+        QCOMPARE(message, expected.arg(QStringLiteral("127.0.0.1")).arg(terminal.port()));
+        QCOMPARE(logged(), 0);
+        for (const TerminalRequest &r : terminal.requests())
+            QVERIFY(r.command != 1001);
+    }
+
+    void configuredTerminal() {
+        DatabaseManager *database = DatabaseManager::instance();
+        QString host;
+        quint16 port = 0;
+        for (const char *text : {"0", "abc", "70000"}) {
+            database->setSetting(QStringLiteral("biometric_terminal_port"), QLatin1String(text));
+            BiometricDeviceManager::instance()->terminalEndpoint(&host, &port);
+            QCOMPARE(port, quint16(4370));
+        }
+        QString message;
+        if (!BiometricDeviceManager::instance()->isDemoTerminalListening()) {
+            QCOMPARE(BiometricDeviceManager::instance()->syncConfiguredTerminal(&message), 0);
+            QVERIFY(
+                message.startsWith(QLatin1String("No attendance terminal IP address is configured yet.")));
+        }
+        FakeTerminal terminal(plainTerminal);
+        database->setSetting(QStringLiteral("biometric_terminal_host"), QStringLiteral(" 127.0.0.1 "));
+        database->setSetting(QStringLiteral("biometric_terminal_port"), QString::number(terminal.port()));
+        QCOMPARE(BiometricDeviceManager::instance()->syncConfiguredTerminal(&message), 3);
+    }
+
+    void closedPortFailsToConnect() {
+        quint16 port = 0;
+        {
+            FakeTerminal gone(plainTerminal);
+            port = gone.port();
+        }
+        QString message;
+        QCOMPARE(BiometricDeviceManager::instance()->syncAttendanceTerminal(QStringLiteral("127.0.0.1"), port,
+                                                                            &message),
+                 0);
+        QCOMPARE(message,
+                 QStringLiteral("Failed to connect to attendance terminal at 127.0.0.1:%1.").arg(port));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalSync)
+#include "tst_terminal_sync.moc"
