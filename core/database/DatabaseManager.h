@@ -4,13 +4,15 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
-#include "core/finance/FinanceRecords.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/ExpenseRecords.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/notices/NoticeRecords.h"
 #include "core/staff/StaffRecords.h"
+#include "core/store/StoreRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
 
@@ -48,6 +50,9 @@ class ParentNoticeStore;
 class DeviceStore;
 // gate passes
 class GatePassStore;
+// expenses and the school store
+class ExpenseStore;
+class InventoryStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -249,6 +254,20 @@ public:
     bool deleteGatePass(int id);
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
 
+    // --- expenses: payment vouchers (store-only roles are refused by the writers)
+    QString nextVoucherNumber() const;
+    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
+    bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
+    QList<ExpenseRecord> fetchExpenses(const QString &category) const;
+    Money totalExpenses() const;
+    // --- the school store: items and stock movements
+    QString nextStockItemCode() const;
+    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
+    bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
+    QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
+    QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
+    int countLowStockItems() const;
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -328,6 +347,9 @@ public:
     DeviceStore devices() const;
     // gate passes
     GatePassStore gatePasses() const;
+    // expenses and the school store
+    ExpenseStore expenses() const;
+    InventoryStore inventory() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
