@@ -40,8 +40,8 @@ QString SingleInstanceGuard::channelName() {
     return QStringLiteral(QUELLORA_APP_ID ".ipc.v1");
 }
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &serverName, QObject *parent)
-    : QObject(parent), serverName(serverName), m_socketPath(resolveSocketPath(serverName)) {
+SingleInstanceGuard::SingleInstanceGuard(const QString &name, QObject *parent)
+    : QObject(parent), serverName(name), m_socketPath(resolveSocketPath(name)) {
     connect(&server, &QLocalServer::newConnection, this, &SingleInstanceGuard::onNewConnection);
 }
 
