@@ -11,6 +11,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/notices/NoticeRecords.h"
+#include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/timetable/TimetableRecords.h"
@@ -53,6 +54,9 @@ class GatePassStore;
 // expenses and the school store
 class ExpenseStore;
 class InventoryStore;
+// staff and payroll
+class PayrollStore;
+class StaffStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -267,6 +271,21 @@ public:
     QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
     QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
     int countLowStockItems() const;
+    // --- staff registry and payroll
+    // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
+    // with the default staff password unless they have one.
+    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
+    // Also switches off the member's login.
+    bool deleteStaff(int id);
+    QList<StaffRecord> fetchStaff(const QString &search) const;
+    static PayslipRecord computePayslip(const StaffRecord &staff, const QString &payPeriod, bool statutory,
+                                        Money houseAllowance, Money transportAllowance, Money otherAllowance,
+                                        Money otherDeduction);
+    bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
+    QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
+    // Paid slips are left as they are; returns the number of slips saved.
+    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
+    bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
 
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
@@ -350,6 +369,9 @@ public:
     // expenses and the school store
     ExpenseStore expenses() const;
     InventoryStore inventory() const;
+    // staff and payroll
+    StaffStore staff() const;
+    PayrollStore payroll() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
