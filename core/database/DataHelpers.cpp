@@ -40,4 +40,14 @@ int countTableRows(const QSqlDatabase &db, const QString &table) {
     return queryScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt();
 }
 
+qint64 nextRowId(const QSqlDatabase &db, const QString &table) {
+    if (!isSchemaTable(table)) return 0;
+    SqlQuery query(db,
+                   QStringLiteral("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = ?), 0), "
+                                  "COALESCE((SELECT MAX(id) FROM %1), 0)) + 1 AS next_id")
+                       .arg(table));
+    query.add(table);
+    return query.exec() && query.next() ? query.int64("next_id") : 0;
+}
+
 } // namespace quellora

@@ -19,6 +19,10 @@ QString textOrEmpty(const QString &text);
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.
 bool isSchemaTable(const QString &table);
+// The id the next row of one of the schema's AUTOINCREMENT tables takes: one past the larger
+// of the table's counter and its highest id, so a number printed from it is never given again
+// after its row is gone. 0 when it could not be read or the table is not the schema's.
+qint64 nextRowId(const QSqlDatabase &db, const QString &table);
 
 // Normalises the stored curriculum ids of one list. A list holds few distinct (text, grade)
 // pairs, so each is worked out once and the keyword tests stay out of the per-row cost.

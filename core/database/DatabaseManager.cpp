@@ -17,6 +17,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/devices/DeviceStore.h"
+#include "core/finance/ExpenseStore.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/MpesaStore.h"
@@ -29,6 +30,7 @@
 #include "core/payroll/PayrollRules.h"
 #include "core/payroll/PayrollStore.h"
 #include "core/staff/StaffStore.h"
+#include "core/store/InventoryStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/DormitoryStore.h"
@@ -911,6 +913,59 @@ QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances() cons
 
 QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
     return pocketMoney().fetchPocketMoneyLedger(studentId);
+// --- expenses and the school store
+
+ExpenseStore DatabaseManager::expenses() const {
+    return ExpenseStore(database(), actingUser());
+}
+
+InventoryStore DatabaseManager::inventory() const {
+    return InventoryStore(database(), actingUser());
+}
+
+QString DatabaseManager::nextVoucherNumber() const {
+    return expenses().nextVoucherNumber();
+}
+
+bool DatabaseManager::recordExpense(const ExpenseRecord &expense, QString *error) {
+    return expenses().recordExpense(expense, error);
+}
+
+bool DatabaseManager::updateExpenseStatus(int id, const QString &status, QString *error) {
+    return expenses().updateExpenseStatus(id, status, error);
+}
+
+QList<ExpenseRecord> DatabaseManager::fetchExpenses(const QString &category) const {
+    return expenses().fetchExpenses(category);
+}
+
+Money DatabaseManager::totalExpenses() const {
+    return expenses().totalExpenses();
+}
+
+QString DatabaseManager::nextStockItemCode() const {
+    return inventory().nextStockItemCode();
+}
+
+bool DatabaseManager::saveInventoryItem(const InventoryItemRecord &item, QString *error) {
+    return inventory().saveInventoryItem(item, error);
+}
+
+bool DatabaseManager::recordStockMovement(const InventoryTransactionRecord &movement, QString *error) {
+    return inventory().recordStockMovement(movement, error);
+}
+
+QList<InventoryItemRecord> DatabaseManager::fetchInventoryItems(const QString &search,
+                                                                const QString &category) const {
+    return inventory().fetchInventoryItems(search, category);
+}
+
+QList<InventoryTransactionRecord> DatabaseManager::fetchInventoryTransactions(int itemId) const {
+    return inventory().fetchInventoryTransactions(itemId);
+}
+
+int DatabaseManager::countLowStockItems() const {
+    return inventory().countLowStockItems();
 }
 
 // --- audit trail

@@ -5,6 +5,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -12,6 +13,7 @@
 #include "core/notices/NoticeRecords.h"
 #include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffRecords.h"
+#include "core/store/StoreRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
@@ -56,6 +58,9 @@ class DormitoryStore;
 class PocketMoneyStore;
 class TransportStore;
 class WelfareRegisterStore;
+// expenses and the school store
+class ExpenseStore;
+class InventoryStore;
 // staff and payroll
 class PayrollStore;
 class StaffStore;
@@ -301,6 +306,19 @@ public:
                            QString *error = nullptr);
     QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
     QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
+    // --- expenses: payment vouchers (store-only roles are refused by the writers)
+    QString nextVoucherNumber() const;
+    bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
+    bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
+    QList<ExpenseRecord> fetchExpenses(const QString &category) const;
+    Money totalExpenses() const;
+    // --- the school store: items and stock movements
+    QString nextStockItemCode() const;
+    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
+    bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
+    QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
+    QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
+    int countLowStockItems() const;
     // --- staff registry and payroll
     // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
     // with the default staff password unless they have one.
@@ -402,6 +420,9 @@ public:
     WelfareRegisterStore welfareRegisters() const;
     ClubAssetStore clubsAndAssets() const;
     PocketMoneyStore pocketMoney() const;
+    // expenses and the school store
+    ExpenseStore expenses() const;
+    InventoryStore inventory() const;
     // staff and payroll
     StaffStore staff() const;
     PayrollStore payroll() const;

@@ -11,3 +11,9 @@ target_sources(quellora_core PRIVATE
     finance/MpesaStatement.cpp
     finance/MpesaStore.h
     finance/MpesaStore.cpp)
+target_sources(quellora_core PRIVATE
+    finance/ExpenseRecords.h
+    finance/ExpenseStore.h
+    finance/ExpenseStore.cpp
+    finance/Cashbook.h
+    finance/Cashbook.cpp)

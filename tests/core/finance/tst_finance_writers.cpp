@@ -1,5 +1,6 @@
-// What every fee writer shares: a commit the database refuses is a failure with the driver's
-// text and leaves nothing behind, and a store-only role is refused before anything is written.
+// What every fee and expense writer shares: a commit the database refuses is a failure with the
+// driver's text and leaves nothing behind, and a store-only role is refused before anything is
+// written.
 
 #include "FinanceFixture.h"
 
@@ -37,8 +38,8 @@ FeeInvoiceRecord itemisedInvoice(int id) {
     return invoice;
 }
 
-const QStringList kTables = {u"fee_transactions"_s, u"fee_structures"_s, u"fee_invoices"_s,
-                             u"school_settings"_s, u"audit_logs"_s};
+const QStringList kTables = {u"fee_transactions"_s, u"fee_structures"_s,  u"fee_invoices"_s,
+                             u"school_expenses"_s,  u"school_settings"_s, u"audit_logs"_s};
 
 struct Writer {
     const char *name;
@@ -92,6 +93,15 @@ QList<Writer> feeWriters() {
          [dbm](QString *error) { return dbm->feeLedger().setFeeLockThreshold(shillings(100), error); }},
         {"fee-lock switch", false,
          [dbm](QString *error) { return dbm->feeLedger().setFeeLockEnabled(false, error); }},
+        {"expense voucher", true,
+         [dbm](QString *error) {
+             ExpenseRecord expense;
+             expense.payee = u"Kamau Hardware"_s;
+             expense.amount = shillings(2500);
+             return dbm->recordExpense(expense, error);
+         }},
+        {"voucher cancelled", true,
+         [dbm](QString *error) { return dbm->updateExpenseStatus(1, u"Cancelled"_s, error); }},
     };
 }
 

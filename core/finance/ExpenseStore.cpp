@@ -1,0 +1,114 @@
+#include "core/finance/ExpenseStore.h"
+
+#include "core/database/AuditedChange.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/finance/LedgerRecorder.h"
+#include "core/finance/NarrowedList.h"
+#include "core/util/Clock.h"
+
+namespace quellora {
+
+namespace {
+
+QString voucherNumber(qint64 row) {
+    return ledgerDocumentNumber(QStringLiteral("VCH"), Clock::currentDate().toString(QStringLiteral("yyyy")),
+                                row);
+}
+
+QString orDefault(const QString &text, const QString &fallback) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+} // namespace
+
+QString ExpenseStore::nextVoucherNumber() const {
+    const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
+    return voucherNumber(row > 0 ? row : 1);
+}
+
+bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    const QString payee = trimmedOrEmpty(expense.payee);
+    if (!expense.amount.isPositive() || expense.amount > kLargestStoredAmount || payee.isEmpty())
+        return refuse(error, QStringLiteral("Payee name and a positive expense amount are required."));
+
+    // The default number is read and taken under one write lock, so no other writer can be
+    // given it in between.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    QString voucherNo = trimmedOrEmpty(expense.voucher_no);
+    if (voucherNo.isEmpty()) {
+        const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
+        if (row <= 0) return refuse(error, QStringLiteral("The next voucher number could not be read."));
+        voucherNo = voucherNumber(row);
+    }
+    const QString today = Clock::currentDate().toString(Qt::ISODate);
+    SqlQuery insert(m_db,
+                    QStringLiteral("INSERT INTO school_expenses (voucher_no, expense_date, category, amount, "
+                                   "payee, payment_mode, ref_code, approved_by, status, notes) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    insert.add(voucherNo)
+        .add(orDefault(expense.expense_date, today))
+        .add(orDefault(expense.category, QStringLiteral("Operations")))
+        .add(expense.amount.toDouble())
+        .add(payee)
+        .add(orDefault(expense.payment_mode, QStringLiteral("Cash Voucher")))
+        .add(trimmedOrEmpty(expense.ref_code))
+        .add(orDefault(expense.approved_by, orDefault(m_actor.fullName, QStringLiteral("Principal"))))
+        .add(orDefault(expense.status, QStringLiteral("Approved")))
+        .add(trimmedOrEmpty(expense.notes));
+    if (!insert.exec(error)) return false;
+    // The category is quoted as the caller gave it, so a defaulted one shows as "()".
+    const QString details =
+        QStringLiteral("%1: %2 to %3 (%4)")
+            .arg(voucherNo, expense.amount.toFixed(2), payee, trimmedOrEmpty(expense.category));
+    return audit().append(QStringLiteral("EXPENSE_RECORDED"), details, error) && transaction.commit(error);
+}
+
+bool ExpenseStore::updateExpenseStatus(int id, const QString &status, QString *error) {
+    if (!mayHandleFees(m_actor, error)) return false;
+    const QString newStatus = trimmedOrEmpty(status);
+    if (id <= 0 || newStatus.isEmpty())
+        return refuse(error, QStringLiteral("Valid voucher and status are required."));
+    return runAuditedChange(m_db, audit(),
+                            QStringLiteral("UPDATE school_expenses SET status = ? WHERE id = ?"),
+                            {newStatus, id}, QStringLiteral("EXPENSE_STATUS"),
+                            QStringLiteral("Voucher #%1 -> %2").arg(QString::number(id), newStatus), error);
+}
+
+QList<ExpenseRecord> ExpenseStore::fetchExpenses(const QString &category) const {
+    return NarrowedList(
+               QStringLiteral("SELECT id, voucher_no, expense_date, category, amount, payee, payment_mode, "
+                              "ref_code, approved_by, status, notes FROM school_expenses"))
+        .equal("category", category, QLatin1String("All Categories"))
+        .rows(m_db, "id DESC", [](const SqlQuery &q) {
+            ExpenseRecord r;
+            r.id = q.integer("id");
+            r.voucher_no = q.text("voucher_no");
+            r.expense_date = q.text("expense_date");
+            r.category = q.text("category");
+            r.amount = q.money("amount");
+            r.payee = q.text("payee");
+            r.payment_mode = q.text("payment_mode");
+            r.ref_code = q.text("ref_code");
+            r.approved_by = q.text("approved_by");
+            r.status = q.text("status");
+            r.notes = q.text("notes");
+            return r;
+        });
+}
+
+Money ExpenseStore::totalExpenses() const {
+    // Each amount is taken to the cent before adding, so many vouchers cannot drift the sum.
+    return Money::fromCents(
+        queryScalar(m_db, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS "
+                                         "INTEGER)), 0) FROM school_expenses WHERE status != "
+                                         "'Cancelled'"))
+            .toLongLong());
+}
+
+} // namespace quellora

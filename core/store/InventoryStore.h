@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/database/DataStore.h"
+#include "core/store/StoreRecords.h"
+
+#include <QList>
+
+namespace quellora {
+
+// The school store: stock items and the ledger of stock movements. A movement writes its
+// ledger row, the item's new stock and its audit entry in one transaction, and an issue or
+// write-off never takes more than the store holds.
+class InventoryStore : public DataStore {
+public:
+    InventoryStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // The code the next new item saved without one would get ("STK-0001").
+    QString nextStockItemCode() const;
+    // Inserts (id 0 or less) or updates the item with its "INVENTORY_UPDATE" entry.
+    bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);
+    // The movement's id is ignored; item_id, tx_type and quantity drive it.
+    bool recordStockMovement(const InventoryTransactionRecord &movement, QString *error = nullptr);
+    // By item name; the search matches code, name or supplier anywhere, the category exactly
+    // unless it is empty or "All Categories".
+    QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
+    // The 200 newest movements of one item (id above 0) or of the whole store.
+    QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
+    int countLowStockItems() const;
+};
+
+} // namespace quellora
