@@ -913,6 +913,8 @@ QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances() cons
 
 QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
     return pocketMoney().fetchPocketMoneyLedger(studentId);
+}
+
 // --- expenses and the school store
 
 ExpenseStore DatabaseManager::expenses() const {
