@@ -4,6 +4,8 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
+#include "core/library/LibraryStore.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -239,6 +241,15 @@ auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QS
     return read(query);
 }
 
+LearnerCode readLearnerCode(const SqlQuery &q) {
+    LearnerCode r;
+    r.id = q.integer("id");
+    r.admission_no = q.text("admission_no");
+    r.full_name = q.text("full_name");
+    r.nemis_upi = q.text("nemis_upi");
+    return r;
+}
+
 } // namespace
 
 bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
@@ -253,27 +264,14 @@ bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
 QList<LearnerCode> DeviceStore::fetchLearnerCodes() const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students "
                                         "ORDER BY admission_no ASC"));
-    return readRows(query, [](const SqlQuery &q) {
-        LearnerCode r;
-        r.id = q.integer("id");
-        r.admission_no = q.text("admission_no");
-        r.full_name = q.text("full_name");
-        r.nemis_upi = q.text("nemis_upi");
-        return r;
-    });
+    return readRows(query, readLearnerCode);
 }
 
 LearnerCode DeviceStore::fetchLearnerCode(int id) const {
     SqlQuery query(
         m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students WHERE id = ?"));
     query.add(id);
-    LearnerCode r;
-    if (!query.exec() || !query.next()) return r;
-    r.id = query.integer("id");
-    r.admission_no = query.text("admission_no");
-    r.full_name = query.text("full_name");
-    r.nemis_upi = query.text("nemis_upi");
-    return r;
+    return query.exec() && query.next() ? readLearnerCode(query) : LearnerCode{};
 }
 
 std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QString &identifier,
@@ -293,49 +291,14 @@ std::optional<BiometricEnrollmentRecord> DeviceStore::findEnrollment(const QStri
     return rows.first();
 }
 
-QList<StaffRecord> DeviceStore::fetchStaffNumbers() const {
-    SqlQuery query(
-        m_db, QStringLiteral("SELECT id, staff_no, full_name, tsc_number FROM staff ORDER BY staff_no ASC"));
-    return readRows(query, [](const SqlQuery &q) {
-        StaffRecord r;
-        r.id = q.integer("id");
-        r.staff_no = q.text("staff_no");
-        r.full_name = q.text("full_name");
-        r.tsc_number = q.text("tsc_number");
-        return r;
-    });
-}
-
 // Each lookup compares through the column's case-blind index, so a scan costs a few index
 // probes however large the ledger, the register or the catalogue.
 std::optional<FeeTransactionRecord> DeviceStore::findTransactionByReceipt(const QStringList &codes) const {
     return firstRowForCodes(
         m_db,
-        QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
-                       "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, "
-                       "ft.reference_code, ft.amount, ft.term, ft.academic_year, ft.tx_date, "
-                       "ft.recorded_by FROM fee_transactions ft JOIN students s ON s.id = "
-                       "ft.student_id WHERE ft.receipt_no COLLATE NOCASE IN (%1) "
-                       "ORDER BY ft.id DESC LIMIT 1"),
-        codes, [](const SqlQuery &q) {
-            FeeTransactionRecord r;
-            r.id = q.integer("id");
-            r.receipt_no = q.text("receipt_no");
-            r.student_id = q.integer("student_id");
-            r.student_name = q.text("full_name");
-            r.admission_no = q.text("admission_no");
-            r.grade_level = q.text("grade_level");
-            r.tx_type = q.text("tx_type");
-            r.votehead = q.text("votehead");
-            r.payment_method = q.text("payment_method");
-            r.reference_code = q.text("reference_code");
-            r.amount = q.money("amount");
-            r.term = q.text("term");
-            r.academic_year = q.text("academic_year");
-            r.tx_date = q.text("tx_date");
-            r.recorded_by = q.text("recorded_by");
-            return r;
-        });
+        FeeLedgerStore::kLedgerRows +
+            QLatin1String(" WHERE ft.receipt_no COLLATE NOCASE IN (%1) ORDER BY ft.id DESC LIMIT 1"),
+        codes, FeeLedgerStore::readLedgerRow);
 }
 
 int DeviceStore::findLearnerIdByCode(const QStringList &codes) const {
@@ -351,20 +314,9 @@ int DeviceStore::findLearnerIdByCode(const QStringList &codes) const {
 std::optional<LibraryBookRecord> DeviceStore::findBookByIsbn(const QStringList &codes) const {
     return firstRowForCodes(
         m_db,
-        QStringLiteral("SELECT id, isbn, title, author, category, total_copies, "
-                       "available_copies FROM library_books WHERE isbn COLLATE NOCASE IN (%1) "
-                       "ORDER BY title ASC LIMIT 1"),
-        codes, [](const SqlQuery &q) {
-            LibraryBookRecord r;
-            r.id = q.integer("id");
-            r.isbn = q.text("isbn");
-            r.title = q.text("title");
-            r.author = q.text("author");
-            r.category = q.text("category");
-            r.total_copies = q.integer("total_copies");
-            r.available_copies = q.integer("available_copies");
-            return r;
-        });
+        LibraryStore::kBookColumns +
+            QLatin1String(" WHERE isbn COLLATE NOCASE IN (%1) ORDER BY title ASC LIMIT 1"),
+        codes, LibraryStore::readBook);
 }
 
 } // namespace quellora

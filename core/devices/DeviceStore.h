@@ -52,9 +52,6 @@ public:
     // The first enrolment, by person code, whose device user id or (non-empty) template equals
     // the identifier, or with byCard whose card does; compared without regard to case.
     std::optional<BiometricEnrollmentRecord> findEnrollment(const QString &identifier, bool byCard) const;
-    // Every member of staff with the numbers a punch can name (id, staff and TSC numbers,
-    // name), by staff number.
-    QList<StaffRecord> fetchStaffNumbers() const;
 
     // Scanned codes, each compared whole and without regard to case; empty codes never match.
     // The newest transaction whose receipt number is one of the codes.

@@ -42,15 +42,13 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
     return true;
 }
 
-namespace {
-
-const QString kLedgerRows =
+const QString FeeLedgerStore::kLedgerRows =
     QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
                    "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
                    "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
                    "fee_transactions ft JOIN students s ON s.id = ft.student_id");
 
-FeeTransactionRecord readLedgerRow(const SqlQuery &q) {
+FeeTransactionRecord FeeLedgerStore::readLedgerRow(const SqlQuery &q) {
     FeeTransactionRecord r;
     r.id = q.integer("id");
     r.receipt_no = q.text("receipt_no");
@@ -69,8 +67,6 @@ FeeTransactionRecord readLedgerRow(const SqlQuery &q) {
     r.recorded_by = q.text("recorded_by");
     return r;
 }
-
-} // namespace
 
 QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
                                                                  const QString &txType) const {

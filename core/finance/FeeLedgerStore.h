@@ -16,6 +16,11 @@ namespace quellora {
 // bursary's, not the store's.
 class FeeLedgerStore : public DataStore {
 public:
+    // The statement every reader of ledger rows starts from (with the learner's name, number and
+    // grade joined in, aliases ft and s), and the reader of one of its rows.
+    static const QString kLedgerRows;
+    static FeeTransactionRecord readLedgerRow(const SqlQuery &q);
+
     FeeLedgerStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // Numbers, completes and inserts the record and writes its "FINANCE_<type>" entry, all or

@@ -9,12 +9,10 @@
 
 namespace quellora {
 
-namespace {
-
-const QLatin1String kBookColumns(
+const QLatin1String LibraryStore::kBookColumns(
     "SELECT id, isbn, title, author, category, total_copies, available_copies FROM library_books");
 
-LibraryBookRecord readBook(const SqlQuery &q) {
+LibraryBookRecord LibraryStore::readBook(const SqlQuery &q) {
     LibraryBookRecord r;
     r.id = q.integer("id");
     r.isbn = q.text("isbn");
@@ -25,6 +23,8 @@ LibraryBookRecord readBook(const SqlQuery &q) {
     r.available_copies = q.integer("available_copies");
     return r;
 }
+
+namespace {
 
 // The row holding an ISBN, compared whole and without regard to case, so that a check digit
 // typed as "x" finds the title stored with "X". A row stored exactly as given wins.

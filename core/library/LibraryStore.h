@@ -12,6 +12,10 @@ namespace quellora {
 // decides the result, so a count never moves without its loan.
 class LibraryStore : public DataStore {
 public:
+    // The columns every reader of the catalogue selects, and the reader of one of its rows.
+    static const QLatin1String kBookColumns;
+    static LibraryBookRecord readBook(const SqlQuery &q);
+
     LibraryStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // Keyed by the ISBN, compared whole and without regard to case; a title already in the

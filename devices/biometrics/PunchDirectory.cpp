@@ -120,7 +120,7 @@ const LearnerCode *PunchDirectory::learnerByPrintedCode(const QString &idText) {
 const StaffRecord *PunchDirectory::staffByNumber(const QString &idText) {
     if (!m_staffRead) {
         m_staffRead = true;
-        m_staff = m_database.devices().fetchStaffNumbers();
+        m_staff = m_database.fetchStaff(QString());
         for (int i = 0; i < m_staff.size(); ++i) {
             remember(m_staffByNumber, folded(m_staff.at(i).staff_no), i);
             remember(m_staffByNumber, folded(m_staff.at(i).tsc_number), i);
