@@ -221,6 +221,19 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
     return true;
 }
 
+bool UserStore::deactivateStaffLogin(const StaffRecord &staff) {
+    const QString username = staff.network_username.trimmed().toLower();
+    if (username.isEmpty()) return true;
+    SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
+    account.add(username);
+    if (!account.exec()) return false;
+    if (!account.next() || !accountBelongsTo(account.text("full_name"), staff)) return true;
+    account.finish();
+    SqlQuery deactivate(m_db, QStringLiteral("UPDATE users SET active = 0 WHERE username = ?"));
+    deactivate.add(username);
+    return deactivate.exec();
+}
+
 std::optional<bool> UserStore::hasUsers() const {
     if (!m_db.isOpen()) return std::nullopt;
     SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS accounts FROM users"));

@@ -22,6 +22,9 @@ public:
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
     // Whether any account exists; empty when the accounts could not be read at all.
+    // Switches off the login of a member of staff who leaves: the account under the member's
+    // user name, when it is the member's own (never another person's who shares the name).
+    bool deactivateStaffLogin(const StaffRecord &staff);
     std::optional<bool> hasUsers() const;
     QString defaultStaffPassword() const;
 };

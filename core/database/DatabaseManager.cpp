@@ -16,16 +16,19 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/devices/DeviceStore.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/MpesaStore.h"
-#include "core/devices/DeviceStore.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/StudentStore.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/library/LibraryStore.h"
 #include "core/notices/ParentNoticeStore.h"
+#include "core/payroll/PayrollRules.h"
+#include "core/payroll/PayrollStore.h"
+#include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 
 #include <QAtomicInteger>
@@ -691,6 +694,49 @@ QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limi
 }
 
 // --- gate passes
+
+StaffStore DatabaseManager::staff() const {
+    return StaffStore(database(), actingUser());
+}
+
+PayrollStore DatabaseManager::payroll() const {
+    return PayrollStore(database(), actingUser());
+}
+
+bool DatabaseManager::saveStaff(const StaffRecord &record, QString *error, int *newId) {
+    return staff().saveStaff(record, error, newId);
+}
+
+bool DatabaseManager::deleteStaff(int id) {
+    return staff().deleteStaff(id);
+}
+
+QList<StaffRecord> DatabaseManager::fetchStaff(const QString &search) const {
+    return staff().fetchStaff(search);
+}
+
+PayslipRecord DatabaseManager::computePayslip(const StaffRecord &member, const QString &payPeriod,
+                                              bool statutory, Money houseAllowance, Money transportAllowance,
+                                              Money otherAllowance, Money otherDeduction) {
+    return quellora::computePayslip(member, payPeriod, statutory, houseAllowance, transportAllowance,
+                                    otherAllowance, otherDeduction);
+}
+
+bool DatabaseManager::savePayslip(const PayslipRecord &slip, QString *error) {
+    return payroll().savePayslip(slip, error);
+}
+
+QList<PayslipRecord> DatabaseManager::fetchPayslips(const QString &payPeriod) const {
+    return payroll().fetchPayslips(payPeriod);
+}
+
+int DatabaseManager::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error) {
+    return payroll().generateMonthlyPayroll(payPeriod, statutory, error);
+}
+
+bool DatabaseManager::markPayslipPaid(int payslipId, const QString &reference, QString *error) {
+    return payroll().markPayslipPaid(payslipId, reference, error);
+}
 
 GatePassStore DatabaseManager::gatePasses() const {
     return GatePassStore(database(), actingUser());

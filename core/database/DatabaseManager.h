@@ -4,12 +4,13 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
-#include "core/finance/FinanceRecords.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/notices/NoticeRecords.h"
+#include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Money.h"
@@ -48,6 +49,9 @@ class ParentNoticeStore;
 class DeviceStore;
 // gate passes
 class GatePassStore;
+// staff and payroll
+class PayrollStore;
+class StaffStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -249,6 +253,22 @@ public:
     bool deleteGatePass(int id);
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
 
+    // --- staff registry and payroll
+    // A new member (id 0 or less) gets a row and newId its id; every saved member gets a login
+    // with the default staff password unless they have one.
+    bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
+    // Also switches off the member's login.
+    bool deleteStaff(int id);
+    QList<StaffRecord> fetchStaff(const QString &search) const;
+    static PayslipRecord computePayslip(const StaffRecord &staff, const QString &payPeriod, bool statutory,
+                                        Money houseAllowance, Money transportAllowance, Money otherAllowance,
+                                        Money otherDeduction);
+    bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
+    QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
+    // Paid slips are left as they are; returns the number of slips saved.
+    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
+    bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
+
     // --- audit trail
     // Appends one hash-chained entry signed by the acting user. False, with the reason in the
     // "quellora.sql" log, when it could not be written; inside a caller's transaction the
@@ -328,6 +348,9 @@ public:
     DeviceStore devices() const;
     // gate passes
     GatePassStore gatePasses() const;
+    // staff and payroll
+    StaffStore staff() const;
+    PayrollStore payroll() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

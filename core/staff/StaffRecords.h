@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Money.h"
+
 #include <QString>
 
 namespace quellora {
@@ -14,8 +16,10 @@ struct StaffRecord {
     QString phone;
     QString email;
     QString qualification;
-    double tpad_score = 0.0;
-    double basic_salary = 0.0;
+    // Performance appraisal score in percent; the table's own default.
+    double tpad_score = 85.0;
+    Money basic_salary;
+    // "Inactive" in any letter case keeps the member out of the payroll run.
     QString status;
     QString assigned_class;
     QString network_username;

@@ -1,2 +1,4 @@
 target_sources(quellora_core PRIVATE
-    staff/StaffRecords.h)
+    staff/StaffRecords.h
+    staff/StaffStore.h
+    staff/StaffStore.cpp)

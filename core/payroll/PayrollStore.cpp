@@ -1,0 +1,172 @@
+#include "core/payroll/PayrollStore.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/payroll/PayrollRules.h"
+#include "core/staff/StaffStore.h"
+#include "core/util/Clock.h"
+
+#include <QHash>
+
+namespace quellora {
+
+namespace {
+
+const QString kSaveSlip = QStringLiteral(
+    "INSERT INTO staff_payslips (staff_id, staff_no, staff_name, role_department, tsc_number, pay_period, "
+    "basic_salary, house_allowance, transport_allowance, other_allowance, gross_pay, nssf_deduction, "
+    "shif_deduction, housing_levy_deduction, taxable_pay, paye_tax, other_deduction, total_deductions, "
+    "net_pay, payment_status, payment_ref, generated_at) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+    "ON CONFLICT(staff_id, pay_period) DO UPDATE SET staff_no = excluded.staff_no, "
+    "staff_name = excluded.staff_name, role_department = excluded.role_department, "
+    "tsc_number = excluded.tsc_number, basic_salary = excluded.basic_salary, "
+    "house_allowance = excluded.house_allowance, transport_allowance = excluded.transport_allowance, "
+    "other_allowance = excluded.other_allowance, gross_pay = excluded.gross_pay, "
+    "nssf_deduction = excluded.nssf_deduction, shif_deduction = excluded.shif_deduction, "
+    "housing_levy_deduction = excluded.housing_levy_deduction, taxable_pay = excluded.taxable_pay, "
+    "paye_tax = excluded.paye_tax, other_deduction = excluded.other_deduction, "
+    "total_deductions = excluded.total_deductions, net_pay = excluded.net_pay, "
+    "generated_at = excluded.generated_at");
+
+bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error) {
+    const QString status = slip.payment_status.trimmed();
+    save.add(slip.staff_id)
+        .add(trimmedOrEmpty(slip.staff_no))
+        .add(trimmedOrEmpty(slip.staff_name))
+        .add(trimmedOrEmpty(slip.role_department))
+        .add(trimmedOrEmpty(slip.tsc_number))
+        .add(trimmedOrEmpty(slip.pay_period));
+    for (Money amount :
+         {slip.basic_salary, slip.house_allowance, slip.transport_allowance, slip.other_allowance,
+          slip.gross_pay, slip.nssf_deduction, slip.shif_deduction, slip.housing_levy_deduction,
+          slip.taxable_pay, slip.paye_tax, slip.other_deduction, slip.total_deductions, slip.net_pay})
+        save.add(amount.toDouble());
+    save.add(status.isEmpty() ? QStringLiteral("GENERATED") : status)
+        .add(trimmedOrEmpty(slip.payment_ref))
+        .add(slip.generated_at.isEmpty()
+                 ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                 : slip.generated_at);
+    return save.exec(error);
+}
+
+QString thisMonth() {
+    return Clock::currentDate().toString(QStringLiteral("yyyy-MM"));
+}
+
+} // namespace
+
+bool PayrollStore::savePayslip(const PayslipRecord &slip, QString *error) {
+    if (!m_db.isOpen()) return false;
+    SqlQuery save(m_db, kSaveSlip);
+    return runSave(save, slip, error);
+}
+
+QList<PayslipRecord> PayrollStore::fetchPayslips(const QString &payPeriod) const {
+    if (!m_db.isOpen()) return {};
+    const QString period = payPeriod.trimmed();
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, staff_id, staff_no, staff_name, role_department, tsc_number, "
+                                  "pay_period, basic_salary, house_allowance, transport_allowance, "
+                                  "other_allowance, gross_pay, nssf_deduction, shif_deduction, "
+                                  "housing_levy_deduction, taxable_pay, paye_tax, other_deduction, "
+                                  "total_deductions, net_pay, payment_status, payment_ref, generated_at "
+                                  "FROM staff_payslips ") +
+                       (period.isEmpty() ? QStringLiteral("ORDER BY pay_period DESC, staff_name ASC")
+                                         : QStringLiteral("WHERE pay_period = ? ORDER BY staff_name ASC")));
+    if (!period.isEmpty()) query.add(period);
+    return readRows(query, [](const SqlQuery &q) {
+        PayslipRecord r;
+        r.id = q.integer("id");
+        r.staff_id = q.integer("staff_id");
+        r.staff_no = q.text("staff_no");
+        r.staff_name = q.text("staff_name");
+        r.role_department = q.text("role_department");
+        r.tsc_number = q.text("tsc_number");
+        r.pay_period = q.text("pay_period");
+        r.basic_salary = q.money("basic_salary");
+        r.house_allowance = q.money("house_allowance");
+        r.transport_allowance = q.money("transport_allowance");
+        r.other_allowance = q.money("other_allowance");
+        r.gross_pay = q.money("gross_pay");
+        r.nssf_deduction = q.money("nssf_deduction");
+        r.shif_deduction = q.money("shif_deduction");
+        r.housing_levy_deduction = q.money("housing_levy_deduction");
+        r.taxable_pay = q.money("taxable_pay");
+        r.paye_tax = q.money("paye_tax");
+        r.other_deduction = q.money("other_deduction");
+        r.total_deductions = q.money("total_deductions");
+        r.net_pay = q.money("net_pay");
+        r.payment_status = q.text("payment_status");
+        r.payment_ref = q.text("payment_ref");
+        r.generated_at = q.text("generated_at");
+        return r;
+    });
+}
+
+int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error) {
+    if (!m_db.isOpen()) return 0;
+    const QString period = payPeriod.trimmed().isEmpty() ? thisMonth() : payPeriod.trimmed();
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return 0;
+    }
+    // Read under the write lock, so a slip paid at another desk meanwhile is seen as paid.
+    const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
+    QHash<int, PayslipRecord> existing;
+    for (const PayslipRecord &slip : fetchPayslips(period))
+        existing.insert(slip.staff_id, slip);
+
+    SqlQuery save(m_db, kSaveSlip);
+    int saved = 0;
+    for (const StaffRecord &member : staff) {
+        if (member.status.compare(QLatin1String("Inactive"), Qt::CaseInsensitive) == 0) continue;
+        const PayslipRecord before = existing.value(member.id);
+        // A paid slip is the record of money that went out: a later run never rewrites it.
+        if (before.id > 0 && before.payment_status == QLatin1String("PAID")) continue;
+        PayslipRecord slip =
+            computePayslip(member, period, statutory, before.house_allowance, before.transport_allowance,
+                           before.other_allowance, before.other_deduction);
+        if (before.id > 0) {
+            slip.payment_status = before.payment_status;
+            slip.payment_ref = before.payment_ref;
+        }
+        if (runSave(save, slip, error)) ++saved;
+    }
+    QString failure;
+    if (!audit().append(
+            QStringLiteral("PAYROLL_GENERATED"),
+            QStringLiteral("Generated monthly payroll for %1 (%2 staff processed)").arg(period).arg(saved),
+            &failure) ||
+        !transaction.commit(&failure)) {
+        if (error) *error = failure;
+        return 0;
+    }
+    return saved;
+}
+
+bool PayrollStore::markPayslipPaid(int payslipId, const QString &reference, QString *error) {
+    if (!m_db.isOpen()) return false;
+    QString ref = trimmedOrEmpty(reference);
+    if (ref.isEmpty())
+        ref = QStringLiteral("PAY-") + Clock::currentDate().toString(QStringLiteral("yyyyMMdd"));
+
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    SqlQuery pay(m_db, QStringLiteral("UPDATE staff_payslips SET payment_status = 'PAID', payment_ref = ? "
+                                      "WHERE id = ?"));
+    pay.add(ref).add(payslipId);
+    if (!pay.exec(error)) return false;
+    // Saying a slip that does not exist was paid would put a payment on the record that
+    // never happened.
+    if (pay.rowsAffected() < 1) return refuse(error, QStringLiteral("No payslip #%1.").arg(payslipId));
+    if (!audit().append(QStringLiteral("PAYSLIP_PAID"),
+                        QStringLiteral("Marked payslip #%1 as PAID (%2)").arg(payslipId).arg(ref), error))
+        return false;
+    return transaction.commit(error);
+}
+
+} // namespace quellora

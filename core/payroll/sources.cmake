@@ -1,0 +1,6 @@
+target_sources(quellora_core PRIVATE
+    payroll/PayrollRecords.h
+    payroll/PayrollRules.h
+    payroll/PayrollRules.cpp
+    payroll/PayrollStore.h
+    payroll/PayrollStore.cpp)

@@ -1,0 +1,131 @@
+#include "core/staff/StaffStore.h"
+
+#include "core/accounts/UserStore.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+
+namespace quellora {
+
+namespace {
+
+StaffRecord readStaff(const SqlQuery &q) {
+    StaffRecord r;
+    r.id = q.integer("id");
+    r.staff_no = q.text("staff_no");
+    r.full_name = q.text("full_name");
+    r.tsc_number = q.text("tsc_number");
+    r.role_department = q.text("role_department");
+    r.phone = q.text("phone");
+    r.email = q.text("email");
+    r.qualification = q.text("qualification");
+    r.tpad_score = q.real("tpad_score");
+    r.basic_salary = q.money("basic_salary");
+    r.status = q.text("status");
+    r.assigned_class = q.text("assigned_class");
+    r.network_username = q.text("network_username");
+    r.teaching_subjects = q.text("teaching_subjects");
+    return r;
+}
+
+} // namespace
+
+QString StaffStore::loginNameFor(const StaffRecord &record) {
+    const QString typed = record.network_username.trimmed().toLower();
+    if (!typed.isEmpty()) return typed;
+    const QStringList words = record.full_name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return words.isEmpty() ? record.staff_no.toLower() : words.last().toLower();
+}
+
+bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId) {
+    if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
+    const bool isNew = record.id <= 0;
+    const QString username = loginNameFor(record);
+    SqlQuery save(m_db,
+                  isNew ? QStringLiteral("INSERT INTO staff (staff_no, full_name, tsc_number, "
+                                         "role_department, phone, email, qualification, tpad_score, "
+                                         "basic_salary, status, assigned_class, network_username, "
+                                         "teaching_subjects) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        : QStringLiteral("UPDATE staff SET staff_no=?, full_name=?, tsc_number=?, "
+                                         "role_department=?, phone=?, email=?, qualification=?, "
+                                         "tpad_score=?, basic_salary=?, status=?, assigned_class=?, "
+                                         "network_username=?, teaching_subjects=? WHERE id=?"));
+    const QString qualification = record.qualification.trimmed();
+    save.add(textOrEmpty(record.staff_no.trimmed()))
+        .add(textOrEmpty(record.full_name.trimmed()))
+        .add(textOrEmpty(record.tsc_number.trimmed()))
+        .add(textOrEmpty(record.role_department.trimmed()))
+        .add(textOrEmpty(record.phone.trimmed()))
+        .add(textOrEmpty(record.email.trimmed()))
+        .add(qualification.isEmpty() ? QStringLiteral("B.Ed") : qualification)
+        .add(record.tpad_score)
+        .add(record.basic_salary.toDouble())
+        // Only a new member is given a status; an edit stores what it is given.
+        .add(textOrEmpty(isNew && record.status.isEmpty() ? QStringLiteral("Active") : record.status))
+        .add(textOrEmpty(record.assigned_class.trimmed()))
+        .add(textOrEmpty(username))
+        .add(textOrEmpty(record.teaching_subjects.trimmed()));
+    if (!isNew) save.add(record.id);
+    if (!save.exec(error)) return false;
+
+    StaffRecord stored = record;
+    stored.id = isNew ? save.lastInsertId().toInt() : record.id;
+    stored.network_username = username;
+    if (newId) *newId = stored.id;
+
+    UserStore accounts(m_db, m_actor);
+    QString login;
+    if (username.isEmpty() || !accounts.createUserAccount(stored, accounts.defaultStaffPassword(), &login))
+        return true;
+    // When the derived name was another person's login the member got it with a number added;
+    // the registry keeps the name the member really signs in with, so the teacher's scope and
+    // the removal of the member reach their own account and never the other person's.
+    if (login != username) {
+        SqlQuery rename(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+        rename.add(login).add(stored.id);
+        rename.exec();
+    }
+    return true;
+}
+
+bool StaffStore::deleteStaff(int id) {
+    if (!m_db.isOpen()) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return false;
+    SqlQuery member(m_db,
+                    QStringLiteral("SELECT id, staff_no, full_name, tsc_number, role_department, phone, "
+                                   "email, qualification, tpad_score, basic_salary, status, "
+                                   "assigned_class, network_username, teaching_subjects FROM staff "
+                                   "WHERE id = ?"));
+    member.add(id);
+    if (!member.exec()) return false;
+    const bool found = member.next();
+    const StaffRecord record = found ? readStaff(member) : StaffRecord();
+    member.finish();
+
+    SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
+    remove.add(id);
+    if (!remove.exec()) return false;
+    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record)) return false;
+    return transaction.commit();
+}
+
+QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {
+    if (!m_db.isOpen()) return {};
+    const QString needle = search.trimmed();
+    QString sql = QStringLiteral("SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, "
+                                 "qualification, tpad_score, basic_salary, status, "
+                                 "COALESCE(assigned_class, '') AS assigned_class, "
+                                 "COALESCE(network_username, '') AS network_username, "
+                                 "COALESCE(teaching_subjects, '') AS teaching_subjects FROM staff");
+    if (!needle.isEmpty())
+        sql +=
+            QLatin1String(" WHERE full_name LIKE :s OR staff_no LIKE :s OR tsc_number LIKE :s OR "
+                          "role_department LIKE :s OR assigned_class LIKE :s OR teaching_subjects LIKE :s");
+    sql += QLatin1String(" ORDER BY staff_no ASC");
+    SqlQuery query(m_db, sql);
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
+    return readRows(query, readStaff);
+}
+
+} // namespace quellora

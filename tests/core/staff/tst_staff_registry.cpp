@@ -1,0 +1,215 @@
+#include "core/database/DatabaseManager.h"
+#include "core/staff/StaffStore.h"
+#include "core/util/Clock.h"
+#include "support/TestDatabase.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+StaffRecord member(const QString &staffNo, const QString &name, const QString &username = QString()) {
+    StaffRecord r;
+    r.staff_no = staffNo;
+    r.full_name = name;
+    r.network_username = username;
+    r.role_department = u"Languages"_s;
+    r.phone = u"0712000111"_s;
+    r.email = u"teacher@example.org"_s;
+    return r;
+}
+
+QStringList logins(const QSqlDatabase &db) {
+    return queryRows(db, u"SELECT username || ' ' || full_name || ' ' || role || ' ' || active FROM users "
+                         "ORDER BY id"_s);
+}
+
+bool signsIn(const QString &username, const QString &password) {
+    UserRecord user;
+    QString error;
+    return DatabaseManager::instance()->authenticateUser(username, password, &user, &error);
+}
+
+} // namespace
+
+class StaffRegistryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
+    }
+    void cleanupTestCase() { Clock::unpin(); }
+
+    // The login name: the typed one in lower case, else the name's last word, else the staff
+    // number; stored in the registry and made into a Teacher login that signs in with the
+    // default staff password.
+    void loginNames_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("staffNo");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("last word of a padded name")
+            << u""_s << u"  Grace   Achieng  Otieno "_s << u"TSC-1"_s << u"otieno"_s;
+        QTest::newRow("typed with capitals")
+            << u"  GOtieno "_s << u"Grace Otieno"_s << u"TSC-1"_s << u"gotieno"_s;
+        QTest::newRow("no name at all") << QString() << u"   "_s << u"TSC-9A"_s << u"tsc-9a"_s;
+    }
+    void loginNames() {
+        QFETCH(QString, username);
+        QFETCH(QString, fullName);
+        QFETCH(QString, staffNo);
+        QFETCH(QString, login);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        int id = 0;
+        QVERIFY(dbm->saveStaff(member(staffNo, fullName, username), nullptr, &id));
+        QVERIFY(id > 0);
+        QCOMPARE(dbm->fetchStaff(QString()).value(0).network_username, login);
+        QCOMPARE(
+            scalar(scratch.db(), u"SELECT role FROM users WHERE username = '%1'"_s.arg(login)).toString(),
+            u"Teacher"_s);
+        QVERIFY(signsIn(login, u"plimbow804"_s));
+    }
+
+    // Status and qualification defaults, on insert and on update.
+    void defaultsOnInsertAndUpdate() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord r = member(u"S1"_s, u"Amina Wanjiru"_s);
+        r.basic_salary = Money::fromCents(4500050);
+        QVERIFY(dbm->saveStaff(r, nullptr, &r.id));
+        StaffRecord stored = dbm->fetchStaff(QString()).value(0);
+        QCOMPARE(stored.status, u"Active"_s);
+        QCOMPARE(stored.qualification, u"B.Ed"_s);
+        QCOMPARE(stored.basic_salary, Money::fromCents(4500050));
+        stored.status.clear();
+        stored.qualification = u"  "_s;
+        int sameId = 0;
+        QVERIFY(dbm->saveStaff(stored, nullptr, &sameId));
+        QCOMPARE(sameId, r.id);
+        stored = dbm->fetchStaff(QString()).value(0);
+        QCOMPARE(stored.status, u""_s);
+        QCOMPARE(stored.qualification, u"B.Ed"_s);
+    }
+
+    // One login per member: saving again makes none, a changed user name makes a second and
+    // leaves the first; a derived name that is someone else's login gets a number, and the
+    // registry keeps the name the member really signs in with.
+    void oneLoginPerMember() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
+        QVERIFY(dbm->saveStaff(grace, nullptr, &grace.id));
+        QVERIFY(dbm->saveStaff(grace));
+        QCOMPARE(logins(scratch.db()), QStringList{u"otieno Grace Otieno Teacher 1"_s});
+
+        StaffRecord peter = member(u"S2"_s, u"Peter Otieno"_s);
+        QVERIFY(dbm->saveStaff(peter, nullptr, &peter.id));
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+        QCOMPARE(scalar(scratch.db(), u"SELECT network_username FROM staff WHERE id = %1"_s.arg(peter.id))
+                     .toString(),
+                 u"otieno2"_s);
+        peter = dbm->fetchStaff(u"Peter"_s).value(0);
+        QVERIFY(dbm->saveStaff(peter));
+        QCOMPARE(logins(scratch.db()).size(), 2);
+
+        grace.network_username = u"gotieno"_s;
+        QVERIFY(dbm->saveStaff(grace));
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 1"_s,
+                              u"gotieno Grace Otieno Teacher 1"_s}));
+    }
+
+    // New logins take the school's own default staff password, never only the built-in one.
+    void loginsUseTheDefaultPasswordSetting() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSecretSetting(u"default_staff_password"_s, u"Kilima-2026!"_s));
+        QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s)));
+        QVERIFY(signsIn(u"wanjiru"_s, u"Kilima-2026!"_s));
+        QVERIFY(!signsIn(u"wanjiru"_s, u"plimbow804"_s));
+    }
+
+    // Removing a member switches off their own login (they can no longer sign in) and leaves
+    // another person's account under the same name alone.
+    void removalSwitchesOffTheLogin() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRecord grace = member(u"S1"_s, u"Grace Otieno"_s);
+        StaffRecord peter = member(u"S2"_s, u"Peter Otieno"_s);
+        QVERIFY(dbm->saveStaff(grace, nullptr, &grace.id));
+        QVERIFY(dbm->saveStaff(peter, nullptr, &peter.id));
+        // An older registry row that names Grace's login although it is not Peter's.
+        QVERIFY(exec(scratch.db(),
+                     u"UPDATE staff SET network_username = 'otieno' WHERE id = %1"_s.arg(peter.id)));
+        QVERIFY(dbm->deleteStaff(peter.id));
+        QVERIFY(dbm->deleteStaff(grace.id));
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+        QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
+        QVERIFY(dbm->fetchStaff(QString()).isEmpty());
+    }
+
+    // A duplicate staff number is the database's refusal, handed back; no login is made.
+    void duplicateStaffNumberIsRefused() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Grace Otieno"_s)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE"_s));
+        QString error;
+        QVERIFY(!dbm->saveStaff(member(u"S1"_s, u"Amina Wanjiru"_s), &error));
+        QVERIFY2(error.contains(u"UNIQUE"_s), qPrintable(error));
+        QCOMPARE(logins(scratch.db()).size(), 1);
+    }
+
+    // The search reads names, numbers, department, class and subjects, never phone, e-mail
+    // or user name; the list goes by staff number as text.
+    void searchAndOrder_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("found");
+        const QStringList all{u"S10"_s, u"S2"_s, u"S3"_s};
+        QTest::newRow("blanks list everyone") << u"   "_s << all;
+        QTest::newRow("part of a subject") << u"chem"_s << QStringList{u"S10"_s, u"S3"_s};
+        QTest::newRow("class") << u"Grade 7 North"_s << QStringList{u"S2"_s};
+        QTest::newRow("registration number") << u"TSC-55"_s << QStringList{u"S10"_s};
+        QTest::newRow("not the phone") << u"0712"_s << QStringList{};
+        QTest::newRow("not the e-mail") << u"example.org"_s << QStringList{};
+        QTest::newRow("not the user name") << u"bkip"_s << QStringList{};
+    }
+    void searchAndOrder() {
+        QFETCH(QString, search);
+        QFETCH(QStringList, found);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        // Plain rows: the search does not need logins, and they cost a key derivation each.
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, assigned_class, network_username, teaching_subjects) "
+                     "VALUES ('S2', 'Brian Kiprono', 'TSC-1', 'Maths', '0712000111', "
+                     "'b@example.org', 'B.Ed', 'Grade 7 North', 'bkip', 'Mathematics'), "
+                     "('S10', 'Amina Wanjiru', 'TSC-55', 'Sciences', '0712000222', "
+                     "'a@example.org', 'B.Ed', '', 'wanjiru', 'Chemistry, Biology'), "
+                     "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '0712000333', "
+                     "'c@example.org', 'B.Sc', '', 'njeri', 'Physics; Chemistry')"_s));
+        QStringList numbers;
+        for (const StaffRecord &r : DatabaseManager::instance()->fetchStaff(search))
+            numbers << r.staff_no;
+        QCOMPARE(numbers, found);
+    }
+};
+
+QTEST_GUILESS_MAIN(StaffRegistryTest)
+#include "tst_staff_registry.moc"
