@@ -19,7 +19,55 @@ option(QUELLORA_WERROR "Treat compiler warnings as errors" ON)
 if(QUELLORA_WERROR)
   target_compile_options(quellora_config INTERFACE -Werror)
 endif()
-target_include_directories(quellora_config INTERFACE ${PROJECT_SOURCE_DIR})
+
+# The second build `make test` runs: the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer. -O1 keeps the sanitized suite quick, -g1 keeps the line numbers
+# of a report while linking far less than full debug information.
+option(QUELLORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(QUELLORA_SANITIZE)
+  set(QUELLORA_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_compile_options(quellora_config INTERFACE
+      ${QUELLORA_SANITIZERS} -fno-omit-frame-pointer -O1 -g1)
+  target_link_options(quellora_config INTERFACE ${QUELLORA_SANITIZERS})
+endif()
+
+# Some hundred programs link the same static libraries; lld links them several times faster.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld QUELLORA_HAVE_LLD)
+if(QUELLORA_HAVE_LLD)
+  target_link_options(quellora_config INTERFACE -fuse-ld=lld)
+endif()
+
+# Most of a translation unit's time goes to parsing the same Qt headers; a target that calls
+# this parses them once. Off when a compiler or tool chokes on precompiled headers.
+option(QUELLORA_PCH "Precompile the Qt headers most sources include" ON)
+function(quellora_precompile target)
+  if(QUELLORA_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+set(QUELLORA_PCH_CORE
+    <QString> <QStringList> <QList> <QHash> <QSet> <QVariant> <QByteArray> <QDateTime>
+    <QFile> <QObject> <QSqlDatabase> <QSqlQuery>)
+set(QUELLORA_PCH_WIDGETS
+    <QWidget> <QApplication> <QDialog> <QDialogButtonBox> <QLabel> <QPushButton> <QLineEdit>
+    <QComboBox> <QFrame> <QTabWidget> <QTableView> <QHeaderView> <QAbstractTableModel>
+    <QVBoxLayout> <QHBoxLayout> <QFormLayout> <QTimer> <QColor>)
+
+# A target sees only the source folders it is given here, each under its own name, so
+# "core/util/Money.h" resolves for whatever links quellora_core while "ui/..." does not: a
+# lower layer that includes an upper one fails to compile. Each folder is reached through a
+# link in the build tree (<build>/layers/<folder>/<folder>) because the sources share one root.
+function(quellora_expose target)
+  foreach(folder IN LISTS ARGN)
+    set(root ${PROJECT_BINARY_DIR}/layers/${folder})
+    if(NOT IS_SYMLINK ${root}/${folder})
+      file(MAKE_DIRECTORY ${root})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
+  endforeach()
+endfunction()
 
 # The reverse-domain application identifier: desktop file name, single-instance
 # channel stem and the name of every desktop registration.

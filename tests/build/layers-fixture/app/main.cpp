@@ -1,0 +1,3 @@
+#include "ui/shell/MainWindow.h"
+#include "core/util/Money.h"
+#include <QApplication>

@@ -1,0 +1,3 @@
+#include "ui/widgets/StyleKit.h"
+#include "services/messaging/Gateway.h"
+#  include "ui/shell/MainWindow.h"

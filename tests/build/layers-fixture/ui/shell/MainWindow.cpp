@@ -1,0 +1,3 @@
+#include "ui/pages/students/StudentsPage.h"
+#include "ui/shell/LoginDialog.h"
+#include "app/StartupSequence.h"

@@ -1,0 +1,2 @@
+#include "core/util/Money.h"
+#include "ui/pages/Page.h"
