@@ -85,9 +85,17 @@ QTableWidget *recordTable(const QStringList &headers, const QString &objectName,
 }
 
 // Row by row, with the view's updates held: a table of thousands of enrolments would otherwise
-// lay itself out once a cell.
+// lay itself out once a cell. A column sized to its contents measures every row again at each
+// cell set, so it is measured once, when all are in.
 template <typename Record, typename Cells>
 void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells) {
+    QHeaderView *header = table->horizontalHeader();
+    QList<int> measured;
+    for (int column = 0; column < table->columnCount(); ++column)
+        if (header->sectionResizeMode(column) == QHeaderView::ResizeToContents) {
+            measured << column;
+            header->setSectionResizeMode(column, QHeaderView::Interactive);
+        }
     table->setUpdatesEnabled(false);
     table->clearContents();
     table->setRowCount(int(records.size()));
@@ -96,6 +104,8 @@ void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells) {
         for (int column = 0; column < texts.size(); ++column)
             table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
     }
+    for (int column : std::as_const(measured))
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     table->setUpdatesEnabled(true);
 }
 
