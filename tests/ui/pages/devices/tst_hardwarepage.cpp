@@ -208,6 +208,21 @@ private slots:
                                      "Scanners/Cams  •  0 Biometrics  •  0 Serial/BT"_s);
     }
 
+    // The scan the button runs probes the network too: here loopback alone, as the fixture's
+    // sources leave no other interface.
+    void autoDetectScansAndCounts() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        const int probesBefore = lastLanProbeReport().probes;
+        click(page.get(), u"Auto-Detect Peripherals"_s);
+        QVERIFY(lastLanProbeReport().probes > probesBefore);
+        const int rows = child<QTableWidget>(page.get(), "deviceTable")->rowCount();
+        QVERIFY(rows >= 5);
+        QCOMPARE(messages(),
+                 QStringList({u"information|Device Scan Complete|Detected and updated %1 connected "
+                              "device(s)."_s.arg(rows)}));
+    }
+
     void punchTableTextsAndColours() {
         DatabaseManager *database = DatabaseManager::instance();
         for (const auto &[user, id, action] :
