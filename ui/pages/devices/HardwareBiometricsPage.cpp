@@ -378,9 +378,7 @@ QWidget *HardwareBiometricsPage::buildCompanionCard() {
     auto *open = pageButton(QStringLiteral("🌐 Open Teacher/Admin Portal in Browser"), "PrimaryButton", card);
     connect(open, &QPushButton::clicked, this,
             [] { QDesktopServices::openUrl(QUrl(SchoolLanServer::instance()->portalUrl())); });
-    for (QWidget *widget : {static_cast<QWidget *>(heading), static_cast<QWidget *>(text),
-                            static_cast<QWidget *>(portalQrLabel), static_cast<QWidget *>(portalAddressLabel),
-                            static_cast<QWidget *>(open)})
+    for (QWidget *widget : QList<QWidget *>{heading, text, portalQrLabel, portalAddressLabel, open})
         layout->addWidget(widget);
     layout->addStretch(1);
     scroll->setWidget(card);
