@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <limits>
+
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
@@ -159,6 +161,22 @@ private slots:
         QFETCH(int, reorder);
         QFETCH(bool, low);
         QCOMPARE(isLowOnStock(item(u"Chalk"_s, stock, reorder, 100)), low);
+    }
+
+    // The store takes unit costs up to 2^53 cents and any stock an int holds: a value beyond
+    // what cents can count shows as the largest amount, never wrapped round to a small or
+    // negative figure.
+    void stockValueNeverWraps() {
+        const Money largestCost = Money::fromCents(qint64(1) << 53);
+        const StoreStockSummary one = summariseStoreStock({item(u"Gold"_s, 1 << 20, 0, largestCost.cents())});
+        QCOMPARE(one.value, Money::fromCents(std::numeric_limits<qint64>::max()));
+        const StoreStockSummary two = summariseStoreStock({item(u"Gold"_s, 1023, 0, largestCost.cents()),
+                                                           item(u"Silver"_s, 1023, 0, largestCost.cents()),
+                                                           item(u"Chalk"_s, 3, 0, 100)});
+        QCOMPARE(two.value, Money::fromCents(std::numeric_limits<qint64>::max()));
+        QCOMPARE(two.items, 3);
+        QCOMPARE(summariseStoreStock({item(u"Chalk"_s, 3, 0, 100), item(u"Pens"_s, 2, 0, 50)}).value,
+                 Money::fromCents(400));
     }
 
     // No items: the headline reads zeros, and the movements band, when there is one, sits right
