@@ -76,7 +76,8 @@ bool sendOverNetwork(const HardwareDeviceRecord &device, const QByteArray &bytes
     });
     if (socket.state() != QAbstractSocket::ConnectedState) {
         socket.abort();
-        message = QStringLiteral("Could not connect to network POS printer at %1:%2.").arg(host).arg(port);
+        message = QStringLiteral("Could not connect to network POS printer at %1:%2.")
+                      .arg(host, QString::number(port));
         return false;
     }
     socket.write(bytes);
@@ -92,17 +93,12 @@ bool sendOverNetwork(const HardwareDeviceRecord &device, const QByteArray &bytes
         const qint64 sent = bytes.size() - socket.bytesToWrite();
         socket.abort();
         message = QStringLiteral("Sent only %1 of %2 ESC/POS bytes to network printer %3:%4.")
-                      .arg(sent)
-                      .arg(bytes.size())
-                      .arg(host)
-                      .arg(port);
+                      .arg(QString::number(sent), QString::number(bytes.size()), host, QString::number(port));
         return false;
     }
     socket.disconnectFromHost();
     message = QStringLiteral("Sent %1 ESC/POS bytes to network printer %2:%3.")
-                  .arg(bytes.size())
-                  .arg(host)
-                  .arg(port);
+                  .arg(QString::number(bytes.size()), host, QString::number(port));
     return true;
 }
 
@@ -129,8 +125,8 @@ Delivery sendOverSerial(const HardwareDeviceRecord &device, const QByteArray &by
                       .arg(device.endpoint, reason);
         return Delivery::Failed;
     }
-    message =
-        QStringLiteral("Sent %1 ESC/POS bytes over Serial Port %2.").arg(bytes.size()).arg(device.endpoint);
+    message = QStringLiteral("Sent %1 ESC/POS bytes over Serial Port %2.")
+                  .arg(QString::number(bytes.size()), device.endpoint);
     return Delivery::Sent;
 }
 
@@ -180,14 +176,12 @@ Delivery sendToDeviceFile(const HardwareDeviceRecord &device, const QByteArray &
     ::close(fd);
     if (sent < bytes.size()) {
         message = QStringLiteral("Could not write the ESC/POS bytes to %1: %2 of %3 sent (%4).")
-                      .arg(device.endpoint)
-                      .arg(sent)
-                      .arg(bytes.size())
-                      .arg(systemReason(failure));
+                      .arg(device.endpoint, QString::number(sent), QString::number(bytes.size()),
+                           systemReason(failure));
         return Delivery::Failed;
     }
-    message =
-        QStringLiteral("Transmitted %1 ESC/POS bytes directly to %2.").arg(bytes.size()).arg(device.endpoint);
+    message = QStringLiteral("Transmitted %1 ESC/POS bytes directly to %2.")
+                  .arg(QString::number(bytes.size()), device.endpoint);
     return Delivery::Sent;
 }
 
@@ -198,15 +192,11 @@ bool sendToSpool(const HardwareDeviceRecord &device, const QByteArray &bytes, QS
     if (!folderReady) reason = QStringLiteral("the spool folder could not be created");
     if (folderReady && writeFileAtomically(path, bytes, &reason)) {
         message = QStringLiteral("Spooler '%1' processed %2 ESC/POS bytes (%3).")
-                      .arg(device.name)
-                      .arg(bytes.size())
-                      .arg(path);
+                      .arg(device.name, QString::number(bytes.size()), path);
         return true;
     }
     message = QStringLiteral("Spooler '%1' could not store %2 ESC/POS bytes (%3): %4")
-                  .arg(device.name)
-                  .arg(bytes.size())
-                  .arg(path, reason);
+                  .arg(device.name, QString::number(bytes.size()), path, reason);
     return false;
 }
 

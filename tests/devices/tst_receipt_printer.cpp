@@ -126,7 +126,8 @@ bool spoolInChild(const QString &sizeText, QString *message) {
 }
 
 QString spoolMessage(const QString &name, qsizetype size) {
-    return u"Spooler '%1' processed %2 ESC/POS bytes (%3)."_s.arg(name).arg(size).arg(receiptSpoolPath());
+    return u"Spooler '"_s + name + u"' processed "_s + QString::number(size) + u" ESC/POS bytes ("_s +
+           receiptSpoolPath() + u")."_s;
 }
 
 } // namespace
@@ -250,8 +251,10 @@ private slots:
         QVERIFY(transmit(stand_in, first, &message));
         QCOMPARE(message, spoolMessage(u"Bursar 80mm Thermal POS & ESC/POS Engine"_s, 300));
         QCOMPARE(readFileBytes(receiptSpoolPath()), first);
-        QVERIFY(transmit(receiptPrinterRecord(u"OS_SPOOLER"_s, u"POS-80"_s, u"POS-80"_s), second, &message));
-        QCOMPARE(message, spoolMessage(u"POS-80"_s, 120));
+        // A name is printed as typed, placeholders and all.
+        QVERIFY(transmit(receiptPrinterRecord(u"OS_SPOOLER"_s, u"POS-80"_s, u"POS-80 %3 %1"_s), second,
+                         &message));
+        QCOMPARE(message, spoolMessage(u"POS-80 %3 %1"_s, 120));
         QCOMPARE(readFileBytes(receiptSpoolPath()), second);
         QVERIFY(receiptSpoolPath().endsWith(u"/pos_spool/last_thermal_receipt.escpos"_s));
         QCOMPARE(QFileInfo(receiptSpoolPath()).absolutePath(),
