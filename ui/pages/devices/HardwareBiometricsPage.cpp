@@ -230,6 +230,8 @@ QWidget *HardwareBiometricsPage::buildDevicesTab() {
     barcodeBox->setObjectName(QStringLiteral("barcodeBox"));
     auto *testBarcode = pageButton(QStringLiteral("Test Barcode / QR"), "PrimaryButton", tab);
     connect(setDefault, &QPushButton::clicked, this, &HardwareBiometricsPage::onAssignSelectedDeviceRole);
+    connect(testPrintButton, &QPushButton::clicked, this,
+            &HardwareBiometricsPage::onTestBursarReceiptPrinter);
     connect(testBarcode, &QPushButton::clicked, this, &HardwareBiometricsPage::onSimulateBarcodeScan);
     layout->addWidget(
         makeFlowContainer({labelledRow({plainLabel(QStringLiteral("Role Assignment:"), tab), roleBox}, tab),

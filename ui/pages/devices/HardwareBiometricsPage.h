@@ -51,6 +51,7 @@ public slots:
     void onRunFullHardwareScan();
     void onAddManualHardwareDevice();
     void onAssignSelectedDeviceRole();
+    void onTestBursarReceiptPrinter();
     void onSimulateBarcodeScan();
     void onSyncZkTecoTerminal();
     void onSimulateBiometricPunch();

@@ -2,15 +2,18 @@
 // the test print, the barcode test, the terminal sync, the manual check-in and enrolment.
 
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceStore.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimeEdit>
+#include <QUrl>
 
 namespace quellora {
 
@@ -160,6 +164,30 @@ void HardwareBiometricsPage::onAssignSelectedDeviceRole() {
     DatabaseManager::instance()->assignDeviceRole(cell->data(Qt::UserRole).toString(), roleBox->currentText(),
                                                   true);
     refreshDeviceTable();
+}
+
+void HardwareBiometricsPage::onTestBursarReceiptPrinter() {
+    DatabaseManager *database = DatabaseManager::instance();
+    // The first learner by admission number, read whole only once it is known: the register
+    // with every balance is more than one sample needs.
+    const QList<LearnerCode> learners = database->devices().fetchLearnerCodes();
+    const QList<FeeTransactionRecord> payments =
+        database->fetchFeeTransactions(QString(), QStringLiteral("PAYMENT"));
+    const StudentRecord learner =
+        learners.isEmpty() ? StudentRecord() : database->fetchStudentById(learners.first().id);
+    if (learner.id <= 0 || payments.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("Sample Receipt"),
+            QStringLiteral("Record at least one learner fee payment first to test receipt printing."));
+        return;
+    }
+    const std::optional<CounterReceipt> printed = printCounterReceipt(
+        this, {testPrintButton}, payments.first(), learner, QStringLiteral("Receipt_Test_%1.pdf"));
+    if (!printed) return;
+    if (printed->pdfWritten) QDesktopServices::openUrl(QUrl::fromLocalFile(printed->pdfPath));
+    Prompts::instance()->information(
+        this, QStringLiteral("Test Receipt Printed"),
+        QStringLiteral("%1\n\nReceipt PDF opened: %2").arg(printed->message, printed->pdfPath));
 }
 
 void HardwareBiometricsPage::onSimulateBarcodeScan() {

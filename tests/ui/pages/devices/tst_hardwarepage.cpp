@@ -22,6 +22,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimeEdit>
 
 using namespace quellora;
@@ -495,6 +497,50 @@ private slots:
                            "biometric_punch_logs WHERE device_user_id = 'ADM-012'"_s),
                  QStringList({u"Attendance Terminal|10.1.1.1:4370x|2026-03-09 07:48:00|RFID_CARD"_s}));
         QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
+    }
+
+    // The newest payment printed with the first learner, to the default receipt printer on
+    // loopback; the PDF copy opened through the desktop handler.
+    void testPrint() {
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
+        HardwareDeviceRecord pos = device("pos", "RECEIPT_PRINTER", "Counter POS");
+        pos.transport = u"NETWORK_RAW_9100"_s;
+        pos.endpoint = u"127.0.0.1:%1"_s.arg(printer.serverPort());
+        pos.is_default = true;
+        QVERIFY(m_fixture->addDevices({pos}));
+        const auto page = m_fixture->openPage();
+        click(page.get(), u"Test 80mm Receipt"_s);
+        for (const char *receipt : {"RCT-OLD", "RCT/9"})
+            QVERIFY(exec(
+                m_fixture->db(),
+                u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES ('%1', 2, "
+                "'PAYMENT', 'Tuition', 'Cash', '', 1500, 'Term 1', '2026', '2026-03-0%2', 'Bursar')"_s
+                    .arg(QLatin1String(receipt))
+                    .arg(receipt[3] == '/' ? 9 : 1)));
+        UrlCatcher catcher;
+        click(page.get(), u"Test 80mm Receipt"_s);
+
+        QVERIFY(printer.hasPendingConnections() || printer.waitForNewConnection(2000));
+        QTcpSocket *peer = printer.nextPendingConnection();
+        QByteArray bytes = peer->readAll();
+        while (peer->waitForReadyRead(300))
+            bytes += peer->readAll();
+        QVERIFY2(bytes.contains("RCT/9") && bytes.contains("ADM-001") && bytes.contains("Amina Otieno"),
+                 bytes.constData());
+        QCOMPARE(catcher.opened.size(), 1);
+        const QString pdf = catcher.opened.first().toLocalFile();
+        QVERIFY(pdf.endsWith(u"/Receipt_Test_RCT_9.pdf"_s));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const QStringList shown = messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0),
+                 u"information|Sample Receipt|Record at least one learner fee payment first to test "
+                 "receipt printing."_s);
+        QVERIFY2(shown.at(1).startsWith(u"information|Test Receipt Printed|"_s) &&
+                     shown.at(1).endsWith(u"\n\nReceipt PDF opened: "_s + pdf),
+                 qPrintable(shown.at(1)));
     }
 
     void terminalSync() {
