@@ -4,4 +4,7 @@ target_sources(quellora_ui PRIVATE
     previews/DocumentPreview.cpp
     previews/FeeReceiptPreview.h
     previews/FeeReceiptPreview.cpp)
+target_sources(quellora_ui PRIVATE
+    previews/PayrollPreviews.h
+    previews/PayrollPreviews.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "documents/receipts/FeeReceipt.h"
 #include "support/PdfProbe.h"
+#include "support/PreviewCapture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/previews/FeeReceiptPreview.h"
@@ -46,31 +47,15 @@ private slots:
 
         QTemporaryDir dir;
         ScriptedPrompts prompts;
-        QSize dialogSize;
-        QPageLayout::Orientation orientation = QPageLayout::Landscape;
-        int requests = 0;
-        prompts.onDialog = [&](QDialog *dialog) {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
-            if (!preview) return int(QDialog::Rejected);
-            dialogSize = preview->size();
-            orientation = preview->printer()->pageLayout().orientation();
-            for (int i = 1; i <= 2; ++i) {
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setPageLayout(preview->printer()->pageLayout());
-                printer.setOutputFileName(dir.filePath(u"preview%1.pdf"_s.arg(i)));
-                emit preview->paintRequested(&printer);
-                ++requests;
-            }
-            return int(QDialog::Accepted);
-        };
+        PreviewCapture capture;
+        capture.answer(prompts, dir.path(), 2);
         previewFeeReceipt(nullptr, tx, learner);
 
         QCOMPARE(prompts.dialogTitles,
                  QStringList{u"Print Preview — Official Fee Receipt (RCT-2026-0042)"_s});
-        QCOMPARE(dialogSize, QSize(980, 780));
-        QCOMPARE(orientation, QPageLayout::Portrait);
-        QCOMPARE(requests, 2);
+        QCOMPARE(capture.dialogSize, QSize(980, 780));
+        QCOMPARE(capture.orientation, QPageLayout::Portrait);
+        QCOMPARE(capture.files.size(), 2);
 
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writeFeeReceiptPdf(tx, learner, written));
@@ -81,8 +66,8 @@ private slots:
         };
         const QStringList writtenWords = words(PdfProbe(written).text());
         QVERIFY(writtenWords.contains(u"RCT-2026-0042"_s));
-        for (int i = 1; i <= 2; ++i) {
-            PdfProbe preview(dir.filePath(u"preview%1.pdf"_s.arg(i)));
+        for (const QString &file : capture.files) {
+            PdfProbe preview(file);
             const PdfInfo info = preview.info();
             QCOMPARE(info.pages, 1);
             QVERIFY(info.isA4());
