@@ -8,6 +8,7 @@
 #include "core/util/Clock.h"
 #include "documents/payroll/PayrollRegister.h"
 #include "documents/payroll/Payslip.h"
+#include "support/DocumentFixtures.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -342,13 +343,8 @@ private slots:
             return writePayrollRegisterPdf(writer == u"empty"_s ? QList<PayslipRecord>() : QList{one},
                                            u"2026-03"_s, path, error);
         };
-        QString error;
-        QVERIFY(!write(&error));
-        QCOMPARE(error, message.contains(u"%1"_s) ? message.arg(path) : message);
-        QVERIFY(!write(nullptr));
-        QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList());
+        QCOMPARE(refusalFindings(write, message.contains(u"%1"_s) ? message.arg(path) : message, dir.path()),
+                 QString());
     }
 };
 

@@ -5,7 +5,6 @@
 #include "ui/previews/DocumentPreview.h"
 
 #include <QPainter>
-#include <QPrinter>
 
 namespace quellora {
 
@@ -28,12 +27,10 @@ void previewPayrollRegister(QWidget *parent, const QList<PayslipRecord> &payslip
         .orientation = PageOrientation::Landscape,
         .size = QSize(1060, 760),
     };
-    runDocumentPreview(parent, window, [&](QPrinter *printer) {
-        QPainter painter(printer);
-        if (!painter.isActive()) return;
-        paintPayrollRegisterPages(painter, devicePageRectangle(*printer, printer->resolution()), payslips,
-                                  period, [printer] { return printer->newPage(); });
-    });
+    runDocumentPreview(parent, window,
+                       pagesPrinterPainter([&](QPainter &painter, const QRectF &page, const auto &newPage) {
+                           paintPayrollRegisterPages(painter, page, payslips, period, newPage);
+                       }));
 }
 
 } // namespace quellora

@@ -7,4 +7,7 @@ target_sources(quellora_ui PRIVATE
 target_sources(quellora_ui PRIVATE
     previews/PayrollPreviews.h
     previews/PayrollPreviews.cpp)
+target_sources(quellora_ui PRIVATE
+    previews/LearnerDocumentPreviews.h
+    previews/LearnerDocumentPreviews.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)

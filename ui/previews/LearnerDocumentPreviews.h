@@ -1,0 +1,19 @@
+#pragma once
+
+// Print previews of the documents a learner or a learner's parents receive.
+
+#include "core/learners/LearnerRecords.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace quellora {
+
+// Returns at once, with no dialog, when there are no learners.
+void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, int noticesPerSheet,
+                       const QString &termLabel, const QString &dueDate, const QString &paymentChannels,
+                       const QString &remark);
+
+} // namespace quellora
