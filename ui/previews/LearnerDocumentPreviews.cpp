@@ -1,5 +1,7 @@
 #include "ui/previews/LearnerDocumentPreviews.h"
 
+#include "documents/certificates/LeavingCertificate.h"
+#include "documents/certificates/MeritCertificate.h"
 #include "documents/notices/FeeNotices.h"
 #include "ui/previews/DocumentPreview.h"
 
@@ -22,6 +24,31 @@ void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, in
                        pagesPrinterPainter([&](QPainter &painter, const QRectF &page, const auto &newPage) {
                            paintFeeNoticeSheets(painter, page, learners, perSheet, termLabel, dueDate,
                                                 paymentChannels, remark, newPage);
+                       }));
+}
+
+void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, const QString &title,
+                             const QString &citation) {
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 Merit Certificate (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Landscape,
+        .size = QSize(1040, 760),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintMeritCertificate(&painter, page, learner, title, citation);
+                       }));
+}
+
+void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
+                               const QString &conduct, const QString &remarks) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 Official Leaving Certificate (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintLeavingCertificate(&painter, page, learner, dateOfLeaving, conduct, remarks);
                        }));
 }
 

@@ -16,4 +16,9 @@ void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, in
                        const QString &termLabel, const QString &dueDate, const QString &paymentChannels,
                        const QString &remark);
 
+void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, const QString &title,
+                             const QString &citation);
+void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
+                               const QString &conduct, const QString &remarks);
+
 } // namespace quellora

@@ -2,6 +2,8 @@
 // them: each paint request paints the pages the PDF writer writes.
 
 #include "core/curriculum/LocalizationManager.h"
+#include "documents/certificates/LeavingCertificate.h"
+#include "documents/certificates/MeritCertificate.h"
 #include "documents/notices/FeeNotices.h"
 #include "support/DocumentFixtures.h"
 #include "support/PdfProbe.h"
@@ -67,6 +69,47 @@ private slots:
         for (int page = 1; page <= 3; ++page)
             QCOMPARE(words(preview.text(page)), words(PdfProbe(written).text(page)));
         QCOMPARE(int(preview.text(1).count(u"FEE PAYMENT NOTICE"_s)), 2);
+    }
+
+    // kind: which one-page document; each preview's window is its own and its page the writer's.
+    void onePagePreviews_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("portrait");
+        QTest::newRow("merit") << "merit"
+                               << "Print Preview — Merit Certificate (Learner Number 7)" << QSize(1040, 760)
+                               << false;
+        QTest::newRow("leaving") << "leaving"
+                                 << "Print Preview — Official Leaving Certificate (Learner Number 7)"
+                                 << QSize(980, 840) << true;
+    }
+    void onePagePreviews() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QSize, size);
+        QFETCH(bool, portrait);
+        const StudentRecord learner = sampleLearner(7);
+        QTemporaryDir dir;
+        const QString written = dir.filePath(u"written.pdf"_s);
+        ScriptedPrompts prompts;
+        PreviewCapture capture;
+        capture.answer(prompts, dir.path());
+        if (kind == u"merit"_s) {
+            previewMeritCertificate(nullptr, learner, u"Star Reader"_s, u"For reading."_s);
+            QVERIFY(writeCertificatePdf(learner, u"Star Reader"_s, u"For reading."_s, written));
+        } else if (kind == u"leaving"_s) {
+            previewLeavingCertificate(nullptr, learner, u"2027-03-01"_s, QString(), QString());
+            QVERIFY(writeLeavingCertificatePdf(learner, u"2027-03-01"_s, QString(), QString(), written));
+        }
+        QCOMPARE(prompts.dialogTitles, QStringList{title});
+        QCOMPARE(capture.dialogSize, size);
+        QCOMPARE(capture.orientation, portrait ? QPageLayout::Portrait : QPageLayout::Landscape);
+        PdfProbe preview(capture.files.value(0));
+        QCOMPARE(preview.info().pages, 1);
+        QCOMPARE(preview.info().isPortrait(), portrait);
+        QCOMPARE(words(preview.text()), words(PdfProbe(written).text()));
+        QCOMPARE(PdfProbe::codes(preview.render(1, 300)), PdfProbe::codes(PdfProbe(written).render(1, 300)));
     }
 };
 
