@@ -43,7 +43,7 @@ QString simplifiedText(const QString &path) {
 class CertificatesTest : public QObject {
     Q_OBJECT
 
-    ScratchDatabase *m_school = nullptr;
+    DocumentSchool m_school;
 
 private slots:
     void initTestCase() {
@@ -53,15 +53,8 @@ private slots:
         Clock::pin(QDateTime(QDate(2027, 3, 5), QTime(9, 0)));
     }
     void cleanupTestCase() { Clock::unpin(); }
-    void init() {
-        m_school = new ScratchDatabase;
-        QVERIFY(m_school->ok());
-        LocalizationManager::instance()->loadLocaleSettings();
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
+    void init() { QVERIFY(m_school.open()); }
+    void cleanup() { m_school.close(); }
 
     void meritCertificate() {
         DatabaseManager *dbm = DatabaseManager::instance();

@@ -30,22 +30,15 @@ QList<StudentRecord> learners(int count) {
 class FeeNoticesTest : public QObject {
     Q_OBJECT
 
-    ScratchDatabase *m_school = nullptr;
+    DocumentSchool m_school;
 
 private slots:
     void initTestCase() {
         setApplicationIdentity();
         QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
     }
-    void init() {
-        m_school = new ScratchDatabase;
-        QVERIFY(m_school->ok());
-        LocalizationManager::instance()->loadLocaleSettings();
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
+    void init() { QVERIFY(m_school.open()); }
+    void cleanup() { m_school.close(); }
 
     // requested: the notices per sheet asked for; perSheet: what the sheets carry.
     void sheets_data() {

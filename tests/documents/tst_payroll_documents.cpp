@@ -76,7 +76,7 @@ QString missingInOrder(const QString &line, const QStringList &parts) {
 class PayrollDocumentsTest : public QObject {
     Q_OBJECT
 
-    ScratchDatabase *m_school = nullptr;
+    DocumentSchool m_school;
     QLocale m_locale;
 
 private slots:
@@ -87,14 +87,9 @@ private slots:
     }
     void cleanupTestCase() { Clock::unpin(); }
 
-    void init() {
-        m_school = new ScratchDatabase;
-        QVERIFY(m_school->ok());
-        LocalizationManager::instance()->loadLocaleSettings();
-    }
+    void init() { QVERIFY(m_school.open()); }
     void cleanup() {
-        delete m_school;
-        m_school = nullptr;
+        m_school.close();
         QLocale::setDefault(m_locale);
     }
 

@@ -3,7 +3,9 @@
 // What the document tests share beyond reading the PDF: a learner with every field a slip or a
 // certificate prints, and the check that a writer refused cleanly.
 
+#include "core/curriculum/LocalizationManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +13,25 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace quellora::test {
+
+// A fresh school for each test function (open in init, close in cleanup), with the currency
+// loaded the way the documents print money.
+class DocumentSchool {
+public:
+    bool open() {
+        m_database = std::make_unique<ScratchDatabase>();
+        if (!m_database->ok()) return false;
+        LocalizationManager::instance()->loadLocaleSettings();
+        return true;
+    }
+    void close() { m_database.reset(); }
+
+private:
+    std::unique_ptr<ScratchDatabase> m_database;
+};
 
 // Learner number n: "ADM-000n", in Grade 7 North, with a guardian and a balance of 12,500.50
 // plus n cents, so each learner's figures tell them apart.

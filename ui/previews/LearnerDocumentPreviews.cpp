@@ -3,6 +3,7 @@
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
 #include "documents/notices/FeeNotices.h"
+#include "documents/permits/ExamPermit.h"
 #include "ui/previews/DocumentPreview.h"
 
 #include <QPainter>
@@ -49,6 +50,19 @@ void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, co
     };
     runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
                            paintLeavingCertificate(&painter, page, learner, dateOfLeaving, conduct, remarks);
+                       }));
+}
+
+void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
+                       const QString &deskNumber) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 Examination Clearance Permit (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintExamPermit(&painter, page, learner, examinationTitle, deskNumber);
                        }));
 }
 

@@ -21,4 +21,7 @@ void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, cons
 void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
                                const QString &conduct, const QString &remarks);
 
+void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
+                       const QString &deskNumber);
+
 } // namespace quellora
