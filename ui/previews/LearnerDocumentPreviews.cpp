@@ -2,6 +2,7 @@
 
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
+#include "documents/circulars/EndOfTermCircular.h"
 #include "documents/notices/FeeNotices.h"
 #include "documents/permits/ExamPermit.h"
 #include "ui/previews/DocumentPreview.h"
@@ -63,6 +64,21 @@ void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QStr
     };
     runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
                            paintExamPermit(&painter, page, learner, examinationTitle, deskNumber);
+                       }));
+}
+
+void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
+                     const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
+                     const QString &guidance, const QString &nextTermFees) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 End-of-Term Circular Letter (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintEndOfTermCircular(&painter, page, learner, term, academicYear, closingDate,
+                                                  reopeningDate, guidance, nextTermFees);
                        }));
 }
 

@@ -24,4 +24,8 @@ void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, co
 void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
                        const QString &deskNumber);
 
+void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
+                     const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
+                     const QString &guidance, const QString &nextTermFees);
+
 } // namespace quellora

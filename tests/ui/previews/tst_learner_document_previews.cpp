@@ -4,6 +4,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
+#include "documents/circulars/EndOfTermCircular.h"
 #include "documents/notices/FeeNotices.h"
 #include "documents/permits/ExamPermit.h"
 #include "support/DocumentFixtures.h"
@@ -77,6 +78,9 @@ private slots:
         QTest::newRow("leaving") << "leaving"
                                  << "Print Preview — Official Leaving Certificate (Learner Number 7)"
                                  << QSize(980, 840) << true;
+        QTest::newRow("circular") << "circular"
+                                  << "Print Preview — End-of-Term Circular Letter (Learner Number 7)"
+                                  << QSize(980, 840) << true;
         QTest::newRow("permit") << "permit"
                                 << "Print Preview — Examination Clearance Permit (Learner Number 7)"
                                 << QSize(980, 840) << true;
@@ -98,6 +102,11 @@ private slots:
         } else if (kind == u"leaving"_s) {
             previewLeavingCertificate(nullptr, learner, u"2027-03-01"_s, QString(), QString());
             QVERIFY(writeLeavingCertificatePdf(learner, u"2027-03-01"_s, QString(), QString(), written));
+        } else if (kind == u"circular"_s) {
+            previewCircular(nullptr, learner, u"Term 3"_s, u"2026"_s, QString(), QString(), QString(),
+                            QString());
+            QVERIFY(writeCircularPdf(learner, u"Term 3"_s, u"2026"_s, QString(), QString(), QString(),
+                                     QString(), written));
         } else if (kind == u"permit"_s) {
             previewExamPermit(nullptr, learner, u"Mock 2026"_s, QString());
             QVERIFY(writeExamPermitPdf(learner, u"Mock 2026"_s, QString(), written));
