@@ -3,7 +3,9 @@ target_sources(quellora_ui PRIVATE
     previews/DocumentPreview.h
     previews/DocumentPreview.cpp
     previews/FeeReceiptPreview.h
-    previews/FeeReceiptPreview.cpp)
+    previews/FeeReceiptPreview.cpp
+    previews/PaymentVoucherPreview.h
+    previews/PaymentVoucherPreview.cpp)
 target_sources(quellora_ui PRIVATE
     previews/PayrollPreviews.h
     previews/PayrollPreviews.cpp)
