@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -234,6 +235,17 @@ private:
     QTextStream m_out;
     bool m_missed = false;
 };
+
+// One sample taken in a fresh process: this program run again with arguments, its standard
+// output split at blanks. Empty when it failed or did not print `fields` fields.
+inline QStringList childSampleFields(const QStringList &arguments, int fields) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) return {};
+    const QStringList out =
+        QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+    return out.size() == fields ? out : QStringList();
+}
 
 // Must run before the QApplication is built, which is when the platform is read; a platform
 // the caller chose is kept so that a bench can still be watched on a real display.

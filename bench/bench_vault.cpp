@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <openssl/evp.h>
@@ -110,13 +109,8 @@ struct Sample {
 };
 
 bool measure(int megabytes, Sample *sample) {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--size"), QString::number(megabytes)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) return false;
-    const QStringList fields =
-        QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
-    if (fields.size() != 4) return false;
+    const QStringList fields = childSampleFields({QStringLiteral("--size"), QString::number(megabytes)}, 4);
+    if (fields.isEmpty()) return false;
     *sample = {fields[0].toDouble(), fields[1].toDouble(), fields[2].toLong(), fields[3].toLong()};
     return true;
 }

@@ -84,6 +84,22 @@ int clampedSize(qreal value, int low, int high) {
 
 } // namespace
 
+void fillShapes(QPainter &painter, QLatin1StringView colour) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(documentColour(colour));
+}
+
+void outlineShapes(QPainter &painter, QLatin1StringView colour, qreal width, QLatin1StringView brush) {
+    painter.setPen(QPen(documentColour(colour), width));
+    painter.setBrush(documentColour(brush));
+}
+
+void drawPlainText(QPainter &painter, const QRectF &box, int flags, const QString &text, int pixelSize,
+                   bool bold) {
+    painter.setFont(documentFont(pixelSize, bold, false));
+    painter.drawText(box, flags, text);
+}
+
 QFont documentFont(int pixelSize, bool bold, bool italic) {
     // Shaped, Inter swaps "-", "(", "•" and "—" next to capitals and digits for raised forms that
     // the PDF's text layer cannot map back: a receipt number printed as RCT-2026-0002 would copy
@@ -266,6 +282,25 @@ void drawBrandingHeader(QPainter *painter, const QRectF &rectangle) {
     painter->setBrush(accent);
     painter->drawRoundedRect(QRectF(c.x() - 0.42 * d, c.y() + 0.3 * d, 0.84 * d, 0.18 * d), 2, 2);
     painter->restore();
+}
+
+void drawLetterheadCard(QPainter &painter, const LetterheadCard &card, const QString &schoolName,
+                        const QString &contactLine) {
+    fillShapes(painter, documentPalette::paper);
+    painter.drawRect(QRectF(0, 0, 1000, 1414));
+    outlineShapes(painter, documentPalette::ink, card.cardPenWidth, documentPalette::paper);
+    painter.drawRoundedRect(QRectF(44, 44, 912, card.cardHeight), 10, 10);
+    fillShapes(painter, documentPalette::ink);
+    painter.drawRoundedRect(QRectF(44, 44, 912, 96), 10, 10);
+    fillShapes(painter, card.stripColour);
+    painter.drawRect(QRectF(44, 136, 912, 5));
+    drawBrandingHeader(&painter, QRectF(68, 56, 72, 72));
+    painter.setPen(documentColour(documentPalette::paper));
+    drawFittedText(&painter, QRectF(156, 54, card.textWidth, 34), documentAlign::left, schoolName.toUpper(),
+                   24, card.nameSmallest, true, false);
+    painter.setPen(documentColour(documentPalette::border));
+    drawFittedText(&painter, QRectF(156, 90, card.textWidth, 20), documentAlign::left, contactLine, 11, 8,
+                   card.contactBold, false);
 }
 
 QString verificationPayload(QLatin1StringView kind, const QStringList &fields) {

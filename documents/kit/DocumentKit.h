@@ -60,6 +60,21 @@ inline QColor documentColour(QLatin1StringView text) {
     return QColor::fromString(text);
 }
 
+// The three ways the documents set a line of text in its box.
+namespace documentAlign {
+inline constexpr int left = Qt::AlignLeft | Qt::AlignVCenter;
+inline constexpr int centred = Qt::AlignHCenter | Qt::AlignVCenter;
+inline constexpr int right = Qt::AlignRight | Qt::AlignVCenter;
+} // namespace documentAlign
+
+// The next shapes filled with colour and no outline.
+void fillShapes(QPainter &painter, QLatin1StringView colour);
+// The next shapes outlined with a pen of colour and width, filled with brush.
+void outlineShapes(QPainter &painter, QLatin1StringView colour, qreal width, QLatin1StringView brush);
+// A text drawn at one size in documentFont, for labels whose box always holds them.
+void drawPlainText(QPainter &painter, const QRectF &box, int flags, const QString &text, int pixelSize,
+                   bool bold);
+
 QFont documentFont(int pixelSize, bool bold, bool italic);
 QFont serifDocumentFont(int pixelSize, bool bold, bool italic);
 
@@ -103,6 +118,21 @@ void drawQrPanel(QPainter *painter, const QRectF &rectangle, const QString &payl
 // The school's mark in the rectangle: the logo when the "school_logo_path" setting names a
 // readable image, else a crest drawn in the school's colours.
 void drawBrandingHeader(QPainter *painter, const QRectF &rectangle);
+
+// The dark letterhead card the finance documents share: a white page, the card outlined in ink
+// from (44, 44) across 912 units, the ink band over its top with a coloured strip under it, the
+// school's mark, its name in upper case and the contact line, all in portrait page units.
+struct LetterheadCard {
+    qreal cardHeight = 0;
+    qreal cardPenWidth = 0;
+    QLatin1StringView stripColour = documentPalette::amber;
+    // The width of the name and contact boxes, which end before the badge on the right.
+    qreal textWidth = 0;
+    int nameSmallest = 13;
+    bool contactBold = false;
+};
+void drawLetterheadCard(QPainter &painter, const LetterheadCard &card, const QString &schoolName,
+                        const QString &contactLine);
 
 // "QUELLORA|<kind>|field|field...": fields are not escaped, so the scanner splits on the first
 // bars it knows of and a "|" inside the last field survives.

@@ -50,6 +50,7 @@ ProfileCache &cache() {
 }
 
 std::atomic<int> logoDecodes{0};
+std::atomic<bool> profileKept{true};
 
 std::optional<QString> readSetting(const QString &key) {
     // A null default tells an absent key from a stored empty text, which reads as "".
@@ -91,6 +92,7 @@ quint64 boxKey(const QSize &box) {
 } // namespace
 
 QString documentSetting(const QString &key, const QString &defaultValue) {
+    if (!profileKept.load()) return readSetting(key).value_or(defaultValue);
     ProfileCache &profile = cache();
     {
         QMutexLocker lock(&profile.mutex);
@@ -111,6 +113,10 @@ QString documentSetting(const QString &key, const QString &defaultValue) {
 QImage schoolLogo(const QSize &box) {
     const QString path = documentSetting(QStringLiteral("school_logo_path"), QString());
     if (path.isEmpty() || box.isEmpty()) return {};
+    if (!profileKept.load()) {
+        const QImage logo = decodeLogo(path);
+        return logo.isNull() ? logo : logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
     const LogoFileStamp stamp = stampOf(path);
     ProfileCache &profile = cache();
     QMutexLocker lock(&profile.mutex);
@@ -132,6 +138,10 @@ QImage schoolLogo(const QSize &box) {
 
 int schoolLogoDecodeCount() {
     return logoDecodes.load();
+}
+
+void setSchoolProfileKept(bool kept) {
+    profileKept.store(kept);
 }
 
 } // namespace quellora

@@ -28,4 +28,9 @@ QImage schoolLogo(const QSize &box);
 // test see that repainting does not read it again.
 int schoolLogoDecodeCount();
 
+// Off, every setting is read and the logo decoded anew on each call, as though the profile
+// were never kept: what a batch would cost without it. On by default; benchmarks turn it off
+// to measure the difference.
+void setSchoolProfileKept(bool kept);
+
 } // namespace quellora

@@ -12,25 +12,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
-
-void fill(QPainter &painter, QLatin1StringView colour) {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(documentColour(colour));
-}
-
-void outline(QPainter &painter, QLatin1StringView colour, qreal width, QLatin1StringView brush) {
-    painter.setPen(QPen(documentColour(colour), width));
-    painter.setBrush(documentColour(brush));
-}
-
-void plainText(QPainter &painter, const QRectF &box, int flags, const QString &text, int pixelSize,
-               bool bold) {
-    painter.setFont(documentFont(pixelSize, bold, false));
-    painter.drawText(box, flags, text);
-}
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 } // namespace
 
@@ -60,32 +44,17 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
     const QString email = documentSetting(QStringLiteral("school_email"));
     const LocalizationManager *money = LocalizationManager::instance();
 
-    fill(p, documentPalette::paper);
-    p.drawRect(QRectF(0, 0, 1000, 1414));
-    outline(p, documentPalette::ink, 3, documentPalette::paper);
-    p.drawRoundedRect(QRectF(44, 44, 912, 680), 10, 10);
+    drawLetterheadCard(
+        p, {.cardHeight = 680, .cardPenWidth = 3, .textWidth = 530, .nameSmallest = 14, .contactBold = true},
+        schoolName, QStringLiteral("%1  \u2022  Tel: %2  \u2022  %3").arg(address, phone, email));
 
-    fill(p, documentPalette::ink);
-    p.drawRoundedRect(QRectF(44, 44, 912, 96), 10, 10);
-    fill(p, documentPalette::amber);
-    p.drawRect(QRectF(44, 136, 912, 5));
-
-    drawBrandingHeader(&p, QRectF(68, 56, 72, 72));
-
-    p.setPen(documentColour(documentPalette::paper));
-    drawFittedText(&p, QRectF(156, 54, 530, 34), kLeft, schoolName.toUpper(), 24, 14, true, false);
-    p.setPen(documentColour(documentPalette::border));
-    drawFittedText(&p, QRectF(156, 90, 530, 20), kLeft,
-                   QStringLiteral("%1  \u2022  Tel: %2  \u2022  %3").arg(address, phone, email), 11, 8, true,
-                   false);
-
-    fill(p, QLatin1StringView("#fbbf24"));
+    fillShapes(p, QLatin1StringView("#fbbf24"));
     p.drawRoundedRect(QRectF(700, 62, 232, 60), 8, 8);
     p.setPen(documentColour(documentPalette::ink));
     drawFittedText(&p, QRectF(700, 68, 232, 18), kCentred, feeReceiptKind(transaction), 10, 8, true, false);
     drawFittedText(&p, QRectF(700, 88, 232, 28), kCentred, transaction.receipt_no, 16, 11, true, false);
 
-    outline(p, documentPalette::border, 1.2, documentPalette::panel);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(68, 162, 864, 96), 8, 8);
     p.setPen(documentColour(documentPalette::ink));
     const struct {
@@ -110,33 +79,34 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
         first = false;
     }
 
-    fill(p, documentPalette::navy);
+    fillShapes(p, documentPalette::navy);
     p.drawRect(QRectF(68, 280, 864, 38));
     p.setPen(documentColour(documentPalette::paper));
-    plainText(p, QRectF(84, 280, 450, 38), kLeft, QStringLiteral("VOTEHEAD / FEE DESCRIPTION"), 11, true);
-    plainText(p, QRectF(540, 280, 180, 38), kCentred, QStringLiteral("REFERENCE CODE"), 11, true);
-    plainText(p, QRectF(720, 280, 196, 38), kRight, QStringLiteral("AMOUNT (%1)").arg(money->currencyCode()),
-              11, true);
+    drawPlainText(p, QRectF(84, 280, 450, 38), kLeft, QStringLiteral("VOTEHEAD / FEE DESCRIPTION"), 11, true);
+    drawPlainText(p, QRectF(540, 280, 180, 38), kCentred, QStringLiteral("REFERENCE CODE"), 11, true);
+    drawPlainText(p, QRectF(720, 280, 196, 38), kRight,
+                  QStringLiteral("AMOUNT (%1)").arg(money->currencyCode()), 11, true);
 
-    outline(p, documentPalette::border, 1.2, documentPalette::paper);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::paper);
     p.drawRect(QRectF(68, 318, 864, 52));
     p.setPen(documentColour(documentPalette::ink));
-    plainText(p, QRectF(84, 318, 450, 52), kLeft, transaction.votehead, 13, true);
-    plainText(p, QRectF(540, 318, 180, 52), kCentred, transaction.reference_code, 12, false);
+    drawPlainText(p, QRectF(84, 318, 450, 52), kLeft, transaction.votehead, 13, true);
+    drawPlainText(p, QRectF(540, 318, 180, 52), kCentred, transaction.reference_code, 12, false);
     p.setPen(QColor::fromString(QLatin1StringView("#059669")));
-    plainText(p, QRectF(720, 318, 196, 52), kRight, money->formatCurrency(transaction.amount), 16, true);
+    drawPlainText(p, QRectF(720, 318, 196, 52), kRight, money->formatCurrency(transaction.amount), 16, true);
 
-    outline(p, documentPalette::border, 1.2, documentPalette::panel);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(68, 392, 540, 110), 8, 8);
     p.setPen(documentColour(documentPalette::navy));
-    plainText(p, QRectF(84, 404, 500, 20), kLeft, QStringLiteral("STUDENT RUNNING FEE ACCOUNT SUMMARY"), 11,
-              true);
+    drawPlainText(p, QRectF(84, 404, 500, 20), kLeft, QStringLiteral("STUDENT RUNNING FEE ACCOUNT SUMMARY"),
+                  11, true);
     p.setPen(documentColour(documentPalette::slate));
-    plainText(p, QRectF(84, 434, 500, 24), kLeft,
-              QStringLiteral("Current Closing Fee Balance:   %1").arg(money->formatCurrency(learner.balance)),
-              12, true);
-    plainText(p, QRectF(84, 464, 500, 22), kLeft,
-              QStringLiteral("Served & Posted By: %1").arg(transaction.recorded_by), 10, false);
+    drawPlainText(
+        p, QRectF(84, 434, 500, 24), kLeft,
+        QStringLiteral("Current Closing Fee Balance:   %1").arg(money->formatCurrency(learner.balance)), 12,
+        true);
+    drawPlainText(p, QRectF(84, 464, 500, 22), kLeft,
+                  QStringLiteral("Served & Posted By: %1").arg(transaction.recorded_by), 10, false);
 
     drawSealStamp(&p, QRectF(636, 388, 140, 140), schoolName, QStringLiteral("PAID / POSTED"),
                   QColor::fromString(QLatin1StringView("#059669")));
@@ -144,8 +114,9 @@ void paintFeeReceipt(QPainter *painter, const QRectF &target, const FeeTransacti
     paintCode128(&p, QRectF(68, 536, 420, 54), feeReceiptBarcodeText(transaction, learner));
 
     p.setPen(documentColour(documentPalette::label));
-    plainText(p, QRectF(68, 686, 864, 22), kCentred,
-              QStringLiteral("OFFICIAL FINANCIAL VOUCHER  \u2022  %1").arg(schoolName.toUpper()), 9, true);
+    drawPlainText(p, QRectF(68, 686, 864, 22), kCentred,
+                  QStringLiteral("OFFICIAL FINANCIAL VOUCHER  \u2022  %1").arg(schoolName.toUpper()), 9,
+                  true);
 }
 
 bool writeFeeReceiptPdf(const FeeTransactionRecord &transaction, const StudentRecord &learner,

@@ -108,47 +108,35 @@ private slots:
         QCOMPARE(error, u"untouched"_s);
 
         PdfProbe pdf(path);
-        const PdfInfo info = pdf.info();
-        QCOMPARE(info.pages, 1);
-        QVERIFY(info.isA4());
-        QVERIFY(info.isPortrait());
-        QCOMPARE(info.title, u"Official Fee Receipt - RCT-2026-0002"_s);
-        QString report;
-        QVERIFY2(pdf.structureIsSound(&report), qPrintable(report));
+        QCOMPARE(pdf.layoutMismatch(1, true, u"Official Fee Receipt - RCT-2026-0002"_s), QString());
 
-        const QString text = pdf.text();
-        for (const QString &expected :
-             {u"GREENFIELD ACADEMY"_s, u"OFFICIAL PAYMENT RECEIPT"_s, u"RCT-2026-0002"_s,
-              u"Received From / Learner: Amina Hassan"_s, u"Admission No: ADM-2026-0042"_s, u"UPI:"_s,
-              u"Payment Channel: M-Pesa (Ref: QAB12CD34)"_s, u"Academic Session: 2026 — Term 1"_s,
-              u"AMOUNT (KES)"_s, u"KES 1,500.00"_s, u"Current Closing Fee Balance:"_s, u"KES 3,500.00"_s,
-              u"Served & Posted By: Bursar"_s, u"OFFICIAL FINANCIAL VOUCHER"_s, u"Tel: 0722 000 111"_s})
-            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
+        QCOMPARE(
+            PdfProbe::missingTexts(
+                pdf.text(),
+                {u"GREENFIELD ACADEMY"_s, u"OFFICIAL PAYMENT RECEIPT"_s, u"RCT-2026-0002"_s,
+                 u"Received From / Learner: Amina Hassan"_s, u"Admission No: ADM-2026-0042"_s, u"UPI:"_s,
+                 u"Payment Channel: M-Pesa (Ref: QAB12CD34)"_s, u"Academic Session: 2026 — Term 1"_s,
+                 u"AMOUNT (KES)"_s, u"KES 1,500.00"_s, u"Current Closing Fee Balance:"_s, u"KES 3,500.00"_s,
+                 u"Served & Posted By: Bursar"_s, u"OFFICIAL FINANCIAL VOUCHER"_s, u"Tel: 0722 000 111"_s}),
+            QString());
 
         const QImage page = pdf.render(1, 300);
         QVERIFY(!page.isNull());
         QCOMPARE(PdfProbe::codes(page),
                  QStringList({u"CODE-128:RCT-2026-0002-ADM-2026-0042"_s,
                               u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0002|ADM-2026-0042|1500.00"_s}));
-        const struct {
-            QPointF at;
-            const char *colour;
-        } samples[] = {
-            {{600, 60}, "#0f172a"},   // header band
-            {{500, 138}, "#d97706"},  // amber rule under it
-            {{710, 112}, "#fbbf24"},  // receipt badge
-            {{300, 284}, "#1e3a8a"},  // table header
-            {{80, 240}, "#f8fafc"},   // particulars panel
-            {{80, 92}, "#1e3a8a"},    // the crest's disc: no logo is set
-            {{20, 20}, "#ffffff"},    // outside the frame
-            {{500, 1000}, "#ffffff"}, // the lower half stays blank
-        };
-        for (const auto &sample : samples)
-            QVERIFY2(similarColour(PdfProbe::colourAt(page, sample.at), QColor::fromString(sample.colour)),
-                     qPrintable(u"%1 at %2,%3 is %4"_s.arg(QLatin1String(sample.colour))
-                                    .arg(sample.at.x())
-                                    .arg(sample.at.y())
-                                    .arg(PdfProbe::colourAt(page, sample.at).name())));
+        QCOMPARE(PdfProbe::colourMismatches(page,
+                                            {
+                                                {{600, 60}, "#0f172a"},   // header band
+                                                {{500, 138}, "#d97706"},  // amber rule under it
+                                                {{710, 112}, "#fbbf24"},  // receipt badge
+                                                {{300, 284}, "#1e3a8a"},  // table header
+                                                {{80, 240}, "#f8fafc"},   // particulars panel
+                                                {{80, 92}, "#1e3a8a"},    // the crest's disc: no logo is set
+                                                {{20, 20}, "#ffffff"},    // outside the frame
+                                                {{500, 1000}, "#ffffff"}, // the lower half stays blank
+                                            }),
+                 QString());
     }
 
     // The receipt is the learner's own, found by id: ADM-10's is not ADM-100's, whose number

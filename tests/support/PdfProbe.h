@@ -34,6 +34,8 @@ struct PdfInfo {
     bool isPortrait() const { return pageSizePoints.height() > pageSizePoints.width(); }
 };
 
+inline bool similarColour(const QColor &a, const QColor &b, int tolerance = 12);
+
 class PdfProbe {
 public:
     explicit PdfProbe(const QString &path) : m_path(path) {}
@@ -93,8 +95,8 @@ public:
         const QString file = dir.filePath(QStringLiteral("codes.png"));
         if (!image.save(file)) return {};
         // Binary output: a QR payload comes back as the bytes encoded, not as the decoder's guess.
-        const QString out = QString::fromUtf8(
-            run(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
+        const QString out = QString::fromUtf8(run(
+            QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
         QStringList found = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         found.sort();
         return found;
@@ -107,6 +109,49 @@ public:
         const qreal down = portrait ? 1414.0 : 1000.0;
         return page.pixelColor(int(pageUnits.x() * page.width() / across),
                                int(pageUnits.y() * page.height() / down));
+    }
+
+    // What keeps the file from being a sound A4 document of pages pages in the orientation
+    // with the title, one finding a line; empty when it is all of that.
+    QString layoutMismatch(int pages, bool portrait, const QString &title) const {
+        const PdfInfo found = info();
+        QStringList findings;
+        if (found.pages != pages) findings << QStringLiteral("pages: %1, not %2").arg(found.pages).arg(pages);
+        if (!found.isA4()) findings << QStringLiteral("not A4");
+        if (found.isPortrait() != portrait) findings << QStringLiteral("orientation turned");
+        if (found.title != title) findings << QStringLiteral("title: %1").arg(found.title);
+        QString report;
+        if (!structureIsSound(&report)) findings << report;
+        return findings.join(QLatin1Char('\n'));
+    }
+
+    // The expected texts that text lacks, followed by text itself; empty when it holds them all.
+    static QString missingTexts(const QString &text, const QStringList &expected) {
+        QStringList missing;
+        for (const QString &piece : expected)
+            if (!text.contains(piece)) missing << piece;
+        return missing.isEmpty() ? QString()
+                                 : missing.join(QLatin1Char('\n')) + QStringLiteral("\n---\n") + text;
+    }
+
+    struct ColourSample {
+        QPointF at; // page units
+        const char *colour;
+    };
+    // Each sample whose point is not of its colour, with the colour found; empty when all are.
+    static QString colourMismatches(const QImage &page, const QList<ColourSample> &samples,
+                                    bool portrait = true) {
+        QStringList findings;
+        for (const ColourSample &sample : samples) {
+            const QColor found = colourAt(page, sample.at, portrait);
+            if (!similarColour(found, QColor::fromString(sample.colour)))
+                findings << QStringLiteral("%1 at %2,%3 is %4")
+                                .arg(QLatin1String(sample.colour))
+                                .arg(sample.at.x())
+                                .arg(sample.at.y())
+                                .arg(found.name());
+        }
+        return findings.join(QLatin1Char('\n'));
     }
 
     // Whether qpdf finds the file's structure sound; its report goes to report when given.
@@ -138,7 +183,7 @@ private:
 
 // Whether two colours are alike within tolerance on every channel: anti-aliasing and the
 // renderer's colour handling move a flat fill by a step or two.
-inline bool similarColour(const QColor &a, const QColor &b, int tolerance = 12) {
+inline bool similarColour(const QColor &a, const QColor &b, int tolerance) {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance;
 }

@@ -30,4 +30,13 @@ PrinterPainter onePagePrinterPainter(const PagePainter &paint) {
     };
 }
 
+PrinterPainter pagesPrinterPainter(const PagesPainter &paint) {
+    return [paint](QPrinter *printer) {
+        QPainter painter(printer);
+        if (!painter.isActive()) return;
+        paint(painter, devicePageRectangle(*printer, printer->resolution()),
+              [printer] { return printer->newPage(); });
+    };
+}
+
 } // namespace quellora

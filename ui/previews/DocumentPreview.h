@@ -34,5 +34,8 @@ void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const Prin
 // The handler of a one-page document: a painter on the printer, the page's paint rectangle at
 // the printer's resolution, one call of the document's painter.
 PrinterPainter onePagePrinterPainter(const PagePainter &paint);
+// The handler of a document of several pages: the same, with the printer's next page between
+// the pages the painter asks for.
+PrinterPainter pagesPrinterPainter(const PagesPainter &paint);
 
 } // namespace quellora

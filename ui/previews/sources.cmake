@@ -6,4 +6,10 @@ target_sources(quellora_ui PRIVATE
     previews/FeeReceiptPreview.cpp
     previews/PaymentVoucherPreview.h
     previews/PaymentVoucherPreview.cpp)
+target_sources(quellora_ui PRIVATE
+    previews/PayrollPreviews.h
+    previews/PayrollPreviews.cpp)
+target_sources(quellora_ui PRIVATE
+    previews/LearnerDocumentPreviews.h
+    previews/LearnerDocumentPreviews.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)

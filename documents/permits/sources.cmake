@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    permits/ExamPermit.h
+    permits/ExamPermit.cpp)

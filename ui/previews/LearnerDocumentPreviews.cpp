@@ -1,0 +1,85 @@
+#include "ui/previews/LearnerDocumentPreviews.h"
+
+#include "documents/certificates/LeavingCertificate.h"
+#include "documents/certificates/MeritCertificate.h"
+#include "documents/circulars/EndOfTermCircular.h"
+#include "documents/notices/FeeNotices.h"
+#include "documents/permits/ExamPermit.h"
+#include "ui/previews/DocumentPreview.h"
+
+#include <QPainter>
+
+namespace quellora {
+
+void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, int noticesPerSheet,
+                       const QString &termLabel, const QString &dueDate, const QString &paymentChannels,
+                       const QString &remark) {
+    if (learners.isEmpty()) return;
+    const int perSheet = feeNoticesPerSheet(noticesPerSheet);
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 Multi-Up Fee Reminder Notices (%1 Students)")
+                     .arg(learners.size()),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window,
+                       pagesPrinterPainter([&](QPainter &painter, const QRectF &page, const auto &newPage) {
+                           paintFeeNoticeSheets(painter, page, learners, perSheet, termLabel, dueDate,
+                                                paymentChannels, remark, newPage);
+                       }));
+}
+
+void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, const QString &title,
+                             const QString &citation) {
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 Merit Certificate (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Landscape,
+        .size = QSize(1040, 760),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintMeritCertificate(&painter, page, learner, title, citation);
+                       }));
+}
+
+void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
+                               const QString &conduct, const QString &remarks) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 Official Leaving Certificate (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintLeavingCertificate(&painter, page, learner, dateOfLeaving, conduct, remarks);
+                       }));
+}
+
+void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
+                       const QString &deskNumber) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 Examination Clearance Permit (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintExamPermit(&painter, page, learner, examinationTitle, deskNumber);
+                       }));
+}
+
+void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
+                     const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
+                     const QString &guidance, const QString &nextTermFees) {
+    const PreviewWindow window{
+        .title =
+            QStringLiteral("Print Preview \u2014 End-of-Term Circular Letter (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 840),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintEndOfTermCircular(&painter, page, learner, term, academicYear, closingDate,
+                                                  reopeningDate, guidance, nextTermFees);
+                       }));
+}
+
+} // namespace quellora

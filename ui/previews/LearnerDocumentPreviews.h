@@ -1,0 +1,31 @@
+#pragma once
+
+// Print previews of the documents a learner or a learner's parents receive.
+
+#include "core/learners/LearnerRecords.h"
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace quellora {
+
+// Returns at once, with no dialog, when there are no learners.
+void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, int noticesPerSheet,
+                       const QString &termLabel, const QString &dueDate, const QString &paymentChannels,
+                       const QString &remark);
+
+void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, const QString &title,
+                             const QString &citation);
+void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
+                               const QString &conduct, const QString &remarks);
+
+void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
+                       const QString &deskNumber);
+
+void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
+                     const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
+                     const QString &guidance, const QString &nextTermFees);
+
+} // namespace quellora
