@@ -160,7 +160,21 @@ int main(int argc, char *argv[]) {
 
     Report report(QStringLiteral("report_cards"));
     int pages = 0;
-    bool allWritten = true;
+    // Memory first, while the process has painted nothing yet: how far the resident set rises
+    // above where the batch started, by a quarter of the batch and after it. Painted page by
+    // page, the rest of the batch adds next to nothing to what the first quarter took.
+    const long start = residentKb();
+    long atQuarter = 0;
+    long peak = 0;
+    bool allWritten = writeSchoolCards(dir.filePath(QStringLiteral("watched.pdf")), &pages, [&](int done) {
+        const long now = residentKb();
+        peak = std::max(peak, now);
+        if (done == learners / 4) atQuarter = peak;
+    });
+    report.value(QStringLiteral("resident memory added by the first quarter of the batch"),
+                 double(atQuarter - start) / 1024.0, QStringLiteral("MB"), 0);
+    report.value(QStringLiteral("resident memory added by the rest of the batch"),
+                 double(peak - atQuarter) / 1024.0, QStringLiteral("MB"), 32);
     const Paired cards = interleave(
         kRounds, [&] { writeBarePages(dir.filePath(QStringLiteral("bare.pdf")), learners); },
         [&] {
@@ -174,22 +188,6 @@ int main(int argc, char *argv[]) {
                    QStringLiteral("bare QPdfWriter pages, same texts and QR block"), cards,
                    Goal::underMs(5000).andRatioAtMost(3.0));
 
-    // Memory: how far the resident set rises above where the batch started, at a quarter of the
-    // batch and at its end. Painted page by page, the two stay close.
-    const long start = residentKb();
-    long atQuarter = 0;
-    long peak = 0;
-    allWritten = writeSchoolCards(dir.filePath(QStringLiteral("watched.pdf")), &pages,
-                                  [&](int done) {
-                                      const long now = residentKb();
-                                      peak = std::max(peak, now);
-                                      if (done == learners / 4) atQuarter = peak;
-                                  }) &&
-                 allWritten;
-    report.value(QStringLiteral("resident memory added by the first quarter of the batch"),
-                 double(atQuarter - start) / 1024.0, QStringLiteral("MB"), 0);
-    report.value(QStringLiteral("resident memory added by the rest of the batch"),
-                 double(peak - atQuarter) / 1024.0, QStringLiteral("MB"), 32);
     if (!allWritten || pages != learners) {
         report.note(QStringLiteral("The report cards could not be written (%1 pages).").arg(pages));
         return 1;
