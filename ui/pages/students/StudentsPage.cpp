@@ -293,7 +293,9 @@ void StudentsPage::onPrintStudentIdCard() {
 
 void StudentsPage::onPrintBatchIdCards() {
     if (displayedStudents().isEmpty()) return;
-    previewIdCards(this, displayedStudents(), false);
+    // A copy: a refresh of the page while the preview is open must not change the sheet under it.
+    const QList<StudentRecord> listed = displayedStudents();
+    previewIdCards(this, listed, false);
 }
 
 void StudentsPage::onPrintCbcReportCard() {
