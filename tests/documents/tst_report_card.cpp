@@ -51,11 +51,6 @@ QString written(const StudentRecord &learner, const QList<AssessmentRecord> &mar
     return writeReportCardPdf(learner, marks, u"Term 2"_s, u"2026"_s, path) ? path : QString();
 }
 
-// pdftotext lays a page out in columns of blanks; one blank stands for any run of them.
-QString squeezed(QString text) {
-    return text.replace(QRegularExpression(u"[ \\t]+"_s), u" "_s);
-}
-
 } // namespace
 
 class ReportCardTest : public QObject {
@@ -130,7 +125,7 @@ private slots:
 
         // 85, 72 and 63: mean 73.3 (ME1), points 7 + 6 + 5 of a possible 3 × 8.
         const QString payload = u"QUELLORA|REPORT|ADM-2026-0007|kenyan_cbc|Term 2|2026|73.3"_s;
-        const QString text = squeezed(pdf.text());
+        const QString text = foldBlanks(pdf.text());
         for (const QString &expected :
              {u"GREENFIELD ACADEMY"_s, u"Motto: \"Strive & Serve\""_s, u"P.O. Box 12 | Tel: 0722 000 111"_s,
               u"Curriculum Standard: Kenyan CBC"_s, u"OFFICIAL REPORT CONTROL"_s, u"Academic Year: 2026"_s,
@@ -199,13 +194,13 @@ private slots:
         for (int i = 0; i < 12; ++i)
             twelve << mark(u"Learning Area %1"_s.arg(QChar(u'A' + i)), i < 10 ? 90 : 30);
         QTemporaryDir dir;
-        QString text = squeezed(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), twelve, dir)).text());
+        QString text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), twelve, dir)).text());
         QVERIFY2(text.contains(u"Learning Area J"_s), qPrintable(text));
         QVERIFY(!text.contains(u"Learning Area K"_s) && !text.contains(u"Learning Area L"_s));
         QVERIFY(text.contains(u"12 Subjects Evaluated"_s));
         QVERIFY(text.contains(u"Mean: 80.0% | Total Points: 84 / 96 | Grade: EE2"_s));
 
-        text = squeezed(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), {}, dir, u"empty.pdf"_s)).text());
+        text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), {}, dir, u"empty.pdf"_s)).text());
         QVERIFY2(text.contains(u"0 Subjects Evaluated"_s), qPrintable(text));
         QVERIFY(text.contains(u"Mean: 0.0% | Total Points: 0 / 0 | Grade: BE2"_s));
     }
@@ -255,14 +250,14 @@ private slots:
         StudentRecord learner = learnerOf(u"kenyan_844"_s, u"Form 3"_s);
         learner.nemis_upi.clear();
         QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"   "_s));
-        QString text = squeezed(PdfProbe(written(learner, {mark(u"Chemistry"_s, 66)}, dir)).text());
+        QString text = foldBlanks(PdfProbe(written(learner, {mark(u"Chemistry"_s, 66)}, dir)).text());
         QVERIFY2(text.contains(u"40-44%"_s), qPrintable(text));
         QVERIFY(!text.contains(u"35-39%"_s) && !text.contains(u"0-29%"_s));
         QVERIFY(text.contains(u"KNEC INDEX: ADM-2026-0007"_s));
         QVERIFY(text.contains(u"Curriculum Standard: "_s));
 
         QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"KE-0042"_s));
-        text = squeezed(PdfProbe(written(learner, {}, dir, u"coded.pdf"_s)).text());
+        text = foldBlanks(PdfProbe(written(learner, {}, dir, u"coded.pdf"_s)).text());
         QVERIFY2(text.contains(u"Reg / Center Code: KE-0042 | "_s), qPrintable(text));
     }
 

@@ -41,10 +41,6 @@ QList<StudentRecord> cardholders(int count) {
     return learners;
 }
 
-QString squeezed(QString text) {
-    return text.replace(QRegularExpression(u"[ \\t]+"_s), u" "_s);
-}
-
 // A point of a card face, in its own 428 × 270 units, on the sheet.
 QPointF onSheet(int pair, bool back, QPointF card) {
     return QPointF((back ? 520 : 48) + card.x() * 432 / 428, 120 + 314 * pair + card.y() * 272 / 270);
@@ -109,7 +105,7 @@ private slots:
         QString report;
         QVERIFY2(pdf.structureIsSound(&report), qPrintable(report));
 
-        const QString text = squeezed(pdf.text());
+        const QString text = foldBlanks(pdf.text());
         for (const QString &expected :
              {u"GREENFIELD ACADEMY — CR-80 SMART STUDENT ID CARD PRODUCTION SHEET"_s,
               u"HIGH-RESOLUTION DOUBLE-SIDED CR-80 PROOF"_s, u"LEARNER1 WANJIRU OTIENO"_s,
@@ -131,7 +127,7 @@ private slots:
         QVERIFY(writeIdCardsPdf(cardholders(6), false, path));
         PdfProbe pdf(path);
         QCOMPARE(pdf.info().pages, 1);
-        const QString text = squeezed(pdf.text());
+        const QString text = foldBlanks(pdf.text());
         QVERIFY2(text.contains(u"BATCH MULTI-CARD PRODUCTION SHEET"_s), qPrintable(text));
         for (int n = 1; n <= 4; ++n)
             QVERIFY2(text.contains(u"LEARNER%1 WANJIRU OTIENO"_s.arg(n)), qPrintable(text));
@@ -182,7 +178,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"empty.pdf"_s);
         QVERIFY(writeIdCardsPdf({}, false, path));
-        const QString text = squeezed(PdfProbe(path).text()).trimmed();
+        const QString text = foldBlanks(PdfProbe(path).text()).trimmed();
         QVERIFY2(text.startsWith(u"REGISTERED SCHOOL INSTITUTION — CR-80"_s), qPrintable(text));
         QVERIFY(text.endsWith(u"PROPORTIONS)"_s));
         QVERIFY(PdfProbe::codes(PdfProbe(path).render(1, 150)).isEmpty());

@@ -93,8 +93,8 @@ public:
         const QString file = dir.filePath(QStringLiteral("codes.png"));
         if (!image.save(file)) return {};
         // Binary output: a QR payload comes back as the bytes encoded, not as the decoder's guess.
-        const QString out = QString::fromUtf8(
-            run(QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
+        const QString out = QString::fromUtf8(run(
+            QStringLiteral("zbarimg"), {QStringLiteral("--quiet"), QStringLiteral("-Sqrcode.binary"), file}));
         QStringList found = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         found.sort();
         return found;
@@ -135,6 +135,12 @@ private:
 
     QString m_path;
 };
+
+// pdftotext -layout keeps columns apart with runs of blanks; one blank for each run lets a test
+// look for a line's words without counting the blanks between them.
+inline QString foldBlanks(QString text) {
+    return text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
 
 // Whether two colours are alike within tolerance on every channel: anti-aliasing and the
 // renderer's colour handling move a flat fill by a step or two.

@@ -42,9 +42,7 @@ struct PreviewCapture {
         };
     }
 
-    QString text(int i) const {
-        return PdfProbe(pages.value(i)).text().replace(QRegularExpression(u"[ \\t]+"_s), u" "_s);
-    }
+    QString text(int i) const { return foldBlanks(PdfProbe(pages.value(i)).text()); }
 };
 
 void selectLearner(StudentsPage &page, const QString &admission) {
