@@ -192,6 +192,18 @@ private slots:
         QVERIFY2(sheet.contains(u"DAVID MWANGI"_s) && sheet.contains(u"FAITH WAMBUI"_s), qPrintable(sheet));
         QVERIFY(!sheet.contains(u"ACHIENG"_s));
 
+        // The list was read while David was in the teacher's class; moved out of it since, his
+        // card is refused at the button, not printed from the stale row.
+        QVERIFY(exec(m_fixture->db(), u"UPDATE staff SET assigned_class = 'Grade 8 (JSS) (West)'"_s));
+        selectLearner(students, u"ADM-004"_s);
+        students.onPrintCbcReportCard();
+        QCOMPARE(capture.pages.size(), 2);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Access Restricted"_s});
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 u"The report card of David Mwangi (ADM-004) is not available to you: the learner is not "
+                 "in a class you teach."_s);
+        m_fixture->prompts.messages.clear();
+
         ReportCardRefusal refusal = ReportCardRefusal::None;
         const ReportCardData outside = DatabaseManager::instance()->reportCards().fetchReportCard(
             StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s, &refusal);
