@@ -5,5 +5,7 @@ target_sources(quellora_ui PRIVATE
     previews/FeeReceiptPreview.h
     previews/FeeReceiptPreview.cpp
     previews/LearnerDocumentPreviews.h
-    previews/LearnerDocumentPreviews.cpp)
+    previews/LearnerDocumentPreviews.cpp
+    previews/PaymentVoucherPreview.h
+    previews/PaymentVoucherPreview.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)
