@@ -282,6 +282,52 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecor
     return marks;
 }
 
+QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const QList<int> &studentIds,
+                                                                          const QString &term,
+                                                                          const QString &academicYear) const {
+    // Bound values per statement stay well below SQLite's limit of variables.
+    constexpr qsizetype kChunk = 400;
+    QHash<int, QList<AssessmentRecord>> marks;
+    CurriculumIdMemo curricula;
+    for (qsizetype start = 0; start < studentIds.size(); start += kChunk) {
+        const QList<int> chunk = studentIds.mid(start, kChunk);
+        QStringList placeholders;
+        for (qsizetype i = 0; i < chunk.size(); ++i)
+            placeholders << QStringLiteral(":s%1").arg(i);
+        const QString ids = placeholders.join(QStringLiteral(", "));
+        const auto bindIds = [&](SqlQuery &query) {
+            for (qsizetype i = 0; i < chunk.size(); ++i)
+                query.bind(placeholders.at(i), chunk.at(i));
+        };
+
+        QHash<int, MarkLearner> learners;
+        SqlQuery learnerRows(m_db, QStringLiteral("SELECT s.id, s.full_name, s.admission_no, s.grade_level, "
+                                                  "COALESCE(s.curriculum_id, '') AS learner_curriculum_id "
+                                                  "FROM students s WHERE s.id IN (%1)")
+                                       .arg(ids));
+        bindIds(learnerRows);
+        if (!learnerRows.exec()) return {};
+        while (learnerRows.next())
+            learners.insert(learnerRows.integer("id"), MarkLearner::read(learnerRows));
+
+        SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
+                                QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
+                                               "AND a.student_id IN (%1) ORDER BY a.student_id ASC, "
+                                               "a.subject ASC, a.id ASC")
+                                    .arg(ids));
+        rows.bind(QStringLiteral(":term"), term);
+        rows.bind(QStringLiteral(":year"), academicYear);
+        bindIds(rows);
+        if (!rows.exec()) return {};
+        while (rows.next()) {
+            const auto learner = learners.constFind(rows.integer("student_id"));
+            if (learner == learners.constEnd()) continue;
+            marks[learner.key()].append(readMark(rows, *learner, curricula));
+        }
+    }
+    return marks;
+}
+
 AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord &user,
                                                                const AssessmentListRequest &request) const {
     AssessmentListPage page;

@@ -3,6 +3,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DataStore.h"
 
+#include <QHash>
 #include <QList>
 
 namespace quellora {
@@ -46,6 +47,11 @@ public:
     // school's marks costs what the page shows, not what the school holds.
     AssessmentListPage fetchAssessmentPageForUser(const UserRecord &user,
                                                   const AssessmentListRequest &request) const;
+    // The marks of these learners in one term of one academic year, by learner and then
+    // subject: what a report card reports. One read per few hundred learners, however many.
+    QHash<int, QList<AssessmentRecord>> fetchTermAssessments(const QList<int> &studentIds,
+                                                             const QString &term,
+                                                             const QString &academicYear) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 

@@ -12,4 +12,6 @@ target_sources(quellora_core PRIVATE
     academics/ExamPaperStore.h
     academics/ExamPaperStore.cpp
     academics/CbcProjectStore.h
-    academics/CbcProjectStore.cpp)
+    academics/CbcProjectStore.cpp
+    academics/ReportCardStore.h
+    academics/ReportCardStore.cpp)

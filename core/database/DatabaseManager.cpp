@@ -5,6 +5,7 @@
 #include "core/academics/ClassResultsBuilder.h"
 #include "core/academics/ClassStore.h"
 #include "core/academics/ExamPaperStore.h"
+#include "core/academics/ReportCardStore.h"
 #include "core/accounts/ActingUser.h"
 #include "core/accounts/SchoolRegistration.h"
 #include "core/accounts/UserStore.h"
@@ -1131,6 +1132,11 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
     return registerSchool(
         schoolName, campusName, QStringList{id.isEmpty() ? QStringLiteral("kenyan_cbc") : id}, principalName,
         adminUsername, adminPassword, phone, email, motto, address, county, clearDemoData, error);
+}
+
+// --- report cards
+ReportCardStore DatabaseManager::reportCards() const {
+    return ReportCardStore(database(), actingUser());
 }
 
 } // namespace quellora

@@ -40,6 +40,7 @@ class CbcProjectStore;
 class ClassResultsBuilder;
 class ClassStore;
 class ExamPaperStore;
+class ReportCardStore;
 // finance
 class FeeBillingStore;
 class FeeLedgerStore;
@@ -385,6 +386,10 @@ public:
                         const QString &adminPassword, const QString &phone, const QString &email,
                         const QString &motto, const QString &address, const QString &county,
                         bool clearDemoData, QString *error = nullptr);
+
+    // --- report cards: the one gate of every report-card output (teacher scope, fee lock) and
+    // the marks of the chosen term and year, acting for actingUser()
+    ReportCardStore reportCards() const;
 
     // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }

@@ -9,8 +9,9 @@
 
 namespace quellora {
 
-bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
-                      QString *error, const PdfSheet &sheet) {
+bool writeStoppablePdfDocument(const QString &path, const PdfDocument &document,
+                               const StoppablePagesPainter &paint, QString *error, const PdfSheet &sheet) {
+    bool stopped = false;
     const bool written = writeFileAtomically(path, {}, [&](QFileDevice &file) {
         QPdfWriter writer(&file);
         writer.setPageSize(sheet.pageSize);
@@ -27,11 +28,22 @@ bool writePdfDocument(const QString &path, const PdfDocument &document, const Pa
             pagesTaken = pagesTaken && writer.newPage();
             return pagesTaken;
         };
-        paint(painter, QRectF(0, 0, writer.width(), writer.height()), newPage);
-        return painter.end() && pagesTaken;
+        stopped = !paint(painter, QRectF(0, 0, writer.width(), writer.height()), newPage);
+        return painter.end() && pagesTaken && !stopped;
     });
-    if (!written && error) *error = document.errorText.arg(path);
+    if (!written && !stopped && error) *error = document.errorText.arg(path);
     return written;
+}
+
+bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
+                      QString *error, const PdfSheet &sheet) {
+    return writeStoppablePdfDocument(
+        path, document,
+        [&paint](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            paint(painter, page, newPage);
+            return true;
+        },
+        error, sheet);
 }
 
 bool writePdfPage(const QString &path, const PdfDocument &document, const PagePainter &paint, QString *error,

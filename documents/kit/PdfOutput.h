@@ -44,11 +44,19 @@ using PagePainter = std::function<void(QPainter &painter, const QRectF &page)>;
 // file could not take it.
 using PagesPainter =
     std::function<void(QPainter &painter, const QRectF &page, const std::function<bool()> &newPage)>;
+// The same for a document that may give up part-way (a batch the user cancelled): answering
+// false writes nothing and leaves an existing file as it was.
+using StoppablePagesPainter =
+    std::function<bool(QPainter &painter, const QRectF &page, const std::function<bool()> &newPage)>;
 
 // False, with the document's error text filled with the path in error (when given), when the
 // file could not be opened, written or put in place.
 bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
                       QString *error = nullptr, const PdfSheet &sheet = PdfSheet());
+// error is filled only when the file failed, not when paint gave up.
+bool writeStoppablePdfDocument(const QString &path, const PdfDocument &document,
+                               const StoppablePagesPainter &paint, QString *error = nullptr,
+                               const PdfSheet &sheet = PdfSheet());
 bool writePdfPage(const QString &path, const PdfDocument &document, const PagePainter &paint,
                   QString *error = nullptr, const PdfSheet &sheet = PdfSheet());
 

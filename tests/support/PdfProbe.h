@@ -181,6 +181,12 @@ private:
     QString m_path;
 };
 
+// pdftotext -layout keeps columns apart with runs of blanks; one blank for each run lets a test
+// look for a line's words without counting the blanks between them.
+inline QString foldBlanks(QString text) {
+    return text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
+}
+
 // Whether two colours are alike within tolerance on every channel: anti-aliasing and the
 // renderer's colour handling move a flat fill by a step or two.
 inline bool similarColour(const QColor &a, const QColor &b, int tolerance) {

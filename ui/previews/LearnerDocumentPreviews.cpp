@@ -5,6 +5,8 @@
 #include "documents/circulars/EndOfTermCircular.h"
 #include "documents/notices/FeeNotices.h"
 #include "documents/permits/ExamPermit.h"
+#include "documents/reportcards/ReportCard.h"
+#include "documents/reportcards/StudentIdCards.h"
 #include "ui/previews/DocumentPreview.h"
 
 #include <QPainter>
@@ -79,6 +81,32 @@ void previewCircular(QWidget *parent, const StudentRecord &learner, const QStrin
     runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
                            paintEndOfTermCircular(&painter, page, learner, term, academicYear, closingDate,
                                                   reopeningDate, guidance, nextTermFees);
+                       }));
+}
+
+void previewReportCard(QWidget *parent, const StudentRecord &learner,
+                       const QList<AssessmentRecord> &assessments, const QString &term,
+                       const QString &academicYear, const QString &classTeacherRemarks,
+                       const QString &principalEndorsement, const QString &nextTermOpening) {
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 CBC Report Card (%1)").arg(learner.full_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 780),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintReportCard(&painter, page, learner, assessments, term, academicYear,
+                                           classTeacherRemarks, principalEndorsement, nextTermOpening);
+                       }));
+}
+
+void previewIdCards(QWidget *parent, const QList<StudentRecord> &learners, bool proof) {
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 CR-80 Student Identity Cards"),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(980, 780),
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintStudentIdCards(&painter, page, learners, proof);
                        }));
 }
 

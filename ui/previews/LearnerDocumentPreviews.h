@@ -1,7 +1,10 @@
 #pragma once
 
-// Print previews of the documents a learner or a learner's parents receive.
+// Print previews of the documents a learner or a learner's parents receive: report card,
+// identity-card sheets, certificates, permit, circular and fee notices. The callers decide who
+// may see a report card; these only show what they are given.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QList>
@@ -27,5 +30,14 @@ void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QStr
 void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
                      const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
                      const QString &guidance, const QString &nextTermFees);
+
+void previewReportCard(QWidget *parent, const StudentRecord &learner,
+                       const QList<AssessmentRecord> &assessments, const QString &term,
+                       const QString &academicYear, const QString &classTeacherRemarks = QString(),
+                       const QString &principalEndorsement = QString(),
+                       const QString &nextTermOpening = QString());
+
+// proof: the one-learner proof of the first learner; otherwise the batch sheet.
+void previewIdCards(QWidget *parent, const QList<StudentRecord> &learners, bool proof);
 
 } // namespace quellora

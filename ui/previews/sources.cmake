@@ -4,6 +4,8 @@ target_sources(quellora_ui PRIVATE
     previews/DocumentPreview.cpp
     previews/FeeReceiptPreview.h
     previews/FeeReceiptPreview.cpp
+    previews/LearnerDocumentPreviews.h
+    previews/LearnerDocumentPreviews.cpp
     previews/PaymentVoucherPreview.h
     previews/PaymentVoucherPreview.cpp)
 target_sources(quellora_ui PRIVATE

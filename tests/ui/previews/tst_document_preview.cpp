@@ -6,10 +6,13 @@
 #include "core/util/Clock.h"
 #include "documents/expenses/PaymentVoucher.h"
 #include "documents/receipts/FeeReceipt.h"
+#include "documents/reportcards/ReportCard.h"
+#include "documents/reportcards/StudentIdCards.h"
 #include "support/PdfProbe.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/previews/FeeReceiptPreview.h"
+#include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/previews/PaymentVoucherPreview.h"
 
 #include <QPageLayout>
@@ -110,6 +113,51 @@ private slots:
                      QStringList({u"CODE-128:RCT-2026-0042-ADM-2026-0007"_s,
                                   u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0042|ADM-2026-0007|2500.00"_s}));
         }
+    }
+
+    // The learner documents' previews: their titles, and the same words as their written files.
+    void learnerPreviewsPaintTheWrittenPages() {
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        StudentRecord learner;
+        learner.id = 7;
+        learner.admission_no = u"ADM-2026-0007"_s;
+        learner.full_name = u"Amina Hassan"_s;
+        learner.nemis_upi = u"UPI77"_s;
+        AssessmentRecord mark;
+        mark.subject = u"Mathematics"_s;
+        mark.score = 81;
+
+        QTemporaryDir dir;
+        ScriptedPrompts prompts;
+        QStringList painted;
+        prompts.onDialog = [&](QDialog *dialog) {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
+            if (!preview || preview->size() != QSize(980, 780)) return int(QDialog::Rejected);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageLayout(preview->printer()->pageLayout());
+            painted << dir.filePath(u"painted%1.pdf"_s.arg(painted.size()));
+            printer.setOutputFileName(painted.last());
+            emit preview->paintRequested(&printer);
+            return int(QDialog::Accepted);
+        };
+        previewReportCard(nullptr, learner, {mark}, u"Term 2"_s, u"2026"_s);
+        previewIdCards(nullptr, {learner, learner}, false);
+        QCOMPARE(prompts.dialogTitles, (QStringList{u"Print Preview — CBC Report Card (Amina Hassan)"_s,
+                                                    u"Print Preview — CR-80 Student Identity Cards"_s}));
+        QCOMPARE(painted.size(), 2);
+
+        const QString card = dir.filePath(u"card.pdf"_s);
+        const QString sheet = dir.filePath(u"sheet.pdf"_s);
+        QVERIFY(writeReportCardPdf(learner, {mark}, u"Term 2"_s, u"2026"_s, card));
+        QVERIFY(writeIdCardsPdf({learner, learner}, false, sheet));
+        const auto words = [](const QString &path) {
+            return PdfProbe(path).text().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
+        };
+        QVERIFY(words(card).contains(u"Mathematics"_s));
+        QCOMPARE(words(painted.at(0)), words(card));
+        QCOMPARE(words(painted.at(1)), words(sheet));
     }
 
     // The voucher's preview: its own title and size, and every request paints the page the

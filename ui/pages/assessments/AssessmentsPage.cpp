@@ -1,12 +1,16 @@
 #include "ui/pages/assessments/AssessmentsPage.h"
 
 #include "core/academics/AssessmentStore.h"
+#include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/StudentStore.h"
+#include "documents/kit/PdfOutput.h"
+#include "documents/reportcards/ReportCard.h"
 #include "ui/pages/assessments/AssessmentTableModel.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
@@ -351,14 +355,73 @@ void AssessmentsPage::sayNotAvailable(const QString &title, const QString &text)
     Prompts::instance()->information(this, title, text);
 }
 
+int AssessmentsPage::reportCardLearnerId() const {
+    const int chosen = m_learnerFilter->currentData().toInt();
+    if (chosen > 0) return chosen;
+    const int row = currentTableRow();
+    if (row >= 0 && row < m_pageMarks.size() && m_pageMarks.at(row).student_id > 0)
+        return m_pageMarks.at(row).student_id;
+    // The first learner the user may reach: a teacher's own classes, never the school's first.
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    return learners.isEmpty() ? 0 : learners.first().id;
+}
+
+std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedReportCard() {
+    const int id = reportCardLearnerId();
+    if (id < 1) return std::nullopt;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    ReportCardRequest request;
+    request.term = m_termFilter->currentIndex() > 0
+                       ? m_termFilter->currentText()
+                       : dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    request.academicYear = dbm->academicYearSetting();
+    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+    request.card = dbm->reportCards().fetchReportCard(id, request.term, request.academicYear, &refusal);
+    switch (refusal) {
+    case ReportCardRefusal::None:
+        return request;
+    case ReportCardRefusal::FeeLocked:
+        Prompts::instance()->warning(
+            this, QStringLiteral("Report Card Locked"),
+            QStringLiteral("This student's report card is locked due to an outstanding "
+                           "fee balance.\n\nPlease contact the Bursar or Principal to "
+                           "unlock."));
+        return std::nullopt;
+    case ReportCardRefusal::OutOfScope:
+        Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
+                                     ReportCardStore::outOfScopeMessage(request.card.learner));
+        return std::nullopt;
+    case ReportCardRefusal::NoLearner:
+        break;
+    }
+    return std::nullopt;
+}
+
 void AssessmentsPage::onPrintSelectedReportCard() {
-    sayNotAvailable(QStringLiteral("Print Report Card"),
-                    QStringLiteral("Printing report cards is not available yet."));
+    const std::optional<ReportCardRequest> request = releasedReportCard();
+    if (!request) return;
+    previewReportCard(this, request->card.learner, request->card.assessments, request->term,
+                      request->academicYear);
 }
 
 void AssessmentsPage::onCompileSelectedLatexReportCard() {
-    sayNotAvailable(QStringLiteral("Export PDF Report"),
-                    QStringLiteral("Report-card PDF export is not available yet."));
+    const std::optional<ReportCardRequest> request = releasedReportCard();
+    if (!request) return;
+    const QString path = Prompts::instance()->saveFileName(
+        this, QStringLiteral("Export Report Card PDF"),
+        proposedFileName(QStringLiteral("ReportCard_%1.pdf"), request->card.learner.admission_no),
+        QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty()) return;
+    if (writeReportCardPdf(request->card.learner, request->card.assessments, request->term,
+                           request->academicYear, path)) {
+        Prompts::instance()->information(this, QStringLiteral("Report Card Exported"),
+                                         QStringLiteral("Saved PDF report card to:\n%1").arg(path));
+    } else {
+        Prompts::instance()->warning(this, QStringLiteral("Export Failed"),
+                                     QStringLiteral("Could not write PDF file."));
+    }
 }
 
 void AssessmentsPage::onSendSmsResultSlips() {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ReportCardStore.h"
 
 #include "ui/pages/Page.h"
 #include <QHash>
 #include <QPointer>
+
+#include <optional>
 
 class QComboBox;
 class QDialog;
@@ -102,6 +105,17 @@ private:
     void reloadLearnerFilter();
     void reloadMarks();
     void sayNotAvailable(const QString &title, const QString &text);
+    // The learner whose report card the two report-card buttons give: the learner filter's,
+    // else the current row's, else the first learner the user may reach; 0 for none.
+    int reportCardLearnerId() const;
+    struct ReportCardRequest {
+        ReportCardData card;
+        QString term;
+        QString academicYear;
+    };
+    // That learner's card when the user may have it; otherwise says why (or nothing, when there
+    // is no learner) and gives nothing.
+    std::optional<ReportCardRequest> releasedReportCard();
     void saveMarkFromDialog();
     // Saves the mark, then closes the dialog and reloads the page; false, with a warning over
     // the dialog, when the mark is refused.

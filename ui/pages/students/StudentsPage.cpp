@@ -1,5 +1,6 @@
 #include "ui/pages/students/StudentsPage.h"
 
+#include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -11,6 +12,7 @@
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
 #include "ui/pages/students/StudentTableModel.h"
+#include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -21,6 +23,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
@@ -282,26 +285,48 @@ void StudentsPage::onDeleteSelected() {
     if (!deleted) Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
 }
 
-void StudentsPage::sayDocumentsUnavailable(const QString &title) {
-    Prompts::instance()->information(
-        this, title,
-        QStringLiteral(
-            "Document output (report cards, identity cards and certificates) is not available yet."));
-}
-
 void StudentsPage::onPrintStudentIdCard() {
-    if (selectedStudent().id < 1) return;
-    sayDocumentsUnavailable(QStringLiteral("Print Student ID Card"));
+    const StudentRecord learner = selectedStudent();
+    if (learner.id < 1) return;
+    previewIdCards(this, {learner}, true);
 }
 
 void StudentsPage::onPrintBatchIdCards() {
     if (displayedStudents().isEmpty()) return;
-    sayDocumentsUnavailable(QStringLiteral("Batch ID Sheet"));
+    // A copy: a refresh of the page while the preview is open must not change the sheet under it.
+    const QList<StudentRecord> listed = displayedStudents();
+    previewIdCards(this, listed, false);
 }
 
 void StudentsPage::onPrintCbcReportCard() {
-    if (selectedStudent().id < 1) return;
-    sayDocumentsUnavailable(QStringLiteral("Print Report Card"));
+    const StudentRecord learner = selectedStudent();
+    if (learner.id < 1) return;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3"));
+    const QString year = dbm->academicYearSetting();
+    ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+    const ReportCardData card = dbm->reportCards().fetchReportCard(learner.id, term, year, &refusal);
+    if (refusal == ReportCardRefusal::FeeLocked) {
+        const QLocale locale;
+        const QString currency = LocalizationManager::instance()->currencyCode();
+        Prompts::instance()->warning(
+            this, QStringLiteral("Report Card Locked \u2014 Fee Policy"),
+            QStringLiteral("Summative Report Card for %1 (%2) is locked by institutional fee policy.\n\n"
+                           "Current Fee Balance: %5 %3\nFee Lock Policy Threshold: %5 %4\n\n"
+                           "Access to exam results and report cards is restricted until the fee balance is "
+                           "cleared or authorized by the School Principal.")
+                .arg(learner.full_name, learner.admission_no,
+                     locale.toString(learner.balance.toDouble(), 'f', 2),
+                     locale.toString(dbm->feeLockThreshold().toDouble(), 'f', 2), currency));
+        return;
+    }
+    if (refusal == ReportCardRefusal::OutOfScope) {
+        Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
+                                     ReportCardStore::outOfScopeMessage(learner));
+        return;
+    }
+    if (refusal != ReportCardRefusal::None) return;
+    previewReportCard(this, learner, card.assessments, term, year);
 }
 
 void StudentsPage::onExportCsv() {

@@ -69,7 +69,6 @@ private:
     // Enables the buttons that change the register for the roles that may, and tells the others
     // why they cannot.
     void showEnrolmentButtonsFor(const QString &role);
-    void sayDocumentsUnavailable(const QString &title);
 
     QLabel *m_title = nullptr;
     QPushButton *m_scopeBadge = nullptr;

@@ -603,14 +603,10 @@ private slots:
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
     }
 
-    // Report cards and result slips are built elsewhere; until then the buttons say so.
+    // Result slips are built elsewhere; until then the button says so.
     void toolsBuiltElsewhereSaySo_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("text");
-        QTest::newRow("print") << "Print Report Card"
-                               << "Printing report cards is not available yet.";
-        QTest::newRow("pdf") << "Export PDF Report"
-                             << "Report-card PDF export is not available yet.";
         QTest::newRow("slips") << "SMS Result Slips"
                                << "Sending result slips by SMS or WhatsApp is not available yet.";
     }

@@ -329,9 +329,10 @@ private slots:
         QCOMPARE(admissionNumbers(page.displayedStudents()),
                  (QStringList{u"ADM-001"_s, u"ADM-003"_s, u"ADM-004"_s, u"ADM-005"_s, u"ADM-006"_s}));
         QVERIFY(badge->text().endsWith(QStringLiteral("  •  5 Learners")));
-        // The batch sheet takes exactly what the teacher sees.
+        // The batch sheet previews what the teacher sees (its cards: test_learnerdocuments).
         page.onPrintBatchIdCards();
-        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Batch ID Sheet")});
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{QStringLiteral("Print Preview — CR-80 Student Identity Cards")});
 
         StudentsFixture::signIn(QStringLiteral("Principal"));
         page.refreshTable();
@@ -360,22 +361,6 @@ private slots:
         page.onDeleteSelected();
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
-    }
-
-    // Document output is not built yet; the buttons say so rather than doing nothing.
-    void documentButtonsSayTheyAreNotAvailable() {
-        StudentsPage page;
-        for (const QString &text :
-             {QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
-              QStringLiteral("Batch ID Sheet")})
-            QTest::mouseClick(buttonWithText(&page, text), Qt::LeftButton);
-        QCOMPARE(m_fixture->messageTitles(),
-                 (QStringList{QStringLiteral("Print Report Card"), QStringLiteral("Print Student ID Card"),
-                              QStringLiteral("Batch ID Sheet")}));
-        for (const auto &message : m_fixture->prompts.messages) {
-            QCOMPARE(message.kind, QStringLiteral("information"));
-            QVERIFY(message.text.contains(QStringLiteral("not available yet")));
-        }
     }
 
     void classesButtonAsksForTheClassesTab() {

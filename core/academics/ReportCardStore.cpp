@@ -1,0 +1,71 @@
+#include "core/academics/ReportCardStore.h"
+
+#include "core/academics/AssessmentStore.h"
+#include "core/learners/StudentStore.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
+
+namespace quellora {
+
+TeacherScope ReportCardStore::actorScope() const {
+    return TeacherScopeResolver(m_db).resolve(m_actor);
+}
+
+ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner, const TeacherScope &scope) const {
+    if (learner.id < 1) return ReportCardRefusal::NoLearner;
+    // A teacher bound to no staff row has a restricted scope that reaches nobody.
+    if (scope.restricted && (scope.staff_id <= 0 || !learnerInScope(learner, scope)))
+        return ReportCardRefusal::OutOfScope;
+    if (!AccessPolicy::canReleaseReportCard(m_actor.role, learner.fee_locked))
+        return ReportCardRefusal::FeeLocked;
+    return ReportCardRefusal::None;
+}
+
+ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner) const {
+    return refusalFor(learner, actorScope());
+}
+
+QString ReportCardStore::outOfScopeMessage(const StudentRecord &learner) {
+    return QStringLiteral("The report card of %1 (%2) is not available to you: the learner is not in a class "
+                          "you teach.")
+        .arg(learner.full_name, learner.admission_no);
+}
+
+ReportCardData ReportCardStore::fetchReportCard(int studentId, const QString &term,
+                                                const QString &academicYear,
+                                                ReportCardRefusal *refusal) const {
+    ReportCardData card;
+    card.learner = StudentStore(m_db, m_actor).fetchStudentById(studentId);
+    const ReportCardRefusal why = refusalFor(card.learner);
+    if (refusal) *refusal = why;
+    if (why != ReportCardRefusal::None) return card;
+    card.assessments = AssessmentStore(m_db, m_actor)
+                           .fetchTermAssessments({card.learner.id}, term, academicYear)
+                           .value(card.learner.id);
+    return card;
+}
+
+QList<ReportCardData> ReportCardStore::fetchReportCards(const QList<StudentRecord> &learners,
+                                                        const QString &term, const QString &academicYear,
+                                                        int *refused) const {
+    const TeacherScope scope = actorScope();
+    QList<ReportCardData> cards;
+    QList<int> ids;
+    int left = 0;
+    for (const StudentRecord &learner : learners) {
+        if (refusalFor(learner, scope) != ReportCardRefusal::None) {
+            ++left;
+            continue;
+        }
+        cards.append({learner, {}});
+        ids.append(learner.id);
+    }
+    if (refused) *refused = left;
+    QHash<int, QList<AssessmentRecord>> marks =
+        AssessmentStore(m_db, m_actor).fetchTermAssessments(ids, term, academicYear);
+    for (ReportCardData &card : cards)
+        card.assessments = marks.take(card.learner.id);
+    return cards;
+}
+
+} // namespace quellora

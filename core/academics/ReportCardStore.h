@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DataStore.h"
+
+#include <QList>
+
+namespace quellora {
+
+// Why a report card was not handed out.
+enum class ReportCardRefusal {
+    None,
+    // No such learner (an empty register, an id that went).
+    NoLearner,
+    // A scoped teacher asked for a learner outside their classes.
+    OutOfScope,
+    // The fee lock holds the learner and the role cannot release it.
+    FeeLocked,
+};
+
+// One learner's card as it is printed: the learner and the marks of the chosen term and year.
+struct ReportCardData {
+    StudentRecord learner;
+    QList<AssessmentRecord> assessments;
+};
+
+// The one gate of every report-card output (preview, print, PDF, LaTeX, a batch): who may see
+// the learner's card under the teacher scope and the fee lock, and the marks it reports,
+// which are those of the chosen term and academic year only.
+class ReportCardStore : public DataStore {
+public:
+    ReportCardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
+
+    // Decided on the record as given: its fee_locked as the register computed it.
+    ReportCardRefusal refusalFor(const StudentRecord &learner) const;
+
+    // The learner read afresh, checked, and on release their marks; refusal says why not.
+    ReportCardData fetchReportCard(int studentId, const QString &term, const QString &academicYear,
+                                   ReportCardRefusal *refusal) const;
+
+    // The cards of the learners the acting user may have, in the order given, with their marks
+    // read for all of them together; the others are left out and counted in refused.
+    QList<ReportCardData> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
+                                           const QString &academicYear, int *refused = nullptr) const;
+
+    // What a teacher is told when the learner is outside their classes.
+    static QString outOfScopeMessage(const StudentRecord &learner);
+
+private:
+    ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;
+    TeacherScope actorScope() const;
+};
+
+} // namespace quellora

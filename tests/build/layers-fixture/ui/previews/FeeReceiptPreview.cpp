@@ -1,0 +1,2 @@
+#include "documents/receipts/FeeReceipt.h"
+#include "ui/pages/Page.h"

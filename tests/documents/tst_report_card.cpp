@@ -1,0 +1,323 @@
+// The learner's report card as a PDF: the figures over every mark of the chosen term and year,
+// the code that verifies it, the curriculum's own scale, and a batch of cards that reports its
+// progress and can be stopped without leaving a file behind.
+
+#include "core/academics/ReportCardStore.h"
+#include "core/database/AcademicFixture.h"
+#include "core/util/Clock.h"
+#include "core/util/Files.h"
+#include "documents/kit/DocumentKit.h"
+#include "documents/kit/PdfOutput.h"
+#include "documents/reportcards/ReportCard.h"
+#include "support/PdfProbe.h"
+#include "support/TestFiles.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+AssessmentRecord mark(const QString &subject, double score, double pointsReal = 0.0,
+                      const QString &remarks = QString()) {
+    AssessmentRecord record;
+    record.subject = subject;
+    record.score = score;
+    record.points_real = pointsReal;
+    record.teacher_remarks = remarks;
+    return record;
+}
+
+StudentRecord learnerOf(const QString &curriculumId, const QString &grade = u"Grade 7 (JSS)"_s) {
+    StudentRecord learner;
+    learner.id = 1;
+    learner.admission_no = u"ADM-2026-0007"_s;
+    learner.full_name = u"Amina Hassan"_s;
+    learner.nemis_upi = u"UPI-77"_s;
+    learner.grade_level = grade;
+    learner.stream = u"North"_s;
+    learner.boarding_status = u"Boarding"_s;
+    learner.curriculum_id = curriculumId;
+    return learner;
+}
+
+QString written(const StudentRecord &learner, const QList<AssessmentRecord> &marks, const QTemporaryDir &dir,
+                const QString &name = u"card.pdf"_s) {
+    const QString path = dir.filePath(name);
+    return writeReportCardPdf(learner, marks, u"Term 2"_s, u"2026"_s, path) ? path : QString();
+}
+
+} // namespace
+
+class ReportCardTest : public QObject {
+    Q_OBJECT
+
+    ScratchDatabase *m_school = nullptr;
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
+    }
+
+    void init() {
+        Clock::pin(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        m_school = new ScratchDatabase;
+        QVERIFY(m_school->ok());
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Principal"_s, u"principal"_s));
+    }
+
+    void cleanup() {
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        delete m_school;
+        m_school = nullptr;
+        Clock::unpin();
+    }
+
+    // Marks saved through the register, read back for one term of one year (another term and
+    // another year's marks stay off the card), written and read back from the file.
+    void cardOfTheChosenTermReadsBack() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const auto &[key, value] :
+             {std::pair{"school_name", "Greenfield Academy"}, std::pair{"school_motto", "Strive & Serve"},
+              std::pair{"school_address", " P.O. Box 12 "}, std::pair{"school_phone", "0722 000 111"},
+              std::pair{"school_email", ""}, std::pair{"principal_name", "Dr. Rose Atieno"}})
+            QVERIFY(dbm->setSetting(QString::fromLatin1(key), QString::fromLatin1(value)));
+        const int id = addLearner(u"ADM-2026-0007"_s, u"Amina Hassan"_s, u"Grade 7 (JSS)"_s);
+        QVERIFY(id > 0);
+        const struct {
+            const char *subject;
+            double score;
+            const char *term, *year;
+        } marks[] = {
+            {"Mathematics", 85, "Term 2", "2026"},        {"English Language", 72, "Term 2", "2026"},
+            {"Kiswahili Lugha", 63, "Term 2", "2026"},    {"Creative Arts & Sports", 12, "Term 1", "2026"},
+            {"Integrated Science", 15, "Term 2", "2025"},
+        };
+        for (const auto &m : marks)
+            QVERIFY(dbm->saveAssessment(assessmentMark(id, QString::fromLatin1(m.subject), m.score,
+                                                       QString::fromLatin1(m.term), QString(),
+                                                       QString::fromLatin1(m.year))));
+
+        ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+        const ReportCardData card = dbm->reportCards().fetchReportCard(id, u"Term 2"_s, u"2026"_s, &refusal);
+        QCOMPARE(refusal, ReportCardRefusal::None);
+        QStringList subjects;
+        for (const AssessmentRecord &m : card.assessments)
+            subjects << m.subject;
+        QCOMPARE(subjects, (QStringList{u"English Language"_s, u"Kiswahili Lugha"_s, u"Mathematics"_s}));
+
+        QTemporaryDir dir;
+        const QString path = written(card.learner, card.assessments, dir);
+        QVERIFY(!path.isEmpty());
+        PdfProbe pdf(path);
+        const PdfInfo info = pdf.info();
+        QCOMPARE(info.pages, 1);
+        QVERIFY(info.isA4() && info.isPortrait());
+        QCOMPARE(info.title, u"CBC Report Card - Amina Hassan"_s);
+        QCOMPARE(info.creator, QString(kPdfCreator));
+        QString report;
+        QVERIFY2(pdf.structureIsSound(&report), qPrintable(report));
+
+        // 85, 72 and 63: mean 73.3 (ME1), points 7 + 6 + 5 of a possible 3 × 8.
+        const QString payload = u"QUELLORA|REPORT|ADM-2026-0007|kenyan_cbc|Term 2|2026|73.3"_s;
+        const QString text = foldBlanks(pdf.text());
+        for (const QString &expected :
+             {u"GREENFIELD ACADEMY"_s, u"Motto: \"Strive & Serve\""_s, u"P.O. Box 12 | Tel: 0722 000 111"_s,
+              u"Curriculum Standard: Kenyan CBC"_s, u"OFFICIAL REPORT CONTROL"_s, u"Academic Year: 2026"_s,
+              u"Term: Term 2"_s, u"Date: 09 Mar 2026"_s, u"LEARNER NAME: AMINA HASSAN"_s,
+              u"NEMIS UPI: ADM-2026-0007"_s, u"3 Subjects Evaluated"_s,
+              u"Mean: 73.3% | Total Points: 18 / 24 | Grade: ME1"_s, u"ME1 (73.3%)"_s, u"85%"_s,
+              u"Dr. Rose Atieno"_s, u"Next Session: To Be Communicated"_s, u"Amina Hassan achieved ME1"_s,
+              u"CBC CORE COMPETENCY PILLARS"_s,
+              QString(u"VERIFICATION REF: "_s + verificationReference(payload))})
+            QVERIFY2(text.contains(expected), qPrintable(expected + u"\n---\n"_s + text));
+        for (const QString &absent : {u"Creative Arts"_s, u"Integrated Science"_s, u"Email:"_s})
+            QVERIFY2(!text.contains(absent), qPrintable(absent));
+
+        const QImage page = pdf.render(1, 300);
+        QVERIFY(!page.isNull());
+        QCOMPARE(PdfProbe::codes(page), QStringList{u"QR-Code:"_s + payload});
+        const QColor meeting =
+            QColor::fromString(CurriculumRegistry::instance()->gradeForScore(u"kenyan_cbc"_s, 73.3).colour);
+        const struct {
+            QPointF at;
+            QColor colour;
+        } samples[] = {
+            {{735, 300}, meeting},                       // the overall badge, in the mean's grade colour
+            {{60, 345}, QColor::fromString("#1e3a8a")},  // table header
+            {{700, 229}, QColor::fromString("#f8fafc")}, // learner panel
+            {{60, 1000}, QColor::fromString("#ffffff")}, // below the remarks
+            {{28, 700}, QColor::fromString("#1e3a8a")},  // outer frame
+        };
+        for (const auto &sample : samples)
+            QVERIFY2(similarColour(PdfProbe::colourAt(page, sample.at), sample.colour),
+                     qPrintable(u"%1,%2 is %3"_s.arg(sample.at.x())
+                                    .arg(sample.at.y())
+                                    .arg(PdfProbe::colourAt(page, sample.at).name())));
+    }
+
+    // The figures cover every mark, however many rows the table has room for.
+    void figures_data() {
+        QTest::addColumn<QList<AssessmentRecord>>("marks");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("mean");
+        QTest::addColumn<double>("totalPoints");
+        QTest::addColumn<double>("maximumPoints");
+        QTest::addColumn<QString>("overall");
+        QList<AssessmentRecord> twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve << mark(u"Subject %1"_s.arg(i + 1), i < 10 ? 90 : 30);
+        QTest::newRow("twelve marks") << twelve << 12 << 80.0 << 10 * 8.0 + 2 * 2.0 << 96.0 << "EE2";
+        QTest::newRow("no marks") << QList<AssessmentRecord>() << 0 << 0.0 << 0.0 << 0.0 << "BE2";
+        QTest::newRow("stored points win, else the grade's")
+            << QList<AssessmentRecord>{mark(u"Maths"_s, 95, 6.5), mark(u"English"_s, 55, 0.0)} << 2 << 75.0
+            << 6.5 + 4.0 << 16.0 << "ME1";
+    }
+    void figures() {
+        QFETCH(QList<AssessmentRecord>, marks);
+        const ReportCardFigures figures = reportCardFigures(learnerOf(u"kenyan_cbc"_s), marks);
+        QTEST(figures.count, "count");
+        QTEST(figures.mean, "mean");
+        QTEST(figures.totalPoints, "totalPoints");
+        QTEST(figures.maximumPoints, "maximumPoints");
+        QTEST(figures.overall.code, "overall");
+    }
+
+    // Twelve marks print ten rows under a summary of all twelve; none prints the summary alone.
+    void rowsShownAndSummary() {
+        QList<AssessmentRecord> twelve;
+        for (int i = 0; i < 12; ++i)
+            twelve << mark(u"Learning Area %1"_s.arg(QChar(u'A' + i)), i < 10 ? 90 : 30);
+        QTemporaryDir dir;
+        QString text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), twelve, dir)).text());
+        QVERIFY2(text.contains(u"Learning Area J"_s), qPrintable(text));
+        QVERIFY(!text.contains(u"Learning Area K"_s) && !text.contains(u"Learning Area L"_s));
+        QVERIFY(text.contains(u"12 Subjects Evaluated"_s));
+        QVERIFY(text.contains(u"Mean: 80.0% | Total Points: 84 / 96 | Grade: EE2"_s));
+
+        text = foldBlanks(PdfProbe(written(learnerOf(u"kenyan_cbc"_s), {}, dir, u"empty.pdf"_s)).text());
+        QVERIFY2(text.contains(u"0 Subjects Evaluated"_s), qPrintable(text));
+        QVERIFY(text.contains(u"Mean: 0.0% | Total Points: 0 / 0 | Grade: BE2"_s));
+    }
+
+    void competencyLevels_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("mean");
+        QTest::addColumn<QList<double>>("levels");
+        QTest::newRow("mean 50") << 1 << 50.0 << QList<double>{0.47, 0.50, 0.53, 0.47, 0.50, 0.53, 0.47};
+        QTest::newRow("mean 98, capped") << 1 << 98.0 << QList<double>{0.95, 0.98, 0.99};
+        QTest::newRow("mean 10, floored") << 1 << 10.0 << QList<double>{0.25, 0.25, 0.25};
+        QTest::newRow("no marks, empty") << 0 << 0.0 << QList<double>{0.0, 0.0, 0.0};
+    }
+    void competencyLevels() {
+        QFETCH(int, count);
+        QFETCH(double, mean);
+        QFETCH(QList<double>, levels);
+        ReportCardFigures figures;
+        figures.count = count;
+        figures.mean = mean;
+        for (int k = 0; k < levels.size(); ++k)
+            QVERIFY2(qAbs(competencyLevel(figures, k) - levels.at(k)) < 1e-9,
+                     qPrintable(u"k %1: %2"_s.arg(k).arg(competencyLevel(figures, k))));
+    }
+
+    // The payload carries the fields untrimmed and the mean to one decimal; the reference is its
+    // digest and follows every field.
+    void payloadAndReference() {
+        StudentRecord learner = learnerOf(u"kenyan_cbc"_s);
+        ReportCardFigures figures = reportCardFigures(learner, {});
+        figures.mean = 78.46;
+        const QString payload = reportCardPayload(learner, figures, u"Term 1 "_s, u"2026"_s);
+        QCOMPARE(payload, u"QUELLORA|REPORT|ADM-2026-0007|kenyan_cbc|Term 1 |2026|78.5"_s);
+        const QString reference = verificationReference(payload);
+        QVERIFY2(QRegularExpression(u"^[0-9A-F]{16}$"_s).match(reference).hasMatch(), qPrintable(reference));
+        learner.admission_no = u"ADM-2026-0008"_s;
+        QVERIFY(verificationReference(reportCardPayload(learner, figures, u"Term 1 "_s, u"2026"_s)) !=
+                reference);
+        figures.mean = 78.44;
+        QVERIFY(reportCardPayload(learner, figures, u"Term 1 "_s, u"2026"_s).endsWith(u"|78.4"_s));
+    }
+
+    // A curriculum of twelve bands lists nine; its registration label and the code line follow
+    // the curriculum and the school's code, blanks counting as no code.
+    void curriculumScaleAndLabels() {
+        QTemporaryDir dir;
+        StudentRecord learner = learnerOf(u"kenyan_844"_s, u"Form 3"_s);
+        learner.nemis_upi.clear();
+        QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"   "_s));
+        QString text = foldBlanks(PdfProbe(written(learner, {mark(u"Chemistry"_s, 66)}, dir)).text());
+        QVERIFY2(text.contains(u"40-44%"_s), qPrintable(text));
+        QVERIFY(!text.contains(u"35-39%"_s) && !text.contains(u"0-29%"_s));
+        QVERIFY(text.contains(u"KNEC INDEX: ADM-2026-0007"_s));
+        QVERIFY(text.contains(u"Curriculum Standard: "_s));
+
+        QVERIFY(DatabaseManager::instance()->setSetting(u"nemis_code"_s, u"KE-0042"_s));
+        text = foldBlanks(PdfProbe(written(learner, {}, dir, u"coded.pdf"_s)).text());
+        QVERIFY2(text.contains(u"Reg / Center Code: KE-0042 | "_s), qPrintable(text));
+    }
+
+    // A batch of cards: one page each, progress after every page, and a stop that leaves the
+    // earlier file whole and says it was a stop, not a failure.
+    void batchReportsProgressAndStops() {
+        QList<ReportCardData> cards;
+        for (int i = 0; i < 5; ++i) {
+            StudentRecord learner = learnerOf(u"kenyan_cbc"_s);
+            learner.full_name = u"Learner %1"_s.arg(i + 1);
+            cards.append({learner, {mark(u"Mathematics"_s, 40 + 10 * i)}});
+        }
+        const auto sourceOf = [&cards] {
+            return [&cards, next = qsizetype(0)]() mutable {
+                const QList<ReportCardData> stretch = cards.mid(next, 2);
+                next += stretch.size();
+                return stretch;
+            };
+        };
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"batch.pdf"_s);
+        QList<std::pair<int, int>> steps;
+        bool cancelled = true;
+        QVERIFY(writeReportCardsPdf(
+            sourceOf(), 5, u"Term 2"_s, u"2026"_s, path, nullptr,
+            [&](int done, int total) {
+                steps.append({done, total});
+                return true;
+            },
+            &cancelled));
+        QVERIFY(!cancelled);
+        QCOMPARE(steps, (QList<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+        PdfProbe pdf(path);
+        QCOMPARE(pdf.info().pages, 5);
+        QVERIFY(pdf.text(4).contains(u"LEARNER 4"_s));
+        const QByteArray before = readFileBytes(path);
+
+        QString error = u"untouched"_s;
+        QVERIFY(!writeReportCardsPdf(
+            sourceOf(), 5, u"Term 2"_s, u"2026"_s, path, &error, [](int done, int) { return done < 3; },
+            &cancelled));
+        QVERIFY(cancelled);
+        QCOMPARE(error, u"untouched"_s);
+        QCOMPARE(readFileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"batch.pdf"_s});
+    }
+
+    void unwritablePathSaysSo() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"gone/card.pdf"_s);
+        QString error;
+        QVERIFY(!writeReportCardPdf(learnerOf(u"kenyan_cbc"_s), {}, u"Term 1"_s, u"2026"_s, path, &error));
+        QCOMPARE(error, u"Unable to open PDF file for writing: %1"_s.arg(path));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+};
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    ReportCardTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_report_card.moc"

@@ -1,0 +1,253 @@
+// The learner documents of the Students and Assessments pages, driven through their buttons with
+// the prompts scripted: a fee-locked card is refused on every road (preview, print, PDF) to the
+// roles the policy holds and released to the others, a teacher reaches only the learners of
+// their classes, and each card carries only the chosen term's marks.
+
+#include "core/academics/ReportCardStore.h"
+#include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/students/StudentsFixture.h"
+#include "ui/pages/students/StudentsPage.h"
+
+#include <QComboBox>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTableView>
+
+#include "support/PdfProbe.h"
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers each print preview by painting it once into a PDF of its own, so a test can read what
+// the user would have seen.
+struct PreviewCapture {
+    QStringList pages;
+
+    void answer(ScriptedPrompts &prompts, const QString &folder) {
+        prompts.onDialog = [this, folder](QDialog *dialog) {
+            auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
+            if (!preview) return int(QDialog::Rejected);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageLayout(preview->printer()->pageLayout());
+            const QString path = QDir(folder).filePath(u"preview%1.pdf"_s.arg(pages.size()));
+            printer.setOutputFileName(path);
+            emit preview->paintRequested(&printer);
+            pages << path;
+            return int(QDialog::Accepted);
+        };
+    }
+
+    QString text(int i) const { return foldBlanks(PdfProbe(pages.value(i)).text()); }
+};
+
+void selectLearner(StudentsPage &page, const QString &admission) {
+    const QList<StudentRecord> &listed = page.displayedStudents();
+    for (int row = 0; row < listed.size(); ++row)
+        if (listed.at(row).admission_no == admission)
+            page.table()->setCurrentIndex(page.table()->model()->index(row, 0));
+}
+
+bool chooseLearner(AssessmentsPage &page, int id) {
+    auto *filter = page.findChild<QComboBox *>(u"learnerFilter"_s);
+    const int index = filter ? filter->findData(id) : -1;
+    if (index < 0) return false;
+    filter->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace
+
+class LearnerDocumentsTest : public PageTest<StudentsFixture> {
+    Q_OBJECT
+
+protected:
+    void setUpFixture() override {
+        PageTest::setUpFixture();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(m_fixture->seedRegister());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
+    }
+
+private slots:
+
+    // Esther Njeri owes 5,000.00, which reaches the lock. The policy releases her card to
+    // principals and administrators only, and asks the same on each of the three roads.
+    void feeLockHoldsEveryRoad_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("released");
+        QTest::newRow("teacher of her class") << "Teacher" << false;
+        QTest::newRow("bursar") << "Bursar" << false;
+        QTest::newRow("principal") << "Principal" << true;
+        QTest::newRow("school administrator") << "School Admin" << true;
+    }
+    void feeLockHoldsEveryRoad() {
+        QFETCH(QString, role);
+        QFETCH(bool, released);
+        QVERIFY(addStaff(u"TSC-9"_s, u"Peter Ochieng"_s, u"wkamau"_s, u"Grade 8 (JSS) (West)"_s) > 0);
+        StudentsFixture::signIn(role);
+        const int esther = StudentsFixture::idOf(u"ADM-005"_s);
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        ScriptedPrompts &prompts = m_fixture->prompts;
+
+        StudentsPage students;
+        selectLearner(students, u"ADM-005"_s);
+        QCOMPARE(students.selectedStudent().id, esther);
+        QTest::mouseClick(buttonWithText(&students, u"Print Report Card"_s), Qt::LeftButton);
+
+        AssessmentsPage assessments;
+        QVERIFY(chooseLearner(assessments, esther));
+        QTest::mouseClick(buttonWithText(&assessments, u"Print Report Card"_s), Qt::LeftButton);
+        const QString pdf = m_fixture->filePath(u"ReportCard.pdf"_s);
+        prompts.fileNames.enqueue(pdf);
+        QTest::mouseClick(buttonWithText(&assessments, u"Export PDF Report"_s), Qt::LeftButton);
+
+        if (!released) {
+            QCOMPARE(prompts.dialogTitles, QStringList());
+            QCOMPARE(prompts.suggestedFileNames, QStringList());
+            QVERIFY(!QFileInfo::exists(pdf));
+            QCOMPARE(m_fixture->messageTitles(),
+                     (QStringList{u"Report Card Locked — Fee Policy"_s, u"Report Card Locked"_s,
+                                  u"Report Card Locked"_s}));
+            QCOMPARE(
+                prompts.messages.at(0).text,
+                u"Summative Report Card for Esther Njeri (ADM-005) is locked by institutional fee "
+                "policy.\n\nCurrent Fee Balance: KES 5,000.00\nFee Lock Policy Threshold: KES 5,000.00\n\n"
+                "Access to exam results and report cards is restricted until the fee balance is cleared "
+                "or authorized by the School Principal."_s);
+            QCOMPARE(prompts.messages.at(1).text,
+                     u"This student's report card is locked due to an outstanding fee balance.\n\nPlease "
+                     "contact the Bursar or Principal to unlock."_s);
+            return;
+        }
+        const QString title = u"Print Preview — CBC Report Card (Esther Njeri)"_s;
+        QCOMPARE(prompts.dialogTitles, (QStringList{title, title}));
+        QCOMPARE(prompts.suggestedFileNames, QStringList{u"ReportCard_ADM-005.pdf"_s});
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Report Card Exported"_s});
+        QCOMPARE(prompts.messages.first().text, u"Saved PDF report card to:\n"_s + pdf);
+        for (const QString &text : {capture.text(0), capture.text(1), PdfProbe(pdf).text()})
+            QVERIFY2(text.contains(u"ESTHER NJERI"_s), qPrintable(text));
+    }
+
+    // Only the chosen term of the school's year reaches the card: the assessments page's term
+    // filter, else the current term; marks of other terms and years stay off.
+    void cardsCarryTheChosenTermOnly() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int david = StudentsFixture::idOf(u"ADM-004"_s);
+        for (const auto &[subject, term, year] :
+             {std::tuple{"Mathematics", "Term 2", "2026"}, std::tuple{"English Language", "Term 1", "2026"},
+              std::tuple{"Kiswahili Lugha", "Term 2", "2025"},
+              std::tuple{"Integrated Science", "Term 3", "2026"}})
+            QVERIFY(dbm->saveAssessment(assessmentMark(david, QString::fromLatin1(subject), 70,
+                                                       QString::fromLatin1(term), QString(),
+                                                       QString::fromLatin1(year))));
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+
+        StudentsPage students;
+        selectLearner(students, u"ADM-004"_s);
+        students.onPrintCbcReportCard();
+        AssessmentsPage assessments;
+        QVERIFY(chooseLearner(assessments, david));
+        assessments.findChild<QComboBox *>(u"termFilter"_s)->setCurrentText(u"Term 3"_s);
+        assessments.onPrintSelectedReportCard();
+
+        QCOMPARE(capture.pages.size(), 2);
+        const QString current = capture.text(0);
+        QVERIFY2(current.contains(u"Term: Term 2"_s) && current.contains(u"Mathematics"_s),
+                 qPrintable(current));
+        QVERIFY(current.contains(u"1 Subjects Evaluated"_s));
+        QVERIFY(!current.contains(u"English Language"_s) && !current.contains(u"Kiswahili"_s));
+        const QString chosen = capture.text(1);
+        QVERIFY2(chosen.contains(u"Term: Term 3"_s) && chosen.contains(u"Integrated Science"_s),
+                 qPrintable(chosen));
+        QVERIFY(!chosen.contains(u"Mathematics"_s));
+    }
+
+    // A teacher's cards: the fallback learner is the first of their classes, not of the school;
+    // the batch sheet holds their learners only; a learner outside their classes is refused by
+    // the gate itself; a teacher bound to no staff row reaches nobody.
+    void teacherReachesTheirClassesOnly() {
+        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        StudentsFixture::signIn(u"Teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s);
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+
+        AssessmentsPage assessments;
+        assessments.onPrintSelectedReportCard();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"Print Preview — CBC Report Card (David Mwangi)"_s});
+
+        StudentsPage students;
+        QCOMPARE(admissionNumbers(students.displayedStudents()), (QStringList{u"ADM-004"_s, u"ADM-006"_s}));
+        students.onPrintBatchIdCards();
+        QCOMPARE(capture.pages.size(), 2);
+        const QString sheet = capture.text(1);
+        QVERIFY2(sheet.contains(u"DAVID MWANGI"_s) && sheet.contains(u"FAITH WAMBUI"_s), qPrintable(sheet));
+        QVERIFY(!sheet.contains(u"ACHIENG"_s));
+
+        // The list was read while David was in the teacher's class; moved out of it since, his
+        // card is refused at the button, not printed from the stale row.
+        QVERIFY(exec(m_fixture->db(), u"UPDATE staff SET assigned_class = 'Grade 8 (JSS) (West)'"_s));
+        selectLearner(students, u"ADM-004"_s);
+        students.onPrintCbcReportCard();
+        QCOMPARE(capture.pages.size(), 2);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Access Restricted"_s});
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 u"The report card of David Mwangi (ADM-004) is not available to you: the learner is not "
+                 "in a class you teach."_s);
+        m_fixture->prompts.messages.clear();
+
+        ReportCardRefusal refusal = ReportCardRefusal::None;
+        const ReportCardData outside = DatabaseManager::instance()->reportCards().fetchReportCard(
+            StudentsFixture::idOf(u"ADM-001"_s), u"Term 2"_s, u"2026"_s, &refusal);
+        QCOMPARE(refusal, ReportCardRefusal::OutOfScope);
+        QVERIFY(outside.assessments.isEmpty());
+
+        StudentsFixture::signIn(u"Teacher"_s, u"stranger"_s, u"Nobody Known"_s);
+        m_fixture->prompts.dialogTitles.clear();
+        AssessmentsPage unbound;
+        unbound.onPrintSelectedReportCard();
+        unbound.onCompileSelectedLatexReportCard();
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
+    }
+
+    // The identity-card button previews the selected learner's proof.
+    void idCardPreviewsTheSelectedLearner() {
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        StudentsPage students;
+        selectLearner(students, u"ADM-004"_s);
+        QTest::mouseClick(buttonWithText(&students, u"Print Student ID Card"_s), Qt::LeftButton);
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"Print Preview — CR-80 Student Identity Cards"_s});
+        const QString proof = capture.text(0);
+        QVERIFY2(proof.contains(u"HIGH-RESOLUTION DOUBLE-SIDED CR-80 PROOF"_s), qPrintable(proof));
+        QVERIFY(proof.contains(u"Cardholder: David Mwangi (ADM-004)"_s));
+    }
+
+    // Cancelling the PDF chooser writes nothing and says nothing; a file that cannot be written
+    // is reported as such.
+    void pdfExportCancelledOrFailed() {
+        AssessmentsPage page;
+        QVERIFY(chooseLearner(page, StudentsFixture::idOf(u"ADM-004"_s)));
+        page.onCompileSelectedLatexReportCard();
+        QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList{u"ReportCard_ADM-004.pdf"_s});
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        m_fixture->prompts.fileNames.enqueue(m_fixture->filePath(u"missing/ReportCard.pdf"_s));
+        page.onCompileSelectedLatexReportCard();
+        QCOMPARE(m_fixture->messageTitles(), QStringList{u"Export Failed"_s});
+        QCOMPARE(m_fixture->prompts.messages.first().text, u"Could not write PDF file."_s);
+    }
+};
+
+QTEST_MAIN(LearnerDocumentsTest)
+#include "tst_learnerdocuments.moc"
