@@ -16,6 +16,8 @@
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/demo/DemoReferenceSeeders.h"
+#include "core/demo/DemoSeed.h"
 #include "core/devices/DeviceStore.h"
 #include "core/finance/ExpenseStore.h"
 #include "core/finance/FeeBillingStore.h"
@@ -1131,6 +1133,32 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
     return registerSchool(
         schoolName, campusName, QStringList{id.isEmpty() ? QStringLiteral("kenyan_cbc") : id}, principalName,
         adminUsername, adminPassword, phone, email, motto, address, county, clearDemoData, error);
+}
+
+// --- the demonstration school
+
+DemoSeed DatabaseManager::demoSeed() const {
+    return DemoSeed(database(), actingUser());
+}
+
+void DatabaseManager::seedDemoData() {
+    seedDemoSchool();
+    seedDemoOperations();
+}
+
+bool DatabaseManager::seedDemoSchool() {
+    UserRecord administrator;
+    if (!demoSeed().seedSchool(&administrator)) return false;
+    m_currentUser = administrator;
+    return true;
+}
+
+void DatabaseManager::seedDemoOperations() {
+    demoSeed().seedOperations();
+}
+
+void DatabaseManager::seedDemoSubjects() {
+    ::quellora::seedDemoSubjects(database());
 }
 
 } // namespace quellora

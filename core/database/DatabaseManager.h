@@ -64,6 +64,8 @@ class InventoryStore;
 // staff and payroll
 class PayrollStore;
 class StaffStore;
+// the demonstration school
+class DemoSeed;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -386,6 +388,17 @@ public:
                         const QString &motto, const QString &address, const QString &county,
                         bool clearDemoData, QString *error = nullptr);
 
+    // --- the demonstration school (the headless modes' data)
+    // The school seed, then the operations seed.
+    void seedDemoData();
+    // Only on a file without accounts and without a registered school; signs the demonstration
+    // administrator in. True when the school was written.
+    bool seedDemoSchool();
+    // Vouchers, store movements, boarding, transport and welfare rows, each block only while its
+    // table is empty.
+    void seedDemoOperations();
+    void seedDemoSubjects();
+
     // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
@@ -426,6 +439,8 @@ public:
     // staff and payroll
     StaffStore staff() const;
     PayrollStore payroll() const;
+    // the demonstration school
+    DemoSeed demoSeed() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
