@@ -12,6 +12,7 @@
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardStore.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -1159,6 +1160,16 @@ void DatabaseManager::seedDemoOperations() {
 
 void DatabaseManager::seedDemoSubjects() {
     ::quellora::seedDemoSubjects(database());
+}
+
+// --- the school's headline figures
+
+DashboardStore DatabaseManager::dashboards() const {
+    return DashboardStore(database(), actingUser());
+}
+
+DashboardSummary DatabaseManager::fetchDashboardSummary() const {
+    return dashboards().fetchDashboardSummary();
 }
 
 } // namespace quellora

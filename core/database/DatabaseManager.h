@@ -4,6 +4,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/dashboards/DashboardSummary.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
@@ -66,6 +67,8 @@ class PayrollStore;
 class StaffStore;
 // the demonstration school
 class DemoSeed;
+// dashboards
+class DashboardStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -388,6 +391,9 @@ public:
                         const QString &motto, const QString &address, const QString &county,
                         bool clearDemoData, QString *error = nullptr);
 
+    // --- the school's headline figures (dashboards, the daily digest, the portal's status)
+    DashboardSummary fetchDashboardSummary() const;
+
     // --- the demonstration school (the headless modes' data)
     // The school seed, then the operations seed.
     void seedDemoData();
@@ -441,6 +447,8 @@ public:
     PayrollStore payroll() const;
     // the demonstration school
     DemoSeed demoSeed() const;
+    // dashboards
+    DashboardStore dashboards() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;
