@@ -198,6 +198,14 @@ StartupSequence::Outcome StartupSequence::loadPreferences() {
 StartupSequence::Outcome StartupSequence::runHeadlessModes() {
     // The modes that work without a window (the portal server, the terminal bridge, the scanner
     // feed) take their turn here: after the school is open, before a second start hands over.
+    DatabaseManager *database = DatabaseManager::instance();
+    if (m_parser.isSet(m_exportDemo)) {
+        // The export runs on the school's own file: a registered school must not be handed
+        // demonstration houses, routes and vouchers because its own tables were still empty.
+        if (database->seedDemoSchool()) database->seedDemoOperations();
+    } else if (m_parser.isSet(m_captureScreens)) {
+        database->seedDemoData();
+    }
     return std::nullopt;
 }
 

@@ -13,10 +13,13 @@
 #include "core/audit/AuditTrail.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardStore.h"
 #include "core/database/Schema.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/demo/DemoReferenceSeeders.h"
+#include "core/demo/DemoSeed.h"
 #include "core/devices/DeviceStore.h"
 #include "core/finance/ExpenseStore.h"
 #include "core/finance/FeeBillingStore.h"
@@ -1137,6 +1140,42 @@ bool DatabaseManager::registerSchool(const QString &schoolName, const QString &c
 // --- report cards
 ReportCardStore DatabaseManager::reportCards() const {
     return ReportCardStore(database(), actingUser());
+}
+
+// --- the demonstration school
+
+DemoSeed DatabaseManager::demoSeed() const {
+    return DemoSeed(database(), actingUser());
+}
+
+void DatabaseManager::seedDemoData() {
+    seedDemoSchool();
+    seedDemoOperations();
+}
+
+bool DatabaseManager::seedDemoSchool() {
+    UserRecord administrator;
+    if (!demoSeed().seedSchool(&administrator)) return false;
+    m_currentUser = administrator;
+    return true;
+}
+
+void DatabaseManager::seedDemoOperations() {
+    demoSeed().seedOperations();
+}
+
+void DatabaseManager::seedDemoSubjects() {
+    ::quellora::seedDemoSubjects(database());
+}
+
+// --- the school's headline figures
+
+DashboardStore DatabaseManager::dashboards() const {
+    return DashboardStore(database(), actingUser());
+}
+
+DashboardSummary DatabaseManager::fetchDashboardSummary() const {
+    return dashboards().fetchDashboardSummary();
 }
 
 } // namespace quellora

@@ -4,6 +4,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/dashboards/DashboardSummary.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
@@ -65,6 +66,10 @@ class InventoryStore;
 // staff and payroll
 class PayrollStore;
 class StaffStore;
+// the demonstration school
+class DemoSeed;
+// dashboards
+class DashboardStore;
 
 // The one object through which the program reaches its SQLite file: the connection and its
 // lifecycle, the settings, the signed-in user and who the current operation acts for. The
@@ -391,6 +396,20 @@ public:
     // the marks of the chosen term and year, acting for actingUser()
     ReportCardStore reportCards() const;
 
+    // --- the school's headline figures (dashboards, the daily digest, the portal's status)
+    DashboardSummary fetchDashboardSummary() const;
+
+    // --- the demonstration school (the headless modes' data)
+    // The school seed, then the operations seed.
+    void seedDemoData();
+    // Only on a file without accounts and without a registered school; signs the demonstration
+    // administrator in. True when the school was written.
+    bool seedDemoSchool();
+    // Vouchers, store movements, boarding, transport and welfare rows, each block only while its
+    // table is empty.
+    void seedDemoOperations();
+    void seedDemoSubjects();
+
     // --- signed-in user, and who an operation acts for
     const UserRecord &currentUser() const { return m_currentUser; }
     void setCurrentUser(const UserRecord &user) { m_currentUser = user; }
@@ -431,6 +450,10 @@ public:
     // staff and payroll
     StaffStore staff() const;
     PayrollStore payroll() const;
+    // the demonstration school
+    DemoSeed demoSeed() const;
+    // dashboards
+    DashboardStore dashboards() const;
     UserStore accounts() const;
     AuditTrail auditTrail() const;
     SettingsStore settings() const;

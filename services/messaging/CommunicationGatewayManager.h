@@ -84,6 +84,17 @@ public:
     bool sendSingleEmail(const QString &address, const QString &subject, const QString &body,
                          QString *error = nullptr);
 
+    // --- the administrator's phone: admin_notification_phone, else school_phone. Nothing is
+    // sent, and the answer is false with a message, when neither holds a number.
+    // channel "sms" or "whatsapp" sends by that one; any other text by WhatsApp and then,
+    // always, by SMS, whose outcome is the answer.
+    bool sendAdminAlert(const QString &category, const QString &body, const QString &channel,
+                        QString *error = nullptr);
+    // The day's figures by WhatsApp and SMS (the SMS outcome is the answer). digestText receives
+    // the composed text before anything is sent. A stored but empty admin_notification_phone
+    // does not fall back to school_phone: nothing is sent then.
+    bool sendExecutiveDigest(QString *digestText = nullptr, QString *error = nullptr);
+
     // --- connection tests for the settings page: each reports exactly once, through the
     // callback, before it returns. They send nothing but the SMTP test's login, log nothing
     // and test the given settings (the held ones when none are given) without keeping them.

@@ -22,4 +22,5 @@ target_sources(quellora_services PRIVATE
     messaging/SmtpClient.h
     messaging/SmtpClient.cpp
     messaging/EmailDelivery.cpp
-    messaging/GatewayTests.cpp)
+    messaging/GatewayTests.cpp
+    messaging/AdminAlerts.cpp)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,56 @@ private slots:
         StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")} + arguments);
         QVERIFY(!startup.runThrough("command line"));
         QCOMPARE(startup.startTarget(), target);
+    }
+
+    // The headless modes find the demonstration school on their file. The export runs on a
+    // school's own file, so one that already has accounts gets no demonstration operations.
+    void headlessModesSeedTheDemoSchool_data() {
+        QTest::addColumn<bool>("exportToo");
+        QTest::addColumn<bool>("ownSchool");
+        QTest::addColumn<int>("accounts");
+        QTest::addColumn<int>("houses");
+        QTest::newRow("capture") << false << false << 9 << 2;
+        QTest::newRow("export") << true << false << 9 << 2;
+        QTest::newRow("export on a school of its own") << true << true << 1 << 0;
+    }
+
+    void headlessModesSeedTheDemoSchool() {
+        QFETCH(bool, exportToo);
+        QFETCH(bool, ownSchool);
+        QFETCH(int, accounts);
+        QFETCH(int, houses);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        DatabaseManager *database = DatabaseManager::instance();
+        if (ownSchool) {
+            // Both options: the export runs on the capture folder's file, which is this school's.
+            QVERIFY(database->openDatabase(folder.filePath(QStringLiteral("_preview_temp.sqlite3"))));
+            QSqlQuery account(database->database());
+            QVERIFY(account.exec(QStringLiteral(
+                "INSERT INTO users (username, full_name, role, password_salt, password_hash, created_at) "
+                "VALUES ('head', 'Head', 'Principal', 'pbkdf2_v1', 'x', '2027-01-01T00:00:00')")));
+            database->closeDatabase();
+        }
+        QStringList arguments{QStringLiteral("quellora"), QStringLiteral("--capture-screenshots"),
+                              folder.path()};
+        if (exportToo)
+            arguments << QStringLiteral("--export-demo-reports") << folder.filePath(QStringLiteral("out"));
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, arguments);
+        startup.setConsole(out.file(), err.file());
+        QVERIFY(!startup.runThrough("headless modes"));
+        QCOMPARE(database->databasePath(), folder.filePath(QStringLiteral("_preview_temp.sqlite3")));
+        const auto count = [database](const char *table) {
+            QSqlQuery query(database->database());
+            return query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)) && query.next()
+                       ? query.value(0).toInt()
+                       : -1;
+        };
+        QCOMPARE(count("users"), accounts);
+        QCOMPARE(count("dormitories"), houses);
+        QCOMPARE(database->currentUser().username, ownSchool ? QString() : QStringLiteral("admin"));
+        database->closeDatabase();
     }
 
 private:

@@ -1,10 +1,13 @@
-// The main window drawn at a common laptop size in both themes with each page selected.
+// The main window drawn at a common laptop size in both themes with each page selected, on
+// a new school and on the demonstration school, whose tables must show its rows.
 // With QUELLORA_SCREENSHOT_DIR set the pictures are kept there for a look.
 
 #include "MainWindowFixture.h"
+#include "core/security/AccessPolicy.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -14,6 +17,18 @@
 using namespace quellora;
 using namespace quellora::test;
 
+namespace {
+
+// The most rows any visible table of the page shows.
+int largestTable(const QWidget *page) {
+    int rows = 0;
+    for (const QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
+        if (view->model() && view->isVisible()) rows = std::max(rows, view->model()->rowCount());
+    return rows;
+}
+
+} // namespace
+
 class MainWindowScreensTest : public QObject {
     Q_OBJECT
 
@@ -22,17 +37,27 @@ private slots:
 
     void drawsEveryPageInBothThemes_data() {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<bool>("demoSchool");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light, demonstration school") << false << true;
+        QTest::newRow("dark, demonstration school") << true << true;
     }
 
     void drawsEveryPageInBothThemes() {
         QFETCH(bool, dark);
+        QFETCH(bool, demoSchool);
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
-        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
-                                                        QStringLiteral("Mwangaza Academy")));
-        MainWindowFixture::signIn(QStringLiteral("Principal"), QStringLiteral("Grace Wanjiku Mwangi"));
+        if (demoSchool) {
+            // The seed signs its administrator in, as the headless modes rely on.
+            DatabaseManager::instance()->seedDemoData();
+            QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("admin"));
+        } else {
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("school_name"),
+                                                            QStringLiteral("Mwangaza Academy")));
+            MainWindowFixture::signIn(QStringLiteral("Principal"), QStringLiteral("Grace Wanjiku Mwangi"));
+        }
         MainWindow window;
         window.resize(1366, 850);
         window.show();
@@ -49,17 +74,28 @@ private slots:
             const QImage image = window.grab().toImage();
             QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1366, 850));
             if (!folder.isEmpty())
-                QVERIFY(image.save(QStringLiteral("%1/main-%2-%3.png")
-                                       .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                                       .arg(page, 2, 10, QLatin1Char('0'))));
+                QVERIFY(
+                    image.save(QStringLiteral("%1/%2-%3-%4.png")
+                                   .arg(folder, demoSchool ? QStringLiteral("demo") : QStringLiteral("main"),
+                                        dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                   .arg(page, 2, 10, QLatin1Char('0'))));
+            if (demoSchool && page == AccessPolicy::StudentsPage)
+                QCOMPARE(largestTable(stack->currentWidget()), 10);
+            if (demoSchool && page == AccessPolicy::AssessmentsPage)
+                QVERIFY(largestTable(stack->currentWidget()) > 0);
         }
         QVERIFY(fixture.prompts.messages.isEmpty());
+        QVERIFY(fixture.prompts.dialogTitles.isEmpty());
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
     }
 
     // Below 1080 px the sidebar is a column of icons.
-    void drawsTheNarrowSidebar_data() { drawsEveryPageInBothThemes_data(); }
+    void drawsTheNarrowSidebar_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
 
     void drawsTheNarrowSidebar() {
         QFETCH(bool, dark);

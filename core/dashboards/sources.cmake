@@ -1,0 +1,4 @@
+target_sources(quellora_core PRIVATE
+    dashboards/DashboardSummary.h
+    dashboards/DashboardStore.h
+    dashboards/DashboardStore.cpp)

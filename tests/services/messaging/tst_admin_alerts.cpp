@@ -1,0 +1,275 @@
+#include "DeliveryFixture.h"
+#include "core/util/Clock.h"
+#include "services/portal/SchoolLanServer.h"
+#include "support/Golden.h"
+
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// 16:05 on 3 March 2026, a Tuesday: the demonstration timetable's first three periods are over.
+const QDateTime kNow(QDate(2026, 3, 3), QTime(16, 5, 0), Qt::LocalTime);
+
+void useGateways() {
+    GatewayConfig config = gateways()->config();
+    // The providers' own endpoints, which the loopback fake stands in for.
+    config.sms_provider = u"mspace"_s;
+    config.sms_endpoint.clear();
+    config.sms_api_key = u"sms-key-7c1f9e2b44d0a8"_s;
+    config.sms_username = u"shule_sms"_s;
+    config.sms_sender_id = u"SHULE"_s;
+    config.whatsapp_provider = u"mspace"_s;
+    config.whatsapp_endpoint.clear();
+    config.whatsapp_phone_number_id.clear();
+    config.whatsapp_api_key = u"wa-token-51e0c3"_s;
+    config.whatsapp_username = u"shule_wa"_s;
+    config.whatsapp_sender_phone = u"+254700000001"_s;
+    QVERIFY(gateways()->setConfig(config));
+}
+
+void setSetting(const QString &key, const QString &value) {
+    // A null text would be bound as NULL; an empty setting is stored as ''.
+    QVERIFY(DatabaseManager::instance()->setSetting(key, value.isNull() ? QStringLiteral("") : value));
+}
+
+// A setting with no row at all, which is not the same as a stored empty value.
+void dropSetting(const QString &key) {
+    QVERIFY(exec(DatabaseManager::instance()->database(),
+                 u"DELETE FROM school_settings WHERE key = '%1'"_s.arg(key)));
+}
+
+QString golden(const QString &name) {
+    return QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/") + name;
+}
+
+// The channel and number of each message the gateways logged since the mark.
+QStringList sentTo(const QStringList &notices) {
+    QStringList sent;
+    for (const QString &notice : notices) {
+        const QStringList fields = notice.split(u'|');
+        sent << fields.value(3) + u' ' + fields.value(1) + u' ' + fields.value(0);
+    }
+    return sent;
+}
+
+} // namespace
+
+class AdminAlertsTest : public QObject {
+    Q_OBJECT
+
+private:
+    DeliveryScene m_scene;
+
+private slots:
+    void initTestCase() {
+        Clock::pin(kNow);
+        QVERIFY(m_scene.open());
+    }
+    void cleanupTestCase() {
+        m_scene.close();
+        Clock::unpin();
+    }
+    void init() {
+        QVERIFY(m_scene.startTest());
+        useGateways();
+        setSetting(u"school_name"_s, u"Mwangaza Academy"_s);
+        dropSetting(u"campus_name"_s);
+        dropSetting(u"admin_notification_phone"_s);
+        setSetting(u"school_phone"_s, u"0712345678"_s);
+    }
+    void cleanup() { m_scene.endTest(); }
+
+    // The alert as the phone receives it, and its audit entry, written before the send.
+    void alertText() {
+        QString error;
+        QVERIFY(gateways()->sendAdminAlert(u"Fee Settlement"_s, u"KES 5,000 from ADM-2026-001 (100%)"_s,
+                                           u"sms"_s, &error));
+        const QStringList notices = m_scene.notices();
+        QCOMPARE(notices.size(), 1);
+        const QString text = notices.first().section(u'|', 5);
+        const QString differences = goldenDifferences(golden(u"admin-alert.txt"_s), {{u"alert"_s, text}});
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+        // Before the provider's own entry: the dispatch is on record whatever the send does.
+        QCOMPARE(m_scene.audits().value(0),
+                 u"ADMIN_PHONE_ALERT|[Fee Settlement] Dispatched to 0712345678: KES "
+                 "5,000 from ADM-2026-001 (100%)"_s);
+    }
+
+    // An absent administrator phone falls back for both; a stored empty one only for the alert.
+    // With no number at all nothing is sent and nothing claims a dispatch.
+    void recipients_data() {
+        QTest::addColumn<QString>("admin");   // "<absent>": no row
+        QTest::addColumn<QString>("school");  // "<absent>": no row
+        QTest::addColumn<QString>("alertTo"); // empty: not sent
+        QTest::addColumn<QString>("digestTo");
+        const QString absent = u"<absent>"_s;
+        QTest::newRow("admin absent") << absent << u"0712345678"_s << u"0712345678"_s << u"0712345678"_s;
+        QTest::newRow("admin empty") << QString() << u"0712345678"_s << u"0712345678"_s << QString();
+        QTest::newRow("admin set") << u"0799000111"_s << u"0712345678"_s << u"0799000111"_s
+                                   << u"0799000111"_s;
+        QTest::newRow("no phone at all") << absent << absent << QString() << QString();
+        QTest::newRow("school phone empty") << absent << QString() << QString() << QString();
+    }
+
+    void recipients() {
+        QFETCH(QString, admin);
+        QFETCH(QString, school);
+        QFETCH(QString, alertTo);
+        QFETCH(QString, digestTo);
+        for (const auto &[key, value] :
+             {std::pair{u"admin_notification_phone"_s, admin}, std::pair{u"school_phone"_s, school}}) {
+            if (value == u"<absent>"_s)
+                dropSetting(key);
+            else
+                setSetting(key, value);
+        }
+        QString error;
+        const bool alerted =
+            gateways()->sendAdminAlert(u"Campus Gate Exeat"_s, u"Pass out"_s, u"sms"_s, &error);
+        QCOMPARE(alerted, !alertTo.isEmpty());
+        if (alertTo.isEmpty()) QVERIFY(error.contains(u"phone number is configured"_s));
+        QString digest;
+        error.clear();
+        const bool digested = gateways()->sendExecutiveDigest(&digest, &error);
+        QCOMPARE(digested, !digestTo.isEmpty());
+        QVERIFY(!digest.isEmpty());
+        if (digestTo.isEmpty()) QVERIFY(error.contains(u"phone number is configured"_s));
+
+        QStringList expected;
+        if (!alertTo.isEmpty()) expected << u"SMS "_s + alertTo + u" SENT"_s;
+        if (!digestTo.isEmpty())
+            expected << u"WHATSAPP "_s + digestTo + u" SENT"_s << u"SMS "_s + digestTo + u" SENT"_s;
+        QCOMPARE(sentTo(m_scene.notices()), expected);
+        // Only what was dispatched is on record as dispatched.
+        QStringList dispatches;
+        for (const QString &audit : m_scene.audits())
+            if (audit.startsWith(u"ADMIN_PHONE_ALERT|"_s) ||
+                audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s))
+                dispatches << audit.section(u'|', 0, 0);
+        QStringList expectedDispatches;
+        if (!alertTo.isEmpty()) expectedDispatches << u"ADMIN_PHONE_ALERT"_s;
+        if (!digestTo.isEmpty()) expectedDispatches << u"EXECUTIVE_DIGEST_DISPATCHED"_s;
+        QCOMPARE(dispatches, expectedDispatches);
+    }
+
+    // Only "sms" and "whatsapp", exactly, choose one channel; anything else tries both, and the
+    // SMS outcome is the answer even when the WhatsApp message went out.
+    void channels_data() {
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<bool>("smsFails");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("sent");
+        const QString sms = u"SMS 0712345678 SENT"_s;
+        const QString whatsApp = u"WHATSAPP 0712345678 SENT"_s;
+        QTest::newRow("sms") << u"sms"_s << false << true << QStringList{sms};
+        QTest::newRow("whatsapp") << u"whatsapp"_s << false << true << QStringList{whatsApp};
+        QTest::newRow("auto") << u"auto"_s << false << true << QStringList{whatsApp, sms};
+        QTest::newRow("upper-case SMS") << u"SMS"_s << false << true << QStringList{whatsApp, sms};
+        QTest::newRow("auto, SMS refused")
+            << u"auto"_s << true << false << QStringList{whatsApp, u"SMS 0712345678 FAILED"_s};
+    }
+
+    void channels() {
+        QFETCH(QString, channel);
+        QFETCH(bool, smsFails);
+        QFETCH(bool, result);
+        QFETCH(QStringList, sent);
+        if (smsFails) {
+            const bool whatsAppFirst = channel != u"sms"_s;
+            QList<LoopbackHttpPeer::Reply> replies;
+            if (whatsAppFirst) replies << LoopbackHttpPeer::Reply();
+            replies << LoopbackHttpPeer::Reply{500, "Server Error", {}, "telco down"};
+            m_scene.provider().scriptReplies(replies);
+        }
+        QString error;
+        const bool got = gateways()->sendAdminAlert(u"Fee Settlement"_s, u"Paid"_s, channel, &error);
+        QVERIFY2(got == result, qPrintable(error));
+        QCOMPARE(sentTo(m_scene.notices()), sent);
+    }
+
+    // The digest over the demonstration school: its text, the same text sent by both channels,
+    // and its audit entry.
+    void digestOverTheDemoSchool() {
+        DatabaseManager *database = DatabaseManager::instance();
+        // The demonstration school replaces the profile: a fresh file of its own.
+        m_scene.endTest();
+        m_scene.close();
+        QVERIFY(m_scene.open());
+        QVERIFY(m_scene.startTest());
+        useGateways();
+        database->seedDemoData();
+        QString digest;
+        QVERIFY(gateways()->sendExecutiveDigest(&digest));
+        const QString portal = SchoolLanServer::instance()->portalUrl();
+        QVERIFY(digest.endsWith(portal));
+        const QString differences = goldenDifferences(
+            golden(u"executive-digest.txt"_s), {{u"digest"_s, digest.left(digest.size() - portal.size())}});
+        QVERIFY2(differences.isEmpty(), qPrintable(differences));
+
+        const QStringList notices = m_scene.notices();
+        QCOMPARE(notices.size(), 2);
+        for (const QString &notice : notices)
+            QCOMPARE(notice.section(u'|', 5), digest);
+        QVERIFY(m_scene.audits().contains(
+            u"EXECUTIVE_DIGEST_DISPATCHED|Sent daily operations digest to +254700100200"_s));
+        database->setCurrentUser(UserRecord());
+    }
+
+    // The collection pace is capped at 100 and never divides by less than one unit; the teacher
+    // on duty is the first duty only.
+    void digestFigures_data() {
+        QTest::addColumn<int>("billed");
+        QTest::addColumn<int>("collected");
+        QTest::addColumn<QString>("pace");
+        QTest::newRow("nothing billed") << 0 << 50 << u"100.0"_s;
+        QTest::newRow("a quarter") << 2000 << 500 << u"25.0"_s;
+        QTest::newRow("overpaid") << 1000 << 1500 << u"100.0"_s;
+        QTest::newRow("nothing at all") << 0 << 0 << u"0.0"_s;
+    }
+
+    void digestFigures() {
+        QFETCH(int, billed);
+        QFETCH(int, collected);
+        QFETCH(QString, pace);
+        m_scene.endTest();
+        m_scene.close();
+        QVERIFY(m_scene.open());
+        QVERIFY(m_scene.startTest());
+        useGateways();
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db,
+                     u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                     "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                     "created_at) VALUES ('A1', 'Learner', 'Female', '', '', 'Grade 6', 'Green', '', "
+                     "'Day', '', '', '', '')"_s));
+        int receipt = 0;
+        for (const auto &[type, amount] :
+             {std::pair{u"INVOICE"_s, billed}, std::pair{u"PAYMENT"_s, collected}})
+            if (amount > 0)
+                QVERIFY(exec(db, u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                 "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                 "recorded_by) VALUES ('R%1', 1, '%2', 'Fees', 'Cash', '', %3, 'Term 1', "
+                                 "'2026', '2026-03-01', 'Bursar')"_s.arg(++receipt)
+                                     .arg(type)
+                                     .arg(amount)));
+        QVERIFY(exec(db,
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+                     "qualification) VALUES ('S1', 'Aisha Noor', '', '', '', '', '')"_s));
+        QVERIFY(exec(db, u"INSERT INTO teacher_duties (teacher_id, week_label, duty_area, duty_days) VALUES "
+                         "(1, 'W', 'Gate', 'Mon'), (1, 'W', 'Dining', 'Wed')"_s));
+        // A name that looks like a placeholder is kept as typed, not filled with a figure.
+        setSetting(u"school_name"_s, u"Shule ya %5"_s);
+        QString digest;
+        gateways()->sendExecutiveDigest(&digest);
+        QVERIFY2(digest.contains(u"[Shule ya %5 (Main Campus) \u2014"_s), qPrintable(digest));
+        QVERIFY2(digest.contains(u"(Term Collection Pace: %1%)"_s.arg(pace)), qPrintable(digest));
+        QVERIFY2(digest.contains(u"(TOD: Aisha Noor (Gate))"_s), qPrintable(digest));
+    }
+};
+
+QTEST_GUILESS_MAIN(AdminAlertsTest)
+#include "tst_admin_alerts.moc"
