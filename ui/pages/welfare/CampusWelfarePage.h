@@ -1,33 +1,76 @@
 #pragma once
 
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/Page.h"
 
+#include <QList>
+
+class QLabel;
+class QSplitter;
 class QTabWidget;
+class QTableWidget;
 
 namespace quellora {
 
-// Boarding and welfare: dormitories, transport, sickbay, discipline, clubs and assets,
-// pocket money.
+// The boarding and welfare desk: six registers, one a tab (dormitories and beds, school buses,
+// the sickbay, discipline and certificates, clubs and assets, pocket money). Each tab keeps the
+// records it last read in the order of its table's rows, since the tables never sort; the edit and
+// assign actions find their record by the current row.
 class CampusWelfarePage : public Page {
     Q_OBJECT
 
 public:
-    explicit CampusWelfarePage(QWidget *parent = nullptr);
+    // The main window builds every page at start-up and refreshes a page as it shows it, so the
+    // page it builds reads nothing before that.
+    enum class FirstRead { AtConstruction, WhenShown };
+
+    explicit CampusWelfarePage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshAllTabs(); }
     void selectTab(int tabIndex) override;
 
-    QTabWidget *tabWidget() const { return tabs; }
+    QTabWidget *tabWidget() const { return m_tabs; }
 
     // Selects the tab when it exists, then reloads every tab.
     void openTab(int index);
+
+    void refreshDormitoriesTab();
+
+    QSplitter *dormitorySplitter() const { return m_dormSplitter; }
+    QTableWidget *houseTable() const { return m_houseTable; }
+    QTableWidget *allocationTable() const { return m_allocationTable; }
+    QLabel *boardingSummary() const { return m_boardingSummary; }
+    const QList<DormitoryRecord> &shownHouses() const { return m_houses; }
 
 public slots:
     // Reloads the six tabs; the main window calls it each time the page is shown.
     void refreshAllTabs();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private slots:
+    void onSaveDormitory(bool editSelected = false);
+    void onAssignDormBed();
+    void onAwardHousePoints();
+
 private:
-    QTabWidget *tabs = nullptr;
+    QWidget *buildDormitoriesTab();
+
+    QTabWidget *m_tabs = nullptr;
+    bool m_read = false;
+
+    QLabel *m_boardingSummary = nullptr;
+    QSplitter *m_dormSplitter = nullptr;
+    QTableWidget *m_houseTable = nullptr;
+    QTableWidget *m_allocationTable = nullptr;
+    QList<DormitoryRecord> m_houses;
+    QList<DormAllocationRecord> m_allocations;
+
+    QSplitter *m_transportSplitter = nullptr;
+    QSplitter *m_clubsSplitter = nullptr;
+    QSplitter *m_pocketSplitter = nullptr;
 };
 
 } // namespace quellora

@@ -1,3 +1,6 @@
 target_sources(quellora_ui PRIVATE
     pages/welfare/CampusWelfarePage.h
-    pages/welfare/CampusWelfarePage.cpp)
+    pages/welfare/CampusWelfarePage.cpp
+    pages/welfare/WelfareTabKit.h
+    pages/welfare/WelfareTabKit.cpp
+    pages/welfare/DormitoriesTab.cpp)
