@@ -192,7 +192,7 @@ void LibraryPage::onIssueBook() {
     auto *bookBox = new QComboBox(form.dialog);
     bookBox->setObjectName(QStringLiteral("bookBox"));
     for (const LibraryBookRecord &book : std::as_const(m_bookList))
-        bookBox->addItem(QStringLiteral("%1 (%2 avail)").arg(book.title).arg(book.available_copies), book.id);
+        bookBox->addItem(QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
     auto *learnerBox = new QComboBox(form.dialog);
     learnerBox->setObjectName(QStringLiteral("learnerBox"));
     for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))

@@ -45,10 +45,8 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     m_tabs = new QTabWidget(this);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->addTab(buildDormitoriesTab(), QStringLiteral("Dormitories && Beds"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("School Buses & Routes"), m_tabs),
-                   QStringLiteral("School Buses && Routes"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Sickbay / Dispensary"), m_tabs),
-                   QStringLiteral("Sickbay / Dispensary"));
+    m_tabs->addTab(buildTransportTab(), QStringLiteral("School Buses && Routes"));
+    m_tabs->addTab(buildSickbayTab(), QStringLiteral("Sickbay / Dispensary"));
     m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Discipline & KNEC Certs"), m_tabs),
                    QStringLiteral("Discipline && KNEC Certs"));
     m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Clubs & BOM Assets"), m_tabs),
@@ -77,6 +75,8 @@ void CampusWelfarePage::openTab(int index) {
 void CampusWelfarePage::refreshAllTabs() {
     m_read = true;
     refreshDormitoriesTab();
+    refreshTransportTab();
+    refreshSickbayTab();
 }
 
 void CampusWelfarePage::resizeEvent(QResizeEvent *event) {

@@ -6,9 +6,12 @@
 #include <QList>
 
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QSplitter;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 
 namespace quellora {
 
@@ -35,12 +38,20 @@ public:
     void openTab(int index);
 
     void refreshDormitoriesTab();
+    void refreshTransportTab();
+    void refreshSickbayTab();
 
     QSplitter *dormitorySplitter() const { return m_dormSplitter; }
     QTableWidget *houseTable() const { return m_houseTable; }
     QTableWidget *allocationTable() const { return m_allocationTable; }
     QLabel *boardingSummary() const { return m_boardingSummary; }
     const QList<DormitoryRecord> &shownHouses() const { return m_houses; }
+    QTableWidget *routeTable() const { return m_routeTable; }
+    QTableWidget *riderTable() const { return m_riderTable; }
+    QLabel *transportSummary() const { return m_transportSummary; }
+    QTableWidget *visitTable() const { return m_visitTable; }
+    QLabel *dispensarySummary() const { return m_dispensarySummary; }
+    QLineEdit *sickbaySearch() const { return m_sickbaySearch; }
 
 public slots:
     // Reloads the six tabs; the main window calls it each time the page is shown.
@@ -54,9 +65,15 @@ private slots:
     void onSaveDormitory(bool editSelected = false);
     void onAssignDormBed();
     void onAwardHousePoints();
+    void onSaveTransportRoute(bool editSelected = false);
+    void onAssignTransportRider();
+    void onBillTransportRouteFees();
+    void onLogSickbayVisit();
 
 private:
     QWidget *buildDormitoriesTab();
+    QWidget *buildTransportTab();
+    QWidget *buildSickbayTab();
 
     QTabWidget *m_tabs = nullptr;
     bool m_read = false;
@@ -68,7 +85,20 @@ private:
     QList<DormitoryRecord> m_houses;
     QList<DormAllocationRecord> m_allocations;
 
+    QLabel *m_transportSummary = nullptr;
     QSplitter *m_transportSplitter = nullptr;
+    QTableWidget *m_routeTable = nullptr;
+    QTableWidget *m_riderTable = nullptr;
+    QList<TransportRouteRecord> m_routes;
+    QList<TransportAllocationRecord> m_riders;
+
+    QLabel *m_dispensarySummary = nullptr;
+    QPushButton *m_logVisitButton = nullptr;
+    QLineEdit *m_sickbaySearch = nullptr;
+    QTimer *m_sickbaySearchPause = nullptr;
+    QTableWidget *m_visitTable = nullptr;
+    QList<SickbayVisitRecord> m_visits;
+
     QSplitter *m_clubsSplitter = nullptr;
     QSplitter *m_pocketSplitter = nullptr;
 };

@@ -252,7 +252,7 @@ void CampusWelfarePage::onAwardHousePoints() {
     QComboBox *houseBox = houseChoice(
         m_houses, m_houseTable->currentRow(),
         [](const DormitoryRecord &house) {
-            return QStringLiteral("%1 (%2 pts)").arg(house.house_name).arg(house.house_points);
+            return QStringLiteral("%1 (%2 pts)").arg(house.house_name, QString::number(house.house_points));
         },
         form.dialog);
     auto *points = new QSpinBox(form.dialog);

@@ -3,4 +3,6 @@ target_sources(quellora_ui PRIVATE
     pages/welfare/CampusWelfarePage.cpp
     pages/welfare/WelfareTabKit.h
     pages/welfare/WelfareTabKit.cpp
-    pages/welfare/DormitoriesTab.cpp)
+    pages/welfare/DormitoriesTab.cpp
+    pages/welfare/TransportTab.cpp
+    pages/welfare/SickbayTab.cpp)
