@@ -38,6 +38,9 @@ QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColum
     table->setAlternatingRowColors(look.alternatingRows);
     table->setSortingEnabled(false);
     table->verticalHeader()->hide();
+    // Fitting measures rows on every refresh; the first two hundred hold the widths of a
+    // register's columns, and measuring thousands of beds or assets would cost more than the read.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
     fitColumnsToView(table, stretchColumn, {stretchColumn}, look.stretchFloor);
     return table;
 }
@@ -100,6 +103,11 @@ void addButtons(const FormDialog &form, QDialogButtonBox::StandardButtons button
 
 void addSaveCancel(const FormDialog &form) {
     addButtons(form, QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+}
+
+void spaceFormOut(const FormDialog &form) {
+    form.form->setContentsMargins(16, 16, 16, 16);
+    form.form->setSpacing(10);
 }
 
 void addOkCancel(const FormDialog &form) {

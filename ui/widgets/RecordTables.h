@@ -46,6 +46,8 @@ struct FormDialog {
 FormDialog makeFormDialog(QWidget *parent, const QString &title, int width, int height, int minWidth,
                           int minHeight);
 void addSaveCancel(const FormDialog &form);
+// Roomier rows for the longer forms: margins of 16, spacing of 10.
+void spaceFormOut(const FormDialog &form);
 void addOkCancel(const FormDialog &form);
 // Runs the form through Prompts; true when it was accepted. Its fields stay readable until the
 // event loop next runs, when the dialog is deleted.

@@ -1,6 +1,5 @@
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
-#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
@@ -47,12 +46,9 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     m_tabs->addTab(buildDormitoriesTab(), QStringLiteral("Dormitories && Beds"));
     m_tabs->addTab(buildTransportTab(), QStringLiteral("School Buses && Routes"));
     m_tabs->addTab(buildSickbayTab(), QStringLiteral("Sickbay / Dispensary"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Discipline & KNEC Certs"), m_tabs),
-                   QStringLiteral("Discipline && KNEC Certs"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Clubs & BOM Assets"), m_tabs),
-                   QStringLiteral("Clubs && BOM Assets"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Pocket Money Wallet"), m_tabs),
-                   QStringLiteral("Pocket Money Wallet"));
+    m_tabs->addTab(buildDisciplineTab(), QStringLiteral("Discipline && KNEC Certs"));
+    m_tabs->addTab(buildClubsAndAssetsTab(), QStringLiteral("Clubs && BOM Assets"));
+    m_tabs->addTab(buildPocketMoneyTab(), QStringLiteral("Pocket Money Wallet"));
     layout->addWidget(m_tabs, 1);
 
     if (firstRead == FirstRead::AtConstruction) refreshAllTabs();
@@ -77,6 +73,9 @@ void CampusWelfarePage::refreshAllTabs() {
     refreshDormitoriesTab();
     refreshTransportTab();
     refreshSickbayTab();
+    refreshDisciplineTab();
+    refreshClubsAndAssetsTab();
+    refreshPocketMoneyTab();
 }
 
 void CampusWelfarePage::resizeEvent(QResizeEvent *event) {

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +41,9 @@ public:
     void refreshDormitoriesTab();
     void refreshTransportTab();
     void refreshSickbayTab();
+    void refreshDisciplineTab();
+    void refreshClubsAndAssetsTab();
+    void refreshPocketMoneyTab();
 
     QSplitter *dormitorySplitter() const { return m_dormSplitter; }
     QTableWidget *houseTable() const { return m_houseTable; }
@@ -52,6 +56,17 @@ public:
     QTableWidget *visitTable() const { return m_visitTable; }
     QLabel *dispensarySummary() const { return m_dispensarySummary; }
     QLineEdit *sickbaySearch() const { return m_sickbaySearch; }
+    QTableWidget *caseTable() const { return m_caseTable; }
+    QTableWidget *certificateTable() const { return m_certificateTable; }
+    QComboBox *caseFilter() const { return m_caseFilter; }
+    QLabel *disciplineSummary() const { return m_disciplineSummary; }
+    QTableWidget *clubTable() const { return m_clubTable; }
+    QTableWidget *membershipTable() const { return m_membershipTable; }
+    QTableWidget *assetTable() const { return m_assetTable; }
+    QLabel *clubsSummary() const { return m_clubsSummary; }
+    QTableWidget *walletTable() const { return m_walletTable; }
+    QTableWidget *ledgerTable() const { return m_ledgerTable; }
+    QLabel *pocketSummary() const { return m_pocketSummary; }
 
 public slots:
     // Reloads the six tabs; the main window calls it each time the page is shown.
@@ -69,11 +84,23 @@ private slots:
     void onAssignTransportRider();
     void onBillTransportRouteFees();
     void onLogSickbayVisit();
+    void onLogDisciplineCase();
+    void onUpdateDisciplineStatus();
+    void onPrintDisciplineSummons();
+    void onLogCertificateCollection();
+    void onSaveClub();
+    void onEnrollClubMember();
+    void onSaveAsset();
+    void onDeleteAsset();
+    void onRecordPocketMoneyTx();
 
 private:
     QWidget *buildDormitoriesTab();
     QWidget *buildTransportTab();
     QWidget *buildSickbayTab();
+    QWidget *buildDisciplineTab();
+    QWidget *buildClubsAndAssetsTab();
+    QWidget *buildPocketMoneyTab();
 
     QTabWidget *m_tabs = nullptr;
     bool m_read = false;
@@ -99,8 +126,26 @@ private:
     QTableWidget *m_visitTable = nullptr;
     QList<SickbayVisitRecord> m_visits;
 
+    QLabel *m_disciplineSummary = nullptr;
+    QComboBox *m_caseFilter = nullptr;
+    QTableWidget *m_caseTable = nullptr;
+    QTableWidget *m_certificateTable = nullptr;
+    QList<DisciplineCaseRecord> m_cases;
+    QList<CertificateCollectionRecord> m_certificates;
+
+    QLabel *m_clubsSummary = nullptr;
     QSplitter *m_clubsSplitter = nullptr;
+    QTableWidget *m_clubTable = nullptr;
+    QTableWidget *m_membershipTable = nullptr;
+    QTableWidget *m_assetTable = nullptr;
+    QList<ClubRecord> m_clubs;
+    QList<SchoolAssetRecord> m_assets;
+
+    QLabel *m_pocketSummary = nullptr;
     QSplitter *m_pocketSplitter = nullptr;
+    QTableWidget *m_walletTable = nullptr;
+    QTableWidget *m_ledgerTable = nullptr;
+    QList<PocketMoneyBalanceRecord> m_wallets;
 };
 
 } // namespace quellora

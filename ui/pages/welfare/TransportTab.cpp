@@ -153,12 +153,10 @@ void CampusWelfarePage::onSaveTransportRoute(bool editSelected) {
     QLineEdit *phone = line("driverPhoneEdit", QString(), route.driver_phone);
     QLineEdit *zones =
         line("pickupZonesEdit", QStringLiteral("e.g. Kahawa Sukari, Membley, Kimbo"), route.pickup_zones);
-    auto *fee = new QDoubleSpinBox(form.dialog);
-    fee->setObjectName(QStringLiteral("termFeeSpin"));
-    fee->setRange(0, 500000);
-    fee->setDecimals(2);
+    QDoubleSpinBox *fee =
+        makeAmountSpin(QStringLiteral("termFeeSpin"), 0, 500000,
+                       route.term_fee > Money() ? route.term_fee.toDouble() : 9500.0, form.dialog);
     fee->setPrefix(LocalizationManager::instance()->currencyCode() + QLatin1Char(' '));
-    fee->setValue(route.term_fee > Money() ? route.term_fee.toDouble() : 9500.0);
     QLineEdit *insurance = line("insuranceEdit", QString(), sixMonthsOnIfEmpty(route.insurance_expiry));
     QLineEdit *inspection = line("inspectionEdit", QString(), sixMonthsOnIfEmpty(route.inspection_expiry));
     form.form->addRow(QStringLiteral("Route Name *:"), name);

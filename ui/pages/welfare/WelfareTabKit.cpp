@@ -3,6 +3,7 @@
 #include "ui/widgets/RecordTables.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -54,6 +55,16 @@ QComboBox *makeFormCombo(const QString &objectName, QWidget *parent) {
     auto *box = new QComboBox(parent);
     box->setObjectName(objectName);
     return box;
+}
+
+QDoubleSpinBox *makeAmountSpin(const QString &objectName, double minimum, double maximum, double value,
+                               QWidget *parent) {
+    auto *spin = new QDoubleSpinBox(parent);
+    spin->setObjectName(objectName);
+    spin->setRange(minimum, maximum);
+    spin->setDecimals(2);
+    spin->setValue(value);
+    return spin;
 }
 
 bool selectItemWithData(QComboBox *box, int id) {

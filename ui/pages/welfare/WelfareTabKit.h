@@ -9,6 +9,7 @@
 #include <QString>
 
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -33,6 +34,9 @@ QSplitter *makeSplitter(QWidget *parent);
 
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);
+// An amount field with two decimals, named for tests.
+QDoubleSpinBox *makeAmountSpin(const QString &objectName, double minimum, double maximum, double value,
+                               QWidget *parent);
 // Selects the item whose data is the id; false (and nothing changed) when none has it.
 bool selectItemWithData(QComboBox *box, int id);
 

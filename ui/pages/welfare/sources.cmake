@@ -5,4 +5,7 @@ target_sources(quellora_ui PRIVATE
     pages/welfare/WelfareTabKit.cpp
     pages/welfare/DormitoriesTab.cpp
     pages/welfare/TransportTab.cpp
-    pages/welfare/SickbayTab.cpp)
+    pages/welfare/SickbayTab.cpp
+    pages/welfare/DisciplineTab.cpp
+    pages/welfare/ClubsAssetsTab.cpp
+    pages/welfare/PocketMoneyTab.cpp)

@@ -118,9 +118,14 @@ private slots:
                  {859, Qt::Vertical}, {860, Qt::Horizontal}, {859, Qt::Vertical}}) {
             page.resize(width, 700);
             QApplication::processEvents();
-            for (QSplitter *splitter : page.findChildren<QSplitter *>())
-                QCOMPARE(splitter->orientation(), orientation);
-            QVERIFY(!page.findChildren<QSplitter *>().isEmpty());
+            // The four switchable splitters turn; the discipline tab's stays stacked.
+            int turned = 0;
+            for (QSplitter *splitter : page.findChildren<QSplitter *>()) {
+                const bool discipline = splitter->objectName() == u"disciplineSplitter"_s;
+                QCOMPARE(splitter->orientation(), discipline ? Qt::Vertical : orientation);
+                turned += discipline ? 0 : 1;
+            }
+            QCOMPARE(turned, 4);
         }
     }
 
