@@ -38,14 +38,12 @@ public:
             userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
         m_ok = m_scratch.ok();
     }
-    ~WelfarePageFixture() {
-        Clock::unpin();
-        DatabaseManager::setBusyTimeout(5000);
-    }
+    ~WelfarePageFixture() { Clock::unpin(); }
 
-    // Another program holding the write lock; writes give up after a short wait.
+    // Another program holding the write lock; the page's writes give up after a short wait (the
+    // connection is already open, so its own wait is shortened too).
     std::unique_ptr<WriteObstacle> holdWriteLock() {
-        DatabaseManager::setBusyTimeout(50);
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
         return std::make_unique<WriteObstacle>(QStringLiteral("lock"), m_scratch.path(), db());
     }
 
