@@ -2,11 +2,15 @@
 // built and shown (its pages listen to every punch), from a fake terminal on loopback serving
 // 40-byte records in chunks. The anchor is raw SQLite logging the same 20,000 rows in one
 // transaction on the same connection. The same sync runs against 200 learners: the time per
-// punch must not grow with the register, since the look-ups are built once per sync.
+// punch must not grow with the register, since the look-ups are built once per sync. Both logs
+// have the same shape, one punch per learner and school day, so the two do the same work per
+// punch. A sync that reconciles fewer punches than the log holds times nothing worth showing:
+// the bench then fails.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "tests/devices/FakeTerminal.h"
 #include "ui/shell/MainWindow.h"
@@ -22,21 +26,25 @@ namespace {
 
 constexpr int kPunches = 20000;
 constexpr int kChunk = 16 * 1024;
+constexpr int kFirstUserNumber = 5000;
 
-quint32 packed(int year, int month, int day, int seconds) {
-    return quint32(((year - 2000) * 12 + (month - 1)) * 31 + (day - 1)) * 86400u + quint32(seconds);
+quint32 packed(const QDate &date, int seconds) {
+    return quint32(((date.year() - 2000) * 12 + (date.month() - 1)) * 31 + (date.day() - 1)) * 86400u +
+           quint32(seconds);
 }
 
-// Each enrolled learner's finger, through a school day of punches.
+// Each enrolled learner's finger once a school day, from 06:00 to 16:00, day after day until
+// the log is full; the user numbers are those the seed enrols.
 QByteArray terminalLog(int learners) {
     QByteArray data;
     data.reserve(kPunches * 40);
+    const QDate firstDay(2026, 1, 5);
     for (int i = 0; i < kPunches; ++i) {
         QByteArray record(40, '\0');
-        const QByteArray id = QByteArray::number(5000 + i % learners);
+        const QByteArray id = QByteArray::number(kFirstUserNumber + i % learners);
         record.replace(2, id.size(), id);
         record[26] = 1;
-        qToLittleEndian(packed(2026, 3, 2 + i / learners % 20, 6 * 3600 + (i * 7) % 36000),
+        qToLittleEndian(packed(firstDay.addDays(i / learners), 6 * 3600 + (i * 7) % 36000),
                         record.data() + 27);
         data += record;
     }
@@ -76,7 +84,7 @@ bool seed(int learners) {
         query.addBindValue(n);
         query.addBindValue(QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')));
         query.addBindValue(QStringLiteral("Learner %1").arg(n));
-        query.addBindValue(QString::number(5000 + n - 1));
+        query.addBindValue(QString::number(kFirstUserNumber + n - 1));
         query.addBindValue(QStringLiteral("CARD-%1").arg(n));
         if (!query.exec()) return false;
     }
@@ -91,23 +99,21 @@ bool seed(int learners) {
     return seeder.commit();
 }
 
-int statementCount = 0;
-
-int countStatement(unsigned, void *, void *, void *) {
-    ++statementCount;
-    return 0;
-}
-
 struct Run {
     Paired timing;
     double statementsPerPunch = 0.0;
+    bool complete = true;
 };
 
 Run measure(int learners, int samples) {
     Run run;
     QTemporaryDir dir;
     DatabaseManager *database = DatabaseManager::instance();
-    if (!database->openDatabase(dir.filePath(QStringLiteral("sync.sqlite3"))) || !seed(learners)) return run;
+    if (!database->openDatabase(dir.filePath(QStringLiteral("sync.sqlite3"))) || !seed(learners)) {
+        qWarning("could not seed a school of %d learners", learners);
+        run.complete = false;
+        return run;
+    }
     sqlite3 *raw = sqliteHandle(database->database());
     auto window = std::make_unique<MainWindow>();
     window->show();
@@ -141,17 +147,17 @@ Run measure(int learners, int samples) {
             },
             [&] {
                 clear();
-                statementCount = 0;
-                sqlite3_trace_v2(raw, SQLITE_TRACE_STMT, countStatement, nullptr);
+                const SqliteStatementCounter counter(database->database());
                 int reconciled = 0;
                 run.timing.path.ms.push_back(elapsedMs([&] {
                     reconciled = BiometricDeviceManager::instance()->syncAttendanceTerminal(
                         QStringLiteral("127.0.0.1"), terminal.port());
                 }));
-                sqlite3_trace_v2(raw, 0, nullptr, nullptr);
-                run.statementsPerPunch = double(statementCount) / kPunches;
-                if (reconciled != kPunches)
+                run.statementsPerPunch = double(counter.statements()) / kPunches;
+                if (reconciled != kPunches) {
                     qWarning("sync reconciled %d of %d punches", reconciled, kPunches);
+                    run.complete = false;
+                }
             });
     }
     window.reset();
@@ -177,5 +183,8 @@ int main(int argc, char *argv[]) {
     const Paired perPunchGrowth{small.timing.path, large.timing.path};
     report.compare(QStringLiteral("time per punch, 2,000 against 200 learners"),
                    QStringLiteral("200 learners"), perPunchGrowth, Goal::ratioAtMost(2.0));
+    report.value(QStringLiteral("statements per punch, 200 learners"), small.statementsPerPunch,
+                 QStringLiteral("statements"), 0.0);
+    if (!small.complete || !large.complete) return 1;
     return report.exitCode();
 }

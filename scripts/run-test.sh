@@ -20,7 +20,10 @@ export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 LANGUAGE=en
 export TZ=Africa/Nairobi
 export QUELLORA_LOOPBACK_ONLY=1
 # Read only by a sanitized build: any report fails the test, with the stack that led there.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1}
+# System libraries' own reports are listed (and explained) in scripts/sanitizer/.
+supp="$(cd "$(dirname "$0")" && pwd)/sanitizer"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1:suppressions=$supp/asan.supp}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$supp/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS QUELLORA_DEMO_HARDWARE
 "$@"

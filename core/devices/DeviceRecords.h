@@ -55,12 +55,14 @@ struct BiometricPunchLogRecord {
     QString notes;
 };
 
-// What a punch is matched against for a learner: the codes printed on the card, and the name.
+// What a punch is matched against for a learner: the codes printed on the card, and the name;
+// with the grade, what the hardware page lists a learner by.
 struct LearnerCode {
     int id = 0;
     QString admission_no;
     QString full_name;
     QString nemis_upi;
+    QString grade_level;
 };
 
 } // namespace quellora

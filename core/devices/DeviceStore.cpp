@@ -247,6 +247,7 @@ LearnerCode readLearnerCode(const SqlQuery &q) {
     r.admission_no = q.text("admission_no");
     r.full_name = q.text("full_name");
     r.nemis_upi = q.text("nemis_upi");
+    r.grade_level = q.text("grade_level");
     return r;
 }
 
@@ -262,14 +263,14 @@ bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
 }
 
 QList<LearnerCode> DeviceStore::fetchLearnerCodes() const {
-    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students "
-                                        "ORDER BY admission_no ASC"));
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM "
+                                        "students ORDER BY admission_no ASC"));
     return readRows(query, readLearnerCode);
 }
 
 LearnerCode DeviceStore::fetchLearnerCode(int id) const {
     SqlQuery query(
-        m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi FROM students WHERE id = ?"));
+        m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM students WHERE id = ?"));
     query.add(id);
     return query.exec() && query.next() ? readLearnerCode(query) : LearnerCode{};
 }

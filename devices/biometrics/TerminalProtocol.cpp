@@ -152,7 +152,11 @@ QDateTime decodeTerminalTime(quint32 value) {
 
 QList<TerminalPunch> decodeAttendanceBuffer(const QByteArray &data) {
     if (data.isEmpty()) return {};
-    if (data.contains('|')) {
+    // Binary records hold zero bytes (the padding of the id, the unused tail), which no text log
+    // does, and any other byte in their time stamps, '|' and line feeds included: a large
+    // binary log nearly always holds a "line" with two bars, and read as text it would give
+    // garbage punches in place of its real ones.
+    if (data.contains('|') && !data.contains('\0')) {
         const QList<TerminalPunch> text = decodeTextLog(data);
         if (!text.isEmpty()) return text;
     }

@@ -27,6 +27,16 @@ public:
     // first two /24 networks of the machine's interfaces.
     QList<HardwareDeviceRecord> probeLanDevices(const QStringList &hosts);
 
+    // The bursar's receipt printer (devices/printing): the registered one marked default, else
+    // the first registered, else an unregistered stand-in that spools to a file.
+    HardwareDeviceRecord defaultReceiptPrinter();
+    // Sends an ESC/POS stream over the device's transport (raw TCP, a serial port, a device
+    // file) or into the spool file, and says what happened in message; false when the bytes did
+    // not all reach their end. Waits, in a nested event loop, at most 1500 ms to connect and
+    // 1500 ms to write: whatever starts it must hold off a second send until it returns.
+    static bool transmitEscPos(const HardwareDeviceRecord &device, const QByteArray &bytes,
+                               QString *message = nullptr);
+
 signals:
     void hardwareScanCompleted(int totalDevicesFound);
 

@@ -10,14 +10,14 @@
 namespace quellora {
 
 bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
-                      QString *error) {
+                      QString *error, const PdfSheet &sheet) {
     const bool written = writeFileAtomically(path, {}, [&](QFileDevice &file) {
         QPdfWriter writer(&file);
-        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageSize(sheet.pageSize);
         writer.setPageOrientation(document.orientation == PageOrientation::Portrait ? QPageLayout::Portrait
                                                                                     : QPageLayout::Landscape);
-        writer.setResolution(1200);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setResolution(sheet.resolution);
+        writer.setPageMargins(sheet.marginsMillimetres, QPageLayout::Millimeter);
         writer.setTitle(document.title);
         if (!document.creator.isEmpty()) writer.setCreator(document.creator);
         QPainter painter;
@@ -34,11 +34,12 @@ bool writePdfDocument(const QString &path, const PdfDocument &document, const Pa
     return written;
 }
 
-bool writePdfPage(const QString &path, const PdfDocument &document, const PagePainter &paint,
-                  QString *error) {
+bool writePdfPage(const QString &path, const PdfDocument &document, const PagePainter &paint, QString *error,
+                  const PdfSheet &sheet) {
     return writePdfDocument(
         path, document,
-        [&paint](QPainter &painter, const QRectF &page, const auto &) { paint(painter, page); }, error);
+        [&paint](QPainter &painter, const QRectF &page, const auto &) { paint(painter, page); }, error,
+        sheet);
 }
 
 QRectF devicePageRectangle(const QPagedPaintDevice &device, int resolution) {

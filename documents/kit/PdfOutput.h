@@ -6,6 +6,8 @@
 
 #include "documents/kit/DocumentKit.h"
 
+#include <QMarginsF>
+#include <QPageSize>
 #include <QRectF>
 #include <QString>
 
@@ -25,6 +27,14 @@ struct PdfDocument {
     QString errorText;
 };
 
+// The sheet: A4 with no margins at 1200 dpi for every document but the 80 mm receipt roll. The
+// painter is given the area inside the margins.
+struct PdfSheet {
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QMarginsF marginsMillimetres;
+    int resolution = 1200;
+};
+
 // What the report card and identity card PDFs name as their maker.
 inline constexpr QLatin1StringView kPdfCreator{"Quellora School Management System"};
 
@@ -38,9 +48,9 @@ using PagesPainter =
 // False, with the document's error text filled with the path in error (when given), when the
 // file could not be opened, written or put in place.
 bool writePdfDocument(const QString &path, const PdfDocument &document, const PagesPainter &paint,
-                      QString *error = nullptr);
+                      QString *error = nullptr, const PdfSheet &sheet = PdfSheet());
 bool writePdfPage(const QString &path, const PdfDocument &document, const PagePainter &paint,
-                  QString *error = nullptr);
+                  QString *error = nullptr, const PdfSheet &sheet = PdfSheet());
 
 // The paint rectangle of the device's page at its resolution, corner at (0, 0): what a preview's
 // handler gives the painter of a printer page.

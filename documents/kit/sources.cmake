@@ -4,4 +4,6 @@ target_sources(quellora_documents PRIVATE
     kit/SchoolProfile.h
     kit/SchoolProfile.cpp
     kit/PdfOutput.h
-    kit/PdfOutput.cpp)
+    kit/PdfOutput.cpp
+    kit/RegisterPage.h
+    kit/RegisterPage.cpp)

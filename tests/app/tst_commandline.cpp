@@ -349,6 +349,12 @@ private slots:
         QProcessEnvironment env = environment();
         env.insert(QStringLiteral("DISPLAY"), screen.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // On X the program opens a session-bus connection whose read buffer the bus library
+        // keeps at exit; a sanitized run names that library in its suppressions, which needs
+        // whole stacks rather than the fast unwinder's first frame.
+        if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
         const QString database =
             dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
         for (int start = 0; start < 2; ++start) {
@@ -378,9 +384,10 @@ private slots:
                 ended = process.waitForFinished(3000);
             }
             if (!ended) process.kill();
-            QVERIFY2(ended, qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
-            QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-            QCOMPARE(process.exitCode(), 0);
+            const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+            QVERIFY2(ended, qPrintable(errors));
+            QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(errors));
+            QVERIFY2(process.exitCode() == 0, qPrintable(errors));
             QCOMPARE(readValue(database, QStringLiteral("SELECT COUNT(*) FROM users")), QStringLiteral("0"));
             // The first start registered the menu entry silently; the second found it and left it.
             QVERIFY(QFileInfo::exists(userEntryPath()));

@@ -133,6 +133,13 @@ private slots:
             << QByteArray("1001|FINGERPRINT|2026-03-14T07:42:10|extra\nshort|line\n RFID-KE-9003 | RFID_CARD "
                           "|2026-03-14T07:51:12\n")
             << "1001/FINGERPRINT/2026-03-14T07:42:10;RFID-KE-9003/RFID_CARD/2026-03-14T07:51:12";
+        // Bars and line feeds inside binary records (here in the id and the time stamp) must not
+        // make the log read as text.
+        const quint32 lineFeed = (packed(2026, 3, 14, 7, 42, 10) & 0xFFFFFF00u) | 0x0Au;
+        QTest::newRow("binary records holding bars and line feeds")
+            << record40(1, "7|8|9", 1, lineFeed) + record40(2, "x|y", 1, 0x7C7C)
+            << QStringLiteral("7|8|9/FINGERPRINT/%1;x|y/FINGERPRINT/2000-01-01T08:51:08")
+                   .arg(decodeTerminalTime(lineFeed).toString(Qt::ISODate));
         QTest::newRow("length of neither") << QByteArray(23, 'a') << "";
         QTest::newRow("too short") << QByteArray("abc") << "";
     }

@@ -3,6 +3,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "support/TestDatabase.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
@@ -110,6 +111,47 @@ private slots:
         QCOMPARE(sync(terminal, &message), 0);
         QCOMPARE(logged(), 5);
         QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 2);
+    }
+
+    // The whole log is one transaction: while it is reconciled, another connection sees none of
+    // its rows, and afterwards all of them.
+    void logCommitsAsOneBatch() {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        other.setDatabaseName(m_database->path());
+        QVERIFY(other.open());
+        QList<int> seenByOther;
+        const QMetaObject::Connection watch =
+            connect(BiometricDeviceManager::instance(), &BiometricDeviceManager::punchProcessed, this, [&] {
+                seenByOther
+                    << scalar(other, QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs")).toInt() +
+                           scalar(other, QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt();
+            });
+        FakeTerminal terminal(plainTerminal);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 3);
+        disconnect(watch);
+        QCOMPARE(seenByOther, QList<int>({0, 0, 0, 0, 0}));
+        QCOMPARE(scalar(other, QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs")).toInt(), 5);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    }
+
+    // A terminal that keeps sending within every step's time limit is stopped by the session's
+    // deadline, not by the memory running out.
+    void deadlineEndsAnEndlessSession() {
+        BiometricDeviceManager::instance()->setSessionLimits(1500, qint64(1) << 40);
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13) return {reply(1500, kSession, r, sizeHeader(0)), kEndlessChunks};
+            return one(reply(2000, kSession, r));
+        });
+        QElapsedTimer timer;
+        timer.start();
+        QString message;
+        QCOMPARE(sync(terminal, &message), 0);
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(message, failure("Attendance buffer read timed out on %1:%2.", terminal));
+        QCOMPARE(logged(), 0);
     }
 
     void commKeyAndChunkedDownload() {

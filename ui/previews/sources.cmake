@@ -3,5 +3,7 @@ target_sources(quellora_ui PRIVATE
     previews/DocumentPreview.h
     previews/DocumentPreview.cpp
     previews/FeeReceiptPreview.h
-    previews/FeeReceiptPreview.cpp)
+    previews/FeeReceiptPreview.cpp
+    previews/PaymentVoucherPreview.h
+    previews/PaymentVoucherPreview.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)

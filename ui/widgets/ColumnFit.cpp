@@ -29,7 +29,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_table->viewport() && event->type() == QEvent::Resize) fitKeepingScroll();
+        // The type is checked first: while the table is being destroyed its viewport still
+        // sends events here, and the table is no longer a table then.
+        if (event->type() == QEvent::Resize && watched == m_table->viewport()) fitKeepingScroll();
         return false;
     }
 

@@ -380,6 +380,13 @@ const QString &roleRules() {
         "border-radius: 8px; padding: 10px; font-size: 12px; }",
         "QLabel[role=\"resultBox\"] { background: @result-box; border: 1px solid @result-box-edge; "
         "border-radius: 8px; padding: 10px; font-weight: 700; color: @result-box-ink; }",
+        // The hardware page's device summary and its portal card.
+        "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
+        "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
+        "QLabel[role=\"companionTitle\"] { font-size: 15px; font-weight: 800; color: @banner-ink; }",
+        "QLabel[role=\"companionText\"] { font-size: 12px; color: @ink-soft; }",
+        "QLabel[role=\"portalAddress\"] { background: @address-plate; color: @ink; padding: 8px; "
+        "border-radius: 6px; font-weight: 700; font-size: 12px; }",
         "QFrame#kpiCard { border-radius: 8px; padding: 8px 12px; }",
         "QFrame#kpiCard[tone=\"neutral\"] { background: @kpi-neutral; border: 1.5px solid @kpi-neutral-edge; "
         "}",

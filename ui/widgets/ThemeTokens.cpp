@@ -76,6 +76,16 @@ const QList<ThemeToken> &themeTokens() {
         {"banner", "#eff6ff", "#0f1f38"},
         {"banner-edge", "#bfdbfe", "#1e3a8a"},
         {"banner-marker", "#2563eb", "#38bdf8"},
+        // The hardware page: its device summary, the portal's address plate, and what a punch's
+        // attendance action did (corrected, marked present, marked late).
+        {"banner-ink", "#1e3a8a", "#bfdbfe"},
+        {"address-plate", "#f1f5f9", "#1e293b"},
+        {"punch-corrected", "#dcfce7", "#14532d"},
+        {"punch-corrected-ink", "#166534", "#bbf7d0"},
+        {"punch-present", "#dbeafe", "#1e3a8a"},
+        {"punch-present-ink", "#1e40af", "#bfdbfe"},
+        {"punch-late", "#fef3c7", "#78350f"},
+        {"punch-late-ink", "#92400e", "#fde68a"},
         {"muted", "#64748b", "#94a3b8"},
         {"faint", "#64748b", "#94a3b8"},
         // Buttons.

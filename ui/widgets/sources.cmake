@@ -1,6 +1,8 @@
 target_sources(quellora_ui PRIVATE
     widgets/ColumnFit.h
     widgets/ColumnFit.cpp
+    widgets/CounterReceipt.h
+    widgets/CounterReceipt.cpp
     widgets/ElidedLabel.h
     widgets/ElidedLabel.cpp
     widgets/FormGuards.h

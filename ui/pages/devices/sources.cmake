@@ -1,3 +1,4 @@
 target_sources(quellora_ui PRIVATE
     pages/devices/HardwareBiometricsPage.h
-    pages/devices/HardwareBiometricsPage.cpp)
+    pages/devices/HardwareBiometricsPage.cpp
+    pages/devices/HardwarePageActions.cpp)

@@ -1,0 +1,141 @@
+// The hardware page's refresh on a school of 3,000 learners, every one enrolled on the
+// terminal, 60,000 fee rows and 20,000 punches in the log, drawn offscreen, against raw SQLite
+// reading what the refresh shows on the same connection (the learners' codes, the enrolments,
+// the newest hundred punches, the device register). The refresh lists learners by their codes
+// and reads only the newest punches, so neither the ledger nor the length of the log weighs
+// on it; and with devices on record it never scans for more.
+
+#include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
+#include "core/database/DatabaseManager.h"
+#include "devices/discovery/LanProbe.h"
+#include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+bool seed(QSqlDatabase db, int learners, int punches) {
+    SchoolSeeder seeder(db);
+    for (int id = 1; id <= learners; ++id)
+        if (!seeder.addLearner({.id = id,
+                                .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
+                                .fullName = QStringLiteral("Learner %1").arg(id),
+                                .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+                                .stream = QStringLiteral("East")}))
+            return false;
+    if (!seeder.addFeeLedger(60000, learners)) return false;
+    QSqlQuery enrol(db);
+    enrol.prepare(QStringLiteral(
+        "INSERT INTO biometric_enrollments (person_type, person_id, person_code, person_name, "
+        "device_user_id, "
+        "card_uid, finger_index, template_hash, enrolled_at) VALUES ('STUDENT', ?, ?, ?, ?, ?, 6, ?, "
+        "'2026-01-01 08:00:00')"));
+    for (int id = 1; id <= learners; ++id) {
+        enrol.addBindValue(id);
+        enrol.addBindValue(QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')));
+        enrol.addBindValue(QStringLiteral("Learner %1").arg(id));
+        enrol.addBindValue(QString::number(id + 1000));
+        enrol.addBindValue(QStringLiteral("CARD-%1").arg(id + 9000));
+        enrol.addBindValue(QStringLiteral("FP-%1").arg(id, 4, 10, QLatin1Char('0')));
+        if (!enrol.exec()) return false;
+    }
+    QSqlQuery punch(db);
+    punch.prepare(QStringLiteral(
+        "INSERT INTO biometric_punch_logs (device_name, device_endpoint, device_user_id, verify_mode, "
+        "punch_timestamp, mapped_person_type, mapped_person_id, mapped_code, mapped_name, match_strategy, "
+        "confidence_pct, attendance_action, notes) VALUES ('ZKTeco Terminal', '10.0.0.5:4370', ?, "
+        "'FINGERPRINT', ?, 'STUDENT', ?, 'ADM', 'Learner', 'EXACT_ENROLLMENT', 100, ?, 'Arrived')"));
+    const QStringList actions = {QStringLiteral("MARKED_PRESENT"), QStringLiteral("MARKED_LATE"),
+                                 QStringLiteral("CORRECTED_ABSENT_TO_PRESENT"),
+                                 QStringLiteral("DUPLICATE_IGNORED")};
+    for (int n = 0; n < punches; ++n) {
+        punch.addBindValue(QString::number(1001 + n % learners));
+        punch.addBindValue(QStringLiteral("2026-03-%1 07:%2:00")
+                               .arg(1 + n / learners % 28, 2, 10, QLatin1Char('0'))
+                               .arg(n % 60, 2, 10, QLatin1Char('0')));
+        punch.addBindValue(1 + n % learners);
+        punch.addBindValue(actions.at(n % actions.size()));
+        if (!punch.exec()) return false;
+    }
+    QSqlQuery device(db);
+    device.prepare(QStringLiteral(
+        "INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, vendor_product_id, "
+        "role_assignment, is_default, status, last_seen) VALUES (?, ?, ?, 'NETWORK_RAW_9100', ?, 'MANUAL', "
+        "'GENERAL_OFFICE', 0, 'Online', '2026-03-01 08:00:00')"));
+    const QStringList categories = {QStringLiteral("RECEIPT_PRINTER"), QStringLiteral("REPORT_PRINTER"),
+                                    QStringLiteral("ZKTECO_TERMINAL"), QStringLiteral("BARCODE_SCANNER")};
+    for (int n = 0; n < 40; ++n) {
+        device.addBindValue(QStringLiteral("MANUAL:%1").arg(n));
+        device.addBindValue(QStringLiteral("Device %1").arg(n));
+        device.addBindValue(categories.at(n % categories.size()));
+        device.addBindValue(QStringLiteral("10.0.0.%1:9100").arg(n + 10));
+        if (!device.exec()) return false;
+    }
+    return seeder.commit() && seeder.analyze();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    nameBenchApplication();
+    const int learners = intArgument(argc, argv, 1, 3000);
+    const int punches = intArgument(argc, argv, 2, 20000);
+    Report report(QStringLiteral("hardware_page"));
+
+    QTemporaryDir dir;
+    auto *dbm = DatabaseManager::instance();
+    if (learners < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
+        !seed(dbm->database(), learners, punches)) {
+        report.note(QStringLiteral("cannot create the bench database"));
+        return 1;
+    }
+    dbm->setCurrentUser(benchPrincipal());
+    sqlite3 *raw = sqliteHandle(dbm->database());
+
+    applyLightTheme(&app);
+    HardwareBiometricsPage page;
+    page.resize(1366, 760);
+    page.show();
+    QApplication::processEvents();
+
+    RawStatement codes(raw, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM "
+                                           "students ORDER BY admission_no ASC"));
+    RawStatement enrolments(
+        raw, QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, "
+                            "device_user_id, card_uid, finger_index, template_hash, "
+                            "enrolled_at FROM biometric_enrollments ORDER BY person_code ASC"));
+    RawStatement newest(raw, QStringLiteral("SELECT * FROM biometric_punch_logs ORDER BY id DESC LIMIT 100"));
+    RawStatement devices(raw,
+                         QStringLiteral("SELECT * FROM hardware_devices ORDER BY is_default DESC, category "
+                                        "ASC, name ASC"));
+    const int probesBefore = lastLanProbeReport().probes;
+    const Paired refresh = interleave(
+        9,
+        [&] {
+            codes.run();
+            enrolments.run();
+            enrolments.run();
+            newest.run();
+            devices.run();
+        },
+        [&] {
+            page.refreshHardwarePage();
+            QApplication::processEvents();
+        });
+    report.compare(QStringLiteral("refreshHardwarePage, %1 learners, %2 punches").arg(learners).arg(punches),
+                   QStringLiteral("raw SQLite, the rows the page shows"), refresh, Goal::underMs(300.0));
+    report.value(QStringLiteral("network probes during the refreshes"),
+                 double(lastLanProbeReport().probes - probesBefore), QStringLiteral("probes"), 0.0);
+    const int probes = lastLanProbeReport().probes - probesBefore;
+    dbm->closeDatabase();
+    if (probes != 0) return 1;
+    return report.exitCode();
+}

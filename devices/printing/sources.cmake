@@ -1,0 +1,3 @@
+target_sources(quellora_devices PRIVATE
+    printing/ReceiptPrinter.h
+    printing/ReceiptPrinter.cpp)

@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    store/StoreStockReport.h
+    store/StoreStockReport.cpp)

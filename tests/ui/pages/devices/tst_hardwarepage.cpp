@@ -1,0 +1,641 @@
+// The hardware page offscreen: what its refresh shows (banner, tables, sample boxes, terminal
+// fields, the enrolment layout), each action through the scripted prompts, URLs caught by a
+// desktop handler of the test's own, and a device registered against a listener on loopback.
+
+#include "core/database/AcademicFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
+#include "core/util/Clock.h"
+#include "devices/FakeTerminal.h"
+#include "devices/PunchFixture.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "devices/discovery/HardwareDiscoveryManager.h"
+#include "devices/discovery/HardwareSources.h"
+#include "devices/discovery/LanProbe.h"
+#include "services/portal/SchoolLanServer.h"
+#include "support/ContrastCheck.h"
+#include "ui/pages/PageTest.h"
+#include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimeEdit>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Opened URLs land here instead of on the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    UrlCatcher() {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
+    }
+    ~UrlCatcher() override {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+HardwareDeviceRecord device(const char *uid, const char *category, const char *name = "Device") {
+    HardwareDeviceRecord d;
+    d.device_uid = QLatin1String(uid);
+    d.name = QLatin1String(name);
+    d.category = QLatin1String(category);
+    d.transport = u"USB"_s;
+    d.endpoint = u"/dev/usb/lp0"_s;
+    d.role_assignment = u"GENERAL_OFFICE"_s;
+    d.status = u"Online"_s;
+    d.last_seen = u"2026-03-09 10:00:00"_s;
+    return d;
+}
+
+BiometricPunchLogRecord punchRow(const char *user, int personId, const char *action) {
+    BiometricPunchLogRecord p;
+    p.device_name = u"Gate"_s;
+    p.device_endpoint = u"10.0.0.5:4370"_s;
+    p.device_user_id = QLatin1String(user);
+    p.verify_mode = u"FINGERPRINT"_s;
+    p.punch_timestamp = u"2026-03-09 07:%1:00"_s.arg(personId + 10);
+    p.mapped_person_type = personId > 0 ? u"STUDENT"_s : u"UNKNOWN"_s;
+    p.mapped_person_id = personId;
+    p.mapped_code = u"ADM-001"_s;
+    p.mapped_name = u"Amina Otieno"_s;
+    p.match_strategy = personId > 0 ? u"EXACT_ENROLLMENT"_s : u"UNMAPPED"_s;
+    p.confidence_pct = personId > 0 ? 100 : 0;
+    p.attendance_action = QLatin1String(action);
+    p.notes = u"note"_s;
+    return p;
+}
+
+QStringList rowTexts(const QTableWidget *table, int row) {
+    QStringList texts;
+    for (int column = 0; column < table->columnCount(); ++column)
+        texts << (table->item(row, column) ? table->item(row, column)->text() : QString());
+    return texts;
+}
+
+class HardwareFixture : public PageFixture {
+public:
+    HardwareFixture() {
+        Clock::pin(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"Principal"_s, u"wkamau"_s, u"Wanjiru Kamau"_s));
+        // Nothing of this machine: no print queues, serial ports or networks but loopback, and
+        // an empty system tree.
+        HardwareSources sources;
+        sources.systemRoot = folder();
+        sources.printQueues = [] { return QList<PrintQueueInfo>(); };
+        sources.serialPorts = [] { return QList<SerialPortEntry>(); };
+        sources.networkInterfaces = [] { return QList<NetworkInterfaceEntry>(); };
+        setHardwareSources(sources);
+        m_ok = m_scratch.ok() && addLearners(db(), {{1, "ADM-001", "Amina Otieno", ""},
+                                                    {2, "ADM-002", "Brian Kamau", ""},
+                                                    {12, "ADM-012", "Cheruto Kiprono", ""}});
+    }
+    ~HardwareFixture() {
+        setHardwareSources(HardwareSources());
+        Clock::unpin();
+    }
+
+    bool addDevices(const QList<HardwareDeviceRecord> &devices) {
+        for (const HardwareDeviceRecord &d : devices)
+            if (!DatabaseManager::instance()->saveHardwareDevice(d)) return false;
+        return true;
+    }
+
+    // Built, shown and read, as the main window shows it.
+    std::unique_ptr<HardwareBiometricsPage> openPage(int width = 1200) {
+        auto page = std::make_unique<HardwareBiometricsPage>();
+        page->resize(width, 800);
+        page->show();
+        page->refreshHardwarePage();
+        return page;
+    }
+};
+
+} // namespace
+
+class TestHardwarePage : public PageTest<HardwareFixture> {
+    Q_OBJECT
+
+private:
+    template <typename T> static T *child(const QWidget *page, const char *name) {
+        T *found = page->findChild<T *>(QLatin1String(name));
+        if (!found) qFatal("no widget %s", name);
+        return found;
+    }
+    static void click(const QWidget *page, const QString &text) {
+        QAbstractButton *button = buttonWithText(page, text);
+        QVERIFY2(button, qPrintable(text));
+        button->click();
+    }
+    QStringList messages() const {
+        QStringList all;
+        for (const ScriptedPrompts::Message &m : m_fixture->prompts.messages)
+            all << u"%1|%2|%3"_s.arg(m.kind, m.title, m.text);
+        return all;
+    }
+    QStringList devicesStored() const {
+        return queryRows(m_fixture->db(),
+                         u"SELECT device_uid, name, category, vendor_product_id, role_assignment, "
+                         "is_default, status FROM hardware_devices ORDER BY id"_s);
+    }
+
+private slots:
+    void bannerCounts_data() {
+        QTest::addColumn<QList<HardwareDeviceRecord>>("devices");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("receipt, report and serial")
+            << QList<HardwareDeviceRecord>{device("a", "RECEIPT_PRINTER"), device("b", "REPORT_PRINTER"),
+                                           device("c", "SERIAL_BRIDGE")}
+            << u"3 Total  •  1 Printers  •  1 POS Receipt  •  0 Scanners/Cams  •  0 Biometrics  •  1 Serial/BT"_s;
+        QTest::newRow("every group")
+            << QList<HardwareDeviceRecord>{device("a", "CARD_PRINTER"),
+                                           device("b", "BARCODE_SCANNER"),
+                                           device("c", "CAMERA_SCANNER"),
+                                           device("d", "ZKTECO_TERMINAL"),
+                                           device("e", "FINGERPRINT_SCANNER"),
+                                           device("f", "BLUETOOTH_DEVICE"),
+                                           device("g", "printer_lowercase")}
+            << u"7 Total  •  1 Printers  •  0 POS Receipt  •  2 Scanners/Cams  •  2 Biometrics  •  2 Serial/BT"_s;
+    }
+
+    void bannerCounts() {
+        QFETCH(QList<HardwareDeviceRecord>, devices);
+        QFETCH(QString, expected);
+        QVERIFY(m_fixture->addDevices(devices));
+        const auto page = m_fixture->openPage();
+        const QString banner = child<QLabel>(page.get(), "deviceSummaryBanner")->text();
+        QCOMPARE(banner, iconGlyph(0xF058) + u"  Connected Devices: "_s + expected);
+        const auto *table = child<QTableWidget>(page.get(), "deviceTable");
+        QCOMPARE(table->rowCount(), devices.size());
+        // Each row carries its device's uid, whatever order the register lists them in.
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (const HardwareDeviceRecord &d : devices)
+                if (d.category == table->item(row, 0)->text())
+                    QCOMPARE(table->item(row, 0)->data(Qt::UserRole).toString(), d.device_uid);
+    }
+
+    // An empty register is filled from this machine alone: the refresh never probes the network.
+    void emptyRegisterScansWithoutTheNetwork() {
+        const int probesBefore = lastLanProbeReport().probes;
+        const auto page = m_fixture->openPage();
+        QCOMPARE(lastLanProbeReport().probes, probesBefore);
+        // No print queue at all: the scan offers its virtual printers and the keyboard scanner.
+        QCOMPARE(child<QTableWidget>(page.get(), "deviceTable")->rowCount(), 4);
+        QCOMPARE(child<QLabel>(page.get(), "deviceSummaryBanner")->text(),
+                 iconGlyph(0xF058) + u"  Connected Devices: 4 Total  •  2 Printers  •  1 POS Receipt  •  1 "
+                                     "Scanners/Cams  •  0 Biometrics  •  0 Serial/BT"_s);
+    }
+
+    // The scan the button runs probes the network too: here loopback alone, as the fixture's
+    // sources leave no other interface.
+    void autoDetectScansAndCounts() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        const int probesBefore = lastLanProbeReport().probes;
+        click(page.get(), u"Auto-Detect Peripherals"_s);
+        QVERIFY(lastLanProbeReport().probes > probesBefore);
+        const int rows = child<QTableWidget>(page.get(), "deviceTable")->rowCount();
+        QVERIFY(rows >= 5);
+        QCOMPARE(messages(),
+                 QStringList({u"information|Device Scan Complete|Detected and updated %1 connected "
+                              "device(s)."_s.arg(rows)}));
+    }
+
+    void punchTableTextsAndColours() {
+        DatabaseManager *database = DatabaseManager::instance();
+        for (const auto &[user, id, action] :
+             {std::tuple{"1", 1, "CORRECTED_ABSENT_TO_LATE"}, std::tuple{"2", 1, "MARKED_PRESENT"},
+              std::tuple{"3", 1, "MARKED_LATE"}, std::tuple{"4", 1, "DUPLICATE_IGNORED"},
+              std::tuple{"ZZ", 0, "UNMAPPED_PENDING"}})
+            QVERIFY(database->addBiometricPunchLog(punchRow(user, id, action)));
+        const auto page = m_fixture->openPage();
+        const auto *table = child<QTableWidget>(page.get(), "punchTable");
+        QCOMPARE(table->rowCount(), 5);
+        // Newest first.
+        QCOMPARE(rowTexts(table, 0),
+                 QStringList({u"2026-03-09 07:10:00"_s, u"Gate"_s, u"ZZ"_s, u"FINGERPRINT"_s, u"Unmapped"_s,
+                              u"UNMAPPED (0%)"_s, u"UNMAPPED_PENDING"_s, u"note"_s}));
+        QCOMPARE(rowTexts(table, 4).mid(4, 2),
+                 QStringList({u"Amina Otieno (ADM-001)"_s, u"EXACT_ENROLLMENT (100%)"_s}));
+        const auto colours = [table](int row) {
+            const QTableWidgetItem *cell = table->item(row, 6);
+            return cell->background().style() == Qt::NoBrush
+                       ? QString()
+                       : cell->background().color().name() + u'/' + cell->foreground().color().name();
+        };
+        QCOMPARE(colours(4), u"#dcfce7/#166534"_s);
+        QCOMPARE(colours(3), u"#dbeafe/#1e40af"_s);
+        QCOMPARE(colours(2), u"#fef3c7/#92400e"_s);
+        QCOMPARE(colours(1), QString());
+        QCOMPARE(colours(0), QString());
+    }
+
+    // Boxes of learners and samples, and the terminal fields a refresh resets or keeps.
+    void learnerBoxesAndTerminalFields() {
+        BiometricEnrollmentRecord enrolment;
+        enrolment.person_type = u"STUDENT"_s;
+        enrolment.person_id = 2;
+        enrolment.person_code = u"ADM-002"_s;
+        enrolment.person_name = u"Brian Kamau"_s;
+        enrolment.device_user_id = u"1002"_s;
+        enrolment.template_hash = u"FP-0002"_s;
+        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(enrolment));
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+
+        const auto *learners = child<QComboBox>(page.get(), "learnerBox");
+        QCOMPARE(learners->count(), 3);
+        QCOMPARE(learners->itemText(2), u"ADM-012 — Cheruto Kiprono (Grade 4)"_s);
+        QCOMPARE(learners->itemData(2).toInt(), 12);
+        const auto *barcodes = child<QComboBox>(page.get(), "barcodeBox");
+        QCOMPARE(barcodes->count(), 3);
+        QCOMPARE(barcodes->itemText(0), u"QUELLORA|ADM-001|Amina Otieno|Grade 4"_s);
+        const auto *checkIn = child<QComboBox>(page.get(), "checkInBox");
+        QStringList samples;
+        for (int i = 0; i < checkIn->count(); ++i)
+            samples << checkIn->itemText(i);
+        QCOMPARE(samples, QStringList({u"ADM-001"_s, u"ADM-002"_s, u"ADM-012"_s, u"1002"_s}));
+        QCOMPARE(rowTexts(child<QTableWidget>(page.get(), "enrollmentTable"), 0),
+                 QStringList({u"ADM-002"_s, u"Brian Kamau"_s, u"1002"_s, QString(),
+                              u"Finger #6 (Right Index)"_s, u"FP-0002"_s}));
+
+        auto *host = child<QLineEdit>(page.get(), "terminalHostField");
+        auto *port = child<QLineEdit>(page.get(), "terminalPortField");
+        DatabaseManager::instance()->setSetting(u"biometric_terminal_host"_s, u"10.0.0.9"_s);
+        DatabaseManager::instance()->setSetting(u"biometric_terminal_port"_s, u"5005"_s);
+        host->setText(u"typed.host"_s);
+        port->setText(u"1234"_s);
+        page->refreshHardwarePage();
+        QCOMPARE(host->text(), u"typed.host"_s);
+        QCOMPARE(port->text(), u"5005"_s);
+        host->clear();
+        page->refreshHardwarePage();
+        QCOMPARE(host->text(), u"10.0.0.9"_s);
+
+        QCOMPARE(child<QLabel>(page.get(), "portalAddressLabel")->text(),
+                 SchoolLanServer::instance()->portalUrl());
+        UrlCatcher catcher;
+        click(page.get(), u"🌐 Open Teacher/Admin Portal in Browser"_s);
+        QCOMPARE(catcher.opened, QList<QUrl>({QUrl(SchoolLanServer::instance()->portalUrl())}));
+    }
+
+    void layoutFollowsTheWidth() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage(800);
+        auto *splitter = child<QSplitter>(page.get(), "enrollmentSplitter");
+        QCOMPARE(splitter->orientation(), Qt::Vertical);
+        page->resize(860, 800);
+        QCOMPARE(splitter->orientation(), Qt::Horizontal);
+        page->resize(859, 800);
+        QCOMPARE(splitter->orientation(), Qt::Vertical);
+    }
+
+    // A burst of punches (a terminal sync) refreshes the tables once, after it.
+    void punchesRefreshTheTablesOnceAfterTheBurst() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        for (int i = 0; i < 50; ++i)
+            QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(
+                punchRow(QByteArray::number(i).constData(), 1, "MARKED_PRESENT")));
+        const SqliteStatementCounter counter(m_fixture->db());
+        for (int i = 0; i < 50; ++i)
+            emit BiometricDeviceManager::instance()->punchProcessed(punchRow("x", 1, "MARKED_PRESENT"));
+        QCOMPARE(counter.statements(), 0);
+        QTRY_COMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 50);
+        QCOMPARE(counter.statements(), 2);
+    }
+
+    void manualTargets_data() {
+        QTest::addColumn<QString>("transport");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("bare address") << "NETWORK_RAW_9100"
+                                      << "192.168.1.90"
+                                      << "192.168.1.90" << 9100;
+        QTest::newRow("port not a number") << "NETWORK_RAW_9100"
+                                           << "192.168.1.90:abc"
+                                           << "192.168.1.90" << 9100;
+        QTest::newRow("port 0") << "NETWORK_RAW_9100"
+                                << "192.168.1.90:0"
+                                << "192.168.1.90" << 9100;
+        QTest::newRow("explicit port") << "NETWORK_RAW_9100"
+                                       << " 10.0.0.2 :9101:x"
+                                       << "10.0.0.2" << 9101;
+        QTest::newRow("terminal default") << "ZKTECO_TCP_4370"
+                                          << "10.0.0.3"
+                                          << "10.0.0.3" << 4370;
+        QTest::newRow("IPP default") << "NETWORK_IPP_631"
+                                     << "10.0.0.4:70000"
+                                     << "10.0.0.4" << 631;
+        QTest::newRow("IPP explicit") << "NETWORK_IPP_631"
+                                      << "10.0.0.4:632"
+                                      << "10.0.0.4" << 632;
+        QTest::newRow("empty host") << "NETWORK_RAW_9100"
+                                    << ":9100"
+                                    << "" << 9100;
+        QTest::newRow("serial path") << "SERIAL_COM"
+                                     << "COM3"
+                                     << "COM3" << 0;
+    }
+
+    void manualTargets() {
+        QFETCH(QString, transport);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const ManualDeviceTarget target = manualDeviceTarget(transport, endpoint);
+        QCOMPARE(target.host, host);
+        QCOMPARE(int(target.port), port);
+    }
+
+    // Registration by hand against a listener on loopback, a closed port, a device file, a
+    // serial name, the same endpoint again, and a form left incomplete.
+    void manualRegistration() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        QTcpServer listener;
+        QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+        quint16 closedPort = 0;
+        {
+            QTcpServer gone;
+            QVERIFY(gone.listen(QHostAddress::LocalHost, 0));
+            closedPort = gone.serverPort();
+        }
+        struct Entry {
+            QString label, transport, endpoint, role;
+        };
+        QList<Entry> entries;
+        m_fixture->prompts.onDialog = [&entries](QDialog *dialog) {
+            const Entry e = entries.takeFirst();
+            dialog->findChild<QLineEdit *>(u"deviceLabel"_s)->setText(e.label);
+            auto *transport = dialog->findChild<QComboBox *>(u"deviceTransport"_s);
+            transport->setCurrentIndex(transport->findText(e.transport));
+            dialog->findChild<QLineEdit *>(u"deviceEndpoint"_s)->setText(e.endpoint);
+            dialog->findChild<QComboBox *>(u"deviceRole"_s)->setCurrentText(e.role);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            return dialog->result();
+        };
+        const QString pos = u"LAN Thermal POS (TCP :9100)"_s;
+        const QString listening = u"127.0.0.1:%1"_s.arg(listener.serverPort());
+        entries = {
+            {u" Bursar POS "_s, pos, listening, u"BURSAR_POS"_s},
+            {u"Gate"_s, u"LAN ZKTeco Terminal (TCP :4370)"_s, u"127.0.0.1:%1"_s.arg(closedPort),
+             u"ATTENDANCE_GATE"_s},
+            {u"Null printer"_s, u"Bluetooth POS (/dev/rfcomm0)"_s, u"/dev/null"_s, u"GENERAL_OFFICE"_s},
+            {u"Windows port"_s, u"Serial / COM Port (/dev/ttyUSB0, COM3)"_s, u"COM3"_s, u"GENERAL_OFFICE"_s},
+            {u""_s, pos, u"127.0.0.1"_s, u"BURSAR_POS"_s}};
+        for (int i = 0; i < 5; ++i)
+            click(page.get(), u"+ Add LAN / Serial Device"_s);
+        QTRY_VERIFY(listener.hasPendingConnections());
+
+        const QString uid = u"MANUAL:NETWORK_RAW_9100:"_s + listening;
+        QCOMPARE(devicesStored().mid(1),
+                 QStringList(
+                     {uid + u"|Bursar POS|RECEIPT_PRINTER|MANUAL|BURSAR_POS|0|Online"_s,
+                      u"MANUAL:ZKTECO_TCP_4370:127.0.0.1:%1|Gate|ZKTECO_TERMINAL|MANUAL|ATTENDANCE_GATE|0|"
+                      "Configured (Offline)"_s.arg(closedPort),
+                      u"MANUAL:BLUETOOTH_SPP:/dev/null|Null printer|RECEIPT_PRINTER|MANUAL|GENERAL_OFFICE|0|"
+                      "Online"_s,
+                      u"MANUAL:SERIAL_COM:COM3|Windows port|RECEIPT_PRINTER|MANUAL|GENERAL_OFFICE|0|"
+                      "Configured (Offline)"_s}));
+        QCOMPARE(
+            messages(),
+            QStringList(
+                {u"information|Device Registered|Saved 'Bursar POS' (%1) — Status: Online."_s.arg(listening),
+                 u"information|Device Registered|Saved 'Gate' (127.0.0.1:%1) — Status: Configured "
+                 "(Offline)."_s.arg(closedPort),
+                 u"information|Device Registered|Saved 'Null printer' (/dev/null) — Status: Online."_s,
+                 u"information|Device Registered|Saved 'Windows port' (COM3) — Status: Configured "
+                 "(Offline)."_s,
+                 // The form stays open with what was typed; nothing is stored.
+                 u"warning|Validation|Device label and endpoint are required."_s}));
+        QCOMPARE(child<QTableWidget>(page.get(), "deviceTable")->rowCount(), 5);
+
+        // The same endpoint again: one row, the newer label, the role and default kept.
+        QVERIFY(DatabaseManager::instance()->assignDeviceRole(uid, u"ID_CARD_PRESS"_s, true));
+        entries = {{u"Renamed POS"_s, pos, listening, u"BURSAR_POS"_s}};
+        click(page.get(), u"+ Add LAN / Serial Device"_s);
+        QCOMPARE(devicesStored().at(1),
+                 uid + u"|Renamed POS|RECEIPT_PRINTER|MANUAL|ID_CARD_PRESS|1|Online"_s);
+        QCOMPARE(devicesStored().size(), 5);
+    }
+
+    void defaultRole() {
+        QVERIFY(m_fixture->addDevices(
+            {device("first", "RECEIPT_PRINTER", "A"), device("second", "RECEIPT_PRINTER", "B")}));
+        const auto page = m_fixture->openPage();
+        auto *table = child<QTableWidget>(page.get(), "deviceTable");
+        click(page.get(), u"Set as Default Role"_s);
+        QCOMPARE(messages(), QStringList({u"warning|Select Device|Please select a device row first."_s}));
+        child<QComboBox>(page.get(), "roleBox")->setCurrentText(u"BURSAR_POS"_s);
+        for (const char *name : {"A", "B"}) {
+            table->setCurrentCell(rowTexts(table, 0).at(1) == QLatin1String(name) ? 0 : 1, 0);
+            click(page.get(), u"Set as Default Role"_s);
+            QCOMPARE(rowTexts(table, 0).at(1), QLatin1String(name));
+            QCOMPARE(rowTexts(table, 0).at(6), u"★ Default"_s);
+            QCOMPARE(rowTexts(table, 1).at(6), u"No"_s);
+        }
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+    }
+
+    void barcodeAndCheckIn() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        auto *barcode = child<QComboBox>(page.get(), "barcodeBox");
+        barcode->setCurrentText(u"  "_s);
+        click(page.get(), u"Test Barcode / QR"_s);
+        barcode->setCurrentText(u"QUELLORA|ADM-002|Brian Kamau|Grade 4"_s);
+        click(page.get(), u"Test Barcode / QR"_s);
+        auto *checkIn = child<QComboBox>(page.get(), "checkInBox");
+        checkIn->setCurrentText(QString());
+        click(page.get(), u"Record Check-In && Reconcile Attendance"_s);
+        checkIn->setCurrentText(u"ADM-012"_s);
+        child<QComboBox>(page.get(), "verificationBox")->setCurrentText(u"RFID_CARD"_s);
+        child<QLineEdit>(page.get(), "terminalHostField")->setText(u" 10.1.1.1 "_s);
+        child<QLineEdit>(page.get(), "terminalPortField")->setText(u"4370x"_s);
+        click(page.get(), u"Record Check-In && Reconcile Attendance"_s);
+
+        const QStringList shown = messages();
+        QCOMPARE(shown.size(), 4);
+        QCOMPARE(shown.at(0), u"information|Barcode / QR Test|Enter a barcode or QR value to look up."_s);
+        QVERIFY2(shown.at(1).startsWith(u"information|Barcode / QR Scan Result|"_s) &&
+                     shown.at(1).contains(u"Brian Kamau"_s),
+                 qPrintable(shown.at(1)));
+        QCOMPARE(shown.at(2),
+                 u"information|Record Check-In|Enter a terminal PIN, card number, or admission number."_s);
+        QCOMPARE(shown.at(3),
+                 u"information|Check-In Recorded|Learner: Cheruto Kiprono (ADM-012)\nMatch Method: "
+                 "QR_BARCODE_MATCH (98%)\nAction: MARKED_PRESENT\nNotes: Arrived 07:48 (RFID_CARD - 98%% "
+                 "match)"_s);
+        QCOMPARE(queryRows(m_fixture->db(),
+                           u"SELECT device_name, device_endpoint, punch_timestamp, verify_mode FROM "
+                           "biometric_punch_logs WHERE device_user_id = 'ADM-012'"_s),
+                 QStringList({u"Attendance Terminal|10.1.1.1:4370x|2026-03-09 07:48:00|RFID_CARD"_s}));
+        QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
+    }
+
+    // The newest payment printed with the first learner, to the default receipt printer on
+    // loopback; the PDF copy opened through the desktop handler.
+    void testPrint() {
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress::LocalHost, 0));
+        HardwareDeviceRecord pos = device("pos", "RECEIPT_PRINTER", "Counter POS");
+        pos.transport = u"NETWORK_RAW_9100"_s;
+        pos.endpoint = u"127.0.0.1:%1"_s.arg(printer.serverPort());
+        pos.is_default = true;
+        QVERIFY(m_fixture->addDevices({pos}));
+        const auto page = m_fixture->openPage();
+        click(page.get(), u"Test 80mm Receipt"_s);
+        for (const char *receipt : {"RCT-OLD", "RCT/9"})
+            QVERIFY(exec(
+                m_fixture->db(),
+                u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES ('%1', 2, "
+                "'PAYMENT', 'Tuition', 'Cash', '', 1500, 'Term 1', '2026', '2026-03-0%2', 'Bursar')"_s
+                    .arg(QLatin1String(receipt))
+                    .arg(receipt[3] == '/' ? 9 : 1)));
+        UrlCatcher catcher;
+        click(page.get(), u"Test 80mm Receipt"_s);
+
+        QVERIFY(printer.hasPendingConnections() || printer.waitForNewConnection(2000));
+        QTcpSocket *peer = printer.nextPendingConnection();
+        QByteArray bytes = peer->readAll();
+        while (peer->waitForReadyRead(300))
+            bytes += peer->readAll();
+        QVERIFY2(bytes.contains("RCT/9") && bytes.contains("ADM-001") && bytes.contains("Amina Otieno"),
+                 bytes.constData());
+        QCOMPARE(catcher.opened.size(), 1);
+        const QString pdf = catcher.opened.first().toLocalFile();
+        QVERIFY(pdf.endsWith(u"/Receipt_Test_RCT_9.pdf"_s));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        const QStringList shown = messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0),
+                 u"information|Sample Receipt|Record at least one learner fee payment first to test "
+                 "receipt printing."_s);
+        QVERIFY2(shown.at(1).startsWith(u"information|Test Receipt Printed|"_s) &&
+                     shown.at(1).endsWith(u"\n\nReceipt PDF opened: "_s + pdf),
+                 qPrintable(shown.at(1)));
+    }
+
+    void terminalSync() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        auto *host = child<QLineEdit>(page.get(), "terminalHostField");
+        auto *port = child<QLineEdit>(page.get(), "terminalPortField");
+        host->clear();
+        click(page.get(), u"Connect && Sync Attendance Terminal"_s);
+
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13)
+                return {reply(2000, 7, r,
+                              "1001|FINGERPRINT|2026-03-09T07:40:00\nADM-002|RFID_CARD|2026-03-09T08:30:00")};
+            return {reply(2000, 7, r)};
+        });
+        host->setText(u" 127.0.0.1 "_s);
+        port->setText(QString::number(terminal.port()));
+        click(page.get(), u"Connect && Sync Attendance Terminal"_s);
+        QCOMPARE(storedSetting(u"biometric_terminal_host"_s), u"127.0.0.1"_s);
+        QCOMPARE(storedSetting(u"biometric_terminal_port"_s), QString::number(terminal.port()));
+        QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
+        // The trailing-number match enrolled 1001 on the way.
+        QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 1);
+
+        // A port that is no port is 4370, stored whatever the sync's outcome.
+        port->setText(u"70000"_s);
+        click(page.get(), u"Connect && Sync Attendance Terminal"_s);
+        QCOMPARE(storedSetting(u"biometric_terminal_port"_s), u"4370"_s);
+        QCOMPARE(messages(),
+                 QStringList(
+                     {u"information|Attendance Terminal|Enter the IP address or hostname of your attendance "
+                      "terminal first."_s,
+                      u"information|Attendance Terminal Sync|Synced 2 biometric punches from 127.0.0.1:%1 (0 "
+                      "attendance records auto-corrected)."_s.arg(terminal.port()),
+                      u"information|Attendance Terminal Sync|Failed to connect to attendance terminal at "
+                      "127.0.0.1:4370."_s}));
+    }
+
+    void enrolment() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        auto *learners = child<QComboBox>(page.get(), "learnerBox");
+        learners->setCurrentIndex(learners->findData(12));
+        click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
+        learners->setCurrentIndex(learners->findData(1));
+        child<QLineEdit>(page.get(), "terminalPinField")->setText(u" 1012 "_s);
+        child<QLineEdit>(page.get(), "cardField")->setText(u"TAG-77"_s);
+        click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
+        QCOMPARE(messages(),
+                 QStringList({u"information|Biometric Enrollment Saved|Enrolled Cheruto Kiprono (ADM-012) -> "
+                              "PIN 1012 / Card CARD-9012."_s,
+                              u"information|Biometric Enrollment Saved|Enrolled Amina Otieno (ADM-001) -> "
+                              "PIN 1012 / Card TAG-77."_s}));
+        // The same PIN moved to the second learner.
+        QCOMPARE(queryRows(m_fixture->db(),
+                           u"SELECT person_id, device_user_id, card_uid, finger_index, template_hash "
+                           "FROM biometric_enrollments"_s),
+                 QStringList({u"1|1012|TAG-77|6|FP-0001"_s}));
+        QVERIFY(child<QLineEdit>(page.get(), "terminalPinField")->text().isEmpty());
+        QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 1);
+
+        // No learner to enrol: nothing happens, nothing is said.
+        QVERIFY(exec(m_fixture->db(), u"DELETE FROM students"_s));
+        page->refreshHardwarePage();
+        QCOMPARE(learners->count(), 0);
+        click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+    }
+
+    // The page in both themes, with every table filled: every text readable on its ground.
+    void screenshots() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER", "Bursar Thermal POS"),
+                                       device("b", "REPORT_PRINTER", "Office LaserJet"),
+                                       device("c", "ZKTECO_TERMINAL", "Main Gate Terminal")}));
+        for (const auto &[user, id, action] :
+             {std::tuple{"1", 1, "CORRECTED_ABSENT_TO_PRESENT"}, std::tuple{"2", 1, "MARKED_PRESENT"},
+              std::tuple{"3", 1, "MARKED_LATE"}, std::tuple{"ZZ", 0, "UNMAPPED_PENDING"}})
+            QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(punchRow(user, id, action)));
+        const auto page = m_fixture->openPage(1280);
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            page->refreshHardwarePage();
+            for (int tab = 0; tab < 3; ++tab) {
+                page->selectTab(tab);
+                QApplication::processEvents();
+                QVERIFY2(contrastFaults(page.get()).isEmpty(),
+                         qPrintable(describe(contrastFaults(page.get()))));
+                QVERIFY(keepPicture(page->grab().toImage(), u"hardware-page-tab%1-%2"_s.arg(tab + 1).arg(
+                                                                dark ? u"dark"_s : u"light"_s)));
+            }
+        }
+        applyLightTheme(qApp);
+    }
+};
+
+QTEST_MAIN(TestHardwarePage)
+#include "tst_hardwarepage.moc"
