@@ -15,8 +15,8 @@ documents|core documents
 devices|core devices
 services|core services
 ui/widgets|core documents devices services ui/widgets
-ui/pages|core documents devices services ui/widgets ui/pages
-ui/shell|core documents devices services ui/widgets ui/pages ui/shell
+ui/pages|core documents devices services ui/widgets ui/previews ui/pages
+ui/shell|core documents devices services ui/widgets ui/previews ui/pages ui/shell
 app|core documents devices services ui app
 '
 

@@ -41,7 +41,12 @@ QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColum
     // Fitting measures rows on every refresh; the first two hundred hold the widths of a
     // register's columns, and measuring thousands of beds or assets would cost more than the read.
     table->horizontalHeader()->setResizeContentsPrecision(200);
-    fitColumnsToView(table, stretchColumn, {stretchColumn}, look.stretchFloor);
+    // Every column may give way down to the floor, widest first, so that a register on a narrow
+    // window keeps all its columns in view before it scrolls.
+    QList<int> elastic;
+    for (int column = 0; column < headers.size(); ++column)
+        elastic.append(column);
+    fitColumnsToView(table, stretchColumn, elastic, look.stretchFloor);
     return table;
 }
 

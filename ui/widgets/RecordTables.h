@@ -22,8 +22,8 @@ namespace quellora {
 struct RecordTableLook {
     bool wholeRows = true;
     bool alternatingRows = true;
-    // How narrow the stretch column may get before the table scrolls.
-    int stretchFloor = 120;
+    // How narrow a column may get before the table scrolls.
+    int stretchFloor = 70;
 };
 QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
                                     RecordTableLook look = {});

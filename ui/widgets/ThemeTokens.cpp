@@ -248,8 +248,8 @@ const QList<ThemeToken> &themeTokens() {
         // The desk registers (library, boarding and welfare): what a cell's colour says of its
         // record, and the summary panel of each welfare tab in its own tone.
         {"record-alert", "#dc2626", "#f87171"},
-        {"record-ok", "#059669", "#34d399"},
-        {"record-pending", "#d97706", "#fbbf24"},
+        {"record-ok", "#047857", "#34d399"},
+        {"record-pending", "#b45309", "#fbbf24"},
         {"record-credit", "#166534", "#4ade80"},
         {"record-debit", "#b91c1c", "#fca5a5"},
         {"record-quiet", "#64748b", "#94a3b8"},

@@ -79,7 +79,7 @@ QWidget *CampusWelfarePage::buildDormitoriesTab() {
                                                QStringLiteral("Grade"), QStringLiteral("Dormitory"),
                                                QStringLiteral("Cubicle"), QStringLiteral("Bed No"),
                                                QStringLiteral("Assigned Date")},
-                                              1, tab, {.stretchFloor = 145});
+                                              1, tab);
     m_allocationTable->setObjectName(QStringLiteral("allocationTable"));
     m_dormSplitter->addWidget(
         makeTablePane(QStringLiteral("Dormitories & Boarding Houses"), m_houseTable, m_dormSplitter));

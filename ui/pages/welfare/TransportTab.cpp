@@ -64,13 +64,13 @@ QWidget *CampusWelfarePage::buildTransportTab() {
     m_routeTable = makeRecordTableWidget({QStringLiteral("Route Name & Zones"), QStringLiteral("Bus Reg"),
                                           QStringLiteral("Driver & Phone"), QStringLiteral("Term Fee"),
                                           QStringLiteral("Riders"), QStringLiteral("PSV Ins / NTSA Insp")},
-                                         RouteName, tab, {.stretchFloor = 175});
+                                         RouteName, tab);
     m_routeTable->setObjectName(QStringLiteral("routeTable"));
     connect(m_routeTable, &QTableWidget::cellDoubleClicked, this, [this] { onSaveTransportRoute(true); });
     m_riderTable = makeRecordTableWidget({QStringLiteral("Adm No"), QStringLiteral("Learner"),
                                           QStringLiteral("Grade"), QStringLiteral("Route"),
                                           QStringLiteral("Pickup Stage"), QStringLiteral("Trip Plan")},
-                                         1, tab, {.stretchFloor = 135});
+                                         1, tab);
     m_riderTable->setObjectName(QStringLiteral("riderTable"));
     m_transportSplitter->addWidget(
         makeTablePane(QStringLiteral("School Bus Fleet & Route Zones"), m_routeTable, m_transportSplitter));

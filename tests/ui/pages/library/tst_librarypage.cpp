@@ -107,13 +107,13 @@ private slots:
                  (QStringList{u"Achieng Otieno (ADM-001)"_s, u"Biology Form One"_s, u"2026-03-01"_s,
                               u"2026-03-15"_s, u"Borrowed"_s}));
         QCOMPARE(cellInk(page.loansTable(), 0, 4), themeColour("record-pending", false));
-        QCOMPARE(themeColour("record-pending", false), QColor(u"#d97706"_s));
+        QCOMPARE(themeColour("record-pending", false), QColor(u"#b45309"_s));
 
         // Nothing selected: the newest loan goes back.
         page.loansTable()->setCurrentCell(-1, -1);
         buttonWithText(&page, u"Return Selected Loan"_s)->click();
         QCOMPARE(cellText(page.loansTable(), 0, 4), u"Returned"_s);
-        QCOMPARE(cellInk(page.loansTable(), 0, 4), QColor(u"#059669"_s));
+        QCOMPARE(cellInk(page.loansTable(), 0, 4), QColor(u"#047857"_s));
         QCOMPARE(cellText(page.catalogueTable(), 0, 4), u"3 / 3"_s);
         QVERIFY(m_fixture->prompts.messages.isEmpty());
 

@@ -72,7 +72,7 @@ private slots:
         for (int row = 0; row < page.caseTable()->rowCount(); ++row) {
             shown << statusOfCase(row, page);
             const bool resolved = statusOfCase(row, page) == u"Resolved"_s;
-            QCOMPARE(cellInk(page.caseTable(), row, 7), QColor(resolved ? u"#059669"_s : u"#d97706"_s));
+            QCOMPARE(cellInk(page.caseTable(), row, 7), QColor(resolved ? u"#047857"_s : u"#b45309"_s));
             // Only the exact words colour the severity: "major" in lower case stays as it is.
             const QString severity = cellText(page.caseTable(), row, 5);
             const bool red = severity == u"Major"_s || severity == u"Critical"_s;

@@ -71,7 +71,7 @@ private slots:
         const QString text = alert ? u"⚠ Renew: Ins %1 / Insp %2"_s.arg(insurance, inspection)
                                    : u"✓ Ins %1 • Insp %2"_s.arg(insurance, inspection);
         QCOMPARE(cellText(page.routeTable(), 0, 5), text);
-        QCOMPARE(cellInk(page.routeTable(), 0, 5), QColor(alert ? u"#dc2626"_s : u"#059669"_s));
+        QCOMPARE(cellInk(page.routeTable(), 0, 5), QColor(alert ? u"#dc2626"_s : u"#047857"_s));
         QCOMPARE(
             page.transportSummary()->text(),
             u"Active School Bus Routes: 1   •   Enrolled Learners: 0   •   NTSA/Insurance Alerts (30d): %1"_s

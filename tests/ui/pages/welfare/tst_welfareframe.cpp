@@ -136,9 +136,9 @@ private slots:
         QTest::addColumn<QString>("vacant");
         QTest::addColumn<QString>("ink");
         QTest::newRow("full") << 30 << 30 << u"0"_s << u"#dc2626"_s;
-        QTest::newRow("one bed left") << 30 << 29 << u"1"_s << u"#059669"_s;
+        QTest::newRow("one bed left") << 30 << 29 << u"1"_s << u"#047857"_s;
         QTest::newRow("over-full") << 30 << 33 << u"0"_s << u"#dc2626"_s;
-        QTest::newRow("empty") << 5 << 0 << u"5"_s << u"#059669"_s;
+        QTest::newRow("empty") << 5 << 0 << u"5"_s << u"#047857"_s;
     }
     void vacancyColours() {
         QFETCH(int, capacity);
