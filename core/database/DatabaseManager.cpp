@@ -919,6 +919,10 @@ QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId
     return pocketMoney().fetchPocketMoneyLedger(studentId);
 }
 
+bool DatabaseManager::markSickbayParentNotified(int visitId, QString *error) {
+    return welfareRegisters().markSickbayParentNotified(visitId, error);
+}
+
 // --- expenses and the school store
 
 ExpenseStore DatabaseManager::expenses() const {

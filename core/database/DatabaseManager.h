@@ -312,6 +312,8 @@ public:
                            QString *error = nullptr);
     QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
     QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
+    // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
+    bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     // --- expenses: payment vouchers (store-only roles are refused by the writers)
     QString nextVoucherNumber() const;
     bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);

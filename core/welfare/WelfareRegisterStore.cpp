@@ -45,6 +45,14 @@ bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, 
         QStringLiteral("Student #%1 treated: %2").arg(record.student_id).arg(symptoms), error);
 }
 
+bool WelfareRegisterStore::markSickbayParentNotified(int visitId, QString *error) {
+    SqlQuery update(m_db, QStringLiteral("UPDATE sickbay_visits SET parent_notified = 1 WHERE id = ?"));
+    update.add(visitId);
+    if (!update.exec(error)) return false;
+    if (update.rowsAffected() < 1) return refuse(error, QStringLiteral("Sickbay visit not found."));
+    return true;
+}
+
 bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
     const QString description = trimmedOrEmpty(record.description);
     if (record.student_id < 1 || description.isEmpty())

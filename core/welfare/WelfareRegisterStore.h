@@ -14,6 +14,8 @@ public:
     WelfareRegisterStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    // The guardian was told of a stored visit. No audit entry: the visit's own entry stands.
+    bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     // An empty action keeps the stored one; the status is stored as given, even empty.
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,

@@ -21,4 +21,14 @@ void selectTabOrLast(QTabWidget *tabs, int tabIndex) {
     tabs->setCurrentIndex(std::min(tabIndex, int(tabs->count()) - 1));
 }
 
+void readWhenFirstShown(QWidget *page, const bool &read, const std::function<void()> &refresh) {
+    if (read) return;
+    QMetaObject::invokeMethod(
+        page,
+        [&read, refresh] {
+            if (!read) refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace quellora

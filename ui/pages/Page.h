@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QTabWidget;
 
 namespace quellora {
@@ -49,5 +51,10 @@ signals:
 // Selects the tab, or the last one for an index beyond them; a side-menu entry numbers the
 // tabs a page had when the menu was written.
 void selectTabOrLast(QTabWidget *tabs, int tabIndex);
+
+// For a page the window builds before showing it: the page's first read waits for its first
+// show, queued so that a window refreshing the page right after showing it reads once. read is
+// the page's own flag, set by its refresh.
+void readWhenFirstShown(QWidget *page, const bool &read, const std::function<void()> &refresh);
 
 } // namespace quellora

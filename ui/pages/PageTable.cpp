@@ -34,6 +34,14 @@ Page *buildAssessments(QWidget *parent) {
     return new AssessmentsPage(parent, AssessmentsPage::FirstRead::WhenShown);
 }
 
+Page *buildLibrary(QWidget *parent) {
+    return new LibraryPage(parent, LibraryPage::FirstRead::WhenShown);
+}
+
+Page *buildWelfare(QWidget *parent) {
+    return new CampusWelfarePage(parent, CampusWelfarePage::FirstRead::WhenShown);
+}
+
 NavSubEntry entry(const char *title, int page, int tab = -1, const char *action = "") {
     return NavSubEntry{QString::fromUtf8(title), page, tab, QString::fromUtf8(action)};
 }
@@ -100,12 +108,12 @@ const QList<PageEntry> &pageTable() {
                {entry("Class & Master Timetable", TimetablePageIndex, 0),
                 entry("Teacher Duty Roster", TimetablePageIndex, 1)}),
          AccessPolicy::TimetablePage},
-        {LibraryPageIndex, build<LibraryPage>,
+        {LibraryPageIndex, buildLibrary,
          group(LibraryPageIndex, 0xF02D, "Library & Books", "",
                {entry("Book Catalog & Inventory", LibraryPageIndex),
                 entry("Borrowed Books", LibraryPageIndex)}),
          AccessPolicy::LibraryPage},
-        {WelfarePageIndex, build<CampusWelfarePage>,
+        {WelfarePageIndex, buildWelfare,
          group(WelfarePageIndex, 0xF3ED, "Boarding & Welfare", "F9",
                {entry("Dormitories & Beds", WelfarePageIndex, 0),
                 entry("School Buses & Routes", WelfarePageIndex, 1),

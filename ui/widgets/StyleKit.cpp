@@ -452,6 +452,21 @@ const QString &roleRules() {
         "QLabel[role=\"curriculaNote\"] { background: @note; color: @note-ink; border: 1px solid @note-edge; "
         "border-radius: 6px; padding: 8px 12px; font-size: 11px; font-weight: 500; }",
         // Inks alone, for labels whose size and weight stay with the label.
+        "QLabel[role=\"paneHeading\"] { font-weight: 700; color: @page-title; }",
+        "QLabel[role=\"summaryPanel\"] { border-radius: 8px; padding: 8px 12px; font-weight: 700; font-size: "
+        "12px; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"blue\"] { background: @summary-blue; color: @summary-blue-ink; "
+        "border: 1.5px solid @summary-blue-edge; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"teal\"] { background: @summary-teal; color: @summary-teal-ink; "
+        "border: 1.5px solid @summary-teal-edge; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"red\"] { background: @summary-red; color: @summary-red-ink; "
+        "border: 1.5px solid @summary-red-edge; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"amber\"] { background: @summary-amber; color: @summary-amber-ink; "
+        "border: 1.5px solid @summary-amber-edge; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"green\"] { background: @summary-green; color: @summary-green-ink; "
+        "border: 1.5px solid @summary-green-edge; }",
+        "QLabel[role=\"summaryPanel\"][tone=\"yellow\"] { background: @summary-yellow; color: @summary-yellow-ink; "
+        "border: 1.5px solid @summary-yellow-edge; }",
         "QLabel[ink=\"paper\"] { color: @paper-ink; }",
         "QLabel[ink=\"paperSoft\"] { color: @paper-ink-soft; }",
         "QLabel[ink=\"paperMuted\"] { color: @paper-muted; }",

@@ -245,6 +245,32 @@ const QList<ThemeToken> &themeTokens() {
         {"broadsheet-total-ink", "#0f172a", "#f1f5f9"},
         {"broadsheet-mean", "#dbeafe", "#1e3a8a"},
         {"broadsheet-mean-ink", "#1e40af", "#dbeafe"},
+        // The desk registers (library, boarding and welfare): what a cell's colour says of its
+        // record, and the summary panel of each welfare tab in its own tone.
+        {"record-alert", "#dc2626", "#f87171"},
+        {"record-ok", "#047857", "#34d399"},
+        {"record-pending", "#b45309", "#fbbf24"},
+        {"record-credit", "#166534", "#4ade80"},
+        {"record-debit", "#b91c1c", "#fca5a5"},
+        {"record-quiet", "#64748b", "#94a3b8"},
+        {"summary-blue", "#eff6ff", "#172554"},
+        {"summary-blue-ink", "#1e3a8a", "#bfdbfe"},
+        {"summary-blue-edge", "#bfdbfe", "#1e40af"},
+        {"summary-teal", "#ecfdf5", "#022c22"},
+        {"summary-teal-ink", "#065f46", "#a7f3d0"},
+        {"summary-teal-edge", "#a7f3d0", "#047857"},
+        {"summary-red", "#fef2f2", "#450a0a"},
+        {"summary-red-ink", "#991b1b", "#fecaca"},
+        {"summary-red-edge", "#fecaca", "#991b1b"},
+        {"summary-amber", "#fffbeb", "#451a03"},
+        {"summary-amber-ink", "#92400e", "#fde68a"},
+        {"summary-amber-edge", "#fde68a", "#92400e"},
+        {"summary-green", "#f0fdf4", "#052e16"},
+        {"summary-green-ink", "#166534", "#bbf7d0"},
+        {"summary-green-edge", "#bbf7d0", "#166534"},
+        {"summary-yellow", "#fefce8", "#422006"},
+        {"summary-yellow-ink", "#854d0e", "#fef08a"},
+        {"summary-yellow-edge", "#fde047", "#a16207"},
     };
     return table;
 }

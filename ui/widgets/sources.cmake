@@ -15,6 +15,8 @@ target_sources(quellora_ui PRIVATE
     widgets/PageFrame.cpp
     widgets/Prompts.h
     widgets/Prompts.cpp
+    widgets/RecordTables.h
+    widgets/RecordTables.cpp
     widgets/StyleKit.h
     widgets/StyleKit.cpp
     widgets/ThemeTokens.h

@@ -1,14 +1,227 @@
 #include "ui/pages/library/LibraryPage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace quellora {
 
-LibraryPage::LibraryPage(QWidget *parent) : Page(parent) {
-    makeUnavailablePage(this, QStringLiteral("Library & Books"),
-                        QStringLiteral("The book catalogue, copies on the shelf and books on loan."));
+namespace {
+
+// Wider than this the catalogue and the ledger sit side by side; narrower they stack.
+constexpr int kSideBySideAbove = 819;
+
+QPushButton *deskButton(const QString &text, const char *styleClass, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
-void LibraryPage::refreshLibraryTables() {}
+QTableWidget *deskTable(const QStringList &headers, QWidget *parent) {
+    QTableWidget *table = makeRecordTableWidget(headers, 1, parent);
+    table->horizontalHeader()->setMinimumSectionSize(75);
+    return table;
+}
+
+const QString kDesk = QStringLiteral("Library Desk");
+
+} // namespace
+
+LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto *title = new QLabel(QStringLiteral("School Library Catalog & Book Lending Desk"), this);
+    title->setObjectName(QStringLiteral("libraryTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setWordWrap(true);
+    setStyleRole(title, "pageTitle");
+    layout->addWidget(title);
+
+    auto *add = deskButton(QStringLiteral("+ Add Book Title"), nullptr, this);
+    auto *remove = deskButton(QStringLiteral("Delete Book"), "SecondaryButton", this);
+    auto *issue = deskButton(QStringLiteral("Issue Book to Learner"), "SuccessButton", this);
+    auto *giveBack = deskButton(QStringLiteral("Return Selected Loan"), "GoldButton", this);
+    connect(add, &QPushButton::clicked, this, &LibraryPage::onAddBook);
+    connect(remove, &QPushButton::clicked, this, &LibraryPage::onDeleteSelectedBook);
+    connect(issue, &QPushButton::clicked, this, &LibraryPage::onIssueBook);
+    connect(giveBack, &QPushButton::clicked, this, &LibraryPage::onReturnSelectedLoan);
+    layout->addWidget(makeFlowContainer({add, remove, issue, giveBack}, this, 8, 8));
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_books =
+        deskTable({QStringLiteral("ISBN"), QStringLiteral("Book Title"), QStringLiteral("Author / Publisher"),
+                   QStringLiteral("Category"), QStringLiteral("Available / Total")},
+                  m_splitter);
+    m_books->setObjectName(QStringLiteral("catalogueTable"));
+    m_loans = deskTable({QStringLiteral("Learner"), QStringLiteral("Book Title"), QStringLiteral("Borrowed"),
+                         QStringLiteral("Due Date"), QStringLiteral("Status")},
+                        m_splitter);
+    m_loans->setObjectName(QStringLiteral("loansTable"));
+    m_splitter->addWidget(m_books);
+    m_splitter->addWidget(m_loans);
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({540, 540});
+    layout->addWidget(m_splitter, 1);
+
+    if (firstRead == FirstRead::AtConstruction) refreshLibraryTables();
+}
+
+void LibraryPage::showEvent(QShowEvent *event) {
+    Page::showEvent(event);
+    readWhenFirstShown(this, m_read, [this] { refreshLibraryTables(); });
+}
+
+void LibraryPage::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    if (width() > kSideBySideAbove) {
+        if (m_splitter->orientation() != Qt::Horizontal) {
+            m_splitter->setOrientation(Qt::Horizontal);
+            m_splitter->setSizes({540, 540});
+        }
+    } else if (m_splitter->orientation() != Qt::Vertical) {
+        m_splitter->setOrientation(Qt::Vertical);
+        m_splitter->setSizes({280, 240});
+    }
+}
+
+void LibraryPage::refreshLibraryTables() {
+    m_read = true;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    m_bookList = dbm->fetchLibraryBooks(QString());
+    m_loanList = dbm->fetchActiveLoans(false);
+
+    QList<QStringList> bookRows;
+    bookRows.reserve(m_bookList.size());
+    for (const LibraryBookRecord &book : std::as_const(m_bookList))
+        bookRows.append({book.isbn, book.title, book.author, book.category,
+                         QStringLiteral("%1 / %2").arg(book.available_copies).arg(book.total_copies)});
+    fillRecordTable(m_books, bookRows);
+
+    QList<QStringList> loanRows;
+    loanRows.reserve(m_loanList.size());
+    for (const BookLoanRecord &loan : std::as_const(m_loanList))
+        loanRows.append({QStringLiteral("%1 (%2)").arg(loan.student_name, loan.admission_no), loan.title,
+                         loan.borrow_date, loan.due_date, loan.status});
+    fillRecordTable(m_loans, loanRows);
+    for (int row = 0; row < m_loanList.size(); ++row)
+        inkCell(m_loans, row, 4,
+                m_loanList.at(row).status == QLatin1String("Returned") ? "record-ok" : "record-pending");
+}
+
+void LibraryPage::onAddBook() {
+    const FormDialog form = makeFormDialog(this, QStringLiteral("Add Library Book"), 440, 290, 340, 240);
+    auto *isbn =
+        makeFormLine(QStringLiteral("isbnEdit"), QStringLiteral("e.g. 978-9966-01-200-1"), form.dialog);
+    auto *title = makeFormLine(QStringLiteral("titleEdit"), QStringLiteral("Book title"), form.dialog);
+    auto *author =
+        makeFormLine(QStringLiteral("authorEdit"), QStringLiteral("Author or publisher"), form.dialog);
+    auto *category = makeFormLine(QStringLiteral("categoryEdit"),
+                                  QStringLiteral("e.g. Science, Mathematics, Literature"), form.dialog);
+    auto *copies = new QSpinBox(form.dialog);
+    copies->setObjectName(QStringLiteral("copiesSpin"));
+    copies->setRange(1, 500);
+    copies->setValue(1);
+    form.form->addRow(QStringLiteral("ISBN:"), isbn);
+    form.form->addRow(QStringLiteral("Title:"), title);
+    form.form->addRow(QStringLiteral("Publisher / Author:"), author);
+    form.form->addRow(QStringLiteral("Category:"), category);
+    form.form->addRow(QStringLiteral("Total Copies:"), copies);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+    if (title->text().trimmed().isEmpty()) {
+        Prompts::instance()->warning(this, kDesk, QStringLiteral("Please enter a book title."));
+        return;
+    }
+    LibraryBookRecord book;
+    book.isbn = isbn->text().trimmed();
+    book.title = title->text().trimmed();
+    book.author = author->text().trimmed();
+    book.category = category->text().trimmed();
+    book.total_copies = copies->value();
+    book.available_copies = copies->value();
+    QString error;
+    // A title that could not be saved would otherwise vanish without a word.
+    if (!DatabaseManager::instance()->saveLibraryBook(book, &error))
+        Prompts::instance()->warning(this, kDesk, error);
+    refreshLibraryTables();
+}
+
+void LibraryPage::onDeleteSelectedBook() {
+    const int row = m_books->currentRow();
+    if (row < 0 || row >= m_bookList.size()) {
+        Prompts::instance()->information(this, kDesk, QStringLiteral("Select a book row to delete."));
+        return;
+    }
+    const LibraryBookRecord book = m_bookList.at(row);
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Delete Book"),
+            QStringLiteral("Remove '%1' from the library catalog?").arg(book.title)))
+        return;
+    QString error;
+    if (!DatabaseManager::instance()->deleteLibraryBook(book.id, &error)) {
+        Prompts::instance()->warning(this, kDesk, error);
+        return;
+    }
+    refreshLibraryTables();
+}
+
+void LibraryPage::onIssueBook() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Issue Library Book to Learner"), 460, 240, 340, 200);
+    auto *bookBox = new QComboBox(form.dialog);
+    bookBox->setObjectName(QStringLiteral("bookBox"));
+    for (const LibraryBookRecord &book : std::as_const(m_bookList))
+        bookBox->addItem(QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
+    auto *learnerBox = new QComboBox(form.dialog);
+    learnerBox->setObjectName(QStringLiteral("learnerBox"));
+    for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+        learnerBox->addItem(QStringLiteral("%1 (%2)").arg(learner.full_name, learner.admission_no),
+                            learner.id);
+    auto *due = new QDateEdit(Clock::currentDate().addDays(14), form.dialog);
+    due->setObjectName(QStringLiteral("dueDateEdit"));
+    due->setCalendarPopup(true);
+    due->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    form.form->addRow(QStringLiteral("Book:"), bookBox);
+    form.form->addRow(QStringLiteral("Learner:"), learnerBox);
+    form.form->addRow(QStringLiteral("Due Date:"), due);
+    addOkCancel(form);
+    if (!runFormDialog(form)) return;
+    QString error;
+    if (!dbm->borrowBook(bookBox->currentData().toInt(), learnerBox->currentData().toInt(),
+                         due->date().toString(Qt::ISODate), &error))
+        Prompts::instance()->warning(this, kDesk, error);
+    refreshLibraryTables();
+}
+
+void LibraryPage::onReturnSelectedLoan() {
+    if (m_loanList.isEmpty()) return;
+    int row = m_loans->currentRow();
+    if (row < 0 || row >= m_loanList.size()) row = 0;
+    QString error;
+    if (!DatabaseManager::instance()->returnBook(m_loanList.at(row).id, &error))
+        Prompts::instance()->information(this, kDesk, error);
+    refreshLibraryTables();
+}
 
 } // namespace quellora

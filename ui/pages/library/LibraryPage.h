@@ -1,21 +1,57 @@
 #pragma once
 
+#include "core/library/LibraryRecords.h"
 #include "ui/pages/Page.h"
+
+#include <QList>
+
+class QSplitter;
+class QTableWidget;
 
 namespace quellora {
 
-// The library catalogue and its loans.
+// The librarian's desk: the catalogue beside the lending ledger, with adding and deleting a
+// title, issuing a copy and taking one back. The copy counts are kept by the library store; the
+// page collects input and shows what the store answers.
 class LibraryPage : public Page {
     Q_OBJECT
 
 public:
-    explicit LibraryPage(QWidget *parent = nullptr);
+    // The main window builds every page at start-up and refreshes a page as it shows it, so the
+    // page it builds reads nothing before that.
+    enum class FirstRead { AtConstruction, WhenShown };
+
+    explicit LibraryPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshLibraryTables(); }
+
+    QSplitter *splitter() const { return m_splitter; }
+    QTableWidget *catalogueTable() const { return m_books; }
+    QTableWidget *loansTable() const { return m_loans; }
+    const QList<LibraryBookRecord> &shownBooks() const { return m_bookList; }
+    const QList<BookLoanRecord> &shownLoans() const { return m_loanList; }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
     void refreshLibraryTables();
+
+private slots:
+    void onAddBook();
+    void onDeleteSelectedBook();
+    void onIssueBook();
+    void onReturnSelectedLoan();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QSplitter *m_splitter = nullptr;
+    QTableWidget *m_books = nullptr;
+    QTableWidget *m_loans = nullptr;
+    QList<LibraryBookRecord> m_bookList;
+    QList<BookLoanRecord> m_loanList;
+    bool m_read = false;
 };
 
 } // namespace quellora

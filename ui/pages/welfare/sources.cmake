@@ -1,3 +1,11 @@
 target_sources(quellora_ui PRIVATE
     pages/welfare/CampusWelfarePage.h
-    pages/welfare/CampusWelfarePage.cpp)
+    pages/welfare/CampusWelfarePage.cpp
+    pages/welfare/WelfareTabKit.h
+    pages/welfare/WelfareTabKit.cpp
+    pages/welfare/DormitoriesTab.cpp
+    pages/welfare/TransportTab.cpp
+    pages/welfare/SickbayTab.cpp
+    pages/welfare/DisciplineTab.cpp
+    pages/welfare/ClubsAssetsTab.cpp
+    pages/welfare/PocketMoneyTab.cpp)

@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    welfare/SummonsLetter.h
+    welfare/SummonsLetter.cpp)

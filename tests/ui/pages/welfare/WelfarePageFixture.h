@@ -1,0 +1,123 @@
+#pragma once
+
+// A fresh school for the desk pages (library, boarding and welfare): scripted prompts, a pinned
+// clock and locale, a signed-in principal, learners through the register's own writer, and
+// what the tests need to look at a table, a dialog and a held write lock.
+
+#include "core/database/AcademicFixture.h"
+#include "core/util/Clock.h"
+#include "support/WriteObstacle.h"
+#include "ui/pages/PageTest.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableWidget>
+
+#include <memory>
+
+// QCOMPARE for the function that answers a scripted dialog: a mismatch fails the test and
+// rejects the dialog.
+#define DIALOG_COMPARE(actual, expected)                                                                     \
+    do {                                                                                                     \
+        if (!QTest::qCompare(actual, expected, #actual, #expected, __FILE__, __LINE__))                      \
+            return int(QDialog::Rejected);                                                                   \
+    } while (false)
+
+namespace quellora::test {
+
+class WelfarePageFixture : public PageFixture {
+public:
+    WelfarePageFixture() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+        m_ok = m_scratch.ok();
+    }
+    ~WelfarePageFixture() { Clock::unpin(); }
+
+    // Another program holding the write lock; the page's writes give up after a short wait (the
+    // connection is already open, so its own wait is shortened too).
+    std::unique_ptr<WriteObstacle> holdWriteLock() {
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        return std::make_unique<WriteObstacle>(QStringLiteral("lock"), m_scratch.path(), db());
+    }
+
+    static int addLearner(const QString &admission, const QString &name,
+                          const QString &residency = QStringLiteral("Boarding"),
+                          const QString &status = QStringLiteral("Active"),
+                          const QString &phone = QStringLiteral("+254712000001")) {
+        StudentRecord learner;
+        learner.admission_no = admission;
+        learner.full_name = name;
+        learner.gender = QStringLiteral("Female");
+        learner.grade_level = QStringLiteral("Grade 8 (JSS)");
+        learner.stream = QStringLiteral("East");
+        learner.boarding_status = residency;
+        learner.status = status;
+        learner.guardian_name = QStringLiteral("Guardian of ") + name;
+        learner.guardian_phone = phone;
+        learner.curriculum_id = QStringLiteral("kenyan_cbc");
+        DatabaseManager *dbm = DatabaseManager::instance();
+        if (!dbm->saveStudent(learner)) return 0;
+        for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()))
+            if (s.admission_no == admission) return s.id;
+        return 0;
+    }
+};
+
+// A cell's text and its text colour.
+inline QString cellText(const QTableWidget *table, int row, int column) {
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QStringLiteral("<none>");
+}
+inline QColor cellInk(const QTableWidget *table, int row, int column) {
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->foreground().color() : QColor();
+}
+inline QStringList rowTexts(const QTableWidget *table, int row) {
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts << cellText(table, row, c);
+    return texts;
+}
+inline QStringList headerTexts(const QTableWidget *table) {
+    QStringList texts;
+    for (int c = 0; c < table->columnCount(); ++c)
+        texts << table->horizontalHeaderItem(c)->text();
+    return texts;
+}
+
+template <typename T> T *field(QDialog *dialog, const char *name) {
+    return dialog->findChild<T *>(QString::fromLatin1(name));
+}
+inline QStringList comboTexts(const QComboBox *box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+// Keeps a picture of the widget in the light and the dark theme, refreshing it under each so
+// its painted cells take that theme's colours; the light theme is in force again afterwards.
+template <typename Refresh> bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh) {
+    bool kept = true;
+    for (const bool dark : {false, true}) {
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        refresh();
+        widget->show();
+        if (!QTest::qWaitForWindowExposed(widget)) return false;
+        QApplication::processEvents();
+        const QImage image = widget->grab().toImage();
+        kept = kept && !image.isNull() &&
+               keepPicture(image, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+    }
+    applyLightTheme(qApp);
+    refresh();
+    return kept;
+}
+
+} // namespace quellora::test

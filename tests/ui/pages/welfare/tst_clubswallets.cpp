@@ -1,0 +1,254 @@
+// The clubs and assets tab and the pocket-money tab: a membership replaced in the same term,
+// asset tags made from the clock, deleting with a question, and wallets whose withdrawals are
+// held to the balance in whole cents.
+
+#include "WelfarePageFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "core/welfare/ClubAssetStore.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <limits>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::function<int(QDialog *)> enrol(const QString &role, const QString &achievement) {
+    return [=](QDialog *dialog) {
+        field<QComboBox>(dialog, "roleBox")->setCurrentText(role);
+        field<QLineEdit>(dialog, "achievementEdit")->setText(achievement);
+        return int(QDialog::Accepted);
+    };
+}
+
+std::function<int(QDialog *)> asset(const QString &tag, const QString &name, double value) {
+    return [=](QDialog *dialog) {
+        field<QLineEdit>(dialog, "assetTagEdit")->setText(tag);
+        field<QLineEdit>(dialog, "assetNameEdit")->setText(name);
+        field<QDoubleSpinBox>(dialog, "valueSpin")->setValue(value);
+        return int(QDialog::Accepted);
+    };
+}
+
+std::function<int(QDialog *)> walletTx(const QString &type, double amount,
+                                       const QString &reference = QString()) {
+    return [=](QDialog *dialog) {
+        auto *types = field<QComboBox>(dialog, "typeBox");
+        types->setCurrentIndex(types->findData(type));
+        field<QDoubleSpinBox>(dialog, "amountSpin")->setValue(amount);
+        field<QLineEdit>(dialog, "referenceEdit")->setText(reference);
+        return int(QDialog::Accepted);
+    };
+}
+
+} // namespace
+
+class ClubsWalletsTest : public PageTest<WelfarePageFixture> {
+    Q_OBJECT
+
+private slots:
+    void membershipReplacedInTheSameTerm() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-002"_s, u"Left Already"_s, u"Day"_s, u"Transferred"_s));
+        CampusWelfarePage page;
+        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Create a club or sports team first."_s);
+
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "scheduleEdit")->text(), u"Thursday 3:45 PM"_s);
+            field<QLineEdit>(dialog, "clubNameEdit")->setText(u" Debate & Journalism Club "_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"+ Add Club / Sports Team"_s)->click();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
+                           QStringList{u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s});
+            DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "clubBox")),
+                           QStringList{u"Debate & Journalism Club [Academic Club]"_s});
+            return enrol(u"Member"_s, u"Active"_s)(dialog);
+        };
+        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+        m_fixture->prompts.onDialog = enrol(u" Captain "_s, u"County debate winner"_s);
+        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+
+        QCOMPARE(page.membershipTable()->rowCount(), 1);
+        QCOMPARE(rowTexts(page.membershipTable(), 0),
+                 (QStringList{u"Debate & Journalism Club"_s, u"Achieng Otieno (Grade 8 (JSS))"_s,
+                              u"Captain"_s, u"County debate winner"_s}));
+        QCOMPARE(rowTexts(page.clubTable(), 0),
+                 (QStringList{u"Debate & Journalism Club"_s, u"Academic Club"_s, QString(),
+                              u"Thursday 3:45 PM"_s, u"1"_s}));
+
+        // The same name again: the register's refusal, nothing added.
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "clubNameEdit")->setText(u"Debate & Journalism Club"_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"+ Add Club / Sports Team"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Save Failed"_s);
+        QCOMPARE(page.clubTable()->rowCount(), 1);
+    }
+
+    // A blank tag is made from the clock; a second one in the same second collides and is refused.
+    void assetTagsFromTheClock() {
+        CampusWelfarePage page;
+        QCOMPARE(
+            page.clubsSummary()->text(),
+            u"Active Clubs & Teams: 0 (0 Learner Memberships)  •  BOM Registered Assets: 0  •  Total Asset "
+            "Valuation: KES 0.00"_s);
+        const QString made = madeAssetTag(Clock::currentDateTimeUtc());
+        QVERIFY(made.startsWith(u"BOM-"_s));
+        m_fixture->prompts.onDialog = asset(QString(), u"HP LaserJet Pro Printer"_s, 0);
+        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(cellText(page.assetTable(), 0, 0), made);
+        m_fixture->prompts.onDialog = asset(u"  "_s, u"Lab Microscope"_s, 48000.5);
+        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Save Failed"_s);
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(u"UNIQUE"_s, Qt::CaseInsensitive),
+                 qPrintable(m_fixture->prompts.messages.at(0).text));
+
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 1)));
+        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(page.assetTable()->rowCount(), 2);
+        m_fixture->prompts.onDialog = asset(u"BOM-LAB-022"_s, u"  "_s, 100);
+        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.last().text, u"Asset description is required."_s);
+        QVERIFY(page.clubsSummary()->text().endsWith(u"BOM Registered Assets: 2  •  Total Asset Valuation: "
+                                                     "KES 48,000.50"_s));
+
+        // Deleting asks each time; No keeps the asset.
+        page.assetTable()->setCurrentCell(0, 1);
+        m_fixture->prompts.answers.enqueue(false);
+        buttonWithText(&page, u"Delete Asset"_s)->click();
+        QCOMPARE(page.assetTable()->rowCount(), 2);
+        page.assetTable()->setCurrentCell(0, 1);
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&page, u"Delete Asset"_s)->click();
+        QCOMPARE(page.assetTable()->rowCount(), 1);
+        QCOMPARE(m_fixture->prompts.messages.last().text, u"Remove selected BOM asset record?"_s);
+    }
+
+    // Deposits of 100.10 and 200.20 sum to 300.29999… in floating point; the whole balance can
+    // still be drawn, a cent more cannot.
+    void withdrawalsHeldToTheBalance() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        const int day = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s, u"Day Scholar"_s);
+        CampusWelfarePage page;
+        // The boarder is listed before any entry, the day learner not yet.
+        QCOMPARE(page.walletTable()->rowCount(), 1);
+        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#64748b"_s));
+
+        page.walletTable()->setCurrentCell(0, 0);
+        for (double amount : {100.10, 200.20}) {
+            m_fixture->prompts.onDialog = [amount](QDialog *dialog) {
+                DIALOG_COMPARE(field<QComboBox>(dialog, "learnerBox")->currentText(),
+                               u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s);
+                return walletTx(u"DEPOSIT"_s, amount, u"QX12"_s)(dialog);
+            };
+            buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+            page.walletTable()->setCurrentCell(0, 0);
+        }
+        QCOMPARE(cellText(page.walletTable(), 0, 4), u"KES 300.30"_s);
+        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#166534"_s));
+
+        m_fixture->prompts.onDialog = walletTx(u"WITHDRAWAL"_s, 300.31);
+        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Transaction Declined"_s);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text,
+                 u"Insufficient pocket money wallet balance (Available: 300.30)."_s);
+
+        page.walletTable()->setCurrentCell(0, 0);
+        m_fixture->prompts.onDialog = walletTx(u"WITHDRAWAL"_s, 300.30);
+        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(cellText(page.walletTable(), 0, 4), u"KES 0.00"_s);
+        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#64748b"_s));
+        QCOMPARE(cellText(page.ledgerTable(), 0, 3), u"WITHDRAWAL"_s);
+        QCOMPARE(cellInk(page.ledgerTable(), 0, 3), QColor(u"#b91c1c"_s));
+        QCOMPARE(cellText(page.ledgerTable(), 0, 5), u"Tuckshop / Canteen Withdrawal"_s);
+        QCOMPARE(cellText(page.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX12)"_s);
+        QCOMPARE(cellInk(page.ledgerTable(), 1, 3), QColor(u"#166534"_s));
+        QCOMPARE(
+            page.pocketSummary()->text(),
+            u"Student Wallets Tracked: 1  •  Total Pocket Money Trust Held: KES 0.00  •  Ledger Entries: 3"_s);
+
+        // An empty wallet declines with 0.00; amounts that are no number are refused outright.
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            auto *learners = field<QComboBox>(dialog, "learnerBox");
+            learners->setCurrentIndex(1);
+            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "amountSpin")->minimum(), 1.0);
+            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "amountSpin")->maximum(), 200000.0);
+            return walletTx(u"WITHDRAWAL"_s, 50)(dialog);
+        };
+        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.last().text,
+                 u"Insufficient pocket money wallet balance (Available: 0.00)."_s);
+        for (double amount :
+             {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+            PocketMoneyTxRecord tx;
+            tx.student_id = day;
+            tx.tx_type = u"DEPOSIT"_s;
+            tx.amount = Money::fromDouble(amount);
+            QString error;
+            QVERIFY(!DatabaseManager::instance()->recordPocketMoney(tx, nullptr, &error));
+            QCOMPARE(error, u"Learner and positive amount are required."_s);
+        }
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM pocket_money_ledger"_s).toInt(), 3);
+    }
+
+    void screenshots() {
+        const int a = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        const int b = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        ClubRecord club;
+        club.club_name = u"Debate & Journalism Club"_s;
+        club.category = u"Academic Club"_s;
+        club.patron_name = u"Mr. Otieno"_s;
+        QVERIFY(dbm->saveClub(club));
+        club.club_name = u"Football First XI"_s;
+        club.category = u"Games & Sports"_s;
+        QVERIFY(dbm->saveClub(club));
+        QVERIFY(dbm->addClubMembership(a, dbm->fetchClubs().at(0).id, u"Chairperson"_s, u"Active"_s));
+        QVERIFY(dbm->addClubMembership(b, dbm->fetchClubs().at(1).id, u"Captain"_s, u"County finalist"_s));
+        const QList<std::tuple<QString, QString, double, QString>> assets = {
+            {u"BOM-ICT-001"_s, u"HP LaserJet Pro Printer"_s, 38500, u"Good"_s},
+            {u"BOM-LAB-022"_s, u"Lab Microscope"_s, 48000, u"Needs Repair"_s},
+            {u"BOM-BUS-003"_s, u"Isuzu School Bus"_s, 6500000, u"Fair"_s}};
+        for (const auto &[tag, name, value, condition] : assets) {
+            SchoolAssetRecord record;
+            record.asset_tag = tag;
+            record.asset_name = name;
+            record.category = u"ICT & Tablets"_s;
+            record.location = u"Admin Block"_s;
+            record.purchase_value = Money::fromDouble(value);
+            record.condition_status = condition;
+            QVERIFY(dbm->saveSchoolAsset(record));
+        }
+        for (const auto &[learner, type, amount] : QList<std::tuple<int, QString, double>>{
+                 {a, u"DEPOSIT"_s, 1500}, {a, u"WITHDRAWAL"_s, 250}, {b, u"DEPOSIT"_s, 800}}) {
+            PocketMoneyTxRecord tx;
+            tx.student_id = learner;
+            tx.tx_type = type;
+            tx.amount = Money::fromDouble(amount);
+            QVERIFY(dbm->recordPocketMoney(tx));
+        }
+        CampusWelfarePage page;
+        page.resize(1280, 620);
+        page.tabWidget()->setCurrentIndex(4);
+        QVERIFY(keepBothThemes(&page, u"welfare-clubs-assets"_s, [&page] { page.refreshAllTabs(); }));
+        page.tabWidget()->setCurrentIndex(5);
+        QVERIFY(keepBothThemes(&page, u"welfare-pocket-money"_s, [&page] { page.refreshAllTabs(); }));
+    }
+};
+
+QTEST_MAIN(ClubsWalletsTest)
+#include "tst_clubswallets.moc"

@@ -1,0 +1,253 @@
+// The school bus tab: the insurance and inspection alert window against today, the route
+// dialog's defaults and what it stores, and billing a route's term fees into the fee ledger,
+// twice.
+
+#include "WelfarePageFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TransportRouteRecord route(const QString &name, const QString &insurance, const QString &inspection,
+                           double fee = 9500) {
+    TransportRouteRecord r;
+    r.route_name = name;
+    r.vehicle_reg = u"KDL 412B"_s;
+    r.driver_name = u"Juma Mwangi"_s;
+    r.driver_phone = u"0711222333"_s;
+    r.term_fee = Money::fromDouble(fee);
+    r.insurance_expiry = insurance;
+    r.inspection_expiry = inspection;
+    return r;
+}
+
+int routeId(const QString &name) {
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+        if (r.route_name == name) return r.id;
+    return 0;
+}
+
+int invoiceRows() {
+    return scalar(
+               DatabaseManager::instance()->database(),
+               u"SELECT COUNT(*) FROM fee_transactions WHERE tx_type = 'INVOICE' AND votehead LIKE 'Transport%'"_s)
+        .toInt();
+}
+
+} // namespace
+
+class TransportTabTest : public PageTest<WelfarePageFixture> {
+    Q_OBJECT
+
+private slots:
+    // Today is 1 March 2026 (the fixture's clock): the window closes on 31 March.
+    void alertWindow_data() {
+        QTest::addColumn<QString>("insurance");
+        QTest::addColumn<QString>("inspection");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("insurance on the last day") << u"2026-03-31"_s << u"2027-01-10"_s << true;
+        QTest::newRow("insurance a day later") << u"2026-04-01"_s << u"2027-01-10"_s << false;
+        QTest::newRow("inspection on the last day") << u"2027-01-10"_s << u"2026-03-31"_s << true;
+        QTest::newRow("already past") << u"2025-12-31"_s << u"2027-01-10"_s << true;
+        QTest::newRow("not an ISO date") << u"31/03/2026"_s << u"2027-01-10"_s << false;
+        QTest::newRow("empty") << QString() << QString() << false;
+        QTest::newRow("both far") << u"2027-01-10"_s << u"2026-12-01"_s << false;
+    }
+    void alertWindow() {
+        QFETCH(QString, insurance);
+        QFETCH(QString, inspection);
+        QFETCH(bool, alert);
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, insurance, inspection)));
+        CampusWelfarePage page;
+        const QString text = alert ? u"⚠ Renew: Ins %1 / Insp %2"_s.arg(insurance, inspection)
+                                   : u"✓ Ins %1 • Insp %2"_s.arg(insurance, inspection);
+        QCOMPARE(cellText(page.routeTable(), 0, 5), text);
+        QCOMPARE(cellInk(page.routeTable(), 0, 5), QColor(alert ? u"#dc2626"_s : u"#047857"_s));
+        QCOMPARE(
+            page.transportSummary()->text(),
+            u"Active School Bus Routes: 1   •   Enrolled Learners: 0   •   NTSA/Insurance Alerts (30d): %1"_s
+                .arg(alert ? 1 : 0));
+    }
+
+    void routeRows() {
+        TransportRouteRecord zoned = route(u"RT-01"_s, u"2027-01-10"_s, u"2027-01-10"_s, 12500);
+        zoned.pickup_zones = u"Kahawa, Kimbo"_s;
+        TransportRouteRecord bare = route(u"RT-02"_s, u"2027-01-10"_s, u"2027-01-10"_s);
+        bare.driver_phone.clear();
+        bare.status = u"Suspended"_s;
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(zoned));
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(bare));
+        const int rider = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(DatabaseManager::instance()->allocateTransport(rider, routeId(u"RT-01"_s),
+                                                               u"Morning Pickup"_s, u"Kimbo Stage"_s));
+        CampusWelfarePage page;
+        QCOMPARE(rowTexts(page.routeTable(), 0),
+                 (QStringList{u"RT-01 (Kahawa, Kimbo)"_s, u"KDL 412B"_s, u"Juma Mwangi (0711222333)"_s,
+                              u"KES 12,500.00"_s, u"1"_s, u"✓ Ins 2027-01-10 • Insp 2027-01-10"_s}));
+        QCOMPARE(cellText(page.routeTable(), 1, 0), u"RT-02"_s);
+        QCOMPARE(cellText(page.routeTable(), 1, 2), u"Juma Mwangi ()"_s);
+        QCOMPARE(rowTexts(page.riderTable(), 0),
+                 (QStringList{u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s, u"RT-01"_s,
+                              u"Kimbo Stage"_s, u"Morning Pickup"_s}));
+        QVERIFY(page.transportSummary()->text().startsWith(
+            u"Active School Bus Routes: 2   •   Enrolled Learners: 1   •   "_s));
+    }
+
+    void routeDialog() {
+        CampusWelfarePage page;
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Add School Bus Route"_s);
+            auto *fee = field<QDoubleSpinBox>(dialog, "termFeeSpin");
+            DIALOG_COMPARE(fee->value(), 9500.0);
+            DIALOG_COMPARE(fee->prefix(), u"KES "_s);
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "insuranceEdit")->text(), u"2026-09-01"_s);
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), u"2026-09-01"_s);
+            field<QLineEdit>(dialog, "routeNameEdit")->setText(u" RT-05 Thika Road "_s);
+            field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"kdl 412b "_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"+ Add Bus Route"_s)->click();
+        QCOMPARE(queryRows(m_fixture->db(),
+                           u"SELECT route_name, vehicle_reg, term_fee, status, insurance_expiry "
+                           "FROM transport_routes"_s),
+                 QStringList{u"RT-05 Thika Road|KDL 412B|9500|Active|2026-09-01"_s});
+
+        // A stored fee of 0 opens as 9,500 and is saved so.
+        QVERIFY(exec(m_fixture->db(), u"UPDATE transport_routes SET term_fee = 0"_s));
+        page.refreshAllTabs();
+        page.routeTable()->setCurrentCell(0, 0);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Edit School Bus Route"_s);
+            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "termFeeSpin")->value(), 9500.0);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT term_fee FROM transport_routes"_s).toDouble(), 9500.0);
+
+        page.routeTable()->setCurrentCell(0, 0);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"  "_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text,
+                 u"Route name and bus registration plate are required."_s);
+        QCOMPARE(cellText(page.routeTable(), 0, 1), u"KDL 412B"_s);
+    }
+
+    // With no row selected the first route by name is billed; a second run posts nothing.
+    void billingTwice() {
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-02 Ruiru"_s, {}, {}, 8000)));
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01 Kimbo"_s, {}, {}, 9500)));
+        for (const auto &[adm, name] : QList<QPair<QString, QString>>{{u"ADM-001"_s, u"Achieng Otieno"_s},
+                                                                      {u"ADM-002"_s, u"Brian Kamau"_s}})
+            QVERIFY(DatabaseManager::instance()->allocateTransport(WelfarePageFixture::addLearner(adm, name),
+                                                                   routeId(u"RT-01 Kimbo"_s), u"Both Ways"_s,
+                                                                   u"Gate B"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
+        CampusWelfarePage page;
+        auto &messages = m_fixture->prompts.messages;
+
+        m_fixture->prompts.answers.enqueue(false);
+        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        QCOMPARE(messages.at(0).title, u"Bill School Transport Term Fees"_s);
+        QCOMPARE(messages.at(0).text,
+                 u"Post transport fee invoices to fee accounts for unbilled riders on:\nRT-01 Kimbo (KDL "
+                 u"412B)\nTerm: "
+                 "Term 2 2026\n\nAlready-billed riders for this term are skipped automatically."_s);
+        QCOMPARE(invoiceRows(), 0);
+
+        m_fixture->prompts.answers << true << true;
+        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        QCOMPARE(messages.at(2).title, u"Transport Billing Complete"_s);
+        QCOMPARE(messages.at(2).text, u"Posted 2 transport fee invoice(s) for Term 2 2026."_s);
+        QCOMPARE(invoiceRows(), 2);
+        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        QCOMPARE(messages.at(4).title, u"No Pending Transport Bills"_s);
+        QCOMPARE(messages.at(4).text,
+                 u"All assigned riders on this route are already billed for this term."_s);
+        QCOMPARE(invoiceRows(), 2);
+
+        // A route without a fee: the writer's reason.
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE transport_routes SET term_fee = 0 WHERE route_name = 'RT-02 Ruiru'"_s));
+        page.refreshAllTabs();
+        page.routeTable()->setCurrentCell(1, 0);
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        QCOMPARE(messages.at(6).title, u"No Pending Transport Bills"_s);
+        QCOMPARE(messages.at(6).text, u"Route term fee must be greater than zero."_s);
+    }
+
+    void preconditions() {
+        CampusWelfarePage page;
+        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
+        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, {}, {})));
+        page.refreshAllTabs();
+        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
+        QStringList texts;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            texts << message.title + u": "_s + message.text;
+        QCOMPARE(texts, (QStringList{u"No Bus Routes: Add a school bus route first."_s,
+                                     u"No Routes: Create a bus route and assign learners first."_s,
+                                     u"Select Route: Select a bus route row to edit."_s,
+                                     u"No Learners: Enroll learners before assigning bus routes."_s}));
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+    }
+
+    void assignRider() {
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, {}, {}, 12500)));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        CampusWelfarePage page;
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "routeBox")),
+                           QStringList{u"RT-01 (KDL 412B • KES 12,500)"_s});
+            DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
+                           QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
+            field<QLineEdit>(dialog, "stageEdit")->setText(u" Membley Gate B "_s);
+            field<QComboBox>(dialog, "tripBox")->setCurrentText(u"Evening Dropoff"_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
+        QCOMPARE(rowTexts(page.riderTable(), 0),
+                 (QStringList{u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s, u"RT-01"_s,
+                              u"Membley Gate B"_s, u"Evening Dropoff"_s}));
+        QCOMPARE(cellText(page.routeTable(), 0, 4), u"1"_s);
+    }
+
+    void screenshots() {
+        TransportRouteRecord thika = route(u"RT-01 Thika Road"_s, u"2026-03-20"_s, u"2026-11-02"_s, 9500);
+        thika.pickup_zones = u"Kahawa Sukari, Membley"_s;
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(thika));
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(
+            route(u"RT-02 Ruiru Bypass"_s, u"2027-01-10"_s, u"2026-12-01"_s, 11000)));
+        const QStringList names{u"Achieng Otieno"_s, u"Brian Kamau"_s, u"Cheruto Kiprono"_s,
+                                u"David Mwangi"_s};
+        for (int i = 0; i < names.size(); ++i)
+            QVERIFY(DatabaseManager::instance()->allocateTransport(
+                WelfarePageFixture::addLearner(u"ADM-%1"_s.arg(i + 1, 3, 10, QLatin1Char('0')), names.at(i)),
+                routeId(i % 2 ? u"RT-02 Ruiru Bypass"_s : u"RT-01 Thika Road"_s), u"Both Ways"_s,
+                u"Stage %1"_s.arg(i)));
+        CampusWelfarePage page;
+        page.tabWidget()->setCurrentIndex(1);
+        page.resize(1280, 560);
+        QVERIFY(keepBothThemes(&page, u"welfare-transport"_s, [&page] { page.refreshAllTabs(); }));
+    }
+};
+
+QTEST_MAIN(TransportTabTest)
+#include "tst_transporttab.moc"

@@ -1,0 +1,323 @@
+// The boarding and welfare page and its first tab: the tabs and their order, opening a tab by
+// index, the splitters at the narrow-window limit, and the dormitories with their vacancy
+// colours, summary totals, dialogs and refused writes.
+
+#include "WelfarePageFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QLabel>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int addHouse(const QString &name, int capacity, int points = 0) {
+    DormitoryRecord house;
+    house.house_name = name;
+    house.gender = u"Girls"_s;
+    house.bed_capacity = capacity;
+    house.matron_patron = u"Mrs. Wanjiku"_s;
+    house.house_points = points;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->saveDormitory(house)) return 0;
+    for (const DormitoryRecord &h : dbm->fetchDormitories())
+        if (h.house_name == name) return h.id;
+    return 0;
+}
+
+// Fills a house with that many new boarders.
+bool fillHouse(int houseId, int boarders, const QString &prefix) {
+    for (int i = 1; i <= boarders; ++i) {
+        const int learner = WelfarePageFixture::addLearner(
+            u"%1-%2"_s.arg(prefix).arg(i, 3, 10, QLatin1Char('0')), u"Boarder %1 %2"_s.arg(prefix).arg(i));
+        if (!learner || !DatabaseManager::instance()->allocateDormitory(learner, houseId, u"Cube A"_s,
+                                                                        u"Bed %1"_s.arg(i)))
+            return false;
+    }
+    return true;
+}
+
+int rowOf(const CampusWelfarePage &page, const QString &house) {
+    for (int r = 0; r < page.shownHouses().size(); ++r)
+        if (page.shownHouses().at(r).house_name == house) return r;
+    return -1;
+}
+
+} // namespace
+
+class WelfareFrameTest : public PageTest<WelfarePageFixture> {
+    Q_OBJECT
+
+private slots:
+    void tabsInOrder() {
+        CampusWelfarePage page;
+        QTabWidget *tabs = page.tabWidget();
+        QStringList titles;
+        for (int i = 0; i < tabs->count(); ++i)
+            titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{u"Dormitories && Beds"_s, u"School Buses && Routes"_s,
+                                      u"Sickbay / Dispensary"_s, u"Discipline && KNEC Certs"_s,
+                                      u"Clubs && BOM Assets"_s, u"Pocket Money Wallet"_s}));
+        QCOMPARE(page.findChild<QLabel *>(u"welfareTitle"_s)->text(),
+                 u"Boarding Houses, School Buses, Sickbay, Discipline & Alumni KNEC Certs"_s);
+        const QList<QPair<QString, QString>> buttons = {{u"+ Add Dormitory / House"_s, QString()},
+                                                        {u"Edit Selected House"_s, u"SecondaryButton"_s},
+                                                        {u"Assign Boarder to Bed"_s, u"SecondaryButton"_s},
+                                                        {u"Award House Points"_s, u"SecondaryButton"_s}};
+        for (const auto &[text, styleClass] : buttons) {
+            QAbstractButton *button = buttonWithText(&page, text);
+            QVERIFY2(button, qPrintable(text));
+            QCOMPARE(button->property("class").toString(), styleClass);
+        }
+        QCOMPARE(buttonWithText(&page, u"+ Add Dormitory / House"_s)->objectName(), u"PrimaryButton"_s);
+        QCOMPARE(headerTexts(page.houseTable()),
+                 (QStringList{u"Dorm / House"_s, u"Gender"_s, u"Matron / Housemaster"_s, u"Capacity"_s,
+                              u"Occupied"_s, u"Vacant"_s, u"House Points"_s}));
+        QCOMPARE(headerTexts(page.allocationTable()),
+                 (QStringList{u"Adm No"_s, u"Learner Name"_s, u"Grade"_s, u"Dormitory"_s, u"Cubicle"_s,
+                              u"Bed No"_s, u"Assigned Date"_s}));
+    }
+
+    // Out-of-range indices keep the tab shown; every call reads the registers again.
+    void openTabByIndex_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("current");
+        QTest::newRow("first") << 0 << 0;
+        QTest::newRow("last") << 5 << 5;
+        QTest::newRow("negative") << -1 << 2;
+        QTest::newRow("count") << 6 << 2;
+        QTest::newRow("far beyond") << 4000 << 2;
+    }
+    void openTabByIndex() {
+        QFETCH(int, index);
+        QFETCH(int, current);
+        CampusWelfarePage page;
+        page.tabWidget()->setCurrentIndex(2);
+        QCOMPARE(page.houseTable()->rowCount(), 0);
+        QVERIFY(addHouse(u"Elgon"_s, 20));
+        page.openTab(index);
+        QCOMPARE(page.tabWidget()->currentIndex(), current);
+        QCOMPARE(page.houseTable()->rowCount(), 1);
+    }
+
+    void splittersFollowTheWidth() {
+        CampusWelfarePage page;
+        page.resize(1200, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const auto &[width, orientation] : QList<QPair<int, Qt::Orientation>>{
+                 {859, Qt::Vertical}, {860, Qt::Horizontal}, {859, Qt::Vertical}}) {
+            page.resize(width, 700);
+            QApplication::processEvents();
+            // The four switchable splitters turn; the discipline tab's stays stacked.
+            int turned = 0;
+            for (QSplitter *splitter : page.findChildren<QSplitter *>()) {
+                const bool discipline = splitter->objectName() == u"disciplineSplitter"_s;
+                QCOMPARE(splitter->orientation(), discipline ? Qt::Vertical : orientation);
+                turned += discipline ? 0 : 1;
+            }
+            QCOMPARE(turned, 4);
+        }
+    }
+
+    // The vacant cell: capacity less occupied, never below 0, red when nothing is left.
+    void vacancyColours_data() {
+        QTest::addColumn<int>("capacity");
+        QTest::addColumn<int>("boarders");
+        QTest::addColumn<QString>("vacant");
+        QTest::addColumn<QString>("ink");
+        QTest::newRow("full") << 30 << 30 << u"0"_s << u"#dc2626"_s;
+        QTest::newRow("one bed left") << 30 << 29 << u"1"_s << u"#047857"_s;
+        QTest::newRow("over-full") << 30 << 33 << u"0"_s << u"#dc2626"_s;
+        QTest::newRow("empty") << 5 << 0 << u"5"_s << u"#047857"_s;
+    }
+    void vacancyColours() {
+        QFETCH(int, capacity);
+        QFETCH(int, boarders);
+        QFETCH(QString, vacant);
+        QFETCH(QString, ink);
+        QVERIFY(fillHouse(addHouse(u"Kilimanjaro"_s, capacity), boarders, u"KLM"_s));
+        CampusWelfarePage page;
+        QCOMPARE(cellText(page.houseTable(), 0, 4), QString::number(boarders));
+        QCOMPARE(cellText(page.houseTable(), 0, 5), vacant);
+        QCOMPARE(cellInk(page.houseTable(), 0, 5), QColor(ink));
+        QCOMPARE(page.allocationTable()->rowCount(), boarders);
+    }
+
+    // The summary's vacant beds come from the totals, not from the vacant cells.
+    void summaryTotals() {
+        CampusWelfarePage page;
+        QCOMPARE(
+            page.boardingSummary()->text(),
+            u"Boarding Houses: 0   •   Total Bed Capacity: 0   •   Occupied Beds: 0   •   Vacant Beds: 0"_s);
+        QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 12, u"ABD"_s));
+        QVERIFY(fillHouse(addHouse(u"Baringo"_s, 10), 5, u"BRG"_s));
+        page.refreshAllTabs();
+        QCOMPARE(cellText(page.houseTable(), 0, 5), u"0"_s);
+        QCOMPARE(cellText(page.houseTable(), 1, 5), u"5"_s);
+        QCOMPARE(
+            page.boardingSummary()->text(),
+            u"Boarding Houses: 2   •   Total Bed Capacity: 20   •   Occupied Beds: 17   •   Vacant Beds: 3"_s);
+    }
+
+    void houseDialog() {
+        QVERIFY(addHouse(u"Zero Beds"_s, 1));
+        QVERIFY(exec(m_fixture->db(), u"UPDATE dormitories SET bed_capacity = 0"_s));
+        CampusWelfarePage page;
+        // A new house starts at Girls and 40 beds; saved, it takes the trimmed texts.
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Add Dormitory / Boarding House"_s);
+            DIALOG_COMPARE(field<QComboBox>(dialog, "genderBox")->currentText(), u"Girls"_s);
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "capacitySpin")->value(), 40);
+            field<QLineEdit>(dialog, "houseNameEdit")->setText(u"  Mt. Kenya House "_s);
+            field<QComboBox>(dialog, "genderBox")->setCurrentText(u"Boys"_s);
+            field<QLineEdit>(dialog, "matronEdit")->setText(u" Mr. Otieno "_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"+ Add Dormitory / House"_s)->click();
+        const int kenya = rowOf(page, u"Mt. Kenya House"_s);
+        QVERIFY(kenya >= 0);
+        QCOMPARE(rowTexts(page.houseTable(), kenya),
+                 (QStringList{u"Mt. Kenya House"_s, u"Boys"_s, u"Mr. Otieno"_s, u"40"_s, u"0"_s, u"40"_s,
+                              u"0"_s}));
+
+        // A stored capacity below 1 opens as 60; a double click edits that row.
+        const int zero = rowOf(page, u"Zero Beds"_s);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Edit Dormitory / House"_s);
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "capacitySpin")->value(), 60);
+            return int(QDialog::Rejected);
+        };
+        page.houseTable()->setCurrentCell(zero, 0);
+        emit page.houseTable()->cellDoubleClicked(zero, 0);
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+
+        // An empty name is refused and nothing is saved.
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "houseNameEdit")->setText(u"   "_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Edit Selected House"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Dormitory name is required."_s);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM dormitories WHERE house_name = 'Zero Beds'"_s)
+                     .toInt(),
+                 1);
+
+        page.houseTable()->setCurrentCell(-1, -1);
+        buttonWithText(&page, u"Edit Selected House"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.at(1).text, u"Select a dormitory row to edit."_s);
+    }
+
+    // Assigning a learner who already sleeps elsewhere moves them, dated today.
+    void assignMovesABoarder() {
+        CampusWelfarePage page;
+        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Add a dormitory / boarding house first."_s);
+        const int from = addHouse(u"Aberdare"_s, 10);
+        QVERIFY(addHouse(u"Baringo"_s, 10));
+        page.refreshAllTabs();
+        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.at(1).text,
+                 u"Enroll students before assigning boarding beds."_s);
+
+        const int learner = WelfarePageFixture::addLearner(u"ADM-009"_s, u"Njeri Wambui"_s);
+        Clock::pin(QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
+        QVERIFY(DatabaseManager::instance()->allocateDormitory(learner, from, u"Cube C"_s, u"Bed 1"_s));
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
+        page.refreshAllTabs();
+        page.houseTable()->setCurrentCell(1, 0);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
+                           QStringList{u"Njeri Wambui (ADM-009) — Grade 8 (JSS) [Boarding]"_s});
+            DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(),
+                           u"Baringo (0/10 beds used)"_s);
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "cubicleEdit")->text(), u"Cube A"_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        QCOMPARE(cellText(page.houseTable(), 0, 4), u"0"_s);
+        QCOMPARE(cellText(page.houseTable(), 1, 4), u"1"_s);
+        QCOMPARE(rowTexts(page.allocationTable(), 0),
+                 (QStringList{u"ADM-009"_s, u"Njeri Wambui"_s, u"Grade 8 (JSS)"_s, u"Baringo"_s, u"Cube A"_s,
+                              QString(), u"2026-03-01"_s}));
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+    }
+
+    void awardPoints() {
+        CampusWelfarePage page;
+        buttonWithText(&page, u"Award House Points"_s)->click();
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QVERIFY(addHouse(u"Aberdare"_s, 10, 100));
+        page.refreshAllTabs();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(), u"Aberdare (100 pts)"_s);
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->value(), 10);
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->minimum(), -500);
+            field<QSpinBox>(dialog, "pointsSpin")->setValue(-500);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"Award House Points"_s)->click();
+        QCOMPARE(cellText(page.houseTable(), 0, 6), u"-400"_s);
+    }
+
+    // Another program holds the write lock: every writer of the tab shows the driver's words
+    // under its own title and the houses and beds stay as they were.
+    void heldLockChangesNothing() {
+        const int house = addHouse(u"Aberdare"_s, 10, 5);
+        QVERIFY(fillHouse(house, 1, u"ABD"_s));
+        CampusWelfarePage page;
+        page.houseTable()->setCurrentCell(0, 0);
+        const QStringList tables{u"dormitories"_s, u"dorm_allocations"_s};
+        const QString before = dumpTables(m_fixture->db(), tables);
+        auto lock = m_fixture->holdWriteLock();
+        QVERIFY(lock->ok());
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
+            if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
+            return int(QDialog::Accepted);
+        };
+        buttonWithText(&page, u"+ Add Dormitory / House"_s)->click();
+        buttonWithText(&page, u"Edit Selected House"_s)->click();
+        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        buttonWithText(&page, u"Award House Points"_s)->click();
+        QStringList titles;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages)) {
+            titles << message.title;
+            QVERIFY2(message.text.contains(lock->reason()), qPrintable(message.text));
+        }
+        QCOMPARE(titles, (QStringList{u"Save Failed"_s, u"Save Failed"_s, u"Bed Assignment Failed"_s,
+                                      u"Update Failed"_s}));
+        QVERIFY(lock->lift());
+        QCOMPARE(dumpTables(m_fixture->db(), tables), before);
+        QCOMPARE(rowTexts(page.houseTable(), 0), (QStringList{u"Aberdare"_s, u"Girls"_s, u"Mrs. Wanjiku"_s,
+                                                              u"10"_s, u"1"_s, u"9"_s, u"5"_s}));
+    }
+
+    void screenshots() {
+        const int kenya = addHouse(u"Mt. Kenya House"_s, 12, 140);
+        const int elgon = addHouse(u"Elgon Dorm"_s, 8, 95);
+        QVERIFY(addHouse(u"Kilimanjaro Wing"_s, 40, 60));
+        QVERIFY(fillHouse(kenya, 5, u"KEN"_s));
+        QVERIFY(fillHouse(elgon, 9, u"ELG"_s));
+        CampusWelfarePage page;
+        page.resize(1280, 640);
+        QVERIFY(keepBothThemes(&page, u"welfare-dormitories"_s, [&page] { page.refreshAllTabs(); }));
+        page.resize(800, 900);
+        QVERIFY(keepBothThemes(&page, u"welfare-dormitories-narrow"_s, [&page] { page.refreshAllTabs(); }));
+    }
+};
+
+QTEST_MAIN(WelfareFrameTest)
+#include "tst_welfareframe.moc"

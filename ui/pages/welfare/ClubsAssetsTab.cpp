@@ -1,0 +1,280 @@
+// The fifth tab of the welfare page: clubs and teams with their members, and the Board of
+// Management's register of tagged assets.
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace welfare;
+
+namespace {
+
+constexpr RecordTableLook kPlainRows{.wholeRows = true, .alternatingRows = false};
+constexpr RecordTableLook kPlainCells{.wholeRows = false, .alternatingRows = false};
+
+QVBoxLayout *paneColumn(QWidget *pane, int left, int right) {
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(left, 0, right, 0);
+    column->setSpacing(6);
+    return column;
+}
+
+} // namespace
+
+QWidget *CampusWelfarePage::buildClubsAndAssetsTab() {
+    QVBoxLayout *layout = nullptr;
+    QWidget *tab = makeTab(this, &layout);
+    m_clubsSummary = makeSummaryPanel("green", tab);
+    m_clubsSummary->setObjectName(QStringLiteral("clubsSummary"));
+    layout->addWidget(m_clubsSummary);
+
+    QPushButton *addClub = mainButton(QStringLiteral("+ Add Club / Sports Team"), tab);
+    QPushButton *enrol = sideButton(QStringLiteral("Assign Learner to Club"), tab);
+    auto *addAsset = new QPushButton(QStringLiteral("+ Register BOM Asset"), tab);
+    addAsset->setObjectName(QStringLiteral("SuccessButton"));
+    addAsset->setCursor(Qt::PointingHandCursor);
+    QPushButton *removeAsset = sideButton(QStringLiteral("Delete Asset"), tab, "DangerButton");
+    connect(addClub, &QPushButton::clicked, this, &CampusWelfarePage::onSaveClub);
+    connect(enrol, &QPushButton::clicked, this, &CampusWelfarePage::onEnrollClubMember);
+    connect(addAsset, &QPushButton::clicked, this, &CampusWelfarePage::onSaveAsset);
+    connect(removeAsset, &QPushButton::clicked, this, &CampusWelfarePage::onDeleteAsset);
+    layout->addWidget(makeFlowContainer({addClub, enrol, addAsset, removeAsset}, tab, 8, 8));
+
+    m_clubsSplitter = makeSplitter(tab);
+    auto *left = new QWidget(m_clubsSplitter);
+    QVBoxLayout *leftColumn = paneColumn(left, 0, 4);
+    leftColumn->addWidget(
+        makePaneHeading(QStringLiteral("Co-Curricular Clubs, Sports & Music/Drama Patrons"), left));
+    m_clubTable = makeRecordTableWidget({QStringLiteral("Club / Team"), QStringLiteral("Category"),
+                                         QStringLiteral("Patron"), QStringLiteral("Schedule"),
+                                         QStringLiteral("Members")},
+                                        0, left, kPlainRows);
+    m_clubTable->setObjectName(QStringLiteral("clubTable"));
+    leftColumn->addWidget(m_clubTable, 1);
+    leftColumn->addWidget(makePaneHeading(QStringLiteral("Registered Club / Squad Members"), left));
+    m_membershipTable = makeRecordTableWidget({QStringLiteral("Club"), QStringLiteral("Learner"),
+                                               QStringLiteral("Role"), QStringLiteral("Achievement")},
+                                              1, left, kPlainCells);
+    m_membershipTable->setObjectName(QStringLiteral("membershipTable"));
+    leftColumn->addWidget(m_membershipTable, 1);
+
+    auto *right = new QWidget(m_clubsSplitter);
+    QVBoxLayout *rightColumn = paneColumn(right, 4, 0);
+    rightColumn->addWidget(makePaneHeading(QStringLiteral("BOM Fixed Assets & Equipment Register"), right));
+    m_assetTable = makeRecordTableWidget({QStringLiteral("Asset Tag"), QStringLiteral("Asset Name"),
+                                          QStringLiteral("Category"), QStringLiteral("Location"),
+                                          QStringLiteral("Value"), QStringLiteral("Condition"),
+                                          QStringLiteral("Custodian")},
+                                         1, right, kPlainRows);
+    m_assetTable->setObjectName(QStringLiteral("assetTable"));
+    rightColumn->addWidget(m_assetTable, 1);
+
+    m_clubsSplitter->addWidget(left);
+    m_clubsSplitter->addWidget(right);
+    m_clubsSplitter->setStretchFactor(0, 4);
+    m_clubsSplitter->setStretchFactor(1, 5);
+    layout->addWidget(m_clubsSplitter, 1);
+    return tab;
+}
+
+void CampusWelfarePage::refreshClubsAndAssetsTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    LocalizationManager *money = LocalizationManager::instance();
+    m_clubs = dbm->fetchClubs();
+    const QList<ClubMembershipRecord> memberships = dbm->fetchClubMemberships(0, 0);
+    m_assets = dbm->fetchAssets(QString());
+
+    QList<QStringList> clubRows;
+    clubRows.reserve(m_clubs.size());
+    for (const ClubRecord &club : std::as_const(m_clubs))
+        clubRows.append({club.club_name, club.category, club.patron_name, club.meeting_day,
+                         QString::number(club.members)});
+    fillRecordTable(m_clubTable, clubRows);
+
+    QList<QStringList> memberRows;
+    memberRows.reserve(memberships.size());
+    for (const ClubMembershipRecord &member : memberships)
+        memberRows.append({member.club_name,
+                           QStringLiteral("%1 (%2)").arg(member.student_name, member.grade_level),
+                           member.role_in_club, member.achievement});
+    fillRecordTable(m_membershipTable, memberRows);
+
+    QList<QStringList> assetRows;
+    assetRows.reserve(m_assets.size());
+    Money valuation;
+    for (const SchoolAssetRecord &asset : std::as_const(m_assets)) {
+        assetRows.append({asset.asset_tag, asset.asset_name, asset.category, asset.location,
+                          money->formatCurrency(asset.purchase_value), asset.condition_status,
+                          asset.custodian});
+        valuation += asset.purchase_value;
+    }
+    fillRecordTable(m_assetTable, assetRows);
+    for (int row = 0; row < m_assets.size(); ++row)
+        m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+
+    m_clubsSummary->setText(
+        QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
+                        .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
+                    QStringLiteral("BOM Registered Assets: %1").arg(m_assets.size()),
+                    QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(valuation))}
+            .join(QStringLiteral("  •  ")));
+}
+
+void CampusWelfarePage::onSaveClub() {
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Add Co-Curricular Club / Sports Team"), 460, 290, 380, 240);
+    spaceFormOut(form);
+    QLineEdit *name = makeFormLine(QStringLiteral("clubNameEdit"),
+                                   QStringLiteral("e.g. Debate & Journalism Club"), form.dialog);
+    QComboBox *category = makeFormCombo(QStringLiteral("clubCategoryBox"), form.dialog);
+    category->addItems({QStringLiteral("Academic Club"), QStringLiteral("Games & Sports"),
+                        QStringLiteral("Music & Drama"), QStringLiteral("Scouting & Community")});
+    QLineEdit *patron =
+        makeFormLine(QStringLiteral("patronEdit"), QStringLiteral("Staff patron / coach name"), form.dialog);
+    QLineEdit *schedule = makeFormLine(QStringLiteral("scheduleEdit"), QString(), form.dialog);
+    schedule->setText(QStringLiteral("Thursday 3:45 PM"));
+    form.form->addRow(QStringLiteral("Club / Team Name *:"), name);
+    form.form->addRow(QStringLiteral("Category:"), category);
+    form.form->addRow(QStringLiteral("Patron / Coach:"), patron);
+    form.form->addRow(QStringLiteral("Meeting Schedule:"), schedule);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    ClubRecord club;
+    club.club_name = name->text().trimmed();
+    club.category = category->currentText();
+    club.patron_name = patron->text().trimmed();
+    club.meeting_day = schedule->text().trimmed();
+    QString error;
+    if (!DatabaseManager::instance()->saveClub(club, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshClubsAndAssetsTab();
+}
+
+void CampusWelfarePage::onEnrollClubMember() {
+    if (m_clubs.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("Co-Curricular"),
+                                         QStringLiteral("Create a club or sports team first."));
+        return;
+    }
+    const QList<StudentRecord> learners = DatabaseManager::instance()->fetchStudents(
+        QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    if (learners.isEmpty()) return;
+
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Assign Learner to Club / Sports Squad"), 460, 290, 380, 240);
+    spaceFormOut(form);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2 - %3)").arg(learner.full_name, learner.admission_no, learner.grade_level),
+            learner.id);
+    QComboBox *clubBox = makeFormCombo(QStringLiteral("clubBox"), form.dialog);
+    for (const ClubRecord &club : std::as_const(m_clubs))
+        clubBox->addItem(QStringLiteral("%1 [%2]").arg(club.club_name, club.category), club.id);
+    QComboBox *role = makeFormCombo(QStringLiteral("roleBox"), form.dialog);
+    role->setEditable(true);
+    role->addItems({QStringLiteral("Member"), QStringLiteral("Captain"), QStringLiteral("Chairperson"),
+                    QStringLiteral("Secretary"), QStringLiteral("Choir Soloist")});
+    QLineEdit *achievement = makeFormLine(QStringLiteral("achievementEdit"), QString(), form.dialog);
+    achievement->setText(QStringLiteral("Active"));
+    form.form->addRow(QStringLiteral("Learner *:"), learnerBox);
+    form.form->addRow(QStringLiteral("Club / Team *:"), clubBox);
+    form.form->addRow(QStringLiteral("Role:"), role);
+    form.form->addRow(QStringLiteral("Achievement / Award:"), achievement);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    QString error;
+    if (!DatabaseManager::instance()->addClubMembership(
+            learnerBox->currentData().toInt(), clubBox->currentData().toInt(), role->currentText().trimmed(),
+            achievement->text().trimmed(), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Enroll Failed"), error);
+        return;
+    }
+    refreshClubsAndAssetsTab();
+}
+
+void CampusWelfarePage::onSaveAsset() {
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Register BOM School Asset"), 500, 420, 400, 320);
+    spaceFormOut(form);
+    QLineEdit *tag = makeFormLine(QStringLiteral("assetTagEdit"),
+                                  QStringLiteral("Auto-generated if blank e.g. BOM-LAB-022"), form.dialog);
+    QLineEdit *name =
+        makeFormLine(QStringLiteral("assetNameEdit"),
+                     QStringLiteral("e.g. HP LaserJet Pro Printer / Bus / Lab Microscope"), form.dialog);
+    QComboBox *category = makeFormCombo(QStringLiteral("assetCategoryBox"), form.dialog);
+    category->addItems({QStringLiteral("ICT & Tablets"), QStringLiteral("Lab Equipment"),
+                        QStringLiteral("Furniture"), QStringLiteral("School Bus/Vehicle"),
+                        QStringLiteral("Sports Gear"), QStringLiteral("Buildings/Infra")});
+    QLineEdit *serial = makeFormLine(QStringLiteral("serialEdit"), QString(), form.dialog);
+    QLineEdit *location = makeFormLine(QStringLiteral("locationEdit"), QString(), form.dialog);
+    QDoubleSpinBox *value = makeAmountSpin(QStringLiteral("valueSpin"), 0, 500000000, 25000, form.dialog);
+    QComboBox *condition = makeFormCombo(QStringLiteral("conditionBox"), form.dialog);
+    condition->addItems({QStringLiteral("Good"), QStringLiteral("Fair"), QStringLiteral("Needs Repair"),
+                         QStringLiteral("Condemned")});
+    QLineEdit *custodian = makeFormLine(QStringLiteral("custodianEdit"), QString(), form.dialog);
+    form.form->addRow(QStringLiteral("Asset Tag:"), tag);
+    form.form->addRow(QStringLiteral("Asset Name *:"), name);
+    form.form->addRow(QStringLiteral("Category:"), category);
+    form.form->addRow(QStringLiteral("Serial / Reg No:"), serial);
+    form.form->addRow(QStringLiteral("Location / Room:"), location);
+    form.form->addRow(QStringLiteral("Purchase Value:"), value);
+    form.form->addRow(QStringLiteral("Condition:"), condition);
+    form.form->addRow(QStringLiteral("Custodian:"), custodian);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    SchoolAssetRecord asset;
+    asset.asset_tag = tag->text().trimmed();
+    asset.asset_name = name->text().trimmed();
+    asset.category = category->currentText();
+    asset.serial_or_reg_no = serial->text().trimmed();
+    asset.location = location->text().trimmed();
+    asset.purchase_value = Money::fromDouble(value->value());
+    asset.condition_status = condition->currentText();
+    asset.custodian = custodian->text().trimmed();
+    QString error;
+    if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshClubsAndAssetsTab();
+}
+
+void CampusWelfarePage::onDeleteAsset() {
+    const int row = m_assetTable->currentRow();
+    const QTableWidgetItem *first = row < 0 ? nullptr : m_assetTable->item(row, 0);
+    const int id = first ? first->data(Qt::UserRole).toInt() : 0;
+    if (id < 1) return;
+    if (!Prompts::instance()->question(this, QStringLiteral("Delete Asset"),
+                                       QStringLiteral("Remove selected BOM asset record?")))
+        return;
+    QString error;
+    // A refusal is said, not left for the user to spot in the refreshed register.
+    if (!DatabaseManager::instance()->deleteSchoolAsset(id, &error))
+        Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
+    refreshClubsAndAssetsTab();
+}
+
+} // namespace quellora

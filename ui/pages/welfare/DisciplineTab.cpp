@@ -1,0 +1,332 @@
+// The fourth tab of the welfare page: the discipline register with the parent summons letter,
+// and the hand-over of original examination and leaving certificates.
+
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "documents/welfare/SummonsLetter.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace welfare;
+
+namespace {
+
+enum CaseColumn {
+    CaseDate,
+    CaseAdmission,
+    CaseLearner,
+    CaseGrade,
+    CaseSummary,
+    CaseSeverity,
+    CaseAction,
+    CaseStatus
+};
+
+const QStringList kStatuses = {QStringLiteral("Open"), QStringLiteral("Under Review"),
+                               QStringLiteral("Suspended"), QStringLiteral("Resolved")};
+
+} // namespace
+
+QWidget *CampusWelfarePage::buildDisciplineTab() {
+    QVBoxLayout *layout = nullptr;
+    QWidget *tab = makeTab(this, &layout);
+    m_disciplineSummary = makeSummaryPanel("amber", tab);
+    m_disciplineSummary->setObjectName(QStringLiteral("disciplineSummary"));
+    layout->addWidget(m_disciplineSummary);
+
+    // Stacked at every width: the page's resize rule leaves it alone.
+    auto *splitter = new QSplitter(Qt::Vertical, tab);
+    splitter->setObjectName(QStringLiteral("disciplineSplitter"));
+    splitter->setChildrenCollapsible(false);
+
+    auto *upper = new QWidget(splitter);
+    auto *upperColumn = new QVBoxLayout(upper);
+    upperColumn->setContentsMargins(0, 0, 0, 0);
+    QPushButton *log = mainButton(QStringLiteral("+ Log Discipline / Conduct Case"), upper);
+    QPushButton *update = sideButton(QStringLiteral("Resolve / Update Status"), upper);
+    QPushButton *summons = sideButton(QStringLiteral("Print Parent Summons / Letter"), upper);
+    m_caseFilter = makeFormCombo(QStringLiteral("caseFilter"), upper);
+    m_caseFilter->addItem(QStringLiteral("All Cases"));
+    m_caseFilter->addItems(kStatuses);
+    connect(log, &QPushButton::clicked, this, &CampusWelfarePage::onLogDisciplineCase);
+    connect(update, &QPushButton::clicked, this, &CampusWelfarePage::onUpdateDisciplineStatus);
+    connect(summons, &QPushButton::clicked, this, &CampusWelfarePage::onPrintDisciplineSummons);
+    connect(m_caseFilter, &QComboBox::currentTextChanged, this, &CampusWelfarePage::refreshDisciplineTab);
+    upperColumn->addWidget(makeFlowContainer({log, update, summons, m_caseFilter}, upper, 8, 8));
+    m_caseTable = makeRecordTableWidget({QStringLiteral("Date"), QStringLiteral("Adm No"),
+                                         QStringLiteral("Learner"), QStringLiteral("Grade"),
+                                         QStringLiteral("Category & Summary"), QStringLiteral("Severity"),
+                                         QStringLiteral("Action Taken"), QStringLiteral("Status")},
+                                        CaseSummary, upper);
+    m_caseTable->setObjectName(QStringLiteral("caseTable"));
+    upperColumn->addWidget(m_caseTable, 1);
+
+    auto *lower = new QWidget(splitter);
+    auto *lowerColumn = new QVBoxLayout(lower);
+    lowerColumn->setContentsMargins(0, 0, 0, 0);
+    auto *headingRow = new QHBoxLayout;
+    headingRow->addWidget(
+        makePaneHeading(
+            QStringLiteral("Alumni Registry & Original KNEC Certificate Collection (KCSE / KJSEA / "
+                           "KPSEA / Leaving)"),
+            lower),
+        1);
+    QPushButton *handover = sideButton(QStringLiteral("+ Record Certificate Handover"), lower);
+    connect(handover, &QPushButton::clicked, this, &CampusWelfarePage::onLogCertificateCollection);
+    headingRow->addWidget(handover);
+    lowerColumn->addLayout(headingRow);
+    m_certificateTable = makeRecordTableWidget(
+        {QStringLiteral("Collection Date"), QStringLiteral("Adm No"), QStringLiteral("Candidate Name"),
+         QStringLiteral("Grade"), QStringLiteral("Certificate Type"), QStringLiteral("Cert Serial No"),
+         QStringLiteral("Collected By & ID No"), QStringLiteral("Issued By")},
+        2, lower);
+    m_certificateTable->setObjectName(QStringLiteral("certificateTable"));
+    lowerColumn->addWidget(m_certificateTable, 1);
+
+    splitter->addWidget(upper);
+    splitter->addWidget(lower);
+    splitter->setStretchFactor(0, 5);
+    splitter->setStretchFactor(1, 5);
+    layout->addWidget(splitter, 1);
+    return tab;
+}
+
+void CampusWelfarePage::refreshDisciplineTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString filter = m_caseFilter->currentText();
+    m_cases.clear();
+    for (const DisciplineCaseRecord &record : dbm->fetchDisciplineRecords(0))
+        if (filter == QLatin1String("All Cases") || record.status == filter) m_cases.append(record);
+    m_certificates = dbm->fetchCertificateCollections(0);
+
+    QList<QStringList> caseRows;
+    caseRows.reserve(m_cases.size());
+    int active = 0;
+    for (const DisciplineCaseRecord &record : std::as_const(m_cases)) {
+        caseRows.append({record.incident_date, record.admission_no, record.student_name, record.grade_level,
+                         QStringLiteral("%1 — %2").arg(record.category, record.description), record.severity,
+                         record.action_taken, record.status});
+        active += record.status == QLatin1String("Resolved") ? 0 : 1;
+    }
+    fillRecordTable(m_caseTable, caseRows);
+    for (int row = 0; row < m_cases.size(); ++row) {
+        const DisciplineCaseRecord &record = m_cases.at(row);
+        if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
+            inkCell(m_caseTable, row, CaseSeverity, "record-alert");
+        inkCell(m_caseTable, row, CaseStatus,
+                record.status == QLatin1String("Resolved") ? "record-ok" : "record-pending");
+    }
+
+    QList<QStringList> certificateRows;
+    certificateRows.reserve(m_certificates.size());
+    for (const CertificateCollectionRecord &handover : std::as_const(m_certificates))
+        certificateRows.append(
+            {handover.collection_date, handover.admission_no, handover.student_name, handover.grade_level,
+             handover.cert_type, handover.cert_serial_no,
+             QStringLiteral("%1 (ID: %2)").arg(handover.collected_by, handover.collector_id_no),
+             handover.issued_by});
+    fillRecordTable(m_certificateTable, certificateRows);
+
+    m_disciplineSummary->setText(QStringList{
+        QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
+            .arg(QString::number(m_cases.size()), QString::number(active)),
+        QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}
+                                     .join(QString::fromUtf16(kSummarySeparator)));
+}
+
+void CampusWelfarePage::onLogDisciplineCase() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    if (learners.isEmpty()) return;
+
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Log Student Discipline / Conduct Case"), 540, 440, 400, 340);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
+            learner.id);
+    QComboBox *category = makeFormCombo(QStringLiteral("categoryBox"), form.dialog);
+    category->addItems({QStringLiteral("Conduct & Behavior"), QStringLiteral("Absenteeism / Truancy"),
+                        QStringLiteral("Academic Dishonesty"), QStringLiteral("Property Damage"),
+                        QStringLiteral("Peer Conflict")});
+    QComboBox *severity = makeFormCombo(QStringLiteral("severityBox"), form.dialog);
+    severity->addItems({QStringLiteral("Minor"), QStringLiteral("Moderate"), QStringLiteral("Major"),
+                        QStringLiteral("Critical")});
+    QComboBox *action = makeFormCombo(QStringLiteral("actionBox"), form.dialog);
+    action->setEditable(true);
+    action->addItems({QStringLiteral("Guidance & Counseling Session"),
+                      QStringLiteral("Written Warning & Parent Notification"),
+                      QStringLiteral("Parent Summons (Disciplinary Committee)"),
+                      QStringLiteral("Two-Week Suspension (BOM Review)"),
+                      QStringLiteral("Restitution / Property Repair")});
+    auto *details = new QPlainTextEdit(form.dialog);
+    details->setObjectName(QStringLiteral("detailsEdit"));
+    details->setMaximumHeight(80);
+    details->setPlaceholderText(QStringLiteral("Incident summary and witness notes..."));
+    auto *summoned = new QCheckBox(QStringLiteral("Parent Summons Issued"), form.dialog);
+    summoned->setObjectName(QStringLiteral("summonedBox"));
+    form.form->addRow(QStringLiteral("Learner:"), learnerBox);
+    form.form->addRow(QStringLiteral("Category:"), category);
+    form.form->addRow(QStringLiteral("Severity:"), severity);
+    form.form->addRow(QStringLiteral("Disciplinary Action:"), action);
+    form.form->addRow(QStringLiteral("Incident Details *:"), details);
+    form.form->addRow(summoned);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    const QString description = details->toPlainText().trimmed();
+    if (description.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Validation"),
+                                     QStringLiteral("Incident summary is required."));
+        return;
+    }
+    DisciplineCaseRecord record;
+    record.student_id = learnerBox->currentData().toInt();
+    record.category = category->currentText();
+    record.severity = severity->currentText();
+    record.description = description;
+    record.action_taken = action->currentText().trimmed();
+    record.parent_summoned = summoned->isChecked();
+    record.status = QStringLiteral("Open");
+    record.recorded_by = dbm->currentUser().fullName;
+    QString error;
+    if (!dbm->recordDisciplineCase(record, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshDisciplineTab();
+}
+
+void CampusWelfarePage::onUpdateDisciplineStatus() {
+    const int row = m_caseTable->currentRow();
+    if (row < 0 || row >= m_cases.size()) {
+        Prompts::instance()->information(this, QStringLiteral("Select Case"),
+                                         QStringLiteral("Select a discipline case row first."));
+        return;
+    }
+    const DisciplineCaseRecord record = m_cases.at(row);
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Update Discipline Case Status"), 440, 260, 340, 220);
+    auto *learner =
+        new QLabel(QStringLiteral("%1 (%2)").arg(record.student_name, record.admission_no), form.dialog);
+    learner->setTextFormat(Qt::PlainText);
+    QComboBox *status = makeFormCombo(QStringLiteral("statusBox"), form.dialog);
+    status->addItems(kStatuses);
+    status->setCurrentIndex(std::max(0, int(kStatuses.indexOf(record.status))));
+    QLineEdit *action = makeFormLine(QStringLiteral("actionEdit"), QString(), form.dialog);
+    action->setText(record.action_taken);
+    form.form->addRow(QStringLiteral("Learner:"), learner);
+    form.form->addRow(QStringLiteral("New Status:"), status);
+    form.form->addRow(QStringLiteral("Updated Action / Resolution:"), action);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    QString error;
+    if (!DatabaseManager::instance()->updateDisciplineStatus(record.id, status->currentText(),
+                                                             action->text().trimmed(), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Update Failed"), error);
+        return;
+    }
+    refreshDisciplineTab();
+}
+
+void CampusWelfarePage::onPrintDisciplineSummons() {
+    const int row = m_caseTable->currentRow();
+    if (row < 0 || row >= m_cases.size()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("Select Case"),
+            QStringLiteral("Select a discipline case to preview a parent summons letter."));
+        return;
+    }
+    const DisciplineCaseRecord record = m_cases.at(row);
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString school = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora Academy"));
+    const QString phone = dbm->getSetting(QStringLiteral("school_phone"), QString());
+    const QDate today = Clock::currentDate();
+    const PreviewWindow window{
+        .title = QStringLiteral("Official Parent Summons & Conduct Notice — %1").arg(record.student_name),
+        .orientation = PageOrientation::Portrait,
+        .size = QSize(900, 760),
+    };
+    runDocumentPreview(this, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+                           paintSummonsLetter(&painter, page, school, phone, record, today);
+                       }));
+}
+
+void CampusWelfarePage::onLogCertificateCollection() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    if (learners.isEmpty()) return;
+
+    const FormDialog form = makeFormDialog(
+        this, QStringLiteral("Log Original KNEC / Leaving Certificate Handover"), 520, 380, 400, 300);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2) — %3 [%4]")
+                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.status),
+            learner.id);
+    QComboBox *type = makeFormCombo(QStringLiteral("certTypeBox"), form.dialog);
+    type->addItems({QStringLiteral("KCSE Original Certificate"),
+                    QStringLiteral("KJSEA Assessment Certificate"), QStringLiteral("KPSEA Certificate"),
+                    QStringLiteral("KCPE Original Certificate"),
+                    QStringLiteral("School Leaving Certificate")});
+    QLineEdit *serial = makeFormLine(QStringLiteral("serialEdit"),
+                                     QStringLiteral("KNEC Certificate Serial Number"), form.dialog);
+    QLineEdit *collector =
+        makeFormLine(QStringLiteral("collectorEdit"),
+                     QStringLiteral("Full Name of Candidate / Parent Collecting"), form.dialog);
+    QLineEdit *nationalId = makeFormLine(QStringLiteral("nationalIdEdit"),
+                                         QStringLiteral("National ID / Passport Number"), form.dialog);
+    form.form->addRow(QStringLiteral("Candidate / Alumnus:"), learnerBox);
+    form.form->addRow(QStringLiteral("Certificate Type *:"), type);
+    form.form->addRow(QStringLiteral("Cert Serial Number *:"), serial);
+    form.form->addRow(QStringLiteral("Collected By *:"), collector);
+    form.form->addRow(QStringLiteral("Collector National ID *:"), nationalId);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    if (serial->text().trimmed().isEmpty() || collector->text().trimmed().isEmpty()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Validation"),
+            QStringLiteral("Certificate serial number and collector name are required."));
+        return;
+    }
+    CertificateCollectionRecord handover;
+    handover.student_id = learnerBox->currentData().toInt();
+    handover.cert_type = type->currentText();
+    handover.cert_serial_no = serial->text().trimmed();
+    handover.collected_by = collector->text().trimmed();
+    handover.collector_id_no = nationalId->text().trimmed();
+    handover.collection_date = Clock::currentDate().toString(Qt::ISODate);
+    handover.issued_by = dbm->currentUser().fullName;
+    QString error;
+    if (!dbm->recordCertificateCollection(handover, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshDisciplineTab();
+}
+
+} // namespace quellora

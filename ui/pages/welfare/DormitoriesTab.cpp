@@ -1,0 +1,280 @@
+// The first tab of the welfare page: boarding houses, the bed each boarder holds and the
+// inter-house points.
+
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace quellora {
+
+using namespace welfare;
+
+namespace {
+
+enum HouseColumn {
+    HouseName,
+    HouseGender,
+    HouseMatron,
+    HouseCapacity,
+    HouseOccupied,
+    HouseVacant,
+    HousePoints
+};
+
+// The houses as a dialog offers them, the one on the table's current row chosen.
+QComboBox *houseChoice(const QList<DormitoryRecord> &houses, int currentRow,
+                       const std::function<QString(const DormitoryRecord &)> &text, QWidget *parent) {
+    QComboBox *box = makeFormCombo(QStringLiteral("houseBox"), parent);
+    for (const DormitoryRecord &house : houses)
+        box->addItem(text(house), house.id);
+    if (currentRow >= 0 && currentRow < houses.size()) box->setCurrentIndex(currentRow);
+    return box;
+}
+
+} // namespace
+
+QWidget *CampusWelfarePage::buildDormitoriesTab() {
+    QVBoxLayout *layout = nullptr;
+    QWidget *tab = makeTab(this, &layout);
+    m_boardingSummary = makeSummaryPanel("blue", tab);
+    m_boardingSummary->setObjectName(QStringLiteral("boardingSummary"));
+    layout->addWidget(m_boardingSummary);
+
+    QPushButton *add = mainButton(QStringLiteral("+ Add Dormitory / House"), tab);
+    QPushButton *edit = sideButton(QStringLiteral("Edit Selected House"), tab);
+    QPushButton *assign = sideButton(QStringLiteral("Assign Boarder to Bed"), tab);
+    QPushButton *award = sideButton(QStringLiteral("Award House Points"), tab);
+    connect(add, &QPushButton::clicked, this, [this] { onSaveDormitory(false); });
+    connect(edit, &QPushButton::clicked, this, [this] { onSaveDormitory(true); });
+    connect(assign, &QPushButton::clicked, this, &CampusWelfarePage::onAssignDormBed);
+    connect(award, &QPushButton::clicked, this, &CampusWelfarePage::onAwardHousePoints);
+    layout->addWidget(makeFlowContainer({add, edit, assign, award}, tab, 8, 8));
+
+    m_dormSplitter = makeSplitter(tab);
+    m_houseTable = makeRecordTableWidget({QStringLiteral("Dorm / House"), QStringLiteral("Gender"),
+                                          QStringLiteral("Matron / Housemaster"), QStringLiteral("Capacity"),
+                                          QStringLiteral("Occupied"), QStringLiteral("Vacant"),
+                                          QStringLiteral("House Points")},
+                                         HouseName, tab);
+    m_houseTable->setObjectName(QStringLiteral("houseTable"));
+    connect(m_houseTable, &QTableWidget::cellDoubleClicked, this, [this] { onSaveDormitory(true); });
+    m_allocationTable = makeRecordTableWidget({QStringLiteral("Adm No"), QStringLiteral("Learner Name"),
+                                               QStringLiteral("Grade"), QStringLiteral("Dormitory"),
+                                               QStringLiteral("Cubicle"), QStringLiteral("Bed No"),
+                                               QStringLiteral("Assigned Date")},
+                                              1, tab);
+    m_allocationTable->setObjectName(QStringLiteral("allocationTable"));
+    m_dormSplitter->addWidget(
+        makeTablePane(QStringLiteral("Dormitories & Boarding Houses"), m_houseTable, m_dormSplitter));
+    m_dormSplitter->addWidget(makeTablePane(QStringLiteral("Boarder Cubicle & Bed Allocations"),
+                                            m_allocationTable, m_dormSplitter));
+    m_dormSplitter->setStretchFactor(0, 5);
+    m_dormSplitter->setStretchFactor(1, 6);
+    layout->addWidget(m_dormSplitter, 1);
+    return tab;
+}
+
+void CampusWelfarePage::refreshDormitoriesTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    m_houses = dbm->fetchDormitories();
+    m_allocations = dbm->fetchDormAllocations();
+
+    QList<QStringList> houseRows;
+    houseRows.reserve(m_houses.size());
+    int capacity = 0, occupied = 0;
+    for (const DormitoryRecord &house : std::as_const(m_houses)) {
+        houseRows.append({house.house_name, house.gender, house.matron_patron,
+                          QString::number(house.bed_capacity), QString::number(house.occupied),
+                          QString::number(std::max(0, house.bed_capacity - house.occupied)),
+                          QString::number(house.house_points)});
+        capacity += house.bed_capacity;
+        occupied += house.occupied;
+    }
+    fillRecordTable(m_houseTable, houseRows);
+    for (int row = 0; row < m_houses.size(); ++row) {
+        const DormitoryRecord &house = m_houses.at(row);
+        inkCell(m_houseTable, row, HouseVacant,
+                house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
+    }
+
+    QList<QStringList> allocationRows;
+    allocationRows.reserve(m_allocations.size());
+    for (const DormAllocationRecord &bed : std::as_const(m_allocations))
+        allocationRows.append({bed.admission_no, bed.student_name, bed.grade_level, bed.house_name,
+                               bed.cubicle, bed.bed_no, bed.assigned_at});
+    fillRecordTable(m_allocationTable, allocationRows);
+
+    m_boardingSummary->setText(
+        QStringList{QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
+                    QStringLiteral("Total Bed Capacity: %1").arg(capacity),
+                    QStringLiteral("Occupied Beds: %1").arg(occupied),
+                    QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}
+            .join(QString::fromUtf16(kSummarySeparator)));
+}
+
+void CampusWelfarePage::onSaveDormitory(bool editSelected) {
+    DormitoryRecord house;
+    if (editSelected) {
+        const int row = m_houseTable->currentRow();
+        if (row < 0 || row >= m_houses.size()) {
+            Prompts::instance()->information(this, QStringLiteral("Select House"),
+                                             QStringLiteral("Select a dormitory row to edit."));
+            return;
+        }
+        house = m_houses.at(row);
+    } else {
+        house.bed_capacity = 40;
+    }
+
+    const FormDialog form = makeFormDialog(this,
+                                           house.id < 1 ? QStringLiteral("Add Dormitory / Boarding House")
+                                                        : QStringLiteral("Edit Dormitory / House"),
+                                           480, 380, 360, 280);
+    QLineEdit *name = makeFormLine(QStringLiteral("houseNameEdit"),
+                                   QStringLiteral("e.g. Mt. Kenya House / Kilimanjaro Dorm"), form.dialog);
+    name->setText(house.house_name);
+    QComboBox *gender = makeFormCombo(QStringLiteral("genderBox"), form.dialog);
+    gender->addItems({QStringLiteral("Girls"), QStringLiteral("Boys"), QStringLiteral("Mixed")});
+    if (!house.gender.isEmpty()) {
+        const int index = gender->findText(house.gender);
+        if (index >= 0) gender->setCurrentIndex(index);
+    }
+    auto *capacity = new QSpinBox(form.dialog);
+    capacity->setObjectName(QStringLiteral("capacitySpin"));
+    capacity->setRange(1, 1000);
+    capacity->setValue(house.bed_capacity < 1 ? 60 : house.bed_capacity);
+    QLineEdit *matron =
+        makeFormLine(QStringLiteral("matronEdit"),
+                     QStringLiteral("e.g. Mrs. Wanjiku Mwangi / Mr. Otieno Ochieng"), form.dialog);
+    matron->setText(house.matron_patron);
+    QLineEdit *notes = makeFormLine(QStringLiteral("notesEdit"),
+                                    QStringLiteral("Wing / Block / Fire Exit notes"), form.dialog);
+    notes->setText(house.notes);
+    form.form->addRow(QStringLiteral("House / Dormitory Name *:"), name);
+    form.form->addRow(QStringLiteral("Gender Allocation:"), gender);
+    form.form->addRow(QStringLiteral("Bed Capacity:"), capacity);
+    form.form->addRow(QStringLiteral("Matron / Housemaster:"), matron);
+    form.form->addRow(QStringLiteral("Wing / Notes:"), notes);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    const QString houseName = name->text().trimmed();
+    if (houseName.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Validation"),
+                                     QStringLiteral("Dormitory name is required."));
+        return;
+    }
+    house.house_name = houseName;
+    house.gender = gender->currentText();
+    house.bed_capacity = capacity->value();
+    house.matron_patron = matron->text().trimmed();
+    house.notes = notes->text().trimmed();
+    QString error;
+    if (!DatabaseManager::instance()->saveDormitory(house, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshDormitoriesTab();
+}
+
+void CampusWelfarePage::onAssignDormBed() {
+    if (m_houses.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("No Dormitories"),
+                                         QStringLiteral("Add a dormitory / boarding house first."));
+        return;
+    }
+    const QList<StudentRecord> learners =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (learners.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("No Learners"),
+                                         QStringLiteral("Enroll students before assigning boarding beds."));
+        return;
+    }
+
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Assign Boarder to Cubicle & Bed"), 500, 360, 380, 280);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2) — %3 [%4]")
+                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.boarding_status),
+            learner.id);
+    QComboBox *houseBox = houseChoice(
+        m_houses, m_houseTable->currentRow(),
+        [](const DormitoryRecord &house) {
+            return QStringLiteral("%1 (%2/%3 beds used)")
+                .arg(house.house_name)
+                .arg(house.occupied)
+                .arg(house.bed_capacity);
+        },
+        form.dialog);
+    QLineEdit *cubicle = makeFormLine(QStringLiteral("cubicleEdit"), QString(), form.dialog);
+    cubicle->setText(QStringLiteral("Cube A"));
+    QLineEdit *bed = makeFormLine(QStringLiteral("bedEdit"), QStringLiteral("e.g. Bed B-04"), form.dialog);
+    form.form->addRow(QStringLiteral("Learner:"), learnerBox);
+    form.form->addRow(QStringLiteral("Dormitory / House:"), houseBox);
+    form.form->addRow(QStringLiteral("Cubicle / Wing:"), cubicle);
+    form.form->addRow(QStringLiteral("Bed Number *:"), bed);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    QString error;
+    if (!DatabaseManager::instance()->allocateDormitory(
+            learnerBox->currentData().toInt(), houseBox->currentData().toInt(), cubicle->text().trimmed(),
+            bed->text().trimmed(), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Bed Assignment Failed"), error);
+        return;
+    }
+    refreshDormitoriesTab();
+}
+
+void CampusWelfarePage::onAwardHousePoints() {
+    if (m_houses.isEmpty()) return;
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Award Inter-House Competition Points"), 440, 260, 340, 220);
+    QComboBox *houseBox = houseChoice(
+        m_houses, m_houseTable->currentRow(),
+        [](const DormitoryRecord &house) {
+            return QStringLiteral("%1 (%2 pts)").arg(house.house_name, QString::number(house.house_points));
+        },
+        form.dialog);
+    auto *points = new QSpinBox(form.dialog);
+    points->setObjectName(QStringLiteral("pointsSpin"));
+    points->setRange(-500, 1000);
+    points->setValue(10);
+    QLineEdit *reason = makeFormLine(
+        QStringLiteral("reasonEdit"),
+        QStringLiteral("e.g. Best Dorm Cleanliness Inspection / Inter-House Athletics"), form.dialog);
+    form.form->addRow(QStringLiteral("House / Dormitory:"), houseBox);
+    form.form->addRow(QStringLiteral("Points (+/-):"), points);
+    form.form->addRow(QStringLiteral("Reason:"), reason);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    QString error;
+    if (!DatabaseManager::instance()->awardHousePoints(houseBox->currentData().toInt(), points->value(),
+                                                       &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Update Failed"), error);
+        return;
+    }
+    refreshDormitoriesTab();
+}
+
+} // namespace quellora

@@ -1,0 +1,153 @@
+// The last tab of the welfare page: the learners' pocket-money wallets and their ledger.
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace welfare;
+
+namespace {
+
+enum WalletColumn { WalletAdmission, WalletLearner, WalletGrade, WalletDeposited, WalletBalance };
+enum LedgerColumn { LedgerReceipt, LedgerDate, LedgerLearner, LedgerType, LedgerAmount, LedgerNotes };
+
+} // namespace
+
+QWidget *CampusWelfarePage::buildPocketMoneyTab() {
+    QVBoxLayout *layout = nullptr;
+    QWidget *tab = makeTab(this, &layout);
+    m_pocketSummary = makeSummaryPanel("yellow", tab);
+    m_pocketSummary->setObjectName(QStringLiteral("pocketSummary"));
+    layout->addWidget(m_pocketSummary);
+
+    QPushButton *record = mainButton(QStringLiteral("+ Deposit / Canteen Withdrawal"), tab);
+    connect(record, &QPushButton::clicked, this, &CampusWelfarePage::onRecordPocketMoneyTx);
+    layout->addWidget(makeFlowContainer({record}, tab, 8, 8));
+
+    m_pocketSplitter = makeSplitter(tab);
+    m_walletTable = makeRecordTableWidget(
+        {QStringLiteral("Adm No"), QStringLiteral("Boarder / Learner"), QStringLiteral("Grade"),
+         QStringLiteral("Deposited"), QStringLiteral("Wallet Balance")},
+        WalletLearner, m_pocketSplitter, {.wholeRows = true, .alternatingRows = false});
+    m_walletTable->setObjectName(QStringLiteral("walletTable"));
+    m_ledgerTable = makeRecordTableWidget(
+        {QStringLiteral("Receipt"), QStringLiteral("Date"), QStringLiteral("Learner"), QStringLiteral("Type"),
+         QStringLiteral("Amount"), QStringLiteral("Notes / Ref")},
+        LedgerNotes, m_pocketSplitter, {.wholeRows = false, .alternatingRows = false});
+    m_ledgerTable->setObjectName(QStringLiteral("ledgerTable"));
+    m_pocketSplitter->addWidget(m_walletTable);
+    m_pocketSplitter->addWidget(m_ledgerTable);
+    m_pocketSplitter->setStretchFactor(0, 4);
+    m_pocketSplitter->setStretchFactor(1, 5);
+    layout->addWidget(m_pocketSplitter, 1);
+    return tab;
+}
+
+void CampusWelfarePage::refreshPocketMoneyTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    LocalizationManager *money = LocalizationManager::instance();
+    m_wallets = dbm->fetchPocketMoneyBalances();
+    const QList<PocketMoneyTxRecord> ledger = dbm->fetchPocketMoneyLedger(0);
+
+    QList<QStringList> walletRows;
+    walletRows.reserve(m_wallets.size());
+    Money held;
+    for (const PocketMoneyBalanceRecord &wallet : std::as_const(m_wallets)) {
+        walletRows.append({wallet.admission_no, wallet.student_name, wallet.grade_level,
+                           money->formatCurrency(wallet.deposits), money->formatCurrency(wallet.balance)});
+        held += wallet.balance;
+    }
+    fillRecordTable(m_walletTable, walletRows);
+    for (int row = 0; row < m_wallets.size(); ++row) {
+        m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
+        inkCell(m_walletTable, row, WalletBalance,
+                m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
+    }
+
+    QList<QStringList> ledgerRows;
+    ledgerRows.reserve(ledger.size());
+    for (const PocketMoneyTxRecord &tx : ledger)
+        ledgerRows.append(
+            {tx.receipt_no, tx.tx_date, tx.student_name, tx.tx_type, money->formatCurrency(tx.amount),
+             tx.ref_code.isEmpty() ? tx.description
+                                   : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
+    fillRecordTable(m_ledgerTable, ledgerRows);
+    for (int row = 0; row < ledger.size(); ++row)
+        inkCell(m_ledgerTable, row, LedgerType,
+                ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+
+    m_pocketSummary->setText(
+        QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),
+                    QStringLiteral("Total Pocket Money Trust Held: %1").arg(money->formatCurrency(held)),
+                    QStringLiteral("Ledger Entries: %1").arg(ledger.size())}
+            .join(QStringLiteral("  •  ")));
+}
+
+void CampusWelfarePage::onRecordPocketMoneyTx() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners =
+        dbm->fetchStudents(QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
+    if (learners.isEmpty()) return;
+
+    const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),
+                                           480, 340, 380, 280);
+    spaceFormOut(form);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2 - %3)").arg(learner.full_name, learner.admission_no, learner.grade_level),
+            learner.id);
+    const int row = m_walletTable->currentRow();
+    if (const QTableWidgetItem *first = row < 0 ? nullptr : m_walletTable->item(row, WalletAdmission))
+        selectItemWithData(learnerBox, first->data(Qt::UserRole).toInt());
+    QComboBox *type = makeFormCombo(QStringLiteral("typeBox"), form.dialog);
+    type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));
+    type->addItem(QStringLiteral("WITHDRAWAL (Canteen / Weekend Trip)"), QStringLiteral("WITHDRAWAL"));
+    QDoubleSpinBox *amount = makeAmountSpin(QStringLiteral("amountSpin"), 1, 200000, 500, form.dialog);
+    QComboBox *mode = makeFormCombo(QStringLiteral("modeBox"), form.dialog);
+    mode->addItems({QStringLiteral("Cash"), QStringLiteral("M-Pesa"), QStringLiteral("Canteen Chits")});
+    QLineEdit *reference = makeFormLine(QStringLiteral("referenceEdit"), QString(), form.dialog);
+    QLineEdit *notes = makeFormLine(QStringLiteral("notesEdit"),
+                                    QStringLiteral("e.g. Tuckshop Allowance / Mid-Term Return"), form.dialog);
+    form.form->addRow(QStringLiteral("Learner *:"), learnerBox);
+    form.form->addRow(QStringLiteral("Transaction Type *:"), type);
+    form.form->addRow(QStringLiteral("Amount *:"), amount);
+    form.form->addRow(QStringLiteral("Payment Mode:"), mode);
+    form.form->addRow(QStringLiteral("Reference Code:"), reference);
+    form.form->addRow(QStringLiteral("Notes:"), notes);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    PocketMoneyTxRecord tx;
+    tx.student_id = learnerBox->currentData().toInt();
+    tx.tx_type = type->currentData().toString();
+    tx.amount = Money::fromDouble(amount->value());
+    tx.payment_mode = mode->currentText();
+    tx.ref_code = reference->text().trimmed();
+    tx.description = notes->text().trimmed();
+    QString receipt, error;
+    if (!dbm->recordPocketMoney(tx, &receipt, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Transaction Declined"), error);
+        return;
+    }
+    refreshPocketMoneyTab();
+}
+
+} // namespace quellora

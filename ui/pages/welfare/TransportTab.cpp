@@ -1,0 +1,283 @@
+// The second tab of the welfare page: school bus routes, their riders and the term's transport
+// invoices.
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace welfare;
+
+namespace {
+
+enum RouteColumn { RouteName, RouteReg, RouteDriver, RouteFee, RouteRiders, RouteDates };
+
+// A route is in alert when its insurance or inspection runs out within 30 days, or already has;
+// a text that is no ISO date never raises one.
+bool expiresSoon(const QString &stored, const QDate &limit) {
+    const QDate date = QDate::fromString(stored, Qt::ISODate);
+    return date.isValid() && date <= limit;
+}
+
+QString sixMonthsOnIfEmpty(const QString &stored) {
+    return stored.isEmpty() ? Clock::currentDate().addMonths(6).toString(Qt::ISODate) : stored;
+}
+
+} // namespace
+
+QWidget *CampusWelfarePage::buildTransportTab() {
+    QVBoxLayout *layout = nullptr;
+    QWidget *tab = makeTab(this, &layout);
+    m_transportSummary = makeSummaryPanel("teal", tab);
+    m_transportSummary->setObjectName(QStringLiteral("transportSummary"));
+    layout->addWidget(m_transportSummary);
+
+    QPushButton *add = mainButton(QStringLiteral("+ Add Bus Route"), tab);
+    QPushButton *edit = sideButton(QStringLiteral("Edit Selected Route"), tab);
+    QPushButton *assign = sideButton(QStringLiteral("Assign Learner to Bus"), tab);
+    QPushButton *bill = sideButton(QStringLiteral("Bill Selected Route Term Fees"), tab);
+    connect(add, &QPushButton::clicked, this, [this] { onSaveTransportRoute(false); });
+    connect(edit, &QPushButton::clicked, this, [this] { onSaveTransportRoute(true); });
+    connect(assign, &QPushButton::clicked, this, &CampusWelfarePage::onAssignTransportRider);
+    connect(bill, &QPushButton::clicked, this, &CampusWelfarePage::onBillTransportRouteFees);
+    layout->addWidget(makeFlowContainer({add, edit, assign, bill}, tab, 8, 8));
+
+    m_transportSplitter = makeSplitter(tab);
+    m_routeTable = makeRecordTableWidget({QStringLiteral("Route Name & Zones"), QStringLiteral("Bus Reg"),
+                                          QStringLiteral("Driver & Phone"), QStringLiteral("Term Fee"),
+                                          QStringLiteral("Riders"), QStringLiteral("PSV Ins / NTSA Insp")},
+                                         RouteName, tab);
+    m_routeTable->setObjectName(QStringLiteral("routeTable"));
+    connect(m_routeTable, &QTableWidget::cellDoubleClicked, this, [this] { onSaveTransportRoute(true); });
+    m_riderTable = makeRecordTableWidget({QStringLiteral("Adm No"), QStringLiteral("Learner"),
+                                          QStringLiteral("Grade"), QStringLiteral("Route"),
+                                          QStringLiteral("Pickup Stage"), QStringLiteral("Trip Plan")},
+                                         1, tab);
+    m_riderTable->setObjectName(QStringLiteral("riderTable"));
+    m_transportSplitter->addWidget(
+        makeTablePane(QStringLiteral("School Bus Fleet & Route Zones"), m_routeTable, m_transportSplitter));
+    m_transportSplitter->addWidget(makeTablePane(QStringLiteral("Registered Bus Riders & Stage Allocations"),
+                                                 m_riderTable, m_transportSplitter));
+    m_transportSplitter->setStretchFactor(0, 6);
+    m_transportSplitter->setStretchFactor(1, 5);
+    layout->addWidget(m_transportSplitter, 1);
+    return tab;
+}
+
+void CampusWelfarePage::refreshTransportTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    LocalizationManager *money = LocalizationManager::instance();
+    m_routes = dbm->fetchTransportRoutes();
+    m_riders = dbm->fetchTransportAllocations();
+    const QDate limit = Clock::currentDate().addDays(30);
+
+    QList<QStringList> routeRows;
+    QList<bool> alerts;
+    routeRows.reserve(m_routes.size());
+    int riders = 0, alertCount = 0;
+    for (const TransportRouteRecord &route : std::as_const(m_routes)) {
+        const bool alert =
+            expiresSoon(route.insurance_expiry, limit) || expiresSoon(route.inspection_expiry, limit);
+        routeRows.append(
+            {route.pickup_zones.isEmpty()
+                 ? route.route_name
+                 : QStringLiteral("%1 (%2)").arg(route.route_name, route.pickup_zones),
+             route.vehicle_reg, QStringLiteral("%1 (%2)").arg(route.driver_name, route.driver_phone),
+             money->formatCurrency(route.term_fee), QString::number(route.riders),
+             (alert ? QStringLiteral("⚠ Renew: Ins %1 / Insp %2") : QStringLiteral("✓ Ins %1 • Insp %2"))
+                 .arg(route.insurance_expiry, route.inspection_expiry)});
+        alerts.append(alert);
+        riders += route.riders;
+        alertCount += alert ? 1 : 0;
+    }
+    fillRecordTable(m_routeTable, routeRows);
+    for (int row = 0; row < alerts.size(); ++row)
+        inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
+
+    QList<QStringList> riderRows;
+    riderRows.reserve(m_riders.size());
+    for (const TransportAllocationRecord &rider : std::as_const(m_riders))
+        riderRows.append({rider.admission_no, rider.student_name, rider.grade_level, rider.route_name,
+                          rider.stop_point, rider.trip_mode});
+    fillRecordTable(m_riderTable, riderRows);
+
+    m_transportSummary->setText(
+        QStringList{QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
+                    QStringLiteral("Enrolled Learners: %1").arg(riders),
+                    QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}
+            .join(QString::fromUtf16(kSummarySeparator)));
+}
+
+void CampusWelfarePage::onSaveTransportRoute(bool editSelected) {
+    TransportRouteRecord route;
+    if (editSelected) {
+        const int row = m_routeTable->currentRow();
+        if (row < 0 || row >= m_routes.size()) {
+            Prompts::instance()->information(this, QStringLiteral("Select Route"),
+                                             QStringLiteral("Select a bus route row to edit."));
+            return;
+        }
+        route = m_routes.at(row);
+    }
+
+    const FormDialog form = makeFormDialog(
+        this, route.id < 1 ? QStringLiteral("Add School Bus Route") : QStringLiteral("Edit School Bus Route"),
+        540, 480, 400, 340);
+    const auto line = [&form](const char *name, const QString &placeholder, const QString &text) {
+        QLineEdit *edit = makeFormLine(QString::fromLatin1(name), placeholder, form.dialog);
+        edit->setText(text);
+        return edit;
+    };
+    QLineEdit *name =
+        line("routeNameEdit", QStringLiteral("e.g. RT-01 Thika Road / Ruiru Route"), route.route_name);
+    QLineEdit *reg = line("vehicleRegEdit", QStringLiteral("e.g. KDL 412B"), route.vehicle_reg);
+    QLineEdit *driver = line("driverNameEdit", QString(), route.driver_name);
+    QLineEdit *phone = line("driverPhoneEdit", QString(), route.driver_phone);
+    QLineEdit *zones =
+        line("pickupZonesEdit", QStringLiteral("e.g. Kahawa Sukari, Membley, Kimbo"), route.pickup_zones);
+    QDoubleSpinBox *fee =
+        makeAmountSpin(QStringLiteral("termFeeSpin"), 0, 500000,
+                       route.term_fee > Money() ? route.term_fee.toDouble() : 9500.0, form.dialog);
+    fee->setPrefix(LocalizationManager::instance()->currencyCode() + QLatin1Char(' '));
+    QLineEdit *insurance = line("insuranceEdit", QString(), sixMonthsOnIfEmpty(route.insurance_expiry));
+    QLineEdit *inspection = line("inspectionEdit", QString(), sixMonthsOnIfEmpty(route.inspection_expiry));
+    form.form->addRow(QStringLiteral("Route Name *:"), name);
+    form.form->addRow(QStringLiteral("Bus Plate / Reg *:"), reg);
+    form.form->addRow(QStringLiteral("Driver Full Name:"), driver);
+    form.form->addRow(QStringLiteral("Driver Mobile:"), phone);
+    form.form->addRow(QStringLiteral("Pickup Estates / Stages:"), zones);
+    form.form->addRow(QStringLiteral("Term Fee:"), fee);
+    form.form->addRow(QStringLiteral("PSV Insurance Expiry (YYYY-MM-DD):"), insurance);
+    form.form->addRow(QStringLiteral("NTSA Inspection Expiry (YYYY-MM-DD):"), inspection);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    if (name->text().trimmed().isEmpty() || reg->text().trimmed().isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("Validation"),
+                                     QStringLiteral("Route name and bus registration plate are required."));
+        return;
+    }
+    route.route_name = name->text().trimmed();
+    route.vehicle_reg = reg->text().trimmed().toUpper();
+    route.driver_name = driver->text().trimmed();
+    route.driver_phone = phone->text().trimmed();
+    route.pickup_zones = zones->text().trimmed();
+    route.term_fee = Money::fromDouble(fee->value());
+    route.insurance_expiry = insurance->text().trimmed();
+    route.inspection_expiry = inspection->text().trimmed();
+    if (route.status.isEmpty()) route.status = QStringLiteral("Active");
+    QString error;
+    if (!DatabaseManager::instance()->saveTransportRoute(route, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
+        return;
+    }
+    refreshTransportTab();
+}
+
+void CampusWelfarePage::onAssignTransportRider() {
+    if (m_routes.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("No Bus Routes"),
+                                         QStringLiteral("Add a school bus route first."));
+        return;
+    }
+    const QList<StudentRecord> learners =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QStringLiteral("Active"));
+    if (learners.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("No Learners"),
+                                         QStringLiteral("Enroll learners before assigning bus routes."));
+        return;
+    }
+
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Assign Learner to School Bus Route"), 500, 360, 380, 280);
+    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2) — %3").arg(learner.full_name, learner.admission_no, learner.grade_level),
+            learner.id);
+    QComboBox *routeBox = makeFormCombo(QStringLiteral("routeBox"), form.dialog);
+    const QString currency = LocalizationManager::instance()->currencyCode();
+    for (const TransportRouteRecord &route : std::as_const(m_routes))
+        routeBox->addItem(QStringLiteral("%1 (%2 • %3 %4)")
+                              .arg(route.route_name, route.vehicle_reg, currency,
+                                   QLocale().toString(route.term_fee.toDouble(), 'f', 0)),
+                          route.id);
+    const int row = m_routeTable->currentRow();
+    if (row >= 0 && row < m_routes.size()) routeBox->setCurrentIndex(row);
+    QLineEdit *stage =
+        makeFormLine(QStringLiteral("stageEdit"), QStringLiteral("e.g. Membley Estate Gate B"), form.dialog);
+    QComboBox *trip = makeFormCombo(QStringLiteral("tripBox"), form.dialog);
+    trip->addItems(
+        {QStringLiteral("Both Ways"), QStringLiteral("Morning Pickup"), QStringLiteral("Evening Dropoff")});
+    form.form->addRow(QStringLiteral("Learner:"), learnerBox);
+    form.form->addRow(QStringLiteral("Bus Route:"), routeBox);
+    form.form->addRow(QStringLiteral("Pickup / Drop-off Stage *:"), stage);
+    form.form->addRow(QStringLiteral("Trip Plan:"), trip);
+    addSaveCancel(form);
+    if (!runFormDialog(form)) return;
+
+    QString error;
+    if (!DatabaseManager::instance()->allocateTransport(learnerBox->currentData().toInt(),
+                                                        routeBox->currentData().toInt(), trip->currentText(),
+                                                        stage->text().trimmed(), &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Route Assignment Failed"), error);
+        return;
+    }
+    refreshTransportTab();
+}
+
+void CampusWelfarePage::onBillTransportRouteFees() {
+    if (m_routes.isEmpty()) {
+        Prompts::instance()->information(this, QStringLiteral("No Routes"),
+                                         QStringLiteral("Create a bus route and assign learners first."));
+        return;
+    }
+    const int row = m_routeTable->currentRow();
+    const TransportRouteRecord route = m_routes.at(row >= 0 && row < m_routes.size() ? row : 0);
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString year =
+        dbm->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Bill School Transport Term Fees"),
+            QStringLiteral(
+                "Post transport fee invoices to fee accounts for unbilled riders on:\n%1\nTerm: %2 "
+                "%3\n\nAlready-billed riders for this term are skipped automatically.")
+                .arg(QStringLiteral("%1 (%2)").arg(route.route_name, route.vehicle_reg), term, year)))
+        return;
+
+    QString error;
+    const int posted = dbm->billTransportRoute(route.id, term, year, &error);
+    refreshTransportTab();
+    if (posted > 0) {
+        Prompts::instance()->information(this, QStringLiteral("Transport Billing Complete"),
+                                         QStringLiteral("Posted %1 transport fee invoice(s) for %2 %3.")
+                                             .arg(QString::number(posted), term, year));
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("No Pending Transport Bills"),
+        error.isEmpty()
+            ? QStringLiteral("All assigned riders on this route are already billed for this term.")
+            : error);
+}
+
+} // namespace quellora

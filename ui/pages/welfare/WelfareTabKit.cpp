@@ -1,0 +1,77 @@
+#include "ui/pages/welfare/WelfareTabKit.h"
+
+#include "ui/widgets/RecordTables.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace quellora::welfare {
+
+QWidget *makeTab(QWidget *parent, QVBoxLayout **layout) {
+    auto *tab = new QWidget(parent);
+    auto *column = new QVBoxLayout(tab);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(10);
+    *layout = column;
+    return tab;
+}
+
+QPushButton *mainButton(const QString &text, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QStringLiteral("PrimaryButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton *sideButton(const QString &text, QWidget *parent, const char *styleClass) {
+    auto *button = new QPushButton(text, parent);
+    button->setProperty("class", QString::fromLatin1(styleClass));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *makeTablePane(const QString &heading, QTableWidget *table, QWidget *parent) {
+    auto *pane = new QWidget(parent);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(makePaneHeading(heading, pane));
+    table->setParent(pane);
+    column->addWidget(table, 1);
+    return pane;
+}
+
+QSplitter *makeSplitter(QWidget *parent) {
+    auto *splitter = new QSplitter(Qt::Horizontal, parent);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+QComboBox *makeFormCombo(const QString &objectName, QWidget *parent) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    return box;
+}
+
+QDoubleSpinBox *makeAmountSpin(const QString &objectName, double minimum, double maximum, double value,
+                               QWidget *parent) {
+    auto *spin = new QDoubleSpinBox(parent);
+    spin->setObjectName(objectName);
+    spin->setRange(minimum, maximum);
+    spin->setDecimals(2);
+    spin->setValue(value);
+    return spin;
+}
+
+bool selectItemWithData(QComboBox *box, int id) {
+    const int index = box->findData(id);
+    if (index < 0) return false;
+    box->setCurrentIndex(index);
+    return true;
+}
+
+} // namespace quellora::welfare

@@ -1,0 +1,43 @@
+#pragma once
+
+// The pieces every tab of the welfare page is made of: the tab's own layout, its buttons, a pane
+// of a heading over a table, and the learner list its dialogs choose from.
+
+#include "core/learners/LearnerRecords.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+class QVBoxLayout;
+class QWidget;
+
+namespace quellora::welfare {
+
+// The separator of the totals in a tab's summary line.
+inline constexpr char16_t kSummarySeparator[] = u"   •   ";
+
+// A tab's page with its vertical layout (margins 12, spacing 10).
+QWidget *makeTab(QWidget *parent, QVBoxLayout **layout);
+// The tab's main action takes the plain button look; the others the secondary one unless a
+// class is named.
+QPushButton *mainButton(const QString &text, QWidget *parent);
+QPushButton *sideButton(const QString &text, QWidget *parent, const char *styleClass = "SecondaryButton");
+// A pane of the splitter: the heading over the table, no margins.
+QWidget *makeTablePane(const QString &heading, QTableWidget *table, QWidget *parent);
+// A splitter created horizontal; the page's resize rule turns it.
+QSplitter *makeSplitter(QWidget *parent);
+
+// A drop-down named for tests, with one item a record and the record's id as its data.
+QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);
+// An amount field with two decimals, named for tests.
+QDoubleSpinBox *makeAmountSpin(const QString &objectName, double minimum, double maximum, double value,
+                               QWidget *parent);
+// Selects the item whose data is the id; false (and nothing changed) when none has it.
+bool selectItemWithData(QComboBox *box, int id);
+
+} // namespace quellora::welfare

@@ -1,0 +1,135 @@
+#include "ui/widgets/RecordTables.h"
+
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace quellora {
+
+namespace {
+
+// A table widget deletes its own model as it dies, and the model tells the column fitter it was
+// reset while the view is half gone; silenced first, the model tells no one.
+class RecordTableWidget : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+    ~RecordTableWidget() override { model()->blockSignals(true); }
+};
+
+} // namespace
+
+QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
+                                    RecordTableLook look) {
+    auto *table = new RecordTableWidget(0, int(headers.size()), parent);
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(look.wholeRows ? QAbstractItemView::SelectRows
+                                               : QAbstractItemView::SelectItems);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setAlternatingRowColors(look.alternatingRows);
+    table->setSortingEnabled(false);
+    table->verticalHeader()->hide();
+    // Fitting measures rows on every refresh; the first two hundred hold the widths of a
+    // register's columns, and measuring thousands of beds or assets would cost more than the read.
+    table->horizontalHeader()->setResizeContentsPrecision(200);
+    // Every column may give way down to the floor, widest first, so that a register on a narrow
+    // window keeps all its columns in view before it scrolls.
+    QList<int> elastic;
+    for (int column = 0; column < headers.size(); ++column)
+        elastic.append(column);
+    fitColumnsToView(table, stretchColumn, elastic, look.stretchFloor);
+    return table;
+}
+
+void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
+    // One reset instead of a relayout per cell: a boarding register has thousands of rows.
+    table->setUpdatesEnabled(false);
+    // Told as a change of layout, so the columns are fitted to the new texts once they are all in.
+    emit table->model()->layoutAboutToBeChanged();
+    table->clearContents();
+    table->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList &texts = rows.at(r);
+        for (int c = 0; c < texts.size(); ++c)
+            table->setItem(r, c, new QTableWidgetItem(texts.at(c)));
+    }
+    emit table->model()->layoutChanged();
+    table->setUpdatesEnabled(true);
+}
+
+void inkCell(QTableWidget *table, int row, int column, const char *token) {
+    if (QTableWidgetItem *item = table->item(row, column)) item->setForeground(themeColour(token));
+}
+
+QLabel *makePaneHeading(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    setStyleRole(label, "paneHeading");
+    return label;
+}
+
+QLabel *makeSummaryPanel(const char *tone, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setStyleRole(label, "summaryPanel", tone);
+    return label;
+}
+
+FormDialog makeFormDialog(QWidget *parent, const QString &title, int width, int height, int minWidth,
+                          int minHeight) {
+    auto *dialog = new QDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setModal(true);
+    fitWindowToScreen(dialog, width, height, minWidth, minHeight);
+    auto *form = new QFormLayout(dialog);
+    return {dialog, form};
+}
+
+namespace {
+
+void addButtons(const FormDialog &form, QDialogButtonBox::StandardButtons buttons) {
+    auto *box = new QDialogButtonBox(buttons, form.dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, form.dialog, &QDialog::reject);
+    form.form->addRow(box);
+}
+
+} // namespace
+
+void addSaveCancel(const FormDialog &form) {
+    addButtons(form, QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+}
+
+void spaceFormOut(const FormDialog &form) {
+    form.form->setContentsMargins(16, 16, 16, 16);
+    form.form->setSpacing(10);
+}
+
+void addOkCancel(const FormDialog &form) {
+    addButtons(form, QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+}
+
+bool runFormDialog(const FormDialog &form) {
+    const int result = Prompts::instance()->exec(form.dialog);
+    form.dialog->deleteLater();
+    return result == QDialog::Accepted;
+}
+
+QLineEdit *makeFormLine(const QString &objectName, const QString &placeholder, QWidget *parent) {
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+} // namespace quellora

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QDialog;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+namespace quellora {
+
+// The register tables of the desk pages (library, boarding and welfare): a fixed list of
+// columns, read-only cells, no row numbers, every column as wide as its text but one that takes
+// the room left (see fitColumnsToView). The view never sorts, so a row is also the index of its record in the
+// list the page last read; the page's actions rely on that.
+struct RecordTableLook {
+    bool wholeRows = true;
+    bool alternatingRows = true;
+    // How narrow a column may get before the table scrolls.
+    int stretchFloor = 70;
+};
+QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
+                                    RecordTableLook look = {});
+// Replaces every row with the texts given, one list a row.
+void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows);
+// The cell's text in an ink of the theme (see ThemeTokens).
+void inkCell(QTableWidget *table, int row, int column, const char *token);
+
+// The bold heading above a table in a pane of a page.
+QLabel *makePaneHeading(const QString &text, QWidget *parent);
+// A summary line over a tab: one line of totals on a panel in the tab's own tone.
+QLabel *makeSummaryPanel(const char *tone, QWidget *parent);
+
+// A modal form of labelled rows; addSaveCancel (or addOkCancel) closes it. The dialog is the
+// page's child and is sized to the screen by fitWindowToScreen.
+struct FormDialog {
+    QDialog *dialog = nullptr;
+    QFormLayout *form = nullptr;
+};
+FormDialog makeFormDialog(QWidget *parent, const QString &title, int width, int height, int minWidth,
+                          int minHeight);
+void addSaveCancel(const FormDialog &form);
+// Roomier rows for the longer forms: margins of 16, spacing of 10.
+void spaceFormOut(const FormDialog &form);
+void addOkCancel(const FormDialog &form);
+// Runs the form through Prompts; true when it was accepted. Its fields stay readable until the
+// event loop next runs, when the dialog is deleted.
+bool runFormDialog(const FormDialog &form);
+// A line field of such a form, named so that tests can fill it.
+QLineEdit *makeFormLine(const QString &objectName, const QString &placeholder, QWidget *parent);
+
+} // namespace quellora
