@@ -11,6 +11,10 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace quellora;
 using namespace Qt::StringLiterals;
 
@@ -43,6 +47,14 @@ int runConnection(const QString &mode, const QString &host, quint16 port) {
         socket.waitForConnected(5000);
     }
     fputs("let through", stdout);
+    fflush(stdout);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check runs here, over everything the child did, rather than after static
+    // teardown: there the gateway manager's network access manager waits at most five seconds
+    // for its worker thread and then abandons it, and under a loaded sanitized run that thread
+    // is often still busy, so its objects would be reported as leaked and the child aborted.
+    __lsan_do_leak_check();
+#endif
     return 0;
 }
 
