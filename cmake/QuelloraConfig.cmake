@@ -20,7 +20,16 @@ if(QUELLORA_WERROR)
   target_compile_options(quellora_config INTERFACE -Werror)
 endif()
 
-# The second build `make test` runs: the whole suite under AddressSanitizer and
+# The default build (RelWithDebInfo) keeps line tables only: backtraces, sanitizer reports and a
+# debugger's stack keep file and line, while compiling takes about a fifth less time and the
+# libraries shrink to an eighth, which the links of some 150 programs feel. Full information for
+# stepping through locals: -DQUELLORA_FULL_DEBUG_INFO=ON, or a Debug build.
+option(QUELLORA_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT QUELLORA_FULL_DEBUG_INFO)
+  target_compile_options(quellora_config INTERFACE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endif()
+
+# The second build (`make sanitize`, build-sanitize/): the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer. -O1 keeps the sanitized suite quick, -g1 keeps the line numbers
 # of a report while linking far less than full debug information.
 option(QUELLORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
