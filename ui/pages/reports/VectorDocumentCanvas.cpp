@@ -110,6 +110,10 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
     painter.setBrush(shadow);
     painter.drawRoundedRect(page.translated(6, 8), 4, 4);
 
+    // The sheet is white paper, as printed: a document that leaves its ground unpainted (the
+    // notices between their slips) would otherwise show the shadow through it.
+    if (m_templateIndex >= 0 && m_templateIndex < ReportTemplateCount) painter.fillRect(page, Qt::white);
+
     switch (m_templateIndex) {
     case ReportCardTemplate:
         paintReportCard(&painter, page, m_learner, m_assessments, m_texts.term, m_texts.academicYear,

@@ -160,7 +160,9 @@ private slots:
     // to no staff row sees nobody, never the school's first learner.
     void teacherSeesOnlyTheScope() {
         const StudioSchool school = seedSchool();
-        QVERIFY(addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s) > 0);
+        const int teacher =
+            addStaff(u"TSC-1"_s, u"Peter Ochieng"_s, u"pochieng"_s, u"Grade 8 (JSS) (East)"_s);
+        QVERIFY(teacher > 0);
         DatabaseManager::instance()->setCurrentUser(
             userWith(u"teacher"_s, u"pochieng"_s, u"Peter Ochieng"_s));
         {
@@ -171,6 +173,15 @@ private slots:
             QCOMPARE(page.scopeBadge()->text(),
                      u"🔒 Teacher Scope: Grade 8 (JSS) (East)  •  2 Authorized Learners"_s);
             QCOMPARE(page.canvas()->learners().size(), 2);
+
+            // A subject taught in another grade widens the scope and names the subject.
+            QVERIFY(addLesson(u"Grade 7 (JSS)"_s, u"Monday"_s, u"08:00"_s, u"Mathematics"_s, teacher));
+            page.refreshLearners();
+            QCOMPARE(page.learnerCombo()->count(), 3);
+            QCOMPARE(
+                page.scopeBadge()->text(),
+                u"🔒 Teacher Scope: Grade 8 (JSS) (East) [Homeroom] + Mathematics  •  3 Authorized Learners"_s);
+            QVERIFY(exec(m_fixture->db(), u"DELETE FROM timetable_entries"_s));
         }
 
         DatabaseManager::instance()->setCurrentUser(userWith(u"Teacher"_s, u"nobody"_s, u"No Staff Row"_s));

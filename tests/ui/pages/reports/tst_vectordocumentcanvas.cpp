@@ -154,9 +154,11 @@ private slots:
         for (int y = int(page.top()) + 10; y < int(page.bottom()) - 10; y += 37)
             for (int x = int(page.left()) + 10; x < int(page.right()) - 10; x += 29)
                 painted += isDesk(image.pixelColor(x, y)) || image.pixelColor(x, y) == shadow ? 0 : 1;
-        if (templateIndex < ReportTemplateCount)
+        if (templateIndex < ReportTemplateCount) {
             QVERIFY2(painted > 100, qPrintable(QString::number(painted)));
-        else
+            // The sheet is white paper where the document leaves it bare, never the shadow.
+            QCOMPARE(image.pixelColor(int(page.left()) + 2, int(page.top()) + 2), QColor(Qt::white));
+        } else
             QCOMPARE(painted, 0);
     }
 
