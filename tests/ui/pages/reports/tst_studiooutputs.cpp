@@ -186,6 +186,33 @@ private slots:
         QCOMPARE(info.isPortrait(), portrait);
         QVERIFY2(PdfProbe::missingTexts(upperText(pdf), texts).isEmpty(),
                  qPrintable(PdfProbe::missingTexts(upperText(pdf), texts)));
+        if (templateIndex == FeeNoticesTemplate) {
+            const QString page = upperText(pdf);
+            QVERIFY2(page.indexOf(texts.at(0)) < page.indexOf(texts.at(1)) &&
+                         page.indexOf(texts.at(1)) < page.indexOf(texts.at(2)),
+                     qPrintable(page));
+        }
+    }
+
+    // The studio's report card reports the term and year the studio names, not every mark the
+    // learner ever had.
+    void reportCardCarriesTheChosenTerm() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int david = StudentsFixture::idOf(u"ADM-004"_s);
+        for (const auto &[subject, term, year] :
+             {std::tuple{"Mathematics", "Term 2", "2026"}, std::tuple{"English Language", "Term 1", "2026"},
+              std::tuple{"Kiswahili Lugha", "Term 2", "2025"}})
+            QVERIFY(dbm->saveAssessment(assessmentMark(david, QString::fromLatin1(subject), 70,
+                                                       QString::fromLatin1(term), QString(),
+                                                       QString::fromLatin1(year))));
+        StudioOutputRequest request = requestFor(ReportCardTemplate, david);
+        request.texts.term = u"Term 2"_s;
+        const QString pdf = m_fixture->filePath(u"card.pdf"_s);
+        prompts().fileNames.enqueue(pdf);
+        exportStudioPdf(nullptr, request);
+        const QString text = foldBlanks(PdfProbe(pdf).text());
+        QVERIFY2(text.contains(u"Term: Term 2"_s) && text.contains(u"Mathematics"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"English Language"_s) && !text.contains(u"Kiswahili"_s), qPrintable(text));
     }
 
     // Esther owes 5,000.00, which reaches the lock. Her report card leaves the studio on no road
