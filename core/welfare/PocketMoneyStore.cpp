@@ -10,8 +10,6 @@
 
 namespace quellora {
 
-using welfare::trimmedOr;
-
 namespace {
 
 // Four hex digits give 65,536 numbers a day; a busy tuck shop draws a taken one now and then,
