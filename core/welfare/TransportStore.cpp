@@ -4,6 +4,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 namespace quellora {
@@ -171,10 +172,7 @@ QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations() con
     return readRows(query, [](const SqlQuery &q) {
         TransportAllocationRecord r;
         r.id = q.integer("id");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.route_id = q.integer("route_id");
         r.route_name = q.text("route_name");
         r.trip_mode = q.text("trip_mode");
