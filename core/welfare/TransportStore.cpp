@@ -109,32 +109,23 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
             if (!riders.flag("billed")) pending.append(riders.integer("student_id"));
     }
 
-    int billed = 0;
-    {
-        LedgerRecorder ledger(m_db, m_actor);
-        FeeTransactionRecord invoice;
-        invoice.tx_type = QStringLiteral("INVOICE");
-        invoice.votehead = votehead;
-        invoice.payment_method = QStringLiteral("Transport Billing");
-        invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
-        invoice.amount = fee;
-        invoice.term = billedTerm;
-        invoice.academic_year = billedYear;
-        for (const int rider : pending) {
-            FeeTransactionRecord row = invoice;
-            row.student_id = rider;
-            QString reason;
-            const LedgerWrite written = ledger.record(row, &reason);
-            if (written == LedgerWrite::Failed) {
-                refuse(error, reason);
-                return 0;
-            }
-            if (written == LedgerWrite::Written)
-                ++billed;
-            else
-                refuse(error, reason);
-        }
+    FeeTransactionRecord invoice;
+    invoice.tx_type = QStringLiteral("INVOICE");
+    invoice.votehead = votehead;
+    invoice.payment_method = QStringLiteral("Transport Billing");
+    invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
+    invoice.amount = fee;
+    invoice.term = billedTerm;
+    invoice.academic_year = billedYear;
+    QList<FeeTransactionRecord> invoices;
+    invoices.reserve(pending.size());
+    for (const int rider : pending) {
+        invoices << invoice;
+        invoices.last().student_id = rider;
     }
+    // A rider's invoice refused alone is told in error; the others are still billed.
+    const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error, error);
+    if (billed < 0) return 0;
     return transaction.commit(error) ? billed : 0;
 }
 
