@@ -393,14 +393,7 @@ void HardwareBiometricsPage::selectTab(int tabIndex) {
 
 void HardwareBiometricsPage::showEvent(QShowEvent *event) {
     Page::showEvent(event);
-    // Queued, so that a main window that refreshes the page right after showing it reads once.
-    if (!read)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!read) refreshHardwarePage();
-            },
-            Qt::QueuedConnection);
+    readWhenFirstShown(this, read, [this] { refreshHardwarePage(); });
 }
 
 void HardwareBiometricsPage::refreshHardwarePage() {
