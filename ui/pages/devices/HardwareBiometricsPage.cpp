@@ -436,7 +436,7 @@ void HardwareBiometricsPage::refreshHardwarePage() {
 
     refreshDeviceTable();
     refreshPunchLogTable();
-    refreshEnrollmentTable();
+    showEnrollments(enrolments);
 }
 
 void HardwareBiometricsPage::refreshDeviceTable() {
@@ -489,15 +489,18 @@ void HardwareBiometricsPage::refreshPunchLogTable() {
 }
 
 void HardwareBiometricsPage::refreshEnrollmentTable() {
-    fillTable(enrollmentTable, DatabaseManager::instance()->fetchBiometricEnrollments(QString()),
-              [](const BiometricEnrollmentRecord &e) {
-                  return QStringList{e.person_code,
-                                     e.person_name,
-                                     e.device_user_id,
-                                     e.card_uid,
-                                     QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
-                                     e.template_hash};
-              });
+    showEnrollments(DatabaseManager::instance()->fetchBiometricEnrollments(QString()));
+}
+
+void HardwareBiometricsPage::showEnrollments(const QList<BiometricEnrollmentRecord> &enrolments) {
+    fillTable(enrollmentTable, enrolments, [](const BiometricEnrollmentRecord &e) {
+        return QStringList{e.person_code,
+                           e.person_name,
+                           e.device_user_id,
+                           e.card_uid,
+                           QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
+                           e.template_hash};
+    });
 }
 
 void HardwareBiometricsPage::resizeEvent(QResizeEvent *event) {

@@ -67,6 +67,7 @@ private:
     QWidget *buildEnrolmentTab();
     QWidget *buildCompanionCard();
     void showDevices(const QList<HardwareDeviceRecord> &devices);
+    void showEnrollments(const QList<BiometricEnrollmentRecord> &enrolments);
 
     QLabel *summaryBanner = nullptr;
     QTableWidget *deviceTable = nullptr;
