@@ -222,8 +222,7 @@ QWidget *HardwareBiometricsPage::buildDevicesTab() {
 
     roleBox = new QComboBox(tab);
     roleBox->setObjectName(QStringLiteral("roleBox"));
-    roleBox->addItems({QStringLiteral("BURSAR_POS"), QStringLiteral("ATTENDANCE_GATE"),
-                       QStringLiteral("ID_CARD_PRESS"), QStringLiteral("GENERAL_OFFICE")});
+    roleBox->addItems(deviceRoles());
     auto *setDefault = pageButton(QStringLiteral("Set as Default Role"), "SecondaryButton", tab);
     testPrintButton = pageButton(QStringLiteral("Test 80mm Receipt"), "SuccessButton", tab);
     barcodeBox = sampleBox(14, 180, QStringLiteral("Enter or select barcode / QR value"), tab);
