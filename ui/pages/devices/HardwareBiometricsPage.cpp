@@ -5,6 +5,8 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/portal/SchoolLanServer.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -84,29 +86,15 @@ QTableWidget *recordTable(const QStringList &headers, const QString &objectName,
     return table;
 }
 
-// Row by row, with the view's updates held: a table of thousands of enrolments would otherwise
-// lay itself out once a cell. A column sized to its contents measures every row again at each
-// cell set, so it is measured once, when all are in.
+// The rows go in through fillRecordTable, which lays the table out and measures its columns once
+// for the whole list.
 template <typename Record, typename Cells>
 void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells) {
-    QHeaderView *header = table->horizontalHeader();
-    QList<int> measured;
-    for (int column = 0; column < table->columnCount(); ++column)
-        if (header->sectionResizeMode(column) == QHeaderView::ResizeToContents) {
-            measured << column;
-            header->setSectionResizeMode(column, QHeaderView::Interactive);
-        }
-    table->setUpdatesEnabled(false);
-    table->clearContents();
-    table->setRowCount(int(records.size()));
-    for (int row = 0; row < records.size(); ++row) {
-        const QStringList texts = cells(records.at(row));
-        for (int column = 0; column < texts.size(); ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
-    }
-    for (int column : std::as_const(measured))
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    table->setUpdatesEnabled(true);
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const Record &record : records)
+        rows << cells(record);
+    fillRecordTable(table, rows);
 }
 
 QString deviceSummary(const QList<HardwareDeviceRecord> &devices) {
@@ -214,10 +202,9 @@ QWidget *HardwareBiometricsPage::buildDevicesTab() {
                                QStringLiteral("VID:PID / Protocol"), QStringLiteral("Assigned Role"),
                                QStringLiteral("Default"), QStringLiteral("Status")},
                               QStringLiteral("deviceTable"), tab);
-    QHeaderView *header = deviceTable->horizontalHeader();
-    header->setMinimumSectionSize(80);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Each column as wide as its text; the name takes the room left and gives way first.
+    deviceTable->horizontalHeader()->setMinimumSectionSize(80);
+    fitColumnsToView(deviceTable, 1, {1}, 80);
     layout->addWidget(deviceTable, 1);
 
     roleBox = new QComboBox(tab);
