@@ -8,6 +8,7 @@
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -152,6 +153,10 @@ FeeTransactionRecord placeholderReceipt(const StudentRecord &learner, const Repo
     return receipt;
 }
 
+WaitGuard holdButtons(const std::array<QPushButton *, 4> &buttons) {
+    return WaitGuard({buttons[0], buttons[1], buttons[2], buttons[3]});
+}
+
 QString defaultPrincipalRemark(const QString &principalName) {
     return QStringLiteral("Promoted with commendation. ") +
            (principalName.isEmpty() ? QStringLiteral("Approved by School Principal.")
@@ -210,6 +215,7 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     auto *exportPdf = studioButton(QStringLiteral("Export PDF"), "SuccessButton", this);
     auto *compile = studioButton(QStringLiteral("Export Template PDF"), "GoldButton", this);
     auto *saveSource = studioButton(QStringLiteral("Save Source"), "SecondaryButton", this);
+    m_outputButtons = {print, exportPdf, compile, saveSource};
     connect(print, &QPushButton::clicked, this, &ReportStudioPage::onPrintViaOsDialog);
     connect(exportPdf, &QPushButton::clicked, this, &ReportStudioPage::onExportVectorPdf);
     connect(compile, &QPushButton::clicked, this, &ReportStudioPage::onCompileLatexPdf);
@@ -707,19 +713,26 @@ StudioOutputRequest ReportStudioPage::outputRequest() const {
     return request;
 }
 
+// The outputs wait in nested event loops (the preview dialog, the TeX engine): the buttons stay
+// disabled meanwhile so a second click cannot start another run inside the first, and the
+// guard re-enables only buttons that still exist.
 void ReportStudioPage::onPrintViaOsDialog() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
     printStudioDocument(this, outputRequest());
 }
 
 void ReportStudioPage::onExportVectorPdf() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
     exportStudioPdf(this, outputRequest());
 }
 
 void ReportStudioPage::onCompileLatexPdf() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
     compileStudioLatex(this, outputRequest());
 }
 
 void ReportStudioPage::onSaveLatexSource() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
     saveStudioLatexSource(this, outputRequest());
 }
 

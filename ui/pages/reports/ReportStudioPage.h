@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <array>
 #include <optional>
 
 class QComboBox;
@@ -15,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QTabWidget;
 
@@ -97,6 +99,8 @@ private:
     QTabWidget *m_tabs = nullptr;
     VectorDocumentCanvas *m_canvas = nullptr;
     QPlainTextEdit *m_latexEditor = nullptr;
+    // Print Preview, Export PDF, Export Template PDF, Save Source.
+    std::array<QPushButton *, 4> m_outputButtons{};
     ReportDocumentTexts m_texts;
     bool m_loading = false;
 

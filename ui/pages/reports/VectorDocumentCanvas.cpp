@@ -9,6 +9,7 @@
 #include "documents/receipts/FeeReceipt.h"
 #include "documents/reportcards/ReportCard.h"
 #include "documents/reportcards/StudentIdCards.h"
+#include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QFont>
@@ -53,14 +54,6 @@ int VectorDocumentCanvas::availableWidth(int viewportWidth, int pageWidth) {
 double VectorDocumentCanvas::fitToWidthZoom(int templateIndex, int availableWidth) {
     const int width = templateIndex == MeritCertificateTemplate ? kLandscapeWidth : kPortraitWidth;
     return std::clamp(double(availableWidth - 72) / width, kMinZoom, kMaxZoom);
-}
-
-QString VectorDocumentCanvas::examinationTitle(const ReportDocumentTexts &texts) {
-    return QStringLiteral("%1 %2 Summative Assessments").arg(texts.academicYear, texts.term);
-}
-
-QString VectorDocumentCanvas::deskNumber(int learnerId) {
-    return QStringLiteral("DESK-%1").arg(learnerId, 2, 10, QLatin1Char('0'));
 }
 
 void VectorDocumentCanvas::setDocument(int templateIndex, const StudentRecord &learner,
@@ -155,7 +148,8 @@ void VectorDocumentCanvas::paintEvent(QPaintEvent *) {
                                 m_texts.principalRemarks);
         break;
     case ExamPermitTemplate:
-        paintExamPermit(&painter, page, m_learner, examinationTitle(m_texts), deskNumber(m_learner.id));
+        paintExamPermit(&painter, page, m_learner, studioExamTitle(m_texts.academicYear, m_texts.term),
+                        studioDeskNumber(m_learner.id));
         break;
     default:
         break;

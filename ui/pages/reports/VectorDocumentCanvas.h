@@ -45,9 +45,6 @@ public:
     static double fitToWidthZoom(int templateIndex, int availableWidth);
     // Where the page is drawn inside the widget.
     QRectF pageRect() const;
-    // The examination title and desk number the permit shows.
-    static QString examinationTitle(const ReportDocumentTexts &texts);
-    static QString deskNumber(int learnerId);
     // True when the receipt template has no payment to show and paints its empty state.
     bool showsEmptyReceipt() const;
 

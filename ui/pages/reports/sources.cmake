@@ -4,5 +4,6 @@ target_sources(quellora_ui PRIVATE
     pages/reports/ReportStudioOutputs.cpp
     pages/reports/ReportStudioPage.h
     pages/reports/ReportStudioPage.cpp
+    pages/reports/StudioDocumentRules.h
     pages/reports/VectorDocumentCanvas.h
     pages/reports/VectorDocumentCanvas.cpp)

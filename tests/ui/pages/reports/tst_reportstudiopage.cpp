@@ -13,6 +13,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -556,6 +558,36 @@ private slots:
         QCOMPARE(request.texts.teacherRemarks, u"Conduct good"_s);
         QCOMPARE(request.texts.term, page.documentTexts().term);
         QCOMPARE(request.latexSource, u"\\documentclass{article} % typed by hand"_s);
+    }
+
+    // While the TeX engine runs, the output buttons cannot start another run; afterwards they
+    // can again, and the engine's failure is told.
+    void outputsWaitWithTheirButtonsDisabled() {
+        seedSchool();
+        QTemporaryDir bin;
+        const QString engine = bin.filePath(u"pdflatex"_s);
+        QFile script(engine);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 0.4\necho 'fake engine failed'\nexit 1\n");
+        script.close();
+        QVERIFY(QFile::setPermissions(engine, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", (bin.path() + u":/usr/bin:/bin"_s).toUtf8());
+
+        ReportStudioPage page;
+        m_fixture->prompts.fileNames.enqueue(QDir(m_fixture->folder()).filePath(u"card.pdf"_s));
+        QList<bool> enabledDuringRun;
+        QTimer::singleShot(150, &page, [&] {
+            for (const QString &text :
+                 {u"Print Preview"_s, u"Export PDF"_s, u"Export Template PDF"_s, u"Save Source"_s})
+                enabledDuringRun << buttonWithText(&page, text)->isEnabled();
+        });
+        buttonWithText(&page, u"Export Template PDF"_s)->click();
+        qputenv("PATH", path);
+        QCOMPARE(enabledDuringRun, (QList<bool>{false, false, false, false}));
+        QVERIFY(buttonWithText(&page, u"Export Template PDF"_s)->isEnabled());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Template Notice"_s);
     }
 
     // The page with each template, in the light and the dark theme.

@@ -4,6 +4,7 @@
 #include "support/DocumentFixtures.h"
 #include "support/ReceiptSamples.h"
 #include "ui/pages/PageTest.h"
+#include "ui/pages/reports/StudioDocumentRules.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -117,9 +118,9 @@ private slots:
     void permitTitleAndDesk() {
         QFETCH(int, id);
         QFETCH(QString, desk);
-        QCOMPARE(VectorDocumentCanvas::deskNumber(id), desk);
-        ReportDocumentTexts texts;
-        QCOMPARE(VectorDocumentCanvas::examinationTitle(texts), u"2026 Term 3 Summative Assessments"_s);
+        QCOMPARE(studioDeskNumber(id), desk);
+        const ReportDocumentTexts texts;
+        QCOMPARE(studioExamTitle(texts.academicYear, texts.term), u"2026 Term 3 Summative Assessments"_s);
     }
 
     // Every template paints a page over the desk and its shadow; an index beyond them only the
