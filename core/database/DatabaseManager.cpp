@@ -309,6 +309,10 @@ bool DatabaseManager::setSetting(const QString &key, const QString &value) {
     return settings().setValue(key, value);
 }
 
+bool DatabaseManager::deleteSetting(const QString &key, QString *error) {
+    return settings().remove(key, error);
+}
+
 bool DatabaseManager::isModuleEnabled(const QString &module, bool defaultValue) const {
     return getSetting(QStringLiteral("mod_") + module,
                       defaultValue ? QStringLiteral("1") : QStringLiteral("0")) == QLatin1String("1");

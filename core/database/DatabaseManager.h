@@ -113,6 +113,8 @@ public:
     // --- settings and module flags
     QString getSetting(const QString &key, const QString &defaultValue = QString()) const;
     bool setSetting(const QString &key, const QString &value);
+    // Deletes the key's row; its readers get their default again. error says why it failed.
+    bool deleteSetting(const QString &key, QString *error = nullptr);
     bool isModuleEnabled(const QString &module, bool defaultValue = true) const;
     void setModuleEnabled(const QString &module, bool enabled);
     QString campusName() const;

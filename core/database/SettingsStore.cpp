@@ -39,6 +39,14 @@ bool SettingsStore::setValue(const QString &key, const QString &value, QString *
     return stored;
 }
 
+bool SettingsStore::remove(const QString &key, QString *error) {
+    SqlQuery query(m_db, QStringLiteral("DELETE FROM school_settings WHERE key = ?"));
+    query.add(key);
+    const bool removed = query.exec(error);
+    noteChanged();
+    return removed;
+}
+
 bool SettingsStore::setSecretValue(const QString &key, const QString &value, QString *error) {
     bool encrypted = false;
     const QString stored = encryptSettingValue(value, &encrypted);

@@ -15,6 +15,9 @@ public:
     // or the read failed.
     QString value(const QString &key, const QString &defaultValue = QString()) const;
     bool setValue(const QString &key, const QString &value, QString *error = nullptr);
+    // Deletes the key's row, so that readers fall back to their default again (a stored empty
+    // text would be read as the value). Removing a key that has no row succeeds.
+    bool remove(const QString &key, QString *error = nullptr);
 
     // Refuses, with a message, a value that cannot be encrypted: a secret is never stored plain.
     bool setSecretValue(const QString &key, const QString &value, QString *error = nullptr);

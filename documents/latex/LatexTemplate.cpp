@@ -1,6 +1,6 @@
 #include "documents/latex/LatexTemplate.h"
 
-#include "core/database/DatabaseManager.h"
+#include "documents/kit/SchoolProfile.h"
 #include "documents/latex/LatexCompiler.h"
 
 namespace quellora::latex {
@@ -34,7 +34,8 @@ QString fillPlaceholders(const QString &templateText, const QStringList &values)
 }
 
 QString escapedSetting(const QString &key, const QString &defaultValue) {
-    return latexEscape(DatabaseManager::instance()->getSetting(key, defaultValue));
+    // Through the documents' profile cache: the studio rebuilds a source on every keystroke.
+    return latexEscape(documentSetting(key, defaultValue));
 }
 
 } // namespace quellora::latex

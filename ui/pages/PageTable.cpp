@@ -38,6 +38,10 @@ Page *buildLibrary(QWidget *parent) {
     return new LibraryPage(parent, LibraryPage::FirstRead::WhenShown);
 }
 
+Page *buildReportStudio(QWidget *parent) {
+    return new ReportStudioPage(parent, ReportStudioPage::FirstRead::WhenShown);
+}
+
 Page *buildWelfare(QWidget *parent) {
     return new CampusWelfarePage(parent, CampusWelfarePage::FirstRead::WhenShown);
 }
@@ -120,7 +124,7 @@ const QList<PageEntry> &pageTable() {
                 entry("Sickbay / Dispensary", WelfarePageIndex, 2),
                 entry("Discipline & KNEC Certs", WelfarePageIndex, 3)}),
          AccessPolicy::WelfarePage},
-        {ReportStudioPageIndex, build<ReportStudioPage>,
+        {ReportStudioPageIndex, buildReportStudio,
          sectionGroup("REPORTS & EXAMS", {ReportStudioPageIndex, ExamStudioPageIndex},
                       group(ReportStudioPageIndex, 0xF15C, "Reports Center", "F7",
                             {entry("Student Report Cards", ReportStudioPageIndex, 0),

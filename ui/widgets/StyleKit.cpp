@@ -376,6 +376,24 @@ const QString &roleRules() {
         "QPushButton[role=\"scopeBadge\"] { background: @scope-badge; color: @scope-badge-ink; border: 1.5px "
         "solid @scope-badge-edge; border-radius: 6px; padding: 6px 14px; font-size: 12px; font-weight: 700; "
         "}",
+        // The report studio: its badges, the desk under the document, the editor and its cards.
+        "QLabel[role=\"studioBadge\"] { padding: 6px 12px; border-radius: 6px; font-weight: 700; font-size: "
+        "11px; }",
+        "QLabel[role=\"studioBadge\"][tone=\"ok\"] { background: @studio-ready; color: @studio-ready-ink; }",
+        "QLabel[role=\"studioBadge\"][tone=\"info\"] { background: @studio-engine; color: @studio-engine-ink; }",
+        "QLabel[role=\"studioBadge\"][tone=\"scope\"] { background: @scope-badge; color: @scope-badge-ink; "
+        "border: 1px solid @scope-badge-edge; }",
+        "QScrollArea[role=\"studioPreview\"] { background-color: @studio-desk; border-radius: 8px; }",
+        "QScrollArea[role=\"studioEditor\"] { background-color: @studio-editor; border: none; }",
+        "QWidget#visualEditorContent { background-color: "
+        "@studio-editor; }",
+        "QFrame[role=\"studioActionBar\"] { background-color: @content-card; border: 1px solid "
+        "@content-card-edge; border-radius: 8px; padding: 6px; }",
+        "QFrame[role=\"studioCard\"] { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "border-radius: 8px; padding: 12px; }",
+        "QLabel[role=\"studioHeading\"] { font-size: 14px; font-weight: 800; color: @page-title; }",
+        "QLabel[role=\"studioHint\"] { font-size: 11px; color: @muted; }",
+        "QLabel[role=\"studioNote\"] { font-size: 11px; color: @studio-note-ink; font-weight: 700; }",
         "QLabel[role=\"note\"] { background: @note; color: @note-deep-ink; border: 1px solid @note-edge; "
         "border-radius: 8px; padding: 10px; font-size: 12px; }",
         "QLabel[role=\"resultBox\"] { background: @result-box; border: 1px solid @result-box-edge; "

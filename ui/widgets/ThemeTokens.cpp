@@ -218,6 +218,15 @@ const QList<ThemeToken> &themeTokens() {
         {"scope-badge", "#eff6ff", "#eff6ff"},
         {"scope-badge-ink", "#1d4ed8", "#1d4ed8"},
         {"scope-badge-edge", "#bfdbfe", "#bfdbfe"},
+        // The report studio: its badges stay light on either ground, as the scope badge does; the
+        // desk around the document and the editor's ground follow the theme.
+        {"studio-ready", "#dcfce7", "#dcfce7"},
+        {"studio-ready-ink", "#166534", "#166534"},
+        {"studio-engine", "#dbeafe", "#dbeafe"},
+        {"studio-engine-ink", "#1e40af", "#1e40af"},
+        {"studio-desk", "#cbd5e1", "#334155"},
+        {"studio-editor", "#f8fafc", "#0b0f19"},
+        {"studio-note-ink", "#047857", "#34d399"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

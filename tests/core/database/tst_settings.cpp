@@ -43,6 +43,29 @@ private slots:
         QCOMPARE(dbm->getSetting(QStringLiteral("School_Motto")), QStringLiteral("Other"));
     }
 
+    // Removing a key brings back the reader's default, where a stored empty text would not.
+    void removeBringsBackTheDefault() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("remarks_teacher_4"), QString(QLatin1String(""))));
+        QVERIFY(dbm->setSetting(QStringLiteral("remarks_teacher_40"), QStringLiteral("Kept")));
+        QVERIFY(dbm->deleteSetting(QStringLiteral("remarks_teacher_4")));
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_4"), QStringLiteral("fallback")),
+                 QStringLiteral("fallback"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")), QStringLiteral("Kept"));
+        // A key without a row is no failure.
+        QVERIFY(dbm->deleteSetting(QStringLiteral("remarks_teacher_4")));
+
+        // A refused delete says why and keeps the row.
+        QVERIFY(exec(scratch.db(), QStringLiteral("CREATE TRIGGER keep_settings BEFORE DELETE ON "
+                                                  "school_settings BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+        QString error;
+        QVERIFY(!dbm->deleteSetting(QStringLiteral("remarks_teacher_40"), &error));
+        QVERIFY2(error.contains(QStringLiteral("kept")), qPrintable(error));
+        QCOMPARE(dbm->getSetting(QStringLiteral("remarks_teacher_40")), QStringLiteral("Kept"));
+    }
+
     void readFailureGivesDefault() {
         auto *dbm = DatabaseManager::instance();
         dbm->closeDatabase();

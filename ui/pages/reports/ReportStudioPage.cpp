@@ -1,21 +1,740 @@
 #include "ui/pages/reports/ReportStudioPage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+#include "documents/latex/LatexCompiler.h"
+#include "documents/latex/LatexSources.h"
+#include "ui/pages/reports/ReportStudioOutputs.h"
+#include "ui/pages/reports/VectorDocumentCanvas.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/WaitGuard.h"
+
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quellora {
 
-ReportStudioPage::ReportStudioPage(QWidget *parent) : Page(parent) {
-    tabs = makeUnavailableTabbedPage(
-        this, QStringLiteral("Reports Center"),
-        QStringLiteral("Report cards, identity cards, certificates and receipts ready to print."),
-        {QStringLiteral("Document Preview"), QStringLiteral("Visual Document Editor"),
-         QStringLiteral("Print Template")});
+namespace {
+
+const QStringList &templateNames() {
+    static const QStringList names = {
+        QStringLiteral("Official Summative Report Card"),
+        QStringLiteral("Student Identity Card (Front + Back Proof)"),
+        QStringLiteral("Multi-Card Batch Student ID Sheet (4 / Sheet)"),
+        QStringLiteral("Official Fee Payment Receipt & Voucher"),
+        QStringLiteral("Merit Certificate of Excellence"),
+        QStringLiteral("End-of-Term Parent Valedictory & Circular Letter"),
+        QStringLiteral("Multi-Up Fee Reminder Notices Sheet (3 Slips / Page)"),
+        QStringLiteral("Official School Leaving Certificate"),
+        QStringLiteral("Official Examination Clearance Permit (Exam Card)"),
+    };
+    return names;
 }
 
-void ReportStudioPage::refreshLearners() {}
+const QStringList &teacherPresetTexts() {
+    static const QStringList texts = {
+        QStringLiteral("— Select Quick Standard Teacher Remark —"),
+        QStringLiteral("Demonstrates exceptional mastery across all learning areas and core competencies."),
+        QStringLiteral(
+            "A highly motivated, disciplined, and proactive learner with strong leadership potential."),
+        QStringLiteral("Has shown consistent effort and commendable progress in all evaluated strands."),
+        QStringLiteral(
+            "Good academic performance; encouraged to participate more actively in peer group work."),
+        QStringLiteral("Steady progress observed; needs more focus and practice in numeracy and sciences."),
+        QStringLiteral("Capable of much better results with regular class attendance and diligent homework "
+                       "completion."),
+    };
+    return texts;
+}
+
+const QStringList &principalPresetTexts() {
+    static const QStringList texts = {
+        QStringLiteral("— Select Quick Principal Endorsement —"),
+        QStringLiteral("Promoted to next grade level with high commendation."),
+        QStringLiteral("Approved for progression to next grade level."),
+        QStringLiteral("Commended for exemplary character, discipline, and scholastic excellence."),
+        QStringLiteral("Satisfactory academic and co-curricular development; approved."),
+        QStringLiteral("Recommended for remedial holiday coaching before next term resumes."),
+    };
+    return texts;
+}
+
+QPushButton *studioButton(const QString &text, const char *styleClass, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
+    return button;
+}
+
+QPushButton *editorButton(const QString &text, const char *styleClass, QWidget *parent) {
+    QPushButton *button = studioButton(text, styleClass, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *labelledCombo(const QString &label, QComboBox *combo, QWidget *parent) {
+    auto *group = new QWidget(parent);
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new QLabel(label, group));
+    row->addWidget(combo, 1);
+    return group;
+}
+
+// A settings card of the editor: its heading, then a form of (label, field) rows.
+struct EditorCard {
+    QFrame *frame;
+    QVBoxLayout *layout;
+    QFormLayout *form;
+};
+
+EditorCard editorCard(const QString &heading, const char *objectName, QWidget *parent) {
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(objectName));
+    setStyleRole(frame, "studioCard");
+    auto *layout = new QVBoxLayout(frame);
+    layout->setSpacing(10);
+    auto *title = new QLabel(heading, frame);
+    setStyleRole(title, "studioHeading");
+    layout->addWidget(title);
+    auto *form = new QFormLayout;
+    form->setSpacing(8);
+    return {frame, layout, form};
+}
+
+QLineEdit *editorLine(const char *objectName, const QString &text, QWidget *parent) {
+    auto *field = new QLineEdit(text, parent);
+    field->setObjectName(QString::fromLatin1(objectName));
+    return field;
+}
+
+QPlainTextEdit *editorText(const char *objectName, const QString &placeholder, int maxHeight,
+                           QWidget *parent) {
+    auto *field = new QPlainTextEdit(parent);
+    field->setObjectName(QString::fromLatin1(objectName));
+    field->setPlaceholderText(placeholder);
+    field->setMaximumHeight(maxHeight);
+    return field;
+}
+
+QComboBox *presetList(const char *objectName, const QStringList &items, QWidget *parent) {
+    auto *list = new QComboBox(parent);
+    list->setObjectName(QString::fromLatin1(objectName));
+    list->addItems(items);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    list->setMinimumContentsLength(16);
+    return list;
+}
+
+// The receipt the canvas and the LaTeX tab show after an edit when the learner has no payment.
+FeeTransactionRecord placeholderReceipt(const StudentRecord &learner, const ReportDocumentTexts &texts) {
+    FeeTransactionRecord receipt;
+    receipt.receipt_no = QStringLiteral("NO-RECEIPT");
+    receipt.student_id = learner.id;
+    receipt.student_name = learner.full_name;
+    receipt.admission_no = learner.admission_no;
+    receipt.grade_level = learner.grade_level;
+    receipt.tx_type = QStringLiteral("PAYMENT");
+    receipt.term = texts.term;
+    receipt.academic_year = texts.academicYear;
+    return receipt;
+}
+
+WaitGuard holdButtons(const std::array<QPushButton *, 4> &buttons) {
+    return WaitGuard({buttons[0], buttons[1], buttons[2], buttons[3]});
+}
+
+QString defaultPrincipalRemark(const QString &principalName) {
+    return QStringLiteral("Promoted with commendation. ") +
+           (principalName.isEmpty() ? QStringLiteral("Approved by School Principal.")
+                                    : QStringLiteral("Approved by %1.").arg(principalName));
+}
+
+} // namespace
+
+ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+
+    auto *title = new QLabel(QStringLiteral("Reports & Document Center"), this);
+    title->setWordWrap(true);
+    setStyleRole(title, "pageTitle");
+    layout->addWidget(title);
+    auto *subtitle = new QLabel(
+        QStringLiteral("Official Summative Report Cards, Student ID Cards, Receipts & Merit Certificates"),
+        this);
+    subtitle->setWordWrap(true);
+    setStyleRole(subtitle, "pageSubtitle");
+    layout->addWidget(subtitle);
+
+    m_scopeBadge = new QLabel(this);
+    m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
+    m_scopeBadge->setTextFormat(Qt::PlainText);
+    setStyleRole(m_scopeBadge, "studioBadge", "scope");
+    m_scopeBadge->hide();
+    m_engineBadge = new QLabel(QStringLiteral("Print-Ready PDF Publisher"), this);
+    m_engineBadge->setObjectName(QStringLiteral("engineBadge"));
+    QString enginePath;
+    setStyleRole(m_engineBadge, "studioBadge", findLatexEngine(&enginePath) ? "ok" : "info");
+    layout->addWidget(makeFlowContainer({m_scopeBadge, m_engineBadge}, this, 8, 6));
+
+    m_templateCombo = new QComboBox(this);
+    m_templateCombo->setObjectName(QStringLiteral("templateCombo"));
+    m_templateCombo->addItems(templateNames());
+    m_templateCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_templateCombo->setMinimumContentsLength(16);
+    m_learnerCombo = new QComboBox(this);
+    m_learnerCombo->setObjectName(QStringLiteral("learnerCombo"));
+    m_learnerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_learnerCombo->setMinimumContentsLength(14);
+    m_zoomCombo = new QComboBox(this);
+    m_zoomCombo->setObjectName(QStringLiteral("zoomCombo"));
+    const QList<QPair<QString, double>> zooms = {
+        {QStringLiteral("Fit to Width"), 0.0}, {QStringLiteral("75% Zoom"), 0.75},
+        {QStringLiteral("85% Zoom"), 0.85},    {QStringLiteral("100% Zoom"), 1.0},
+        {QStringLiteral("125% Zoom"), 1.25},   {QStringLiteral("150% Zoom"), 1.5}};
+    for (const auto &[text, zoom] : zooms)
+        m_zoomCombo->addItem(text, zoom);
+    m_zoomCombo->setCurrentIndex(0);
+
+    auto *print = studioButton(QStringLiteral("Print Preview"), nullptr, this);
+    auto *exportPdf = studioButton(QStringLiteral("Export PDF"), "SuccessButton", this);
+    auto *compile = studioButton(QStringLiteral("Export Template PDF"), "GoldButton", this);
+    auto *saveSource = studioButton(QStringLiteral("Save Source"), "SecondaryButton", this);
+    m_outputButtons = {print, exportPdf, compile, saveSource};
+    connect(print, &QPushButton::clicked, this, &ReportStudioPage::onPrintViaOsDialog);
+    connect(exportPdf, &QPushButton::clicked, this, &ReportStudioPage::onExportVectorPdf);
+    connect(compile, &QPushButton::clicked, this, &ReportStudioPage::onCompileLatexPdf);
+    connect(saveSource, &QPushButton::clicked, this, &ReportStudioPage::onSaveLatexSource);
+    layout->addWidget(makeFlowContainer({labelledCombo(QStringLiteral("Template:"), m_templateCombo, this),
+                                         labelledCombo(QStringLiteral("Learner:"), m_learnerCombo, this),
+                                         m_zoomCombo, print, exportPdf, compile, saveSource},
+                                        this, 8, 8));
+
+    m_tabs = new QTabWidget(this);
+    m_previewScroll = new QScrollArea(m_tabs);
+    m_previewScroll->setObjectName(QStringLiteral("previewScroll"));
+    setStyleRole(m_previewScroll, "studioPreview");
+    m_previewScroll->setAlignment(Qt::AlignCenter);
+    m_previewScroll->setWidgetResizable(false);
+    // A fitted page leaves 8 pixels to spare, less than a scroll bar: one appearing after the fit
+    // would narrow the view under the page and add a horizontal bar.
+    m_previewScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The view also changes width without the page being resized (the style sheet's frame, the
+    // tab bar settling after the first show); fit to width follows it too.
+    m_previewScroll->viewport()->installEventFilter(this);
+    m_canvas = new VectorDocumentCanvas(m_previewScroll);
+    m_previewScroll->setWidget(m_canvas);
+    m_tabs->addTab(m_previewScroll, QStringLiteral("👁️ Document Preview"));
+    m_tabs->addTab(buildVisualEditor(), QStringLiteral("✏️ Visual Document Editor"));
+    m_latexEditor = new QPlainTextEdit(m_tabs);
+    m_latexEditor->setObjectName(QStringLiteral("latexEditor"));
+    m_latexEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_tabs->addTab(m_latexEditor, QStringLiteral("📄 Print Template"));
+    layout->addWidget(m_tabs, 1);
+
+    const auto selectionChanged = [this](int) { onSelectionChanged(); };
+    connect(m_templateCombo, &QComboBox::currentIndexChanged, this, selectionChanged);
+    connect(m_learnerCombo, &QComboBox::currentIndexChanged, this, selectionChanged);
+    connect(m_zoomCombo, &QComboBox::currentIndexChanged, this, selectionChanged);
+
+    if (firstRead == FirstRead::AtConstruction) refreshLearners();
+}
+
+QWidget *ReportStudioPage::buildVisualEditor() {
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("visualEditor"));
+    scroll->setWidgetResizable(true);
+    setStyleRole(scroll, "studioEditor");
+    auto *content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("visualEditorContent"));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(14);
+
+    auto *bar = new QFrame(content);
+    setStyleRole(bar, "studioActionBar");
+    auto *barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(12, 10, 12, 10);
+    barLayout->setSpacing(8);
+    // "&&" shows the ampersand; a single one would underline the next letter as a shortcut.
+    auto *apply = editorButton(QStringLiteral("👁️ Apply && View Preview"), "PrimaryButton", bar);
+    apply->setToolTip(
+        QStringLiteral("Applies your visual edits and immediately switches to Document Preview"));
+    auto *save = editorButton(QStringLiteral("💾 Save Remarks to Learner Record"), "SuccessButton", bar);
+    save->setToolTip(QStringLiteral("Persists these custom remarks for this student into the database"));
+    auto *reset = editorButton(QStringLiteral("🔄 Reset Defaults"), "SecondaryButton", bar);
+    auto *note = new QLabel(
+        QStringLiteral("✓ Real-Time Visual Editor: Customize layout and export print-ready PDFs"), bar);
+    note->setWordWrap(true);
+    setStyleRole(note, "studioNote");
+    connect(apply, &QPushButton::clicked, this, &ReportStudioPage::onApplyAndShowPreview);
+    connect(save, &QPushButton::clicked, this, &ReportStudioPage::onSaveVisualRemarks);
+    connect(reset, &QPushButton::clicked, this, &ReportStudioPage::onResetVisualDefaults);
+    barLayout->addWidget(makeFlowContainer({apply, save, reset, note}, bar, 8, 6));
+    column->addWidget(bar);
+
+    const ReportDocumentTexts initial;
+
+    EditorCard term = editorCard(QStringLiteral("🗓️ Academic Term, Session Dates & Next Term Fees"),
+                                 "termFrame", content);
+    m_termList = new QComboBox(term.frame);
+    m_termList->setObjectName(QStringLiteral("termList"));
+    m_termList->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+    m_termList->setCurrentText(initial.term);
+    m_yearField = editorLine("yearField", initial.academicYear, term.frame);
+    m_closingField = editorLine("closingField", initial.termClosing, term.frame);
+    m_openingField = editorLine("openingField", initial.nextTermOpens, term.frame);
+    m_feesField = editorLine("feesField", initial.nextTermFees, term.frame);
+    term.form->addRow(QStringLiteral("Academic Term:"), m_termList);
+    term.form->addRow(QStringLiteral("Academic Year:"), m_yearField);
+    term.form->addRow(QStringLiteral("Term Closing / Assembly Date:"), m_closingField);
+    term.form->addRow(QStringLiteral("Next Term Re-opening Date:"), m_openingField);
+    term.form->addRow(QStringLiteral("Next Term Expected Fees:"), m_feesField);
+    term.layout->addLayout(term.form);
+    column->addWidget(term.frame);
+
+    EditorCard remarks = editorCard(QStringLiteral("🎓 Class Teacher Remarks & Principal's Endorsement"),
+                                    "remarksFrame", content);
+    m_remarksFrame = remarks.frame;
+    auto *hint =
+        new QLabel(QStringLiteral("Select quick standard CBC assessment descriptors from the dropdowns or "
+                                  "type your personalized remarks:"),
+                   remarks.frame);
+    hint->setWordWrap(true);
+    setStyleRole(hint, "studioHint");
+    remarks.layout->addWidget(hint);
+    m_teacherPresets = presetList("teacherPresets", teacherPresetTexts(), remarks.frame);
+    m_teacherRemarksField = editorText(
+        "teacherRemarksField", QStringLiteral("Type personalized Class Teacher's summative remarks here..."),
+        85, remarks.frame);
+    m_principalPresets = presetList("principalPresets", principalPresetTexts(), remarks.frame);
+    m_principalRemarksField =
+        editorText("principalRemarksField",
+                   QStringLiteral("Type Principal's official endorsement or progression sign-off here..."),
+                   70, remarks.frame);
+    remarks.form->addRow(QStringLiteral("Quick Teacher Presets:"), m_teacherPresets);
+    remarks.form->addRow(QStringLiteral("Class Teacher Remarks:"), m_teacherRemarksField);
+    remarks.form->addRow(QStringLiteral("Quick Principal Presets:"), m_principalPresets);
+    remarks.form->addRow(QStringLiteral("Principal Endorsement:"), m_principalRemarksField);
+    remarks.layout->addLayout(remarks.form);
+    column->addWidget(remarks.frame);
+
+    EditorCard certificate =
+        editorCard(QStringLiteral("🏆 Merit & Certificate Award Details"), "certificateFrame", content);
+    m_certificateFrame = certificate.frame;
+    m_certificateTitleField =
+        editorLine("certificateTitleField", initial.certificateTitle, certificate.frame);
+    m_citationField =
+        editorText("citationField",
+                   QStringLiteral("Citation text honoring learner's academic and talent achievements..."), 75,
+                   certificate.frame);
+    m_citationField->setPlainText(initial.certificateCitation);
+    certificate.form->addRow(QStringLiteral("Certificate Title:"), m_certificateTitleField);
+    certificate.form->addRow(QStringLiteral("Award Citation:"), m_citationField);
+    certificate.layout->addLayout(certificate.form);
+    column->addWidget(certificate.frame);
+
+    EditorCard circular = editorCard(
+        QStringLiteral("✉️ Parent Valedictory Circular & Fee Notice Settings"), "circularFrame", content);
+    m_circularFrame = circular.frame;
+    m_circularHeadingField = editorLine("circularHeadingField", initial.circularHeading, circular.frame);
+    m_circularMessageField = editorText(
+        "circularMessageField",
+        QStringLiteral("Principal's term closing message and directives for parents..."), 80, circular.frame);
+    m_paymentChannelField = editorLine("paymentChannelField", QString(), circular.frame);
+    m_paymentChannelField->setPlaceholderText(
+        QStringLiteral("Enter school Paybill, Till, or Bank Account details"));
+    m_noticeWindowField = editorLine("noticeWindowField", initial.noticeDueWindow, circular.frame);
+    circular.form->addRow(QStringLiteral("Circular Heading:"), m_circularHeadingField);
+    circular.form->addRow(QStringLiteral("Principal Message:"), m_circularMessageField);
+    circular.form->addRow(QStringLiteral("Fee Payment Channel:"), m_paymentChannelField);
+    circular.form->addRow(QStringLiteral("Notice Due Window:"), m_noticeWindowField);
+    circular.layout->addLayout(circular.form);
+    column->addWidget(circular.frame);
+    column->addStretch();
+
+    for (QLineEdit *field :
+         {m_yearField, m_closingField, m_openingField, m_feesField, m_certificateTitleField,
+          m_circularHeadingField, m_paymentChannelField, m_noticeWindowField})
+        connect(field, &QLineEdit::textChanged, this, &ReportStudioPage::onVisualFieldChanged);
+    for (QPlainTextEdit *field :
+         {m_teacherRemarksField, m_principalRemarksField, m_citationField, m_circularMessageField})
+        connect(field, &QPlainTextEdit::textChanged, this, &ReportStudioPage::onVisualFieldChanged);
+    connect(m_termList, &QComboBox::currentTextChanged, this, &ReportStudioPage::onVisualFieldChanged);
+
+    const auto presetHandler = [](QComboBox *presets, QPlainTextEdit *field) {
+        return [presets, field](int index) {
+            if (index > 0) field->setPlainText(presets->itemText(index));
+        };
+    };
+    connect(m_teacherPresets, &QComboBox::currentIndexChanged, this,
+            presetHandler(m_teacherPresets, m_teacherRemarksField));
+    connect(m_principalPresets, &QComboBox::currentIndexChanged, this,
+            presetHandler(m_principalPresets, m_principalRemarksField));
+
+    scroll->setWidget(content);
+    return scroll;
+}
+
+void ReportStudioPage::showEvent(QShowEvent *event) {
+    Page::showEvent(event);
+    readWhenFirstShown(this, m_read, [this] { refreshLearners(); });
+}
 
 void ReportStudioPage::selectTab(int tabIndex) {
-    selectTabOrLast(tabs, tabIndex);
+    selectTabOrLast(m_tabs, tabIndex);
+}
+
+QList<StudentRecord> ReportStudioPage::learnersInScope() const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord user = dbm->currentUser();
+    return dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+}
+
+void ReportStudioPage::refreshLearners() {
+    m_read = true;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord user = dbm->currentUser();
+    const TeacherScope scope = dbm->resolveTeacherScope(user);
+    const QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+
+    if (scope.restricted) {
+        QString classText = scope.grade_level;
+        if (!scope.stream.isEmpty()) classText += QStringLiteral(" (%1)").arg(scope.stream);
+        if (!scope.subjects.isEmpty())
+            classText += QStringLiteral(" [Homeroom] + %1").arg(scope.subjects.join(QStringLiteral(", ")));
+        m_scopeBadge->setText(QStringLiteral("🔒 Teacher Scope: %1  •  %2 Authorized Learners")
+                                  .arg(classText, QString::number(learners.size())));
+        m_scopeBadge->show();
+    } else {
+        m_scopeBadge->hide();
+    }
+
+    const int remembered = currentLearnerId();
+    {
+        const QSignalBlocker blocker(m_learnerCombo);
+        m_learnerCombo->clear();
+        int chosen = 0;
+        for (const StudentRecord &learner : learners) {
+            if (learner.id == remembered) chosen = m_learnerCombo->count();
+            m_learnerCombo->addItem(
+                QStringLiteral("%1 — %2 (%3 %4)")
+                    .arg(learner.admission_no, learner.full_name, learner.grade_level, learner.stream),
+                learner.id);
+        }
+        m_learnerCombo->setCurrentIndex(learners.isEmpty() ? -1 : chosen);
+    }
+
+    // The year the page starts with is the school's, until a learner's texts replace it.
+    if (!m_textsLoaded) {
+        m_texts.academicYear = dbm->academicYearSetting();
+        const QSignalBlocker blocker(m_yearField);
+        m_yearField->setText(m_texts.academicYear);
+    }
+    showSelection(learners);
+}
+
+void ReportStudioPage::onSelectionChanged() {
+    showSelection(learnersInScope());
+}
+
+int ReportStudioPage::currentLearnerId() const {
+    return m_learnerCombo->currentIndex() < 0 ? 0 : m_learnerCombo->currentData().toInt();
+}
+
+void ReportStudioPage::showFramesFor(int templateIndex) {
+    m_remarksFrame->setVisible(templateIndex == ReportCardTemplate);
+    m_certificateFrame->setVisible(templateIndex == MeritCertificateTemplate);
+    m_circularFrame->setVisible(templateIndex == CircularTemplate || templateIndex == FeeNoticesTemplate);
+}
+
+void ReportStudioPage::showSelection(const QList<StudentRecord> &learners) {
+    const int templateIndex = m_templateCombo->currentIndex();
+    showFramesFor(templateIndex);
+    // With nobody in scope nothing of any learner is shown; the canvas keeps what it shows.
+    if (learners.isEmpty()) {
+        m_learnersInScope.clear();
+        m_learner = StudentRecord();
+        m_learnerMarks.clear();
+        m_payment.reset();
+        return;
+    }
+
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const int id = currentLearnerId();
+    StudentRecord learner = learners.first();
+    if (id > 0) {
+        const StudentRecord fetched = dbm->fetchStudentById(id);
+        if (fetched.id > 0 && std::any_of(learners.cbegin(), learners.cend(),
+                                          [&](const StudentRecord &s) { return s.id == fetched.id; }))
+            learner = fetched;
+    }
+    m_learnersInScope = learners;
+    m_learner = learner;
+
+    loadVisualDefaults(learner);
+    m_learnerMarks = dbm->fetchAssessments(QString(), QString(), learner.id);
+    // The learner's own newest payment, found by the learner's id: a search of the ledger's
+    // text would also match another learner whose number contains this one's.
+    m_payment = dbm->fetchLatestFeePayment(learner.id);
+
+    FeeTransactionRecord payment;
+    if (m_payment) payment = *m_payment;
+    publishDocument(payment, false);
+}
+
+QList<AssessmentRecord> ReportStudioPage::termMarks() const {
+    QList<AssessmentRecord> marks;
+    for (const AssessmentRecord &mark : m_learnerMarks)
+        if (mark.term == m_texts.term && mark.academic_year == m_texts.academicYear) marks.append(mark);
+    return marks;
+}
+
+void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool receiptSourceAlways) {
+    const int templateIndex = m_templateCombo->currentIndex();
+    const QList<AssessmentRecord> marks = termMarks();
+    m_canvas->setDocument(templateIndex, m_learner, m_learnersInScope, marks, payment, effectiveZoom(),
+                          m_texts);
+
+    QString source;
+    if (templateIndex == IdCardProofTemplate || templateIndex == IdCardBatchTemplate) {
+        source = buildIdCardLatex(m_learner);
+    } else if (templateIndex == FeeReceiptTemplate) {
+        if (receiptSourceAlways || !payment.receipt_no.trimmed().isEmpty())
+            source = buildFeeReceiptLatex(payment, m_learner);
+        else
+            source =
+                QStringLiteral("% No fee payments recorded yet for %1 (%2).\n% Record a payment in Finance & "
+                               "Fees before generating an official receipt.\n")
+                    .arg(m_learner.full_name, m_learner.admission_no);
+    } else {
+        source =
+            buildReportCardLatex(m_learner, marks, m_texts.term, m_texts.academicYear, m_texts.teacherRemarks,
+                                 m_texts.principalRemarks, m_texts.nextTermOpens);
+    }
+    m_latexEditor->setPlainText(source);
+}
+
+void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
+    if (learner.id <= 0) return;
+    m_loading = true;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString id = QString::number(learner.id);
+    const auto setting = [dbm](const QString &key, const QString &fallback) {
+        return textOrEmpty(dbm->getSetting(key, fallback));
+    };
+
+    m_texts.term = setting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    m_texts.academicYear = textOrEmpty(dbm->academicYearSetting());
+    m_texts.nextTermOpens = setting(QStringLiteral("report_next_term_opens"), QString());
+    m_texts.termClosing = setting(QStringLiteral("report_closing_date"), QString());
+    m_texts.nextTermFees = setting(QStringLiteral("report_next_term_fees"), QString());
+    m_texts.teacherRemarks =
+        setting(QStringLiteral("remarks_teacher_") + id,
+                QStringLiteral("%1 demonstrates commendable commitment across all subjects and activities.")
+                    .arg(learner.full_name));
+    const QString principalName = setting(QStringLiteral("principal_name"), QString());
+    m_texts.principalRemarks =
+        setting(QStringLiteral("remarks_principal_") + id, defaultPrincipalRemark(principalName));
+    m_texts.certificateTitle =
+        setting(QStringLiteral("cert_title_") + id, QStringLiteral("Certificate of Academic Excellence"));
+    m_texts.certificateCitation = setting(
+        QStringLiteral("cert_citation_") + id,
+        QStringLiteral("In recognition of outstanding academic achievement and exemplary character in "
+                       "%1 during the %2 Academic Session.")
+            .arg(learner.grade_level, m_texts.academicYear));
+    m_texts.circularHeading = QStringLiteral("End-of-Term Academic Progress Circular");
+    m_texts.circularMessage = setting(
+        QStringLiteral("report_circular_msg"),
+        QStringLiteral("The School Administration and Teaching Staff wish all our learners and families a "
+                       "restful break and a successful new term."));
+    m_texts.paymentInstructions = setting(QStringLiteral("payment_instructions"), QString());
+    m_texts.noticeDueWindow = QStringLiteral("14 Days");
+
+    const int termIndex = m_termList->findText(m_texts.term);
+    if (termIndex >= 0) m_termList->setCurrentIndex(termIndex);
+    m_yearField->setText(m_texts.academicYear);
+    m_closingField->setText(m_texts.termClosing);
+    m_openingField->setText(m_texts.nextTermOpens);
+    m_feesField->setText(m_texts.nextTermFees);
+    m_teacherRemarksField->setPlainText(m_texts.teacherRemarks);
+    m_principalRemarksField->setPlainText(m_texts.principalRemarks);
+    m_certificateTitleField->setText(m_texts.certificateTitle);
+    m_citationField->setPlainText(m_texts.certificateCitation);
+    m_circularHeadingField->setText(m_texts.circularHeading);
+    m_circularMessageField->setPlainText(m_texts.circularMessage);
+    m_paymentChannelField->setText(m_texts.paymentInstructions);
+    m_noticeWindowField->setText(m_texts.noticeDueWindow);
+    m_textsLoaded = true;
+    m_loading = false;
+}
+
+void ReportStudioPage::onVisualFieldChanged() {
+    if (m_loading) return;
+    m_texts.term = textOrEmpty(m_termList->currentText());
+    m_texts.academicYear = trimmedOrEmpty(m_yearField->text());
+    m_texts.termClosing = trimmedOrEmpty(m_closingField->text());
+    m_texts.nextTermOpens = trimmedOrEmpty(m_openingField->text());
+    m_texts.nextTermFees = trimmedOrEmpty(m_feesField->text());
+    m_texts.teacherRemarks = trimmedOrEmpty(m_teacherRemarksField->toPlainText());
+    m_texts.principalRemarks = trimmedOrEmpty(m_principalRemarksField->toPlainText());
+    m_texts.certificateTitle = trimmedOrEmpty(m_certificateTitleField->text());
+    m_texts.certificateCitation = trimmedOrEmpty(m_citationField->toPlainText());
+    m_texts.circularHeading = trimmedOrEmpty(m_circularHeadingField->text());
+    m_texts.circularMessage = trimmedOrEmpty(m_circularMessageField->toPlainText());
+    m_texts.paymentInstructions = trimmedOrEmpty(m_paymentChannelField->text());
+    m_texts.noticeDueWindow = trimmedOrEmpty(m_noticeWindowField->text());
+
+    // An edit changes only texts: the learners, the learner, the marks and the payment are
+    // those the last selection read.
+    publishDocument(m_payment ? *m_payment : placeholderReceipt(m_learner, m_texts), true);
+}
+
+void ReportStudioPage::onSaveVisualRemarks() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const StudentRecord learner = dbm->fetchStudentById(currentLearnerId());
+    if (learner.id <= 0) return;
+    const QString id = QString::number(learner.id);
+    const QList<QPair<QString, QString>> values = {
+        {QStringLiteral("remarks_teacher_") + id, m_texts.teacherRemarks},
+        {QStringLiteral("remarks_principal_") + id, m_texts.principalRemarks},
+        {QStringLiteral("cert_title_") + id, m_texts.certificateTitle},
+        {QStringLiteral("cert_citation_") + id, m_texts.certificateCitation},
+        {QStringLiteral("report_next_term_opens"), m_texts.nextTermOpens},
+        {QStringLiteral("report_closing_date"), m_texts.termClosing},
+        {QStringLiteral("report_next_term_fees"), m_texts.nextTermFees},
+        {QStringLiteral("report_circular_msg"), m_texts.circularMessage},
+    };
+    QStringList failed;
+    for (const auto &[key, value] : values)
+        if (!dbm->setSetting(key, textOrEmpty(value))) failed << key;
+
+    if (!failed.isEmpty()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Custom Remarks Not Saved"),
+            QStringLiteral(
+                "The database refused to save these settings for %1 (%2): %3. They were not saved; "
+                "the texts stay in the editor so you can try again.")
+                .arg(learner.full_name, learner.admission_no, failed.join(QStringLiteral(", "))));
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("Custom Remarks Saved"),
+        QStringLiteral(
+            "Custom teacher remarks, principal endorsement, and document settings for %1 (%2) have been "
+            "permanently saved to the database.")
+            .arg(learner.full_name, learner.admission_no));
+}
+
+void ReportStudioPage::onResetVisualDefaults() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const StudentRecord learner = dbm->fetchStudentById(currentLearnerId());
+    if (learner.id <= 0) return;
+    const QString id = QString::number(learner.id);
+    // The rows are deleted, not emptied: a stored empty text would be read as the remark.
+    QStringList failed;
+    const QStringList keys = {QStringLiteral("remarks_teacher_") + id,
+                              QStringLiteral("remarks_principal_") + id};
+    for (const QString &key : keys)
+        if (!dbm->deleteSetting(key)) failed << key;
+
+    loadVisualDefaults(learner);
+    onVisualFieldChanged();
+
+    if (!failed.isEmpty()) {
+        Prompts::instance()->warning(
+            this, QStringLiteral("Defaults Not Restored"),
+            QStringLiteral(
+                "The database refused to remove the saved remarks of %1 (%2): %3. The saved remarks "
+                "remain.")
+                .arg(learner.full_name, learner.admission_no, failed.join(QStringLiteral(", "))));
+        return;
+    }
+    Prompts::instance()->information(
+        this, QStringLiteral("Defaults Restored"),
+        QStringLiteral("Restored standard CBC descriptors and system defaults for %1.")
+            .arg(learner.full_name));
+}
+
+void ReportStudioPage::onApplyAndShowPreview() {
+    onVisualFieldChanged();
+    m_tabs->setCurrentIndex(0);
+}
+
+double ReportStudioPage::effectiveZoom() const {
+    if (!m_zoomCombo) return 1.0;
+    const double chosen = m_zoomCombo->currentData().toDouble();
+    if (chosen > 0) return chosen;
+    const int templateIndex = m_templateCombo ? m_templateCombo->currentIndex() : ReportCardTemplate;
+    const int viewport =
+        m_previewScroll && m_previewScroll->viewport() ? m_previewScroll->viewport()->width() : 0;
+    return VectorDocumentCanvas::fitToWidthZoom(templateIndex,
+                                                VectorDocumentCanvas::availableWidth(viewport, width()));
+}
+
+void ReportStudioPage::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    refitCanvas();
+}
+
+bool ReportStudioPage::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Resize && m_previewScroll && watched == m_previewScroll->viewport())
+        refitCanvas();
+    return Page::eventFilter(watched, event);
+}
+
+void ReportStudioPage::refitCanvas() {
+    if (m_canvas && m_zoomCombo && m_zoomCombo->currentData().toDouble() <= 0)
+        m_canvas->setZoom(effectiveZoom());
+}
+
+StudioOutputRequest ReportStudioPage::outputRequest() const {
+    StudioOutputRequest request;
+    request.templateIndex = m_templateCombo->currentIndex();
+    request.learnerId = currentLearnerId();
+    request.texts = m_texts;
+    request.latexSource = m_latexEditor->toPlainText();
+    return request;
+}
+
+// The outputs wait in nested event loops (the preview dialog, the TeX engine): the buttons stay
+// disabled meanwhile so a second click cannot start another run inside the first, and the
+// guard re-enables only buttons that still exist.
+void ReportStudioPage::onPrintViaOsDialog() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
+    printStudioDocument(this, outputRequest());
+}
+
+void ReportStudioPage::onExportVectorPdf() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
+    exportStudioPdf(this, outputRequest());
+}
+
+void ReportStudioPage::onCompileLatexPdf() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
+    compileStudioLatex(this, outputRequest());
+}
+
+void ReportStudioPage::onSaveLatexSource() {
+    const WaitGuard guard = holdButtons(m_outputButtons);
+    saveStudioLatexSource(this, outputRequest());
 }
 
 } // namespace quellora

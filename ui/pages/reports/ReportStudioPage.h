@@ -1,30 +1,137 @@
 #pragma once
 
+#include "core/academics/AcademicRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/pages/Page.h"
+#include "ui/pages/reports/ReportDocumentTexts.h"
 
+#include <QList>
+
+#include <array>
+#include <optional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
 class QTabWidget;
 
 namespace quellora {
 
-// The document centre: previews, the document editor and print templates.
+class VectorDocumentCanvas;
+
+// The Reports & Document Center: a template and a learner become a document drawn live on the
+// vector canvas and a LaTeX source in its own tab; the visual editor changes the texts that go
+// onto the documents and keeps some of them as settings.
 class ReportStudioPage : public Page {
     Q_OBJECT
 
 public:
-    explicit ReportStudioPage(QWidget *parent = nullptr);
+    // The main window builds every page at start-up and refreshes a page as it shows it, so the
+    // page it builds reads nothing before that.
+    enum class FirstRead { AtConstruction, WhenShown };
+
+    explicit ReportStudioPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshLearners(); }
     void selectTab(int tabIndex) override;
 
     // The page's main tabs, selected directly by the main window.
-    QTabWidget *tabWidget() const { return tabs; }
+    QTabWidget *tabWidget() const { return m_tabs; }
+
+    // The zoom the canvas gets: the zoom combo's choice, or the fit to the preview's width.
+    double effectiveZoom() const;
+    // What an output action works on: the page's state now.
+    StudioOutputRequest outputRequest() const;
+
+    const ReportDocumentTexts &documentTexts() const { return m_texts; }
+    VectorDocumentCanvas *canvas() const { return m_canvas; }
+    QComboBox *templateCombo() const { return m_templateCombo; }
+    QComboBox *learnerCombo() const { return m_learnerCombo; }
+    QComboBox *zoomCombo() const { return m_zoomCombo; }
+    QScrollArea *previewScrollArea() const { return m_previewScroll; }
+    QLabel *scopeBadge() const { return m_scopeBadge; }
+    QLabel *engineBadge() const { return m_engineBadge; }
+    QPlainTextEdit *latexEditor() const { return m_latexEditor; }
 
 public slots:
-    // Reloads what the page shows; the main window calls it each time the page is shown.
+    // Reloads the learners in scope and the document; the main window calls it each time the
+    // page is shown.
     void refreshLearners();
+    void onSelectionChanged();
+    void onPrintViaOsDialog();
+    void onExportVectorPdf();
+    void onCompileLatexPdf();
+    void onSaveLatexSource();
+    void onVisualFieldChanged();
+    void onSaveVisualRemarks();
+    void onResetVisualDefaults();
+    void onApplyAndShowPreview();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTabWidget *tabs = nullptr;
+    QWidget *buildVisualEditor();
+    void loadVisualDefaults(const StudentRecord &learner);
+    QList<StudentRecord> learnersInScope() const;
+    void showSelection(const QList<StudentRecord> &learners);
+    void showFramesFor(int templateIndex);
+    // The cached learner's marks of the texts' term and year: a report card reports one term.
+    QList<AssessmentRecord> termMarks() const;
+    void publishDocument(const FeeTransactionRecord &payment, bool receiptSourceAlways);
+    int currentLearnerId() const;
+    // In "Fit to Width", gives the canvas the zoom that fits the preview now.
+    void refitCanvas();
+
+    QComboBox *m_templateCombo = nullptr;
+    QComboBox *m_learnerCombo = nullptr;
+    QComboBox *m_zoomCombo = nullptr;
+    QScrollArea *m_previewScroll = nullptr;
+    QLabel *m_engineBadge = nullptr;
+    QLabel *m_scopeBadge = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    VectorDocumentCanvas *m_canvas = nullptr;
+    QPlainTextEdit *m_latexEditor = nullptr;
+    // Print Preview, Export PDF, Export Template PDF, Save Source.
+    std::array<QPushButton *, 4> m_outputButtons{};
+    ReportDocumentTexts m_texts;
+    bool m_loading = false;
+
+    QComboBox *m_termList = nullptr;
+    QLineEdit *m_yearField = nullptr;
+    QLineEdit *m_closingField = nullptr;
+    QLineEdit *m_openingField = nullptr;
+    QLineEdit *m_feesField = nullptr;
+    QFrame *m_remarksFrame = nullptr;
+    QComboBox *m_teacherPresets = nullptr;
+    QPlainTextEdit *m_teacherRemarksField = nullptr;
+    QComboBox *m_principalPresets = nullptr;
+    QPlainTextEdit *m_principalRemarksField = nullptr;
+    QFrame *m_certificateFrame = nullptr;
+    QLineEdit *m_certificateTitleField = nullptr;
+    QPlainTextEdit *m_citationField = nullptr;
+    QFrame *m_circularFrame = nullptr;
+    QLineEdit *m_circularHeadingField = nullptr;
+    QPlainTextEdit *m_circularMessageField = nullptr;
+    QLineEdit *m_paymentChannelField = nullptr;
+    QLineEdit *m_noticeWindowField = nullptr;
+
+    // What the last selection or refresh read, reused by every edit so that typing reads
+    // nothing from the database: the learners in scope, the learner, all of the learner's
+    // marks and the learner's newest payment.
+    QList<StudentRecord> m_learnersInScope;
+    StudentRecord m_learner;
+    QList<AssessmentRecord> m_learnerMarks;
+    std::optional<FeeTransactionRecord> m_payment;
+    bool m_read = false;
+    bool m_textsLoaded = false;
 };
 
 } // namespace quellora

@@ -3,4 +3,7 @@ target_sources(quellora_ui PRIVATE
     pages/reports/ReportStudioOutputs.h
     pages/reports/ReportStudioOutputs.cpp
     pages/reports/ReportStudioPage.h
-    pages/reports/ReportStudioPage.cpp)
+    pages/reports/ReportStudioPage.cpp
+    pages/reports/StudioDocumentRules.h
+    pages/reports/VectorDocumentCanvas.h
+    pages/reports/VectorDocumentCanvas.cpp)
