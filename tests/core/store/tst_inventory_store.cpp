@@ -1,7 +1,7 @@
 // The school store: stock movements that never take more than the store holds and never
 // leave half a change, item saves with their defaults, and the lists the store tab reads.
 
-#include "../finance/FinanceFixture.h"
+#include "../finance/FinanceSchoolTest.h"
 #include "core/database/TransactionGuard.h"
 #include "support/OtherConnection.h"
 
@@ -51,30 +51,23 @@ QString itemRow(int id) {
 
 } // namespace
 
-class InventoryStoreTest : public QObject {
+class InventoryStoreTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+public:
+    InventoryStoreTest() : FinanceSchoolTest(kShortBusyTimeoutMs) {}
+
+private:
     int m_rice = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
     // Item 1: "Rice (50kg)" with 3 bags in stock, last restocked in January.
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         QVERIFY(DatabaseManager::instance()->saveInventoryItem(item(u"Rice (50kg)"_s, 3, u"Bags"_s)));
         m_rice = 1;
         QCOMPARE(itemRow(m_rice).section(u'|', 0, 1), u"STK-0001|Rice (50kg)"_s);
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
-
+private slots:
     // Item 99 is not on record. A refused movement writes nothing at all.
     void movementChangesStock_data() {
         QTest::addColumn<InventoryTransactionRecord>("given");
@@ -182,7 +175,6 @@ private slots:
     void failedMovementLeavesNothing() {
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
-        DatabaseManager::setBusyTimeout(100);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QSqlDatabase db = m_school->db();
         OtherConnection other(m_school->path());

@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include "core/finance/FeeLedgerStore.h"
@@ -35,31 +36,21 @@ QStringList invoices() {
 
 } // namespace
 
-class TransportTest : public QObject {
+class TransportTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_amina = 0;
     int m_brian = 0;
     int m_chebet = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        DatabaseManager::setBusyTimeout(100);
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         m_amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         m_chebet = addLearner(u"ADM-3"_s, u"Chebet Kosgei"_s);
         QVERIFY(m_amina && m_brian && m_chebet);
     }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
 
+private slots:
     void savedRouteIsCompleted_data() {
         QTest::addColumn<qint64>("fee");
         QTest::addColumn<QString>("status");

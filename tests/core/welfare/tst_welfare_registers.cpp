@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include <QTest>
@@ -48,23 +49,12 @@ void fillLearners(int count) {
 
 Q_DECLARE_METATYPE(Recording)
 
-class WelfareRegistersTest : public QObject {
+class WelfareRegistersTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+    void fillSchool() override { fillLearners(12); }
 
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-        fillLearners(12);
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     // What each register stores for a sparse record, and the entry it writes: defaults fill
     // the row, while a discipline or certificate entry names the caller's texts as given.
     void recordingsAreCompletedAndAudited_data() {
