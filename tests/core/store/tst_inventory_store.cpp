@@ -3,10 +3,12 @@
 
 #include "../finance/FinanceSchoolTest.h"
 #include "core/database/TransactionGuard.h"
-#include "support/OtherConnection.h"
+#include "support/WriteObstacle.h"
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -177,20 +179,13 @@ private slots:
         QFETCH(QString, reason);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QSqlDatabase db = m_school->db();
-        OtherConnection other(m_school->path());
-        QVERIFY(other.ok());
-        if (obstacle == u"trigger"_s) {
+        std::optional<WriteObstacle> blocked;
+        if (obstacle == u"trigger"_s)
             QVERIFY(exec(db,
                          u"CREATE TRIGGER freeze BEFORE UPDATE OF quantity_in_stock ON inventory_items BEGIN "
                          "SELECT RAISE(ABORT, 'stock is frozen'); END"_s));
-        } else if (obstacle == u"lock"_s) {
-            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
-        } else {
-            QVERIFY(exec(db, u"CREATE TABLE commit_gate (item_id INTEGER REFERENCES inventory_items(id) "
-                             "DEFERRABLE INITIALLY DEFERRED)"_s));
-            QVERIFY(exec(db, u"CREATE TRIGGER gate AFTER INSERT ON audit_logs BEGIN INSERT INTO commit_gate "
-                             "VALUES (-1); END"_s));
-        }
+        else
+            QVERIFY(blocked.emplace(obstacle, m_school->path(), db).ok());
         const QString before = dumpTables(db, kStoreTables);
         for (const QString &type : {u"OUT_ISSUED"_s, u"IN_RESTOCK"_s}) {
             QString error;
@@ -199,10 +194,7 @@ private slots:
             QVERIFY(!TransactionGuard::inTransaction(db));
             QCOMPARE(dumpTables(db, kStoreTables), before);
         }
-        if (obstacle == u"lock"_s)
-            QVERIFY(other.exec(u"ROLLBACK"_s));
-        else
-            QVERIFY(exec(db, obstacle == u"trigger"_s ? u"DROP TRIGGER freeze"_s : u"DROP TRIGGER gate"_s));
+        QVERIFY(blocked ? blocked->lift() : exec(db, u"DROP TRIGGER freeze"_s));
         QVERIFY(dbm->recordStockMovement(movement(m_rice, u"OUT_ISSUED"_s, 2)));
         QCOMPARE(storeColumn(u"SELECT quantity_in_stock FROM inventory_items WHERE id = 1"_s), 1);
     }
