@@ -27,6 +27,14 @@ int routeId(const QString &name) {
     return 0;
 }
 
+// "route riders" of each route in the route list.
+QStringList riderCounts() {
+    QStringList counts;
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+        counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
+    return counts;
+}
+
 // The transport invoices as "admission|amount|votehead|method|reference|term|year|receipt".
 QStringList invoices() {
     return queryRows(u"SELECT s.admission_no, printf('%.2f', f.amount), f.votehead, f.payment_method, "
@@ -111,16 +119,10 @@ private slots:
                    u"SELECT id FROM transport_allocations WHERE student_id = %1"_s.arg(m_chebet))
                 .toInt();
 
-        QStringList counts;
-        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
-            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
-        QCOMPARE(counts, (QStringList{u"Eastleigh 0"_s, u"Westlands 2"_s}));
+        QCOMPARE(riderCounts(), (QStringList{u"Eastleigh 0"_s, u"Westlands 2"_s}));
 
         QVERIFY(dbm->allocateTransport(m_chebet, east, u"  "_s, QString()));
-        counts.clear();
-        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
-            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
-        QCOMPARE(counts, (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
+        QCOMPARE(riderCounts(), (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
         QStringList riders;
         for (const TransportAllocationRecord &r : dbm->fetchTransportAllocations())
             riders << QStringList{r.route_name, r.student_name, r.trip_mode, r.stop_point,
