@@ -12,9 +12,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 QColor colour(const char *text) {
     return documentColour(QLatin1StringView(text));

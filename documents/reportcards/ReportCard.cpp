@@ -14,9 +14,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 constexpr int kRowsShown = 10;
 constexpr int kCompetenciesShown = 7;
