@@ -19,14 +19,6 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList words(const QString &text) {
-    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class LearnerDocumentPreviewsTest : public QObject {
     Q_OBJECT
 
@@ -62,7 +54,7 @@ private slots:
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writeFeeNoticesPdf(run, 1, u"Term 2"_s, QString(), QString(), QString(), written));
         for (int page = 1; page <= 3; ++page)
-            QCOMPARE(words(preview.text(page)), words(PdfProbe(written).text(page)));
+            QCOMPARE(textWords(preview.text(page)), textWords(PdfProbe(written).text(page)));
         QCOMPARE(int(preview.text(1).count(u"FEE PAYMENT NOTICE"_s)), 2);
     }
 

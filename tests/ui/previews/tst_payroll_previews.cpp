@@ -26,10 +26,6 @@ PayslipRecord slip(int number) {
     return computePayslip(staff, u"2026-03"_s, true, {}, {}, {}, {});
 }
 
-QStringList words(const QString &text) {
-    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class PayrollPreviewsTest : public QObject {
@@ -61,12 +57,12 @@ private slots:
         QCOMPARE(capture.files.size(), 2);
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writePayslipPdf(record, written));
-        const QStringList writtenWords = words(PdfProbe(written).text());
+        const QStringList writtenWords = textWords(PdfProbe(written).text());
         for (const QString &file : capture.files) {
             PdfProbe preview(file);
             QCOMPARE(preview.info().pages, 1);
             QVERIFY(preview.info().isPortrait());
-            QCOMPARE(words(preview.text()), writtenWords);
+            QCOMPARE(textWords(preview.text()), writtenWords);
             QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
                      QStringList({u"CODE-128:PAY-2026-03-STF-007"_s,
                                   u"QR-Code:QUELLORA|PAYSLIP|STF-007|2026-03|NET=%1"_s.arg(
@@ -104,7 +100,7 @@ private slots:
         QVERIFY(writePayrollRegisterPdf(payslips, u"March 2026"_s, written));
         for (int page = 1; page <= 2; ++page) {
             QVERIFY(preview.text(page).contains(u"Page %1 of 2"_s.arg(page)));
-            QCOMPARE(words(preview.text(page)), words(PdfProbe(written).text(page)));
+            QCOMPARE(textWords(preview.text(page)), textWords(PdfProbe(written).text(page)));
         }
     }
 };
