@@ -8,6 +8,7 @@
 #include "documents/notices/FeeNotices.h"
 #include "documents/permits/ExamPermit.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "support/TestDatabase.h"
@@ -19,19 +20,10 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-class LearnerDocumentPreviewsTest : public QObject {
+class LearnerDocumentPreviewsTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
-
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     // Asked for one notice a sheet, the preview puts two on each, as the writer does; with no
     // learners it opens no dialog.
     void feeNoticesPreview() {
