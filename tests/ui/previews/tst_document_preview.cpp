@@ -1,17 +1,16 @@
 // The print preview of a painted document, driven the way the dialog drives it: each paint
 // request handed a PDF printer, offscreen, the dialog never shown.
 
-#include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "documents/expenses/PaymentVoucher.h"
 #include "documents/receipts/FeeReceipt.h"
 #include "documents/reportcards/ReportCard.h"
 #include "documents/reportcards/StudentIdCards.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestDatabase.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/previews/PaymentVoucherPreview.h"
@@ -25,22 +24,14 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-class DocumentPreviewTest : public QObject {
+class DocumentPreviewTest : public DocumentTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-
     // The dialog's title and size are the receipt's; every paint request paints the same page the
     // PDF writer writes, and a second request (a page set-up change, printing) paints it again.
     void receiptPreviewPaintsTheWrittenPage() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        LocalizationManager::instance()->loadLocaleSettings();
         FeeTransactionRecord tx;
         tx.receipt_no = u"RCT-2026-0042"_s;
         tx.tx_type = u"PAYMENT"_s;
@@ -84,8 +75,6 @@ private slots:
 
     // The learner documents' previews: their titles, and the same words as their written files.
     void learnerPreviewsPaintTheWrittenPages() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         StudentRecord learner;
         learner.id = 7;
         learner.admission_no = u"ADM-2026-0007"_s;
@@ -128,14 +117,11 @@ private slots:
     // The voucher's preview: its own title and size, and every request paints the page the
     // voucher's writer writes, QR code included.
     void voucherPreviewPaintsTheWrittenPage() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         // The footer carries the time of painting: the preview and the writer paint the same minute.
         const struct PinnedMinute {
             PinnedMinute() { Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 0))); }
             ~PinnedMinute() { Clock::unpin(); }
         } minute;
-        LocalizationManager::instance()->loadLocaleSettings();
         ExpenseRecord voucher;
         voucher.voucher_no = u"VCH-2026-0007"_s;
         voucher.expense_date = u"2026-03-01"_s;

@@ -1,13 +1,12 @@
 // The payslip and payroll register previews, driven the way the dialog drives them: the pages a
 // paint request paints are the pages the PDF writers write.
 
-#include "core/curriculum/LocalizationManager.h"
 #include "core/payroll/PayrollRules.h"
 #include "documents/payroll/PayrollRegister.h"
 #include "documents/payroll/Payslip.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
-#include "support/TestDatabase.h"
 #include "ui/previews/PayrollPreviews.h"
 
 #include <QTest>
@@ -28,21 +27,13 @@ PayslipRecord slip(int number) {
 
 } // namespace
 
-class PayrollPreviewsTest : public QObject {
+class PayrollPreviewsTest : public DocumentTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-
     // Every request paints the page the writer writes; the printer's margins only make it a
     // little smaller, so the words and the codes are the same.
     void payslipPreview() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
-        LocalizationManager::instance()->loadLocaleSettings();
         PayslipRecord record = slip(7);
         record.staff_name = u"Grace Wanjiru"_s;
         QTemporaryDir dir;
@@ -73,9 +64,6 @@ private slots:
     // A register of 23 slips previews as two landscape pages numbered as the PDF's are; an
     // empty one opens no dialog at all.
     void registerPreview() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
-        LocalizationManager::instance()->loadLocaleSettings();
         QList<PayslipRecord> payslips;
         for (int i = 1; i <= 23; ++i)
             payslips << slip(i);
