@@ -21,6 +21,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace quellora::bench {
 
 // One sample, never an average, so that a single slow run caught by the scheduler does not
@@ -245,6 +247,13 @@ inline QStringList childSampleFields(const QStringList &arguments, int fields) {
     const QStringList out =
         QString::fromLatin1(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
     return out.size() == fields ? out : QStringList();
+}
+
+// The largest resident size this process has had so far, in KiB.
+inline long peakRssKb() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 // Must run before the QApplication is built, which is when the platform is read; a platform

@@ -16,18 +16,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
-
-long peakRssKb() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // Noise barely compresses, so a square of it makes a PNG of the size a scanned crest has.
 bool writeLogo(const QString &path, qint64 targetBytes) {

@@ -122,7 +122,6 @@ int main(int argc, char *argv[]) {
         [&] {
             codes.run();
             enrolments.run();
-            enrolments.run();
             newest.run();
             devices.run();
         },

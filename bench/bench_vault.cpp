@@ -13,18 +13,10 @@
 
 #include <openssl/evp.h>
 
-#include <sys/resource.h>
-
 using namespace quellora;
 using namespace quellora::bench;
 
 namespace {
-
-long peakRssKb() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 // What the vault is made of, called directly: the derivation at the vault's cost, then the
 // payload sealed and opened in one pass each.

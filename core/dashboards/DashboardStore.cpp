@@ -1,6 +1,7 @@
 #include "core/dashboards/DashboardStore.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/learners/StudentStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
 
@@ -42,8 +43,7 @@ QTime slotTime(const QString &part) {
 
 DashboardSummary DashboardStore::fetchDashboardSummary() const {
     DashboardSummary summary;
-    summary.activeStudents =
-        countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"));
+    summary.activeStudents = StudentStore(m_db, m_actor).countActiveStudents();
     summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"));
 
     SqlQuery fees(m_db,

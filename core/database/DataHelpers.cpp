@@ -18,6 +18,11 @@ QString textOrEmpty(const QString &text) {
     return text.isNull() ? QString(QLatin1String("")) : text;
 }
 
+QString trimmedOr(const QString &text, const QString &fallback) {
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? fallback : trimmed;
+}
+
 QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
     const QString key = stored + QChar(u'\x1f') + grade;
     auto it = m_ids.constFind(key);

@@ -14,6 +14,9 @@ namespace quellora {
 // every writer passes its text values through one of these two.
 QString trimmedOrEmpty(const QString &text);
 QString textOrEmpty(const QString &text);
+// The text trimmed, or the fallback when nothing is left of it: a text of blanks also takes the
+// default.
+QString trimmedOr(const QString &text, const QString &fallback);
 
 // Rows of one of the schema's own tables; 0 for any other name or on failure.
 int countTableRows(const QSqlDatabase &db, const QString &table);

@@ -18,11 +18,6 @@ QString voucherNumber(qint64 row) {
                                 row);
 }
 
-QString orDefault(const QString &text, const QString &fallback) {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
-
 } // namespace
 
 QString ExpenseStore::nextVoucherNumber() const {
@@ -52,14 +47,14 @@ bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
                                    "payee, payment_mode, ref_code, approved_by, status, notes) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     insert.add(voucherNo)
-        .add(orDefault(expense.expense_date, today))
-        .add(orDefault(expense.category, QStringLiteral("Operations")))
+        .add(trimmedOr(expense.expense_date, today))
+        .add(trimmedOr(expense.category, QStringLiteral("Operations")))
         .add(expense.amount.toDouble())
         .add(payee)
-        .add(orDefault(expense.payment_mode, QStringLiteral("Cash Voucher")))
+        .add(trimmedOr(expense.payment_mode, QStringLiteral("Cash Voucher")))
         .add(trimmedOrEmpty(expense.ref_code))
-        .add(orDefault(expense.approved_by, orDefault(m_actor.fullName, QStringLiteral("Principal"))))
-        .add(orDefault(expense.status, QStringLiteral("Approved")))
+        .add(trimmedOr(expense.approved_by, trimmedOr(m_actor.fullName, QStringLiteral("Principal"))))
+        .add(trimmedOr(expense.status, QStringLiteral("Approved")))
         .add(trimmedOrEmpty(expense.notes));
     if (!insert.exec(error)) return false;
     // The category is quoted as the caller gave it, so a defaulted one shows as "()".

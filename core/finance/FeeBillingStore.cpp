@@ -176,31 +176,24 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
                 pending.append({learners.integer("id"), learners.text("admission_no")});
     }
 
-    int billed = 0;
-    {
-        LedgerRecorder ledger(m_db, m_actor);
-        FeeTransactionRecord invoice;
-        invoice.tx_type = QStringLiteral("INVOICE");
-        invoice.votehead = QStringLiteral("%1 Consolidated Fee Invoice").arg(term);
-        invoice.payment_method = QStringLiteral("Invoice");
-        invoice.amount = total;
-        invoice.term = term;
-        invoice.academic_year = academicYear;
-        invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
-        for (const Pending &learner : pending) {
-            FeeTransactionRecord row = invoice;
-            row.student_id = learner.id;
-            row.reference_code = referencePrefix + learner.admissionNo;
-            QString reason;
-            const LedgerWrite written = ledger.record(row, &reason);
-            if (written == LedgerWrite::Failed) {
-                refuse(error, reason);
-                return 0;
-            }
-            // A learner whose invoice alone is refused is not counted; the next run tries again.
-            if (written == LedgerWrite::Written) ++billed;
-        }
+    FeeTransactionRecord invoice;
+    invoice.tx_type = QStringLiteral("INVOICE");
+    invoice.votehead = QStringLiteral("%1 Consolidated Fee Invoice").arg(term);
+    invoice.payment_method = QStringLiteral("Invoice");
+    invoice.amount = total;
+    invoice.term = term;
+    invoice.academic_year = academicYear;
+    invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
+    QList<FeeTransactionRecord> invoices;
+    invoices.reserve(pending.size());
+    for (const Pending &learner : pending) {
+        invoices << invoice;
+        invoices.last().student_id = learner.id;
+        invoices.last().reference_code = referencePrefix + learner.admissionNo;
     }
+    // A learner whose invoice alone is refused is not counted; the next run tries again.
+    const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error);
+    if (billed < 0) return 0;
     return transaction.commit(error) ? billed : 0;
 }
 

@@ -71,6 +71,25 @@ LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error)
     return LedgerWrite::Written;
 }
 
+int LedgerRecorder::recordEach(QList<FeeTransactionRecord> rows, QString *error, QString *refused) {
+    int written = 0;
+    for (FeeTransactionRecord &row : rows) {
+        QString reason;
+        switch (record(row, &reason)) {
+        case LedgerWrite::Written:
+            ++written;
+            break;
+        case LedgerWrite::Refused:
+            if (refused) *refused = reason;
+            break;
+        case LedgerWrite::Failed:
+            if (error) *error = reason;
+            return -1;
+        }
+    }
+    return written;
+}
+
 LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error) {
     // Only an unset votehead or method takes the default; one the caller set to empty text is
     // stored empty.

@@ -71,41 +71,30 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
         return 0;
     }
 
-    int posted = 0;
-    {
-        const QDate today = Clock::currentDate();
-        const SettingsStore schoolSettings = settings();
-        FeeTransactionRecord payment;
-        payment.tx_type = QStringLiteral("PAYMENT");
-        payment.payment_method = QStringLiteral("M-Pesa Paybill");
-        payment.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-        payment.academic_year = schoolSettings.academicYear();
-        payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
-
-        LedgerRecorder ledger(m_db, m_actor);
-        for (const MpesaStatementRow &row : rows) {
-            if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive())
-                continue;
-            FeeTransactionRecord entry = payment;
-            entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
-            entry.student_id = row.matched_student_id;
-            entry.votehead = row.votehead.isEmpty() ? QStringLiteral("Tuition") : row.votehead;
-            entry.reference_code = row.receipt_code;
-            entry.amount = row.amount;
-            // Rows may come from elsewhere than this parse: the day is stored as the column says.
-            entry.tx_date = statementDate(row.completion_time, today);
-            QString reason;
-            const LedgerWrite written = ledger.record(entry, &reason);
-            if (written == LedgerWrite::Failed) {
-                refuse(error, reason);
-                return 0;
-            }
-            if (written == LedgerWrite::Written)
-                ++posted;
-            else
-                refuse(error, reason);
-        }
+    const QDate today = Clock::currentDate();
+    const SettingsStore schoolSettings = settings();
+    FeeTransactionRecord payment;
+    payment.tx_type = QStringLiteral("PAYMENT");
+    payment.payment_method = QStringLiteral("M-Pesa Paybill");
+    payment.term = schoolSettings.value(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    payment.academic_year = schoolSettings.academicYear();
+    payment.recorded_by = m_actor.fullName.isEmpty() ? QStringLiteral("Bursar") : m_actor.fullName;
+    QList<FeeTransactionRecord> payments;
+    for (const MpesaStatementRow &row : rows) {
+        if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive()) continue;
+        FeeTransactionRecord entry = payment;
+        entry.receipt_no = QStringLiteral("REC-MP-") + row.receipt_code;
+        entry.student_id = row.matched_student_id;
+        entry.votehead = row.votehead.isEmpty() ? QStringLiteral("Tuition") : row.votehead;
+        entry.reference_code = row.receipt_code;
+        entry.amount = row.amount;
+        // Rows may come from elsewhere than this parse: the day is stored as the column says.
+        entry.tx_date = statementDate(row.completion_time, today);
+        payments << entry;
     }
+    // A payment refused alone is told in error; the others are still posted.
+    const int posted = LedgerRecorder(m_db, m_actor).recordEach(payments, error, error);
+    if (posted < 0) return 0;
     return transaction.commit(error) ? posted : 0;
 }
 

@@ -24,11 +24,6 @@ QString today() {
     return Clock::currentDate().toString(Qt::ISODate);
 }
 
-QString orDefault(const QString &text, const QString &fallback) {
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
-
 } // namespace
 
 QString InventoryStore::nextStockItemCode() const {
@@ -63,7 +58,7 @@ bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString 
                                          "last_restocked = ? WHERE id = ?"));
     // Only a new item takes the defaults; an edit stores what the dialog holds, empty or not.
     const auto field = [isNew](const QString &text, const QString &fallback) {
-        return isNew ? orDefault(text, fallback) : trimmedOrEmpty(text);
+        return isNew ? trimmedOr(text, fallback) : trimmedOrEmpty(text);
     };
     save.add(code)
         .add(name)
@@ -96,14 +91,14 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
     if (!item.exec() || !item.next())
         return refuse(error, QStringLiteral("Selected store item was not found."));
     const qint64 stock = item.int64("quantity_in_stock");
-    const QString code = orDefault(movement.item_code, item.text("item_code"));
-    const QString name = orDefault(movement.item_name, item.text("item_name"));
+    const QString code = trimmedOr(movement.item_code, item.text("item_code"));
+    const QString name = trimmedOr(movement.item_name, item.text("item_name"));
     const QString unit = item.text("unit");
     item.finish();
 
     // The type is judged as it is stored, so the ledger and the stock never disagree on
     // whether a movement was a restock.
-    const QString type = orDefault(movement.tx_type, QStringLiteral("OUT_ISSUED"));
+    const QString type = trimmedOr(movement.tx_type, QStringLiteral("OUT_ISSUED"));
     const bool restock = type == kRestock;
     if (!restock && movement.quantity > stock)
         return refuse(error, QStringLiteral("Insufficient stock for %1: only %2 %3 available.")
@@ -123,8 +118,8 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
         .add(movement.quantity)
         .add(trimmedOrEmpty(movement.recipient_name))
         .add(trimmedOrEmpty(movement.recipient_role))
-        .add(orDefault(movement.recorded_by, orDefault(m_actor.fullName, QStringLiteral("Storekeeper"))))
-        .add(orDefault(movement.tx_date, today()))
+        .add(trimmedOr(movement.recorded_by, trimmedOr(m_actor.fullName, QStringLiteral("Storekeeper"))))
+        .add(trimmedOr(movement.tx_date, today()))
         .add(trimmedOrEmpty(movement.notes));
     if (!insert.exec(error)) return false;
 

@@ -2,6 +2,7 @@
 
 #include "core/database/AuditedChange.h"
 #include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 namespace quellora {
@@ -79,10 +80,7 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
         r.id = q.integer("id");
         r.club_id = q.integer("club_id");
         r.club_name = q.text("club_name");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.role_in_club = q.text("role_in_club");
         r.achievement = q.text("achievement");
         r.term = q.text("term");

@@ -1,6 +1,7 @@
 #include "core/welfare/DormitoryStore.h"
 
 #include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 namespace quellora {
@@ -82,10 +83,7 @@ QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations() const {
     return readRows(query, [](const SqlQuery &q) {
         DormAllocationRecord r;
         r.id = q.integer("id");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.dormitory_id = q.integer("dormitory_id");
         r.house_name = q.text("house_name");
         r.cubicle = q.text("cubicle");

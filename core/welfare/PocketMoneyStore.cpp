@@ -4,13 +4,12 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/Randomness.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 #include <limits>
 
 namespace quellora {
-
-using welfare::trimmedOr;
 
 namespace {
 
@@ -92,19 +91,16 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
 
 QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances() const {
     SqlQuery query(
-        m_db,
-        QStringLiteral("SELECT s.id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
-                       "COALESCE(SUM(CASE WHEN pm.tx_type = 'DEPOSIT' THEN pm.amount ELSE 0.0 END), 0.0) AS "
-                       "deps, COALESCE(SUM(CASE WHEN pm.tx_type = 'WITHDRAWAL' THEN pm.amount ELSE 0.0 END), "
-                       "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
-                       "s.id WHERE s.status = 'Active' GROUP BY s.id HAVING deps > 0 OR wds > 0 OR "
-                       "s.boarding_status = 'Boarding' ORDER BY s.full_name ASC"));
+        m_db, QStringLiteral(
+                  "SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
+                  "COALESCE(SUM(CASE WHEN pm.tx_type = 'DEPOSIT' THEN pm.amount ELSE 0.0 END), 0.0) AS "
+                  "deps, COALESCE(SUM(CASE WHEN pm.tx_type = 'WITHDRAWAL' THEN pm.amount ELSE 0.0 END), "
+                  "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
+                  "s.id WHERE s.status = 'Active' GROUP BY s.id HAVING deps > 0 OR wds > 0 OR "
+                  "s.boarding_status = 'Boarding' ORDER BY s.full_name ASC"));
     return readRows(query, [](const SqlQuery &q) {
         PocketMoneyBalanceRecord r;
-        r.student_id = q.integer("id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.boarding_status = q.text("boarding_status");
         r.deposits = q.money("deps");
         r.withdrawals = q.money("wds");
@@ -127,10 +123,7 @@ QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentI
         PocketMoneyTxRecord r;
         r.id = q.integer("id");
         r.receipt_no = q.text("receipt_no");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.tx_type = q.text("tx_type");
         r.amount = q.money("amount");
         r.payment_mode = q.text("payment_mode");

@@ -4,6 +4,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 namespace quellora {
@@ -108,32 +109,23 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
             if (!riders.flag("billed")) pending.append(riders.integer("student_id"));
     }
 
-    int billed = 0;
-    {
-        LedgerRecorder ledger(m_db, m_actor);
-        FeeTransactionRecord invoice;
-        invoice.tx_type = QStringLiteral("INVOICE");
-        invoice.votehead = votehead;
-        invoice.payment_method = QStringLiteral("Transport Billing");
-        invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
-        invoice.amount = fee;
-        invoice.term = billedTerm;
-        invoice.academic_year = billedYear;
-        for (const int rider : pending) {
-            FeeTransactionRecord row = invoice;
-            row.student_id = rider;
-            QString reason;
-            const LedgerWrite written = ledger.record(row, &reason);
-            if (written == LedgerWrite::Failed) {
-                refuse(error, reason);
-                return 0;
-            }
-            if (written == LedgerWrite::Written)
-                ++billed;
-            else
-                refuse(error, reason);
-        }
+    FeeTransactionRecord invoice;
+    invoice.tx_type = QStringLiteral("INVOICE");
+    invoice.votehead = votehead;
+    invoice.payment_method = QStringLiteral("Transport Billing");
+    invoice.reference_code = QStringLiteral("BUS-%1").arg(routeId);
+    invoice.amount = fee;
+    invoice.term = billedTerm;
+    invoice.academic_year = billedYear;
+    QList<FeeTransactionRecord> invoices;
+    invoices.reserve(pending.size());
+    for (const int rider : pending) {
+        invoices << invoice;
+        invoices.last().student_id = rider;
     }
+    // A rider's invoice refused alone is told in error; the others are still billed.
+    const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error, error);
+    if (billed < 0) return 0;
     return transaction.commit(error) ? billed : 0;
 }
 
@@ -171,10 +163,7 @@ QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations() con
     return readRows(query, [](const SqlQuery &q) {
         TransportAllocationRecord r;
         r.id = q.integer("id");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("full_name");
-        r.grade_level = q.text("grade_level");
+        welfare::readLearnerColumns(q, r);
         r.route_id = q.integer("route_id");
         r.route_name = q.text("route_name");
         r.trip_mode = q.text("trip_mode");

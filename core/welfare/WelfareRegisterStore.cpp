@@ -1,7 +1,9 @@
 #include "core/welfare/WelfareRegisterStore.h"
 
 #include "core/database/AuditedChange.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
 namespace quellora {
@@ -12,16 +14,27 @@ using welfare::recorder;
 
 namespace {
 
-// The readers share their shape: the learner joined in, an optional learner, the newest 200.
+// The readers share their shape: a register's own columns (named with its alias) and the
+// learner joined in, an optional learner, the newest 200. read fills the register's own
+// fields; the row's id and the learner are read here.
 template <typename Read>
-auto newestForLearner(const QSqlDatabase &db, const QString &select, const QString &alias, int studentId,
-                      Read read) {
-    QString sql = select;
-    if (studentId > 0) sql += QStringLiteral(" AND %1.student_id = :sid").arg(alias);
+QList<std::invoke_result_t<Read, const SqlQuery &>>
+newestForLearner(const QSqlDatabase &db, const QString &table, const QString &alias, const QString &columns,
+                 int studentId, Read read) {
+    if (!isSchemaTable(table)) return {};
+    QString sql = QStringLiteral("SELECT %2.id, s.id AS student_id, s.admission_no, s.full_name, "
+                                 "s.grade_level, %3 FROM %1 %2 JOIN students s ON s.id = %2.student_id")
+                      .arg(table, alias, columns);
+    if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(alias);
     sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(alias);
     SqlQuery query(db, sql);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(query, read);
+    return readRows(query, [&read](const SqlQuery &q) {
+        auto r = read(q);
+        r.id = q.integer("id");
+        welfare::readLearnerColumns(q, r);
+        return r;
+    });
 }
 
 } // namespace
@@ -107,19 +120,11 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
 
 QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
     return newestForLearner(
-        m_db,
-        QStringLiteral(
-            "SELECT sv.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, sv.visit_date, "
-            "sv.symptoms, sv.diagnosis, sv.treatment_given, sv.referred_hospital, sv.parent_notified, "
-            "sv.recorded_by, sv.status FROM sickbay_visits sv JOIN students s ON s.id = sv.student_id "
-            "WHERE 1=1"),
-        QStringLiteral("sv"), studentId, [](const SqlQuery &q) {
+        m_db, QStringLiteral("sickbay_visits"), QStringLiteral("sv"),
+        QStringLiteral("sv.visit_date, sv.symptoms, sv.diagnosis, sv.treatment_given, sv.referred_hospital, "
+                       "sv.parent_notified, sv.recorded_by, sv.status"),
+        studentId, [](const SqlQuery &q) {
             SickbayVisitRecord r;
-            r.id = q.integer("id");
-            r.student_id = q.integer("student_id");
-            r.admission_no = q.text("admission_no");
-            r.student_name = q.text("full_name");
-            r.grade_level = q.text("grade_level");
             r.visit_date = q.text("visit_date");
             r.symptoms = q.text("symptoms");
             r.diagnosis = q.text("diagnosis");
@@ -134,19 +139,11 @@ QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId
 
 QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
     return newestForLearner(
-        m_db,
-        QStringLiteral(
-            "SELECT dc.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
-            "dc.incident_date, dc.category, dc.severity, dc.description, dc.action_taken, "
-            "dc.parent_summoned, dc.status, dc.recorded_by FROM discipline_records dc JOIN students s "
-            "ON s.id = dc.student_id WHERE 1=1"),
-        QStringLiteral("dc"), studentId, [](const SqlQuery &q) {
+        m_db, QStringLiteral("discipline_records"), QStringLiteral("dc"),
+        QStringLiteral("dc.incident_date, dc.category, dc.severity, dc.description, dc.action_taken, "
+                       "dc.parent_summoned, dc.status, dc.recorded_by"),
+        studentId, [](const SqlQuery &q) {
             DisciplineCaseRecord r;
-            r.id = q.integer("id");
-            r.student_id = q.integer("student_id");
-            r.admission_no = q.text("admission_no");
-            r.student_name = q.text("full_name");
-            r.grade_level = q.text("grade_level");
             r.incident_date = q.text("incident_date");
             r.category = q.text("category");
             r.severity = q.text("severity");
@@ -161,18 +158,11 @@ QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int stu
 
 QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
     return newestForLearner(
-        m_db,
-        QStringLiteral("SELECT cc.id, s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
-                       "cc.cert_type, cc.cert_serial_no, cc.collected_by, cc.collector_id_no, "
-                       "cc.collection_date, cc.issued_by FROM certificate_collections cc JOIN students s ON "
-                       "s.id = cc.student_id WHERE 1=1"),
-        QStringLiteral("cc"), studentId, [](const SqlQuery &q) {
+        m_db, QStringLiteral("certificate_collections"), QStringLiteral("cc"),
+        QStringLiteral("cc.cert_type, cc.cert_serial_no, cc.collected_by, cc.collector_id_no, "
+                       "cc.collection_date, cc.issued_by"),
+        studentId, [](const SqlQuery &q) {
             CertificateCollectionRecord r;
-            r.id = q.integer("id");
-            r.student_id = q.integer("student_id");
-            r.admission_no = q.text("admission_no");
-            r.student_name = q.text("full_name");
-            r.grade_level = q.text("grade_level");
             r.cert_type = q.text("cert_type");
             r.cert_serial_no = q.text("cert_serial_no");
             r.collected_by = q.text("collected_by");

@@ -16,12 +16,6 @@ inline QString orDefault(const QString &text, const QString &fallback) {
     return trimmedOrEmpty(text.isEmpty() ? fallback : text);
 }
 
-// Trimmed first, so that a text of blanks also takes the default.
-inline QString trimmedOr(const QString &text, const QString &fallback) {
-    const QString trimmed = trimmedOrEmpty(text);
-    return trimmed.isEmpty() ? fallback : trimmed;
-}
-
 // Who recorded a welfare event: the caller's name, else the acting user's full name, else
 // the role that usually does it.
 inline QString recorder(const QString &own, const UserRecord &actor, const QString &role) {

@@ -1,6 +1,7 @@
 target_sources(quellora_core PRIVATE
     welfare/WelfareRecords.h
     welfare/WelfareText.h
+    welfare/WelfareRows.h
     welfare/DormitoryStore.h
     welfare/DormitoryStore.cpp
     welfare/TransportStore.h

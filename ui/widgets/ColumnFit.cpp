@@ -16,9 +16,13 @@ namespace {
 
 class ColumnFitter : public QObject {
 public:
+    // Kept by the viewport, not the table: a dying table deletes its children in the order they
+    // came, the viewport before a model the table owns (a table widget's), and that model tells
+    // of a reset as it goes. Gone with the viewport, the fitter never hears it and never lays
+    // out a half-destroyed view.
     ColumnFitter(QTableView *table, int stretchColumn, QList<int> elasticColumns, int elasticFloor)
-        : QObject(table), m_table(table), m_stretch(stretchColumn), m_elastic(std::move(elasticColumns)),
-          m_floor(elasticFloor) {
+        : QObject(table->viewport()), m_table(table), m_stretch(stretchColumn),
+          m_elastic(std::move(elasticColumns)), m_floor(elasticFloor) {
         m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         m_table->horizontalHeader()->setStretchLastSection(false);
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -40,7 +44,7 @@ private:
         QAbstractItemModel *model = m_table->model();
         if (!model) return;
         connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ColumnFitter::rememberScroll);
-        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ColumnFitter::rememberScroll);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, &ColumnFitter::holdForLayout);
         connect(model, &QAbstractItemModel::modelReset, this, &ColumnFitter::fitRestoringScroll);
         connect(model, &QAbstractItemModel::layoutChanged, this, &ColumnFitter::fitRestoringScroll);
         connect(model, &QAbstractItemModel::rowsInserted, this, &ColumnFitter::fitKeepingScroll);
@@ -49,7 +53,15 @@ private:
 
     void rememberScroll() { m_scroll = m_table->horizontalScrollBar()->value(); }
 
+    // Rows inserted while the model changes its layout (a table refilled in one pass, see
+    // fillRecordTable) are still blank: the columns are measured once, when the layout is done.
+    void holdForLayout() {
+        rememberScroll();
+        m_held = true;
+    }
+
     void fitRestoringScroll() {
+        m_held = false;
         fit();
         // The view works out the scroll range only when it next lays itself out; the range it
         // will set is known now, so the place is not lost to a range of zero in between.
@@ -60,6 +72,7 @@ private:
     }
 
     void fitKeepingScroll() {
+        if (m_held) return;
         rememberScroll();
         fitRestoringScroll();
     }
@@ -110,6 +123,7 @@ private:
     QList<int> m_elastic;
     int m_floor;
     int m_scroll = 0;
+    bool m_held = false;
 };
 
 } // namespace

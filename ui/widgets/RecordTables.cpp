@@ -15,21 +15,9 @@
 
 namespace quellora {
 
-namespace {
-
-// A table widget deletes its own model as it dies, and the model tells the column fitter it was
-// reset while the view is half gone; silenced first, the model tells no one.
-class RecordTableWidget : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-    ~RecordTableWidget() override { model()->blockSignals(true); }
-};
-
-} // namespace
-
 QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
                                     RecordTableLook look) {
-    auto *table = new RecordTableWidget(0, int(headers.size()), parent);
+    auto *table = new QTableWidget(0, int(headers.size()), parent);
     table->setHorizontalHeaderLabels(headers);
     table->setSelectionBehavior(look.wholeRows ? QAbstractItemView::SelectRows
                                                : QAbstractItemView::SelectItems);

@@ -184,14 +184,7 @@ AssessmentsPage::~AssessmentsPage() = default;
 
 void AssessmentsPage::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
-    // Queued, so that a main window that refreshes the page right after showing it reads once.
-    if (!m_read)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!m_read) refreshTable();
-            },
-            Qt::QueuedConnection);
+    readWhenFirstShown(this, m_read, [this] { refreshTable(); });
 }
 
 QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) {

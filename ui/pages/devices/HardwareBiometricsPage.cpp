@@ -5,6 +5,8 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/portal/SchoolLanServer.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -84,29 +86,15 @@ QTableWidget *recordTable(const QStringList &headers, const QString &objectName,
     return table;
 }
 
-// Row by row, with the view's updates held: a table of thousands of enrolments would otherwise
-// lay itself out once a cell. A column sized to its contents measures every row again at each
-// cell set, so it is measured once, when all are in.
+// The rows go in through fillRecordTable, which lays the table out and measures its columns once
+// for the whole list.
 template <typename Record, typename Cells>
 void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells) {
-    QHeaderView *header = table->horizontalHeader();
-    QList<int> measured;
-    for (int column = 0; column < table->columnCount(); ++column)
-        if (header->sectionResizeMode(column) == QHeaderView::ResizeToContents) {
-            measured << column;
-            header->setSectionResizeMode(column, QHeaderView::Interactive);
-        }
-    table->setUpdatesEnabled(false);
-    table->clearContents();
-    table->setRowCount(int(records.size()));
-    for (int row = 0; row < records.size(); ++row) {
-        const QStringList texts = cells(records.at(row));
-        for (int column = 0; column < texts.size(); ++column)
-            table->setItem(row, column, new QTableWidgetItem(texts.at(column)));
-    }
-    for (int column : std::as_const(measured))
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    table->setUpdatesEnabled(true);
+    QList<QStringList> rows;
+    rows.reserve(records.size());
+    for (const Record &record : records)
+        rows << cells(record);
+    fillRecordTable(table, rows);
 }
 
 QString deviceSummary(const QList<HardwareDeviceRecord> &devices) {
@@ -214,16 +202,14 @@ QWidget *HardwareBiometricsPage::buildDevicesTab() {
                                QStringLiteral("VID:PID / Protocol"), QStringLiteral("Assigned Role"),
                                QStringLiteral("Default"), QStringLiteral("Status")},
                               QStringLiteral("deviceTable"), tab);
-    QHeaderView *header = deviceTable->horizontalHeader();
-    header->setMinimumSectionSize(80);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Each column as wide as its text; the name takes the room left and gives way first.
+    deviceTable->horizontalHeader()->setMinimumSectionSize(80);
+    fitColumnsToView(deviceTable, 1, {1}, 80);
     layout->addWidget(deviceTable, 1);
 
     roleBox = new QComboBox(tab);
     roleBox->setObjectName(QStringLiteral("roleBox"));
-    roleBox->addItems({QStringLiteral("BURSAR_POS"), QStringLiteral("ATTENDANCE_GATE"),
-                       QStringLiteral("ID_CARD_PRESS"), QStringLiteral("GENERAL_OFFICE")});
+    roleBox->addItems(deviceRoles());
     auto *setDefault = pageButton(QStringLiteral("Set as Default Role"), "SecondaryButton", tab);
     testPrintButton = pageButton(QStringLiteral("Test 80mm Receipt"), "SuccessButton", tab);
     barcodeBox = sampleBox(14, 180, QStringLiteral("Enter or select barcode / QR value"), tab);
@@ -393,14 +379,7 @@ void HardwareBiometricsPage::selectTab(int tabIndex) {
 
 void HardwareBiometricsPage::showEvent(QShowEvent *event) {
     Page::showEvent(event);
-    // Queued, so that a main window that refreshes the page right after showing it reads once.
-    if (!read)
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!read) refreshHardwarePage();
-            },
-            Qt::QueuedConnection);
+    readWhenFirstShown(this, read, [this] { refreshHardwarePage(); });
 }
 
 void HardwareBiometricsPage::refreshHardwarePage() {
@@ -443,7 +422,7 @@ void HardwareBiometricsPage::refreshHardwarePage() {
 
     refreshDeviceTable();
     refreshPunchLogTable();
-    refreshEnrollmentTable();
+    showEnrollments(enrolments);
 }
 
 void HardwareBiometricsPage::refreshDeviceTable() {
@@ -496,15 +475,18 @@ void HardwareBiometricsPage::refreshPunchLogTable() {
 }
 
 void HardwareBiometricsPage::refreshEnrollmentTable() {
-    fillTable(enrollmentTable, DatabaseManager::instance()->fetchBiometricEnrollments(QString()),
-              [](const BiometricEnrollmentRecord &e) {
-                  return QStringList{e.person_code,
-                                     e.person_name,
-                                     e.device_user_id,
-                                     e.card_uid,
-                                     QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
-                                     e.template_hash};
-              });
+    showEnrollments(DatabaseManager::instance()->fetchBiometricEnrollments(QString()));
+}
+
+void HardwareBiometricsPage::showEnrollments(const QList<BiometricEnrollmentRecord> &enrolments) {
+    fillTable(enrollmentTable, enrolments, [](const BiometricEnrollmentRecord &e) {
+        return QStringList{e.person_code,
+                           e.person_name,
+                           e.device_user_id,
+                           e.card_uid,
+                           QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
+                           e.template_hash};
+    });
 }
 
 void HardwareBiometricsPage::resizeEvent(QResizeEvent *event) {

@@ -4,6 +4,7 @@
 
 #include "ui/pages/Page.h"
 
+#include <QStringList>
 #include <QTimer>
 
 class QComboBox;
@@ -24,6 +25,9 @@ struct ManualDeviceTarget {
     quint16 port = 0;
 };
 ManualDeviceTarget manualDeviceTarget(const QString &transport, const QString &endpoint);
+
+// The roles a device can be given, as the role boxes list them.
+const QStringList &deviceRoles();
 
 // The school's peripherals: the device register with role assignment, test print and barcode
 // test; the attendance terminal with its sync, a manual check-in and the punch log; learner
@@ -67,6 +71,7 @@ private:
     QWidget *buildEnrolmentTab();
     QWidget *buildCompanionCard();
     void showDevices(const QList<HardwareDeviceRecord> &devices);
+    void showEnrollments(const QList<BiometricEnrollmentRecord> &enrolments);
 
     QLabel *summaryBanner = nullptr;
     QTableWidget *deviceTable = nullptr;

@@ -50,13 +50,13 @@ bool isNetworkTransport(const QString &code) {
     return code.startsWith(QLatin1String("NETWORK_")) || code == QLatin1String("ZKTECO_TCP_4370");
 }
 
+} // namespace
+
 const QStringList &deviceRoles() {
     static const QStringList roles = {QStringLiteral("BURSAR_POS"), QStringLiteral("ATTENDANCE_GATE"),
                                       QStringLiteral("ID_CARD_PRESS"), QStringLiteral("GENERAL_OFFICE")};
     return roles;
 }
-
-} // namespace
 
 ManualDeviceTarget manualDeviceTarget(const QString &transport, const QString &endpoint) {
     if (!isNetworkTransport(transport)) return {endpoint, 0};

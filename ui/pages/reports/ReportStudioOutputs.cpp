@@ -1,11 +1,313 @@
 #include "ui/pages/reports/ReportStudioOutputs.h"
 
+#include "core/academics/ReportCardStore.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Files.h"
+#include "documents/certificates/LeavingCertificate.h"
+#include "documents/certificates/MeritCertificate.h"
+#include "documents/circulars/EndOfTermCircular.h"
+#include "documents/kit/PdfOutput.h"
+#include "documents/latex/LatexCompiler.h"
+#include "documents/notices/FeeNotices.h"
+#include "documents/permits/ExamPermit.h"
+#include "documents/receipts/FeeReceipt.h"
+#include "documents/reportcards/ReportCard.h"
+#include "documents/reportcards/StudentIdCards.h"
+#include "ui/pages/reports/StudioDocumentRules.h"
+#include "ui/previews/FeeReceiptPreview.h"
+#include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/Prompts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
 namespace quellora {
 
-// Not built yet: the page's buttons call these once the output actions land.
-void printStudioDocument(QWidget *, const StudioOutputRequest &) {}
-void exportStudioPdf(QWidget *, const StudioOutputRequest &) {}
-void compileStudioLatex(QWidget *, const StudioOutputRequest &) {}
-void saveStudioLatexSource(QWidget *, const StudioOutputRequest &) {}
+namespace {
+
+// Which button asked: the receipt's "no payment" text speaks of printing or of exporting.
+enum class Road { Print, Export };
+
+// The learners an output may reach and the one it is about.
+struct StudioLearner {
+    // The signed-in user's learners in admission-number order: the whole school unless the user
+    // is a teacher held to their classes.
+    QList<StudentRecord> inScope;
+    StudentRecord learner;
+};
+
+// One document of the studio, ready for either road: the same payload goes to the preview and
+// to the writer.
+struct StudioDocument {
+    QString proposedName;
+    std::function<void(QWidget *parent)> preview;
+    std::function<bool(const QString &path, QString *error)> write;
+};
+
+QString outOfScopeMessage(const StudentRecord &learner) {
+    return QStringLiteral("The documents of %1 (%2) are not available to you: the learner is not in a "
+                          "class you teach.")
+        .arg(learner.full_name, learner.admission_no);
+}
+
+// Nothing when the user has no learners (an empty school, or a teacher whose scope is empty:
+// never the school's first learner instead). A learner the combo names who has since left the
+// register gives way to the first learner in scope; one outside the user's scope is refused.
+std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    StudioLearner chosen;
+    chosen.inScope =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    if (chosen.inScope.isEmpty()) return std::nullopt;
+    chosen.learner = chosen.inScope.first();
+    if (learnerId < 1) return chosen;
+    for (const StudentRecord &learner : std::as_const(chosen.inScope)) {
+        if (learner.id == learnerId) {
+            chosen.learner = learner;
+            return chosen;
+        }
+    }
+    const StudentRecord outside = dbm->fetchStudentById(learnerId);
+    if (outside.id < 1) return chosen;
+    Prompts::instance()->warning(parent, QStringLiteral("Access Restricted"), outOfScopeMessage(outside));
+    return std::nullopt;
+}
+
+void warnFeeLocked(QWidget *parent, const StudentRecord &learner) {
+    // Filled in one pass, so a name holding "%3" is printed as typed.
+    Prompts::instance()->warning(
+        parent, QStringLiteral("Report Card Locked \u2014 Fee Policy"),
+        QStringLiteral("Summative Report Card for %1 (%2) is locked by institutional fee policy.\n\n"
+                       "Current Fee Balance: %3 %4\nFee Lock Threshold: %3 %5\n\n"
+                       "Access to exam results and report cards is restricted until the fee balance is "
+                       "cleared or authorized by the School Principal.")
+            .arg(learner.full_name, learner.admission_no, LocalizationManager::instance()->currencyCode(),
+                 LocalizationManager::formatAmount(learner.balance),
+                 LocalizationManager::formatAmount(DatabaseManager::instance()->feeLockThreshold())));
+}
+
+// True when the user may have the learner's report card; otherwise says why.
+bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentRecord &learner) {
+    switch (refusal) {
+    case ReportCardRefusal::None:
+        return true;
+    case ReportCardRefusal::FeeLocked:
+        warnFeeLocked(parent, learner);
+        return false;
+    case ReportCardRefusal::OutOfScope:
+        Prompts::instance()->warning(parent, QStringLiteral("Access Restricted"),
+                                     ReportCardStore::outOfScopeMessage(learner));
+        return false;
+    case ReportCardRefusal::NoLearner:
+        break;
+    }
+    return false;
+}
+
+QString paymentInstructions(const ReportDocumentTexts &texts) {
+    if (!texts.paymentInstructions.isEmpty()) return texts.paymentInstructions;
+    return DatabaseManager::instance()->getSetting(QStringLiteral("payment_instructions"), QString());
+}
+
+// The name the save chooser proposes; the admission number in it is reduced to what a file name
+// may safely hold.
+QString proposedName(int templateIndex, const StudentRecord &learner) {
+    static const char *const names[ReportTemplateCount] = {
+        "ReportCard_%1.pdf",          "Student_ID_Card_%1.pdf",     "Batch_Student_ID_Cards_A4.pdf",
+        "Fee_Receipt_%1.pdf",         "Merit_Certificate_%1.pdf",   "Closing_Letter_%1.pdf",
+        "MultiUp_Fee_Notices_A4.pdf", "Leaving_Certificate_%1.pdf", "Examination_Permit_Card_%1.pdf"};
+    const QString name = QString::fromLatin1(names[templateIndex]);
+    return name.contains(QLatin1String("%1")) ? proposedFileName(name, learner.admission_no) : name;
+}
+
+// The request's document, or nothing when the user may not have it or it cannot be made (each
+// such case is told to the user here, except an empty learner list, which asks nothing).
+std::optional<StudioDocument> studioDocument(QWidget *parent, const StudioOutputRequest &request, Road road) {
+    const int index = request.templateIndex;
+    if (index < 0 || index >= ReportTemplateCount) return std::nullopt;
+    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId);
+    if (!chosen) return std::nullopt;
+    const StudentRecord learner = chosen->learner;
+    const QList<StudentRecord> learners = chosen->inScope;
+    const ReportDocumentTexts t = request.texts;
+    DatabaseManager *dbm = DatabaseManager::instance();
+
+    StudioDocument document;
+    document.proposedName = proposedName(index, learner);
+    switch (index) {
+    case ReportCardTemplate: {
+        // The one gate of every report card: scope, fee lock, and only the chosen term's marks.
+        ReportCardRefusal refusal = ReportCardRefusal::NoLearner;
+        const ReportCardData card =
+            dbm->reportCards().fetchReportCard(learner.id, t.term, t.academicYear, &refusal);
+        if (!tellIfRefused(parent, refusal, card.learner.id >= 1 ? card.learner : learner))
+            return std::nullopt;
+        document.preview = [card, t](QWidget *p) {
+            previewReportCard(p, card.learner, card.assessments, t.term, t.academicYear, t.teacherRemarks,
+                              t.principalRemarks, t.nextTermOpens);
+        };
+        document.write = [card, t](const QString &path, QString *error) {
+            return writeReportCardPdf(card.learner, card.assessments, t.term, t.academicYear, path, error,
+                                      t.teacherRemarks, t.principalRemarks, t.nextTermOpens);
+        };
+        break;
+    }
+    case IdCardProofTemplate:
+        document.preview = [learner](QWidget *p) { previewIdCards(p, {learner}, true); };
+        document.write = [learner](const QString &path, QString *error) {
+            return writeIdCardsPdf({learner}, true, path, error);
+        };
+        break;
+    case IdCardBatchTemplate:
+        document.preview = [learners](QWidget *p) { previewIdCards(p, learners, false); };
+        document.write = [learners](const QString &path, QString *error) {
+            return writeIdCardsPdf(learners, false, path, error);
+        };
+        break;
+    case FeeReceiptTemplate: {
+        const std::optional<FeeTransactionRecord> payment = dbm->fetchLatestFeePayment(learner.id);
+        if (!payment) {
+            const QString action =
+                road == Road::Print ? QStringLiteral("printing") : QStringLiteral("exporting");
+            Prompts::instance()->information(
+                parent, QStringLiteral("No Fee Payments Recorded"),
+                QStringLiteral("No fee payment has been recorded for %1 (%2).\n\nPlease record a payment in "
+                               "Finance & Fees first before %3 an official receipt.")
+                    .arg(learner.full_name, learner.admission_no, action));
+            return std::nullopt;
+        }
+        const FeeTransactionRecord paid = *payment;
+        document.preview = [paid, learner](QWidget *p) { previewFeeReceipt(p, paid, learner); };
+        document.write = [paid, learner](const QString &path, QString *error) {
+            return writeFeeReceiptPdf(paid, learner, path, error);
+        };
+        break;
+    }
+    case MeritCertificateTemplate:
+        document.preview = [learner, t](QWidget *p) {
+            previewMeritCertificate(p, learner, t.certificateTitle, t.certificateCitation);
+        };
+        document.write = [learner, t](const QString &path, QString *error) {
+            return writeCertificatePdf(learner, t.certificateTitle, t.certificateCitation, path, error);
+        };
+        break;
+    case CircularTemplate:
+        document.preview = [learner, t](QWidget *p) {
+            previewCircular(p, learner, t.term, t.academicYear, t.termClosing, t.nextTermOpens,
+                            t.circularMessage, t.nextTermFees);
+        };
+        document.write = [learner, t](const QString &path, QString *error) {
+            return writeCircularPdf(learner, t.term, t.academicYear, t.termClosing, t.nextTermOpens,
+                                    t.circularMessage, t.nextTermFees, path, error);
+        };
+        break;
+    case FeeNoticesTemplate: {
+        const QString channels = paymentInstructions(t);
+        document.preview = [learners, t, channels](QWidget *p) {
+            previewFeeNotices(p, learners, 3, t.term, t.noticeDueWindow, channels, QString());
+        };
+        document.write = [learners, t, channels](const QString &path, QString *error) {
+            return writeFeeNoticesPdf(learners, 3, t.term, t.noticeDueWindow, channels, QString(), path,
+                                      error);
+        };
+        break;
+    }
+    case LeavingCertificateTemplate:
+        document.preview = [learner, t](QWidget *p) {
+            previewLeavingCertificate(p, learner, t.termClosing, t.teacherRemarks, t.principalRemarks);
+        };
+        document.write = [learner, t](const QString &path, QString *error) {
+            return writeLeavingCertificatePdf(learner, t.termClosing, t.teacherRemarks, t.principalRemarks,
+                                              path, error);
+        };
+        break;
+    case ExamPermitTemplate: {
+        const QString title = studioExamTitle(t.academicYear, t.term);
+        const QString desk = studioDeskNumber(learner.id);
+        document.preview = [learner, title, desk](QWidget *p) { previewExamPermit(p, learner, title, desk); };
+        document.write = [learner, title, desk](const QString &path, QString *error) {
+            return writeExamPermitPdf(learner, title, desk, path, error);
+        };
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    return document;
+}
+
+// Whether the print-template tab's text may leave the studio: it is about the learner in the
+// combo, who must be in the user's scope, and for the report-card templates it is that
+// learner's report card, held by the fee lock like every other road to it.
+bool latexReleased(QWidget *parent, const StudioOutputRequest &request) {
+    const std::optional<StudioLearner> chosen = studioLearner(parent, request.learnerId);
+    if (!chosen) return false;
+    if (!studioLatexIsReportCard(request.templateIndex)) return true;
+    return tellIfRefused(parent, DatabaseManager::instance()->reportCards().refusalFor(chosen->learner),
+                         chosen->learner);
+}
+
+} // namespace
+
+void printStudioDocument(QWidget *parent, const StudioOutputRequest &request) {
+    const std::optional<StudioDocument> document = studioDocument(parent, request, Road::Print);
+    if (document) document->preview(parent);
+}
+
+void exportStudioPdf(QWidget *parent, const StudioOutputRequest &request) {
+    const std::optional<StudioDocument> document = studioDocument(parent, request, Road::Export);
+    if (!document) return;
+    const QString path =
+        Prompts::instance()->saveFileName(parent, QStringLiteral("Export PDF Report"), document->proposedName,
+                                          QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (document->write(path, &error))
+        Prompts::instance()->information(parent, QStringLiteral("PDF Exported"),
+                                         QStringLiteral("Successfully exported PDF document:\n%1").arg(path));
+    else
+        Prompts::instance()->critical(parent, QStringLiteral("Export Error"), error);
+}
+
+void compileStudioLatex(QWidget *parent, const StudioOutputRequest &request) {
+    if (!latexReleased(parent, request)) return;
+    const QString path = Prompts::instance()->saveFileName(parent, QStringLiteral("Export Template PDF"),
+                                                           QStringLiteral("Quellora_Report.pdf"),
+                                                           QStringLiteral("PDF Files (*.pdf)"));
+    if (path.isEmpty()) return;
+    // Timers and queued events run while the engine works; the page may be gone by its end.
+    const QPointer<QWidget> page(parent);
+    QString log;
+    const bool compiled = compileLatexToPdf(request.latexSource, path, &log);
+    QWidget *owner = page.data();
+    if (compiled)
+        Prompts::instance()->information(
+            owner, QStringLiteral("PDF Exported"),
+            QStringLiteral("Successfully exported document into PDF:\n%1").arg(path));
+    else
+        Prompts::instance()->warning(owner, QStringLiteral("Template Notice"),
+                                     QStringLiteral("Document publisher reported:\n%1").arg(log.left(600)));
+}
+
+void saveStudioLatexSource(QWidget *parent, const StudioOutputRequest &request) {
+    if (!latexReleased(parent, request)) return;
+    const QString path = Prompts::instance()->saveFileName(parent, QStringLiteral("Save Print Template"),
+                                                           QStringLiteral("Quellora_Template.txt"),
+                                                           QStringLiteral("Template Files (*.txt *.tex)"));
+    if (path.isEmpty()) return;
+    QString reason;
+    if (!writeFileAtomically(path, request.latexSource.toUtf8(), &reason)) {
+        Prompts::instance()->critical(
+            parent, QStringLiteral("Save Error"),
+            QStringLiteral("Could not save print template to:\n%1\n\n%2").arg(path, reason));
+        return;
+    }
+    Prompts::instance()->information(parent, QStringLiteral("Saved"),
+                                     QStringLiteral("Saved print template to:\n%1").arg(path));
+}
 
 } // namespace quellora
