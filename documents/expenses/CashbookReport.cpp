@@ -13,8 +13,8 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kRight = documentAlign::right;
 
 QColor colour(const char *text) {
     return documentColour(QLatin1StringView(text));

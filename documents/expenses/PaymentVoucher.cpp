@@ -12,9 +12,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 QColor colour(const char *text) {
     return documentColour(QLatin1StringView(text));
@@ -47,21 +47,13 @@ void paintPaymentVoucher(QPainter *painter, const QRectF &target, const ExpenseR
     const QString phone = documentSetting(QStringLiteral("school_phone"));
     const QString amount = LocalizationManager::instance()->formatCurrency(expense.amount);
 
-    fill(p, "#ffffff");
-    p.drawRect(QRectF(0, 0, 1000, 1414));
-    outline(p, "#0f172a", 2.4, "#ffffff");
-    p.drawRoundedRect(QRectF(44, 44, 912, 820), 10, 10);
-    fill(p, "#0f172a");
-    p.drawRoundedRect(QRectF(44, 44, 912, 96), 10, 10);
-    fill(p, "#0284c7");
-    p.drawRect(QRectF(44, 136, 912, 5));
-
-    drawBrandingHeader(&p, QRectF(68, 56, 72, 72));
-    p.setPen(colour("#ffffff"));
-    drawFittedText(&p, QRectF(156, 54, 510, 34), kLeft, schoolName.toUpper(), 22, 13, true, false);
-    p.setPen(colour("#cbd5e1"));
-    drawFittedText(&p, QRectF(156, 90, 510, 20), kLeft,
-                   QStringLiteral("%1  \u2022  Tel: %2").arg(address, phone), 11, 8, false, false);
+    drawLetterheadCard(p,
+                       {.cardHeight = 820,
+                        .cardPenWidth = 2.4,
+                        .stripColour = QLatin1StringView("#0284c7"),
+                        .textWidth = 510,
+                        .nameLargest = 22},
+                       schoolName, QStringLiteral("%1  \u2022  Tel: %2").arg(address, phone));
 
     fill(p, "#e0f2fe");
     p.drawRoundedRect(QRectF(680, 62, 252, 60), 8, 8);

@@ -297,7 +297,7 @@ void drawLetterheadCard(QPainter &painter, const LetterheadCard &card, const QSt
     drawBrandingHeader(&painter, QRectF(68, 56, 72, 72));
     painter.setPen(documentColour(documentPalette::paper));
     drawFittedText(&painter, QRectF(156, 54, card.textWidth, 34), documentAlign::left, schoolName.toUpper(),
-                   24, card.nameSmallest, true, false);
+                   card.nameLargest, card.nameSmallest, true, false);
     painter.setPen(documentColour(documentPalette::border));
     drawFittedText(&painter, QRectF(156, 90, card.textWidth, 20), documentAlign::left, contactLine, 11, 8,
                    card.contactBold, false);

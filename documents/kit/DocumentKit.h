@@ -128,6 +128,7 @@ struct LetterheadCard {
     QLatin1StringView stripColour = documentPalette::amber;
     // The width of the name and contact boxes, which end before the badge on the right.
     qreal textWidth = 0;
+    int nameLargest = 24;
     int nameSmallest = 13;
     bool contactBold = false;
 };

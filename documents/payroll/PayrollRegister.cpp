@@ -3,6 +3,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
+#include "documents/kit/RegisterPage.h"
 #include "documents/kit/SchoolProfile.h"
 
 #include <QPainter>
@@ -13,34 +14,33 @@ namespace quellora {
 
 namespace {
 
-struct Column {
-    const char *title;
-    qreal x;
-    qreal width;
-    int align;
+const RegisterColumn kColumns[] = {
+    {QLatin1StringView("Staff No"), 36, 80, documentAlign::left},
+    {QLatin1StringView("Full Name"), 116, 210, documentAlign::left},
+    {QLatin1StringView("Basic"), 326, 140, documentAlign::right},
+    {QLatin1StringView("Gross Pay"), 466, 130, documentAlign::right},
+    {QLatin1StringView("NSSF"), 596, 110, documentAlign::right},
+    {QLatin1StringView("SHIF"), 706, 110, documentAlign::right},
+    {QLatin1StringView("H. Levy"), 816, 110, documentAlign::right},
+    {QLatin1StringView("PAYE"), 926, 120, documentAlign::right},
+    {QLatin1StringView("Net Pay"), 1046, 140, documentAlign::right},
+    {QLatin1StringView("Status / Ref"), 1186, 192, documentAlign::left},
 };
+constexpr std::size_t kColumnCount = std::size(kColumns);
 
-constexpr std::array<Column, 10> kColumns{{
-    {"Staff No", 36, 80, documentAlign::left},
-    {"Full Name", 116, 210, documentAlign::left},
-    {"Basic", 326, 140, documentAlign::right},
-    {"Gross Pay", 466, 130, documentAlign::right},
-    {"NSSF", 596, 110, documentAlign::right},
-    {"SHIF", 706, 110, documentAlign::right},
-    {"H. Levy", 816, 110, documentAlign::right},
-    {"PAYE", 926, 120, documentAlign::right},
-    {"Net Pay", 1046, 140, documentAlign::right},
-    {"Status / Ref", 1186, 192, documentAlign::left},
-}};
+// A taller band than the other registers', with larger type and the page number in amber.
+const RegisterHeadingLayout kHeadingLayout{
+    .band = {36, 36, 1342, 82},
+    .title = {{56, 44, 860, 32}, 20, 12},
+    .subtitle = {{56, 80, 860, 22}, 12, 8, documentPalette::border},
+    .headline = {{1100, 56, 254, 40}, 14, 10, QLatin1StringView("#fbbf24")},
+    .columnRowTop = 136,
+};
 
 // The seven money columns, from "Basic" to "Net Pay", as they are summed per page.
 std::array<Money, 7> amountsOf(const PayslipRecord &slip) {
     return {slip.basic_salary,           slip.gross_pay, slip.nssf_deduction, slip.shif_deduction,
             slip.housing_levy_deduction, slip.paye_tax,  slip.net_pay};
-}
-
-QRectF cellBox(const Column &column, qreal y, qreal height) {
-    return QRectF(column.x + 6, y, column.width - 12, height);
 }
 
 } // namespace
@@ -58,31 +58,17 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
     const QString schoolName =
         documentSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
 
-    fillShapes(p, documentPalette::paper);
-    p.drawRect(QRectF(0, 0, 1414, 1000));
-    fillShapes(p, documentPalette::ink);
-    p.drawRect(QRectF(36, 36, 1342, 82));
-    fillShapes(p, documentPalette::amber);
-    p.drawRect(QRectF(36, 114, 1342, 4));
-
-    p.setPen(documentColour(documentPalette::paper));
-    drawFittedText(&p, QRectF(56, 44, 860, 32), documentAlign::left,
-                   QStringLiteral("%1 \u2014 OFFICIAL MONTHLY PAYROLL REGISTER").arg(schoolName.toUpper()),
-                   20, 12, true, false);
-    p.setPen(documentColour(documentPalette::border));
-    drawFittedText(&p, QRectF(56, 80, 860, 22), documentAlign::left,
-                   QStringLiteral("Pay Period: %1   |   Statutory Breakdown (PAYE, SHIF, NSSF, Housing Levy)")
-                       .arg(period),
-                   12, 8, false, false);
-    p.setPen(documentColour(QLatin1StringView("#fbbf24")));
-    drawFittedText(&p, QRectF(1100, 56, 254, 40), documentAlign::right,
-                   QStringLiteral("Page %1 of %2").arg(pageNumber).arg(pageCount), 14, 10, true, false);
-
-    fillShapes(p, documentPalette::navy);
-    p.drawRect(QRectF(36, 136, 1342, 34));
-    p.setPen(documentColour(documentPalette::paper));
-    for (const Column &column : kColumns)
-        drawPlainText(p, cellBox(column, 136, 34), column.align, QString::fromLatin1(column.title), 10, true);
+    const RegisterHeading heading{
+        .title = QStringLiteral("%1 \u2014 OFFICIAL MONTHLY PAYROLL REGISTER").arg(schoolName.toUpper()),
+        .subtitle =
+            QStringLiteral("Pay Period: %1   |   Statutory Breakdown (PAYE, SHIF, NSSF, Housing Levy)")
+                .arg(period),
+        .headline = QStringLiteral("Page %1 of %2").arg(pageNumber).arg(pageCount),
+        .strip = documentPalette::amber,
+        .columnRowHeight = 34,
+        .layout = kHeadingLayout,
+    };
+    paintRegisterHeading(p, heading, kColumns);
 
     std::array<Money, 7> sums{};
     qreal y = 170;
@@ -96,7 +82,7 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
         const QString statusAndRef =
             slip.payment_ref.isEmpty() ? slip.payment_status
                                        : QStringLiteral("%1 (%2)").arg(slip.payment_status, slip.payment_ref);
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+        for (std::size_t c = 0; c < kColumnCount; ++c) {
             QString text;
             if (c == 0)
                 text = slip.staff_no;
@@ -106,7 +92,8 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
                 text = statusAndRef;
             else
                 text = money->formatCurrency(amounts[c - 2]);
-            drawFittedText(&p, cellBox(kColumns[c], y, 32), kColumns[c].align, text, 10, 7, c == 8, false);
+            drawFittedText(&p, registerCell(kColumns[c], y, 32), kColumns[c].flags, text, 10, 7, c == 8,
+                           false);
         }
         for (std::size_t a = 0; a < sums.size(); ++a)
             sums[a] += amounts[a];
@@ -115,7 +102,7 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
     outlineShapes(p, documentPalette::navy, 1.5, documentPalette::band);
     p.drawRect(QRectF(36, y, 1342, 38));
     p.setPen(documentColour(documentPalette::navy));
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
+    for (std::size_t c = 0; c < kColumnCount; ++c) {
         QString text;
         if (c == 0)
             text = QStringLiteral("TOTALS");
@@ -125,7 +112,7 @@ void paintPayrollRegisterPage(QPainter *painter, const QRectF &target, const QLi
             text = period;
         else
             text = money->formatCurrency(sums[c - 2]);
-        drawFittedText(&p, cellBox(kColumns[c], y, 38), kColumns[c].align, text, 10, 7, true, false);
+        drawFittedText(&p, registerCell(kColumns[c], y, 38), kColumns[c].flags, text, 10, 7, true, false);
     }
 }
 

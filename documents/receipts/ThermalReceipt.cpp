@@ -108,9 +108,9 @@ void paint80mmReceipt(QPainter &p, const QRectF &page, const FeeTransactionRecor
     const ReceiptProfile profile = receiptProfile();
     const QColor ink = documentColour(documentPalette::ink);
     const QColor secondary = documentColour(documentPalette::contact);
-    constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-    constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-    constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+    constexpr int kCentred = documentAlign::centred;
+    constexpr int kLeft = documentAlign::left;
+    constexpr int kRight = documentAlign::right;
 
     p.setPen(ink);
     text(p, QRectF(8, 12, 304, 24), kCentred, profile.schoolName.toUpper(), 16, true);

@@ -14,9 +14,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 constexpr int kRowsShown = 10;
 constexpr int kCompetenciesShown = 7;
@@ -25,15 +25,6 @@ constexpr int kBandsShown = 9;
 void fill(QPainter &painter, const QColor &colour) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
-}
-
-void fill(QPainter &painter, QLatin1StringView colour) {
-    fill(painter, documentColour(colour));
-}
-
-void outline(QPainter &painter, QLatin1StringView colour, qreal width, QLatin1StringView brush) {
-    painter.setPen(QPen(documentColour(colour), width));
-    painter.setBrush(documentColour(brush));
 }
 
 void pen(QPainter &painter, QLatin1StringView colour) {
@@ -125,7 +116,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
     const QColor overallColour = gradeColour(figures.overall.colour);
     const QString payload = reportCardPayload(learner, figures, term, academicYear);
 
-    fill(p, documentPalette::paper);
+    fillShapes(p, documentPalette::paper);
     p.drawRect(QRectF(0, 0, 1000, 1414));
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(documentColour(documentPalette::navy), 4));
@@ -156,9 +147,9 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
             : QStringLiteral("Reg / Center Code: %1  |  %2").arg(nemisCode, curriculum.name);
     plainText(p, QRectF(160, 126, 580, 18), kLeft, standard, contactFont);
 
-    outline(p, documentPalette::border, 1.2, documentPalette::panel);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(748, 54, 192, 90), 6, 6);
-    fill(p, documentPalette::navy);
+    fillShapes(p, documentPalette::navy);
     p.drawRoundedRect(QRectF(748, 54, 192, 24), 6, 6);
     pen(p, documentPalette::paper);
     const QFont controlFont = documentFont(10, true, false);
@@ -185,7 +176,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
                    QStringLiteral("%1 \u2014 OFFICIAL ACADEMIC REPORT CARD").arg(curriculum.name.toUpper()),
                    13, 8, true, false);
 
-    outline(p, documentPalette::border, 1.2, documentPalette::panel);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(54, 224, 892, 96), 8, 8);
     const QString registrationLabel =
         curriculum.admissionNoLabel.section(QLatin1Char('/'), -1).trimmed().toUpper();
@@ -211,7 +202,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
                    false);
 
     // The table: header, one row per mark shown, then the summary under the last row.
-    fill(p, documentPalette::navy);
+    fillShapes(p, documentPalette::navy);
     p.drawRect(QRectF(54, 336, 892, 36));
     static constexpr qreal kEdges[] = {54, 92, 352, 428, 562, 642, 704, 946};
     const struct {
@@ -238,8 +229,8 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
         const GradeResult grade = registry->gradeForScore(figures.curriculumId, mark.score);
         const QColor colour = gradeColour(grade.colour);
         const qreal y = 372 + 38.0 * i;
-        outline(p, documentPalette::border, 0.8,
-                i % 2 == 0 ? documentPalette::paper : documentPalette::panel);
+        outlineShapes(p, documentPalette::border, 0.8,
+                      i % 2 == 0 ? documentPalette::paper : documentPalette::panel);
         p.drawRect(QRectF(54, y, 892, 38));
         for (int edge = 1; edge < 7; ++edge)
             p.drawLine(QPointF(kEdges[edge], y), QPointF(kEdges[edge], y + 38));
@@ -249,7 +240,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
         drawFittedText(&p, QRectF(102, y, 246, 38), kLeft, mark.subject, 11, 7, true, false);
         plainText(p, QRectF(352, y, 76, 38), kCentred,
                   QStringLiteral("%1%").arg(QString::number(mark.score, 'f', 0)), scoreFont);
-        fill(p, documentPalette::track);
+        fillShapes(p, documentPalette::track);
         p.drawRoundedRect(QRectF(440, y + 13, 110, 12), 5, 5);
         fill(p, colour);
         p.drawRoundedRect(QRectF(440, y + 13, 110 * std::clamp(mark.score / 100.0, 0.05, 1.0), 12), 5, 5);
@@ -280,9 +271,9 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
 
     // Core competencies, beside the curriculum's grading scale.
     const qreal yc = ys + 48;
-    outline(p, documentPalette::border, 1.2, documentPalette::paper);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::paper);
     p.drawRoundedRect(QRectF(54, yc, 560, 210), 8, 8);
-    fill(p, QLatin1StringView("#0f766e"));
+    fillShapes(p, QLatin1StringView("#0f766e"));
     p.drawRoundedRect(QRectF(54, yc, 560, 28), 8, 8);
     pen(p, documentPalette::paper);
     plainText(p, QRectF(68, yc, 532, 28), kLeft,
@@ -295,18 +286,18 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
         const double level = competencyLevel(figures, k);
         pen(p, QLatin1StringView("#1e293b"));
         drawFittedText(&p, QRectF(68, y, 290, 22), kLeft, competencies.at(k), 10, 7, true, false);
-        fill(p, documentPalette::track);
+        fillShapes(p, documentPalette::track);
         p.drawRoundedRect(QRectF(368, y + 5, 165, 11), 4, 4);
-        fill(p, QLatin1StringView("#0d9488"));
+        fillShapes(p, QLatin1StringView("#0d9488"));
         if (level > 0.0) p.drawRoundedRect(QRectF(368, y + 5, 165 * level, 11), 4, 4);
         pen(p, QLatin1StringView("#0f766e"));
         drawFittedText(&p, QRectF(542, y, 60, 22), kCentred,
                        registry->gradeForScore(figures.curriculumId, level * 100.0).code, 9, 7, true, false);
     }
 
-    outline(p, documentPalette::border, 1.2, documentPalette::panel);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::panel);
     p.drawRoundedRect(QRectF(630, yc, 316, 210), 8, 8);
-    fill(p, documentPalette::slate);
+    fillShapes(p, documentPalette::slate);
     p.drawRoundedRect(QRectF(630, yc, 316, 28), 8, 8);
     pen(p, documentPalette::paper);
     drawFittedText(&p, QRectF(642, yc, 292, 28), kLeft,
@@ -334,7 +325,7 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
 
     // Remarks and sign-off, the seal and the code that verifies the card.
     const qreal yr = yc + 226;
-    outline(p, documentPalette::border, 1.2, documentPalette::paper);
+    outlineShapes(p, documentPalette::border, 1.2, documentPalette::paper);
     p.drawRoundedRect(QRectF(54, yr, 560, 156), 8, 8);
     pen(p, documentPalette::navy);
     plainText(p, QRectF(70, yr + 12, 520, 18), kLeft, QStringLiteral("CLASS TEACHER'S SUMMATIVE REMARKS:"),

@@ -16,9 +16,9 @@ namespace quellora {
 
 namespace {
 
-constexpr int kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr int kCentred = Qt::AlignHCenter | Qt::AlignVCenter;
-constexpr int kRight = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kLeft = documentAlign::left;
+constexpr int kCentred = documentAlign::centred;
+constexpr int kRight = documentAlign::right;
 
 constexpr qreal kSlotWidth = 432;
 constexpr qreal kSlotHeight = 272;

@@ -1,10 +1,9 @@
 // The cashbook as a landscape PDF: twenty lines a page, the report's totals on every page, the
 // net cash position only after the last line, and the writer's own failure text.
 
-#include "DocumentTestCase.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/expenses/CashbookReport.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 
 #include <QGuiApplication>
@@ -52,6 +51,9 @@ QColor sampledAt(const QImage &page, qreal x, qreal y) {
 
 class CashbookReportTest : public DocumentTestCase {
     Q_OBJECT
+
+public:
+    CashbookReportTest() : DocumentTestCase(schoolDay()) {}
 
 private slots:
     // lines: how many lines qualify; the rows that do not qualify ride along in every case.

@@ -3,10 +3,10 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "core/util/Clock.h"
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -40,22 +40,14 @@ QString simplifiedText(const QString &path) {
 
 } // namespace
 
-class CertificatesTest : public QObject {
+class CertificatesTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
+public:
+    // Not 2026: the leaving certificate's serial keeps its fixed year whatever the date.
+    CertificatesTest() : DocumentTestCase(QDateTime(QDate(2027, 3, 5), QTime(9, 0))) {}
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-        // Not 2026: the leaving certificate's serial keeps its fixed year whatever the date.
-        Clock::pin(QDateTime(QDate(2027, 3, 5), QTime(9, 0)));
-    }
-    void cleanupTestCase() { Clock::unpin(); }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     void meritCertificate() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));

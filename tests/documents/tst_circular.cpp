@@ -3,9 +3,9 @@
 // balance above one cent, and the QR payload.
 
 #include "core/database/DatabaseManager.h"
-#include "core/util/Clock.h"
 #include "documents/circulars/EndOfTermCircular.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -16,21 +16,13 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-class CircularTest : public QObject {
+class CircularTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
+public:
+    CircularTest() : DocumentTestCase(QDateTime(QDate(2026, 11, 27), QTime(15, 0))) {}
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-        Clock::pin(QDateTime(QDate(2026, 11, 27), QTime(15, 0)));
-    }
-    void cleanupTestCase() { Clock::unpin(); }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     void circularLetter() {
         DatabaseManager *dbm = DatabaseManager::instance();
         for (const auto &[key, value] :

@@ -4,9 +4,9 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
-#include "core/util/Clock.h"
 #include "documents/permits/ExamPermit.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -48,21 +48,13 @@ QStringList cbcLearningAreas(int count) {
 
 } // namespace
 
-class ExamPermitTest : public QObject {
+class ExamPermitTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
+public:
+    ExamPermitTest() : DocumentTestCase(QDateTime(QDate(2026, 6, 1), QTime(8, 0))) {}
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-        Clock::pin(QDateTime(QDate(2026, 6, 1), QTime(8, 0)));
-    }
-    void cleanupTestCase() { Clock::unpin(); }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     void clearedPermit() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Academy"_s));

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "documents/notices/FeeNotices.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -27,19 +28,10 @@ QList<StudentRecord> learners(int count) {
 
 } // namespace
 
-class FeeNoticesTest : public QObject {
+class FeeNoticesTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
-
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     // requested: the notices per sheet asked for; perSheet: what the sheets carry.
     void sheets_data() {
         QTest::addColumn<int>("count");

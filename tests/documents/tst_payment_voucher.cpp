@@ -1,10 +1,9 @@
 // The payment voucher of a recorded expense as a PDF: one A4 page whose QR code reads back as
 // the voucher, its texts and colours in their places, and the writer's own failure text.
 
-#include "DocumentTestCase.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/expenses/PaymentVoucher.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 
 #include <QGuiApplication>
@@ -36,6 +35,9 @@ ExpenseRecord sampleVoucher() {
 
 class PaymentVoucherTest : public DocumentTestCase {
     Q_OBJECT
+
+public:
+    PaymentVoucherTest() : DocumentTestCase(schoolDay()) {}
 
 private slots:
     // An expense recorded through the store, read back and written: the page, its texts, its

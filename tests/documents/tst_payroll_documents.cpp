@@ -5,10 +5,10 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRules.h"
-#include "core/util/Clock.h"
 #include "documents/payroll/PayrollRegister.h"
 #include "documents/payroll/Payslip.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/TestDatabase.h"
 
@@ -73,26 +73,13 @@ QString missingInOrder(const QString &line, const QStringList &parts) {
 
 } // namespace
 
-class PayrollDocumentsTest : public QObject {
+class PayrollDocumentsTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
-    QLocale m_locale;
+public:
+    PayrollDocumentsTest() : DocumentTestCase(QDateTime(QDate(2026, 3, 28), QTime(9, 0))) {}
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-        Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(9, 0)));
-    }
-    void cleanupTestCase() { Clock::unpin(); }
-
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() {
-        m_school.close();
-        QLocale::setDefault(m_locale);
-    }
-
     // A month's payroll run, one slip paid, the paid slip printed as stored.
     void paidSlipFromThePayrollRun() {
         DatabaseManager *dbm = DatabaseManager::instance();

@@ -4,11 +4,11 @@
 
 #include "core/academics/ReportCardStore.h"
 #include "core/database/AcademicFixture.h"
-#include "core/util/Clock.h"
 #include "core/util/Files.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
 #include "documents/reportcards/ReportCard.h"
+#include "support/DocumentFixtures.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
 
@@ -56,7 +56,7 @@ QString written(const StudentRecord &learner, const QList<AssessmentRecord> &mar
 class ReportCardTest : public QObject {
     Q_OBJECT
 
-    ScratchDatabase *m_school = nullptr;
+    DocumentSchool m_school{QDateTime(QDate(2026, 3, 9), QTime(10, 0))};
 
 private slots:
     void initTestCase() {
@@ -65,17 +65,13 @@ private slots:
     }
 
     void init() {
-        Clock::pin(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
-        m_school = new ScratchDatabase;
-        QVERIFY(m_school->ok());
+        QVERIFY(m_school.open());
         DatabaseManager::instance()->setCurrentUser(userWith(u"Principal"_s, u"principal"_s));
     }
 
     void cleanup() {
         DatabaseManager::instance()->setCurrentUser(UserRecord());
-        delete m_school;
-        m_school = nullptr;
-        Clock::unpin();
+        m_school.close();
     }
 
     // Marks saved through the register, read back for one term of one year (another term and

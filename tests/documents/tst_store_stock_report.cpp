@@ -1,10 +1,9 @@
 // The one-page store report: headline figures over the whole store, the rows that fit, low
 // stock in red, the newest movements, and the writer's own failure text.
 
-#include "DocumentTestCase.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/store/StoreStockReport.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 
 #include <QGuiApplication>
@@ -62,6 +61,9 @@ InventoryTransactionRecord movement(int n) {
 
 class StoreStockReportTest : public DocumentTestCase {
     Q_OBJECT
+
+public:
+    StoreStockReportTest() : DocumentTestCase(schoolDay()) {}
 
 private slots:
     // Twenty items saved through the store, ten movements recorded: the page prints the first

@@ -3,8 +3,8 @@
 // drawn from the record.
 
 #include "core/database/AcademicFixture.h"
-#include "core/util/Clock.h"
 #include "documents/reportcards/StudentIdCards.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 
 #include <QGuiApplication>
@@ -48,29 +48,13 @@ QPointF onSheet(int pair, bool back, QPointF card) {
 
 } // namespace
 
-class StudentIdCardsTest : public QObject {
+class StudentIdCardsTest : public DocumentTestCase {
     Q_OBJECT
 
-    ScratchDatabase *m_school = nullptr;
+public:
+    StudentIdCardsTest() : DocumentTestCase(QDateTime(QDate(2026, 3, 9), QTime(10, 0))) {}
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-
-    void init() {
-        Clock::pin(QDateTime(QDate(2026, 3, 9), QTime(10, 0)));
-        m_school = new ScratchDatabase;
-        QVERIFY(m_school->ok());
-    }
-
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        Clock::unpin();
-    }
-
     void initials_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("initials");

@@ -1,10 +1,9 @@
 // The counter receipt on an 80 mm roll: the ESC/POS stream byte for byte, and its PDF copy
 // read back as a person checking it would.
 
-#include "DocumentTestCase.h"
-
 #include "core/curriculum/LocalizationManager.h"
 #include "documents/receipts/ThermalReceipt.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/ReceiptSamples.h"
 
@@ -74,6 +73,10 @@ QByteArray storedLength(const QByteArray &stream) {
 class ThermalReceiptTest : public DocumentTestCase {
     Q_OBJECT
 
+public:
+    ThermalReceiptTest() : DocumentTestCase(schoolDay()) {}
+
+private:
     void setProfile() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"school_name"_s, u"Greenfield Académie"_s));

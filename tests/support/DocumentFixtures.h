@@ -5,8 +5,10 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -17,19 +19,32 @@
 
 namespace quellora::test {
 
+// 1 March 2026, mid-morning in the school's zone: numbers carry "2026", dates "2026-03-01".
+inline QDateTime schoolDay() {
+    return QDateTime(QDate(2026, 3, 1), QTime(10, 0));
+}
+
 // A fresh school for each test function (open in init, close in cleanup), with the currency
-// loaded the way the documents print money.
+// loaded the way the documents print money. Given a moment, the clock stands there while the
+// school is open, so dates and serials on the page are the test's own.
 class DocumentSchool {
 public:
+    explicit DocumentSchool(const QDateTime &moment = QDateTime()) : m_moment(moment) {}
+
     bool open() {
+        if (m_moment.isValid()) Clock::pin(m_moment);
         m_database = std::make_unique<ScratchDatabase>();
         if (!m_database->ok()) return false;
         LocalizationManager::instance()->loadLocaleSettings();
         return true;
     }
-    void close() { m_database.reset(); }
+    void close() {
+        m_database.reset();
+        if (m_moment.isValid()) Clock::unpin();
+    }
 
 private:
+    QDateTime m_moment;
     std::unique_ptr<ScratchDatabase> m_database;
 };
 

@@ -187,6 +187,12 @@ inline QString foldBlanks(QString text) {
     return text.replace(QRegularExpression(QStringLiteral("[ \\t]+")), QStringLiteral(" "));
 }
 
+// The text's words without the blanks between them: a preview lays the writer's page out a
+// little smaller, so its lines break and space differently but its words stay the same.
+inline QStringList textWords(const QString &text) {
+    return text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+}
+
 // Whether two colours are alike within tolerance on every channel: anti-aliasing and the
 // renderer's colour handling move a flat fill by a step or two.
 inline bool similarColour(const QColor &a, const QColor &b, int tolerance) {

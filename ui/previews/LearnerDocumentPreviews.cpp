@@ -13,6 +13,21 @@
 
 namespace quellora {
 
+namespace {
+
+// A one-page document made out to a learner, its window titled with the learner's name.
+void previewLearnerPage(QWidget *parent, const QString &document, const StudentRecord &learner,
+                        PageOrientation orientation, QSize size, const PagePainter &paint) {
+    const PreviewWindow window{
+        .title = QStringLiteral("Print Preview \u2014 %1 (%2)").arg(document, learner.full_name),
+        .orientation = orientation,
+        .size = size,
+    };
+    runDocumentPreview(parent, window, onePagePrinterPainter(paint));
+}
+
+} // namespace
+
 void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, int noticesPerSheet,
                        const QString &termLabel, const QString &dueDate, const QString &paymentChannels,
                        const QString &remark) {
@@ -33,70 +48,50 @@ void previewFeeNotices(QWidget *parent, const QList<StudentRecord> &learners, in
 
 void previewMeritCertificate(QWidget *parent, const StudentRecord &learner, const QString &title,
                              const QString &citation) {
-    const PreviewWindow window{
-        .title = QStringLiteral("Print Preview \u2014 Merit Certificate (%1)").arg(learner.full_name),
-        .orientation = PageOrientation::Landscape,
-        .size = QSize(1040, 760),
-    };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+    previewLearnerPage(parent, QStringLiteral("Merit Certificate"), learner, PageOrientation::Landscape,
+                       QSize(1040, 760), [&](QPainter &painter, const QRectF &page) {
                            paintMeritCertificate(&painter, page, learner, title, citation);
-                       }));
+                       });
 }
 
 void previewLeavingCertificate(QWidget *parent, const StudentRecord &learner, const QString &dateOfLeaving,
                                const QString &conduct, const QString &remarks) {
-    const PreviewWindow window{
-        .title =
-            QStringLiteral("Print Preview \u2014 Official Leaving Certificate (%1)").arg(learner.full_name),
-        .orientation = PageOrientation::Portrait,
-        .size = QSize(980, 840),
-    };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+    previewLearnerPage(parent, QStringLiteral("Official Leaving Certificate"), learner,
+                       PageOrientation::Portrait, QSize(980, 840),
+                       [&](QPainter &painter, const QRectF &page) {
                            paintLeavingCertificate(&painter, page, learner, dateOfLeaving, conduct, remarks);
-                       }));
+                       });
 }
 
 void previewExamPermit(QWidget *parent, const StudentRecord &learner, const QString &examinationTitle,
                        const QString &deskNumber) {
-    const PreviewWindow window{
-        .title =
-            QStringLiteral("Print Preview \u2014 Examination Clearance Permit (%1)").arg(learner.full_name),
-        .orientation = PageOrientation::Portrait,
-        .size = QSize(980, 840),
-    };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+    previewLearnerPage(parent, QStringLiteral("Examination Clearance Permit"), learner,
+                       PageOrientation::Portrait, QSize(980, 840),
+                       [&](QPainter &painter, const QRectF &page) {
                            paintExamPermit(&painter, page, learner, examinationTitle, deskNumber);
-                       }));
+                       });
 }
 
 void previewCircular(QWidget *parent, const StudentRecord &learner, const QString &term,
                      const QString &academicYear, const QString &closingDate, const QString &reopeningDate,
                      const QString &guidance, const QString &nextTermFees) {
-    const PreviewWindow window{
-        .title =
-            QStringLiteral("Print Preview \u2014 End-of-Term Circular Letter (%1)").arg(learner.full_name),
-        .orientation = PageOrientation::Portrait,
-        .size = QSize(980, 840),
-    };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+    previewLearnerPage(parent, QStringLiteral("End-of-Term Circular Letter"), learner,
+                       PageOrientation::Portrait, QSize(980, 840),
+                       [&](QPainter &painter, const QRectF &page) {
                            paintEndOfTermCircular(&painter, page, learner, term, academicYear, closingDate,
                                                   reopeningDate, guidance, nextTermFees);
-                       }));
+                       });
 }
 
 void previewReportCard(QWidget *parent, const StudentRecord &learner,
                        const QList<AssessmentRecord> &assessments, const QString &term,
                        const QString &academicYear, const QString &classTeacherRemarks,
                        const QString &principalEndorsement, const QString &nextTermOpening) {
-    const PreviewWindow window{
-        .title = QStringLiteral("Print Preview \u2014 CBC Report Card (%1)").arg(learner.full_name),
-        .orientation = PageOrientation::Portrait,
-        .size = QSize(980, 780),
-    };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
+    previewLearnerPage(parent, QStringLiteral("CBC Report Card"), learner, PageOrientation::Portrait,
+                       QSize(980, 780), [&](QPainter &painter, const QRectF &page) {
                            paintReportCard(&painter, page, learner, assessments, term, academicYear,
                                            classTeacherRemarks, principalEndorsement, nextTermOpening);
-                       }));
+                       });
 }
 
 void previewIdCards(QWidget *parent, const QList<StudentRecord> &learners, bool proof) {

@@ -1,6 +1,6 @@
 // Bursary batches, all or nothing, and the fee-lock settings as the learner readers apply them.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include <QTest>
 
@@ -22,19 +22,13 @@ QStringList payments() {
 
 } // namespace
 
-class BursaryFeeLockTest : public QObject {
+class BursaryFeeLockTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_first = 0;
     int m_second = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         m_first = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_second = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         QVERIFY(m_first > 0 && m_second > 0);
@@ -42,11 +36,7 @@ private slots:
         QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
+private slots:
     // Learner ids 1 and 2 are the fixture's learners; 999 is nobody.
     void batches_data() {
         QTest::addColumn<QString>("sponsor");

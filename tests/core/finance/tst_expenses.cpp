@@ -1,7 +1,7 @@
 // Payment vouchers: numbering, the defaults a voucher is completed with, the refusals, and the
 // status and total the finance page and the portal read.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseStore.h"
 
@@ -66,24 +66,10 @@ QList<int> ids(const QList<ExpenseRecord> &rows) {
 
 Q_DECLARE_METATYPE(quellora::ExpenseRecord)
 
-class ExpensesTest : public QObject {
+class ExpensesTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
-
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-    }
-
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     // The counter stands for vouchers written (and perhaps removed) before; the number shown
     // ahead of saving is the one a voucher without its own number then gets.
     void voucherIsNumberedAndCompleted_data() {

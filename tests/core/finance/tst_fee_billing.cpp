@@ -1,7 +1,7 @@
 // Fee structures, itemised invoices and term billing: what each writer stores for unset and
 // empty texts, and a term billed twice billing nobody twice.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include "core/finance/FeeBillingStore.h"
 
@@ -34,24 +34,10 @@ QStringList billedInvoices() {
 
 } // namespace
 
-class FeeBillingTest : public QObject {
+class FeeBillingTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
-
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-    }
-
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     // Grade, term and year are stored as given, so an unset one is refused by the table; the
     // votehead is trimmed.
     void structureLines_data() {

@@ -1,7 +1,7 @@
 // The fee ledger's writer and reader: document numbers from the table's counter, the defaults
 // that tell an unset text from an empty one, the recorder, the audit entry and the list.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include <QTest>
 
@@ -9,27 +9,17 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-class FeeLedgerTest : public QObject {
+class FeeLedgerTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_learner = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         m_learner = addLearner(QStringLiteral("ADM-2026-0042"), QStringLiteral("Amina Hassan"));
         QVERIFY(m_learner > 0);
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
+private slots:
     // counter -1 leaves the table as new; otherwise rows up to that id were written before.
     void documentNumbers_data() {
         QTest::addColumn<qint64>("counter");

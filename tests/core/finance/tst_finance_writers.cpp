@@ -2,7 +2,7 @@
 // driver's text and leaves nothing behind, and a store-only role is refused before anything is
 // written.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include "core/finance/FeeLedgerStore.h"
 #include "support/WriteObstacle.h"
@@ -116,19 +116,15 @@ QList<QStringList> snapshot(const QSqlDatabase &db) {
 
 Q_DECLARE_METATYPE(Write)
 
-class FinanceWritersTest : public QObject {
+class FinanceWritersTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+public:
+    FinanceWritersTest() : FinanceSchoolTest(kShortBusyTimeoutMs) {}
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
+private:
     // Learners 1 and 2 in Grade 5 with a term's structure (line 1) and itemised invoice 1.
-    void init() {
-        DatabaseManager::setBusyTimeout(100);
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         DatabaseManager *dbm = DatabaseManager::instance();
         QCOMPARE(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s), 1);
         QCOMPARE(addLearner(u"ADM-2"_s, u"Brian Otieno"_s, u"Grade 5"_s), 2);
@@ -142,12 +138,7 @@ private slots:
         QVERIFY(dbm->saveFeeInvoice(itemisedInvoice(0)));
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
-
+private slots:
     void refusedWriteLeavesNothing_data() {
         QTest::addColumn<Write>("write");
         QTest::addColumn<QString>("obstacle");

@@ -1,7 +1,7 @@
 // A statement read against the register and the ledger, and its matched lines posted: once
 // only, however often the same statement or the same line comes back.
 
-#include "FinanceFixture.h"
+#include "FinanceSchoolTest.h"
 
 #include <QTest>
 
@@ -38,19 +38,13 @@ QStringList posted() {
 
 } // namespace
 
-class MpesaReconciliationTest : public QObject {
+class MpesaReconciliationTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_amina = 0;
     int m_brian = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
         QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 2"_s));
@@ -64,11 +58,7 @@ private slots:
         QVERIFY(dbm->recordFeeTransaction(byHand));
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
+private slots:
     // Learners of every status are matched; a code some ledger row already carries as its
     // reference is recorded, whoever typed it, and keeps its learner.
     void reconcile() {

@@ -1,3 +1,4 @@
+#include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/payroll/PayrollRules.h"
@@ -44,12 +45,6 @@ QString amounts(const PayslipRecord &s) {
                     s.paye_tax, s.total_deductions, s.net_pay})
         parts << m.toFixed();
     return parts.join(u' ');
-}
-
-int auditCount(const QString &action) {
-    return scalar(DatabaseManager::instance()->database(),
-                  u"SELECT COUNT(*) FROM audit_logs WHERE action = '%1'"_s.arg(action))
-        .toInt();
 }
 
 const QStringList kPayrollTables = {u"staff_payslips"_s, u"audit_logs"_s};

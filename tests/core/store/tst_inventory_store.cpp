@@ -1,12 +1,14 @@
 // The school store: stock movements that never take more than the store holds and never
 // leave half a change, item saves with their defaults, and the lists the store tab reads.
 
-#include "../finance/FinanceFixture.h"
+#include "../finance/FinanceSchoolTest.h"
 #include "core/database/TransactionGuard.h"
-#include "support/OtherConnection.h"
+#include "support/WriteObstacle.h"
 
 #include <QRegularExpression>
 #include <QTest>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -51,30 +53,23 @@ QString itemRow(int id) {
 
 } // namespace
 
-class InventoryStoreTest : public QObject {
+class InventoryStoreTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+public:
+    InventoryStoreTest() : FinanceSchoolTest(kShortBusyTimeoutMs) {}
+
+private:
     int m_rice = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
     // Item 1: "Rice (50kg)" with 3 bags in stock, last restocked in January.
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         QVERIFY(DatabaseManager::instance()->saveInventoryItem(item(u"Rice (50kg)"_s, 3, u"Bags"_s)));
         m_rice = 1;
         QCOMPARE(itemRow(m_rice).section(u'|', 0, 1), u"STK-0001|Rice (50kg)"_s);
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
-
+private slots:
     // Item 99 is not on record. A refused movement writes nothing at all.
     void movementChangesStock_data() {
         QTest::addColumn<InventoryTransactionRecord>("given");
@@ -182,23 +177,15 @@ private slots:
     void failedMovementLeavesNothing() {
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
-        DatabaseManager::setBusyTimeout(100);
         DatabaseManager *dbm = DatabaseManager::instance();
         const QSqlDatabase db = m_school->db();
-        OtherConnection other(m_school->path());
-        QVERIFY(other.ok());
-        if (obstacle == u"trigger"_s) {
+        std::optional<WriteObstacle> blocked;
+        if (obstacle == u"trigger"_s)
             QVERIFY(exec(db,
                          u"CREATE TRIGGER freeze BEFORE UPDATE OF quantity_in_stock ON inventory_items BEGIN "
                          "SELECT RAISE(ABORT, 'stock is frozen'); END"_s));
-        } else if (obstacle == u"lock"_s) {
-            QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
-        } else {
-            QVERIFY(exec(db, u"CREATE TABLE commit_gate (item_id INTEGER REFERENCES inventory_items(id) "
-                             "DEFERRABLE INITIALLY DEFERRED)"_s));
-            QVERIFY(exec(db, u"CREATE TRIGGER gate AFTER INSERT ON audit_logs BEGIN INSERT INTO commit_gate "
-                             "VALUES (-1); END"_s));
-        }
+        else
+            QVERIFY(blocked.emplace(obstacle, m_school->path(), db).ok());
         const QString before = dumpTables(db, kStoreTables);
         for (const QString &type : {u"OUT_ISSUED"_s, u"IN_RESTOCK"_s}) {
             QString error;
@@ -207,10 +194,7 @@ private slots:
             QVERIFY(!TransactionGuard::inTransaction(db));
             QCOMPARE(dumpTables(db, kStoreTables), before);
         }
-        if (obstacle == u"lock"_s)
-            QVERIFY(other.exec(u"ROLLBACK"_s));
-        else
-            QVERIFY(exec(db, obstacle == u"trigger"_s ? u"DROP TRIGGER freeze"_s : u"DROP TRIGGER gate"_s));
+        QVERIFY(blocked ? blocked->lift() : exec(db, u"DROP TRIGGER freeze"_s));
         QVERIFY(dbm->recordStockMovement(movement(m_rice, u"OUT_ISSUED"_s, 2)));
         QCOMPARE(storeColumn(u"SELECT quantity_in_stock FROM inventory_items WHERE id = 1"_s), 1);
     }

@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include <QTest>
@@ -43,22 +44,10 @@ QStringList memberships(int clubId, int learner) {
 
 Q_DECLARE_METATYPE(SchoolAssetRecord)
 
-class ClubsAssetsTest : public QObject {
+class ClubsAssetsTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
-
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     void clubsTakeTheirDefaults() {
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveClub(club(u" Chess Club "_s)));

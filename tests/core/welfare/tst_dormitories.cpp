@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include <QTest>
@@ -42,22 +43,10 @@ QStringList allocations() {
 
 Q_DECLARE_METATYPE(DormitoryRecord)
 
-class DormitoriesTest : public QObject {
+class DormitoriesTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
-
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     // A house as stored after a first save and, when "edit" is set, a second save of the
     // stored row with that gender.
     void savedHouseIsCompleted_data() {

@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include "core/security/Randomness.h"
@@ -49,30 +50,20 @@ private:
 
 } // namespace
 
-class PocketMoneyTest : public QObject {
+class PocketMoneyTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_amina = 0;
     int m_brian = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        DatabaseManager::setBusyTimeout(100);
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         Clock::pin(QDateTime(QDate(2026, 3, 14), QTime(9, 30)));
         m_amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         QVERIFY(m_amina && m_brian);
     }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
 
+private slots:
     // Steps "D amount" (a deposit), "W amount" (a withdrawal), an amount in cents, and the
     // transaction type as typed; the refusals seen in order and the balance after them.
     void withdrawalsStayWithinTheWallet_data() {

@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include "core/finance/FeeLedgerStore.h"
@@ -26,6 +27,14 @@ int routeId(const QString &name) {
     return 0;
 }
 
+// "route riders" of each route in the route list.
+QStringList riderCounts() {
+    QStringList counts;
+    for (const TransportRouteRecord &r : DatabaseManager::instance()->fetchTransportRoutes())
+        counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
+    return counts;
+}
+
 // The transport invoices as "admission|amount|votehead|method|reference|term|year|receipt".
 QStringList invoices() {
     return queryRows(u"SELECT s.admission_no, printf('%.2f', f.amount), f.votehead, f.payment_method, "
@@ -35,31 +44,21 @@ QStringList invoices() {
 
 } // namespace
 
-class TransportTest : public QObject {
+class TransportTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
     int m_amina = 0;
     int m_brian = 0;
     int m_chebet = 0;
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        DatabaseManager::setBusyTimeout(100);
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         m_amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s);
         m_brian = addLearner(u"ADM-2"_s, u"Brian Otieno"_s);
         m_chebet = addLearner(u"ADM-3"_s, u"Chebet Kosgei"_s);
         QVERIFY(m_amina && m_brian && m_chebet);
     }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
 
+private slots:
     void savedRouteIsCompleted_data() {
         QTest::addColumn<qint64>("fee");
         QTest::addColumn<QString>("status");
@@ -120,16 +119,10 @@ private slots:
                    u"SELECT id FROM transport_allocations WHERE student_id = %1"_s.arg(m_chebet))
                 .toInt();
 
-        QStringList counts;
-        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
-            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
-        QCOMPARE(counts, (QStringList{u"Eastleigh 0"_s, u"Westlands 2"_s}));
+        QCOMPARE(riderCounts(), (QStringList{u"Eastleigh 0"_s, u"Westlands 2"_s}));
 
         QVERIFY(dbm->allocateTransport(m_chebet, east, u"  "_s, QString()));
-        counts.clear();
-        for (const TransportRouteRecord &r : dbm->fetchTransportRoutes())
-            counts << u"%1 %2"_s.arg(r.route_name).arg(r.riders);
-        QCOMPARE(counts, (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
+        QCOMPARE(riderCounts(), (QStringList{u"Eastleigh 1"_s, u"Westlands 2"_s}));
         QStringList riders;
         for (const TransportAllocationRecord &r : dbm->fetchTransportAllocations())
             riders << QStringList{r.route_name, r.student_name, r.trip_mode, r.stop_point,

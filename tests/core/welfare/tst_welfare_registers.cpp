@@ -1,3 +1,4 @@
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
 #include <QTest>
@@ -39,6 +40,28 @@ CertificateCollectionRecord collection(int learner, const QString &collector) {
     return r;
 }
 
+// The record kept through its register's writer, for whichever learner the row names.
+Recording recording(SickbayVisitRecord r) {
+    return [r](int learner, QString *error) mutable {
+        r.student_id = learner;
+        return DatabaseManager::instance()->recordSickbayVisit(r, error);
+    };
+}
+
+Recording recording(DisciplineCaseRecord r) {
+    return [r](int learner, QString *error) mutable {
+        r.student_id = learner;
+        return DatabaseManager::instance()->recordDisciplineCase(r, error);
+    };
+}
+
+Recording recording(CertificateCollectionRecord r) {
+    return [r](int learner, QString *error) mutable {
+        r.student_id = learner;
+        return DatabaseManager::instance()->recordCertificateCollection(r, error);
+    };
+}
+
 void fillLearners(int count) {
     for (int i = 1; i <= count; ++i)
         QVERIFY(addLearner(u"ADM-%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Learner %1"_s.arg(i)) == i);
@@ -48,23 +71,12 @@ void fillLearners(int count) {
 
 Q_DECLARE_METATYPE(Recording)
 
-class WelfareRegistersTest : public QObject {
+class WelfareRegistersTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+    void fillSchool() override { fillLearners(12); }
 
 private slots:
-    void initTestCase() { setApplicationIdentity(); }
-    void init() {
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
-        fillLearners(12);
-    }
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-    }
-
     // What each register stores for a sparse record, and the entry it writes: defaults fill
     // the row, while a discipline or certificate entry names the caller's texts as given.
     void recordingsAreCompletedAndAudited_data() {
@@ -74,7 +86,6 @@ private slots:
         QTest::addColumn<QString>("select");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("audit");
-        DatabaseManager *dbm = DatabaseManager::instance();
         const QString sickbay =
             u"SELECT student_id, visit_date, symptoms, diagnosis, treatment_given, "
             "referred_hospital, parent_notified, recorded_by, status FROM sickbay_visits"_s;
@@ -86,66 +97,46 @@ private slots:
             "collector_id_no, collection_date, issued_by FROM certificate_collections"_s;
 
         QTest::newRow("visit, nobody signed in")
-            << Recording([dbm](int l, QString *e) {
-                   return dbm->recordSickbayVisit(visit(l, u"  Fever, headache "_s), e);
-               })
-            << 3 << QString() << sickbay
+            << recording(visit(0, u"  Fever, headache "_s)) << 3 << QString() << sickbay
             << u"3|2026-03-01|Fever, headache|||0|0|School Nurse / Matron|Treated"_s
             << u"SICKBAY_VISIT|Student #3 treated: Fever, headache"_s;
+        SickbayVisitRecord referred = visit(0, u"Sprained ankle"_s);
+        referred.visit_date = u"2026-02-27"_s;
+        referred.referred_hospital = true;
+        referred.status = u"Referred"_s;
         QTest::newRow("visit, signed-in nurse")
-            << Recording([dbm](int l, QString *e) {
-                   SickbayVisitRecord r = visit(l, u"Sprained ankle"_s);
-                   r.visit_date = u"2026-02-27"_s;
-                   r.referred_hospital = true;
-                   r.status = u"Referred"_s;
-                   return dbm->recordSickbayVisit(r, e);
-               })
-            << 3 << u"Nurse Wanjiku"_s << sickbay
+            << recording(referred) << 3 << u"Nurse Wanjiku"_s << sickbay
             << u"3|2026-02-27|Sprained ankle|||1|0|Nurse Wanjiku|Referred"_s
             << u"SICKBAY_VISIT|Student #3 treated: Sprained ankle"_s;
-        QTest::newRow("visit, recorder of blanks") << Recording([dbm](int l, QString *e) {
-            SickbayVisitRecord r = visit(l, u"Cough"_s);
-            r.recorded_by = u"   "_s;
-            r.parent_notified = true;
-            return dbm->recordSickbayVisit(r, e);
-        }) << 3 << u"Nurse Wanjiku"_s << sickbay << u"3|2026-03-01|Cough|||0|1||Treated"_s
-                                                   << u"SICKBAY_VISIT|Student #3 treated: Cough"_s;
+        SickbayVisitRecord blankRecorder = visit(0, u"Cough"_s);
+        blankRecorder.recorded_by = u"   "_s;
+        blankRecorder.parent_notified = true;
+        QTest::newRow("visit, recorder of blanks")
+            << recording(blankRecorder) << 3 << u"Nurse Wanjiku"_s << sickbay
+            << u"3|2026-03-01|Cough|||0|1||Treated"_s << u"SICKBAY_VISIT|Student #3 treated: Cough"_s;
         QTest::newRow("case with nothing chosen")
-            << Recording([dbm](int l, QString *e) {
-                   return dbm->recordDisciplineCase(disciplineCase(l, u"Left class"_s), e);
-               })
-            << 12 << QString() << discipline
+            << recording(disciplineCase(0, u"Left class"_s)) << 12 << QString() << discipline
             << u"12|2026-03-01|Conduct|Minor|Left class||0|Open|Deputy Principal"_s
             << u"DISCIPLINE_CASE|Student #12 (): "_s;
+        DisciplineCaseRecord fight = disciplineCase(0, u" Fight at lunch "_s, u"Major"_s, u"Peer Conflict"_s);
+        fight.parent_summoned = true;
+        fight.action_taken = u" Suspension "_s;
         QTest::newRow("case with severity and category")
-            << Recording([dbm](int l, QString *e) {
-                   DisciplineCaseRecord r =
-                       disciplineCase(l, u" Fight at lunch "_s, u"Major"_s, u"Peer Conflict"_s);
-                   r.parent_summoned = true;
-                   r.action_taken = u" Suspension "_s;
-                   return dbm->recordDisciplineCase(r, e);
-               })
-            << 7 << u"Mr. Kiprop"_s << discipline
+            << recording(fight) << 7 << u"Mr. Kiprop"_s << discipline
             << u"7|2026-03-01|Peer Conflict|Major|Fight at lunch|Suspension|1|Open|Mr. Kiprop"_s
             << u"DISCIPLINE_CASE|Student #7 (Major): Peer Conflict"_s;
+        CertificateCollectionRecord noSerial = collection(0, u" Mary Njeri "_s);
+        noSerial.collector_id_no = u"23456789"_s;
         QTest::newRow("certificate without serial")
-            << Recording([dbm](int l, QString *e) {
-                   CertificateCollectionRecord r = collection(l, u" Mary Njeri "_s);
-                   r.collector_id_no = u"23456789"_s;
-                   return dbm->recordCertificateCollection(r, e);
-               })
-            << 3 << u"Mrs. Otieno"_s << certificates
+            << recording(noSerial) << 3 << u"Mrs. Otieno"_s << certificates
             << u"3|KCSE Certificate||Mary Njeri|23456789|2026-03-01|Mrs. Otieno"_s
             << u"CERT_ISSUED|Student #3  () collected by  Mary Njeri  (ID 23456789)"_s;
+        CertificateCollectionRecord leaving = collection(0, u"John Mwangi"_s);
+        leaving.cert_type = u"School Leaving Certificate"_s;
+        leaving.cert_serial_no = u" SLC-0042 "_s;
+        leaving.collection_date = u"2026-01-15"_s;
         QTest::newRow("certificate, nobody signed in")
-            << Recording([dbm](int l, QString *e) {
-                   CertificateCollectionRecord r = collection(l, u"John Mwangi"_s);
-                   r.cert_type = u"School Leaving Certificate"_s;
-                   r.cert_serial_no = u" SLC-0042 "_s;
-                   r.collection_date = u"2026-01-15"_s;
-                   return dbm->recordCertificateCollection(r, e);
-               })
-            << 3 << QString() << certificates
+            << recording(leaving) << 3 << QString() << certificates
             << u"3|School Leaving Certificate|SLC-0042|John Mwangi||2026-01-15|Principal"_s
             << u"CERT_ISSUED|Student #3 School Leaving Certificate ( SLC-0042 ) collected by John Mwangi (ID )"_s;
     }
@@ -171,25 +162,12 @@ private slots:
         QTest::addColumn<Recording>("record");
         QTest::addColumn<int>("learner");
         QTest::addColumn<QString>("reason");
-        DatabaseManager *dbm = DatabaseManager::instance();
-        const Recording sick = [dbm](int l, QString *e) {
-            return dbm->recordSickbayVisit(visit(l, u"Fever"_s), e);
-        };
-        const Recording blankSymptoms = [dbm](int l, QString *e) {
-            return dbm->recordSickbayVisit(visit(l, u" \n "_s), e);
-        };
-        const Recording incident = [dbm](int l, QString *e) {
-            return dbm->recordDisciplineCase(disciplineCase(l, u"Late"_s), e);
-        };
-        const Recording blankIncident = [dbm](int l, QString *e) {
-            return dbm->recordDisciplineCase(disciplineCase(l, u"  "_s), e);
-        };
-        const Recording collect = [dbm](int l, QString *e) {
-            return dbm->recordCertificateCollection(collection(l, u"Mary"_s), e);
-        };
-        const Recording noCollector = [dbm](int l, QString *e) {
-            return dbm->recordCertificateCollection(collection(l, u" "_s), e);
-        };
+        const Recording sick = recording(visit(0, u"Fever"_s));
+        const Recording blankSymptoms = recording(visit(0, u" \n "_s));
+        const Recording incident = recording(disciplineCase(0, u"Late"_s));
+        const Recording blankIncident = recording(disciplineCase(0, u"  "_s));
+        const Recording collect = recording(collection(0, u"Mary"_s));
+        const Recording noCollector = recording(collection(0, u" "_s));
         const QString sickText = u"Learner and presenting symptoms are required."_s;
         const QString caseText = u"Learner and incident description are required."_s;
         const QString certText = u"Learner and collector full name are required."_s;

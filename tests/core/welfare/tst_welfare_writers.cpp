@@ -2,6 +2,7 @@
 // write the database refuses (another program holds the lock, or the commit itself is
 // refused) is a failure with the driver's text and leaves nothing behind.
 
+#include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 #include "support/WriteObstacle.h"
 
@@ -73,19 +74,15 @@ const QStringList kTables = {u"sickbay_visits"_s, u"discipline_records"_s,  u"ce
 
 Q_DECLARE_METATYPE(Write)
 
-class WelfareWritersTest : public QObject {
+class WelfareWritersTest : public FinanceSchoolTest {
     Q_OBJECT
 
-    FinanceSchool *m_school = nullptr;
+public:
+    WelfareWritersTest() : FinanceSchoolTest(kShortBusyTimeoutMs) {}
 
-private slots:
-    void initTestCase() { setApplicationIdentity(); }
-
+private:
     // Learner 1 rides route 1 and has 50.00 in the wallet.
-    void init() {
-        DatabaseManager::setBusyTimeout(100);
-        m_school = new FinanceSchool;
-        QVERIFY(m_school->ok());
+    void fillSchool() override {
         DatabaseManager *dbm = DatabaseManager::instance();
         QCOMPARE(addLearner(u"ADM-1"_s, u"Amina Hassan"_s), 1);
         TransportRouteRecord route;
@@ -99,12 +96,7 @@ private slots:
         QVERIFY(dbm->recordPocketMoney(deposit));
     }
 
-    void cleanup() {
-        delete m_school;
-        m_school = nullptr;
-        DatabaseManager::setBusyTimeout(5000);
-    }
-
+private slots:
     void refusedWriteLeavesNothing_data() {
         QTest::addColumn<Write>("write");
         QTest::addColumn<QString>("obstacle");

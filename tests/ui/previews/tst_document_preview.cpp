@@ -1,16 +1,16 @@
 // The print preview of a painted document, driven the way the dialog drives it: each paint
 // request handed a PDF printer, offscreen, the dialog never shown.
 
-#include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "documents/expenses/PaymentVoucher.h"
 #include "documents/receipts/FeeReceipt.h"
 #include "documents/reportcards/ReportCard.h"
 #include "documents/reportcards/StudentIdCards.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
+#include "support/PreviewCapture.h"
 #include "support/ScriptedPrompts.h"
-#include "support/TestDatabase.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/previews/PaymentVoucherPreview.h"
@@ -24,56 +24,14 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Answers the preview dialog as a user printing it twice would: each paint request handed a PDF
-// printer of the dialog's own page layout, "preview<n>.pdf" in folder.
-struct PreviewAnswers {
-    QSize dialogSize;
-    QPageLayout::Orientation orientation = QPageLayout::Landscape;
-    int requests = 0;
-
-    void script(ScriptedPrompts &prompts, const QString &folder) {
-        prompts.onDialog = [this, folder](QDialog *dialog) {
-            auto *preview = qobject_cast<QPrintPreviewDialog *>(dialog);
-            if (!preview) return int(QDialog::Rejected);
-            dialogSize = preview->size();
-            orientation = preview->printer()->pageLayout().orientation();
-            for (int i = 1; i <= 2; ++i) {
-                QPrinter printer(QPrinter::HighResolution);
-                printer.setOutputFormat(QPrinter::PdfFormat);
-                printer.setPageLayout(preview->printer()->pageLayout());
-                printer.setOutputFileName(folder + u"/preview%1.pdf"_s.arg(i));
-                emit preview->paintRequested(&printer);
-                ++requests;
-            }
-            return int(QDialog::Accepted);
-        };
-    }
-};
-
-QStringList words(const QString &text) {
-    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-class DocumentPreviewTest : public QObject {
+class DocumentPreviewTest : public DocumentTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-
     // The dialog's title and size are the receipt's; every paint request paints the same page the
     // PDF writer writes, and a second request (a page set-up change, printing) paints it again.
     void receiptPreviewPaintsTheWrittenPage() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Greenfield Academy"_s));
-        LocalizationManager::instance()->loadLocaleSettings();
         FeeTransactionRecord tx;
         tx.receipt_no = u"RCT-2026-0042"_s;
         tx.tx_type = u"PAYMENT"_s;
@@ -86,21 +44,21 @@ private slots:
 
         QTemporaryDir dir;
         ScriptedPrompts prompts;
-        PreviewAnswers answers;
-        answers.script(prompts, dir.path());
+        PreviewCapture answers;
+        answers.answer(prompts, dir.path(), 2);
         previewFeeReceipt(nullptr, tx, learner);
 
         QCOMPARE(prompts.dialogTitles,
                  QStringList{u"Print Preview — Official Fee Receipt (RCT-2026-0042)"_s});
         QCOMPARE(answers.dialogSize, QSize(980, 780));
         QCOMPARE(answers.orientation, QPageLayout::Portrait);
-        QCOMPARE(answers.requests, 2);
+        QCOMPARE(answers.files.size(), 2);
 
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writeFeeReceiptPdf(tx, learner, written));
         // The printer's page has margins, the writer's none: the same words, laid out a little
         // smaller.
-        const QStringList writtenWords = words(PdfProbe(written).text());
+        const QStringList writtenWords = textWords(PdfProbe(written).text());
         QVERIFY(writtenWords.contains(u"RCT-2026-0042"_s));
         for (int i = 1; i <= 2; ++i) {
             PdfProbe preview(dir.filePath(u"preview%1.pdf"_s.arg(i)));
@@ -108,7 +66,7 @@ private slots:
             QCOMPARE(info.pages, 1);
             QVERIFY(info.isA4());
             QVERIFY(info.isPortrait());
-            QCOMPARE(words(preview.text()), writtenWords);
+            QCOMPARE(textWords(preview.text()), writtenWords);
             QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
                      QStringList({u"CODE-128:RCT-2026-0042-ADM-2026-0007"_s,
                                   u"QR-Code:QUELLORA|RECEIPT|RCT-2026-0042|ADM-2026-0007|2500.00"_s}));
@@ -117,8 +75,6 @@ private slots:
 
     // The learner documents' previews: their titles, and the same words as their written files.
     void learnerPreviewsPaintTheWrittenPages() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         StudentRecord learner;
         learner.id = 7;
         learner.admission_no = u"ADM-2026-0007"_s;
@@ -152,9 +108,7 @@ private slots:
         const QString sheet = dir.filePath(u"sheet.pdf"_s);
         QVERIFY(writeReportCardPdf(learner, {mark}, u"Term 2"_s, u"2026"_s, card));
         QVERIFY(writeIdCardsPdf({learner, learner}, false, sheet));
-        const auto words = [](const QString &path) {
-            return PdfProbe(path).text().split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-        };
+        const auto words = [](const QString &path) { return textWords(PdfProbe(path).text()); };
         QVERIFY(words(card).contains(u"Mathematics"_s));
         QCOMPARE(words(painted.at(0)), words(card));
         QCOMPARE(words(painted.at(1)), words(sheet));
@@ -163,14 +117,11 @@ private slots:
     // The voucher's preview: its own title and size, and every request paints the page the
     // voucher's writer writes, QR code included.
     void voucherPreviewPaintsTheWrittenPage() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
         // The footer carries the time of painting: the preview and the writer paint the same minute.
         const struct PinnedMinute {
             PinnedMinute() { Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 0))); }
             ~PinnedMinute() { Clock::unpin(); }
         } minute;
-        LocalizationManager::instance()->loadLocaleSettings();
         ExpenseRecord voucher;
         voucher.voucher_no = u"VCH-2026-0007"_s;
         voucher.expense_date = u"2026-03-01"_s;
@@ -182,23 +133,23 @@ private slots:
 
         QTemporaryDir dir;
         ScriptedPrompts prompts;
-        PreviewAnswers answers;
-        answers.script(prompts, dir.path());
+        PreviewCapture answers;
+        answers.answer(prompts, dir.path(), 2);
         previewPaymentVoucher(nullptr, voucher);
 
         QCOMPARE(prompts.dialogTitles, QStringList{u"Print Preview — Payment Voucher VCH-2026-0007"_s});
         QCOMPARE(answers.dialogSize, QSize(900, 740));
         QCOMPARE(answers.orientation, QPageLayout::Portrait);
-        QCOMPARE(answers.requests, 2);
+        QCOMPARE(answers.files.size(), 2);
 
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writePaymentVoucherPdf(voucher, written));
-        const QStringList writtenWords = words(PdfProbe(written).text());
+        const QStringList writtenWords = textWords(PdfProbe(written).text());
         QVERIFY(writtenWords.contains(u"VCH-2026-0007"_s));
         for (int i = 1; i <= 2; ++i) {
             PdfProbe preview(dir.filePath(u"preview%1.pdf"_s.arg(i)));
             QCOMPARE(preview.info().pages, 1);
-            QCOMPARE(words(preview.text()), writtenWords);
+            QCOMPARE(textWords(preview.text()), writtenWords);
             QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
                      QStringList{u"QR-Code:VOUCHER:VCH-2026-0007|Shell Nakuru|12345.50"_s});
         }

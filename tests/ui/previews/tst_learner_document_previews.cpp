@@ -8,6 +8,7 @@
 #include "documents/notices/FeeNotices.h"
 #include "documents/permits/ExamPermit.h"
 #include "support/DocumentFixtures.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
 #include "support/TestDatabase.h"
@@ -19,27 +20,10 @@ using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QStringList words(const QString &text) {
-    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
-class LearnerDocumentPreviewsTest : public QObject {
+class LearnerDocumentPreviewsTest : public DocumentTestCase {
     Q_OBJECT
 
-    DocumentSchool m_school;
-
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-    void init() { QVERIFY(m_school.open()); }
-    void cleanup() { m_school.close(); }
-
     // Asked for one notice a sheet, the preview puts two on each, as the writer does; with no
     // learners it opens no dialog.
     void feeNoticesPreview() {
@@ -62,7 +46,7 @@ private slots:
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writeFeeNoticesPdf(run, 1, u"Term 2"_s, QString(), QString(), QString(), written));
         for (int page = 1; page <= 3; ++page)
-            QCOMPARE(words(preview.text(page)), words(PdfProbe(written).text(page)));
+            QCOMPARE(textWords(preview.text(page)), textWords(PdfProbe(written).text(page)));
         QCOMPARE(int(preview.text(1).count(u"FEE PAYMENT NOTICE"_s)), 2);
     }
 

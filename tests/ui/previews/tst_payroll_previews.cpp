@@ -1,13 +1,12 @@
 // The payslip and payroll register previews, driven the way the dialog drives them: the pages a
 // paint request paints are the pages the PDF writers write.
 
-#include "core/curriculum/LocalizationManager.h"
 #include "core/payroll/PayrollRules.h"
 #include "documents/payroll/PayrollRegister.h"
 #include "documents/payroll/Payslip.h"
+#include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
-#include "support/TestDatabase.h"
 #include "ui/previews/PayrollPreviews.h"
 
 #include <QTest>
@@ -26,27 +25,15 @@ PayslipRecord slip(int number) {
     return computePayslip(staff, u"2026-03"_s, true, {}, {}, {}, {});
 }
 
-QStringList words(const QString &text) {
-    return text.split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts);
-}
-
 } // namespace
 
-class PayrollPreviewsTest : public QObject {
+class PayrollPreviewsTest : public DocumentTestCase {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-    }
-
     // Every request paints the page the writer writes; the printer's margins only make it a
     // little smaller, so the words and the codes are the same.
     void payslipPreview() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
-        LocalizationManager::instance()->loadLocaleSettings();
         PayslipRecord record = slip(7);
         record.staff_name = u"Grace Wanjiru"_s;
         QTemporaryDir dir;
@@ -61,12 +48,12 @@ private slots:
         QCOMPARE(capture.files.size(), 2);
         const QString written = dir.filePath(u"written.pdf"_s);
         QVERIFY(writePayslipPdf(record, written));
-        const QStringList writtenWords = words(PdfProbe(written).text());
+        const QStringList writtenWords = textWords(PdfProbe(written).text());
         for (const QString &file : capture.files) {
             PdfProbe preview(file);
             QCOMPARE(preview.info().pages, 1);
             QVERIFY(preview.info().isPortrait());
-            QCOMPARE(words(preview.text()), writtenWords);
+            QCOMPARE(textWords(preview.text()), writtenWords);
             QCOMPARE(PdfProbe::codes(preview.render(1, 300)),
                      QStringList({u"CODE-128:PAY-2026-03-STF-007"_s,
                                   u"QR-Code:QUELLORA|PAYSLIP|STF-007|2026-03|NET=%1"_s.arg(
@@ -77,9 +64,6 @@ private slots:
     // A register of 23 slips previews as two landscape pages numbered as the PDF's are; an
     // empty one opens no dialog at all.
     void registerPreview() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
-        LocalizationManager::instance()->loadLocaleSettings();
         QList<PayslipRecord> payslips;
         for (int i = 1; i <= 23; ++i)
             payslips << slip(i);
@@ -104,7 +88,7 @@ private slots:
         QVERIFY(writePayrollRegisterPdf(payslips, u"March 2026"_s, written));
         for (int page = 1; page <= 2; ++page) {
             QVERIFY(preview.text(page).contains(u"Page %1 of 2"_s.arg(page)));
-            QCOMPARE(words(preview.text(page)), words(PdfProbe(written).text(page)));
+            QCOMPARE(textWords(preview.text(page)), textWords(PdfProbe(written).text(page)));
         }
     }
 };
