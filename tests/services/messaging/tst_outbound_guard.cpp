@@ -50,7 +50,7 @@ int runConnection(const QString &mode, const QString &host, quint16 port) {
     fflush(stdout);
 #if defined(__SANITIZE_ADDRESS__)
     // The leak check runs here, over everything the child did, rather than after static
-    // teardown: there the gateway manager's network access manager waits at most five seconds
+    // teardown: there the gateway manager's network access manager waits only a bounded time
     // for its worker thread and then abandons it, and under a loaded sanitized run that thread
     // is often still busy, so its objects would be reported as leaked and the child aborted.
     __lsan_do_leak_check();
