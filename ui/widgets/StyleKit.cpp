@@ -380,7 +380,8 @@ const QString &roleRules() {
         "QLabel[role=\"studioBadge\"] { padding: 6px 12px; border-radius: 6px; font-weight: 700; font-size: "
         "11px; }",
         "QLabel[role=\"studioBadge\"][tone=\"ok\"] { background: @studio-ready; color: @studio-ready-ink; }",
-        "QLabel[role=\"studioBadge\"][tone=\"info\"] { background: @studio-engine; color: @studio-engine-ink; }",
+        "QLabel[role=\"studioBadge\"][tone=\"info\"] { background: @studio-engine; color: "
+        "@studio-engine-ink; }",
         "QLabel[role=\"studioBadge\"][tone=\"scope\"] { background: @scope-badge; color: @scope-badge-ink; "
         "border: 1px solid @scope-badge-edge; }",
         "QScrollArea[role=\"studioPreview\"] { background-color: @studio-desk; border-radius: 8px; }",
@@ -389,7 +390,8 @@ const QString &roleRules() {
         "@studio-editor; }",
         "QFrame[role=\"studioActionBar\"] { background-color: @content-card; border: 1px solid "
         "@content-card-edge; border-radius: 8px; padding: 6px; }",
-        "QFrame[role=\"studioCard\"] { background-color: @content-card; border: 1px solid @content-card-edge; "
+        "QFrame[role=\"studioCard\"] { background-color: @content-card; border: 1px solid "
+        "@content-card-edge; "
         "border-radius: 8px; padding: 12px; }",
         "QLabel[role=\"studioHeading\"] { font-size: 14px; font-weight: 800; color: @page-title; }",
         "QLabel[role=\"studioHint\"] { font-size: 11px; color: @muted; }",
@@ -479,11 +481,14 @@ const QString &roleRules() {
         "border: 1.5px solid @summary-teal-edge; }",
         "QLabel[role=\"summaryPanel\"][tone=\"red\"] { background: @summary-red; color: @summary-red-ink; "
         "border: 1.5px solid @summary-red-edge; }",
-        "QLabel[role=\"summaryPanel\"][tone=\"amber\"] { background: @summary-amber; color: @summary-amber-ink; "
+        "QLabel[role=\"summaryPanel\"][tone=\"amber\"] { background: @summary-amber; color: "
+        "@summary-amber-ink; "
         "border: 1.5px solid @summary-amber-edge; }",
-        "QLabel[role=\"summaryPanel\"][tone=\"green\"] { background: @summary-green; color: @summary-green-ink; "
+        "QLabel[role=\"summaryPanel\"][tone=\"green\"] { background: @summary-green; color: "
+        "@summary-green-ink; "
         "border: 1.5px solid @summary-green-edge; }",
-        "QLabel[role=\"summaryPanel\"][tone=\"yellow\"] { background: @summary-yellow; color: @summary-yellow-ink; "
+        "QLabel[role=\"summaryPanel\"][tone=\"yellow\"] { background: @summary-yellow; color: "
+        "@summary-yellow-ink; "
         "border: 1.5px solid @summary-yellow-edge; }",
         "QLabel[ink=\"paper\"] { color: @paper-ink; }",
         "QLabel[ink=\"paperSoft\"] { color: @paper-ink-soft; }",
@@ -784,6 +789,14 @@ QTableView *makeRecordTable(QAbstractItemModel *model, const QString &objectName
     table->setAlternatingRowColors(true);
     table->verticalHeader()->hide();
     return table;
+}
+
+QPushButton *makeStyledButton(const QString &text, const char *styleClass, QWidget *parent,
+                              ButtonCursor cursor) {
+    auto *button = new QPushButton(text, parent);
+    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
+    if (cursor == ButtonCursor::PointingHand) button->setCursor(Qt::PointingHandCursor);
+    return button;
 }
 
 } // namespace quellora

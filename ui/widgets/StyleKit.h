@@ -54,6 +54,12 @@ struct WindowFit {
 WindowFit fitWindowToArea(const QRect &available, int width, int height, int minWidth, int minHeight);
 void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight);
 
+// A push button in one of the kit's button styles (the "class" property, e.g. "PrimaryButton");
+// nullptr keeps the plain button style.
+enum class ButtonCursor { PointingHand, Arrow };
+QPushButton *makeStyledButton(const QString &text, const char *styleClass, QWidget *parent,
+                              ButtonCursor cursor = ButtonCursor::PointingHand);
+
 QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t iconCodePoint,
                          QWidget *parent);
 QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *parent);

@@ -27,13 +27,6 @@ namespace {
 // Wider than this the catalogue and the ledger sit side by side; narrower they stack.
 constexpr int kSideBySideAbove = 819;
 
-QPushButton *deskButton(const QString &text, const char *styleClass, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QTableWidget *deskTable(const QStringList &headers, QWidget *parent) {
     QTableWidget *table = makeRecordTableWidget(headers, 1, parent);
     table->horizontalHeader()->setMinimumSectionSize(75);
@@ -56,10 +49,10 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     setStyleRole(title, "pageTitle");
     layout->addWidget(title);
 
-    auto *add = deskButton(QStringLiteral("+ Add Book Title"), nullptr, this);
-    auto *remove = deskButton(QStringLiteral("Delete Book"), "SecondaryButton", this);
-    auto *issue = deskButton(QStringLiteral("Issue Book to Learner"), "SuccessButton", this);
-    auto *giveBack = deskButton(QStringLiteral("Return Selected Loan"), "GoldButton", this);
+    auto *add = makeStyledButton(QStringLiteral("+ Add Book Title"), nullptr, this);
+    auto *remove = makeStyledButton(QStringLiteral("Delete Book"), "SecondaryButton", this);
+    auto *issue = makeStyledButton(QStringLiteral("Issue Book to Learner"), "SuccessButton", this);
+    auto *giveBack = makeStyledButton(QStringLiteral("Return Selected Loan"), "GoldButton", this);
     connect(add, &QPushButton::clicked, this, &LibraryPage::onAddBook);
     connect(remove, &QPushButton::clicked, this, &LibraryPage::onDeleteSelectedBook);
     connect(issue, &QPushButton::clicked, this, &LibraryPage::onIssueBook);
@@ -192,7 +185,8 @@ void LibraryPage::onIssueBook() {
     auto *bookBox = new QComboBox(form.dialog);
     bookBox->setObjectName(QStringLiteral("bookBox"));
     for (const LibraryBookRecord &book : std::as_const(m_bookList))
-        bookBox->addItem(QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
+        bookBox->addItem(
+            QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
     auto *learnerBox = new QComboBox(form.dialog);
     learnerBox->setObjectName(QStringLiteral("learnerBox"));
     for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))

@@ -73,18 +73,6 @@ const QStringList &principalPresetTexts() {
     return texts;
 }
 
-QPushButton *studioButton(const QString &text, const char *styleClass, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
-    return button;
-}
-
-QPushButton *editorButton(const QString &text, const char *styleClass, QWidget *parent) {
-    QPushButton *button = studioButton(text, styleClass, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QWidget *labelledCombo(const QString &label, QComboBox *combo, QWidget *parent) {
     auto *group = new QWidget(parent);
     auto *row = new QHBoxLayout(group);
@@ -212,10 +200,13 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
         m_zoomCombo->addItem(text, zoom);
     m_zoomCombo->setCurrentIndex(0);
 
-    auto *print = studioButton(QStringLiteral("Print Preview"), nullptr, this);
-    auto *exportPdf = studioButton(QStringLiteral("Export PDF"), "SuccessButton", this);
-    auto *compile = studioButton(QStringLiteral("Export Template PDF"), "GoldButton", this);
-    auto *saveSource = studioButton(QStringLiteral("Save Source"), "SecondaryButton", this);
+    auto *print = makeStyledButton(QStringLiteral("Print Preview"), nullptr, this, ButtonCursor::Arrow);
+    auto *exportPdf =
+        makeStyledButton(QStringLiteral("Export PDF"), "SuccessButton", this, ButtonCursor::Arrow);
+    auto *compile =
+        makeStyledButton(QStringLiteral("Export Template PDF"), "GoldButton", this, ButtonCursor::Arrow);
+    auto *saveSource =
+        makeStyledButton(QStringLiteral("Save Source"), "SecondaryButton", this, ButtonCursor::Arrow);
     m_outputButtons = {print, exportPdf, compile, saveSource};
     connect(print, &QPushButton::clicked, this, &ReportStudioPage::onPrintViaOsDialog);
     connect(exportPdf, &QPushButton::clicked, this, &ReportStudioPage::onExportVectorPdf);
@@ -273,12 +264,12 @@ QWidget *ReportStudioPage::buildVisualEditor() {
     barLayout->setContentsMargins(12, 10, 12, 10);
     barLayout->setSpacing(8);
     // "&&" shows the ampersand; a single one would underline the next letter as a shortcut.
-    auto *apply = editorButton(QStringLiteral("👁️ Apply && View Preview"), "PrimaryButton", bar);
+    auto *apply = makeStyledButton(QStringLiteral("👁️ Apply && View Preview"), "PrimaryButton", bar);
     apply->setToolTip(
         QStringLiteral("Applies your visual edits and immediately switches to Document Preview"));
-    auto *save = editorButton(QStringLiteral("💾 Save Remarks to Learner Record"), "SuccessButton", bar);
+    auto *save = makeStyledButton(QStringLiteral("💾 Save Remarks to Learner Record"), "SuccessButton", bar);
     save->setToolTip(QStringLiteral("Persists these custom remarks for this student into the database"));
-    auto *reset = editorButton(QStringLiteral("🔄 Reset Defaults"), "SecondaryButton", bar);
+    auto *reset = makeStyledButton(QStringLiteral("🔄 Reset Defaults"), "SecondaryButton", bar);
     auto *note = new QLabel(
         QStringLiteral("✓ Real-Time Visual Editor: Customize layout and export print-ready PDFs"), bar);
     note->setWordWrap(true);

@@ -35,13 +35,6 @@ namespace quellora {
 
 namespace {
 
-QPushButton *toolButton(const QString &text, const char *styleClass, QWidget *parent) {
-    auto *button = new QPushButton(text, parent);
-    if (styleClass) button->setProperty("class", QString::fromLatin1(styleClass));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(objectName);
@@ -78,19 +71,19 @@ QWidget *StudentsPage::buildToolbar() {
     setStyleRole(m_scopeBadge, "scopeBadge");
     m_scopeBadge->hide();
 
-    auto *enrol = toolButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
+    auto *enrol = makeStyledButton(QStringLiteral("+ Enroll New Student"), "PrimaryButton", this);
     enrol->setObjectName(QStringLiteral("enrolButton"));
     setStyleRole(enrol, "primaryAction");
-    auto *classes = toolButton(QStringLiteral("🏫 Manage Classes && Streams"), "SecondaryButton", this);
-    auto *reportCard = toolButton(QStringLiteral("Print Report Card"), "SuccessButton", this);
-    auto *idCard = toolButton(QStringLiteral("Print Student ID Card"), "GoldButton", this);
-    auto *batch = toolButton(QStringLiteral("Batch ID Sheet"), "SecondaryButton", this);
-    auto *exportCsv = toolButton(QStringLiteral("Export Student CSV"), "SecondaryButton", this);
-    auto *knec = toolButton(QStringLiteral("KNEC Reg CSV"), "SecondaryButton", this);
-    auto *import = toolButton(QStringLiteral("Import Students CSV"), "SecondaryButton", this);
-    auto *pathway = toolButton(QStringLiteral("Senior School Pathway"), "SecondaryButton", this);
-    auto *edit = toolButton(QStringLiteral("Edit Selected"), "SecondaryButton", this);
-    auto *remove = toolButton(QStringLiteral("Delete"), "DangerButton", this);
+    auto *classes = makeStyledButton(QStringLiteral("🏫 Manage Classes && Streams"), "SecondaryButton", this);
+    auto *reportCard = makeStyledButton(QStringLiteral("Print Report Card"), "SuccessButton", this);
+    auto *idCard = makeStyledButton(QStringLiteral("Print Student ID Card"), "GoldButton", this);
+    auto *batch = makeStyledButton(QStringLiteral("Batch ID Sheet"), "SecondaryButton", this);
+    auto *exportCsv = makeStyledButton(QStringLiteral("Export Student CSV"), "SecondaryButton", this);
+    auto *knec = makeStyledButton(QStringLiteral("KNEC Reg CSV"), "SecondaryButton", this);
+    auto *import = makeStyledButton(QStringLiteral("Import Students CSV"), "SecondaryButton", this);
+    auto *pathway = makeStyledButton(QStringLiteral("Senior School Pathway"), "SecondaryButton", this);
+    auto *edit = makeStyledButton(QStringLiteral("Edit Selected"), "SecondaryButton", this);
+    auto *remove = makeStyledButton(QStringLiteral("Delete"), "DangerButton", this);
 
     // Shown to every role, but only the enrolment roles can use them; the actions check again.
     m_enrolmentButtons = {enrol, import, pathway, edit, remove};

@@ -1,6 +1,7 @@
 #include "ui/pages/welfare/WelfareTabKit.h"
 
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -29,10 +30,7 @@ QPushButton *mainButton(const QString &text, QWidget *parent) {
 }
 
 QPushButton *sideButton(const QString &text, QWidget *parent, const char *styleClass) {
-    auto *button = new QPushButton(text, parent);
-    button->setProperty("class", QString::fromLatin1(styleClass));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
+    return makeStyledButton(text, styleClass, parent);
 }
 
 QWidget *makeTablePane(const QString &heading, QTableWidget *table, QWidget *parent) {
