@@ -403,8 +403,7 @@ void ReportStudioPage::refreshLearners() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
     const TeacherScope scope = dbm->resolveTeacherScope(user);
-    const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    const QList<StudentRecord> learners = learnersInScope();
 
     if (scope.restricted) {
         QString classText = scope.grade_level;
