@@ -1,6 +1,7 @@
 # The entry points do all set-up on a fresh Debian 12 machine:
 #   make run   installs what is missing, builds, starts the program on its default database
-#   make test  installs what is missing, builds, runs the whole suite through ctest
+#   make test  installs what is missing, builds, runs the whole suite through ctest, then does
+#              what make sanitize does
 #   make sanitize  builds the suite again under AddressSanitizer and UndefinedBehaviorSanitizer
 #              (build-sanitize/) and runs it there
 #   make bench builds, runs every benchmark and ends with one table of their figures
@@ -31,6 +32,7 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 300
+	@$(MAKE) --no-print-directory sanitize
 
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD_DIR) -G Ninja -DQUELLORA_SANITIZE=ON -DQUELLORA_BUILD_BENCH=OFF $(CMAKE_ARGS)

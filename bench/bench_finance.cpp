@@ -223,14 +223,16 @@ int main(int argc, char *argv[]) {
     const QString shortText = statement(QStringLiteral("QA"), statementLines, learners);
     const QString longText = statement(QStringLiteral("QB"), statementLines * 10, learners);
     for (int sample = 0; sample < samples; ++sample) {
-        for (auto [timing, text] : {std::pair{&shortRead, &shortText}, std::pair{&longRead, &longText}})
+        for (auto [timing, text] : {std::pair{&shortRead, &shortText}, std::pair{&longRead, &longText}}) {
+            const QString *read = text; // clang 14 cannot capture a structured binding
             timing->run([&] {
                 const MpesaLearnerMatcher matcher(learnerList);
                 int found = 0;
-                for (const MpesaStatementRow &row : parseMpesaStatement(*text, QDate(2026, 3, 1)))
+                for (const MpesaStatementRow &row : parseMpesaStatement(*read, QDate(2026, 3, 1)))
                     found += matcher.match(row.account_ref, row.payer_name) >= 0;
                 Q_UNUSED(found);
             });
+        }
     }
 
     out << "bench_finance: " << learners << " learners, " << ledgerRows << " ledger rows to start, "

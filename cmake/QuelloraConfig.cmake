@@ -31,12 +31,16 @@ endif()
 
 # The second build (`make sanitize`, build-sanitize/): the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer. -O1 keeps the sanitized suite quick, -g1 keeps the line numbers
-# of a report while linking far less than full debug information.
+# of a report while linking far less than full debug information. The level goes in with the
+# build type's flags, so a target's own level (the tests') still comes after it.
 option(QUELLORA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(QUELLORA_SANITIZE)
   set(QUELLORA_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all)
+  foreach(type RELWITHDEBINFO RELEASE)
+    string(REGEX REPLACE "-O[0-9s]" "-O1" CMAKE_CXX_FLAGS_${type} "${CMAKE_CXX_FLAGS_${type}}")
+  endforeach()
   target_compile_options(quellora_config INTERFACE
-      ${QUELLORA_SANITIZERS} -fno-omit-frame-pointer -O1 -g1)
+      ${QUELLORA_SANITIZERS} -fno-omit-frame-pointer -g1)
   target_link_options(quellora_config INTERFACE ${QUELLORA_SANITIZERS})
 endif()
 
@@ -55,6 +59,30 @@ function(quellora_precompile target)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang stamps a precompiled header with its headers' times and refuses it once they differ;
+  # ccache hands back headers precompiled in another build folder.
+  target_compile_options(quellora_config INTERFACE "SHELL:-Xclang -fno-pch-timestamp")
+endif()
+# Programs built against one set of usage requirements (the tests, the benchmarks) share one
+# precompiled header through an object target of their own; clang takes a shared header only when
+# every define and option matches, so each program links the same base. GCC gains little from a
+# shared header and is left without one.
+function(quellora_shared_precompile pch_target base)
+  if(QUELLORA_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch_target}.cpp
+         CONTENT "// Compiled only to build the shared precompiled header.\n")
+    add_library(${pch_target} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${pch_target}.cpp)
+    target_link_libraries(${pch_target} PRIVATE ${base})
+    target_precompile_headers(${pch_target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+function(quellora_reuse_precompiled target pch_target)
+  if(TARGET ${pch_target})
+    target_precompile_headers(${target} REUSE_FROM ${pch_target})
+  endif()
+endfunction()
+set(QUELLORA_PCH_PROGRAMS <QtCore> <QtGui> <QtWidgets> <QtSql> <QtNetwork>)
 set(QUELLORA_PCH_CORE
     <QString> <QStringList> <QList> <QHash> <QSet> <QVariant> <QByteArray> <QDateTime>
     <QFile> <QObject> <QSqlDatabase> <QSqlQuery>)

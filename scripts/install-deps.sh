@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build ccache g++ pkg-config lld
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev pkg-config lld
   qt6-base-dev libqt6sql6-sqlite libsqlite3-dev qt6-serialport-dev qt6-svg-dev libssl-dev
   # tools the program calls or the tests check documents with
   openssl sqlite3 poppler-utils zbar-tools qpdf locales-all

@@ -281,8 +281,11 @@ QList<QList<bool>> encodeQrCode(const QString &text) {
     // The terminator, then zeros to the byte boundary, then the alternating pad codewords.
     bitCount += std::min(4, capacityBits - bitCount);
     bitCount = (bitCount + 7) / 8 * 8;
-    for (unsigned char pad = 0xEC; bitCount < capacityBits; pad ^= 0xEC ^ 0x11)
+    unsigned char pad = 0xEC;
+    while (bitCount < capacityBits) {
         append(pad, 8);
+        pad ^= 0xEC ^ 0x11;
+    }
 
     // Blocks: the short ones first, the rest one codeword longer; each with its own remainder.
     const VersionRow row = kLevelM[size_t(version)];

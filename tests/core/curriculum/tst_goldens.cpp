@@ -19,7 +19,7 @@ using namespace quellora::test;
 namespace {
 
 QString goldenPath(const char *name) {
-    return QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/") + QLatin1String(name);
+    return QStringLiteral(QUELLORA_TESTS_DIR "/core/curriculum/golden/") + QLatin1String(name);
 }
 
 QString number(double value) {

@@ -171,7 +171,7 @@ private slots:
     void returnMatchesGolden() {
         const QString text =
             DatabaseManager::instance()->exportSbaCsv(u"Grade 6"_s, u"Term 1"_s, u" 2026 "_s, QString());
-        QFile golden(QStringLiteral(QUELLORA_TEST_DATA_DIR "/sba_return.golden.csv"));
+        QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/sba_return.golden.csv"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         QCOMPARE(text, QString::fromUtf8(golden.readAll()));
     }

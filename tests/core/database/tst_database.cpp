@@ -251,7 +251,7 @@ private slots:
                 .toInt(),
             11);
 
-        QFile golden(QStringLiteral(QUELLORA_TEST_DATA_DIR "/schema.golden.txt"));
+        QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/schema.golden.txt"));
         QVERIFY(golden.open(QIODevice::ReadOnly));
         const QString actual = describeSchema(db);
         if (actual != QString::fromUtf8(golden.readAll())) {

@@ -487,7 +487,7 @@ private slots:
                  qPrintable(error));
         QCOMPARE(count, 2);
         const QByteArray golden =
-            readFileBytes(QStringLiteral(QUELLORA_TEST_DATA_DIR "/candidates.golden.csv"));
+            readFileBytes(QStringLiteral(QUELLORA_TESTS_DIR "/core/database/candidates.golden.csv"));
         QVERIFY(!golden.isEmpty());
         QCOMPARE(readFileBytes(path), golden);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("audit_logs")),

@@ -43,7 +43,7 @@ void dropSetting(const QString &key) {
 }
 
 QString golden(const QString &name) {
-    return QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/") + name;
+    return QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/") + name;
 }
 
 // The channel and number of each message the gateways logged since the mark.

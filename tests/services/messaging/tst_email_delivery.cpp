@@ -115,7 +115,7 @@ private slots:
         QTRY_VERIFY(server.transcript().value(server.transcript().size() - 1).startsWith(u"S: 221"_s));
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString differences =
-            goldenDifferences(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/smtp-%1.txt")
+            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/smtp-%1.txt")
                                   .arg(QString(tag).replace(u' ', u'-')),
                               {{tag, stableTranscript(server)}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
@@ -257,8 +257,9 @@ private slots:
         QCOMPARE(sent.count, 1);
         QCOMPARE(sent.error, u"<untouched>"_s);
         QString requests = requestsText(m_scene.provider().requests());
-        const QString differences = goldenDifferences(
-            QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/email-json.txt"), {{u"json route"_s, requests}});
+        const QString differences =
+            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/email-json.txt"),
+                              {{u"json route"_s, requests}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
         const QStringList rows = m_scene.notices();
         QCOMPARE(rows.size(), 2);

@@ -117,9 +117,10 @@ private slots:
         QString requests = requestsText(m_provider->requests());
         requests.replace(QString::number(m_provider->port()), u"PORT"_s);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const QString differences = goldenDifferences(
-            QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/sms-%1.txt").arg(QString(tag).replace(u' ', u'-')),
-            {{tag, requests}});
+        const QString differences =
+            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/sms-%1.txt")
+                                  .arg(QString(tag).replace(u' ', u'-')),
+                              {{tag, requests}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
         QCOMPARE(m_scene.notices(),
                  (QStringList{u"SENT|0711222333|SMS_BROADCAST|SMS|SMS Notice|"_s + kMessage,

@@ -90,7 +90,7 @@ private slots:
         requests.replace(QString::number(m_provider->port()), u"PORT"_s);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString differences =
-            goldenDifferences(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/whatsapp-%1.txt")
+            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/whatsapp-%1.txt")
                                   .arg(QString(tag).replace(u' ', u'-')),
                               {{tag, requests}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));

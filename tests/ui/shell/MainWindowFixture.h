@@ -96,7 +96,8 @@ private:
 // narrow form; these tests run on a 1920 x 1080 screen like the desks the window is made for.
 #define QUELLORA_MAINWINDOW_TEST_MAIN(TestObject)                                                            \
     int main(int argc, char *argv[]) {                                                                       \
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUELLORA_TEST_DATA_DIR "/offscreen-screen.json"); \
+        qputenv("QT_QPA_PLATFORM",                                                                           \
+                "offscreen:configfile=" QUELLORA_TESTS_DIR "/ui/shell/offscreen-screen.json");               \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TestObject test;                                                                                     \

@@ -268,8 +268,10 @@ private slots:
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QString>("golden");
         QTest::newRow("light") << false
-                               << QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/stylesheet_light.txt");
-        QTest::newRow("dark") << true << QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/stylesheet_dark.txt");
+                               << QStringLiteral(QUELLORA_TESTS_DIR
+                                                 "/ui/widgets/golden/stylesheet_light.txt");
+        QTest::newRow("dark") << true
+                              << QStringLiteral(QUELLORA_TESTS_DIR "/ui/widgets/golden/stylesheet_dark.txt");
     }
 
     void sheetsMatchTheirGoldens() {

@@ -331,7 +331,8 @@ private slots:
         QCOMPARE(m_fixture->prompts.suggestedFileNames,
                  QStringList{QStringLiteral("Broadsheet_Grade7JSS_Term1_2026.csv")});
         const QByteArray bytes = readAll(path);
-        QCOMPARE(bytes, readAll(QStringLiteral(QUELLORA_TEST_DATA_DIR "/broadsheet.golden.csv")));
+        QCOMPARE(bytes,
+                 readAll(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/assessments/broadsheet.golden.csv")));
         const QStringList lines =
             QString::fromUtf8(bytes.mid(3)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.first().count(QLatin1Char(',')), lines.last().count(QLatin1Char(',')));

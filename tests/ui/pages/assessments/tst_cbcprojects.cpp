@@ -345,10 +345,8 @@ private slots:
                 // (its whole title, or at least 140 pixels with the table scrolling); widened, it
                 // holds every title whole.
                 auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
-                const int title = CbcProjectTableModel::TitleColumn;
-                const auto titleWidth = [table, title] {
-                    return table->horizontalHeader()->sectionSize(title);
-                };
+                constexpr int title = CbcProjectTableModel::TitleColumn;
+                const auto titleWidth = [table] { return table->horizontalHeader()->sectionSize(title); };
                 const int whole = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(title);
                 QVERIFY2(titleWidth() >= std::min(whole, 140), qPrintable(QString::number(titleWidth())));
                 browser->resize(1800, browser->height());

@@ -330,7 +330,8 @@ private slots:
         page.onExportKnecCbaFile();
         const QByteArray bytes = readAll(path);
         QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
-        QCOMPARE(bytes, readAll(QStringLiteral(QUELLORA_TEST_DATA_DIR "/marksheet.golden.csv")));
+        QCOMPARE(bytes,
+                 readAll(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/assessments/marksheet.golden.csv")));
         QCOMPARE(bytes.mid(3),
                  DatabaseManager::instance()
                      ->exportSbaCsv(QString(), QStringLiteral("Term 1"), QStringLiteral("2026"), QString())

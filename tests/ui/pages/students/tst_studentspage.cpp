@@ -385,8 +385,8 @@ private slots:
         QTest::mouseClick(buttonWithText(&page, QStringLiteral("Export Student CSV")), Qt::LeftButton);
         QCOMPARE(m_fixture->prompts.suggestedFileNames,
                  QStringList{QStringLiteral("nemis_students_export.csv")});
-        QCOMPARE(readFileBytes(path),
-                 readFileBytes(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/learner_list.csv")));
+        QCOMPARE(readFileBytes(path), readFileBytes(QStringLiteral(
+                                          QUELLORA_TESTS_DIR "/ui/pages/students/golden/learner_list.csv")));
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages[0].title, QStringLiteral("Export Complete"));
         QCOMPARE(m_fixture->prompts.messages[0].text,

@@ -120,7 +120,7 @@ private slots:
             stored);
         QCOMPARE(smsLog(), QStringList(3, u"SENT|254712000001"_s));
         const QString differences =
-            goldenDifferences(QStringLiteral(QUELLORA_TEST_DATA_DIR "/golden/sickbay-sms.txt"),
+            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/ui/pages/welfare/golden/sickbay-sms.txt"),
                               {{u"requests"_s, bodies(m_provider->requests())}});
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
     }
