@@ -11,7 +11,16 @@
 #include <QTcpSocket>
 #include <QTest>
 
+// GCC says it builds under AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QUELLORA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUELLORA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#if defined(QUELLORA_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -48,7 +57,7 @@ int runConnection(const QString &mode, const QString &host, quint16 port) {
     }
     fputs("let through", stdout);
     fflush(stdout);
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QUELLORA_ADDRESS_SANITIZER)
     // The leak check runs here, over everything the child did, rather than after static
     // teardown: there the gateway manager's network access manager waits only a bounded time
     // for its worker thread and then abandons it, and under a loaded sanitized run that thread
