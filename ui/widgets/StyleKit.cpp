@@ -747,8 +747,10 @@ QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required, 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(4);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QString text =
-        required ? label + QStringLiteral(" <span style='color:#ef4444; font-weight:bold;'>*</span>") : label;
+    const QString text = required
+                             ? label + QStringLiteral(" <span style='color:%1; font-weight:bold;'>*</span>")
+                                           .arg(themeColour("required").name())
+                             : label;
     auto *caption = new QLabel(text);
     setStyleInk(caption, "caption");
     caption->setStyleSheet(QStringLiteral(
