@@ -29,7 +29,12 @@ template <class P> Page *build(QWidget *parent) {
     return new P(parent);
 }
 
-// The window opens on the dashboard: the marks are read when the page is first shown.
+// The window opens on the dashboard: the pages that read many records read them when first
+// shown.
+Page *buildStudents(QWidget *parent) {
+    return new StudentsPage(parent, StudentsPage::FirstRead::WhenShown);
+}
+
 Page *buildAssessments(QWidget *parent) {
     return new AssessmentsPage(parent, AssessmentsPage::FirstRead::WhenShown);
 }
@@ -78,7 +83,7 @@ const QList<PageEntry> &pageTable() {
                              entry("Staff Attendance & Duty", FacultyTelemetryPageIndex),
                              entry("Academic Summary", AcademicDiagnosticsPageIndex)})),
          AccessPolicy::DashboardPage},
-        {StudentsPageIndex, build<StudentsPage>,
+        {StudentsPageIndex, buildStudents,
          group(StudentsPageIndex, 0xF0C0, "Students", "F2",
                {entry("Student Directory", StudentsPageIndex),
                 entry("Enroll New Student", StudentsPageIndex, -1, PageAction::kEnrolLearner)}),

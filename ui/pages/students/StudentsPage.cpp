@@ -45,7 +45,7 @@ QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
 
 } // namespace
 
-StudentsPage::StudentsPage(QWidget *parent) : Page(parent) {
+StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
     layout->setSpacing(10);
@@ -61,7 +61,12 @@ StudentsPage::StudentsPage(QWidget *parent) : Page(parent) {
     layout->addWidget(m_table, 1);
     connect(this, &StudentsPage::requestOpenClasses, this,
             [this] { emit pageTabRequested(StaffPageIndex, 0); });
-    refreshTable();
+    if (firstRead == FirstRead::AtConstruction) refreshTable();
+}
+
+void StudentsPage::showEvent(QShowEvent *event) {
+    Page::showEvent(event);
+    readWhenFirstShown(this, m_read, [this] { refreshTable(); });
 }
 
 QWidget *StudentsPage::buildToolbar() {
@@ -154,6 +159,7 @@ const QList<StudentRecord> &StudentsPage::displayedStudents() const {
 }
 
 void StudentsPage::refreshTable() {
+    m_read = true;
     // This read answers whatever was typed so far.
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();

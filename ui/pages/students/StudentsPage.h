@@ -22,7 +22,10 @@ class StudentsPage : public Page {
     Q_OBJECT
 
 public:
-    explicit StudentsPage(QWidget *parent = nullptr);
+    // Built for the main window, which opens on the dashboard, the register is read when the page
+    // is first shown; built on its own, at once.
+    enum class FirstRead { AtConstruction, WhenShown };
+    explicit StudentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshTable(); }
     bool runAction(const QString &action, const QString &argument = QString()) override;
@@ -59,6 +62,9 @@ public slots:
     void onImportCsv();
     void onAssignSeniorPathway();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     QWidget *buildToolbar();
     QWidget *buildFilters();
@@ -81,6 +87,7 @@ private:
     QTableView *m_table = nullptr;
     StudentTableModel *m_model = nullptr;
     QList<QPushButton *> m_enrolmentButtons;
+    bool m_read = false;
 };
 
 } // namespace quellora

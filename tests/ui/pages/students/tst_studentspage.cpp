@@ -309,6 +309,21 @@ private slots:
         QCOMPARE(typedStatements, counter.statements());
     }
 
+    // Built for the main window, the page reads nothing until it is first shown, and then once.
+    void builtForTheWindowReadsWhenFirstShown() {
+        const SqliteStatementCounter counter(m_fixture->db());
+        StudentsPage page(nullptr, StudentsPage::FirstRead::WhenShown);
+        QCOMPARE(counter.statements(), 0);
+        QCOMPARE(page.displayedStudents().size(), 0);
+        page.show();
+        QTRY_COMPARE(page.displayedStudents().size(), 7);
+        const int firstRead = counter.statements();
+        page.hide();
+        page.show();
+        QApplication::processEvents();
+        QCOMPARE(counter.statements(), firstRead);
+    }
+
     // A teacher sees the homeroom's stream and the grades taught, with a badge that says so.
     void teacherSeesNarrowedListWithBadge() {
         const int teacher = addStaff(QStringLiteral("TSC-1"), QStringLiteral("Peter Ochieng"),
