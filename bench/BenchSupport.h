@@ -299,6 +299,19 @@ struct Learner {
     QString createdAt = QStringLiteral("2026-01-01T08:00:00");
 };
 
+// A learner of the benchmark schools, named, numbered and graded alike in each; a bench changes
+// the columns its figures depend on.
+inline Learner schoolLearner(int id) {
+    static const QStringList names = {QStringLiteral("Achieng"), QStringLiteral("Wanjiru"),
+                                      QStringLiteral("Kiprono"), QStringLiteral("Mwangi"),
+                                      QStringLiteral("Otieno"),  QStringLiteral("Kamau")};
+    return {.id = id,
+            .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
+            .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
+            .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
+            .stream = QStringLiteral("East")};
+}
+
 struct Mark {
     int studentId = 0;
     QString subject;

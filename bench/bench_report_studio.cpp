@@ -28,17 +28,8 @@ constexpr int kSubjects = 10;
 
 bool seed(QSqlDatabase db, int learners, int feeRows, int marks) {
     SchoolSeeder seeder(db);
-    const QStringList names = {QStringLiteral("Achieng"), QStringLiteral("Wanjiru"),
-                               QStringLiteral("Kiprono"), QStringLiteral("Mwangi"),
-                               QStringLiteral("Otieno"),  QStringLiteral("Kamau")};
     for (int id = 1; id <= learners; ++id)
-        if (!seeder.addLearner(
-                {.id = id,
-                 .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
-                 .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
-                 .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
-                 .stream = QStringLiteral("East")}))
-            return false;
+        if (!seeder.addLearner(schoolLearner(id))) return false;
     const QStringList terms = {QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")};
     for (int m = 0; m < marks; ++m) {
         const int learner = 1 + m % learners;

@@ -23,21 +23,14 @@ namespace {
 bool seed(QSqlDatabase db, int learners, int feeRows) {
     SchoolSeeder seeder(db);
     const QStringList streams = {QStringLiteral("East"), QStringLiteral("West"), QStringLiteral("North")};
-    const QStringList names = {QStringLiteral("Achieng"), QStringLiteral("Wanjiru"),
-                               QStringLiteral("Kiprono"), QStringLiteral("Mwangi"),
-                               QStringLiteral("Otieno"),  QStringLiteral("Kamau")};
     for (int id = 1; id <= learners; ++id) {
-        if (!seeder.addLearner(
-                {.id = id,
-                 .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
-                 .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
-                 .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
-                 .stream = streams.at(id % 3),
-                 .upi = QStringLiteral("UPI-%1").arg(id),
-                 .boarding = QStringLiteral("Day Scholar"),
-                 .guardian = QStringLiteral("Guardian %1").arg(id),
-                 .guardianPhone = QStringLiteral("+2547%1").arg(10000000 + id)}))
-            return false;
+        Learner learner = schoolLearner(id);
+        learner.stream = streams.at(id % 3);
+        learner.upi = QStringLiteral("UPI-%1").arg(id);
+        learner.boarding = QStringLiteral("Day Scholar");
+        learner.guardian = QStringLiteral("Guardian %1").arg(id);
+        learner.guardianPhone = QStringLiteral("+2547%1").arg(10000000 + id);
+        if (!seeder.addLearner(learner)) return false;
     }
     return seeder.addFeeLedger(feeRows, learners) && seeder.commit() && seeder.analyze();
 }

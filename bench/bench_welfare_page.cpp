@@ -24,18 +24,10 @@ constexpr int kHouses = 20;
 
 bool seed(QSqlDatabase db, int learners, int boarders, int feeRows) {
     SchoolSeeder seeder(db);
-    const QStringList names = {QStringLiteral("Achieng"), QStringLiteral("Wanjiru"),
-                               QStringLiteral("Kiprono"), QStringLiteral("Mwangi"),
-                               QStringLiteral("Otieno"),  QStringLiteral("Kamau")};
     for (int id = 1; id <= learners; ++id) {
-        if (!seeder.addLearner(
-                {.id = id,
-                 .admissionNo = QStringLiteral("ADM-%1").arg(id, 5, 10, QLatin1Char('0')),
-                 .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
-                 .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
-                 .stream = QStringLiteral("East"),
-                 .boarding = id <= boarders ? QStringLiteral("Boarding") : QStringLiteral("Day Scholar")}))
-            return false;
+        Learner learner = schoolLearner(id);
+        learner.boarding = id <= boarders ? QStringLiteral("Boarding") : QStringLiteral("Day Scholar");
+        if (!seeder.addLearner(learner)) return false;
     }
     QSqlQuery house(db), bed(db);
     house.prepare(

@@ -83,6 +83,9 @@ function(quellora_reuse_precompiled target pch_target)
   endif()
 endfunction()
 set(QUELLORA_PCH_PROGRAMS <QtCore> <QtGui> <QtWidgets> <QtSql> <QtNetwork>)
+# Every Qt module a library links, for the bases of those programs.
+set(QUELLORA_QT_MODULES
+    Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Network Qt6::PrintSupport Qt6::SerialPort Qt6::Svg)
 set(QUELLORA_PCH_CORE
     <QString> <QStringList> <QList> <QHash> <QSet> <QVariant> <QByteArray> <QDateTime>
     <QFile> <QObject> <QSqlDatabase> <QSqlQuery>)

@@ -31,6 +31,11 @@ class Page : public QWidget {
 public:
     using QWidget::QWidget;
 
+    // Whether a page that reads many records reads them in its constructor. The main window
+    // builds every page at start-up and opens on the dashboard, so the pages it builds read when
+    // first shown (readWhenFirstShown); a page built on its own reads at once.
+    enum class FirstRead { AtConstruction, WhenShown };
+
     // Reloads what the page shows.
     virtual void refreshPage() = 0;
     // Shows one of the page's tabs as the side menu numbers them; a page without tabs keeps

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QImage>
 #include <QObject>
+#include <QPair>
+#include <QStringList>
 #include <QTest>
 
 #include <memory>
@@ -71,6 +73,22 @@ inline QAbstractButton *buttonWithText(const QWidget *parent, const QString &tex
     for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// Of the buttons listed by text with the style class each must carry, those that are missing
+// ("<text>: missing") or carry another class ("<text>: <class>"); empty when all are as listed.
+inline QStringList buttonClassMismatches(const QWidget *parent,
+                                         const QList<QPair<QString, QString>> &buttons) {
+    QStringList mismatches;
+    for (const auto &[text, styleClass] : buttons) {
+        const QAbstractButton *button = buttonWithText(parent, text);
+        const QString actual = button ? button->property("class").toString() : QString();
+        if (!button)
+            mismatches << text + QStringLiteral(": missing");
+        else if (actual != styleClass)
+            mismatches << text + QStringLiteral(": ") + actual;
+    }
+    return mismatches;
 }
 
 // Keeps a picture as <name>.png when QUELLORA_SCREENSHOT_DIR names a folder; false only when

@@ -31,11 +31,6 @@ class AssessmentsPage : public Page {
     Q_OBJECT
 
 public:
-    // Whether the constructor reads the marks. The main window builds every page at start-up and
-    // refreshes a page as it shows it, so a page it builds waits for that (or for being shown)
-    // rather than reading a school's marks for a window that opens on another page.
-    enum class FirstRead { AtConstruction, WhenShown };
-
     explicit AssessmentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshTable(); }

@@ -31,10 +31,6 @@ class ReportStudioPage : public Page {
     Q_OBJECT
 
 public:
-    // The main window builds every page at start-up and refreshes a page as it shows it, so the
-    // page it builds reads nothing before that.
-    enum class FirstRead { AtConstruction, WhenShown };
-
     explicit ReportStudioPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshLearners(); }

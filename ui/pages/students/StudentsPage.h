@@ -22,9 +22,6 @@ class StudentsPage : public Page {
     Q_OBJECT
 
 public:
-    // Built for the main window, which opens on the dashboard, the register is read when the page
-    // is first shown; built on its own, at once.
-    enum class FirstRead { AtConstruction, WhenShown };
     explicit StudentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshTable(); }

@@ -24,10 +24,6 @@ class CampusWelfarePage : public Page {
     Q_OBJECT
 
 public:
-    // The main window builds every page at start-up and refreshes a page as it shows it, so the
-    // page it builds reads nothing before that.
-    enum class FirstRead { AtConstruction, WhenShown };
-
     explicit CampusWelfarePage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshAllTabs(); }

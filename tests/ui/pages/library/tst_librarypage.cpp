@@ -52,11 +52,7 @@ private slots:
                                                         {u"Delete Book"_s, u"SecondaryButton"_s},
                                                         {u"Issue Book to Learner"_s, u"SuccessButton"_s},
                                                         {u"Return Selected Loan"_s, u"GoldButton"_s}};
-        for (const auto &[text, styleClass] : buttons) {
-            QAbstractButton *button = buttonWithText(&page, text);
-            QVERIFY2(button, qPrintable(text));
-            QCOMPARE(button->property("class").toString(), styleClass);
-        }
+        QCOMPARE(buttonClassMismatches(&page, buttons), QStringList());
         QCOMPARE(headerTexts(page.catalogueTable()),
                  (QStringList{u"ISBN"_s, u"Book Title"_s, u"Author / Publisher"_s, u"Category"_s,
                               u"Available / Total"_s}));

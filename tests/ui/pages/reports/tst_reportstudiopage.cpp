@@ -100,11 +100,7 @@ private slots:
             {u"👁️ Apply && View Preview"_s, u"PrimaryButton"_s},
             {u"💾 Save Remarks to Learner Record"_s, u"SuccessButton"_s},
             {u"🔄 Reset Defaults"_s, u"SecondaryButton"_s}};
-        for (const auto &[text, styleClass] : buttons) {
-            QAbstractButton *button = buttonWithText(&page, text);
-            QVERIFY2(button, qPrintable(text));
-            QCOMPARE(button->property("class").toString(), styleClass);
-        }
+        QCOMPARE(buttonClassMismatches(&page, buttons), QStringList());
         QStringList tabs;
         for (int i = 0; i < page.tabWidget()->count(); ++i)
             tabs << page.tabWidget()->tabText(i);

@@ -61,11 +61,7 @@ private slots:
             {QStringLiteral("Senior School Pathway"), QStringLiteral("SecondaryButton")},
             {QStringLiteral("Edit Selected"), QStringLiteral("SecondaryButton")},
             {QStringLiteral("Delete"), QStringLiteral("DangerButton")}};
-        for (const auto &[text, styleClass] : buttons) {
-            QAbstractButton *button = buttonWithText(&page, text);
-            QVERIFY2(button, qPrintable(text));
-            QCOMPARE(button->property("class").toString(), styleClass);
-        }
+        QCOMPARE(buttonClassMismatches(&page, buttons), QStringList());
 
         QCOMPARE(page.findChild<QLineEdit *>(QStringLiteral("studentSearch"))->placeholderText(),
                  QStringLiteral("Search by student name, Admission No, or Registration ID..."));

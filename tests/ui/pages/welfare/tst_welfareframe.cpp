@@ -73,11 +73,7 @@ private slots:
                                                         {u"Edit Selected House"_s, u"SecondaryButton"_s},
                                                         {u"Assign Boarder to Bed"_s, u"SecondaryButton"_s},
                                                         {u"Award House Points"_s, u"SecondaryButton"_s}};
-        for (const auto &[text, styleClass] : buttons) {
-            QAbstractButton *button = buttonWithText(&page, text);
-            QVERIFY2(button, qPrintable(text));
-            QCOMPARE(button->property("class").toString(), styleClass);
-        }
+        QCOMPARE(buttonClassMismatches(&page, buttons), QStringList());
         QCOMPARE(buttonWithText(&page, u"+ Add Dormitory / House"_s)->objectName(), u"PrimaryButton"_s);
         QCOMPARE(headerTexts(page.houseTable()),
                  (QStringList{u"Dorm / House"_s, u"Gender"_s, u"Matron / Housemaster"_s, u"Capacity"_s,
