@@ -353,8 +353,8 @@ private slots:
         // keeps at exit; a sanitized run names that library in its suppressions, which needs
         // whole stacks rather than the fast unwinder's first frame.
         if (env.contains(QStringLiteral("ASAN_OPTIONS")))
-            env.insert(QStringLiteral("ASAN_OPTIONS"),
-                       env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":fast_unwind_on_malloc=0"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) +
+                                                           QStringLiteral(":fast_unwind_on_malloc=0"));
         const QString database =
             dataFolder() + QStringLiteral("/Tavori Code Solutions/Quellora/quellora_standalone.sqlite3");
         for (int start = 0; start < 2; ++start) {
@@ -368,11 +368,12 @@ private slots:
                    process.state() == QProcess::Running && shown.elapsed() < 60000)
                 QTest::qWait(100);
             QVERIFY2(screen.windowNames().contains(QLatin1String("\"Register Your School")),
-                     qPrintable(QStringLiteral("start %1, state %2, after %3 ms: %4")
+                     qPrintable(QStringLiteral("start %1, state %2, after %3 ms: %4\n%5")
                                     .arg(start)
                                     .arg(int(process.state()))
                                     .arg(shown.elapsed())
-                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()))));
+                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()),
+                                         screen.describe())));
             // The title is listed as soon as the window exists, but focus and keys take only once
             // it is shown; on a busy machine a first Escape can land before that, so it is pressed
             // again, each time on the focused window, until the program ends.

@@ -3,6 +3,11 @@
 // A virtual X screen for tests that drive the real program's windows: Xvfb on a display it
 // picks itself, its windows listed with xwininfo and typed into with xdotool. The server stops
 // when the object goes, so a test stops the programs on it first.
+//
+// The server runs with -noreset: by default it resets whenever its last client leaves, and a
+// reset drops every connection still being set up. The windows are polled with one short
+// xwininfo after another, so a program starting in between lost its connection now and then
+// ("could not connect to display").
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,7 +43,7 @@ public:
         m_server->start(QStandardPaths::findExecutable(QStringLiteral("Xvfb")),
                         {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                          QStringLiteral("0"), QStringLiteral("1366x850x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
         QProcess *server = m_server.get();
         if (!QTest::qWaitFor([server] { return server->canReadLine(); }, 15000)) return false;
         m_display = u':' + QString::fromLatin1(server->readLine()).trimmed();
@@ -46,6 +51,16 @@ public:
     }
 
     QString display() const { return m_display; }
+
+    // What the server said and whether it still runs, for a failure message.
+    QString describe() const {
+        if (!m_server) return QStringLiteral("no X server started");
+        const QString state = m_server->state() == QProcess::Running
+                                  ? QStringLiteral("running")
+                                  : QStringLiteral("ended with %1").arg(m_server->exitCode());
+        return QStringLiteral("X server on %1 %2: %3\nxdotool: %4")
+            .arg(m_display, state, QString::fromLocal8Bit(m_server->readAllStandardError()), m_toolErrors);
+    }
 
     // The names of every window on the screen, one line each.
     QString windowNames() const {
@@ -62,12 +77,15 @@ public:
         env.insert(QStringLiteral("DISPLAY"), m_display);
         tool.setProcessEnvironment(env);
         tool.start(QStringLiteral("xdotool"), arguments);
-        return tool.waitForFinished(15000) && tool.exitCode() == 0;
+        const bool ok = tool.waitForFinished(15000) && tool.exitCode() == 0;
+        if (!ok) m_toolErrors += QString::fromLocal8Bit(tool.readAllStandardError());
+        return ok;
     }
 
 private:
     std::unique_ptr<QProcess> m_server;
     QString m_display;
+    mutable QString m_toolErrors;
 };
 
 } // namespace quellora::test
