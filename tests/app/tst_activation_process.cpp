@@ -82,12 +82,12 @@ private slots:
             start(QStringLiteral(QUELLORA_EXE), {QStringLiteral("--auto-login")}, programEnvironment());
         QTRY_VERIFY2_WITH_TIMEOUT(
             windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
-            qPrintable(whyNot(first)), 30000);
+            qPrintable(m_screen->describe(first)), 30000);
         QVERIFY(!windowNames().contains(QLatin1String("Access Restricted")));
 
         QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
         QTRY_VERIFY2_WITH_TIMEOUT(windowNames().contains(QLatin1String("Access Restricted")),
-                                  qPrintable(whyNot(first)), 15000);
+                                  qPrintable(m_screen->describe(first)), 15000);
         QVERIFY(!windowNames().contains(QLatin1String("Record Student Fee Payment")));
         QCOMPARE(first->state(), QProcess::Running);
     }
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(startScreen());
         QProcess *first = start(QStringLiteral(QUELLORA_EXE), {}, programEnvironment());
         QTRY_VERIFY2_WITH_TIMEOUT(windowNames().contains(QLatin1String("\"Sign In")),
-                                  qPrintable(whyNot(first)), 30000);
+                                  qPrintable(m_screen->describe(first)), 30000);
         if (beforeSignIn) QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
         // The remembered username leaves the focus in the password field. The title is listed
         // before the window is mapped, and focusing an unmapped window fails, so the search waits
@@ -117,17 +117,17 @@ private slots:
         QVERIFY2(xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                           QStringLiteral("--name"), QStringLiteral("^Sign In"), QStringLiteral("windowfocus"),
                           QStringLiteral("--sync")}),
-                 qPrintable(whyNot(first)));
+                 qPrintable(m_screen->describe(first)));
         QVERIFY(
             xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), kPassword}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY2_WITH_TIMEOUT(
             windowNames().contains(QStringLiteral("Your School — Tavori Code Quellora")),
-            qPrintable(whyNot(first)), 30000);
+            qPrintable(m_screen->describe(first)), 30000);
 
         if (!beforeSignIn) QVERIFY(startSecond(QStringLiteral("quellora://finance/payment")));
         QTRY_VERIFY2_WITH_TIMEOUT(windowNames().contains(QLatin1String("Record Student Fee Payment")),
-                                  qPrintable(whyNot(first)), 15000);
+                                  qPrintable(m_screen->describe(first)), 15000);
         QVERIFY(!windowNames().contains(QLatin1String("Access Restricted")));
         QCOMPARE(first->state(), QProcess::Running);
     }
@@ -198,15 +198,6 @@ private:
         process->start(program, arguments);
         m_running.push_back(std::move(process));
         return m_running.back().get();
-    }
-
-    // For a failure message: whether the program still runs, what it printed, what the screen did.
-    QString whyNot(QProcess *program) const {
-        return QStringLiteral("program %1: %2\n%3")
-            .arg(program->state() == QProcess::Running
-                     ? QStringLiteral("running")
-                     : QStringLiteral("ended with %1").arg(program->exitCode()),
-                 QString::fromLocal8Bit(program->readAllStandardError()), m_screen->describe());
     }
 
     bool xdotool(const QStringList &arguments) const { return m_screen->xdotool(arguments); }

@@ -368,12 +368,10 @@ private slots:
                    process.state() == QProcess::Running && shown.elapsed() < 60000)
                 QTest::qWait(100);
             QVERIFY2(screen.windowNames().contains(QLatin1String("\"Register Your School")),
-                     qPrintable(QStringLiteral("start %1, state %2, after %3 ms: %4\n%5")
+                     qPrintable(QStringLiteral("start %1, after %2 ms\n%3")
                                     .arg(start)
-                                    .arg(int(process.state()))
                                     .arg(shown.elapsed())
-                                    .arg(QString::fromLocal8Bit(process.readAllStandardError()),
-                                         screen.describe())));
+                                    .arg(screen.describe(&process))));
             // The title is listed as soon as the window exists, but focus and keys take only once
             // it is shown; on a busy machine a first Escape can land before that, so it is pressed
             // again, each time on the focused window, until the program ends.

@@ -52,14 +52,17 @@ public:
 
     QString display() const { return m_display; }
 
-    // What the server said and whether it still runs, for a failure message.
-    QString describe() const {
-        if (!m_server) return QStringLiteral("no X server started");
-        const QString state = m_server->state() == QProcess::Running
-                                  ? QStringLiteral("running")
-                                  : QStringLiteral("ended with %1").arg(m_server->exitCode());
-        return QStringLiteral("X server on %1 %2: %3\nxdotool: %4")
-            .arg(m_display, state, QString::fromLocal8Bit(m_server->readAllStandardError()), m_toolErrors);
+    // For a failure message: whether the program on the screen and the server still run, what
+    // they printed, and what xdotool reported.
+    QString describe(QProcess *program) const {
+        const auto state = [](const QProcess &process) {
+            return process.state() == QProcess::Running
+                       ? QStringLiteral("running")
+                       : QStringLiteral("ended with %1").arg(process.exitCode());
+        };
+        return QStringLiteral("program %1: %2\nX server on %3 %4: %5\nxdotool: %6")
+            .arg(state(*program), QString::fromLocal8Bit(program->readAllStandardError()), m_display,
+                 state(*m_server), QString::fromLocal8Bit(m_server->readAllStandardError()), m_toolErrors);
     }
 
     // The names of every window on the screen, one line each.

@@ -21,12 +21,20 @@ void selectTabOrLast(QTabWidget *tabs, int tabIndex) {
     tabs->setCurrentIndex(std::min(tabIndex, int(tabs->count()) - 1));
 }
 
-void readWhenFirstShown(QWidget *page, const bool &read, const std::function<void()> &refresh) {
-    if (read) return;
+void Page::readFirst(FirstRead when) {
+    if (when == FirstRead::AtConstruction)
+        refreshPage();
+    else
+        m_readOnShow = true;
+}
+
+void Page::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    if (!m_readOnShow || m_read) return;
     QMetaObject::invokeMethod(
-        page,
-        [&read, refresh] {
-            if (!read) refresh();
+        this,
+        [this] {
+            if (!m_read) refreshPage();
         },
         Qt::QueuedConnection);
 }

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
-
 class QTabWidget;
 
 namespace quellora {
@@ -33,7 +31,7 @@ public:
 
     // Whether a page that reads many records reads them in its constructor. The main window
     // builds every page at start-up and opens on the dashboard, so the pages it builds read when
-    // first shown (readWhenFirstShown); a page built on its own reads at once.
+    // first shown; a page built on its own reads at once.
     enum class FirstRead { AtConstruction, WhenShown };
 
     // Reloads what the page shows.
@@ -51,15 +49,22 @@ signals:
     void pageTabRequested(int pageIndex, int tabIndex);
     // The school's data changed beneath every page: a restore, a package, a sandbox.
     void schoolDataChanged();
+
+protected:
+    // A page that reads many records ends its constructor with this: it reads now, or on its
+    // first show, queued so that a window refreshing the page right after showing it reads once.
+    void readFirst(FirstRead when);
+    // Called by the page's refresh, so that a refresh before the first show is the first read.
+    void noteRead() { m_read = true; }
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool m_readOnShow = false;
+    bool m_read = false;
 };
 
 // Selects the tab, or the last one for an index beyond them; a side-menu entry numbers the
 // tabs a page had when the menu was written.
 void selectTabOrLast(QTabWidget *tabs, int tabIndex);
-
-// For a page the window builds before showing it: the page's first read waits for its first
-// show, queued so that a window refreshing the page right after showing it reads once. read is
-// the page's own flag, set by its refresh.
-void readWhenFirstShown(QWidget *page, const bool &read, const std::function<void()> &refresh);
 
 } // namespace quellora

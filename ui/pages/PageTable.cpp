@@ -31,24 +31,8 @@ template <class P> Page *build(QWidget *parent) {
 
 // The window opens on the dashboard: the pages that read many records read them when first
 // shown.
-Page *buildStudents(QWidget *parent) {
-    return new StudentsPage(parent, StudentsPage::FirstRead::WhenShown);
-}
-
-Page *buildAssessments(QWidget *parent) {
-    return new AssessmentsPage(parent, AssessmentsPage::FirstRead::WhenShown);
-}
-
-Page *buildLibrary(QWidget *parent) {
-    return new LibraryPage(parent, LibraryPage::FirstRead::WhenShown);
-}
-
-Page *buildReportStudio(QWidget *parent) {
-    return new ReportStudioPage(parent, ReportStudioPage::FirstRead::WhenShown);
-}
-
-Page *buildWelfare(QWidget *parent) {
-    return new CampusWelfarePage(parent, CampusWelfarePage::FirstRead::WhenShown);
+template <class P> Page *buildReadingWhenShown(QWidget *parent) {
+    return new P(parent, Page::FirstRead::WhenShown);
 }
 
 NavSubEntry entry(const char *title, int page, int tab = -1, const char *action = "") {
@@ -83,12 +67,12 @@ const QList<PageEntry> &pageTable() {
                              entry("Staff Attendance & Duty", FacultyTelemetryPageIndex),
                              entry("Academic Summary", AcademicDiagnosticsPageIndex)})),
          AccessPolicy::DashboardPage},
-        {StudentsPageIndex, buildStudents,
+        {StudentsPageIndex, buildReadingWhenShown<StudentsPage>,
          group(StudentsPageIndex, 0xF0C0, "Students", "F2",
                {entry("Student Directory", StudentsPageIndex),
                 entry("Enroll New Student", StudentsPageIndex, -1, PageAction::kEnrolLearner)}),
          AccessPolicy::StudentsPage},
-        {AssessmentsPageIndex, buildAssessments,
+        {AssessmentsPageIndex, buildReadingWhenShown<AssessmentsPage>,
          group(AssessmentsPageIndex, 0xF46C, "Assessments & Grades", "",
                {entry("Marks & Rubric Entry", AssessmentsPageIndex),
                 entry("Class Broadsheet", AssessmentsPageIndex)}),
@@ -117,19 +101,19 @@ const QList<PageEntry> &pageTable() {
                {entry("Class & Master Timetable", TimetablePageIndex, 0),
                 entry("Teacher Duty Roster", TimetablePageIndex, 1)}),
          AccessPolicy::TimetablePage},
-        {LibraryPageIndex, buildLibrary,
+        {LibraryPageIndex, buildReadingWhenShown<LibraryPage>,
          group(LibraryPageIndex, 0xF02D, "Library & Books", "",
                {entry("Book Catalog & Inventory", LibraryPageIndex),
                 entry("Borrowed Books", LibraryPageIndex)}),
          AccessPolicy::LibraryPage},
-        {WelfarePageIndex, buildWelfare,
+        {WelfarePageIndex, buildReadingWhenShown<CampusWelfarePage>,
          group(WelfarePageIndex, 0xF3ED, "Boarding & Welfare", "F9",
                {entry("Dormitories & Beds", WelfarePageIndex, 0),
                 entry("School Buses & Routes", WelfarePageIndex, 1),
                 entry("Sickbay / Dispensary", WelfarePageIndex, 2),
                 entry("Discipline & KNEC Certs", WelfarePageIndex, 3)}),
          AccessPolicy::WelfarePage},
-        {ReportStudioPageIndex, buildReportStudio,
+        {ReportStudioPageIndex, buildReadingWhenShown<ReportStudioPage>,
          sectionGroup("REPORTS & EXAMS", {ReportStudioPageIndex, ExamStudioPageIndex},
                       group(ReportStudioPageIndex, 0xF15C, "Reports Center", "F7",
                             {entry("Student Report Cards", ReportStudioPageIndex, 0),

@@ -177,15 +177,10 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
         {m_summary, pageSizeField, m_firstButton, m_prevButton, m_pageLabel, m_nextButton, m_lastButton},
         this, 8, 6));
 
-    if (firstRead == FirstRead::AtConstruction) refreshTable();
+    readFirst(firstRead);
 }
 
 AssessmentsPage::~AssessmentsPage() = default;
-
-void AssessmentsPage::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    readWhenFirstShown(this, m_read, [this] { refreshTable(); });
-}
 
 QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) {
     auto *field = new QWidget(this);
@@ -237,7 +232,7 @@ void AssessmentsPage::readBlockHolding(int row) {
     m_totalRows = block.total;
     m_blockStart = request.offset;
     m_filteredMarks = std::move(block.marks);
-    m_read = true;
+    noteRead();
     // The read answers whatever was typed so far.
     m_searchDelay->stop();
 }

@@ -88,9 +88,6 @@ public slots:
     void onFirstPage();
     void onLastPage();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *makeFilterField(const QString &label, QComboBox *box);
     // Reads the block of filtered marks that holds the given row of the list.
@@ -122,7 +119,6 @@ private:
     int m_currentPage = 0;
     int m_pageSize = 20;
     int m_totalRows = 0;
-    bool m_read = false;
     // Where m_filteredMarks starts in the list.
     int m_blockStart = 0;
     QList<AssessmentRecord> m_filteredMarks;

@@ -179,6 +179,8 @@ HardwareBiometricsPage::HardwareBiometricsPage(QWidget *parent) : Page(parent) {
     });
     connect(BiometricDeviceManager::instance(), &BiometricDeviceManager::punchProcessed, this,
             [this] { punchRefresh.start(); });
+    // Built by the window, not shown at start-up: the registers are read when it first shows.
+    readFirst(FirstRead::WhenShown);
 }
 
 QWidget *HardwareBiometricsPage::buildDevicesTab() {
@@ -377,13 +379,8 @@ void HardwareBiometricsPage::selectTab(int tabIndex) {
     selectTabOrLast(tabs, tabIndex);
 }
 
-void HardwareBiometricsPage::showEvent(QShowEvent *event) {
-    Page::showEvent(event);
-    readWhenFirstShown(this, read, [this] { refreshHardwarePage(); });
-}
-
 void HardwareBiometricsPage::refreshHardwarePage() {
-    read = true;
+    noteRead();
     DatabaseManager *database = DatabaseManager::instance();
     QString host;
     quint16 port = 4370;

@@ -63,7 +63,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QWidget *buildDevicesTab();
@@ -96,7 +95,6 @@ private:
     // A terminal sync processes thousands of punches in one call; the tables that show them
     // are read once after it, not once a punch.
     QTimer punchRefresh;
-    bool read = false;
 };
 
 } // namespace quellora

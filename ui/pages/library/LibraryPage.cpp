@@ -76,12 +76,7 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_splitter->setSizes({540, 540});
     layout->addWidget(m_splitter, 1);
 
-    if (firstRead == FirstRead::AtConstruction) refreshLibraryTables();
-}
-
-void LibraryPage::showEvent(QShowEvent *event) {
-    Page::showEvent(event);
-    readWhenFirstShown(this, m_read, [this] { refreshLibraryTables(); });
+    readFirst(firstRead);
 }
 
 void LibraryPage::resizeEvent(QResizeEvent *event) {
@@ -98,7 +93,7 @@ void LibraryPage::resizeEvent(QResizeEvent *event) {
 }
 
 void LibraryPage::refreshLibraryTables() {
-    m_read = true;
+    noteRead();
     DatabaseManager *dbm = DatabaseManager::instance();
     m_bookList = dbm->fetchLibraryBooks(QString());
     m_loanList = dbm->fetchActiveLoans(false);

@@ -39,7 +39,6 @@ private slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     QSplitter *m_splitter = nullptr;
@@ -47,7 +46,6 @@ private:
     QTableWidget *m_loans = nullptr;
     QList<LibraryBookRecord> m_bookList;
     QList<BookLoanRecord> m_loanList;
-    bool m_read = false;
 };
 
 } // namespace quellora

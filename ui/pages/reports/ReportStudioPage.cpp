@@ -244,7 +244,7 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     connect(m_learnerCombo, &QComboBox::currentIndexChanged, this, selectionChanged);
     connect(m_zoomCombo, &QComboBox::currentIndexChanged, this, selectionChanged);
 
-    if (firstRead == FirstRead::AtConstruction) refreshLearners();
+    readFirst(firstRead);
 }
 
 QWidget *ReportStudioPage::buildVisualEditor() {
@@ -383,11 +383,6 @@ QWidget *ReportStudioPage::buildVisualEditor() {
     return scroll;
 }
 
-void ReportStudioPage::showEvent(QShowEvent *event) {
-    Page::showEvent(event);
-    readWhenFirstShown(this, m_read, [this] { refreshLearners(); });
-}
-
 void ReportStudioPage::selectTab(int tabIndex) {
     selectTabOrLast(m_tabs, tabIndex);
 }
@@ -399,7 +394,7 @@ QList<StudentRecord> ReportStudioPage::learnersInScope() const {
 }
 
 void ReportStudioPage::refreshLearners() {
-    m_read = true;
+    noteRead();
     DatabaseManager *dbm = DatabaseManager::instance();
     const UserRecord user = dbm->currentUser();
     const TeacherScope scope = dbm->resolveTeacherScope(user);

@@ -70,7 +70,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -126,7 +125,6 @@ private:
     StudentRecord m_learner;
     QList<AssessmentRecord> m_learnerMarks;
     std::optional<FeeTransactionRecord> m_payment;
-    bool m_read = false;
     bool m_textsLoaded = false;
 };
 

@@ -61,12 +61,7 @@ StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) 
     layout->addWidget(m_table, 1);
     connect(this, &StudentsPage::requestOpenClasses, this,
             [this] { emit pageTabRequested(StaffPageIndex, 0); });
-    if (firstRead == FirstRead::AtConstruction) refreshTable();
-}
-
-void StudentsPage::showEvent(QShowEvent *event) {
-    Page::showEvent(event);
-    readWhenFirstShown(this, m_read, [this] { refreshTable(); });
+    readFirst(firstRead);
 }
 
 QWidget *StudentsPage::buildToolbar() {
@@ -159,7 +154,7 @@ const QList<StudentRecord> &StudentsPage::displayedStudents() const {
 }
 
 void StudentsPage::refreshTable() {
-    m_read = true;
+    noteRead();
     // This read answers whatever was typed so far.
     m_searchPause->stop();
     DatabaseManager *dbm = DatabaseManager::instance();

@@ -59,9 +59,6 @@ public slots:
     void onImportCsv();
     void onAssignSeniorPathway();
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     QWidget *buildToolbar();
     QWidget *buildFilters();
@@ -84,7 +81,6 @@ private:
     QTableView *m_table = nullptr;
     StudentTableModel *m_model = nullptr;
     QList<QPushButton *> m_enrolmentButtons;
-    bool m_read = false;
 };
 
 } // namespace quellora

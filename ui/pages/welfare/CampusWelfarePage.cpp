@@ -51,12 +51,7 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     m_tabs->addTab(buildPocketMoneyTab(), QStringLiteral("Pocket Money Wallet"));
     layout->addWidget(m_tabs, 1);
 
-    if (firstRead == FirstRead::AtConstruction) refreshAllTabs();
-}
-
-void CampusWelfarePage::showEvent(QShowEvent *event) {
-    Page::showEvent(event);
-    readWhenFirstShown(this, m_read, [this] { refreshAllTabs(); });
+    readFirst(firstRead);
 }
 
 void CampusWelfarePage::selectTab(int tabIndex) {
@@ -69,7 +64,7 @@ void CampusWelfarePage::openTab(int index) {
 }
 
 void CampusWelfarePage::refreshAllTabs() {
-    m_read = true;
+    noteRead();
     refreshDormitoriesTab();
     refreshTransportTab();
     refreshSickbayTab();

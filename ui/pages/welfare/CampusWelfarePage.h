@@ -70,7 +70,6 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private slots:
     void onSaveDormitory(bool editSelected = false);
@@ -99,7 +98,6 @@ private:
     QWidget *buildPocketMoneyTab();
 
     QTabWidget *m_tabs = nullptr;
-    bool m_read = false;
 
     QLabel *m_boardingSummary = nullptr;
     QSplitter *m_dormSplitter = nullptr;
