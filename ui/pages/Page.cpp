@@ -1,10 +1,31 @@
 #include "ui/pages/Page.h"
 
+#include "ui/pages/FreshRead.h"
+
 #include <QTabWidget>
 
 #include <algorithm>
 
 namespace quellora {
+
+Page::Page(QWidget *parent) : QWidget(parent), m_fresh(new FreshRead(this, [this] { refreshPage(); })) {}
+
+void Page::refreshNow() {
+    refreshPage();
+    m_fresh->noteRead();
+}
+
+void Page::markStale() {
+    m_fresh->markStale();
+}
+
+bool Page::isStale() const {
+    return m_fresh->isStale();
+}
+
+void Page::noteRead() {
+    m_fresh->noteRead();
+}
 
 void Page::selectTab(int tabIndex) {
     Q_UNUSED(tabIndex);
@@ -23,20 +44,9 @@ void selectTabOrLast(QTabWidget *tabs, int tabIndex) {
 
 void Page::readFirst(FirstRead when) {
     if (when == FirstRead::AtConstruction)
-        refreshPage();
+        refreshNow();
     else
-        m_readOnShow = true;
-}
-
-void Page::showEvent(QShowEvent *event) {
-    QWidget::showEvent(event);
-    if (!m_readOnShow || m_read) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!m_read) refreshPage();
-        },
-        Qt::QueuedConnection);
+        m_fresh->readWhenShown();
 }
 
 } // namespace quellora

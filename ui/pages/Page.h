@@ -9,6 +9,8 @@ class QTabWidget;
 
 namespace quellora {
 
+class FreshRead;
+
 // The actions the window's menus, links and side menu ask a page to run by name.
 namespace PageAction {
 // Opens the admission form for a new learner.
@@ -27,7 +29,7 @@ class Page : public QWidget {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    explicit Page(QWidget *parent = nullptr);
 
     // Whether a page that reads many records reads them in its constructor. The main window
     // builds every page at start-up and opens on the dashboard, so the pages it builds read when
@@ -36,6 +38,11 @@ public:
 
     // Reloads what the page shows.
     virtual void refreshPage() = 0;
+    // Reloads at once and notes the read; what the main window calls for the page on screen.
+    void refreshNow();
+    // The school's data changed while the page is not on screen: it reads when next shown.
+    void markStale();
+    bool isStale() const;
     // Shows one of the page's tabs as the side menu numbers them; a page without tabs keeps
     // what it shows.
     virtual void selectTab(int tabIndex);
@@ -55,12 +62,10 @@ protected:
     // first show, queued so that a window refreshing the page right after showing it reads once.
     void readFirst(FirstRead when);
     // Called by the page's refresh, so that a refresh before the first show is the first read.
-    void noteRead() { m_read = true; }
-    void showEvent(QShowEvent *event) override;
+    void noteRead();
 
 private:
-    bool m_readOnShow = false;
-    bool m_read = false;
+    FreshRead *m_fresh;
 };
 
 // Selects the tab, or the last one for an index beyond them; a side-menu entry numbers the

@@ -437,13 +437,20 @@ Page *MainWindow::pageAt(int index) const {
 void MainWindow::refreshPage(int index) {
     Page *page = pageAt(index);
     if (!page) return;
-    page->refreshPage();
+    page->refreshNow();
     emit pageRefreshed(index);
 }
 
 void MainWindow::refreshAllPages() {
+    // Only the page on screen reads now; the others read when next shown.
+    const int shown = pageStack ? pageStack->currentIndex() : -1;
+    markPagesStaleExcept(shown);
+    refreshPage(shown);
+}
+
+void MainWindow::markPagesStaleExcept(int shown) {
     for (int index = 0; index < PageCount; ++index)
-        refreshPage(index);
+        if (Page *page = pageAt(index); page && index != shown) page->markStale();
 }
 
 } // namespace quellora

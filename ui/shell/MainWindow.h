@@ -66,7 +66,8 @@ public:
     // The next-lesson chip's text; takes the next status in turn and advances the rotation.
     static QString nextLessonChipText(const QList<TeacherLiveStatus> &statuses, int &rotation);
 
-    // Refreshes every page, in page-index order.
+    // After a change to the school's data: the page on screen reads now, the others when next
+    // shown.
     void refreshAllPages();
 
     void setSidebarCollapsed(bool collapsed, bool byUser);
@@ -122,6 +123,7 @@ private:
     // The page at an index of the stack; nullptr when there is none.
     Page *pageAt(int index) const;
     void refreshPage(int index);
+    void markPagesStaleExcept(int shown);
     void selectPageTab(int pageIndex, int tabIndex);
     void enrolNewLearner();
     void recordFeePayment();

@@ -235,7 +235,8 @@ void MainWindow::switchSignedInUser() {
     const UserRecord user = dialog.signedInUser();
     DatabaseManager::instance()->setCurrentUser(user);
     applyRolePermissions();
-    refreshAllPages();
+    // The new user starts on the dashboard; every other page reads for them when shown.
+    markPagesStaleExcept(DashboardPageIndex);
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1 (%2)").arg(user.fullName, user.role), 2500);

@@ -5,12 +5,16 @@
 #include "SignInFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/AcademicFixture.h"
+#include "core/database/SqliteHandle.h"
 #include "services/portal/SchoolLanServer.h"
+#include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QImage>
 #include <QLabel>
@@ -33,10 +37,20 @@ QList<int> refreshedPages(const QSignalSpy &spy) {
     return pages;
 }
 
-QList<int> allPagesInOrder() {
+// The pages that will read when next shown.
+QList<int> stalePages(const MainWindow &window) {
+    QList<int> pages;
+    const auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+    for (int index = 0; index < stack->count(); ++index)
+        if (qobject_cast<Page *>(stack->widget(index))->isStale()) pages << index;
+    return pages;
+}
+
+// Every page but the one on screen.
+QList<int> allPagesBut(int shown) {
     QList<int> pages;
     for (int page = 0; page < 17; ++page)
-        pages << page;
+        if (page != shown) pages << page;
     return pages;
 }
 
@@ -205,9 +219,10 @@ private slots:
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("avatarLabel"))->text(), QStringLiteral("AO"));
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("brandSubtitleLabel"))->text(),
                  QStringLiteral("Teacher"));
-        // The settings page is closed to a teacher, so the dashboard comes first; then every
-        // page once for the new user, then the dashboard as the page shown.
-        QCOMPARE(refreshedPages(refreshed), QList<int>{0} + allPagesInOrder() + QList<int>{0});
+        // The settings page is closed to a teacher, so the dashboard comes first; then the
+        // dashboard as the page shown, every other page reading for the new user when shown.
+        QCOMPARE(refreshedPages(refreshed), (QList<int>{0, 0}));
+        QCOMPARE(stalePages(window), allPagesBut(0));
         QCOMPARE(window.findChild<QStackedWidget *>(QStringLiteral("pageStack"))->currentIndex(), 0);
         QCOMPARE(tray.messages.size(), 1);
         QCOMPARE(tray.messages[0].title, QStringLiteral("Role Switched"));
@@ -268,11 +283,51 @@ private slots:
             QVERIFY2(!group.subMenu->isVisible(), qPrintable(group.title));
     }
 
-    void refreshAllCallsEveryPageOnceInOrder() {
+    // After a change to the school's data only the page on screen reads; each other page reads
+    // when it is next shown, once.
+    void dataChangeReadsOnlyThePageOnScreen() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        for (int n = 1; n <= 30; ++n)
+            addLearner(QStringLiteral("ADM-%1").arg(n, 3, 10, QLatin1Char('0')),
+                       QStringLiteral("Learner %1").arg(n), QStringLiteral("Grade 7 (JSS)"),
+                       QStringLiteral("East"));
         MainWindow window;
+        window.resize(1366, 850);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.switchToPage(StudentsPageIndex));
+        QApplication::processEvents();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        auto *students = qobject_cast<Page *>(stack->widget(StudentsPageIndex));
+
+        int onScreen = 0;
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            students->refreshNow();
+            onScreen = counter.statements();
+        }
+        QVERIFY(onScreen > 0);
+
         QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
-        window.refreshAllPages();
-        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+        {
+            const SqliteStatementCounter counter(m_fixture->db());
+            window.refreshAllPages();
+            QApplication::processEvents();
+            QCOMPARE(counter.statements(), onScreen);
+        }
+        QCOMPARE(refreshedPages(refreshed), QList<int>{StudentsPageIndex});
+        QCOMPARE(stalePages(window), allPagesBut(StudentsPageIndex));
+
+        // Shown again, a stale page reads once, whether the window reads it or its show does.
+        for (int page : {int(LibraryPageIndex), int(WelfarePageIndex), int(AssessmentsPageIndex)}) {
+            const SqliteStatementCounter counter(m_fixture->db());
+            QVERIFY(window.switchToPage(page));
+            const int switched = counter.statements();
+            QApplication::processEvents();
+            QVERIFY2(switched > 0, qPrintable(QString::number(page)));
+            QCOMPARE(counter.statements(), switched);
+            QVERIFY(!qobject_cast<Page *>(stack->widget(page))->isStale());
+        }
     }
 
     // Dark and back restores the light look exactly; the flag of the style kit follows. The
@@ -298,7 +353,8 @@ private slots:
         window.toggleDarkLightMode();
         QVERIFY(window.isDarkMode());
         QVERIFY(isDarkTheme());
-        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+        QCOMPARE(refreshedPages(refreshed), QList<int>{3});
+        QCOMPARE(stalePages(window), allPagesBut(3));
         QCOMPARE(themeButton->text(), iconGlyph(0xF185));
         QCOMPARE(themeButton->toolTip(), QStringLiteral("Switch to Light Theme"));
         keepsTheLightSheets();
@@ -356,7 +412,8 @@ private slots:
                  iconGlyph(0xF058) + QStringLiteral("  All changes saved"));
     }
 
-    // Currency, curriculum and restored data each refresh every page once, in order.
+    // Currency, curriculum and restored data each refresh the page on screen and leave every
+    // other page to read when shown.
     void wholeDataChangesRefreshEveryPage_data() {
         QTest::addColumn<QString>("change");
         QTest::newRow("currency") << QStringLiteral("currency");
@@ -378,7 +435,8 @@ private slots:
                 {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")});
         else
             emit window.findChild<BackupAndPeriodPage *>()->dataRestoredOrChanged();
-        QCOMPARE(refreshedPages(refreshed), allPagesInOrder());
+        QCOMPARE(refreshedPages(refreshed), QList<int>{0});
+        QCOMPARE(stalePages(window), allPagesBut(0));
         // A currency change leaves the window's texts alone; the other two re-read them.
         QCOMPARE(window.windowTitle().startsWith(QLatin1String("Baraka Girls School")),
                  change != QLatin1String("currency"));

@@ -213,7 +213,8 @@ private slots:
         emit SchoolLanServer::instance()->lanActionExecuted(
             QStringLiteral("Attendance marked for Grade 7 East"));
         emit BiometricDeviceManager::instance()->punchProcessed(punch("CORRECTED_ABSENT_TO_PRESENT"));
-        QCOMPARE(refreshed.size(), 17);
+        // The page on screen reads; the others when shown.
+        QCOMPARE(refreshed.size(), 1);
     }
 
     void trayMenuAndMessages() {
@@ -237,11 +238,11 @@ private slots:
         QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
         emit SchoolLanServer::instance()->lanActionExecuted(
             QStringLiteral("Gate pass EXEAT-0007 checked in"));
-        QCOMPARE(refreshed.size(), 17);
+        QCOMPARE(refreshed.size(), 1);
         emit BiometricDeviceManager::instance()->punchProcessed(punch("MARKED_PRESENT"));
         emit BiometricDeviceManager::instance()->punchProcessed(punch("CORRECTED_ABSENT_TO_LATE"));
         emit BiometricDeviceManager::instance()->punchProcessed(punch("corrected_absent_to_late"));
-        QCOMPARE(refreshed.size(), 17);
+        QCOMPARE(refreshed.size(), 1);
         QCOMPARE(tray.messages.size(), 2);
         QCOMPARE(tray.messages[0].title, QStringLiteral("Staff Companion Portal Update"));
         QCOMPARE(tray.messages[0].body, QStringLiteral("Gate pass EXEAT-0007 checked in"));

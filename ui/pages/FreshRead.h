@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QWidget;
+
+namespace quellora {
+
+// Decides when a widget that shows records reads them. A page or tab that is not on screen
+// does not read when the school's data changes: it is marked stale and reads when it is next
+// shown, so one change costs the read of what is on screen, not of every page built.
+class FreshRead : public QObject {
+public:
+    // Reads through the callback; kept by the widget and gone with it.
+    FreshRead(QWidget *widget, std::function<void()> read);
+
+    // The widget has never read: it reads when first shown.
+    void readWhenShown() { m_stale = true; }
+    // What the widget shows is out of date: it reads at once when on screen, else when next
+    // shown.
+    void markStale();
+    // The widget has just read.
+    void noteRead() { m_stale = false; }
+    bool isStale() const { return m_stale; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Queued, so that whoever shows the widget and reads it at once (the main window switching
+    // pages) reads only once.
+    void readSoon();
+    void readIfStale();
+
+    QWidget *m_widget;
+    std::function<void()> m_read;
+    bool m_stale = false;
+    bool m_queued = false;
+};
+
+} // namespace quellora

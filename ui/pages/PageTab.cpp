@@ -1,0 +1,64 @@
+#include "ui/pages/PageTab.h"
+
+#include "ui/pages/FreshRead.h"
+#include "ui/pages/Page.h"
+
+namespace quellora {
+
+PageTab::PageTab(QWidget *parent) : QWidget(parent), m_fresh(new FreshRead(this, [this] { refreshTab(); })) {
+    // Built for a page that reads when shown; a tab never reads before it is asked to.
+    m_fresh->readWhenShown();
+}
+
+void PageTab::refresh() {
+    refreshTab();
+    m_fresh->noteRead();
+}
+
+void PageTab::markStale() {
+    m_fresh->markStale();
+}
+
+bool PageTab::isStale() const {
+    return m_fresh->isStale();
+}
+
+PageTabs::PageTabs(Page *page) : QTabWidget(page), m_page(page) {
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        PageTab *tab = pageTab(index);
+        if (tab && tab->isStale() && tab->isVisible()) tab->refresh();
+    });
+}
+
+int PageTabs::addPageTab(PageTab *tab, const QString &title) {
+    connect(tab, &PageTab::navigateRequested, m_page, &Page::navigateRequested);
+    connect(tab, &PageTab::pageTabRequested, m_page, &Page::pageTabRequested);
+    connect(tab, &PageTab::schoolDataChanged, m_page, &Page::schoolDataChanged);
+    return addTab(tab, title);
+}
+
+PageTab *PageTabs::pageTab(int index) const {
+    return qobject_cast<PageTab *>(widget(index));
+}
+
+void PageTabs::refreshShown() {
+    for (int index = 0; index < count(); ++index) {
+        PageTab *tab = pageTab(index);
+        if (!tab) continue;
+        if (index == currentIndex())
+            tab->refresh();
+        else
+            tab->markStale();
+    }
+}
+
+void PageTabs::markAllStale() {
+    for (int index = 0; index < count(); ++index)
+        if (PageTab *tab = pageTab(index)) tab->markStale();
+}
+
+void PageTabs::selectTab(int tabIndex) {
+    selectTabOrLast(this, tabIndex);
+}
+
+} // namespace quellora

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QTabWidget>
+#include <QWidget>
+
+namespace quellora {
+
+class FreshRead;
+class Page;
+
+// One tab of a page: its own widgets, records and refresh. The page that holds it reads only
+// the tab on screen; the others are marked stale and read when next shown (see PageTabs).
+class PageTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PageTab(QWidget *parent = nullptr);
+
+    // Reads what the tab shows, now. A tab's own actions call it after their change.
+    void refresh();
+    // The school's data changed: the tab reads at once when on screen, else when next shown.
+    void markStale();
+    bool isStale() const;
+
+signals:
+    // What a tab asks of the main window, passed on by its page (see Page).
+    void navigateRequested(int pageIndex);
+    void pageTabRequested(int pageIndex, int tabIndex);
+    void schoolDataChanged();
+
+protected:
+    virtual void refreshTab() = 0;
+
+private:
+    FreshRead *m_fresh;
+};
+
+// The tab widget of a page made of tabs. The page's refresh reads the tab on screen and marks
+// the others stale; choosing another tab reads it if it is stale, before it is painted.
+class PageTabs : public QTabWidget {
+    Q_OBJECT
+
+public:
+    // A child of the page, whose signals carry its tabs' requests to the main window.
+    explicit PageTabs(Page *page);
+
+    int addPageTab(PageTab *tab, const QString &title);
+    PageTab *pageTab(int index) const;
+
+    // Reads the tab on screen now; the others read when next shown.
+    void refreshShown();
+    // Marks every tab stale; the one on screen reads at once.
+    void markAllStale();
+    // Shows the tab as the side menu numbers them: the last one for an index beyond them,
+    // nothing for a negative one.
+    void selectTab(int tabIndex);
+
+private:
+    Page *m_page;
+};
+
+} // namespace quellora
