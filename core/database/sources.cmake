@@ -2,6 +2,7 @@ target_sources(quellora_core PRIVATE
     database/DatabaseManager.h
     database/DatabaseManager.cpp
     database/DataStore.h
+    database/RecordPage.h
     database/AuditedChange.h
     database/AuditedChange.cpp
     database/SqlQuery.h

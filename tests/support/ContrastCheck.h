@@ -197,9 +197,10 @@ inline QList<ContrastFault> contrastFaults(QWidget *window, double minimum = 4.5
             const QRect local = header->orientation() == Qt::Horizontal
                                     ? QRect(start, 0, size, header->height())
                                     : QRect(0, start, header->width(), size);
-            const QRect area =
-                QRect(header->viewport()->mapTo(window, local.topLeft()), local.size()) & shown;
-            if (area.width() < 4 || area.height() < 4) continue;
+            const QRect whole(header->viewport()->mapTo(window, local.topLeft()), local.size());
+            const QRect area = whole & shown;
+            // A header centres its text: a section scrolled half out of view may show none of it.
+            if (area.width() < 4 || area.height() < 4 || !area.contains(whole.center())) continue;
             measured.append({QStringLiteral("%1 header \"%2\"")
                                  .arg(contrast_detail::nameOf(header, QString()), text.left(40)),
                              area});

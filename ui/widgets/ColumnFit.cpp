@@ -6,13 +6,23 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTableView>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace quellora {
 
+ColumnFit columnFitOf(const QTableView *table, int column) {
+    const QAbstractItemModel *model = table ? table->model() : nullptr;
+    if (!model) return ColumnFit::Content;
+    const QVariant fit = model->headerData(column, Qt::Horizontal, ColumnFitRole);
+    return fit.isValid() ? ColumnFit(fit.toInt()) : ColumnFit::Content;
+}
+
 namespace {
+
+// How many of a column's longest texts are measured: lengths in characters stand in for widths
+// in pixels, and the few longest hold the widest on any register.
+constexpr int kMeasured = 5;
 
 class ColumnFitter : public QObject {
 public:
@@ -20,9 +30,8 @@ public:
     // came, the viewport before a model the table owns (a table widget's), and that model tells
     // of a reset as it goes. Gone with the viewport, the fitter never hears it and never lays
     // out a half-destroyed view.
-    ColumnFitter(QTableView *table, int stretchColumn, QList<int> elasticColumns, int elasticFloor)
-        : QObject(table->viewport()), m_table(table), m_stretch(stretchColumn),
-          m_elastic(std::move(elasticColumns)), m_floor(elasticFloor) {
+    ColumnFitter(QTableView *table, int stretchColumn, int textFloor)
+        : QObject(table->viewport()), m_table(table), m_stretch(stretchColumn), m_floor(textFloor) {
         m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
         m_table->horizontalHeader()->setStretchLastSection(false);
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -77,37 +86,88 @@ private:
         fitRestoringScroll();
     }
 
+    // The width the widest value of the column needs: the longest texts, by length, measured
+    // as the view draws them.
+    int widestValue(const QAbstractItemModel *model, int column) const {
+        const int rows = model->rowCount();
+        struct Candidate {
+            qsizetype length;
+            int row;
+        };
+        QList<Candidate> longest;
+        longest.reserve(kMeasured + 1);
+        for (int row = 0; row < rows; ++row) {
+            const qsizetype length =
+                model->data(model->index(row, column), Qt::DisplayRole).toString().size();
+            if (longest.size() == kMeasured && length <= longest.last().length) continue;
+            const auto at = std::upper_bound(longest.begin(), longest.end(), length,
+                                             [](qsizetype l, const Candidate &c) { return l > c.length; });
+            longest.insert(at, Candidate{length, row});
+            if (longest.size() > kMeasured) longest.removeLast();
+        }
+        int widest = 0;
+        const int grid = m_table->showGrid() ? 1 : 0;
+        for (const Candidate &candidate : std::as_const(longest))
+            widest = std::max(widest,
+                              m_table->sizeHintForIndex(model->index(candidate.row, column)).width() + grid);
+        return widest;
+    }
+
     void fit() {
         QAbstractItemModel *model = m_table->model();
         QHeaderView *header = m_table->horizontalHeader();
         if (!model || model->columnCount() == 0) return;
         const int columns = model->columnCount();
         QList<int> widths(columns, 0);
+        QList<int> floors(columns, 0);
+        QList<bool> fixed(columns, false);
         int total = 0;
         for (int column = 0; column < columns; ++column) {
             if (header->isSectionHidden(column)) continue;
-            widths[column] =
-                std::max(header->sectionSizeHint(column),
-                         static_cast<QAbstractItemView *>(m_table.data())->sizeHintForColumn(column));
+            const int start = model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt();
+            if (start > 0) {
+                // Started once; after that the width is the user's.
+                if (!m_started.contains(column)) {
+                    m_started.append(column);
+                    header->resizeSection(column, start);
+                }
+                fixed[column] = true;
+                widths[column] = header->sectionSize(column);
+                total += widths[column];
+                continue;
+            }
+            const ColumnFit kind = columnFitOf(m_table, column);
+            const int headerWidth = header->sectionSizeHint(column);
+            widths[column] = std::max(headerWidth, widestValue(model, column));
+            switch (kind) {
+            case ColumnFit::Name:
+                floors[column] = headerWidth;
+                break;
+            case ColumnFit::Text:
+                floors[column] = std::min(widths[column], std::max(m_floor, header->minimumSectionSize()));
+                break;
+            default:
+                floors[column] = widths[column];
+            }
             total += widths[column];
         }
         const int room = m_table->viewport()->width();
-        if (total < room && m_stretch >= 0 && m_stretch < columns) {
+        if (total < room && m_stretch >= 0 && m_stretch < columns && !fixed[m_stretch]) {
             widths[m_stretch] += room - total;
         } else if (total > room) {
-            // Narrow the widest elastic column, down to the next widest one or the floor, until
-            // everything fits or every elastic column is at the floor.
+            // Narrow the widest column that may give way, down to the next widest one or its
+            // floor, until everything fits or none may give more.
             int excess = total - room;
             while (excess > 0) {
                 int widest = -1;
-                for (int column : m_elastic) {
-                    if (column < 0 || column >= columns || widths[column] <= m_floor) continue;
+                for (int column = 0; column < columns; ++column) {
+                    if (fixed[column] || widths[column] <= floors[column]) continue;
                     if (widest < 0 || widths[column] > widths[widest]) widest = column;
                 }
                 if (widest < 0) break;
-                int next = m_floor;
-                for (int column : m_elastic)
-                    if (column >= 0 && column < columns && widths[column] < widths[widest])
+                int next = floors[widest];
+                for (int column = 0; column < columns; ++column)
+                    if (!fixed[column] && widths[column] > floors[column] && widths[column] < widths[widest])
                         next = std::max(next, widths[column]);
                 const int target = std::max(next, widths[widest] - excess);
                 excess -= widths[widest] - target;
@@ -115,22 +175,22 @@ private:
             }
         }
         for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column)) header->resizeSection(column, widths[column]);
+            if (!header->isSectionHidden(column) && !fixed[column])
+                header->resizeSection(column, widths[column]);
     }
 
     QPointer<QTableView> m_table;
     int m_stretch;
-    QList<int> m_elastic;
     int m_floor;
+    QList<int> m_started;
     int m_scroll = 0;
     bool m_held = false;
 };
 
 } // namespace
 
-void fitColumnsToView(QTableView *table, int stretchColumn, const QList<int> &elasticColumns,
-                      int elasticFloor) {
-    if (table) new ColumnFitter(table, stretchColumn, elasticColumns, elasticFloor);
+void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {
+    if (table) new ColumnFitter(table, stretchColumn, textFloor);
 }
 
 } // namespace quellora

@@ -15,10 +15,16 @@
 
 namespace quellora {
 
-QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
-                                    RecordTableLook look) {
-    auto *table = new QTableWidget(0, int(headers.size()), parent);
-    table->setHorizontalHeaderLabels(headers);
+QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int stretchColumn,
+                                    QWidget *parent, RecordTableLook look) {
+    auto *table = new QTableWidget(0, int(columns.size()), parent);
+    for (int column = 0; column < columns.size(); ++column) {
+        const RecordColumnSpec &spec = columns.at(column);
+        auto *header = new QTableWidgetItem(spec.header);
+        header->setData(ColumnFitRole, int(spec.fit));
+        header->setData(ColumnStartWidthRole, spec.startWidth);
+        table->setHorizontalHeaderItem(column, header);
+    }
     table->setSelectionBehavior(look.wholeRows ? QAbstractItemView::SelectRows
                                                : QAbstractItemView::SelectItems);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -26,15 +32,7 @@ QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColum
     table->setAlternatingRowColors(look.alternatingRows);
     table->setSortingEnabled(false);
     table->verticalHeader()->hide();
-    // Fitting measures rows on every refresh; the first two hundred hold the widths of a
-    // register's columns, and measuring thousands of beds or assets would cost more than the read.
-    table->horizontalHeader()->setResizeContentsPrecision(200);
-    // Every column may give way down to the floor, widest first, so that a register on a narrow
-    // window keeps all its columns in view before it scrolls.
-    QList<int> elastic;
-    for (int column = 0; column < headers.size(); ++column)
-        elastic.append(column);
-    fitColumnsToView(table, stretchColumn, elastic, look.stretchFloor);
+    fitColumnsToView(table, stretchColumn, look.textFloor);
     return table;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/ColumnFit.h"
+
 #include <QColor>
 #include <QList>
 #include <QString>
@@ -15,18 +17,28 @@ class QWidget;
 
 namespace quellora {
 
-// The register tables of the desk pages (library, boarding and welfare): a fixed list of
-// columns, read-only cells, no row numbers, every column as wide as its text but one that takes
-// the room left (see fitColumnsToView). The view never sorts, so a row is also the index of its record in the
-// list the page last read; the page's actions rely on that.
+// A column of a register table: its header and how it takes its width (see fitColumnsToView).
+struct RecordColumnSpec {
+    RecordColumnSpec(QString header, ColumnFit fit = ColumnFit::Content, int startWidth = 0)
+        : header(std::move(header)), fit(fit), startWidth(startWidth) {}
+    QString header;
+    ColumnFit fit;
+    // A column the user sizes starts this wide; 0: sized by its contents.
+    int startWidth;
+};
+
+// The register tables of the desk pages (library, boarding and welfare, devices): a fixed list
+// of columns, read-only cells, no row numbers, every column as wide as its text but one that
+// takes the room left (see fitColumnsToView). The view never sorts, so a row is also the index of
+// its record in the list the page last read; the page's actions rely on that.
 struct RecordTableLook {
     bool wholeRows = true;
     bool alternatingRows = true;
-    // How narrow a column may get before the table scrolls.
-    int stretchFloor = 70;
+    // How narrow a free-text column may get before the table scrolls.
+    int textFloor = 70;
 };
-QTableWidget *makeRecordTableWidget(const QStringList &headers, int stretchColumn, QWidget *parent,
-                                    RecordTableLook look = {});
+QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int stretchColumn,
+                                    QWidget *parent, RecordTableLook look = {});
 // Replaces every row with the texts given, one list a row.
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows);
 // The cell's text in an ink of the theme (see ThemeTokens).

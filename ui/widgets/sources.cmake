@@ -15,8 +15,12 @@ target_sources(quellora_ui PRIVATE
     widgets/PageFrame.cpp
     widgets/Prompts.h
     widgets/Prompts.cpp
+    widgets/RecordTableModel.h
+    widgets/RecordTableModel.cpp
     widgets/RecordTables.h
     widgets/RecordTables.cpp
+    widgets/RegisterPager.h
+    widgets/RegisterPager.cpp
     widgets/StyleKit.h
     widgets/StyleKit.cpp
     widgets/ThemeTokens.h

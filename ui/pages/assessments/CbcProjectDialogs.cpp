@@ -58,10 +58,7 @@ void AssessmentsPage::onOpenProjectsDialog() {
     b.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The title takes the room the other columns leave; it is never squeezed below a readable
     // width, the table scrolling instead.
-    fitColumnsToView(b.table, CbcProjectTableModel::TitleColumn,
-                     {CbcProjectTableModel::TitleColumn, CbcProjectTableModel::RemarksColumn,
-                      CbcProjectTableModel::LearnerColumn, CbcProjectTableModel::SubjectColumn},
-                     140);
+    fitColumnsToView(b.table, CbcProjectTableModel::TitleColumn, 140);
     layout->addWidget(b.table, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);

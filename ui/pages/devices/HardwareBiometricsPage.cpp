@@ -206,7 +206,7 @@ QWidget *HardwareBiometricsPage::buildDevicesTab() {
                               QStringLiteral("deviceTable"), tab);
     // Each column as wide as its text; the name takes the room left and gives way first.
     deviceTable->horizontalHeader()->setMinimumSectionSize(80);
-    fitColumnsToView(deviceTable, 1, {1}, 80);
+    fitColumnsToView(deviceTable, 1, 80);
     layout->addWidget(deviceTable, 1);
 
     roleBox = new QComboBox(tab);

@@ -27,7 +27,7 @@ namespace {
 // Wider than this the catalogue and the ledger sit side by side; narrower they stack.
 constexpr int kSideBySideAbove = 819;
 
-QTableWidget *deskTable(const QStringList &headers, QWidget *parent) {
+QTableWidget *deskTable(const QList<RecordColumnSpec> &headers, QWidget *parent) {
     QTableWidget *table = makeRecordTableWidget(headers, 1, parent);
     table->horizontalHeader()->setMinimumSectionSize(75);
     return table;

@@ -1,6 +1,7 @@
 #include "ui/pages/students/StudentTableModel.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
@@ -96,8 +97,24 @@ QVariant StudentTableModel::data(const QModelIndex &index, int role) const {
 }
 
 QVariant StudentTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+    if (orientation != Qt::Horizontal || section < 0 || section >= ColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == ColumnFitRole) {
+        switch (section) {
+        case NameColumn:
+        case GuardianColumn:
+            return int(ColumnFit::Name);
+        case CurriculumColumn:
+        case GradeColumn:
+            return int(ColumnFit::Text);
+        case AdmissionColumn:
+        case NemisColumn:
+            return int(ColumnFit::Code);
+        default:
+            return int(ColumnFit::Content);
+        }
+    }
+    if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
     return m_headers.at(section);
 }
 

@@ -139,13 +139,7 @@ QWidget *StudentsPage::buildFilters() {
 void StudentsPage::buildTable() {
     m_model = new StudentTableModel(LocalizationManager::instance()->currencyCode(), this);
     m_table = makeRecordTable(m_model, QStringLiteral("studentsTable"), this);
-    // Sizing to contents measures rows on every keystroke's refresh; the first two hundred hold
-    // the widths of these columns (numbers, genders, amounts, badges) on any register.
-    m_table->horizontalHeader()->setResizeContentsPrecision(200);
-    fitColumnsToView(m_table, StudentTableModel::NameColumn,
-                     {StudentTableModel::NameColumn, StudentTableModel::CurriculumColumn,
-                      StudentTableModel::GradeColumn, StudentTableModel::GuardianColumn},
-                     100);
+    fitColumnsToView(m_table, StudentTableModel::NameColumn, 100);
     connect(m_table, &QTableView::doubleClicked, this, &StudentsPage::onEditSelected);
 }
 

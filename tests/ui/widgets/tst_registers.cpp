@@ -1,0 +1,253 @@
+// The pieces every register is made of: the model whose columns are declared once, the column
+// fit that never cuts a code and never measures every cell, and the pager of registers read a
+// page at a time.
+
+#include "support/ElidedCells.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+struct Loan {
+    QString code;
+    QString learner;
+    QString notes;
+    int days = 0;
+};
+
+QList<RecordColumn<Loan>> loanColumns() {
+    return {
+        {QStringLiteral("Code"), [](const Loan &l) { return l.code; }, ColumnFit::Code},
+        {QStringLiteral("Learner"), [](const Loan &l) { return l.learner; }, ColumnFit::Name},
+        {QStringLiteral("Notes"), [](const Loan &l) { return l.notes; }, ColumnFit::Text},
+        {QStringLiteral("Days"), [](const Loan &l) { return QString::number(l.days); }, ColumnFit::Content,
+         [](const Loan &l) { return l.days > 14 ? "record-alert" : nullptr; }, Qt::AlignRight},
+    };
+}
+
+// Many short rows, and the long ones somewhere no sample of the first rows would reach.
+QList<Loan> loans(int count) {
+    QList<Loan> list;
+    for (int n = 0; n < count; ++n)
+        list.append({QStringLiteral("BK-%1").arg(n), QStringLiteral("Learner %1").arg(n),
+                     QStringLiteral("Returned on time"), n % 30});
+    if (count > 10) {
+        list[count - 3].code = QStringLiteral("978-9966-01-200-1-COPY-0042");
+        list[count - 2].learner = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech");
+        list[count - 1].notes =
+            QStringLiteral("Cover torn on return; the learner's guardian was told by SMS");
+    }
+    return list;
+}
+
+// Counts what the view asks the delegate to measure.
+class CountingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable int measured = 0;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        ++measured;
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+};
+
+int sectionSize(const QTableView &table, int column) {
+    return table.horizontalHeader()->sectionSize(column);
+}
+
+int headerHint(const QTableView &table, int column) {
+    return table.horizontalHeader()->sectionSizeHint(column);
+}
+
+} // namespace
+
+class RegistersTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyLightTheme(qApp); }
+
+    // The model answers as Qt's model tester expects, through a reset and with an empty list;
+    // each column reads, inks and aligns as declared, and tells the fitter how it fits.
+    void modelPresentsItsRecords() {
+        RecordTableModel<Loan> model(loanColumns());
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 4);
+        model.setRecords(loans(40));
+        QCOMPARE(model.rowCount(), 40);
+        QCOMPARE(model.index(5, 0).data().toString(), QStringLiteral("BK-5"));
+        QCOMPARE(model.index(20, 3).data(Qt::ForegroundRole).value<QColor>(), themeColour("record-alert"));
+        QVERIFY(!model.index(5, 3).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(model.index(5, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+        QVERIFY(!model.index(5, 0).data(Qt::TextAlignmentRole).isValid());
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Learner"));
+        QCOMPARE(model.headerData(0, Qt::Horizontal, ColumnFitRole).toInt(), int(ColumnFit::Code));
+        QCOMPARE(model.headerData(2, Qt::Horizontal, ColumnFitRole).toInt(), int(ColumnFit::Text));
+        QCOMPARE(model.recordAt(39)->learner, model.records().at(39).learner);
+        QVERIFY(!model.recordAt(40));
+        QVERIFY(!model.recordAt(-1));
+
+        QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
+        model.setHeaderText(3, QStringLiteral("Days Out"));
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("Days Out"));
+        QCOMPARE(headers.size(), 1);
+        model.setRecords({});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    // In a narrow view the long code near the end of the register keeps its whole width and
+    // the table scrolls sideways; the name gives way to no less than its header, the free text
+    // down to the floor. Alike for a model's view and a table widget.
+    void codesAreNeverCut_data() {
+        QTest::addColumn<bool>("widget");
+        QTest::newRow("model") << false;
+        QTest::newRow("table widget") << true;
+    }
+
+    void codesAreNeverCut() {
+        QFETCH(bool, widget);
+        const QList<Loan> list = loans(3000);
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        QTableWidget *table = nullptr;
+        QTableView *shown = &view;
+        if (widget) {
+            table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                           {QStringLiteral("Learner"), ColumnFit::Name},
+                                           {QStringLiteral("Notes"), ColumnFit::Text},
+                                           {QStringLiteral("Days")}},
+                                          2, nullptr, RecordTableLook{true, true, 90});
+            shown = table;
+            QList<QStringList> rows;
+            for (const Loan &loan : list)
+                rows.append({loan.code, loan.learner, loan.notes, QString::number(loan.days)});
+            fillRecordTable(table, rows);
+        } else {
+            view.setModel(&model);
+            fitColumnsToView(&view, 2, 90);
+            model.setRecords(list);
+        }
+        shown->resize(330, 300);
+        shown->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shown));
+        QApplication::processEvents();
+
+        QCOMPARE(elidedCodeCells(shown), QStringList());
+        QVERIFY(shown->horizontalHeader()->length() > shown->viewport()->width());
+        QCOMPARE(sectionSize(*shown, 1), headerHint(*shown, 1));
+        QCOMPARE(sectionSize(*shown, 2), 90);
+        QVERIFY(sectionSize(*shown, 3) >= headerHint(*shown, 3));
+
+        // Wide enough for everything: the stretch column takes the room left, nothing scrolls.
+        shown->resize(1800, 300);
+        QApplication::processEvents();
+        QVERIFY(shown->horizontalHeader()->length() <= shown->viewport()->width());
+        QCOMPARE(shown->horizontalHeader()->length(), shown->viewport()->width());
+        QVERIFY(sectionSize(*shown, 1) >= shown->sizeHintForIndex(shown->model()->index(2998, 1)).width());
+        delete table;
+    }
+
+    // However long the register, a fit measures a handful of texts a column, not every cell.
+    void aFitMeasuresAFewTextsAColumn() {
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        auto *delegate = new CountingDelegate(&view);
+        view.setItemDelegate(delegate);
+        view.setModel(&model);
+        fitColumnsToView(&view, 1);
+        view.resize(600, 300);
+        model.setRecords(loans(10000));
+        QVERIFY(delegate->measured > 0);
+        QVERIFY2(delegate->measured <= 4 * 5, qPrintable(QString::number(delegate->measured)));
+    }
+
+    // A column with a starting width starts at it; after the user sizes it, a new read of the
+    // rows leaves it as the user left it.
+    void aStartingWidthIsTheUsersAfterwards() {
+        auto columns = loanColumns();
+        columns[1].startWidth = 145;
+        RecordTableModel<Loan> model(columns);
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, 2);
+        view.resize(900, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        model.setRecords(loans(50));
+        QCOMPARE(sectionSize(view, 1), 145);
+        view.horizontalHeader()->resizeSection(1, 260);
+        model.setRecords(loans(60));
+        QApplication::processEvents();
+        QCOMPARE(sectionSize(view, 1), 260);
+    }
+
+    // The pager shows where it is, turns pages within the register and asks for each read; a
+    // register that got shorter moves it back to its last page.
+    void pagerTurnsPages() {
+        RegisterPager pager({25, 50, 100}, 50);
+        QSignalSpy reads(&pager, &RegisterPager::pageChanged);
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!pager.nextButton()->isEnabled());
+        QVERIFY(!pager.setTotal(120));
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 1 of 3"));
+        QVERIFY(!pager.firstButton()->isEnabled());
+        QVERIFY(!pager.previousButton()->isEnabled());
+        pager.nextButton()->click();
+        QCOMPARE(pager.offset(), 50);
+        pager.lastButton()->click();
+        QCOMPARE(pager.offset(), 100);
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 3 of 3"));
+        QVERIFY(!pager.nextButton()->isEnabled());
+        QVERIFY(!pager.lastButton()->isEnabled());
+        pager.previousButton()->click();
+        pager.firstButton()->click();
+        QCOMPARE(pager.offset(), 0);
+        QCOMPARE(reads.size(), 4);
+        pager.goToPage(3);
+        pager.goToPage(-1);
+        QCOMPARE(reads.size(), 4);
+
+        pager.goToPage(2);
+        QVERIFY(pager.setTotal(70));
+        QCOMPARE(pager.currentPage(), 1);
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 2 of 2"));
+        QVERIFY(pager.setTotal(0));
+        QCOMPARE(pager.offset(), 0);
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 1 of 1"));
+
+        // A new size starts again at the first page.
+        pager.setTotal(300);
+        pager.goToPage(2);
+        pager.pageSizeBox()->setCurrentIndex(0);
+        QCOMPARE(pager.pageSize(), 25);
+        QCOMPARE(pager.offset(), 0);
+        QCOMPARE(pager.pageLabel()->text(), QStringLiteral("Page 1 of 12"));
+
+        RegisterPager fixedSize({100}, 100);
+        QVERIFY(!fixedSize.pageSizeBox());
+    }
+};
+
+QTEST_MAIN(RegistersTest)
+#include "tst_registers.moc"
