@@ -111,6 +111,16 @@ bool runFormDialog(const FormDialog &form) {
     return result == QDialog::Accepted;
 }
 
+bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
+    if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
+        QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
+        QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {
+            if (save()) dialog->accept();
+        });
+    }
+    return runFormDialog(form);
+}
+
 QLineEdit *makeFormLine(const QString &objectName, const QString &placeholder, QWidget *parent) {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(objectName);

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QDialog;
 class QFormLayout;
 class QLabel;
@@ -64,6 +66,11 @@ void addOkCancel(const FormDialog &form);
 // Runs the form through Prompts; true when it was accepted. Its fields stay readable until the
 // event loop next runs, when the dialog is deleted.
 bool runFormDialog(const FormDialog &form);
+// The same for a form that stores what was typed: Save (or OK) runs save, which validates and
+// writes, and the form closes only when save returns true. A refusal keeps the form open with
+// everything typed in it, save having said why (over the form, form.dialog as the parent).
+// True when the form was saved.
+bool runFormDialog(const FormDialog &form, const std::function<bool()> &save);
 // A line field of such a form, named so that tests can fill it.
 QLineEdit *makeFormLine(const QString &objectName, const QString &placeholder, QWidget *parent);
 

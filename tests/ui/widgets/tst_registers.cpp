@@ -3,6 +3,7 @@
 // page at a time.
 
 #include "support/ElidedCells.h"
+#include "support/ScriptedPrompts.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
@@ -13,8 +14,11 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -246,6 +250,46 @@ private slots:
 
         RegisterPager fixedSize({100}, 100);
         QVERIFY(!fixedSize.pageSizeBox());
+    }
+
+    // A form that stores what was typed stays open on a refusal, with the text still in it, and
+    // closes on the save that succeeds; cancelling saves nothing.
+    void aRefusedFormKeepsWhatWasTyped() {
+        ScriptedPrompts prompts;
+        QWidget parent;
+        QStringList saved;
+        QStringList typedAtRefusal;
+        const auto run = [&](const std::function<int(QDialog *)> &script) {
+            prompts.onDialog = script;
+            const FormDialog form = makeFormDialog(&parent, QStringLiteral("Form"), 300, 200, 200, 150);
+            QLineEdit *title = makeFormLine(QStringLiteral("titleEdit"), QString(), form.dialog);
+            form.form->addRow(QStringLiteral("Title:"), title);
+            addSaveCancel(form);
+            return runFormDialog(form, [&] {
+                if (title->text().trimmed().size() < 3) {
+                    typedAtRefusal << title->text();
+                    return false;
+                }
+                saved << title->text();
+                return true;
+            });
+        };
+        const auto saveButton = [](QDialog *dialog) {
+            return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+        };
+        QVERIFY(run([&](QDialog *dialog) {
+            auto *title = dialog->findChild<QLineEdit *>(QStringLiteral("titleEdit"));
+            title->setText(QStringLiteral("ab"));
+            saveButton(dialog)->click();
+            if (dialog->result() == QDialog::Accepted || title->text() != QStringLiteral("ab")) return -1;
+            title->setText(QStringLiteral("abc"));
+            saveButton(dialog)->click();
+            return dialog->result();
+        }));
+        QCOMPARE(typedAtRefusal, QStringList{QStringLiteral("ab")});
+        QCOMPARE(saved, QStringList{QStringLiteral("abc")});
+        QVERIFY(!run([](QDialog *) { return int(QDialog::Rejected); }));
+        QCOMPARE(saved.size(), 1);
     }
 };
 
