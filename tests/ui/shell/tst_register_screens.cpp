@@ -1,0 +1,191 @@
+// Every register of the program drawn in the main window at a laptop's and a desktop's size, in
+// both themes, on the demonstration school with the longest codes a school writes: no code cell
+// (admission number, ISBN, receipt, tag, serial, endpoint) is cut to "…"; the table scrolls
+// sideways instead. With QUELLORA_SCREENSHOT_DIR set, each page and tab is kept there.
+
+#include "MainWindowFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "support/ElidedCells.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+// A learner and one row in each register with codes as long as a school writes them.
+bool seedLongCodes() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    StudentRecord learner;
+    learner.admission_no = QStringLiteral("ADM-2026-00042-B");
+    learner.full_name = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo");
+    learner.grade_level = QStringLiteral("Grade 7 (JSS)");
+    learner.nemis_upi = QStringLiteral("UPI-KE-2026-0004211");
+    learner.boarding_status = QStringLiteral("Boarding");
+    learner.guardian_phone = QStringLiteral("+254712345678");
+    if (!dbm->saveStudent(learner)) return false;
+    const int id = dbm->fetchStudents(learner.admission_no, QString(), QString()).value(0).id;
+    if (id < 1) return false;
+
+    LibraryBookRecord book;
+    book.isbn = QStringLiteral("978-9966-01-200-1-COPY-042");
+    book.title = QStringLiteral("Secondary Mathematics Form Two");
+    book.author = QStringLiteral("Kenya Literature Bureau");
+    book.category = QStringLiteral("Mathematics");
+    book.total_copies = 3;
+    book.available_copies = 3;
+    if (!dbm->saveLibraryBook(book)) return false;
+
+    SickbayVisitRecord visit;
+    visit.student_id = id;
+    visit.symptoms = QStringLiteral("Fever 38.4C, headache");
+    visit.treatment_given = QStringLiteral("Paracetamol 500mg");
+    visit.recorded_by = QStringLiteral("School Nurse");
+    DisciplineCaseRecord incident;
+    incident.student_id = id;
+    incident.category = QStringLiteral("Lateness");
+    incident.description = QStringLiteral("Late for morning preps three times this week");
+    CertificateCollectionRecord certificate;
+    certificate.student_id = id;
+    certificate.cert_type = QStringLiteral("KCSE Original Certificate");
+    certificate.cert_serial_no = QStringLiteral("KNEC/KCSE/2025/00912345");
+    certificate.collected_by = QStringLiteral("Self");
+    certificate.collector_id_no = QStringLiteral("34567812");
+    SchoolAssetRecord asset;
+    asset.asset_tag = QStringLiteral("BOM-ICT-2026-000123");
+    asset.asset_name = QStringLiteral("Projector");
+    asset.category = QStringLiteral("ICT & Tablets");
+    asset.purchase_value = Money::fromCents(8500000);
+    PocketMoneyTxRecord deposit;
+    deposit.student_id = id;
+    deposit.tx_type = QStringLiteral("DEPOSIT");
+    deposit.amount = Money::fromCents(150000);
+    deposit.ref_code = QStringLiteral("QWE12RTY34");
+    HardwareDeviceRecord device;
+    device.device_uid = QStringLiteral("USB_HID:1A86:7523:BARCODE_QR_WEDGE");
+    device.name = QStringLiteral("2D QR / Barcode Scanner");
+    device.category = QStringLiteral("Barcode Scanner");
+    device.transport = QStringLiteral("USB");
+    device.endpoint = QStringLiteral("/dev/input/by-id/usb-1a86_7523-event-kbd");
+    device.vendor_product_id = QStringLiteral("1A86:7523");
+    device.status = QStringLiteral("Online");
+    BiometricEnrollmentRecord enrolment;
+    enrolment.person_type = QStringLiteral("STUDENT");
+    enrolment.person_id = id;
+    enrolment.person_code = learner.admission_no;
+    enrolment.person_name = learner.full_name;
+    enrolment.device_user_id = QStringLiteral("2026000042");
+    enrolment.card_uid = QStringLiteral("RFID-KE-0000912345");
+    enrolment.template_hash = QStringLiteral("ZKFP10-SHA256-AUTO-0042");
+    BiometricPunchLogRecord punch;
+    punch.device_name = QStringLiteral("ZKTeco K40 Pro");
+    punch.device_endpoint = QStringLiteral("192.168.100.201:4370");
+    punch.device_user_id = enrolment.device_user_id;
+    punch.verify_mode = QStringLiteral("FINGERPRINT");
+    punch.punch_timestamp = QStringLiteral("2026-03-02 07:48:00");
+    punch.mapped_person_type = QStringLiteral("STUDENT");
+    punch.mapped_person_id = id;
+    punch.mapped_code = learner.admission_no;
+    punch.mapped_name = learner.full_name;
+    punch.match_strategy = QStringLiteral("DEVICE_USER_ID");
+    punch.notes = QStringLiteral("100% match");
+    punch.attendance_action = QStringLiteral("MARKED_PRESENT");
+    return dbm->recordSickbayVisit(visit) && dbm->recordDisciplineCase(incident) &&
+           dbm->recordCertificateCollection(certificate) && dbm->saveSchoolAsset(asset) &&
+           dbm->recordPocketMoney(deposit) && dbm->saveHardwareDevice(device) &&
+           dbm->saveBiometricEnrollment(enrolment) && dbm->addBiometricPunchLog(punch);
+}
+
+} // namespace
+
+class RegisterScreensTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { MainWindowFixture::prepareProgram(); }
+
+    void noCodeIsCut_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize &size : {QSize(1366, 768), QSize(1920, 1080)})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1x%2 %3")
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))))
+                    << size << dark;
+    }
+
+    void noCodeIsCut() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager::instance()->seedDemoData();
+        QVERIFY(seedLongCodes());
+        MainWindow window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
+        const QString look = QStringLiteral("%1x%2-%3")
+                                 .arg(size.width())
+                                 .arg(size.height())
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        QStringList cut;
+        QSet<QString> checked;
+        const auto checkShown = [&](QWidget *page, const QString &name) {
+            QApplication::processEvents();
+            for (QTableView *table : page->findChildren<QTableView *>()) {
+                if (!table->isVisible() || !table->model()) continue;
+                bool hasCode = false;
+                for (int column = 0; column < table->model()->columnCount(); ++column)
+                    hasCode = hasCode || columnFitOf(table, column) == ColumnFit::Code;
+                if (!hasCode) continue;
+                checked.insert(table->objectName());
+                cut += elidedCodeCells(table);
+            }
+            if (!folder.isEmpty())
+                QVERIFY(window.grab().toImage().save(
+                    QStringLiteral("%1/registers-%2-%3.png").arg(folder, look, name)));
+        };
+        for (int page = 0; page < stack->count(); ++page) {
+            if (!window.switchToPage(page)) continue;
+            QWidget *shown = stack->currentWidget();
+            QList<QTabWidget *> tabs;
+            for (QTabWidget *tab : shown->findChildren<QTabWidget *>())
+                if (tab->window() == &window && tab->isVisible()) tabs << tab;
+            const QString pageName = QStringLiteral("page%1").arg(page, 2, 10, QLatin1Char('0'));
+            if (tabs.isEmpty()) {
+                checkShown(shown, pageName);
+                continue;
+            }
+            for (int tab = 0; tab < tabs.first()->count(); ++tab) {
+                tabs.first()->setCurrentIndex(tab);
+                checkShown(shown, pageName + QStringLiteral("-tab%1").arg(tab));
+            }
+        }
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+        qInfo().noquote() << "registers with codes:"
+                          << QStringList(checked.begin(), checked.end()).join(u' ');
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+    }
+};
+
+QUELLORA_MAINWINDOW_TEST_MAIN(RegisterScreensTest)
+#include "tst_register_screens.moc"
