@@ -325,6 +325,17 @@ private slots:
         error = u"earlier text"_s;
         QVERIFY(!gateways()->sendEmail({u"a@example.org"_s}, kSubject, kBody, nullptr, &error));
         QCOMPARE(error, u"earlier text"_s);
+
+        // An API that was never reached rejected nothing.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        config.email_api_url = u"http://127.0.0.1:%1/email/api/send"_s.arg(closed.serverPort());
+        closed.close();
+        useConfig(config);
+        error.clear();
+        QVERIFY(!gateways()->sendEmail({u"a@example.org"_s}, kSubject, kBody, nullptr, &error));
+        QCOMPARE(error,
+                 u"Email API did not answer: connection refused. Verify the endpoint and the network."_s);
     }
 
     // Which route the settings choose, seen from which peer hears of the message.
