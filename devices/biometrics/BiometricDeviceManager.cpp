@@ -98,8 +98,15 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
     QTcpSocket socket;
     socket.setReadBufferSize(kSocketReadBuffer);
     socket.connectToHost(host, port);
-    if (!socket.waitForConnected(within(2000)))
-        return fail("Failed to connect to attendance terminal at %1:%2.");
+    if (!socket.waitForConnected(within(2000))) {
+        if (socket.error() == QAbstractSocket::ConnectionRefusedError)
+            return fail("Failed to connect to attendance terminal at %1:%2.");
+        *failure = QStringLiteral("Failed to connect to attendance terminal at %1:%2 (%3).")
+                       .arg(host)
+                       .arg(port)
+                       .arg(socket.errorString());
+        return false;
+    }
 
     QByteArray buffer;
     quint16 nextReplyId = 1;
@@ -107,16 +114,45 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
     quint16 session = 0;
     quint16 replyId = 0;
     QByteArray payload;
+    TerminalReadFailure why = TerminalReadFailure::None;
     const auto send = [&](quint16 cmd, quint16 sessionId, const QByteArray &body, int writeWaitMs) {
         socket.write(buildTerminalPacket(cmd, sessionId, nextReplyId++, body));
         socket.waitForBytesWritten(within(writeWaitMs));
     };
     const auto reply = [&](int ms) {
-        return readTerminalReply(buffer, socket, ms, &command, &session, &replyId, &payload, limits);
+        return readTerminalReply(buffer, socket, ms, &command, &session, &replyId, &payload, limits, &why);
     };
+    // A step whose reply did not come: its own text when the time ran out, else what the terminal
+    // did instead, so garbage or a hang-up is not reported as a slow terminal.
+    const auto failStep = [&](const char *timedOut, const char *step, const char *cause = nullptr) {
+        if (!cause) {
+            switch (why) {
+            case TerminalReadFailure::None:
+            case TerminalReadFailure::TimedOut:
+                return fail(timedOut);
+            case TerminalReadFailure::Closed:
+                cause = "the terminal closed the connection";
+                break;
+            case TerminalReadFailure::NotTheProtocol:
+                cause = "the reply is not the terminal protocol";
+                break;
+            case TerminalReadFailure::TooLarge:
+                cause = "the reply is too large";
+                break;
+            }
+        }
+        *failure = QStringLiteral("%1 failed on %2:%3: %4.")
+                       .arg(QLatin1String(step), host)
+                       .arg(port)
+                       .arg(QLatin1String(cause));
+        return false;
+    };
+    constexpr char kHandshake[] = "Attendance terminal handshake";
+    constexpr char kAuthentication[] = "Attendance terminal CommKey authentication";
+    constexpr char kBufferRead[] = "Attendance buffer read";
 
     send(1000, 0, QByteArray(), 1000);
-    if (!reply(2000)) return fail("Attendance terminal handshake timed out on %1:%2.");
+    if (!reply(2000)) return failStep("Attendance terminal handshake timed out on %1:%2.", kHandshake);
     if (command == 2005) {
         bool ok = false;
         const QString keyText = DatabaseManager::instance()->getSecretSetting(
@@ -124,21 +160,25 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
         qint32 key = keyText.trimmed().toInt(&ok);
         if (!ok) key = 0;
         send(1102, session, makeCommKey(key, session), 1000);
-        if (!reply(2000) || command != 2000)
-            return fail("Attendance terminal rejected CommKey authentication on %1:%2.");
+        if (!reply(2000))
+            return failStep("Attendance terminal CommKey authentication timed out on %1:%2.",
+                            kAuthentication);
+        if (command != 2000) return fail("Attendance terminal rejected CommKey authentication on %1:%2.");
     } else if (command != 2000) {
         return fail("Invalid handshake response from %1:%2.");
     }
     const quint16 sessionId = session;
 
+    const char *readTimedOut = "Attendance buffer read timed out on %1:%2.";
     send(13, sessionId, QByteArray(), 1000);
-    if (!reply(3000)) return fail("Attendance buffer read timed out on %1:%2.");
+    if (!reply(3000)) return failStep(readTimedOut, kBufferRead);
     if (command == 2000) {
         *data = payload;
     } else if (command == 1500) {
         const quint32 total = payload.size() > 3 ? qFromLittleEndian<quint32>(payload.constData()) : 0;
+        constexpr char kLogTooLarge[] = "the log is too large";
         // A size no log reaches is refused before any of it is awaited.
-        if (qint64(total) > m_maxDataBytes) return fail("Failed to decode attendance buffer from %1:%2.");
+        if (qint64(total) > m_maxDataBytes) return failStep(readTimedOut, kBufferRead, kLogTooLarge);
         QByteArray collected;
         bool complete = false;
         for (;;) {
@@ -149,8 +189,7 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
             }
             if (command != 1501) continue;
             collected.append(payload);
-            if (collected.size() > m_maxDataBytes)
-                return fail("Failed to decode attendance buffer from %1:%2.");
+            if (collected.size() > m_maxDataBytes) return failStep(readTimedOut, kBufferRead, kLogTooLarge);
             if (total != 0 && collected.size() >= qint64(total)) {
                 complete = true;
                 if (buffer.size() > 15 || socket.bytesAvailable() > 0 || socket.waitForReadyRead(within(150)))
@@ -160,8 +199,8 @@ bool BiometricDeviceManager::downloadLog(const QString &host, quint16 port, QByt
         }
         // An announced log that stopped short, or a session past its deadline, is not a log:
         // reconciling part of it would report a sync that did not happen.
-        if (limits.sessionDeadline.hasExpired() || (total != 0 && !complete))
-            return fail("Attendance buffer read timed out on %1:%2.");
+        if (limits.sessionDeadline.hasExpired()) return fail(readTimedOut);
+        if (total != 0 && !complete) return failStep(readTimedOut, kBufferRead);
         *data = collected;
         send(1502, sessionId, QByteArray(), 500);
         reply(500);

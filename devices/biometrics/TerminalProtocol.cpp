@@ -203,26 +203,38 @@ QList<TerminalPunch> decodeAttendanceBuffer(const QByteArray &data) {
 
 bool readTerminalReply(QByteArray &buffer, QAbstractSocket &socket, int timeoutMs, quint16 *command,
                        quint16 *sessionId, quint16 *replyId, QByteArray *payload,
-                       const TerminalReadLimits &limits) {
+                       const TerminalReadLimits &limits, TerminalReadFailure *failure) {
+    const auto fail = [failure](TerminalReadFailure why) {
+        if (failure) *failure = why;
+        return false;
+    };
+    if (failure) *failure = TerminalReadFailure::None;
     QDeadlineTimer deadline(timeoutMs);
     if (limits.sessionDeadline.deadline() < deadline.deadline()) deadline = limits.sessionDeadline;
     for (;;) {
         qint64 frame = -1;
+        // A peer that speaks anything else shows it in its first bytes: no need to wait for eight.
+        if (!QByteArray::fromRawData(kMarker, 4).startsWith(buffer.left(4)))
+            return fail(TerminalReadFailure::NotTheProtocol);
         if (buffer.size() >= 8) {
-            if (!startsWithMarker(buffer)) return false;
             frame = qint64(read32(buffer, 4)) + 8;
             // A declared length past what any log needs is refused before a byte of it is awaited.
-            if (frame > limits.maxFrameBytes) return false;
+            if (frame > limits.maxFrameBytes) return fail(TerminalReadFailure::TooLarge);
             if (buffer.size() >= frame) {
                 const QByteArray packet = buffer.left(qsizetype(frame));
                 buffer.remove(0, qsizetype(frame));
-                return parseTerminalPacket(packet, command, sessionId, replyId, payload);
+                if (!parseTerminalPacket(packet, command, sessionId, replyId, payload))
+                    return fail(TerminalReadFailure::NotTheProtocol);
+                return true;
             }
         }
         const qint64 left = deadline.remainingTime();
-        if (left == 0) return false;
+        if (left == 0) return fail(TerminalReadFailure::TimedOut);
         if (socket.bytesAvailable() <= 0 && !socket.waitForReadyRead(int(qMin<qint64>(left, INT_MAX))))
-            return false;
+            return fail(socket.state() == QAbstractSocket::ConnectedState &&
+                                socket.error() == QAbstractSocket::SocketTimeoutError
+                            ? TerminalReadFailure::TimedOut
+                            : TerminalReadFailure::Closed);
         // Only as much as the frame still lacks (or its header), so the buffer never outgrows it.
         const qint64 wanted = frame > 0 ? frame - buffer.size() : 8 - buffer.size();
         buffer.append(socket.read(qMax<qint64>(wanted, 1)));

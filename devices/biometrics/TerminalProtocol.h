@@ -38,10 +38,14 @@ struct TerminalReadLimits {
     qint64 maxFrameBytes = 64 * 1024 * 1024;
 };
 
-// One reply from the session's receive buffer, waiting for more bytes up to the time limit (and
-// never past the session's deadline). A buffer that does not begin with the marker fails at once.
+// Why a reply could not be read, so that a session can say what the terminal did.
+enum class TerminalReadFailure { None, TimedOut, Closed, NotTheProtocol, TooLarge };
+
+// One reply from the session's receive buffer, waiting for more bytes up to the time limit for
+// the whole reply (and never past the session's deadline). A buffer that does not begin with the
+// marker fails at once.
 bool readTerminalReply(QByteArray &buffer, QAbstractSocket &socket, int timeoutMs, quint16 *command,
                        quint16 *sessionId, quint16 *replyId, QByteArray *payload,
-                       const TerminalReadLimits &limits = {});
+                       const TerminalReadLimits &limits = {}, TerminalReadFailure *failure = nullptr);
 
 } // namespace quellora

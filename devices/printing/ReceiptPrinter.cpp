@@ -75,11 +75,23 @@ bool sendOverNetwork(const HardwareDeviceRecord &device, const QByteArray &bytes
                socket.state() == QAbstractSocket::UnconnectedState;
     });
     if (socket.state() != QAbstractSocket::ConnectedState) {
+        // A refusal is the common case and has the plain text; a printer that never answered
+        // or a host that does not exist is said to be that.
+        QString reason;
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            reason = QStringLiteral(" (no answer within %1 ms)").arg(g_waitLimitMs);
+        else if (socket.error() != QAbstractSocket::ConnectionRefusedError)
+            reason = QStringLiteral(" (%1)").arg(socket.errorString());
         socket.abort();
-        message = QStringLiteral("Could not connect to network POS printer at %1:%2.")
-                      .arg(host, QString::number(port));
+        message = QStringLiteral("Could not connect to network POS printer at %1:%2%3.")
+                      .arg(host, QString::number(port), reason);
         return false;
     }
+    // Counted as the system takes them: a connection that drops empties the socket's queue, which
+    // would then read as all sent.
+    qint64 sent = 0;
+    QObject::connect(&socket, &QAbstractSocket::bytesWritten, &socket,
+                     [&sent](qint64 count) { sent += count; });
     socket.write(bytes);
     const bool written =
         waitOn(socket,
@@ -90,10 +102,14 @@ bool sendOverNetwork(const HardwareDeviceRecord &device, const QByteArray &bytes
     if (!written) {
         // A printer that stopped reading (out of paper, jammed) would otherwise hold the
         // connection open with the rest of the receipt queued behind it.
-        const qint64 sent = bytes.size() - socket.bytesToWrite();
+        const QString reason =
+            socket.state() == QAbstractSocket::ConnectedState
+                ? QStringLiteral("the printer took no more within %1 ms").arg(g_waitLimitMs)
+                : QStringLiteral("the printer closed the connection");
         socket.abort();
-        message = QStringLiteral("Sent only %1 of %2 ESC/POS bytes to network printer %3:%4.")
-                      .arg(QString::number(sent), QString::number(bytes.size()), host, QString::number(port));
+        message = QStringLiteral("Sent only %1 of %2 ESC/POS bytes to network printer %3:%4: %5.")
+                      .arg(QString::number(sent), QString::number(bytes.size()), host, QString::number(port),
+                           reason);
         return false;
     }
     socket.disconnectFromHost();

@@ -75,6 +75,8 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
         const QString fromEmail = config.sender_email.isEmpty() ? noReplySender() : config.sender_email;
         const QString replyTo = config.reply_to_email.isEmpty() ? config.sender_email : config.reply_to_email;
         int sent = 0;
+        bool answered = false;
+        QString unanswered;
         for (const QString &address : std::as_const(addresses)) {
             const QJsonObject request{{u"apiKey"_s, config.email_api_key.trimmed()},
                                       {u"to"_s, address},
@@ -89,6 +91,10 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
                 compactJson(request), false);
             if (!reply.delivered()) {
                 logEmailNotice(address, u"FAILED"_s);
+                if (reply.status != 0 && !reply.timedOut)
+                    answered = true;
+                else
+                    unanswered = reply.failure;
                 continue;
             }
             logEmailNotice(address, u"SENT"_s);
@@ -97,8 +103,12 @@ bool CommunicationGatewayManager::sendEmail(const QStringList &recipients, const
                                u"Email sent to %1 (Subject: %2)"_s.arg(address, subject));
         }
         if (sentCount) *sentCount = sent;
+        // "Rejected" only when the API answered: one that was never reached rejected nothing.
         if (sent == 0 && error && error->isEmpty())
-            *error = u"Email API rejected delivery. Verify your API Key and endpoint."_s;
+            *error =
+                answered
+                    ? u"Email API rejected delivery. Verify your API Key and endpoint."_s
+                    : u"Email API did not answer: %1. Verify the endpoint and the network."_s.arg(unanswered);
         return sent >= 1;
     }
 

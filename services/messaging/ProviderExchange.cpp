@@ -9,16 +9,38 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
+#include <QSslError>
 #include <QTimer>
 #include <QUrl>
 
 namespace quellora {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 GatewayTimeLimits &heldLimits() {
     static GatewayTimeLimits limits;
     return limits;
+}
+
+// Said in the program's own words: the network layer's texts can quote the URL, and with it a key.
+QString failureOf(QNetworkReply::NetworkError error, const QString &certificateProblem) {
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return u"connection refused"_s;
+    case QNetworkReply::RemoteHostClosedError:
+        return u"connection closed before a reply"_s;
+    case QNetworkReply::HostNotFoundError:
+        return u"host not found"_s;
+    case QNetworkReply::TimeoutError:
+        return u"connection timed out"_s;
+    case QNetworkReply::SslHandshakeFailedError:
+        return certificateProblem.isEmpty() ? u"TLS handshake failed"_s
+                                            : u"TLS handshake failed: %1"_s.arg(certificateProblem);
+    default:
+        return u"no HTTP reply (network error %1)"_s.arg(int(error));
+    }
 }
 
 } // namespace
@@ -33,7 +55,10 @@ void setGatewayTimeLimits(const GatewayTimeLimits &limits) {
 
 ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody) {
     ProviderReply result;
-    if (!request.url().isValid() || request.url().host().isEmpty()) return result;
+    if (!request.url().isValid() || request.url().host().isEmpty()) {
+        result.failure = u"the endpoint has no host"_s;
+        return result;
+    }
 
     QNetworkReply *reply = CommunicationGatewayManager::instance()->postRequest(request, body);
     // Drained as it arrives, so that a body of any size costs no more than what is kept.
@@ -44,22 +69,33 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
             if (keepBody && room > 0) result.body += chunk.left(room);
         }
     };
+    QString certificateProblem;
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QNetworkReply::sslErrors, &loop,
+                     [&certificateProblem](const QList<QSslError> &errors) {
+                         if (!errors.isEmpty() && certificateProblem.isEmpty())
+                             certificateProblem = errors.first().errorString();
+                     });
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const int limitMs = gatewayTimeLimits().providerReplyMs;
     if (!reply->isFinished()) {
-        limit.start(gatewayTimeLimits().providerReplyMs);
+        limit.start(limitMs);
         loop.exec();
     }
     drain();
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->isRunning()) {
         result.timedOut = true;
+        result.failure = u"timed out after %1"_s.arg(limitMs % 1000 == 0 ? u"%1 s"_s.arg(limitMs / 1000)
+                                                                         : u"%1 ms"_s.arg(limitMs));
         QObject::disconnect(reply, nullptr, &loop, nullptr);
         reply->abort();
+    } else if (result.status == 0) {
+        result.failure = failureOf(reply->error(), certificateProblem);
     }
     reply->deleteLater();
     return result;

@@ -21,14 +21,20 @@ struct ProviderReply {
     int status = 0; // 0 when no HTTP status arrived
     bool timedOut = false;
     QByteArray body; // the first kKeptReplyBytes, when asked for
+    // What happened when no whole reply came: the time limit ran out, the connection was refused,
+    // TLS failed. Never the network layer's own text, which can quote the URL and a key in it.
+    QString failure;
 
     bool delivered() const { return !timedOut && status >= 200 && status <= 299; }
     QString bodyText() const { return QString::fromUtf8(body); }
+    // The body of a whole reply, else what happened instead.
+    QString outcomeText() const { return status == 0 || timedOut ? failure : bodyText(); }
 };
 
 // Posts through the gateway manager and waits for the answer in a nested event loop, up to
-// the provider time limit; a request still running then is aborted. A URL without a host
-// is never posted: it fails at once, as a connection to nowhere would.
+// the provider time limit for the whole exchange, however the reply trickles in; a request
+// still running then is aborted. A URL without a host is never posted: it fails at once, as a
+// connection to nowhere would.
 ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteArray &body, bool keepBody);
 
 // A request for a provider: the URL, then each header as given (UTF-8 values).

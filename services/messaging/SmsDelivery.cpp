@@ -23,9 +23,10 @@ QString endpointOr(const GatewayConfig &config, ProviderHost host, const QString
     return entered.isEmpty() ? providerUrl(host, path) : entered;
 }
 
-// A reply body quoted to the user, less any key the provider echoed back.
+// A reply body quoted to the user, less any key the provider echoed back; what happened instead
+// when no whole reply came.
 QString quotedBody(const ProviderReply &reply, const GatewayConfig &config) {
-    return withSecretsMasked(reply.bodyText(), {config.sms_api_key, config.sms_api_secret});
+    return withSecretsMasked(reply.outcomeText(), {config.sms_api_key, config.sms_api_secret});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "services/messaging/GatewayTimeLimits.h"
 #include "services/messaging/OutboundGuard.h"
 
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QSslSocket>
 
@@ -106,26 +107,39 @@ bool sendSmtpCommand(QSslSocket &socket, const QByteArray &command) {
 }
 
 bool readSmtpReply(QSslSocket &socket, int expectedClass, QString *replyText) {
+    // One deadline for the whole reply: a limit that started afresh with every line would let a
+    // server that trickles continuation lines hold the session for as long as it likes.
+    const QDeadlineTimer deadline(gatewayTimeLimits().smtpReplyMs);
+    const auto fail = [&](const QString &what) {
+        *replyText = what;
+        return false;
+    };
+    const QString awaited = QString::number(expectedClass);
+    const QString tooLarge = u"SMTP reply too large waiting for %1xx response (over 64 KiB)."_s.arg(awaited);
     QString last;
     qint64 read = 0;
     for (;;) {
         while (!socket.canReadLine()) {
-            if (socket.bytesAvailable() > kLongestReply ||
-                !socket.waitForReadyRead(gatewayTimeLimits().smtpReplyMs)) {
-                *replyText = u"SMTP read timeout waiting for %1xx response."_s.arg(expectedClass);
-                return false;
-            }
+            if (read + socket.bytesAvailable() > kLongestReply) return fail(tooLarge);
+            const qint64 left = deadline.remainingTime();
+            if (left != 0 && socket.waitForReadyRead(int(qMin<qint64>(left, INT_MAX)))) continue;
+            const QAbstractSocket::SocketError error = socket.error();
+            if (error == QAbstractSocket::RemoteHostClosedError ||
+                (socket.state() != QAbstractSocket::ConnectedState &&
+                 error == QAbstractSocket::UnknownSocketError))
+                return fail(u"SMTP connection closed waiting for %1xx response."_s.arg(awaited));
+            if (left == 0 || error == QAbstractSocket::SocketTimeoutError)
+                return fail(u"SMTP read timeout waiting for %1xx response."_s.arg(awaited));
+            return fail(
+                u"SMTP read failed waiting for %1xx response (%2)."_s.arg(awaited, socket.errorString()));
         }
         const QByteArray bytes = socket.readLine();
         read += bytes.size();
+        if (read > kLongestReply) return fail(tooLarge);
         const QString line = QString::fromUtf8(bytes).trimmed();
         if (line.size() >= 3 && (line.size() == 3 || line.at(3) != u'-')) {
             last = line;
             break;
-        }
-        if (read > kLongestReply) {
-            *replyText = u"SMTP read timeout waiting for %1xx response."_s.arg(expectedClass);
-            return false;
         }
     }
     *replyText = last;

@@ -28,8 +28,10 @@ bool runSmtpSession(const GatewayConfig &config, const QStringList &recipients, 
 
 // One command line, CR LF added; true when it was written within the command time limit.
 bool sendSmtpCommand(QSslSocket &socket, const QByteArray &command);
-// One reply, however many lines: true when its code is of the expected class (for class 2,
-// any code from 200 to 399). The reply text is its last line, or why none came.
+// One reply, however many lines, within one reply time limit for all of them: true when its
+// code is of the expected class (for class 2, any code from 200 to 399). The reply text is its
+// last line, or what happened instead: no reply in time, the connection closed, a reply too
+// large to be one.
 bool readSmtpReply(QSslSocket &socket, int expectedClass, QString *replyText);
 
 // Whether an address can stand between "<" and ">" in a command and a header as it is.

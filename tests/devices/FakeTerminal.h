@@ -29,6 +29,8 @@ using TerminalScript = std::function<QList<QByteArray>(const TerminalRequest &)>
 
 // As the last piece of an answer: then send data chunks without end, until the client hangs up.
 inline const QByteArray kEndlessChunks = QByteArrayLiteral("\x01endless");
+// As a piece of an answer: close the connection there.
+inline const QByteArray kHangUp = QByteArrayLiteral("\x01hang up");
 
 inline QByteArray reply(quint16 command, quint16 session, const TerminalRequest &to,
                         const QByteArray &payload = {}) {
@@ -88,6 +90,10 @@ private:
                         socket->write(buildTerminalPacket(1501, session, 0, QByteArray(256, 'z')));
                         socket->waitForBytesWritten(50);
                     }
+                    return;
+                }
+                if (piece == kHangUp) {
+                    socket->disconnectFromHost();
                     return;
                 }
                 socket->write(piece);

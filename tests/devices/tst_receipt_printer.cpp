@@ -300,55 +300,71 @@ private slots:
         QFile::remove(path);
     }
 
-    // A network printer is tried and nothing else: a refusal, a port that is no number, or a
-    // printer that stops taking the bytes is a failure with its reason, and the spool is left
-    // alone.
+    // A network printer is tried and nothing else: a refusal, a port that is no number, a
+    // printer that never answers, or one that stops taking the bytes or hangs up part-way is a
+    // failure that says which, and the spool is left alone.
     void networkFailures_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("refused") << "refused";
-        QTest::newRow("port is no number") << "letters";
-        QTest::newRow("port out of range") << "range";
-        QTest::newRow("never reads") << "silent";
+        QTest::addColumn<QString>("expected"); // a pattern; PORT is the peer's
+        const QString cut =
+            u"^Sent only (\\d+) of 33554432 ESC/POS bytes to network printer 127\\.0\\.0\\.1:PORT: "_s;
+        QTest::newRow("refused")
+            << "refused" << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:PORT\\.$"_s;
+        QTest::newRow("port is no number")
+            << "letters" << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:0\\.$"_s;
+        QTest::newRow("port out of range")
+            << "range" << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:0\\.$"_s;
+        QTest::newRow("never answers")
+            << "unanswering"
+            << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:PORT \\(no answer within 400 ms\\)\\.$"_s;
+        QTest::newRow("never reads") << "silent" << cut + u"the printer took no more within 400 ms\\.$"_s;
+        QTest::newRow("hangs up") << "hangs up" << cut + u"the printer closed the connection\\.$"_s;
     }
     void networkFailures() {
         QFETCH(QString, kind);
+        QFETCH(QString, expected);
         setReceiptPrinterWaitLimit(400);
-        quint16 closedPort = 0;
+        quint16 port = 0;
         {
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
-            closedPort = probe.serverPort();
+            port = probe.serverPort();
         }
         SilentPeer silent;
         QVERIFY(silent.ok());
-        QString endpoint = u"127.0.0.1:%1"_s.arg(closedPort);
-        QString expected = u"Could not connect to network POS printer at 127.0.0.1:%1."_s.arg(closedPort);
+        UnansweringPeer unanswering;
+        QVERIFY(unanswering.ok());
+        // Takes a little of the receipt, then closes the connection on the rest.
+        QTcpServer hangingUp;
+        QVERIFY(hangingUp.listen(QHostAddress::LocalHost));
+        QObject::connect(&hangingUp, &QTcpServer::newConnection, &hangingUp, [&hangingUp] {
+            while (QTcpSocket *socket = hangingUp.nextPendingConnection()) {
+                socket->setParent(&hangingUp);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->read(64 * 1024);
+                    socket->abort();
+                });
+            }
+        });
+        QString endpoint = u"127.0.0.1:%1"_s;
         QByteArray bytes = receiptBytes();
-        if (kind == QLatin1String("letters") || kind == QLatin1String("range")) {
+        if (kind == QLatin1String("letters") || kind == QLatin1String("range"))
             endpoint = kind == QLatin1String("letters") ? u"127.0.0.1:abc"_s : u"127.0.0.1:65536"_s;
-            expected = u"Could not connect to network POS printer at 127.0.0.1:0."_s;
-        }
-        if (kind == QLatin1String("silent")) {
-            endpoint = u"127.0.0.1:%1"_s.arg(silent.port());
+        if (kind == QLatin1String("unanswering")) port = unanswering.port();
+        if (kind == QLatin1String("silent") || kind == QLatin1String("hangs up")) {
+            port = kind == QLatin1String("silent") ? silent.port() : hangingUp.serverPort();
             // Far more than the kernel's buffers hold for a peer that reads nothing.
             bytes = receiptBytes(32 * 1024 * 1024);
         }
         QString message;
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(!transmit(receiptPrinterRecord(u"NETWORK_RAW_9100"_s, endpoint), bytes, &message));
+        QVERIFY(!transmit(receiptPrinterRecord(u"NETWORK_RAW_9100"_s, endpoint.arg(port)), bytes, &message));
         QVERIFY(clock.elapsed() < 5000);
-        if (kind == QLatin1String("silent")) {
-            const QRegularExpressionMatch sent =
-                QRegularExpression(
-                    u"^Sent only (\\d+) of 33554432 ESC/POS bytes to network printer 127\\.0\\.0\\.1:%1\\.$"_s
-                        .arg(silent.port()))
-                    .match(message);
-            QVERIFY2(sent.hasMatch(), qPrintable(message));
-            QVERIFY(sent.captured(1).toLongLong() < bytes.size());
-        } else {
-            QCOMPARE(message, expected);
-        }
+        const QRegularExpressionMatch match =
+            QRegularExpression(QString(expected).replace(u"PORT"_s, QString::number(port))).match(message);
+        QVERIFY2(match.hasMatch(), qPrintable(message));
+        if (match.lastCapturedIndex() >= 1) QVERIFY(match.captured(1).toLongLong() < bytes.size());
         QVERIFY(!QFileInfo::exists(receiptSpoolPath()));
     }
 

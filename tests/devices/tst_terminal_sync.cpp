@@ -1,6 +1,7 @@
 #include "core/database/DatabaseManager.h"
 #include "devices/FakeTerminal.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 
 #include <QElapsedTimer>
@@ -190,23 +191,36 @@ private slots:
     }
 
     // Every hostile or broken terminal ends with its step's text, writes nothing, and sends
-    // no closing command.
+    // no closing command. A terminal that let the time run out is said to have timed out; one
+    // that hung up, spoke something else or sent too much is said to have done that.
     void hostileTerminals_data() {
         QTest::addColumn<int>("behaviour");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("wrong marker") << 0 << "Attendance terminal handshake timed out on %1:%2.";
-        QTest::newRow("bad checksum") << 1 << "Attendance terminal handshake timed out on %1:%2.";
-        QTest::newRow("silent at the handshake") << 2 << "Attendance terminal handshake timed out on %1:%2.";
-        QTest::newRow("unknown handshake reply") << 3 << "Invalid handshake response from %1:%2.";
-        QTest::newRow("key refused") << 4 << "Attendance terminal rejected CommKey authentication on %1:%2.";
+        const QString notTheProtocol =
+            u"Attendance terminal handshake failed on %1:%2: the reply is not the terminal protocol."_s;
+        QTest::newRow("wrong marker") << 0 << notTheProtocol;
+        QTest::newRow("bad checksum") << 1 << notTheProtocol;
+        QTest::newRow("silent at the handshake")
+            << 2 << u"Attendance terminal handshake timed out on %1:%2."_s;
+        QTest::newRow("unknown handshake reply") << 3 << u"Invalid handshake response from %1:%2."_s;
+        QTest::newRow("key refused") << 4
+                                     << u"Attendance terminal rejected CommKey authentication on %1:%2."_s;
         QTest::newRow("silent at the key")
-            << 5 << "Attendance terminal rejected CommKey authentication on %1:%2.";
-        QTest::newRow("silent at the read") << 6 << "Attendance buffer read timed out on %1:%2.";
-        QTest::newRow("4 GB declared length") << 7 << "Attendance buffer read timed out on %1:%2.";
-        QTest::newRow("4 GB announced log") << 8 << "Failed to decode attendance buffer from %1:%2.";
-        QTest::newRow("silent between chunks") << 9 << "Attendance buffer read timed out on %1:%2.";
-        QTest::newRow("endless chunks") << 10 << "Failed to decode attendance buffer from %1:%2.";
-        QTest::newRow("unknown read reply") << 11 << "Failed to decode attendance buffer from %1:%2.";
+            << 5 << u"Attendance terminal CommKey authentication timed out on %1:%2."_s;
+        QTest::newRow("silent at the read") << 6 << u"Attendance buffer read timed out on %1:%2."_s;
+        QTest::newRow("4 GB declared length")
+            << 7 << u"Attendance buffer read failed on %1:%2: the reply is too large."_s;
+        QTest::newRow("4 GB announced log")
+            << 8 << u"Attendance buffer read failed on %1:%2: the log is too large."_s;
+        QTest::newRow("silent between chunks") << 9 << u"Attendance buffer read timed out on %1:%2."_s;
+        QTest::newRow("endless chunks")
+            << 10 << u"Attendance buffer read failed on %1:%2: the log is too large."_s;
+        QTest::newRow("unknown read reply") << 11 << u"Failed to decode attendance buffer from %1:%2."_s;
+        QTest::newRow("web server") << 12 << notTheProtocol;
+        QTest::newRow("hangs up at the handshake")
+            << 13 << u"Attendance terminal handshake failed on %1:%2: the terminal closed the connection."_s;
+        QTest::newRow("hangs up between chunks")
+            << 14 << u"Attendance buffer read failed on %1:%2: the terminal closed the connection."_s;
     }
 
     void hostileTerminals() {
@@ -221,6 +235,8 @@ private slots:
                 if (behaviour == 2) return {};
                 if (behaviour == 3) return one(reply(1234, kSession, r));
                 if (behaviour == 4 || behaviour == 5) return one(reply(2005, kSession, r));
+                if (behaviour == 12) return one("HTTP/1.1 400 Bad Request\r\nConnection: close\r\n\r\n");
+                if (behaviour == 13) return {kHangUp};
                 return one(answer);
             }
             if (r.command == 1102)
@@ -237,6 +253,9 @@ private slots:
                                reply(1501, kSession, r, "x|y|z"));
                 if (behaviour == 10) return {reply(1500, kSession, r, sizeHeader(0)), kEndlessChunks};
                 if (behaviour == 11) return one(reply(1600, kSession, r));
+                if (behaviour == 14)
+                    return {reply(1500, kSession, r, sizeHeader(4000)) + reply(1501, kSession, r, "x|y|z"),
+                            kHangUp};
             }
             return one(answer);
         });
@@ -281,6 +300,17 @@ private slots:
                  0);
         QCOMPARE(message,
                  QStringLiteral("Failed to connect to attendance terminal at 127.0.0.1:%1.").arg(port));
+
+        // A terminal that never answers is not said to have refused.
+        UnansweringPeer unanswering;
+        QVERIFY(unanswering.ok());
+        BiometricDeviceManager::instance()->setSessionLimits(300, 64 * 1024 * 1024);
+        QCOMPARE(BiometricDeviceManager::instance()->syncAttendanceTerminal(QStringLiteral("127.0.0.1"),
+                                                                            unanswering.port(), &message),
+                 0);
+        QCOMPARE(message, QStringLiteral("Failed to connect to attendance terminal at 127.0.0.1:%1 (Socket "
+                                         "operation timed out).")
+                              .arg(unanswering.port()));
     }
 };
 

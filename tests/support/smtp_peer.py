@@ -3,6 +3,11 @@
 
 It prints "PORT <n>" once it listens and appends every line of every session to the
 transcript file: "C: " for what the client sent, "S: " for what the server answered.
+
+In "scripted" mode it is no mail server but a stand-in that answers each step as told
+("--say KEY=REPLY", lines of a reply separated by line feeds, "CLOSE" to hang up), so a
+test can make any step fail, or misbehave with the greeting: send continuation lines first
+(a pause between them, or without end) or pad it to any length.
 """
 import argparse
 import asyncio
@@ -85,9 +90,102 @@ class RecordingSMTP(SMTP):
         await super().smtp_DATA(arg)
 
 
+DEFAULT_REPLIES = {
+    "greeting": "220 mail.test ESMTP",
+    "EHLO": "250-mail.test\n250 AUTH LOGIN",
+    "EHLO-TLS": "250-mail.test\n250 AUTH LOGIN",
+    "STARTTLS": "220 2.0.0 Ready to start TLS",
+    "AUTH": "334 VXNlcm5hbWU6",
+    "USER": "334 UGFzc3dvcmQ6",
+    "PASS": "235 2.7.0 Authentication successful",
+    "MAIL": "250 OK",
+    "RCPT": "250 OK",
+    "DATA": "354 End data with <CR><LF>.<CR><LF>",
+    "MESSAGE": "250 2.0.0 Message accepted for delivery",
+    "RSET": "250 OK",
+    "QUIT": "221 Bye",
+}
+
+
+async def scripted_session(reader, writer, args, replies, transcript, context):
+    async def say(reply):
+        if reply == "CLOSE":
+            transcript.write(b"X: ", "closed")
+            writer.close()
+            return False
+        lines = reply.split("\n")
+        for line in lines:
+            transcript.write(b"S: ", line)
+        writer.write("".join(line + "\r\n" for line in lines).encode())
+        await writer.drain()
+        return True
+
+    try:
+        sent = 0
+        while args.greeting_lines < 0 or sent < args.greeting_lines:
+            writer.write(b"220-" + b"x" * 72 + b"\r\n")
+            await writer.drain()
+            if args.greeting_pause:
+                await asyncio.sleep(args.greeting_pause / 1000)
+            sent += 1
+        greeting = replies["greeting"]
+        if args.greeting_line_bytes:
+            greeting += " " + "x" * args.greeting_line_bytes
+            writer.write(greeting.encode() + b"\r\n")
+            await writer.drain()
+        elif not await say(greeting):
+            return
+        encrypted = False
+        in_data = False
+        login = None
+        while True:
+            line = await reader.readline()
+            if not line:
+                break
+            transcript.write(b"C: ", line)
+            if in_data:
+                if line.rstrip(b"\r\n") == b".":
+                    in_data = False
+                    if not await say(replies["MESSAGE"]):
+                        return
+                continue
+            if login:
+                key = login
+            else:
+                key = line.split(b" ", 1)[0].strip().upper().decode(errors="replace")
+                if key == "EHLO" and encrypted:
+                    key = "EHLO-TLS"
+            reply = replies.get(key, "500 5.5.1 Command unrecognized")
+            if not await say(reply):
+                return
+            accepted = reply[:1] in ("2", "3")
+            login = {"AUTH": "USER", "USER": "PASS"}.get(key) if accepted and reply[:1] == "3" else None
+            in_data = key == "DATA" and accepted
+            if key == "STARTTLS" and accepted:
+                await writer.start_tls(context)
+                encrypted = True
+            if key == "QUIT":
+                break
+    except (ConnectionError, ssl.SSLError):
+        pass
+    writer.close()
+
+
+def serve_scripted(args, transcript, context, loop):
+    replies = dict(DEFAULT_REPLIES)
+    for entry in args.say:
+        key, _, reply = entry.partition("=")
+        replies[key] = reply
+
+    async def session(reader, writer):
+        await scripted_session(reader, writer, args, replies, transcript, context)
+
+    return loop.run_until_complete(asyncio.start_server(session, "127.0.0.1", 0))
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--mode", choices=["plain", "tls", "starttls"], default="plain")
+    parser.add_argument("--mode", choices=["plain", "tls", "starttls", "scripted"], default="plain")
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--transcript", required=True)
@@ -95,6 +193,10 @@ def main():
     parser.add_argument("--password", default="")
     parser.add_argument("--reject-rcpt", action="append", default=[])
     parser.add_argument("--close-in-data", action="store_true")
+    parser.add_argument("--say", action="append", default=[])
+    parser.add_argument("--greeting-lines", type=int, default=0)
+    parser.add_argument("--greeting-pause", type=int, default=0)
+    parser.add_argument("--greeting-line-bytes", type=int, default=0)
     args = parser.parse_args()
     # The server's own chatter (deprecations, odd lines from a client cut off mid-message)
     # is not the test's output: the transcript is.
@@ -121,8 +223,11 @@ def main():
             tls_context=context if args.mode == "starttls" else None,
             authenticator=authenticate, auth_require_tls=False, loop=loop)
 
-    server = loop.run_until_complete(loop.create_server(
-        protocol, "127.0.0.1", 0, ssl=context if args.mode == "tls" else None))
+    if args.mode == "scripted":
+        server = serve_scripted(args, transcript, context, loop)
+    else:
+        server = loop.run_until_complete(loop.create_server(
+            protocol, "127.0.0.1", 0, ssl=context if args.mode == "tls" else None))
     print("PORT %d" % server.sockets[0].getsockname()[1], flush=True)
     try:
         loop.run_forever()

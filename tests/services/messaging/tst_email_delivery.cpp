@@ -8,7 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
+
+#include <memory>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -148,21 +151,55 @@ private slots:
     }
 
     // Dialogues that end in failure: the step's own message, every address logged failed and
-    // one failure audit entry.
+    // one failure audit entry. A scripted peer fails the steps a real server would not; each
+    // reply has one time limit for all its lines, and a reply that could be no reply, or a
+    // closed connection, is called what it is.
     void smtpFailures_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("ssl");
         QTest::addColumn<bool>("implicitTls");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message"); // a prefix; PORT is the server's
+        const auto scripted = [](const QStringList &more) {
+            return QStringList{u"--mode"_s, u"scripted"_s} + more;
+        };
+        QTest::newRow("connection refused") << QStringList{u"CLOSED"_s} << false << false << kPassword
+                                            << u"Failed to connect to 127.0.0.1:PORT (Connection refused)."_s;
+        QTest::newRow("greeting refused")
+            << scripted({u"--say"_s, u"greeting=554 5.3.2 No SMTP service here"_s}) << false << false
+            << kPassword << u"SMTP greeting rejected: 554 5.3.2 No SMTP service here"_s;
+        QTest::newRow("EHLO refused")
+            << scripted({u"--say"_s, u"EHLO=502 5.5.2 Command not recognised"_s}) << false << false
+            << kPassword << u"SMTP EHLO rejected: 502 5.5.2 Command not recognised"_s;
         QTest::newRow("STARTTLS refused") << QStringList() << true << false << kPassword
                                           << u"SMTP STARTTLS failed: 454 TLS not available"_s;
+        QTest::newRow("EHLO after STARTTLS refused")
+            << scripted({u"CERT"_s, u"--say"_s, u"EHLO-TLS=421 4.3.0 Try again later"_s}) << true << false
+            << kPassword << u"Post-STARTTLS EHLO rejected: 421 4.3.0 Try again later"_s;
+        QTest::newRow("AUTH LOGIN refused")
+            << scripted({u"--say"_s, u"AUTH=504 5.5.4 Unrecognized authentication type"_s}) << false << false
+            << kPassword << u"SMTP AUTH LOGIN rejected: 504 5.5.4 Unrecognized authentication type"_s;
+        QTest::newRow("user name refused")
+            << scripted({u"--say"_s, u"USER=535 5.7.8 No such user"_s}) << false << false << kPassword
+            << u"SMTP username rejected: 535 5.7.8 No such user"_s;
         QTest::newRow("wrong password")
             << QStringList() << false << false << u"guess"_s
             << u"SMTP authentication failed: 535 5.7.8 Authentication credentials invalid"_s;
         QTest::newRow("closed in DATA")
             << QStringList{u"--close-in-data"_s} << false << false << kPassword
-            << u"SMTP server rejected message delivery: SMTP read timeout waiting for 2xx response."_s;
+            << u"SMTP server rejected message delivery: SMTP connection closed waiting for 2xx response."_s;
+        QTest::newRow("closed instead of a greeting")
+            << scripted({u"--say"_s, u"greeting=CLOSE"_s}) << false << false << kPassword
+            << u"SMTP greeting rejected: SMTP connection closed waiting for 2xx response."_s;
+        QTest::newRow("greeting trickled past the reply limit")
+            << scripted({u"--greeting-lines"_s, u"80"_s, u"--greeting-pause"_s, u"50"_s}) << false << false
+            << kPassword << u"SMTP greeting rejected: SMTP read timeout waiting for 2xx response."_s;
+        QTest::newRow("endless greeting")
+            << scripted({u"--greeting-lines"_s, u"-1"_s}) << false << false << kPassword
+            << u"SMTP greeting rejected: SMTP reply too large waiting for 2xx response (over 64 KiB)."_s;
+        QTest::newRow("10 MB greeting line")
+            << scripted({u"--greeting-line-bytes"_s, u"10485760"_s}) << false << false << kPassword
+            << u"SMTP greeting rejected: SMTP reply too large waiting for 2xx response (over 64 KiB)."_s;
         QTest::newRow("implicit TLS, rogue certificate")
             << QStringList{u"--mode"_s, u"tls"_s, u"ROGUE"_s} << false << true << kPassword
             << u"TLS handshake failed with 127.0.0.1:PORT ("_s;
@@ -177,22 +214,35 @@ private slots:
         QFETCH(bool, implicitTls);
         QFETCH(QString, password);
         QFETCH(QString, message);
-        if (arguments.removeAll(u"ROGUE"_s) > 0)
-            arguments << u"--cert"_s << m_certificates.certificateFile(true) << u"--key"_s
-                      << m_certificates.keyFile(true);
-        LoopbackSmtpPeer server(arguments + QStringList{u"--password"_s, kPassword, u"--user"_s, kUser});
-        QVERIFY(server.ok());
-        GatewayConfig config = smtpConfig(server.port(), ssl);
+        // The trickling greeting outlasts this limit by far, in lines that each come well within it.
+        const ShortLimit replyLimit(&GatewayTimeLimits::smtpReplyMs, 1000);
+        const bool rogue = arguments.removeAll(u"ROGUE"_s) > 0;
+        if (rogue || arguments.removeAll(u"CERT"_s) > 0)
+            arguments << u"--cert"_s << m_certificates.certificateFile(rogue) << u"--key"_s
+                      << m_certificates.keyFile(rogue);
+        quint16 port = 0;
+        std::unique_ptr<LoopbackSmtpPeer> server;
+        if (arguments.removeAll(u"CLOSED"_s) > 0) {
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            port = closed.serverPort();
+        } else {
+            server = std::make_unique<LoopbackSmtpPeer>(
+                arguments + QStringList{u"--password"_s, kPassword, u"--user"_s, kUser});
+            QVERIFY(server->ok());
+            port = server->port();
+        }
+        GatewayConfig config = smtpConfig(port, ssl);
         config.smtp_password = password;
         if (implicitTls) {
             config.smtp_port = 465;
-            setImplicitTlsPort(server.port());
+            setImplicitTlsPort(port);
         }
         useConfig(config);
         const Sent sent = sendEmail({u"a@example.org"_s});
         QVERIFY(!sent.ok);
         QCOMPARE(sent.count, 0);
-        const QString expected = QString(message).replace(u"PORT"_s, QString::number(server.port()));
+        const QString expected = QString(message).replace(u"PORT"_s, QString::number(port));
         QVERIFY2(sent.error.startsWith(expected), qPrintable(sent.error));
         QVERIFY(m_scene.notices().value(0).startsWith(u"FAILED|a@example.org|"_s));
         QCOMPARE(m_scene.audits(),
@@ -275,6 +325,17 @@ private slots:
         error = u"earlier text"_s;
         QVERIFY(!gateways()->sendEmail({u"a@example.org"_s}, kSubject, kBody, nullptr, &error));
         QCOMPARE(error, u"earlier text"_s);
+
+        // An API that was never reached rejected nothing.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        config.email_api_url = u"http://127.0.0.1:%1/email/api/send"_s.arg(closed.serverPort());
+        closed.close();
+        useConfig(config);
+        error.clear();
+        QVERIFY(!gateways()->sendEmail({u"a@example.org"_s}, kSubject, kBody, nullptr, &error));
+        QCOMPARE(error,
+                 u"Email API did not answer: connection refused. Verify the endpoint and the network."_s);
     }
 
     // Which route the settings choose, seen from which peer hears of the message.
@@ -327,6 +388,11 @@ private slots:
     }
 
     void refusals() {
+        GatewayConfig hostless = smtpConfig(25, false);
+        hostless.smtp_host = u" "_s;
+        QString message;
+        QVERIFY(!runSmtpSession(hostless, {u"a@example.org"_s}, kSubject, kBody, false, nullptr, &message));
+        QCOMPARE(message, u"SMTP host is empty."_s);
         QCOMPARE(sendEmail({}).error, u"Recipient list or subject is empty."_s);
         QCOMPARE(sendEmail({u"a@example.org"_s}, u"  "_s).error, u"Recipient list or subject is empty."_s);
         QCOMPARE(sendEmail({u"nobody"_s, u" "_s}).error, u"No valid email addresses provided."_s);

@@ -112,10 +112,11 @@ private slots:
             << u"whatsapp"_s << u"none"_s
             << ConfigChange([](GatewayConfig &c) { c.whatsapp_endpoint.clear(); }) << false
             << u"Invalid WhatsApp endpoint URL."_s;
+        // A peer that speaks in the clear at once: a test that dropped TLS for "http" would reach it.
         QTest::newRow("whatsapp http endpoint still TLS")
-            << u"whatsapp"_s << u"tls"_s
+            << u"whatsapp"_s << u"smtp-plain"_s
             << ConfigChange([](GatewayConfig &c) { c.whatsapp_endpoint = u"http://127.0.0.1:PORT/wa"_s; })
-            << true << u"Live WhatsApp TLS endpoint reachable (127.0.0.1, Phone: 254711222333)."_s;
+            << false << u"TLS connection failed to 127.0.0.1 ("_s;
         QTest::newRow("whatsapp meta_cloud ignores the endpoint")
             << u"whatsapp"_s << u"tls"_s << ConfigChange([](GatewayConfig &c) {
                    c.whatsapp_provider = u"meta_cloud"_s;

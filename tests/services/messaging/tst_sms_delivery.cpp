@@ -220,11 +220,12 @@ private slots:
         QTest::newRow("mspace 404") << u"mspace"_s << notFound << u"FAILED"_s
                                     << u"SMS API HTTP 404 error: no such route"_s;
         QTest::newRow("mspace 302") << u"mspace"_s << moved << u"FAILED"_s << u"SMS API HTTP 302 error: "_s;
-        QTest::newRow("africastalking silent")
-            << u"africastalking"_s << silent << u"FAILED"_s << u"Africa's Talking API HTTP 0: "_s;
+        QTest::newRow("africastalking silent") << u"africastalking"_s << silent << u"FAILED"_s
+                                               << u"Africa's Talking API HTTP 0: timed out after 600 ms"_s;
         QTest::newRow("africastalking 404") << u"africastalking"_s << notFound << u"FAILED"_s
                                             << u"Africa's Talking API HTTP 404: no such route"_s;
-        QTest::newRow("termii silent") << u"termii"_s << silent << u"FAILED"_s << u"termii SMS HTTP 0: "_s;
+        QTest::newRow("termii silent")
+            << u"termii"_s << silent << u"FAILED"_s << u"termii SMS HTTP 0: timed out after 600 ms"_s;
         QTest::newRow("msg91 huge body")
             << u"msg91"_s << huge << u"FAILED"_s
             << u"msg91 SMS HTTP 503: E"_s + QString(ProviderReply::kKeptReplyBytes - 1, u'x');
@@ -251,7 +252,8 @@ private slots:
         if (reply.silent) QTRY_COMPARE(m_provider->abandoned(), 1); // aborted, not left hanging
     }
 
-    // Refused connections and certificates nobody vouches for end the request as failed.
+    // Refused connections and certificates nobody vouches for end the request as failed, and
+    // the error says which it was.
     void unreachableProviders() {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -262,14 +264,16 @@ private slots:
         LoopbackHttpPeer rogue(certificates.serverConfiguration(true));
         QVERIFY(rogue.listen());
 
-        const QStringList endpoints{u"http://127.0.0.1:%1/refused"_s.arg(closedPort),
-                                    u"https://127.0.0.1:%1/rogue"_s.arg(rogue.port())};
-        for (const QString &endpoint : endpoints) {
+        const QList<QPair<QString, QString>> endpoints{
+            {u"http://127.0.0.1:%1/refused"_s.arg(closedPort), u"SMS API HTTP 0 error: connection refused"_s},
+            {u"https://127.0.0.1:%1/rogue"_s.arg(rogue.port()),
+             u"SMS API HTTP 0 error: TLS handshake failed: The certificate is self-signed, and untrusted"_s}};
+        for (const auto &[endpoint, error] : endpoints) {
             useConfig(smsConfig(u"custom_http"_s, endpoint));
             const int mark = lastRowId(u"parent_notices"_s);
             const Sent sent = sendSms({u"0711000001"_s});
             QVERIFY2(!sent.ok, qPrintable(endpoint));
-            QCOMPARE(sent.error, u"SMS API HTTP 0 error: "_s);
+            QCOMPARE(sent.error, error);
             QVERIFY(noticesSince(mark).value(0).startsWith(u"FAILED|"_s));
         }
         QVERIFY(rogue.requests().isEmpty());

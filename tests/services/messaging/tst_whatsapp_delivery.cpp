@@ -60,8 +60,9 @@ private slots:
         const QStringList mspaceAudits{u"COMM_WHATSAPP_SENT|MSpace WhatsApp sent to 254711222333"_s,
                                        u"COMM_WHATSAPP_SENT|MSpace WhatsApp sent to 0722000111"_s};
         QTest::newRow("mspace default endpoint") << u"mspace"_s << QString() << QString() << mspaceAudits;
+        // "action" in the path is no action parameter: only "action=" is.
         QTest::newRow("mspace endpoint without action")
-            << u"mspace"_s << u"http://127.0.0.1:PORT/wa/api"_s << QString() << mspaceAudits;
+            << u"mspace"_s << u"http://127.0.0.1:PORT/wa/transactions"_s << QString() << mspaceAudits;
         QTest::newRow("mspace endpoint with action")
             << u"mspace"_s << u"http://127.0.0.1:PORT/wa/api?key=1&action=push"_s << QString()
             << mspaceAudits;
