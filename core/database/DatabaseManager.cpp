@@ -592,6 +592,12 @@ QList<FeeTransactionRecord> DatabaseManager::fetchFeeTransactions(const QString 
     return feeLedger().fetchFeeTransactions(search, txType);
 }
 
+RecordPage<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionPage(const QString &search,
+                                                                          const QString &txType,
+                                                                          const PageWindow &window) const {
+    return feeLedger().fetchFeeTransactionPage(search, txType, window);
+}
+
 std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
     return feeLedger().fetchLatestFeePayment(studentId);
 }
@@ -653,6 +659,10 @@ QList<LibraryBookRecord> DatabaseManager::fetchLibraryBooks(const QString &searc
     return library().fetchLibraryBooks(search);
 }
 
+RecordPage<LibraryBookRecord> DatabaseManager::fetchLibraryBookPage(const PageWindow &window) const {
+    return library().fetchLibraryBookPage(window);
+}
+
 LibraryBookRecord DatabaseManager::findLibraryBookByIsbn(const QString &isbn) const {
     return library().findLibraryBookByIsbn(isbn);
 }
@@ -667,6 +677,10 @@ bool DatabaseManager::returnBook(int loanId, QString *error) {
 
 QList<BookLoanRecord> DatabaseManager::fetchActiveLoans(bool onlyBorrowed) const {
     return library().fetchActiveLoans(onlyBorrowed);
+}
+
+RecordPage<BookLoanRecord> DatabaseManager::fetchLoanPage(const PageWindow &window) const {
+    return library().fetchLoanPage(window);
 }
 
 // --- notices

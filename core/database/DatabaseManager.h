@@ -5,6 +5,7 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/dashboards/DashboardSummary.h"
+#include "core/database/RecordPage.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
@@ -232,6 +233,8 @@ public:
     // roles are refused by every writer)
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
+                                                             const PageWindow &window) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
@@ -248,10 +251,12 @@ public:
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
     bool deleteLibraryBook(int id, QString *error = nullptr);
     QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    RecordPage<LibraryBookRecord> fetchLibraryBookPage(const PageWindow &window) const;
     LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
     bool borrowBook(int bookId, int studentId, const QString &dueDate, QString *error = nullptr);
     bool returnBook(int loanId, QString *error = nullptr);
     QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+    RecordPage<BookLoanRecord> fetchLoanPage(const PageWindow &window) const;
 
     // --- notices: the log of messages sent to parents
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);

@@ -312,6 +312,9 @@ const QStringList &baseStatements() {
                        "(admission_no COLLATE NOCASE)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_upi_nocase ON students (nemis_upi COLLATE NOCASE)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_isbn_nocase ON library_books (isbn COLLATE NOCASE)"),
+        // 51: the library desk reads its catalogue a page at a time by title; without the index
+        // each page sorts every title the school holds.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_books_title ON library_books (title)"),
     };
     return statements;
 }

@@ -3,6 +3,7 @@ target_sources(quellora_core PRIVATE
     database/DatabaseManager.cpp
     database/DataStore.h
     database/RecordPage.h
+    database/PagedRead.h
     database/AuditedChange.h
     database/AuditedChange.cpp
     database/SqlQuery.h

@@ -42,11 +42,26 @@ bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString 
     return true;
 }
 
+namespace {
+
+const QLatin1String kLedgerSource(" FROM fee_transactions ft JOIN students s ON s.id = ft.student_id");
+
+// Both ledger readers narrow alike: the search in the learner's name and number, the receipt
+// number and the reference, and the type unless it is "All Types".
+NarrowedList narrowedLedger(const QString &search, const QString &txType) {
+    NarrowedList list(FeeLedgerStore::kLedgerRows);
+    list.search(search, {"s.full_name", "s.admission_no", "ft.receipt_no", "ft.reference_code"})
+        .equal("ft.tx_type", txType, QLatin1String("All Types"));
+    return list;
+}
+
+} // namespace
+
 const QString FeeLedgerStore::kLedgerRows =
     QStringLiteral("SELECT ft.id, ft.receipt_no, ft.student_id, s.full_name, s.admission_no, "
                    "s.grade_level, ft.tx_type, ft.votehead, ft.payment_method, ft.reference_code, "
-                   "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by FROM "
-                   "fee_transactions ft JOIN students s ON s.id = ft.student_id");
+                   "ft.amount, ft.term, ft.academic_year, ft.tx_date, ft.recorded_by") +
+    kLedgerSource;
 
 FeeTransactionRecord FeeLedgerStore::readLedgerRow(const SqlQuery &q) {
     FeeTransactionRecord r;
@@ -70,10 +85,15 @@ FeeTransactionRecord FeeLedgerStore::readLedgerRow(const SqlQuery &q) {
 
 QList<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactions(const QString &search,
                                                                  const QString &txType) const {
-    return NarrowedList(kLedgerRows)
-        .search(search, {"s.full_name", "s.admission_no", "ft.receipt_no", "ft.reference_code"})
-        .equal("ft.tx_type", txType, QLatin1String("All Types"))
-        .rows(m_db, "ft.id DESC", readLedgerRow);
+    return narrowedLedger(search, txType).rows(m_db, "ft.id DESC", readLedgerRow);
+}
+
+RecordPage<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionPage(const QString &search,
+                                                                         const QString &txType,
+                                                                         const PageWindow &window) const {
+    return narrowedLedger(search, txType)
+        .page(m_db, QStringLiteral("SELECT COUNT(*) AS total") + kLedgerSource, "ft.id DESC", window,
+              readLedgerRow);
 }
 
 std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int studentId) const {

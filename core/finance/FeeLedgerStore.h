@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/RecordPage.h"
 #include "core/finance/FinanceRecords.h"
 
 #include <QList>
@@ -29,6 +30,10 @@ public:
     bool recordFeeTransaction(FeeTransactionRecord &record, QString *error = nullptr);
     // Newest first; search matches name, admission number, receipt number or reference.
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
+    // The same rows, narrowed the same way, a window at a time: the ledger a school fills over
+    // years is read a page at a time.
+    RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
+                                                             const PageWindow &window) const;
     // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
     // number would also find ADM-10 inside ADM-100 and print another learner's receipt.
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 
 #include <QLatin1String>
@@ -16,7 +17,7 @@ namespace quellora {
 // the filter is empty or the list's "All ..." entry. Values are bound, never formatted in.
 class NarrowedList {
 public:
-    explicit NarrowedList(const QString &select) : m_sql(select + QLatin1String(" WHERE 1=1")) {}
+    explicit NarrowedList(const QString &select) : m_select(select) {}
 
     NarrowedList &search(const QString &text, std::initializer_list<const char *> columns) {
         const QString needle = text.trimmed();
@@ -27,26 +28,41 @@ public:
                    QLatin1String(" LIKE ?");
             m_values << QStringLiteral("%%1%").arg(needle);
         }
-        m_sql += any + QLatin1Char(')');
+        m_where += any + QLatin1Char(')');
         return *this;
     }
 
     NarrowedList &equal(const char *column, const QString &filter, QLatin1String allEntry) {
         if (filter.isEmpty() || filter == allEntry) return *this;
-        m_sql += QLatin1String(" AND ") + QLatin1String(column) + QLatin1String(" = ?");
+        m_where += QLatin1String(" AND ") + QLatin1String(column) + QLatin1String(" = ?");
         m_values << filter;
         return *this;
     }
 
     template <typename Read> auto rows(const QSqlDatabase &db, const char *orderBy, Read read) const {
-        SqlQuery query(db, m_sql + QLatin1String(" ORDER BY ") + QLatin1String(orderBy));
+        SqlQuery query(db, ordered(orderBy));
         for (const QVariant &value : m_values)
             query.add(value);
         return readRows(query, read);
     }
 
+    // A window of the same rows, and how many pass in all: countSelect is the list's statement
+    // selecting "COUNT(*) AS total" from the same tables.
+    template <typename Read>
+    auto page(const QSqlDatabase &db, const QString &countSelect, const char *orderBy,
+              const PageWindow &window, Read read) const {
+        return readRecordPage(db, countSelect + where(),
+                              ordered(orderBy) + QLatin1String(" LIMIT ? OFFSET ?"), m_values, window, read);
+    }
+
 private:
-    QString m_sql;
+    QString where() const { return QLatin1String(" WHERE 1=1") + m_where; }
+    QString ordered(const char *orderBy) const {
+        return m_select + where() + QLatin1String(" ORDER BY ") + QLatin1String(orderBy);
+    }
+
+    QString m_select;
+    QString m_where;
     QVariantList m_values;
 };
 

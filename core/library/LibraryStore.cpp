@@ -2,6 +2,7 @@
 
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
@@ -87,6 +88,13 @@ QList<LibraryBookRecord> LibraryStore::fetchLibraryBooks(const QString &search) 
     return readRows(query, readBook);
 }
 
+RecordPage<LibraryBookRecord> LibraryStore::fetchLibraryBookPage(const PageWindow &window) const {
+    // Titles that tie keep one order from page to page.
+    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM library_books"),
+                          kBookColumns + QLatin1String(" ORDER BY title ASC, id ASC LIMIT ? OFFSET ?"), {},
+                          window, readBook);
+}
+
 LibraryBookRecord LibraryStore::findLibraryBookByIsbn(const QString &isbn) const {
     const QString code = withoutFormatCharacters(isbn).trimmed();
     if (code.isEmpty()) return {};
@@ -138,28 +146,55 @@ bool LibraryStore::returnBook(int loanId, QString *error) {
     return shelf.exec(error) && transaction.commit(error);
 }
 
+namespace {
+
+// A loan with its title and its learner joined in.
+const QLatin1String
+    kLoanColumns("SELECT l.id, l.book_id, b.title, l.student_id, s.full_name, s.admission_no, "
+                 "l.borrow_date, l.due_date, l.return_date, l.status");
+// Only loans whose book and learner exist; the keys cascade, so in a file this program keeps
+// that is every loan.
+const QLatin1String kLoanSource(" FROM book_loans l JOIN library_books b ON b.id = l.book_id "
+                                "JOIN students s ON s.id = l.student_id");
+const QLatin1String kNewestLoanFirst(" ORDER BY l.id DESC");
+
+BookLoanRecord readLoan(const SqlQuery &q) {
+    BookLoanRecord r;
+    r.id = q.integer("id");
+    r.book_id = q.integer("book_id");
+    r.title = q.text("title");
+    r.student_id = q.integer("student_id");
+    r.student_name = q.text("full_name");
+    r.admission_no = q.text("admission_no");
+    r.borrow_date = q.text("borrow_date");
+    r.due_date = q.text("due_date");
+    r.return_date = q.text("return_date");
+    r.status = q.text("status");
+    return r;
+}
+
+} // namespace
+
 QList<BookLoanRecord> LibraryStore::fetchActiveLoans(bool onlyBorrowed) const {
-    SqlQuery query(
-        m_db, QStringLiteral("SELECT l.id, l.book_id, b.title, l.student_id, s.full_name, s.admission_no, "
-                             "l.borrow_date, l.due_date, l.return_date, l.status FROM book_loans l "
-                             "JOIN library_books b ON b.id = l.book_id "
-                             "JOIN students s ON s.id = l.student_id") +
-                  (onlyBorrowed ? QStringLiteral(" WHERE l.status = 'Borrowed'") : QString()) +
-                  QLatin1String(" ORDER BY l.id DESC"));
-    return readRows(query, [](const SqlQuery &q) {
-        BookLoanRecord r;
-        r.id = q.integer("id");
-        r.book_id = q.integer("book_id");
-        r.title = q.text("title");
-        r.student_id = q.integer("student_id");
-        r.student_name = q.text("full_name");
-        r.admission_no = q.text("admission_no");
-        r.borrow_date = q.text("borrow_date");
-        r.due_date = q.text("due_date");
-        r.return_date = q.text("return_date");
-        r.status = q.text("status");
-        return r;
-    });
+    SqlQuery query(m_db, kLoanColumns + kLoanSource +
+                             (onlyBorrowed ? QStringLiteral(" WHERE l.status = 'Borrowed'") : QString()) +
+                             kNewestLoanFirst);
+    return readRows(query, readLoan);
+}
+
+RecordPage<BookLoanRecord> LibraryStore::fetchLoanPage(const PageWindow &window) const {
+    // The window is cut from the loans alone and only its rows are joined, so neither the count
+    // nor a late page reads a title or a learner for every loan before it. Every loan counted
+    // is shown: one whose title or learner is gone (only a file kept with its keys off can hold
+    // one) shows blanks where they were.
+    return readRecordPage(
+        m_db, QStringLiteral("SELECT COUNT(*) AS total FROM book_loans"),
+        kLoanColumns +
+            QLatin1String(" FROM (SELECT * FROM book_loans ORDER BY id DESC LIMIT ? OFFSET ?) l "
+                          "LEFT JOIN library_books b ON b.id = l.book_id "
+                          "LEFT JOIN students s ON s.id = l.student_id") +
+            kNewestLoanFirst,
+        {}, window, readLoan);
 }
 
 } // namespace quellora

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/RecordPage.h"
 #include "core/library/LibraryRecords.h"
 
 #include <QList>
@@ -25,6 +26,8 @@ public:
     bool deleteLibraryBook(int id, QString *error = nullptr);
     // Ordered by title; the search matches title, ISBN, author or category anywhere.
     QList<LibraryBookRecord> fetchLibraryBooks(const QString &search) const;
+    // The whole catalogue by title, a window at a time.
+    RecordPage<LibraryBookRecord> fetchLibraryBookPage(const PageWindow &window) const;
     // The title whose ISBN is the scanned or typed code, whole; id 0 when none is.
     LibraryBookRecord findLibraryBookByIsbn(const QString &isbn) const;
 
@@ -32,6 +35,9 @@ public:
     bool returnBook(int loanId, QString *error = nullptr);
     // Newest first; every loan, or only those still out.
     QList<BookLoanRecord> fetchActiveLoans(bool onlyBorrowed) const;
+    // Every loan, returned ones too, newest first, a window at a time: what the desk's ledger
+    // shows, however many years of lending the school holds.
+    RecordPage<BookLoanRecord> fetchLoanPage(const PageWindow &window) const;
 };
 
 } // namespace quellora

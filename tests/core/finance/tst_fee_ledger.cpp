@@ -1,5 +1,6 @@
 // The fee ledger's writer and reader: document numbers from the table's counter, the defaults
-// that tell an unset text from an empty one, the recorder, the audit entry and the list.
+// that tell an unset text from an empty one, the recorder, the audit entry and the list, whole
+// and a page at a time.
 
 #include "FinanceSchoolTest.h"
 
@@ -280,6 +281,14 @@ private slots:
 
         const QList<FeeTransactionRecord> rows = dbm->fetchFeeTransactions(search, type);
         QCOMPARE(receiptNumbers(rows), expected);
+        // Read a page at a time, the ledger is narrowed alike and cut from the same order; the
+        // total counts every row that passes, whichever page is read.
+        for (const PageWindow window :
+             {PageWindow{0, 2}, PageWindow{1, 2}, PageWindow{3, 100}, PageWindow{4, 10}}) {
+            const RecordPage<FeeTransactionRecord> page = dbm->fetchFeeTransactionPage(search, type, window);
+            QCOMPARE(page.total, int(expected.size()));
+            QCOMPARE(receiptNumbers(page.rows), expected.mid(window.offset, window.limit));
+        }
         for (const FeeTransactionRecord &row : rows) {
             if (row.receipt_no != QLatin1String("RCT-2026-0002")) continue;
             QCOMPARE(row.student_name, QStringLiteral("Amina Hassan"));

@@ -372,6 +372,84 @@ private slots:
         QCOMPARE(found, rows);
     }
 
+    // The desk's ledger a window at a time: every loan, returned ones too, newest first, with
+    // the total of loans whatever the window; a loan whose title went while the keys were off
+    // is still counted and shown, with no title.
+    void loanLedgerPages_data() {
+        QTest::addColumn<int>("loans");
+        QTest::addColumn<bool>("orphan");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("total");
+        const QString loan1 = u"1|Poems|Amina Wanjiru|ADM-001|Borrowed"_s;
+        const QString loan2 = u"2|Atlas|Brian Otieno|ADM-002|Returned"_s;
+        const QString loan3 = u"3|Poems|Amina Wanjiru|ADM-001|Borrowed"_s;
+        const QString loan4 = u"4|Atlas|Amina Wanjiru|ADM-001|Returned"_s;
+        const QString loan5 = u"5|Poems|Brian Otieno|ADM-002|Borrowed"_s;
+        QTest::newRow("first page") << 5 << false << 0 << 2 << QStringList{loan5, loan4} << 5;
+        QTest::newRow("middle page") << 5 << false << 2 << 2 << QStringList{loan3, loan2} << 5;
+        QTest::newRow("short last page") << 5 << false << 4 << 2 << QStringList{loan1} << 5;
+        QTest::newRow("past the end") << 5 << false << 6 << 2 << QStringList{} << 5;
+        QTest::newRow("an empty ledger") << 0 << false << 0 << 100 << QStringList{} << 0;
+        QTest::newRow("a loan without its title")
+            << 3 << true << 0 << 100 << QStringList{loan3, u"2||Brian Otieno|ADM-002|Returned"_s, loan1} << 3;
+    }
+    void loanLedgerPages() {
+        QFETCH(int, loans);
+        QFETCH(bool, orphan);
+        QFETCH(int, offset);
+        QFETCH(int, limit);
+        QFETCH(QStringList, rows);
+        QFETCH(int, total);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const QList<int> learners = {addLearner(u"ADM-001"_s, u"Amina Wanjiru"_s),
+                                     addLearner(u"ADM-002"_s, u"Brian Otieno"_s)};
+        const QList<int> books = {addBook(u"1"_s, u"Atlas"_s, 9), addBook(u"2"_s, u"Poems"_s, 9)};
+        QVERIFY(!learners.contains(0) && !books.contains(0));
+        // Loan n lends Poems when n is odd, to Brian when n is 2 or 5; the even ones came back.
+        for (int n = 1; n <= loans; ++n) {
+            QVERIFY(dbm->borrowBook(books.at(n % 2), learners.at(n % 3 == 2 ? 1 : 0), u"2026-03-16"_s));
+            if (n % 2 == 0) QVERIFY(dbm->returnBook(newestLoan()));
+        }
+        if (orphan) {
+            QVERIFY(exec(scratch.db(), u"PRAGMA foreign_keys = OFF"_s));
+            QVERIFY(exec(scratch.db(), u"DELETE FROM library_books WHERE title = 'Atlas'"_s));
+            QVERIFY(exec(scratch.db(), u"PRAGMA foreign_keys = ON"_s));
+        }
+        const RecordPage<BookLoanRecord> page = dbm->fetchLoanPage({offset, limit});
+        QStringList found;
+        for (const BookLoanRecord &r : page.rows)
+            found << QStringList{QString::number(r.id), r.title, r.student_name, r.admission_no, r.status}
+                         .join(u'|');
+        QCOMPARE(found, rows);
+        QCOMPARE(page.total, total);
+    }
+
+    // The catalogue a window at a time, by title; titles that tie keep the order they were
+    // catalogued in, so no title shows on two pages or on none.
+    void cataloguePages() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        for (const auto &[isbn, title] :
+             {std::pair{u"1"_s, u"Physics"_s}, std::pair{u"2"_s, u"Atlas"_s}, std::pair{u"3"_s, u"Biology"_s},
+              std::pair{u"4"_s, u"Atlas"_s}, std::pair{u"5"_s, u"Atlas"_s}})
+            QVERIFY(addBook(isbn, title, 1) > 0);
+        QStringList seen;
+        for (int offset = 0; offset < 6; offset += 2) {
+            const RecordPage<LibraryBookRecord> page =
+                DatabaseManager::instance()->fetchLibraryBookPage({offset, 2});
+            QCOMPARE(page.total, 5);
+            for (const LibraryBookRecord &r : page.rows)
+                seen << r.title + u'#' + r.isbn;
+        }
+        QCOMPARE(seen,
+                 (QStringList{u"Atlas#2"_s, u"Atlas#4"_s, u"Atlas#5"_s, u"Biology#3"_s, u"Physics#1"_s}));
+        QCOMPARE(DatabaseManager::instance()->fetchLibraryBookPage({0, 100}).rows.size(), 5);
+    }
+
     // Deleting a title takes its loans with it and is the one library change on the trail,
     // whether or not a row had that id.
     void deletingATitleTakesItsLoansAndIsAudited() {
