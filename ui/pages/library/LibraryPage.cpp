@@ -4,6 +4,7 @@
 #include "core/util/Clock.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -26,11 +27,37 @@ namespace {
 
 // Wider than this the catalogue and the ledger sit side by side; narrower they stack.
 constexpr int kSideBySideAbove = 819;
+// Rows shown at a time: the ledger keeps every loan ever made, and a school's catalogue runs
+// to thousands of titles.
+constexpr int kRowsPerPage = 100;
 
 QTableWidget *deskTable(const QList<RecordColumnSpec> &headers, QWidget *parent) {
     QTableWidget *table = makeRecordTableWidget(headers, 1, parent);
     table->horizontalHeader()->setMinimumSectionSize(75);
     return table;
+}
+
+// A table with its pager under it, as one pane of the splitter.
+RegisterPager *addPagedPane(QSplitter *splitter, QTableWidget *table, const QString &pagerName) {
+    auto *pane = new QWidget(splitter);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *pager = new RegisterPager({kRowsPerPage}, kRowsPerPage, pane);
+    pager->setObjectName(pagerName);
+    table->setParent(pane);
+    layout->addWidget(table, 1);
+    layout->addWidget(pager);
+    splitter->addWidget(pane);
+    return pager;
+}
+
+// The rows of the page the pager points at, the pager told the total; when the register got
+// shorter than that page, the pager moves to its last page and that one is read.
+template <typename Fetch> auto rowsOfPagerPage(RegisterPager *pager, Fetch fetch) {
+    auto page = fetch(PageWindow{pager->offset(), pager->pageSize()});
+    if (pager->setTotal(page.total)) page = fetch(PageWindow{pager->offset(), pager->pageSize()});
+    return page.rows;
 }
 
 const QString kDesk = QStringLiteral("Library Desk");
@@ -60,17 +87,26 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     layout->addWidget(makeFlowContainer({add, remove, issue, giveBack}, this, 8, 8));
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_books =
-        deskTable({QStringLiteral("ISBN"), QStringLiteral("Book Title"), QStringLiteral("Author / Publisher"),
-                   QStringLiteral("Category"), QStringLiteral("Available / Total")},
-                  m_splitter);
+    m_books = deskTable({{QStringLiteral("ISBN"), ColumnFit::Code},
+                         {QStringLiteral("Book Title"), ColumnFit::Name},
+                         {QStringLiteral("Author / Publisher"), ColumnFit::Name},
+                         {QStringLiteral("Category"), ColumnFit::Name},
+                         {QStringLiteral("Available / Total"), ColumnFit::Content}},
+                        this);
     m_books->setObjectName(QStringLiteral("catalogueTable"));
-    m_loans = deskTable({QStringLiteral("Learner"), QStringLiteral("Book Title"), QStringLiteral("Borrowed"),
-                         QStringLiteral("Due Date"), QStringLiteral("Status")},
-                        m_splitter);
+    // The learner's cell ends in the admission number, which must never be cut: the column is
+    // a code's.
+    m_loans = deskTable({{QStringLiteral("Learner"), ColumnFit::Code},
+                         {QStringLiteral("Book Title"), ColumnFit::Name},
+                         {QStringLiteral("Borrowed"), ColumnFit::Content},
+                         {QStringLiteral("Due Date"), ColumnFit::Content},
+                         {QStringLiteral("Status"), ColumnFit::Content}},
+                        this);
     m_loans->setObjectName(QStringLiteral("loansTable"));
-    m_splitter->addWidget(m_books);
-    m_splitter->addWidget(m_loans);
+    m_bookPager = addPagedPane(m_splitter, m_books, QStringLiteral("cataloguePager"));
+    m_loanPager = addPagedPane(m_splitter, m_loans, QStringLiteral("loansPager"));
+    connect(m_bookPager, &RegisterPager::pageChanged, this, &LibraryPage::readBooks);
+    connect(m_loanPager, &RegisterPager::pageChanged, this, &LibraryPage::readLoans);
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({540, 540});
@@ -94,17 +130,26 @@ void LibraryPage::resizeEvent(QResizeEvent *event) {
 
 void LibraryPage::refreshLibraryTables() {
     noteRead();
-    DatabaseManager *dbm = DatabaseManager::instance();
-    m_bookList = dbm->fetchLibraryBooks(QString());
-    m_loanList = dbm->fetchActiveLoans(false);
+    readBooks();
+    readLoans();
+}
 
+void LibraryPage::readBooks() {
+    m_bookList = rowsOfPagerPage(m_bookPager, [](const PageWindow &window) {
+        return DatabaseManager::instance()->fetchLibraryBookPage(window);
+    });
     QList<QStringList> bookRows;
     bookRows.reserve(m_bookList.size());
     for (const LibraryBookRecord &book : std::as_const(m_bookList))
         bookRows.append({book.isbn, book.title, book.author, book.category,
                          QStringLiteral("%1 / %2").arg(book.available_copies).arg(book.total_copies)});
     fillRecordTable(m_books, bookRows);
+}
 
+void LibraryPage::readLoans() {
+    m_loanList = rowsOfPagerPage(m_loanPager, [](const PageWindow &window) {
+        return DatabaseManager::instance()->fetchLoanPage(window);
+    });
     QList<QStringList> loanRows;
     loanRows.reserve(m_loanList.size());
     for (const BookLoanRecord &loan : std::as_const(m_loanList))
@@ -135,23 +180,27 @@ void LibraryPage::onAddBook() {
     form.form->addRow(QStringLiteral("Category:"), category);
     form.form->addRow(QStringLiteral("Total Copies:"), copies);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-    if (title->text().trimmed().isEmpty()) {
-        Prompts::instance()->warning(this, kDesk, QStringLiteral("Please enter a book title."));
-        return;
-    }
-    LibraryBookRecord book;
-    book.isbn = isbn->text().trimmed();
-    book.title = title->text().trimmed();
-    book.author = author->text().trimmed();
-    book.category = category->text().trimmed();
-    book.total_copies = copies->value();
-    book.available_copies = copies->value();
-    QString error;
-    // A title that could not be saved would otherwise vanish without a word.
-    if (!DatabaseManager::instance()->saveLibraryBook(book, &error))
-        Prompts::instance()->warning(this, kDesk, error);
-    refreshLibraryTables();
+    const bool saved = runFormDialog(form, [&] {
+        if (title->text().trimmed().isEmpty()) {
+            Prompts::instance()->warning(form.dialog, kDesk, QStringLiteral("Please enter a book title."));
+            return false;
+        }
+        LibraryBookRecord book;
+        book.isbn = isbn->text().trimmed();
+        book.title = title->text().trimmed();
+        book.author = author->text().trimmed();
+        book.category = category->text().trimmed();
+        book.total_copies = copies->value();
+        book.available_copies = copies->value();
+        QString error;
+        // A title that could not be saved would otherwise vanish without a word.
+        if (!DatabaseManager::instance()->saveLibraryBook(book, &error)) {
+            Prompts::instance()->warning(form.dialog, kDesk, error);
+            return false;
+        }
+        return true;
+    });
+    if (saved) refreshLibraryTables();
 }
 
 void LibraryPage::onDeleteSelectedBook() {
@@ -179,7 +228,8 @@ void LibraryPage::onIssueBook() {
         makeFormDialog(this, QStringLiteral("Issue Library Book to Learner"), 460, 240, 340, 200);
     auto *bookBox = new QComboBox(form.dialog);
     bookBox->setObjectName(QStringLiteral("bookBox"));
-    for (const LibraryBookRecord &book : std::as_const(m_bookList))
+    // Every title, not only the catalogue page on screen.
+    for (const LibraryBookRecord &book : dbm->fetchLibraryBooks(QString()))
         bookBox->addItem(
             QStringLiteral("%1 (%2 avail)").arg(book.title, QString::number(book.available_copies)), book.id);
     auto *learnerBox = new QComboBox(form.dialog);
@@ -195,12 +245,17 @@ void LibraryPage::onIssueBook() {
     form.form->addRow(QStringLiteral("Learner:"), learnerBox);
     form.form->addRow(QStringLiteral("Due Date:"), due);
     addOkCancel(form);
-    if (!runFormDialog(form)) return;
-    QString error;
-    if (!dbm->borrowBook(bookBox->currentData().toInt(), learnerBox->currentData().toInt(),
-                         due->date().toString(Qt::ISODate), &error))
-        Prompts::instance()->warning(this, kDesk, error);
-    refreshLibraryTables();
+    runFormDialog(form, [&] {
+        QString error;
+        const bool lent = dbm->borrowBook(bookBox->currentData().toInt(), learnerBox->currentData().toInt(),
+                                          due->date().toString(Qt::ISODate), &error);
+        if (!lent) Prompts::instance()->warning(form.dialog, kDesk, error);
+        // The new loan is the newest: the ledger turns to its first page to show it.
+        if (lent) m_loanPager->rewind();
+        // The tables show the counts as they now stand, whatever the answer.
+        refreshLibraryTables();
+        return lent;
+    });
 }
 
 void LibraryPage::onReturnSelectedLoan() {

@@ -10,6 +10,8 @@ class QTableWidget;
 
 namespace quellora {
 
+class RegisterPager;
+
 // The librarian's desk: the catalogue beside the lending ledger, with adding and deleting a
 // title, issuing a copy and taking one back. The copy counts are kept by the library store; the
 // page collects input and shows what the store answers.
@@ -23,7 +25,9 @@ public:
 
     QSplitter *splitter() const { return m_splitter; }
     QTableWidget *catalogueTable() const { return m_books; }
+    RegisterPager *cataloguePager() const { return m_bookPager; }
     QTableWidget *loansTable() const { return m_loans; }
+    RegisterPager *loansPager() const { return m_loanPager; }
     const QList<LibraryBookRecord> &shownBooks() const { return m_bookList; }
     const QList<BookLoanRecord> &shownLoans() const { return m_loanList; }
 
@@ -41,9 +45,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The page of the catalogue, or of the ledger, that its pager points at.
+    void readBooks();
+    void readLoans();
+
     QSplitter *m_splitter = nullptr;
     QTableWidget *m_books = nullptr;
+    RegisterPager *m_bookPager = nullptr;
     QTableWidget *m_loans = nullptr;
+    RegisterPager *m_loanPager = nullptr;
     QList<LibraryBookRecord> m_bookList;
     QList<BookLoanRecord> m_loanList;
 };
