@@ -47,9 +47,6 @@ public:
     // the rows before it and saying how far it got.
     CsvImportResult importStudentsCsv(const QString &csvText, const ImportProgress &progress = {});
 
-    // The refusal a role outside the enrolment roles gets.
-    static QString enrolmentRefusal(const QString &role);
-
 private:
     bool mayChangeLearners(QString *error) const;
     // databaseFault tells a failure of the database itself from a refusal of this record. A new
