@@ -2,6 +2,7 @@
 
 #include "core/database/DataStore.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/ImportProgress.h"
 
 #include <QList>
 

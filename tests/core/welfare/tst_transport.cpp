@@ -2,6 +2,7 @@
 #include "WelfareFixture.h"
 
 #include "core/security/AccessPolicy.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QTest>
 

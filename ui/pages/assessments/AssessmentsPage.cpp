@@ -4,6 +4,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "documents/kit/PdfOutput.h"

@@ -3,6 +3,8 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Files.h"
 #include "documents/certificates/LeavingCertificate.h"

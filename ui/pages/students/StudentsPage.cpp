@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "ui/pages/students/LearnerFiles.h"

@@ -4,6 +4,7 @@
 
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/library/LibraryRecords.h"
 #include "ui/pages/library/LibraryPage.h"
 #include "ui/widgets/ThemeTokens.h"
 
