@@ -5,6 +5,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
 
 #include <QCoreApplication>

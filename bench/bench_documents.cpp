@@ -6,6 +6,9 @@
 #include "bench/BenchSupport.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 #include "documents/codes/QrCode.h"
 #include "documents/receipts/FeeReceipt.h"
 

@@ -7,6 +7,8 @@
 #include "bench/BenchSupport.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 #include "documents/kit/SchoolProfile.h"
 #include "documents/notices/FeeNotices.h"
 

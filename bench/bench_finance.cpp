@@ -5,7 +5,9 @@
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/finance/MpesaStatement.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,9 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

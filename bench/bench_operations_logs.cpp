@@ -5,6 +5,8 @@
 // The page reads must not grow with the log: they walk the primary key backwards.
 
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/notices/NoticeRecords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -6,6 +6,7 @@
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/PasswordHash.h"
+#include "core/staff/StaffRecords.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

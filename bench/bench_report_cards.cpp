@@ -8,6 +8,7 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "documents/codes/QrCode.h"
 #include "documents/reportcards/ReportCard.h"
 

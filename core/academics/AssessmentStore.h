@@ -2,6 +2,7 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DataStore.h"
+#include "core/util/ImportProgress.h"
 
 #include <QHash>
 #include <QList>

@@ -25,12 +25,6 @@ ReportCardRefusal ReportCardStore::refusalFor(const StudentRecord &learner) cons
     return refusalFor(learner, actorScope());
 }
 
-QString ReportCardStore::outOfScopeMessage(const StudentRecord &learner) {
-    return QStringLiteral("The report card of %1 (%2) is not available to you: the learner is not in a class "
-                          "you teach.")
-        .arg(learner.full_name, learner.admission_no);
-}
-
 ReportCardData ReportCardStore::fetchReportCard(int studentId, const QString &term,
                                                 const QString &academicYear,
                                                 ReportCardRefusal *refusal) const {

@@ -43,9 +43,6 @@ public:
     QList<ReportCardData> fetchReportCards(const QList<StudentRecord> &learners, const QString &term,
                                            const QString &academicYear, int *refused = nullptr) const;
 
-    // What a teacher is told when the learner is outside their classes.
-    static QString outOfScopeMessage(const StudentRecord &learner);
-
 private:
     ReportCardRefusal refusalFor(const StudentRecord &learner, const TeacherScope &scope) const;
     TeacherScope actorScope() const;

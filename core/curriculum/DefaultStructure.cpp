@@ -1,3 +1,4 @@
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/KeywordMatch.h"
 #include "core/database/DatabaseManager.h"

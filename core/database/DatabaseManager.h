@@ -1,24 +1,8 @@
 #pragma once
 
-#include "core/academics/AcademicRecords.h"
 #include "core/accounts/UserRecord.h"
-#include "core/attendance/AttendanceRecords.h"
-#include "core/audit/AuditLogRecord.h"
-#include "core/dashboards/DashboardSummary.h"
 #include "core/database/RecordPage.h"
-#include "core/devices/DeviceRecords.h"
-#include "core/finance/ExpenseRecords.h"
-#include "core/finance/FinanceRecords.h"
-#include "core/gatepasses/GatePassRecords.h"
-#include "core/learners/LearnerRecords.h"
-#include "core/library/LibraryRecords.h"
-#include "core/notices/NoticeRecords.h"
-#include "core/payroll/PayrollRecords.h"
-#include "core/staff/StaffRecords.h"
-#include "core/store/StoreRecords.h"
-#include "core/timetable/TimetableRecords.h"
-#include "core/util/Money.h"
-#include "core/welfare/WelfareRecords.h"
+#include "core/util/ImportProgress.h"
 
 #include <QList>
 #include <QMutex>
@@ -29,6 +13,55 @@
 #include <optional>
 
 namespace quellora {
+
+// The records the operations below take and return, declared here so that a change to one
+// area's records recompiles only the code that uses them; include the area's record header
+// where a record is used.
+class Money;
+struct AssessmentRecord;
+struct AttendanceRecord;
+struct AuditLogRecord;
+struct BiometricEnrollmentRecord;
+struct BiometricPunchLogRecord;
+struct BookLoanRecord;
+struct BursaryAllocation;
+struct CbcProjectRecord;
+struct CertificateCollectionRecord;
+struct ClassResults;
+struct ClassStreamRecord;
+struct ClubMembershipRecord;
+struct ClubRecord;
+struct CsvImportResult;
+struct DashboardSummary;
+struct DisciplineCaseRecord;
+struct DormAllocationRecord;
+struct DormitoryRecord;
+struct ExamPaperRecord;
+struct ExpenseRecord;
+struct FeeInvoiceRecord;
+struct FeeStructureRecord;
+struct FeeTransactionRecord;
+struct GatePassRecord;
+struct HardwareDeviceRecord;
+struct InventoryItemRecord;
+struct InventoryTransactionRecord;
+struct LibraryBookRecord;
+struct MpesaStatementRow;
+struct ParentNoticeRecord;
+struct PayslipRecord;
+struct PocketMoneyBalanceRecord;
+struct PocketMoneyTxRecord;
+struct ReliefAssignmentRecord;
+struct SchoolAssetRecord;
+struct SickbayVisitRecord;
+struct StaffRecord;
+struct StudentRecord;
+struct SubjectRecord;
+struct TeacherDutyRecord;
+struct TeacherScope;
+struct TimetableEntryRecord;
+struct TransportAllocationRecord;
+struct TransportRouteRecord;
 
 class AttendanceStore;
 class AuditTrail;

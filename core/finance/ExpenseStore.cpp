@@ -4,9 +4,9 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -26,7 +26,7 @@ QString ExpenseStore::nextVoucherNumber() const {
 }
 
 bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     const QString payee = trimmedOrEmpty(expense.payee);
     if (!expense.amount.isPositive() || expense.amount > kLargestStoredAmount || payee.isEmpty())
         return refuse(error, QStringLiteral("Payee name and a positive expense amount are required."));
@@ -65,7 +65,7 @@ bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
 }
 
 bool ExpenseStore::updateExpenseStatus(int id, const QString &status, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     const QString newStatus = trimmedOrEmpty(status);
     if (id <= 0 || newStatus.isEmpty())
         return refuse(error, QStringLiteral("Valid voucher and status are required."));

@@ -4,15 +4,15 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
 
 bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO fee_structures (grade_level, term, academic_year, "
                                          "votehead, amount) VALUES (?, ?, ?, ?, ?)"));
     insert.add(record.grade_level)
@@ -24,7 +24,7 @@ bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString 
 }
 
 bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM fee_structures WHERE id = ?"));
     remove.add(id);
     return remove.exec(error);
@@ -48,7 +48,7 @@ QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &gra
 }
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     const QVariantList amounts = {
         record.tuition_fee.toDouble(),   record.boarding_fee.toDouble(), record.lunch_fee.toDouble(),
         record.transport_fee.toDouble(), record.activity_fee.toDouble(), record.uniform_fee.toDouble(),
@@ -122,7 +122,7 @@ QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search,
 
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                                       QString *error) {
-    if (!mayHandleFees(m_actor, error)) return 0;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the check for an existing invoice and the new one
     // cannot be overtaken by another workstation billing the same grade, and the run costs one
     // commit instead of one per learner.

@@ -11,21 +11,8 @@
 
 namespace quellora {
 
-QString feesRefusal(const QString &role) {
-    return QStringLiteral("Your current role '%1' does not have authorization to record fees, payments or "
-                          "bursaries.\n\nPlease contact the School Administrator to adjust your role "
-                          "permissions.")
-        .arg(role);
-}
-
-bool mayHandleFees(const UserRecord &actor, QString *error) {
-    if (!AccessPolicy::isStoreOnly(actor.role)) return true;
-    if (error) *error = feesRefusal(actor.role);
-    return false;
-}
-
 bool FeeLedgerStore::recordFeeTransaction(FeeTransactionRecord &record, QString *error) {
-    if (!mayHandleFees(m_actor, error)) return false;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     // The number is read and taken under one write lock, so no other writer can be given it
     // in between.
     TransactionGuard transaction(m_db);
@@ -108,7 +95,7 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int st
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,
                                          const QString &votehead, const QList<BursaryAllocation> &allocations,
                                          QString *error) {
-    if (!mayHandleFees(m_actor, error)) return 0;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     const QString sponsor = sponsorName.trimmed();
     if (sponsor.isEmpty() || allocations.isEmpty()) {
         refuse(error, QStringLiteral("Sponsor name and at least one beneficiary allocation are required."));
@@ -165,11 +152,13 @@ int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QStri
 }
 
 bool FeeLedgerStore::setFeeLockThreshold(Money threshold, QString *error) {
-    return mayHandleFees(m_actor, error) && quellora::setFeeLockThreshold(settings(), threshold, error);
+    return AccessPolicy::mayHandleFees(m_actor.role, error) &&
+           quellora::setFeeLockThreshold(settings(), threshold, error);
 }
 
 bool FeeLedgerStore::setFeeLockEnabled(bool enabled, QString *error) {
-    return mayHandleFees(m_actor, error) && quellora::setFeeLockEnabled(settings(), enabled, error);
+    return AccessPolicy::mayHandleFees(m_actor.role, error) &&
+           quellora::setFeeLockEnabled(settings(), enabled, error);
 }
 
 } // namespace quellora

@@ -47,9 +47,4 @@ public:
     bool setFeeLockEnabled(bool enabled, QString *error = nullptr);
 };
 
-// Whether the actor may write fees, payments and bursaries: everybody but the store-only
-// roles, whose work is the store's stock. error receives the refusal when not.
-bool mayHandleFees(const UserRecord &actor, QString *error);
-QString feesRefusal(const QString &role);
-
 } // namespace quellora

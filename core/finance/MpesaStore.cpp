@@ -2,10 +2,10 @@
 
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/MpesaStatement.h"
 #include "core/learners/StudentStore.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"
 
@@ -64,7 +64,7 @@ int MpesaStore::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QStri
         refuse(error, QStringLiteral("Database not open."));
         return 0;
     }
-    if (!mayHandleFees(m_actor, error)) return 0;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) {
         refuse(error, transaction.openError());

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 namespace quellora {
 
 // A learner as the database returns it, with the computed fee balance and lock.
@@ -64,9 +62,6 @@ struct CsvImportResult {
     bool cancelled = false;
     bool stopped = false;
 };
-
-// Told how far an import has got (rows done of all rows); answering false cancels it.
-using ImportProgress = std::function<bool(int done, int total)>;
 
 } // namespace quellora
 

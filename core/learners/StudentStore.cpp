@@ -106,17 +106,9 @@ QString cellOr(const QStringList &fields, qsizetype index, const QString &fallba
 
 } // namespace
 
-QString StudentStore::enrolmentRefusal(const QString &role) {
-    return QStringLiteral(
-               "Your current role '%1' does not have authorization to enrol, import, edit, assign "
-               "pathways to or delete learners.\n\nPlease contact the School Administrator to adjust your "
-               "role permissions.")
-        .arg(role);
-}
-
 bool StudentStore::mayChangeLearners(QString *error) const {
     if (m_actor.id <= 0 || AccessPolicy::canEnrol(m_actor.role)) return true;
-    return refuse(error, enrolmentRefusal(m_actor.role));
+    return refuse(error, AccessPolicy::enrolmentRefusal(m_actor.role));
 }
 
 QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QString &grade,

@@ -2,6 +2,7 @@
 
 #include "core/database/DataStore.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/ImportProgress.h"
 
 #include <QList>
 
@@ -46,9 +47,6 @@ public:
     // database itself (locked, full, read-only), and when progress answers false, keeping
     // the rows before it and saying how far it got.
     CsvImportResult importStudentsCsv(const QString &csvText, const ImportProgress &progress = {});
-
-    // The refusal a role outside the enrolment roles gets.
-    static QString enrolmentRefusal(const QString &role);
 
 private:
     bool mayChangeLearners(QString *error) const;

@@ -29,6 +29,20 @@ const std::initializer_list<RoleGroup> kRoleGroups = {
     {{"store", "inventory"}, {0, 1, 3, 4, 8}},
 };
 
+// Every refusal of a role names the role and what it may not do, with the same advice.
+QString roleRefusal(const QString &role, const QString &what) {
+    return QStringLiteral("Your current role '%1' does not have authorization to %2.\n\nPlease contact the "
+                          "School Administrator to adjust your role permissions.")
+        .arg(role, what);
+}
+
+// subject holds %1 for the learner's name and %2 for the admission number, filled in one pass
+// so a name holding "%2" is shown as typed.
+QString scopeRefusal(const QString &subject, const QString &learnerName, const QString &admissionNo) {
+    return QStringLiteral("%1 not available to you: the learner is not in a class you teach.")
+        .arg(subject.arg(learnerName, admissionNo));
+}
+
 } // namespace
 
 bool roleMayOpenPage(int page, const QString &role) {
@@ -62,12 +76,28 @@ bool canAccessPage(int page, const QString &role, const std::function<bool(const
     return roleMayOpenPage(page, role);
 }
 
+QString refusalTitle() {
+    return QStringLiteral("Access Restricted");
+}
+
+QString pageRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("access this module"));
+}
+
 bool isPrincipalOrAdmin(const QString &role) {
     return containsAny(role, {"principal", "admin"});
 }
 
+QString registrationRefusal() {
+    return QStringLiteral("Only a principal or an administrator can register the school.");
+}
+
 bool canEnrol(const QString &role) {
     return containsAny(role, {"principal", "admin", "secretary", "clerk"});
+}
+
+QString enrolmentRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("enrol, import, edit, assign pathways to or delete learners"));
 }
 
 bool isStoreOnly(const QString &role) {
@@ -75,8 +105,26 @@ bool isStoreOnly(const QString &role) {
            !containsAny(role, {"principal", "admin", "bursar", "accountant"});
 }
 
+bool mayHandleFees(const QString &role, QString *error) {
+    if (!isStoreOnly(role)) return true;
+    if (error) *error = feesRefusal(role);
+    return false;
+}
+
+QString feesRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("record fees, payments or bursaries"));
+}
+
 bool isScopedTeacher(const QString &role) {
     return role.compare(QLatin1String("teacher"), Qt::CaseInsensitive) == 0;
+}
+
+QString reportCardScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The report card of %1 (%2) is"), learnerName, admissionNo);
+}
+
+QString documentsScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The documents of %1 (%2) are"), learnerName, admissionNo);
 }
 
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {

@@ -43,15 +43,34 @@ QString moduleOfPage(int page);
 // Both checks: the role's pages, and the page's module flag as moduleEnabled reads it.
 bool canAccessPage(int page, const QString &role, const std::function<bool(const QString &)> &moduleEnabled);
 
+// The title of every refusal box the rules below explain.
+QString refusalTitle();
+// What a role is told when canAccessPage refuses it a page.
+QString pageRefusal(const QString &role);
+
 // Principal or administrator: school-wide settings, keys, registration, the timetable
 // regeneration and duty rotation, and the staff access code.
 bool isPrincipalOrAdmin(const QString &role);
+// What someone who is neither is told when they try to register the school.
+QString registrationRefusal();
+
 // Enrolling, importing, editing, assigning a pathway to and deleting learners.
 bool canEnrol(const QString &role);
+QString enrolmentRefusal(const QString &role);
+
 // Storekeepers work in the store only; fees, expenses and payments are the bursary's.
 bool isStoreOnly(const QString &role);
+// Whether the role may write fees, payments, bursaries and expenses: everybody but the
+// store-only roles. error receives feesRefusal when not.
+bool mayHandleFees(const QString &role, QString *error = nullptr);
+QString feesRefusal(const QString &role);
+
 // Whether the role is narrowed to a teacher's scope: exactly "teacher", letter case ignored.
 bool isScopedTeacher(const QString &role);
+// What a scoped teacher is told when a learner is outside their classes: for the report card,
+// and for the report studio's documents.
+QString reportCardScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString documentsScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // Every report-card output (preview, print, PDF, LaTeX): principals and administrators
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);

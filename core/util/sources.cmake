@@ -3,6 +3,7 @@ target_sources(quellora_core PRIVATE
     util/Money.cpp
     util/Csv.h
     util/Csv.cpp
+    util/ImportProgress.h
     util/Clock.h
     util/Clock.cpp
     util/Files.h

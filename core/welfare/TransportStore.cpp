@@ -2,8 +2,8 @@
 
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
+#include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -54,7 +54,7 @@ bool TransportStore::allocateTransport(int studentId, int routeId, const QString
 
 int TransportStore::billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                                        QString *error) {
-    if (!mayHandleFees(m_actor, error)) return 0;
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the test for an earlier invoice and the new one cannot
     // be overtaken by another workstation billing the same route, and the run costs one commit
     // instead of one per rider.

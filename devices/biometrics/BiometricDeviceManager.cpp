@@ -1,8 +1,10 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 
+#include "core/attendance/AttendanceRecords.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/devices/DeviceStore.h"
+#include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "devices/biometrics/DemoTerminal.h"

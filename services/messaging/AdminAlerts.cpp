@@ -1,6 +1,7 @@
 // The administrator's phone alerts and the daily executive digest.
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"

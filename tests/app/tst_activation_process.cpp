@@ -3,6 +3,7 @@
 // screen, whose windows are read back from the screen's window list.
 
 #include "app/SingleInstanceGuard.h"
+#include "core/staff/StaffRecords.h"
 #include "support/DesktopToolStubs.h"
 #include "support/VirtualScreen.h"
 #include "ui/shell/MainWindow.h"

@@ -2,6 +2,7 @@
 
 #include "app/StartupSequence.h"
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareSources.h"
 #include "support/DesktopToolStubs.h"

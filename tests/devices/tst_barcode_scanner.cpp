@@ -1,4 +1,5 @@
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/scanner/BarcodeScannerService.h"
 

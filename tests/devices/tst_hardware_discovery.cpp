@@ -1,4 +1,5 @@
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "devices/SystemTree.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/discovery/HardwareSources.h"

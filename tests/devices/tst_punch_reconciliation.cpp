@@ -1,4 +1,6 @@
+#include "core/attendance/AttendanceRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 

@@ -3,6 +3,7 @@
 // and each way a printer can fail reported as a failure.
 
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/util/Files.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/printing/ReceiptPrinter.h"

@@ -3,6 +3,8 @@
 // balance above one cent, and the QR payload.
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 #include "documents/circulars/EndOfTermCircular.h"
 #include "support/DocumentFixtures.h"
 #include "support/DocumentTestCase.h"

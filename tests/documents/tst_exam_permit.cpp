@@ -4,6 +4,8 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 #include "documents/permits/ExamPermit.h"
 #include "support/DocumentFixtures.h"
 #include "support/DocumentTestCase.h"

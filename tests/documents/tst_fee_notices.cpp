@@ -3,6 +3,8 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 #include "documents/notices/FeeNotices.h"
 #include "support/DocumentFixtures.h"
 #include "support/DocumentTestCase.h"

@@ -2,9 +2,13 @@
 // where, the defaults it falls back on, that record texts are escaped exactly once, and that
 // every source typesets with the real engine into the page the reader expects.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "support/TestDatabase.h"

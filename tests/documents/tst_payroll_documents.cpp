@@ -4,7 +4,10 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/payroll/PayrollRecords.h"
 #include "core/payroll/PayrollRules.h"
+#include "core/staff/StaffRecords.h"
+#include "core/util/Money.h"
 #include "documents/payroll/PayrollRegister.h"
 #include "documents/payroll/Payslip.h"
 #include "support/DocumentFixtures.h"

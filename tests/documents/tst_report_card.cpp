@@ -2,8 +2,10 @@
 // the code that verifies it, the curriculum's own scale, and a batch of cards that reports its
 // progress and can be stopped without leaving a file behind.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/academics/ReportCardStore.h"
 #include "core/database/AcademicFixture.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Files.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"

@@ -3,6 +3,7 @@
 // drawn from the record.
 
 #include "core/database/AcademicFixture.h"
+#include "core/learners/LearnerRecords.h"
 #include "documents/reportcards/StudentIdCards.h"
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"

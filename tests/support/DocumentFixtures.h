@@ -6,6 +6,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QDateTime>

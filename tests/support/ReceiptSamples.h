@@ -5,6 +5,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/util/Money.h"
 
 #include <QString>
 

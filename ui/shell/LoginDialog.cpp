@@ -228,7 +228,7 @@ bool LoginDialog::confirmRegistrationRights() {
         return false;
     }
     if (!AccessPolicy::isPrincipalOrAdmin(user.role)) {
-        showError(QStringLiteral("Only a principal or an administrator can register the school."));
+        showError(AccessPolicy::registrationRefusal());
         return false;
     }
     errorLabel->hide();

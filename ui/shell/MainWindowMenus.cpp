@@ -3,6 +3,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"

@@ -42,12 +42,7 @@ bool MainWindow::switchToPage(int index) {
     if (!pageStack || index < 0 || index >= pageStack->count()) return false;
     const QString role = DatabaseManager::instance()->currentUser().role;
     if (!canAccessPage(index, role)) {
-        Prompts::instance()->warning(
-            this, QStringLiteral("Access Restricted"),
-            QStringLiteral(
-                "Your current role '%1' does not have authorization to access this module.\n\nPlease "
-                "contact the School Administrator to adjust your role permissions.")
-                .arg(role));
+        Prompts::instance()->warning(this, AccessPolicy::refusalTitle(), AccessPolicy::pageRefusal(role));
         return false;
     }
     const int highlight = highlightGroupOf(index);

@@ -1,7 +1,9 @@
+#include "core/academics/AcademicRecords.h"
 #include "core/academics/AssessmentStore.h"
 #include "core/academics/CbcProjectStore.h"
 #include "core/academics/ClassStore.h"
 #include "core/academics/ExamPaperStore.h"
+#include "core/learners/LearnerRecords.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "../database/AcademicFixture.h"
+#include "core/attendance/AttendanceRecords.h"
 #include "core/attendance/AttendanceStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"

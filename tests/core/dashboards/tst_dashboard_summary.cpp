@@ -1,4 +1,6 @@
+#include "core/dashboards/DashboardSummary.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>

@@ -3,7 +3,9 @@
 // Small builders for academic fixtures. Learners go in through the production writer;
 // fee rows, staff and lessons belong to other parts of the system and go in as plain rows.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "support/TestDatabase.h"
 
 #include <QSqlQuery>

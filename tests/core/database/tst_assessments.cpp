@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"

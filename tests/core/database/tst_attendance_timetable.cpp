@@ -1,5 +1,7 @@
 #include "AcademicFixture.h"
+#include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataHelpers.h"
+#include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
 
 #include <QTest>

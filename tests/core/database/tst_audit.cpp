@@ -1,3 +1,4 @@
+#include "core/audit/AuditLogRecord.h"
 #include "core/audit/AuditTrail.h"
 #include "core/util/Clock.h"
 #include "support/TestDatabase.h"

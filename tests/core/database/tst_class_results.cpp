@@ -1,5 +1,7 @@
 #include "AcademicFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DataHelpers.h"
+#include "core/learners/LearnerRecords.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "AcademicFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"

@@ -1,6 +1,7 @@
 #include "AcademicFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Csv.h"

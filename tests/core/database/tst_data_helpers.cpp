@@ -1,5 +1,6 @@
 #include "core/academics/AssessmentStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "support/LimitedWrite.h"

@@ -5,6 +5,7 @@
 #include "core/accounts/ActingUser.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/learners/LearnerRecords.h"
 #include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 

@@ -1,3 +1,4 @@
+#include "core/audit/AuditLogRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
 #include "support/TestDatabase.h"

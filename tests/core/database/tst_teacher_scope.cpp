@@ -1,4 +1,6 @@
 #include "AcademicFixture.h"
+#include "core/academics/AcademicRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "support/TestFiles.h"
 
 #include <QTest>

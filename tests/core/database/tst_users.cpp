@@ -1,5 +1,7 @@
+#include "core/audit/AuditLogRecord.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
+#include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 

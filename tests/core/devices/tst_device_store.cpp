@@ -1,4 +1,5 @@
 #include "../database/AcademicFixture.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/devices/DeviceStore.h"
 #include "core/util/Clock.h"
 #include "support/OtherConnection.h"

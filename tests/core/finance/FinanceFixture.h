@@ -4,7 +4,9 @@
 // register's own writer, and the ledger read back as stored.
 
 #include "core/database/AcademicFixture.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 
 #include <QSqlQuery>
 #include <QTest>

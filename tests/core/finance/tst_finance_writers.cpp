@@ -4,7 +4,9 @@
 
 #include "FinanceSchoolTest.h"
 
+#include "core/finance/ExpenseRecords.h"
 #include "core/finance/FeeLedgerStore.h"
+#include "core/finance/FinanceRecords.h"
 #include "support/WriteObstacle.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "../database/AcademicFixture.h"
+#include "core/gatepasses/GatePassRecords.h"
 #include "core/gatepasses/GatePassStore.h"
 #include "core/util/Clock.h"
 

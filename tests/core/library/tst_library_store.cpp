@@ -1,5 +1,6 @@
 #include "../database/AcademicFixture.h"
 #include "core/database/TransactionGuard.h"
+#include "core/library/LibraryRecords.h"
 #include "core/library/LibraryStore.h"
 #include "core/util/Clock.h"
 #include "support/OtherConnection.h"

@@ -1,4 +1,5 @@
 #include "core/database/DatabaseManager.h"
+#include "core/notices/NoticeRecords.h"
 #include "core/util/Clock.h"
 #include "support/TestDatabase.h"
 

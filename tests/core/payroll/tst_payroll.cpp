@@ -1,8 +1,11 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
+#include "core/payroll/PayrollRecords.h"
 #include "core/payroll/PayrollRules.h"
+#include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>

@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(AccessPolicy::isScopedTeacher(role), scopedTeacher);
     }
 
+    // Fee, payment, bursary and expense writers refuse the store-only roles with the one text, and
+    // leave the caller's error alone for everybody else.
+    void fees_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("storekeeper") << "Storekeeper" << false;
+        QTest::newRow("inventory officer") << "Inventory Officer" << false;
+        QTest::newRow("store and bursary") << "Bursar / Store" << true;
+        QTest::newRow("bursar") << "Bursar" << true;
+        QTest::newRow("nobody") << "" << true;
+    }
+    void fees() {
+        QFETCH(QString, role);
+        QFETCH(bool, allowed);
+        const QString untouched = QStringLiteral("untouched");
+        QString error = untouched;
+        QCOMPARE(AccessPolicy::mayHandleFees(role, &error), allowed);
+        QCOMPARE(error, allowed
+                            ? untouched
+                            : QStringLiteral("Your current role '%1' does not have authorization to record "
+                                             "fees, payments or bursaries.\n\nPlease contact the School "
+                                             "Administrator to adjust your role permissions.")
+                                  .arg(role));
+        QCOMPARE(AccessPolicy::mayHandleFees(role), allowed);
+    }
+
     // The fee lock holds back every report-card output except for principals and administrators.
     void reportCardRelease_data() {
         QTest::addColumn<QString>("role");

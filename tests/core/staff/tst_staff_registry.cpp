@@ -1,6 +1,8 @@
 #include "core/database/DatabaseManager.h"
+#include "core/staff/StaffRecords.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "support/TestDatabase.h"
 
 #include <QRegularExpression>

@@ -3,6 +3,8 @@
 
 #include "../finance/FinanceSchoolTest.h"
 #include "core/database/TransactionGuard.h"
+#include "core/store/StoreRecords.h"
+#include "core/util/Money.h"
 #include "support/WriteObstacle.h"
 
 #include <QRegularExpression>

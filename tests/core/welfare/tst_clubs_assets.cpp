@@ -1,5 +1,7 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
+#include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QTest>
 

@@ -2,6 +2,8 @@
 #include "WelfareFixture.h"
 
 #include "core/security/Randomness.h"
+#include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QRegularExpression>
 #include <QSet>

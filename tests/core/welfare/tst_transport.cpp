@@ -1,7 +1,8 @@
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
 
-#include "core/finance/FeeLedgerStore.h"
+#include "core/security/AccessPolicy.h"
+#include "core/welfare/WelfareRecords.h"
 
 #include <QTest>
 
@@ -279,7 +280,7 @@ private slots:
         dbm->setCurrentUser(userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
         QString error;
         QCOMPARE(dbm->billTransportRoute(routeId(u"Karen"_s), u"Term 1"_s, u"2026"_s, &error), 0);
-        QCOMPARE(error, feesRefusal(u"Storekeeper"_s));
+        QCOMPARE(error, AccessPolicy::feesRefusal(u"Storekeeper"_s));
         QCOMPARE(ledgerRows(), 0);
         // A bursar signs the invoices with their own name.
         dbm->setCurrentUser(userWith(u"Bursar"_s, u"bursar"_s, u"Jane Wambui"_s));

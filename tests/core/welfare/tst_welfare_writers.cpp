@@ -4,6 +4,7 @@
 
 #include "../finance/FinanceSchoolTest.h"
 #include "WelfareFixture.h"
+#include "core/welfare/WelfareRecords.h"
 #include "support/WriteObstacle.h"
 
 #include <QTest>

@@ -1,8 +1,13 @@
 // The print preview of a painted document, driven the way the dialog drives it: each paint
 // request handed a PDF printer, offscreen, the dialog never shown.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/ExpenseRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "core/util/Money.h"
 #include "documents/expenses/PaymentVoucher.h"
 #include "documents/receipts/FeeReceipt.h"
 #include "documents/reportcards/ReportCard.h"

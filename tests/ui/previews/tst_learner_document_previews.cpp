@@ -2,6 +2,7 @@
 // them: each paint request paints the pages the PDF writer writes.
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
 #include "documents/circulars/EndOfTermCircular.h"

@@ -5,6 +5,11 @@
 
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/library/LibraryRecords.h"
+#include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 #include "support/ElidedCells.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"

@@ -1,4 +1,5 @@
 #include "RegistrationForm.h"
+#include "core/audit/AuditLogRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
 #include "support/ScriptedPrompts.h"

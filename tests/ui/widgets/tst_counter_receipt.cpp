@@ -3,6 +3,9 @@
 // for the action cannot be started again and the window can be closed without harm.
 
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "devices/printing/ReceiptPrinter.h"
 #include "documents/receipts/ThermalReceipt.h"
 #include "support/PdfProbe.h"

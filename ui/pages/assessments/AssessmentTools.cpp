@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>

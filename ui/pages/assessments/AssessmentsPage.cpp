@@ -4,7 +4,9 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/learners/StudentStore.h"
+#include "core/security/AccessPolicy.h"
 #include "documents/kit/PdfOutput.h"
 #include "documents/reportcards/ReportCard.h"
 #include "ui/pages/assessments/AssessmentTableModel.h"
@@ -378,8 +380,9 @@ std::optional<AssessmentsPage::ReportCardRequest> AssessmentsPage::releasedRepor
                            "unlock."));
         return std::nullopt;
     case ReportCardRefusal::OutOfScope:
-        Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
-                                     ReportCardStore::outOfScopeMessage(request.card.learner));
+        Prompts::instance()->warning(this, AccessPolicy::refusalTitle(),
+                                     AccessPolicy::reportCardScopeRefusal(request.card.learner.full_name,
+                                                                          request.card.learner.admission_no));
         return std::nullopt;
     case ReportCardRefusal::NoLearner:
         break;

@@ -1,8 +1,10 @@
 // CBC practical projects and portfolio artifacts: the browser that lists and deletes them and
 // the editor that records one. A teacher works only with the learners of their own classes.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/CbcProjectTableModel.h"
 #include "ui/widgets/ColumnFit.h"

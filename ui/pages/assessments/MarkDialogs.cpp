@@ -1,8 +1,10 @@
 // The two dialogs that put marks into the register: one score for one learner and subject,
 // and a score combined from several papers under a weighting preset.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/widgets/Prompts.h"

@@ -2,6 +2,7 @@
 // school-based assessment return of the grade and term the page is filtered on.
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/pages/assessments/AssessmentTools.h"

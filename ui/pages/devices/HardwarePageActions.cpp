@@ -2,7 +2,10 @@
 // the test print, the barcode test, the terminal sync, the manual check-in and enrolment.
 
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/devices/DeviceStore.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"

@@ -1,6 +1,7 @@
 #include "ui/pages/library/LibraryPage.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"

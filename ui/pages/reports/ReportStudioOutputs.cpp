@@ -3,6 +3,9 @@
 #include "core/academics/ReportCardStore.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Files.h"
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
@@ -48,12 +51,6 @@ struct StudioDocument {
     std::function<bool(const QString &path, QString *error)> write;
 };
 
-QString outOfScopeMessage(const StudentRecord &learner) {
-    return QStringLiteral("The documents of %1 (%2) are not available to you: the learner is not in a "
-                          "class you teach.")
-        .arg(learner.full_name, learner.admission_no);
-}
-
 // Nothing when the user has no learners (an empty school, or a teacher whose scope is empty:
 // never the school's first learner instead). A learner the combo names who has since left the
 // register gives way to the first learner in scope; one outside the user's scope is refused.
@@ -73,7 +70,9 @@ std::optional<StudioLearner> studioLearner(QWidget *parent, int learnerId) {
     }
     const StudentRecord outside = dbm->fetchStudentById(learnerId);
     if (outside.id < 1) return chosen;
-    Prompts::instance()->warning(parent, QStringLiteral("Access Restricted"), outOfScopeMessage(outside));
+    Prompts::instance()->warning(
+        parent, AccessPolicy::refusalTitle(),
+        AccessPolicy::documentsScopeRefusal(outside.full_name, outside.admission_no));
     return std::nullopt;
 }
 
@@ -99,8 +98,9 @@ bool tellIfRefused(QWidget *parent, ReportCardRefusal refusal, const StudentReco
         warnFeeLocked(parent, learner);
         return false;
     case ReportCardRefusal::OutOfScope:
-        Prompts::instance()->warning(parent, QStringLiteral("Access Restricted"),
-                                     ReportCardStore::outOfScopeMessage(learner));
+        Prompts::instance()->warning(
+            parent, AccessPolicy::refusalTitle(),
+            AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
         return false;
     case ReportCardRefusal::NoLearner:
         break;

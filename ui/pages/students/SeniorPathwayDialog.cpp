@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 

@@ -4,7 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
-#include "core/learners/StudentStore.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "ui/pages/students/LearnerFiles.h"
@@ -214,7 +214,7 @@ void StudentsPage::showEnrolmentButtonsFor(const QString &role) {
     const bool may = AccessPolicy::canEnrol(role);
     // The first paragraph says why; the advice after it belongs in the refusal message.
     const QString why =
-        may ? QString() : StudentStore::enrolmentRefusal(role).section(QStringLiteral("\n\n"), 0, 0);
+        may ? QString() : AccessPolicy::enrolmentRefusal(role).section(QStringLiteral("\n\n"), 0, 0);
     for (QPushButton *button : std::as_const(m_enrolmentButtons)) {
         button->setEnabled(may);
         button->setToolTip(why);
@@ -224,8 +224,7 @@ void StudentsPage::showEnrolmentButtonsFor(const QString &role) {
 bool StudentsPage::checkMayChangeLearners() {
     const QString role = DatabaseManager::instance()->currentUser().role;
     if (AccessPolicy::canEnrol(role)) return true;
-    Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
-                                 StudentStore::enrolmentRefusal(role));
+    Prompts::instance()->warning(this, AccessPolicy::refusalTitle(), AccessPolicy::enrolmentRefusal(role));
     return false;
 }
 
@@ -309,8 +308,9 @@ void StudentsPage::onPrintCbcReportCard() {
         return;
     }
     if (refusal == ReportCardRefusal::OutOfScope) {
-        Prompts::instance()->warning(this, QStringLiteral("Access Restricted"),
-                                     ReportCardStore::outOfScopeMessage(learner));
+        Prompts::instance()->warning(
+            this, AccessPolicy::refusalTitle(),
+            AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
         return;
     }
     if (refusal != ReportCardRefusal::None) return;

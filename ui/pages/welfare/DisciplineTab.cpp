@@ -2,7 +2,9 @@
 // and the hand-over of original examination and leaving certificates.
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "core/welfare/WelfareRecords.h"
 #include "documents/welfare/SummonsLetter.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"

@@ -2,6 +2,8 @@
 // inter-house points.
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"

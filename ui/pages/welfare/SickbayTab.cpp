@@ -1,7 +1,9 @@
 // The third tab of the welfare page: sickbay visits, with a text to the learner's guardian.
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"

@@ -3,6 +3,7 @@
 // A fresh school for the marks workspace: term and year settings fixed, a principal signed
 // in, every prompt scripted, and small helpers to reach the widgets of the page and its dialogs.
 
+#include "core/academics/AcademicRecords.h"
 #include "core/database/AcademicFixture.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"

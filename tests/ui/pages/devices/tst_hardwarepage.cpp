@@ -5,6 +5,7 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
+#include "core/devices/DeviceRecords.h"
 #include "core/util/Clock.h"
 #include "devices/FakeTerminal.h"
 #include "devices/PunchFixture.h"

@@ -5,6 +5,7 @@
 
 #include "../welfare/WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/library/LibraryRecords.h"
 #include "support/ElidedCells.h"
 #include "ui/pages/library/LibraryPage.h"
 #include "ui/widgets/RegisterPager.h"

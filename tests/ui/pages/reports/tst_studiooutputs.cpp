@@ -6,6 +6,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/AcademicFixture.h"
+#include "core/learners/LearnerRecords.h"
 #include "documents/latex/LatexCompiler.h"
 #include "documents/latex/LatexSources.h"
 #include "ui/pages/reports/ReportStudioOutputs.h"

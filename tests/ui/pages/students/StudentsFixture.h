@@ -4,6 +4,7 @@
 // small register whose fee rows give every kind of balance and lock.
 
 #include "core/database/AcademicFixture.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"

@@ -5,6 +5,7 @@
 // what the tests need to look at a table, a dialog and a held write lock.
 
 #include "core/database/AcademicFixture.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "support/WriteObstacle.h"
 #include "ui/pages/PageTest.h"

@@ -4,7 +4,9 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Money.h"
 #include "core/welfare/ClubAssetStore.h"
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
 #include <QDoubleSpinBox>

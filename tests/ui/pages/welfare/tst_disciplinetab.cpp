@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/welfare/WelfareRecords.h"
 #include "support/PdfProbe.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 

@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "support/Golden.h"
 #include "support/LoopbackHttpPeer.h"

@@ -4,6 +4,8 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Money.h"
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
 #include <QDoubleSpinBox>

@@ -4,6 +4,7 @@
 
 #include "WelfarePageFixture.h"
 #include "core/database/DatabaseManager.h"
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/widgets/ThemeTokens.h"
 
