@@ -97,6 +97,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     connect(Prompts::events(), &PromptEvents::dialogClosed, this, &MainWindow::releaseHeldActivation,
             Qt::QueuedConnection);
 
+    telemetryTimer.setObjectName(QStringLiteral("telemetryTimer"));
     connect(&telemetryTimer, &QTimer::timeout, this, &MainWindow::updateResourceTelemetry);
     telemetryTimer.start(2000);
 

@@ -172,7 +172,8 @@ private:
     QList<QPair<QString, QLabel *>> sectionHeaders;
     QList<QPair<int, QAction *>> menuActions;
     QSystemTrayIcon *trayIcon = nullptr;
-    QTimer telemetryTimer;
+    // A child of the window, so that tests counting statements can hold it.
+    QTimer telemetryTimer{this};
     bool darkMode = false;
     // The latest link or file handed over while a modal dialog was open, and that dialog.
     QString heldActivation;

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -296,6 +297,10 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.switchToPage(StudentsPageIndex));
+        // The window's own reads (its first-run check, the status line's figures) would be
+        // counted with the pages'.
+        QTest::qWait(500);
+        window.findChild<QTimer *>(QStringLiteral("telemetryTimer"))->stop();
         QApplication::processEvents();
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
         auto *students = qobject_cast<Page *>(stack->widget(StudentsPageIndex));
