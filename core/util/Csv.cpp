@@ -80,6 +80,8 @@ CsvText readCsvText(const QString &input) {
     QString field;
     bool inQuotes = false;
     bool cut = false;
+    bool fieldCleaned = false;
+    QStringList cleanedColumns;
     int number = 0;
     const auto endField = [&] {
         QString value = field.trimmed();
@@ -88,7 +90,9 @@ CsvText readCsvText(const QString &input) {
             cut = true;
         }
         fields << value;
+        if (fieldCleaned) cleanedColumns << QString::number(fields.size());
         field.clear();
+        fieldCleaned = false;
     };
     const auto endRecord = [&] {
         endField();
@@ -99,10 +103,23 @@ CsvText readCsvText(const QString &input) {
                                     "Row %1: a cell longer than %2 characters was cut to that length.")
                                     .arg(number)
                                     .arg(kCsvMaxCellChars);
+            if (!cleanedColumns.isEmpty())
+                result.notes << QStringLiteral("Row %1: control characters were removed from column %2.")
+                                    .arg(number)
+                                    .arg(cleanedColumns.join(QStringLiteral(", ")));
             result.records.append({number, fields});
         }
         fields.clear();
         cut = false;
+        cleanedColumns.clear();
+    };
+    // NUL, escape and the other control characters would cut a name where it is stored or
+    // drive a printer it is sent to; a tab, and a line break inside quotes, are the format's own.
+    const auto keep = [&](QChar c) {
+        if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && (c == u'\n' || c == u'\r')))
+            field += c;
+        else
+            fieldCleaned = true;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -115,7 +132,7 @@ CsvText readCsvText(const QString &input) {
                     inQuotes = false;
                 }
             } else {
-                field += c;
+                keep(c);
             }
         } else if (c == u'"') {
             inQuotes = true;
@@ -125,7 +142,7 @@ CsvText readCsvText(const QString &input) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord();
         } else {
-            field += c;
+            keep(c);
         }
         // A cell that has already passed the cap is not grown any further.
         if (field.size() > kCsvMaxCellChars + 1) field.truncate(kCsvMaxCellChars + 1);
@@ -146,6 +163,13 @@ QString csvQuote(const QString &text) {
 
 QString withoutFormatCharacters(QString text) {
     text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+QString withoutControlCharacters(QString text) {
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return text;
 }
 

@@ -36,7 +36,9 @@ struct CsvRecord {
 struct CsvText {
     QList<CsvRecord> records;
     QChar delimiter = QLatin1Char(',');
-    // Notes on what was read differently from the text: cells cut to the cap, a quote left open.
+    // Notes on what was read differently from the text: cells cut to the cap, cells that lost
+    // control characters (NUL, escape, ...; a tab, and a line break inside quotes, are kept),
+    // a quote left open.
     QStringList notes;
 };
 
@@ -61,5 +63,8 @@ QString csvQuote(const QString &text);
 QString normalizedCode(const QString &code);
 // The text without invisible format characters, otherwise as it was.
 QString withoutFormatCharacters(QString text);
+// The text as a device may be sent it: tabs and line breaks become blanks, every other control
+// character (NUL, escape, a printer's command bytes) is dropped.
+QString withoutControlCharacters(QString text);
 
 } // namespace quellora
