@@ -47,35 +47,48 @@ QChar detectCsvDelimiter(QStringView line) {
     return QLatin1Char(',');
 }
 
-CsvText readCsvText(const QString &input) {
+namespace {
+
+// Where the record starting at start ends: its first line break outside quotes, or the end.
+qsizetype recordEnd(QStringView text, qsizetype start) {
+    bool inQuotes = false;
+    qsizetype end = start;
+    for (; end < text.size(); ++end) {
+        const QChar c = text[end];
+        if (c == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (c == u'\n' || c == u'\r'))
+            break;
+    }
+    return end;
+}
+
+} // namespace
+
+CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     CsvText result;
     QStringView text(input);
     if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
 
-    // The delimiter comes from the first record with anything but blanks in it; its end is
-    // the first line break outside quotes.
-    {
-        qsizetype start = 0;
-        while (start < text.size()) {
-            bool inQuotes = false;
-            qsizetype end = start;
-            for (; end < text.size(); ++end) {
-                const QChar c = text[end];
-                if (c == u'"')
-                    inQuotes = !inQuotes;
-                else if (!inQuotes && (c == u'\n' || c == u'\r'))
-                    break;
-            }
-            const QStringView record = text.mid(start, end - start);
-            if (!record.trimmed().isEmpty()) {
-                result.delimiter = detectCsvDelimiter(record);
-                break;
-            }
-            start = end + 1;
+    // The delimiter comes from the first record with anything but blanks in it.
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = recordEnd(text, start);
+        const QStringView record = text.mid(start, end - start);
+        if (!record.trimmed().isEmpty()) {
+            result.delimiter = detectCsvDelimiter(record);
+            break;
         }
+        start = end + 1;
     }
 
-    const QChar delimiter = result.delimiter;
+    QChar delimiter = result.delimiter;
+    // A statement chooses the delimiter line by line: its title, header and payments may each
+    // be written another way.
+    const auto startRecord = [&](qsizetype at) {
+        if (choice == CsvDelimiter::EachRecord)
+            delimiter = detectCsvDelimiter(text.mid(at, recordEnd(text, at) - at));
+    };
+    startRecord(0);
     QStringList fields;
     QString field;
     bool inQuotes = false;
@@ -141,6 +154,7 @@ CsvText readCsvText(const QString &input) {
         } else if (c == u'\n' || c == u'\r') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord();
+            startRecord(i + 1);
         } else {
             keep(c);
         }

@@ -42,7 +42,11 @@ struct CsvText {
     QStringList notes;
 };
 
-CsvText readCsvText(const QString &text);
+// Whether one delimiter serves the whole text (judged on its first record, as above) or each
+// record has its own, judged the same way on that record.
+enum class CsvDelimiter { FirstRecord, EachRecord };
+
+CsvText readCsvText(const QString &text, CsvDelimiter choice = CsvDelimiter::FirstRecord);
 
 // An import's text read into csv, its notes added to messages. False when there is nothing
 // to import: no record, or a text above kCsvImportMaxChars (refused whole with a note).
