@@ -1,5 +1,7 @@
 #include "core/util/Csv.h"
 
+#include <QRegularExpression>
+
 namespace quellora {
 
 namespace {
@@ -169,8 +171,12 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     return result;
 }
 
-QString csvQuote(const QString &text) {
-    QString inner = text;
+QString csvQuote(const QString &text, CsvCells cells) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const bool formula = cells == CsvCells::ForSpreadsheets && !text.isEmpty() &&
+                         QStringView(u"=+-@").contains(text.front()) && !number.match(text).hasMatch();
+    QString inner = formula ? QLatin1Char('\'') + text : text;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }

@@ -59,8 +59,15 @@ bool isHeaderField(const QString &field, std::initializer_list<const char *> wor
 // The delimiter of one line, ignoring what stands inside quotes.
 QChar detectCsvDelimiter(QStringView line);
 
+// What a CSV file is for. A spreadsheet runs a cell that begins with "=", "+", "-" or "@" as a
+// formula, so in a file meant for one (a learner list, a marksheet, a broadsheet) such a cell
+// that is not a number is written with a leading apostrophe, which the spreadsheet shows as
+// text and does not keep. Files with a format of their own (national returns, candidate
+// registration) keep their cells as they stand.
+enum class CsvCells { AsTheyStand, ForSpreadsheets };
+
 // One CSV field, always quoted, inner quotes doubled.
-QString csvQuote(const QString &text);
+QString csvQuote(const QString &text, CsvCells cells = CsvCells::AsTheyStand);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
 // without invisible format characters (zero-width spaces and joiners, byte-order marks),
 // trimmed and in capitals. Two codes are the same only when these are equal and not empty.

@@ -2,7 +2,8 @@
 // spool, the CSV exports, the LaTeX outputs, the backups) meets a symbolic link at its target,
 // to a file elsewhere or to nothing: it refuses with its own failure text, writes nothing
 // through the link and leaves the link and the file it points at as they were. The same writer
-// saves a plain file in the same folder, so it is the link that is refused.
+// saves a plain file in the same folder, so it is the link that is refused. The CSV exports
+// meant for spreadsheets also write record text that would run as a formula as text.
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/AcademicFixture.h"
@@ -35,6 +36,7 @@
 #include "ui/pages/students/StudentsPage.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
@@ -79,6 +81,7 @@ Outcome fromError(bool written, const QString &error) {
 }
 
 const QString kLinkRefused = u"Is a symbolic link"_s;
+const QString kGrade = u"Grade 7 (JSS)"_s;
 
 std::map<QString, Writer> writers() {
     std::map<QString, Writer> all;
@@ -195,8 +198,11 @@ std::map<QString, Writer> writers() {
         };
         AssessmentsPage().onImportMarksCsv();
     });
-    page(u"broadsheet"_s, u"out.csv"_s, exportFailed,
-         [](ScriptedPrompts &) { BroadsheetDialog().exportCsv(); });
+    page(u"broadsheet"_s, u"out.csv"_s, exportFailed, [](ScriptedPrompts &) {
+        BroadsheetDialog dialog;
+        dialog.findChild<QComboBox *>(u"gradeBox"_s)->setCurrentText(kGrade);
+        dialog.exportCsv();
+    });
     page(u"LaTeX template source"_s, u"out.tex"_s,
          u"critical: Save Error: Could not save print template to:\n%1\n\n"_s + kLinkRefused,
          [](ScriptedPrompts &) {
@@ -334,6 +340,61 @@ private slots:
         QCOMPARE(othersIn(folder, {QFileInfo(target).fileName(), QFileInfo(plain).fileName()}),
                  QStringList());
         QFile::remove(target);
+    }
+
+    // Record text that a spreadsheet would run as a formula is written as text in the exports
+    // meant for spreadsheets; the national return and the candidate file keep it as it stands.
+    // Numbers, signed ones included, stay numbers.
+    void spreadsheetCellsAreNotFormulas_data() {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QString name = u"\"=HYPERLINK(\"\"http://evil.example\"\",\"\"Amina\"\")\""_s;
+        const QString guardedName = u"\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"Amina\"\")\""_s;
+        const QStringList guardedAbsent{name, u"\"@SUM(1+1)\""_s, u"\"=1+1\""_s, u"\"-Otieno\""_s};
+        QTest::newRow("learner list")
+            << u"learner list"_s
+            << QStringList{guardedName, u"\"'@SUM(1+1)\""_s, u"\"'-Otieno\""_s, u"\"+254712345678\""_s}
+            << guardedAbsent;
+        QTest::newRow("broadsheet") << u"broadsheet"_s
+                                    << QStringList{guardedName, u"\"'@SUM(1+1)\""_s, u"\"'=1+1\""_s}
+                                    << guardedAbsent;
+        QTest::newRow("marksheet template")
+            << u"marksheet template"_s << QStringList{guardedName} << guardedAbsent;
+        QTest::newRow("marksheet return kept")
+            << u"marksheet return"_s << QStringList{name, u"\"@SUM(1+1)\""_s} << QStringList{u"'"_s};
+        QTest::newRow("candidate registration kept")
+            << u"candidate registration"_s << QStringList{name, u"\"@SUM(1+1)\""_s} << QStringList{u"'"_s};
+    }
+
+    void spreadsheetCellsAreNotFormulas() {
+        QFETCH(QString, writer);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 1"_s));
+        const int id = addLearner(u"ADM-0002"_s, u"=HYPERLINK(\"http://evil.example\",\"Amina\")"_s, kGrade,
+                                  u"@SUM(1+1)"_s);
+        QVERIFY(id > 0);
+        QVERIFY(exec(dbm->database(), u"UPDATE students SET guardian_name = '-Otieno', "
+                                      "guardian_phone = '+254712345678' WHERE id = %1"_s.arg(id)));
+        QVERIFY(dbm->saveAssessment(
+            assessmentMark(id, u"=1+1"_s, 70, u"Term 1"_s, u"End-Term Exam"_s, u"2026"_s)));
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(u"export.csv"_s);
+        const Outcome outcome = writers().at(writer).write(path, *m_prompts);
+        QVERIFY2(outcome.written, qPrintable(outcome.said));
+        const QString text = QString::fromUtf8(readFileBytes(path));
+        QStringList missing;
+        for (const QString &cell : present)
+            if (!text.contains(cell)) missing << cell;
+        QStringList found;
+        for (const QString &cell : absent)
+            if (text.contains(cell)) found << cell;
+        QCOMPARE(missing, QStringList());
+        QCOMPARE(found, QStringList());
     }
 };
 
