@@ -650,8 +650,9 @@ int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QStr
     return feeLedger().allocateBursaryBatch(sponsorName, reference, votehead, allocations, error);
 }
 
-QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText) const {
-    return mpesa().reconcileMpesaStatement(statementText);
+QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText,
+                                                                  QStringList *notes) const {
+    return mpesa().reconcileMpesaStatement(statementText, notes);
 }
 
 int DatabaseManager::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {

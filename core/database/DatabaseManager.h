@@ -278,7 +278,8 @@ public:
                          QString *error = nullptr);
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
-    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText) const;
+    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText,
+                                                     QStringList *notes = nullptr) const;
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
