@@ -754,6 +754,10 @@ QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limi
     return devices().fetchBiometricPunchLogs(limit);
 }
 
+RecordPage<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
+    return devices().fetchBiometricPunchLogPage(window);
+}
+
 // --- gate passes
 
 StaffStore DatabaseManager::staff() const {

@@ -309,6 +309,7 @@ public:
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
                               bool *alreadyLogged = nullptr);
     QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
 
     // --- gate passes: the exeat register
     // A new pass (id 0) gets its id filled in.

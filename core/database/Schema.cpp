@@ -315,6 +315,9 @@ const QStringList &baseStatements() {
         // 51: the library desk reads its catalogue a page at a time by title; without the index
         // each page sorts every title the school holds.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_books_title ON library_books (title)"),
+        // 52: the enrolments are listed by person code: from the index, in order, without a sort
+        // of every enrolment of the school; the terminal's samples read only the first few.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bio_enroll_code ON biometric_enrollments (person_code)"),
     };
     return statements;
 }

@@ -172,6 +172,68 @@ private slots:
         delete table;
     }
 
+    // Where every column stretches, the room left over is shared evenly among the columns; too
+    // narrow for them all, nothing is shared and the codes still keep their width.
+    void roomCanBeSharedAmongTheColumns() {
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, ShareRoomAmongColumns, 90);
+        view.resize(330, 300);
+        model.setRecords(loans(40));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        QCOMPARE(elidedCodeCells(&view), QStringList());
+        QVERIFY(view.horizontalHeader()->length() > view.viewport()->width());
+
+        view.resize(1500, 300);
+        QApplication::processEvents();
+        QCOMPARE(view.horizontalHeader()->length(), view.viewport()->width());
+        // Each column as wide as its widest text, then an even share of what is left.
+        const int grid = view.showGrid() ? 1 : 0;
+        QList<int> own;
+        for (int column = 0; column < 4; ++column) {
+            int widest = headerHint(view, column);
+            for (int row = 0; row < model.rowCount(); ++row)
+                widest = std::max(widest, view.sizeHintForIndex(model.index(row, column)).width() + grid);
+            own << widest;
+        }
+        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 4;
+        QVERIFY(share > 0);
+        for (int column = 0; column < 4; ++column)
+            QVERIFY2(std::abs(sectionSize(view, column) - own.at(column) - share) <= 1,
+                     qPrintable(QStringLiteral("column %1: %2, own %3, share %4")
+                                    .arg(column)
+                                    .arg(sectionSize(view, column))
+                                    .arg(own.at(column))
+                                    .arg(share)));
+    }
+
+    // A refill replaces every cell: nothing of the last read is left in a cell the new rows do
+    // not fill, and nothing stays selected on rows that now hold other records.
+    void aRefillLeavesNothingOfTheLastRead() {
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text}},
+                                                    1, nullptr);
+        fillRecordTable(table, {{QStringLiteral("A-1"), QStringLiteral("Amina"), QStringLiteral("late")},
+                                {QStringLiteral("B-2"), QStringLiteral("Brian"), QStringLiteral("ok")},
+                                {QStringLiteral("C-3"), QStringLiteral("Cheruto"), QStringLiteral("ok")}});
+        table->item(1, 2)->setBackground(Qt::red);
+        table->selectRow(1);
+        QCOMPARE(table->currentRow(), 1);
+        fillRecordTable(table, {{QStringLiteral("D-4"), QStringLiteral("Daudi")},
+                                {QStringLiteral("E-5"), QStringLiteral("Esther"), QStringLiteral("new")}});
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY(!table->item(0, 2));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("new"));
+        QCOMPARE(table->item(1, 2)->background().style(), Qt::NoBrush);
+        QCOMPARE(table->currentRow(), -1);
+        QVERIFY(table->selectedItems().isEmpty());
+        delete table;
+    }
+
     // However long the register, a fit measures a handful of texts a column, not every cell.
     void aFitMeasuresAFewTextsAColumn() {
         RecordTableModel<Loan> model(loanColumns());
