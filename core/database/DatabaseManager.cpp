@@ -917,6 +917,14 @@ QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(
     return welfareRegisters().fetchCertificateCollections(studentId);
 }
 
+SickbayVisitPage DatabaseManager::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+    return welfareRegisters().fetchSickbayVisitPage(search, window);
+}
+
+DisciplineCasePage DatabaseManager::fetchDisciplineCasePage(const QString &status, PageWindow window) const {
+    return welfareRegisters().fetchDisciplineCasePage(status, window);
+}
+
 bool DatabaseManager::saveClub(const ClubRecord &record, QString *error) {
     return clubsAndAssets().saveClub(record, error);
 }

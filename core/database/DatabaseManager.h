@@ -33,6 +33,7 @@ struct ClubMembershipRecord;
 struct ClubRecord;
 struct CsvImportResult;
 struct DashboardSummary;
+struct DisciplineCasePage;
 struct DisciplineCaseRecord;
 struct DormAllocationRecord;
 struct DormitoryRecord;
@@ -53,6 +54,7 @@ struct PocketMoneyBalanceRecord;
 struct PocketMoneyTxRecord;
 struct ReliefAssignmentRecord;
 struct SchoolAssetRecord;
+struct SickbayVisitPage;
 struct SickbayVisitRecord;
 struct StaffRecord;
 struct StudentRecord;
@@ -342,6 +344,8 @@ public:
     QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
     QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
     bool saveClub(const ClubRecord &record, QString *error = nullptr);
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);

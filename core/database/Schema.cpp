@@ -318,6 +318,9 @@ const QStringList &baseStatements() {
         // 52: the enrolments are listed by person code: from the index, in order, without a sort
         // of every enrolment of the school; the terminal's samples read only the first few.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bio_enroll_code ON biometric_enrollments (person_code)"),
+        // 53: the discipline register is read a page at a time under its status filter; the
+        // index finds a status's cases, newest first, without reading the others.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_discipline_status ON discipline_records (status)"),
     };
     return statements;
 }
