@@ -8,12 +8,14 @@
 #include "support/PdfProbe.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/DisciplineTab.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -202,6 +204,48 @@ private slots:
                               u"KCSE Original Certificate"_s, u"0412345"_s, u"Mary Otieno (ID: )"_s,
                               u"Wanjiru Kamau"_s}));
         QVERIFY(tab.summary()->text().endsWith(u"Collected KNEC / Leaving Certificates Logged: 1"_s));
+    }
+
+    // The register is read a page at a time, newest first, under its filter; the case list is
+    // the rows on screen, so a row of the second page updates that case.
+    void registerReadAPageAtATime() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(exec(
+            m_fixture->db(),
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 130) "
+            "INSERT INTO discipline_records (student_id, incident_date, category, description, status) "
+            "SELECT (SELECT id FROM students), '2026-02-01', 'Conduct', 'case ' || i, CASE WHEN i % 4 = 0 "
+            "THEN 'Resolved' ELSE 'Open' END FROM n"_s));
+        DisciplineTab tab;
+        tab.refresh();
+        QCOMPARE(tab.caseTable()->rowCount(), 100);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 1 of 2"_s);
+        QCOMPARE(tab.summary()->text(),
+                 u"Discipline Cases Displayed: 130 (98 Active/Pending)   •   Collected "
+                 "KNEC / Leaving Certificates Logged: 0"_s);
+        tab.pager()->nextButton()->click();
+        QCOMPARE(tab.caseTable()->rowCount(), 30);
+        QCOMPARE(cellText(tab.caseTable(), 1, 4), u"Conduct — case 29"_s);
+        QCOMPARE(tab.shownCases().size(), 30);
+
+        tab.caseTable()->setCurrentCell(1, 0);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(field<QComboBox>(dialog, "statusBox")->currentText(), u"Open"_s);
+            field<QComboBox>(dialog, "statusBox")->setCurrentText(u"Resolved"_s);
+            return pressSave(dialog);
+        };
+        buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT status FROM discipline_records WHERE description = 'case 29'"_s)
+                .toString(),
+            u"Resolved"_s);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 2 of 2"_s);
+        QCOMPARE(statusOfCase(1, tab), u"Resolved"_s);
+
+        tab.caseFilter()->setCurrentText(u"Resolved"_s);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 1 of 1"_s);
+        QCOMPARE(tab.caseTable()->rowCount(), 33);
+        QVERIFY(tab.summary()->text().startsWith(u"Discipline Cases Displayed: 33 (0 Active/Pending)"_s));
     }
 
     void screenshots() {

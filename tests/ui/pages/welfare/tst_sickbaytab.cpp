@@ -11,9 +11,11 @@
 #include "support/LoopbackProviders.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/SickbayTab.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -219,6 +221,41 @@ private slots:
         tab.search()->setText(u"adm-001"_s);
         QCOMPARE(tab.visitTable()->rowCount(), 1);
         QCOMPARE(cellText(tab.visitTable(), 0, 2), u"Achieng Otieno"_s);
+    }
+
+    // The log is read a page at a time, newest first: the pager turns the pages, the counts
+    // cover the whole log, a search starts again on its first page, and the visit list is
+    // exactly the rows on screen.
+    void logReadAPageAtATime() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(exec(
+            m_fixture->db(),
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO sickbay_visits (student_id, visit_date, symptoms, diagnosis, referred_hospital) "
+            "SELECT (SELECT id FROM students), '2026-02-01', 'visit ' || i, CASE WHEN i % 10 = 0 "
+            "THEN 'Malaria' ELSE 'Flu' END, i % 50 = 0 FROM n"_s));
+        SickbayTab tab;
+        tab.refresh();
+        const auto shows = [&tab](int rows, const QString &first, const QString &page) {
+            bool listed = tab.shownVisits().size() == rows;
+            for (int row = 0; listed && row < rows; ++row)
+                listed = tab.shownVisits().at(row).symptoms == cellText(tab.visitTable(), row, 4);
+            return listed && tab.visitTable()->rowCount() == rows &&
+                   cellText(tab.visitTable(), 0, 4) == first && tab.pager()->pageLabel()->text() == page;
+        };
+        QVERIFY(shows(100, u"visit 250"_s, u"Page 1 of 3"_s));
+        QCOMPARE(
+            tab.summary()->text(),
+            u"Total Dispensary Visits: 250   •   Today's Visits: 0   •   External Hospital Referrals: 5"_s);
+        tab.pager()->nextButton()->click();
+        QVERIFY(shows(100, u"visit 150"_s, u"Page 2 of 3"_s));
+        tab.pager()->lastButton()->click();
+        QVERIFY(shows(50, u"visit 50"_s, u"Page 3 of 3"_s));
+        tab.search()->setText(u"MALARIA"_s);
+        QVERIFY(shows(25, u"visit 250"_s, u"Page 1 of 1"_s));
+        QCOMPARE(
+            tab.summary()->text(),
+            u"Total Dispensary Visits: 25   •   Today's Visits: 0   •   External Hospital Referrals: 5"_s);
     }
 
     void screenshots() {

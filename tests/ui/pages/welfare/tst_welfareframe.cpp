@@ -9,6 +9,9 @@
 #include "ui/pages/welfare/DormitoriesTab.h"
 #include "ui/widgets/ThemeTokens.h"
 
+#include "core/database/SqliteHandle.h"
+
+#include <QHeaderView>
 #include <QLabel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -52,6 +55,16 @@ int rowOf(const DormitoriesTab &tab, const QString &house) {
     for (int r = 0; r < tab.shownHouses().size(); ++r)
         if (tab.shownHouses().at(r).house_name == house) return r;
     return -1;
+}
+
+// The page as the window shows it on a laptop screen, with the tab on screen.
+bool showOnLaptop(CampusWelfarePage &page, int tab) {
+    page.resize(kLaptopPage);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page)) return false;
+    page.openTab(tab);
+    QApplication::processEvents();
+    return true;
 }
 
 } // namespace
@@ -109,6 +122,81 @@ private slots:
             QCOMPARE(page.tabWidget()->pageTab(tab)->isStale(), tab != current);
         page.openTab(0);
         QCOMPARE(page.dormitoriesTab()->houseTable()->rowCount(), 1);
+    }
+
+    // A refresh of the page reads the tab on screen and nothing of the others; another tab
+    // reads when it is chosen, and a tab read since the refresh reads nothing when chosen again.
+    void refreshReadsTheTabOnScreen_data() {
+        QTest::addColumn<int>("tab");
+        const QStringList titles{u"dormitories"_s, u"transport"_s,        u"sickbay"_s,
+                                 u"discipline"_s,  u"clubs and assets"_s, u"pocket money"_s};
+        for (int tab = 0; tab < titles.size(); ++tab)
+            QTest::newRow(qPrintable(titles.at(tab))) << tab;
+    }
+    void refreshReadsTheTabOnScreen() {
+        QFETCH(int, tab);
+        QVERIFY(fillHouse(addHouse(u"Elgon"_s, 10), 2, u"ELG"_s));
+        CampusWelfarePage page;
+        QVERIFY(showOnLaptop(page, tab));
+        PageTabs *tabs = page.tabWidget();
+        const auto statementsOf = [](const std::function<void()> &work) {
+            const SqliteStatementCounter counter(DatabaseManager::instance()->database());
+            work();
+            QApplication::processEvents();
+            return counter.statements();
+        };
+        const int own = statementsOf([&] { tabs->pageTab(tab)->refresh(); });
+        QVERIFY(own > 0);
+        QCOMPARE(statementsOf([&] { page.refreshNow(); }), own);
+        for (int other = 0; other < tabs->count(); ++other)
+            QCOMPARE(tabs->pageTab(other)->isStale(), other != tab);
+
+        const int next = (tab + 1) % int(tabs->count());
+        const int chosen = statementsOf([&] { tabs->setCurrentIndex(next); });
+        QVERIFY(chosen > 0);
+        QVERIFY(!tabs->pageTab(next)->isStale());
+        QCOMPARE(statementsOf([&] { tabs->pageTab(next)->refresh(); }), chosen);
+        QCOMPARE(statementsOf([&] { tabs->setCurrentIndex(tab); }), 0);
+    }
+
+    // A column given a starting width starts at it and is then the user's: a refresh with
+    // longer names leaves the width the user chose.
+    void startingWidths_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::newRow("boarder's name") << 0 << u"allocationTable"_s << 1 << 145;
+        QTest::newRow("route's name and zones") << 1 << u"routeTable"_s << 0 << 175;
+        QTest::newRow("rider's name") << 1 << u"riderTable"_s << 1 << 135;
+    }
+    void startingWidths() {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(int, width);
+        CampusWelfarePage page;
+        QVERIFY(showOnLaptop(page, tab));
+        QHeaderView *header =
+            page.tabWidget()->pageTab(tab)->findChild<QTableWidget *>(table)->horizontalHeader();
+        QCOMPARE(header->sectionSize(column), width);
+        QCOMPARE(header->sectionResizeMode(column), QHeaderView::Interactive);
+
+        header->resizeSection(column, width + 40);
+        const QString longName = u"Wanjiku Nyambura Achieng-Odhiambo Chepkoech"_s;
+        const int learner = WelfarePageFixture::addLearner(u"ADM-0100"_s, longName);
+        QVERIFY(DatabaseManager::instance()->allocateDormitory(learner, addHouse(u"Elgon"_s, 10), u"Cube A"_s,
+                                                               u"Bed 1"_s));
+        TransportRouteRecord route;
+        route.route_name = u"RT-01 Thika Road Superhighway"_s;
+        route.pickup_zones = u"Kahawa Sukari, Membley, Kimbo, Ruiru Bypass"_s;
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route));
+        QVERIFY(DatabaseManager::instance()->allocateTransport(
+            learner, DatabaseManager::instance()->fetchTransportRoutes().value(0).id, u"Both Ways"_s,
+            u"Gate B"_s));
+        page.refreshAllTabs();
+        QApplication::processEvents();
+        QCOMPARE(header->sectionSize(column), width + 40);
     }
 
     void splittersFollowTheWidth() {
