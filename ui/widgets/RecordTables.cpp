@@ -49,13 +49,25 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
     table->setRowCount(int(rows.size()));
     {
         // Every cell is replaced, and the change of layout tells the view of them all at once;
-        // told cell by cell, the view would look up each one.
+        // told cell by cell, the view would look up each one. A cell already there is reused,
+        // made as a new one would be, so a refresh of a long register neither makes nor deletes
+        // thousands of items.
         const QSignalBlocker quiet(model);
+        const QTableWidgetItem blank;
         const int columns = table->columnCount();
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList &texts = rows.at(r);
-            for (int c = 0; c < columns; ++c)
-                table->setItem(r, c, c < texts.size() ? new QTableWidgetItem(texts.at(c)) : nullptr);
+            for (int c = 0; c < columns; ++c) {
+                QTableWidgetItem *item = table->item(r, c);
+                if (c >= texts.size()) {
+                    table->setItem(r, c, nullptr);
+                } else if (item) {
+                    *item = blank;
+                    item->setText(texts.at(c));
+                } else {
+                    table->setItem(r, c, new QTableWidgetItem(texts.at(c)));
+                }
+            }
         }
     }
     emit model->layoutChanged();

@@ -134,8 +134,10 @@ void ClubsAssetsTab::refreshTab() {
         valuation += asset.purchase_value;
     }
     fillRecordTable(m_assetTable, assetRows);
-    for (int row = 0; row < m_assets.size(); ++row)
-        m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+    markCells(m_assetTable, [this] {
+        for (int row = 0; row < m_assets.size(); ++row)
+            m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+    });
 
     m_summary->setText(
         QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")

@@ -149,13 +149,15 @@ void DisciplineTab::refreshTab() {
                          QStringLiteral("%1 — %2").arg(record.category, record.description), record.severity,
                          record.action_taken, record.status});
     fillRecordTable(m_caseTable, caseRows);
-    for (int row = 0; row < m_cases.size(); ++row) {
-        const DisciplineCaseRecord &record = m_cases.at(row);
-        if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
-            inkCell(m_caseTable, row, CaseSeverity, "record-alert");
-        inkCell(m_caseTable, row, CaseStatus,
-                record.status == QLatin1String("Resolved") ? "record-ok" : "record-pending");
-    }
+    markCells(m_caseTable, [this] {
+        for (int row = 0; row < m_cases.size(); ++row) {
+            const DisciplineCaseRecord &record = m_cases.at(row);
+            if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
+                inkCell(m_caseTable, row, CaseSeverity, "record-alert");
+            inkCell(m_caseTable, row, CaseStatus,
+                    record.status == QLatin1String("Resolved") ? "record-ok" : "record-pending");
+        }
+    });
 
     QList<QStringList> certificateRows;
     certificateRows.reserve(m_certificates.size());

@@ -116,11 +116,13 @@ void DormitoriesTab::refreshTab() {
         occupied += house.occupied;
     }
     fillRecordTable(m_houseTable, houseRows);
-    for (int row = 0; row < m_houses.size(); ++row) {
-        const DormitoryRecord &house = m_houses.at(row);
-        inkCell(m_houseTable, row, HouseVacant,
-                house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
-    }
+    markCells(m_houseTable, [this] {
+        for (int row = 0; row < m_houses.size(); ++row) {
+            const DormitoryRecord &house = m_houses.at(row);
+            inkCell(m_houseTable, row, HouseVacant,
+                    house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
+        }
+    });
 
     QList<QStringList> allocationRows;
     allocationRows.reserve(m_allocations.size());

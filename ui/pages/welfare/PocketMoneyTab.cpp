@@ -83,11 +83,13 @@ void PocketMoneyTab::refreshTab() {
         held += wallet.balance;
     }
     fillRecordTable(m_walletTable, walletRows);
-    for (int row = 0; row < m_wallets.size(); ++row) {
-        m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
-        inkCell(m_walletTable, row, WalletBalance,
-                m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
-    }
+    markCells(m_walletTable, [this] {
+        for (int row = 0; row < m_wallets.size(); ++row) {
+            m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
+            inkCell(m_walletTable, row, WalletBalance,
+                    m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
+        }
+    });
 
     QList<QStringList> ledgerRows;
     ledgerRows.reserve(ledger.size());
@@ -97,9 +99,11 @@ void PocketMoneyTab::refreshTab() {
              tx.ref_code.isEmpty() ? tx.description
                                    : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
     fillRecordTable(m_ledgerTable, ledgerRows);
-    for (int row = 0; row < ledger.size(); ++row)
-        inkCell(m_ledgerTable, row, LedgerType,
-                ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+    markCells(m_ledgerTable, [this, &ledger] {
+        for (int row = 0; row < ledger.size(); ++row)
+            inkCell(m_ledgerTable, row, LedgerType,
+                    ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+    });
 
     m_summary->setText(
         QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),

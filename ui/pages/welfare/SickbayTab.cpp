@@ -113,8 +113,10 @@ void SickbayTab::refreshTab() {
                                                                          : QStringLiteral("No SMS"),
                                                    visit.recorded_by)});
     fillRecordTable(m_visitTable, rows);
-    for (int row = 0; row < m_visits.size(); ++row)
-        if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
+    markCells(m_visitTable, [this] {
+        for (int row = 0; row < m_visits.size(); ++row)
+            if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
+    });
 
     m_summary->setText(joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
                                     QStringLiteral("Today's Visits: %1").arg(page.today),

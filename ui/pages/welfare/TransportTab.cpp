@@ -118,8 +118,10 @@ void TransportTab::refreshTab() {
         alertCount += alert ? 1 : 0;
     }
     fillRecordTable(m_routeTable, routeRows);
-    for (int row = 0; row < alerts.size(); ++row)
-        inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
+    markCells(m_routeTable, [this, &alerts] {
+        for (int row = 0; row < alerts.size(); ++row)
+            inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
+    });
 
     QList<QStringList> riderRows;
     riderRows.reserve(m_riders.size());
