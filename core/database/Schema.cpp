@@ -321,7 +321,7 @@ const QStringList &baseStatements() {
         // 53: the discipline register is read a page at a time under its status filter; the
         // index finds a status's cases, newest first, without reading the others.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_discipline_status ON discipline_records (status)"),
-        // 52-53: the boarding and bus registers count each house's beds and each route's riders;
+        // 54-55: the boarding and bus registers count each house's beds and each route's riders;
         // without these, every house or route reads all the allocations to count its own.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_dorm_allocations_house ON dorm_allocations (dormitory_id)"),
         QStringLiteral(
