@@ -10,6 +10,7 @@
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
+#include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/widgets/StyleKit.h"
 

@@ -99,11 +99,12 @@ inline QStringList headerTexts(const QTableWidget *table) {
     return texts;
 }
 
-// Presses Save as a person would: the form validates and writes, and closes only when that
-// succeeds. The scripted run's result: Accepted when it closed, Rejected while it stays open.
-inline int pressSave(QDialog *dialog) {
+// Clicks Save (or OK) as a person would: the form validates and writes, and closes only when
+// that succeeds. The scripted run's result: Accepted when it closed, Rejected while it stays open.
+inline int clickSave(QDialog *dialog) {
     auto *box = dialog->findChild<QDialogButtonBox *>();
     QPushButton *save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    if (box && !save) save = box->button(QDialogButtonBox::Ok);
     if (!save) return int(QDialog::Rejected);
     save->click();
     return dialog->result();
