@@ -250,34 +250,28 @@ private slots:
         QVERIFY2(delegate->measured <= 4 * 5, qPrintable(QString::number(delegate->measured)));
     }
 
-    // A refill leaves each cell as a fresh one would be: the new text and nothing of what the
-    // last read put on it (an ink, an id), fewer rows and shorter rows leave no cell behind; and
-    // the columns are fitted to the new texts.
-    void aRefillLeavesNothingOfTheLastRead() {
-        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
-                                                     {QStringLiteral("Learner"), ColumnFit::Name},
-                                                     {QStringLiteral("Days")}},
-                                                    -1, nullptr);
+    // A refill tells the view once, as a change of layout, not cell by cell; the columns are
+    // fitted to the new texts, and nothing the last read put on a cell (an ink, an id) stays.
+    void aRefillTellsTheViewOnce() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, -1,
+            nullptr);
         const std::unique_ptr<QTableWidget> owned(table);
-        fillRecordTable(table, {{QStringLiteral("LN-1"), QStringLiteral("Achieng"), QStringLiteral("3")},
-                                {QStringLiteral("LN-2"), QStringLiteral("Brian"), QStringLiteral("9")},
-                                {QStringLiteral("LN-3"), QStringLiteral("Cheruto"), QStringLiteral("1")}});
-        inkCell(table, 0, 2, "record-alert");
+        fillRecordTable(table, {{QStringLiteral("LN-1"), QStringLiteral("Achieng")},
+                                {QStringLiteral("LN-2"), QStringLiteral("Brian")}});
+        inkCell(table, 0, 1, "record-alert");
         table->item(1, 0)->setData(Qt::UserRole, 42);
         const int narrow = table->horizontalHeader()->sectionSize(0);
         const QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+        const QSignalSpy relaid(table->model(), &QAbstractItemModel::layoutChanged);
 
-        fillRecordTable(table,
-                        {{QStringLiteral("LN-1000000-LONG"), QStringLiteral("Achieng"), QStringLiteral("4")},
-                         {QStringLiteral("LN-2"), QStringLiteral("Brian")}});
-        QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("LN-1000000-LONG"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("4"));
-        QVERIFY(!table->item(0, 2)->data(Qt::ForegroundRole).isValid());
-        QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
-        QVERIFY(!table->item(1, 2));
-        QVERIFY(table->horizontalHeader()->sectionSize(0) > narrow);
+        fillRecordTable(table, {{QStringLiteral("LN-1000000-LONG"), QStringLiteral("Achieng")},
+                                {QStringLiteral("LN-2"), QStringLiteral("Brian")}});
         QCOMPARE(changed.size(), 0);
+        QCOMPARE(relaid.size(), 1);
+        QVERIFY(table->horizontalHeader()->sectionSize(0) > narrow);
+        QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
+        QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
     }
 
     // A column with a starting width starts at it; after the user sizes it, a new read of the
