@@ -100,7 +100,10 @@ struct ThreadConnection {
     QString name;
     quint64 generation = 0;
     ~ThreadConnection() {
-        if (!name.isEmpty() && QSqlDatabase::contains(name)) QSqlDatabase::removeDatabase(name);
+        if (!name.isEmpty() && QSqlDatabase::contains(name)) {
+            releaseStatements(QSqlDatabase::database(name, false));
+            QSqlDatabase::removeDatabase(name);
+        }
     }
 };
 
@@ -137,6 +140,7 @@ QSqlDatabase DatabaseManager::threadConnection() const {
         connection = new ThreadConnection;
         g_threadConnections.setLocalData(connection);
     } else if (QSqlDatabase::contains(connection->name)) {
+        releaseStatements(QSqlDatabase::database(connection->name, false));
         QSqlDatabase::removeDatabase(connection->name);
     }
     connection->name = QStringLiteral("quellora_thread_conn_%1").arg(++g_threadConnectionSerial);
@@ -236,7 +240,7 @@ bool DatabaseManager::openConnection(QString *error) {
     // database this program can write to.
     SqlQuery journal(db, QStringLiteral("PRAGMA journal_mode = WAL"));
     if (!journal.exec(error) || !journal.next()) return false;
-    const QString mode = journal.query().value(0).toString();
+    const QString mode = journal.text("journal_mode");
     if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         qCWarning(lcSql).noquote() << "The database stays in journal mode" << mode << "instead of WAL";
     return true;
@@ -256,6 +260,7 @@ void DatabaseManager::closeDatabase() {
     if (!QSqlDatabase::contains(m_connectionName)) return;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        releaseStatements(db);
         if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(m_connectionName);
@@ -754,7 +759,8 @@ QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limi
     return devices().fetchBiometricPunchLogs(limit);
 }
 
-RecordPage<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
+RecordPage<BiometricPunchLogRecord>
+DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
     return devices().fetchBiometricPunchLogPage(window);
 }
 

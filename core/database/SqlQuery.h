@@ -6,7 +6,6 @@
 #include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -14,9 +13,14 @@
 #include <type_traits>
 #include <utility>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace quellora {
 
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
+
+class StatementShelf;
 
 // Whether an error is the database's own trouble (busy or locked past the timeout, full,
 // read-only, unreadable, damaged) rather than a refusal of one row's values. A bulk writer
@@ -27,57 +31,94 @@ bool isDatabaseFault(const QSqlError &error);
 // failure written to the "quellora.sql" log with its statement, so a failed read is told
 // apart from an empty one instead of passing for an empty register. Bound values are never
 // logged: some of them are secrets or personal details.
+//
+// It speaks to SQLite itself on the connection's own handle: texts are read once from UTF-8
+// into a QString, with no QVariant per value on the way, and a statement is kept prepared on
+// its connection when the query ends, so the next query with the same text skips the parse.
+// Values, errors and types are what Qt's SQLite driver gives for the same statement; the
+// connection's transactions (BEGIN through a query or QSqlDatabase::transaction()) enclose it.
 class SqlQuery {
 public:
     SqlQuery(const QSqlDatabase &db, const QString &statement);
+    ~SqlQuery();
     SqlQuery(const SqlQuery &) = delete;
     SqlQuery &operator=(const SqlQuery &) = delete;
 
     // Positional "?" values, in order; reset after each exec so a statement prepared once can
-    // run for every row of a loop.
+    // run for every row of a loop. A value not given again keeps the one of the last run.
     SqlQuery &add(const QVariant &value) {
-        m_query.addBindValue(value);
+        if (m_nextValue < m_values.size())
+            m_values[m_nextValue] = value;
+        else
+            m_values.append(value);
+        ++m_nextValue;
         return *this;
     }
-    SqlQuery &bind(const QString &placeholder, const QVariant &value) {
-        m_query.bindValue(placeholder, value);
-        return *this;
-    }
+    // A ":name" value; a name the statement lacks is ignored, a name left unbound is NULL.
+    SqlQuery &bind(const QString &placeholder, const QVariant &value);
 
     // False when the statement could not be prepared or run; error receives the driver's text.
     bool exec(QString *error = nullptr);
-    bool next() { return m_query.next(); }
+    bool next();
     // True after a failed prepare or run, until the next successful run.
     bool failed() const { return m_failed; }
     QSqlError lastError() const { return m_failed ? m_error : QSqlError(); }
     QString errorText() const { return m_failed ? m_error.text() : QString(); }
     bool databaseFault() const { return m_failed && isDatabaseFault(m_error); }
 
-    // Columns of the current row by their name in the statement (an alias counts). NULL
-    // reads as the empty text, 0 or zero money; a name the statement lacks is a programming
-    // error, logged once and read as NULL.
+    // Columns of the current row by their name in the statement (an alias counts, case aside).
+    // value() gives INTEGER as qlonglong, REAL as double, TEXT as QString, BLOB as QByteArray
+    // and NULL as an invalid QVariant. The typed readers read NULL as the empty text, 0 or zero
+    // money; a name the statement lacks is a programming error, logged once and read as NULL.
     QVariant value(const char *column) const;
     QString text(const char *column) const;
-    int integer(const char *column) const { return value(column).toInt(); }
-    qint64 int64(const char *column) const { return value(column).toLongLong(); }
-    double real(const char *column) const { return value(column).toDouble(); }
-    bool flag(const char *column) const { return value(column).toInt() != 0; }
+    int integer(const char *column) const;
+    qint64 int64(const char *column) const;
+    double real(const char *column) const;
+    bool flag(const char *column) const { return integer(column) != 0; }
     Money money(const char *column) const { return Money::fromDouble(real(column)); }
 
-    int rowsAffected() const { return m_query.numRowsAffected(); }
-    QVariant lastInsertId() const { return m_query.lastInsertId(); }
-    void finish() { m_query.finish(); }
-    QSqlQuery &query() { return m_query; }
+    // The rows the last successful run changed (-1 when it failed or has not run), and the row
+    // it inserted (invalid when it inserted none, failed or has not run).
+    int rowsAffected() const;
+    QVariant lastInsertId() const;
+    // Lets go of the current run (and the read lock it may hold); the bound values stay.
+    void finish();
 
 private:
-    int columnIndex(const char *column) const;
-    void fail(const QSqlError &error, const char *stage);
+    friend class StatementShelf;
+    friend QVariant queryScalar(const QSqlDatabase &db, const QString &statement);
 
-    QSqlQuery m_query;
-    QString m_statement;
+    int columnIndex(const char *column) const;
+    int columnType(int index) const;
+    QVariant valueAt(int index) const;
+    template <typename Number> Number number(const char *column, Number (*fromValue)(const QVariant &)) const;
+    bool bindValues();
+    bool step();
+    void fail(const QSqlError &error, const char *stage);
+    QSqlError sqliteError(const QString &driverText, QSqlError::ErrorType type, int code) const;
+    // Called by the shelf when the connection closes under a live query.
+    void detach();
+
+    sqlite3 *m_connection = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    StatementShelf *m_shelf = nullptr;
+    // The shelf's list of the queries alive on its connection.
+    SqlQuery *m_previousLive = nullptr;
+    SqlQuery *m_nextLive = nullptr;
+
+    QString m_statementText;
+    QList<QVariant> m_values;
+    qsizetype m_nextValue = 0;
+    bool m_named = false;
     QSqlError m_error;
     bool m_prepared = false;
     bool m_failed = false;
+    // A successful run since the last finish: rowsAffected and lastInsertId answer.
+    bool m_active = false;
+    // The run stepped onto its first row; next() hands it out before stepping again.
+    bool m_rowWaiting = false;
+    bool m_onRow = false;
     // Column names are string literals: their addresses identify them, so a row of a long
     // list costs a pointer comparison per column instead of a search of the record by name.
     mutable std::array<std::pair<const char *, int>, 48> m_columns{};
@@ -100,5 +141,10 @@ QVariant queryScalar(const QSqlDatabase &db, const QString &statement);
 
 // Runs a statement that needs no values (DDL, pragmas, clean-ups), logging a failure.
 bool execStatement(const QSqlDatabase &db, const QString &statement, QString *error = nullptr);
+
+// Finalises every statement kept prepared on the connection, and those of queries still alive
+// on it (which then fail as on a closed database). SQLite refuses to close a connection that
+// still has statements, so whoever closes a connection SqlQuery has run on calls this first.
+void releaseStatements(const QSqlDatabase &db);
 
 } // namespace quellora

@@ -14,12 +14,6 @@ namespace quellora {
 
 namespace {
 
-sqlite3 *handleOf(const QSqlDatabase &db) {
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 bool isAscii(const unsigned char *text, int size) {
     for (int i = 0; i < size; ++i)
         if (text[i] >= 0x80) return false;
@@ -87,18 +81,24 @@ void foldFunction(sqlite3_context *context, int, sqlite3_value **argv) {
 
 } // namespace
 
+sqlite3 *sqliteConnection(const QSqlDatabase &db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 bool sqliteInTransaction(const QSqlDatabase &db) {
-    sqlite3 *connection = handleOf(db);
+    sqlite3 *connection = sqliteConnection(db);
     return connection && sqlite3_get_autocommit(connection) == 0;
 }
 
 bool sqliteIsReadOnly(const QSqlDatabase &db) {
-    sqlite3 *connection = handleOf(db);
+    sqlite3 *connection = sqliteConnection(db);
     return connection && sqlite3_db_readonly(connection, "main") == 1;
 }
 
 bool registerTextFunctions(const QSqlDatabase &db) {
-    sqlite3 *connection = handleOf(db);
+    sqlite3 *connection = sqliteConnection(db);
     if (!connection) return false;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     return sqlite3_create_function_v2(connection, "quellora_contains", -1, flags, nullptr, containsFunction,
@@ -121,7 +121,7 @@ SqliteBulkCommits::~SqliteBulkCommits() {
 }
 
 SqliteStatementCounter::SqliteStatementCounter(const QSqlDatabase &db) {
-    sqlite3 *connection = handleOf(db);
+    sqlite3 *connection = sqliteConnection(db);
     if (connection &&
         sqlite3_trace_v2(connection, SQLITE_TRACE_STMT, &SqliteStatementCounter::count, this) == SQLITE_OK) {
         m_connection = connection;

@@ -2,7 +2,13 @@
 
 #include <QSqlDatabase>
 
+struct sqlite3;
+
 namespace quellora {
+
+// The SQLite handle under an open connection of Qt's SQLite driver; null when the connection
+// is not an open SQLite one.
+sqlite3 *sqliteConnection(const QSqlDatabase &db);
 
 // Questions only SQLite itself can answer about a connection; false when the connection is
 // not an open SQLite one.

@@ -1,0 +1,381 @@
+// The query helper against SQLite itself: what it reads and stores for each type, the errors
+// it reports (each also checked against Qt's own SQLite driver on the same connection, which
+// the rest of the program was written against), and its statements' life on the connection.
+
+#include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
+#include "core/database/TransactionGuard.h"
+#include "support/OtherConnection.h"
+#include "support/TestDatabase.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString describe(const QSqlError &error) {
+    return QStringLiteral("type %1, code '%2', database '%3', driver '%4'")
+        .arg(int(error.type()))
+        .arg(error.nativeErrorCode(), error.databaseText(), error.driverText());
+}
+
+// What Qt's driver reports for the same statement and values on the same connection.
+QSqlError qtDriverError(const QSqlDatabase &db, const QString &statement, const QVariantList &values) {
+    QSqlQuery query(db);
+    if (query.prepare(statement)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        query.exec();
+    }
+    return query.lastError();
+}
+
+void expectFailureLog() {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Statement failed to")));
+}
+
+} // namespace
+
+class SqlQueryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { setApplicationIdentity(); }
+    void cleanup() { DatabaseManager::setBusyTimeout(5000); }
+
+    // Each storage class comes back as the type callers convert from, and the typed readers
+    // turn it (NULL included) into what a record field holds. Column names match whatever
+    // their case in the statement.
+    void valuesReadBackByType_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("integer");
+        QTest::addColumn<qint64>("int64");
+        QTest::addColumn<double>("real");
+
+        QTest::newRow("integer") << u"12"_s << QVariant(qlonglong(12)) << u"12"_s << 12 << qint64(12) << 12.0;
+        QTest::newRow("integer past 32 bits")
+            << u"9999999999"_s << QVariant(qlonglong(9999999999)) << u"9999999999"_s << int(1410065407)
+            << qint64(9999999999) << 9999999999.0;
+        QTest::newRow("real rounds to whole numbers")
+            << u"2.5"_s << QVariant(2.5) << u"2.5"_s << 3 << qint64(3) << 2.5;
+        QTest::newRow("negative real")
+            << u"-3.7"_s << QVariant(-3.7) << u"-3.7"_s << -4 << qint64(-4) << -3.7;
+        QTest::newRow("text") << u"'Wanjiru Kamau'"_s << QVariant(u"Wanjiru Kamau"_s) << u"Wanjiru Kamau"_s
+                              << 0 << qint64(0) << 0.0;
+        QTest::newRow("text beyond ASCII") << u"'Ñjoki – Čech 测试'"_s << QVariant(u"Ñjoki – Čech 测试"_s)
+                                           << u"Ñjoki – Čech 测试"_s << 0 << qint64(0) << 0.0;
+        QTest::newRow("numeric text")
+            << u"'12'"_s << QVariant(u"12"_s) << u"12"_s << 12 << qint64(12) << 12.0;
+        QTest::newRow("empty text") << u"''"_s << QVariant(u""_s) << u""_s << 0 << qint64(0) << 0.0;
+        QTest::newRow("blob") << u"x'00ff'"_s << QVariant(QByteArray("\x00\xff", 2))
+                              << QString::fromUtf8(QByteArray("\x00\xff", 2)) << 0 << qint64(0) << 0.0;
+        QTest::newRow("null") << u"NULL"_s << QVariant() << u""_s << 0 << qint64(0) << 0.0;
+    }
+    void valuesReadBackByType() {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+
+        SqlQuery query(scratch.db(), QStringLiteral("SELECT %1 AS Value").arg(expression));
+        QVERIFY(query.exec());
+        QVERIFY(query.next());
+        const QVariant read = query.value("value");
+        QCOMPARE(read.metaType(), value.metaType());
+        QCOMPARE(read, value);
+        if (value.typeId() == QMetaType::QString) QVERIFY(!read.toString().isNull());
+        QCOMPARE(query.text("value"), text);
+        QVERIFY(!query.text("value").isNull());
+        QTEST(query.integer("value"), "integer");
+        QTEST(query.int64("value"), "int64");
+        QTEST(query.real("value"), "real");
+        QCOMPARE(query.money("value").cents(), Money::fromDouble(query.real("value")).cents());
+        QVERIFY(!query.next());
+        // Off the row every reader answers as for NULL.
+        QVERIFY(!query.value("value").isValid());
+        QCOMPARE(query.integer("value"), 0);
+    }
+
+    // One statement, prepared once, stores each bound value as Qt's driver stores it: the
+    // storage class and the stored value are read back in SQL and compared with a row written
+    // through Qt's driver.
+    void boundValuesStoreAsQtsDriverStoresThem() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE v (id INTEGER PRIMARY KEY, x)")));
+        const QDateTime stamp(QDate(2026, 2, 3), QTime(4, 5, 6, 7));
+        const struct {
+            const char *name;
+            QVariant value;
+            QString stored;
+        } cases[] = {
+            {"text", QVariant(u"Bed 12"_s), u"text 'Bed 12'"_s},
+            {"empty text", QVariant(u""_s), u"text ''"_s},
+            {"null text", QVariant(QString()), u"null NULL"_s},
+            {"int", QVariant(42), u"integer 42"_s},
+            {"bool", QVariant(true), u"integer 1"_s},
+            {"double", QVariant(2.5), u"real 2.5"_s},
+            {"qint64", QVariant(qint64(1) << 40), u"integer 1099511627776"_s},
+            {"unsigned", QVariant(uint(7)), u"integer 7"_s},
+            {"unsigned 64 bits", QVariant(quint64(1) << 40), u"text '1099511627776'"_s},
+            {"bytes", QVariant(QByteArray("ab\0c", 4)), u"blob X'61620063'"_s},
+            {"empty bytes", QVariant(QByteArray("")), u"blob X''"_s},
+            {"null bytes", QVariant(QByteArray()), u"null NULL"_s},
+            {"no value", QVariant(), u"null NULL"_s},
+            {"typed null", QVariant(QMetaType::fromType<int>()), u"null NULL"_s},
+            {"date", QVariant(QDate(2026, 2, 3)), u"text '2026-02-03'"_s},
+            {"null date", QVariant(QDate()), u"null NULL"_s},
+            {"date and time", QVariant(stamp), u"text '2026-02-03T04:05:06.007'"_s},
+            {"time", QVariant(QTime(4, 5, 6, 7)), u"text '04:05:06.007'"_s},
+        };
+        SqlQuery insert(db, QStringLiteral("INSERT INTO v (x) VALUES (?)"));
+        for (const auto &entry : cases) {
+            QVERIFY2(insert.add(entry.value).exec(), entry.name);
+            const qlonglong ours = insert.lastInsertId().toLongLong();
+            QSqlQuery qt(db);
+            QVERIFY(qt.prepare(QStringLiteral("INSERT INTO v (x) VALUES (?)")));
+            qt.addBindValue(entry.value);
+            QVERIFY2(qt.exec(), entry.name);
+            const qlonglong theirs = qt.lastInsertId().toLongLong();
+            const auto stored = [&db](qlonglong id) {
+                return scalar(
+                           db,
+                           QStringLiteral("SELECT typeof(x) || ' ' || quote(x) FROM v WHERE id = %1").arg(id))
+                    .toString();
+            };
+            QCOMPARE(stored(ours), entry.stored);
+            QCOMPARE(stored(theirs), entry.stored);
+        }
+    }
+
+    // Failures carry the texts, type and SQLite result code Qt's driver gives (the extended
+    // code where SQLite has one), so writers' messages and the fault test read them alike.
+    void errorsAsQtsDriverReportsThem_data() {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("lockedByAnother");
+        QTest::addColumn<QString>("driverText");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("databaseText");
+        QTest::addColumn<bool>("fault");
+
+        const QString insert = u"INSERT INTO p (name, n) VALUES (?, ?)"_s;
+        const QString prepare = u"Unable to execute statement"_s;
+        const QString fetch = u"Unable to fetch row"_s;
+        const int statementError = int(QSqlError::StatementError);
+        const int connectionError = int(QSqlError::ConnectionError);
+        QTest::newRow("syntax error") << u"SELEC 1"_s << QVariantList() << false << prepare << statementError
+                                      << u"1"_s << u"near \"SELEC\": syntax error"_s << false;
+        QTest::newRow("missing table") << u"SELECT * FROM nowhere"_s << QVariantList() << false << prepare
+                                       << statementError << u"1"_s << u"no such table: nowhere"_s << false;
+        QTest::newRow("two statements") << u"SELECT 1; SELECT 2"_s << QVariantList() << false
+                                        << u"Unable to execute multiple statements at a time"_s
+                                        << statementError << u"21"_s << QString() << false;
+        QTest::newRow("unique") << insert << QVariantList{u"taken"_s, 1} << false << fetch << connectionError
+                                << u"2067"_s << u"UNIQUE constraint failed: p.name"_s << false;
+        QTest::newRow("not null") << insert << QVariantList{QVariant(), 1} << false << fetch
+                                  << connectionError << u"1299"_s << u"NOT NULL constraint failed: p.name"_s
+                                  << false;
+        QTest::newRow("check") << insert << QVariantList{u"b"_s, -1} << false << fetch << connectionError
+                               << u"275"_s << u"CHECK constraint failed: n >= 0"_s << false;
+        QTest::newRow("foreign key") << u"INSERT INTO c (pid) VALUES (?)"_s << QVariantList{99} << false
+                                     << fetch << connectionError << u"787"_s
+                                     << u"FOREIGN KEY constraint failed"_s << false;
+        QTest::newRow("busy") << insert << QVariantList{u"b"_s, 1} << true << fetch << connectionError
+                              << u"5"_s << u"database is locked"_s << true;
+        QTest::newRow("too few values")
+            << insert << QVariantList{u"b"_s} << false << u"Parameter count mismatch"_s << statementError
+            << QString() << QString() << false;
+        QTest::newRow("too many values")
+            << insert << QVariantList{u"b"_s, 1, 2} << false << u"Parameter count mismatch"_s
+            << statementError << QString() << QString() << false;
+    }
+    void errorsAsQtsDriverReportsThem() {
+        QFETCH(QString, statement);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, lockedByAnother);
+        QFETCH(QString, databaseText);
+        DatabaseManager::setBusyTimeout(50);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        for (
+            const QString &table :
+            {u"CREATE TABLE p (id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, n INTEGER CHECK (n >= 0))"_s,
+             u"CREATE TABLE c (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES p (id))"_s,
+             u"INSERT INTO p (name, n) VALUES ('taken', 1)"_s})
+            QVERIFY(execStatement(db, table));
+        OtherConnection other(scratch.path());
+        QVERIFY(other.ok());
+        if (lockedByAnother) QVERIFY(other.exec(u"BEGIN IMMEDIATE"_s));
+
+        expectFailureLog();
+        SqlQuery query(db, statement);
+        for (const QVariant &value : values)
+            query.add(value);
+        QString error;
+        QVERIFY(!query.exec(&error));
+        QVERIFY(query.failed());
+        const QSqlError ours = query.lastError();
+        QCOMPARE(error, ours.text());
+        QTEST(ours.driverText(), "driverText");
+        QTEST(int(ours.type()), "type");
+        QTEST(ours.nativeErrorCode(), "code");
+        if (!databaseText.isEmpty()) QCOMPARE(ours.databaseText(), databaseText);
+        QTEST(query.databaseFault(), "fault");
+        QCOMPARE(query.rowsAffected(), -1);
+        QVERIFY(!query.lastInsertId().isValid());
+
+        const QSqlError theirs = qtDriverError(db, statement, values);
+        QCOMPARE(describe(ours), describe(theirs));
+        QCOMPARE(ours.text(), theirs.text());
+        if (lockedByAnother) QVERIFY(other.exec(u"ROLLBACK"_s));
+    }
+
+    // Values by position and by name, the row a run inserted and the rows it changed.
+    void bindsAndRunCounts() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (id INTEGER PRIMARY KEY, a, b)"_s));
+
+        SqlQuery insert(db, u"INSERT INTO t (a, b) VALUES (?, ?)"_s);
+        QVERIFY(!insert.lastInsertId().isValid());
+        QCOMPARE(insert.rowsAffected(), -1);
+        for (int row = 1; row <= 3; ++row) {
+            QVERIFY(insert.add(row).add(row * 10).exec());
+            QCOMPARE(insert.lastInsertId(), QVariant(qlonglong(row)));
+            QCOMPARE(insert.rowsAffected(), 1);
+        }
+        // A value not given again keeps the last run's.
+        QVERIFY(insert.add(4).exec());
+        QCOMPARE(queryRows(db, u"SELECT a, b FROM t WHERE id = 4"_s), QStringList{u"4|30"_s});
+
+        SqlQuery update(db, u"UPDATE t SET b = :b WHERE a >= :low AND a <> :b"_s);
+        update.bind(u":b"_s, 7).bind(u":low"_s, 2).bind(u":absent"_s, 1);
+        QVERIFY(update.exec());
+        QCOMPARE(update.rowsAffected(), 3);
+        QCOMPARE(queryRows(db, u"SELECT group_concat(b) FROM (SELECT b FROM t ORDER BY id)"_s),
+                 QStringList{u"10,7,7,7"_s});
+
+        // A name left unbound reads as NULL; a named statement also takes values in order.
+        SqlQuery named(db, u"SELECT :x AS x, :y AS y"_s);
+        QVERIFY(named.bind(u":y"_s, u"given"_s).exec() && named.next());
+        QVERIFY(!named.value("x").isValid());
+        QCOMPARE(named.text("y"), u"given"_s);
+        QVERIFY(named.add(1).add(2).exec() && named.next());
+        QCOMPARE(named.integer("x") * 10 + named.integer("y"), 12);
+    }
+
+    // A write through the helper inside a transaction opened by either way is the
+    // transaction's: its own reads see it, another connection does not, and a rollback takes
+    // it away.
+    void statementsRunInsideTheConnectionsTransaction() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (v INTEGER)"_s));
+        const std::function<bool()> opens[] = {[&db] { return db.transaction(); },
+                                               [&db] { return execStatement(db, u"BEGIN IMMEDIATE"_s); }};
+        for (const auto &open : opens) {
+            QVERIFY(open());
+            SqlQuery insert(db, u"INSERT INTO t (v) VALUES (?)"_s);
+            QVERIFY(insert.add(5).exec());
+            SqlQuery read(db, u"SELECT COUNT(*) AS n FROM t"_s);
+            QVERIFY(read.exec() && read.next());
+            QCOMPARE(read.integer("n"), 1);
+            {
+                OtherConnection other(scratch.path());
+                QVERIFY(other.ok());
+                QCOMPARE(scalar(QSqlDatabase::database(u"other_program"_s), u"SELECT COUNT(*) FROM t"_s),
+                         QVariant(qlonglong(0)));
+            }
+            QVERIFY(db.rollback());
+            QVERIFY(read.exec() && read.next());
+            QCOMPARE(read.integer("n"), 0);
+        }
+    }
+
+    // A statement read to its end, or kept for reuse after its query, holds nothing: a table
+    // can be dropped on the same connection, which SQLite refuses while any statement is still
+    // on a row.
+    void statementsLetGoAtTheirEnd() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        for (const QString &table : {u"a"_s, u"b"_s, u"c"_s}) {
+            QVERIFY(execStatement(db, u"CREATE TABLE %1 (v)"_s.arg(table)));
+            QVERIFY(execStatement(db, u"INSERT INTO %1 VALUES (1), (2)"_s.arg(table)));
+        }
+        SqlQuery readToEnd(db, u"SELECT v FROM a"_s);
+        QVERIFY(readToEnd.exec());
+        while (readToEnd.next()) {
+        }
+        {
+            SqlQuery kept(db, u"SELECT v FROM b"_s);
+            QVERIFY(kept.exec() && kept.next());
+        }
+        QVERIFY(execStatement(db, u"DROP TABLE a"_s));
+
+        SqlQuery onRow(db, u"SELECT v FROM b"_s);
+        QVERIFY(onRow.exec() && onRow.next());
+        expectFailureLog();
+        QVERIFY(!execStatement(db, u"DROP TABLE c"_s));
+        onRow.finish();
+        QVERIFY(execStatement(db, u"DROP TABLE c"_s));
+    }
+
+    // Closing the database finalises the statements kept for reuse and those of queries still
+    // alive, so the file closes cleanly (its write-ahead log folded and removed); the queries
+    // left over then fail instead of touching the closed connection. Statements run from the
+    // shelf still count as statements.
+    void closingLetsGoOfEveryStatement() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (v INTEGER)"_s));
+        {
+            const SqliteStatementCounter counter(db);
+            for (int v = 0; v < 3; ++v) {
+                SqlQuery insert(db, u"INSERT INTO t (v) VALUES (?)"_s);
+                QVERIFY(insert.add(v).exec());
+            }
+            QCOMPARE(counter.statements(), 3);
+        }
+        auto alive = std::make_unique<SqlQuery>(db, u"SELECT v FROM t"_s);
+        QVERIFY(alive->exec() && alive->next());
+        QVERIFY(QFile::exists(scratch.path() + u"-wal"_s));
+
+        db = QSqlDatabase();
+        DatabaseManager::instance()->closeDatabase();
+        QVERIFY(!QFile::exists(scratch.path() + u"-wal"_s));
+        QVERIFY(!alive->next());
+        expectFailureLog();
+        QVERIFY(!alive->exec());
+        QCOMPARE(alive->lastError().driverText(), u"Unable to fetch row"_s);
+        alive.reset();
+
+        QVERIFY(DatabaseManager::instance()->openDatabase(scratch.path()));
+        SqlQuery again(DatabaseManager::instance()->database(), u"SELECT COUNT(*) AS n FROM t"_s);
+        QVERIFY(again.exec() && again.next());
+        QCOMPARE(again.integer("n"), 3);
+    }
+};
+
+QTEST_GUILESS_MAIN(SqlQueryTest)
+#include "tst_sql_query.moc"
