@@ -429,15 +429,25 @@ void SqlQuery::fail(const QSqlError &error, const char *stage) {
 }
 
 int SqlQuery::columnIndex(const char *column) const {
-    for (int i = 0; i < m_columnCount; ++i)
-        if (m_columns[size_t(i)].first == column) return m_columns[size_t(i)].second;
+    // Readers ask for the columns in the same order on every row, so the search starts after
+    // the one asked last.
+    for (int n = 0; n < m_columnCount; ++n) {
+        const int i = (m_lastColumn + 1 + n) % m_columnCount;
+        if (m_columns[size_t(i)].first == column) {
+            m_lastColumn = i;
+            return m_columns[size_t(i)].second;
+        }
+    }
     int index = -1;
     const int columns = m_statement ? sqlite3_column_count(m_statement) : 0;
     for (int i = 0; i < columns && index < 0; ++i)
         if (sameColumnName(sqlite3_column_name(m_statement, i), column)) index = i;
     if (index < 0)
         qCWarning(lcSql).noquote() << "No column" << column << "in" << m_statementText.simplified();
-    if (m_columnCount < int(m_columns.size())) m_columns[size_t(m_columnCount++)] = {column, index};
+    if (m_columnCount < int(m_columns.size())) {
+        m_lastColumn = m_columnCount;
+        m_columns[size_t(m_columnCount++)] = {column, index};
+    }
     return index;
 }
 

@@ -123,6 +123,7 @@ private:
     // list costs a pointer comparison per column instead of a search of the record by name.
     mutable std::array<std::pair<const char *, int>, 48> m_columns{};
     mutable int m_columnCount = 0;
+    mutable int m_lastColumn = 0;
 };
 
 // Runs the statement and turns every row into a record through read; a failed run (already

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
@@ -23,6 +24,8 @@ namespace {
 // How many of a column's longest texts are measured: lengths in characters stand in for widths
 // in pixels, and the few longest hold the widest on any register.
 constexpr int kMeasured = 5;
+// How many measured texts a column keeps.
+constexpr qsizetype kKnownTexts = 512;
 
 class ColumnFitter : public QObject {
 public:
@@ -36,6 +39,7 @@ public:
         m_table->horizontalHeader()->setStretchLastSection(false);
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_table->viewport()->installEventFilter(this);
+        m_table->horizontalHeader()->installEventFilter(this);
         watchModel();
         fit();
     }
@@ -45,6 +49,11 @@ protected:
         // The type is checked first: while the table is being destroyed its viewport still
         // sends events here, and the table is no longer a table then.
         if (event->type() == QEvent::Resize && watched == m_table->viewport()) fitKeepingScroll();
+        // Another look or font measures every text anew.
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
+            m_headerWidths.clear();
+            m_textWidths.clear();
+        }
         return false;
     }
 
@@ -88,7 +97,7 @@ private:
 
     // The width the widest value of the column needs: the longest texts, by length, measured
     // as the view draws them.
-    int widestValue(const QAbstractItemModel *model, int column) const {
+    int widestValue(const QAbstractItemModel *model, int column) {
         const int rows = model->rowCount();
         struct Candidate {
             qsizetype length;
@@ -108,9 +117,37 @@ private:
         int widest = 0;
         const int grid = m_table->showGrid() ? 1 : 0;
         for (const Candidate &candidate : std::as_const(longest))
-            widest = std::max(widest,
-                              m_table->sizeHintForIndex(model->index(candidate.row, column)).width() + grid);
+            widest = std::max(widest, measuredWidth(model->index(candidate.row, column)) + grid);
         return widest;
+    }
+
+    // The width the view needs for a cell. A refill brings back mostly the texts measured last
+    // time, and shaping a text is most of a fit's cost, so a plain text's width is kept by its
+    // text; a cell with a font, icon or check box of its own is measured every time.
+    int measuredWidth(const QModelIndex &index) {
+        const QAbstractItemModel *model = index.model();
+        const bool plain = !model->data(index, Qt::FontRole).isValid() &&
+                           !model->data(index, Qt::DecorationRole).isValid() &&
+                           !model->data(index, Qt::CheckStateRole).isValid();
+        if (!plain) return m_table->sizeHintForIndex(index).width();
+        QHash<QString, int> &known = m_textWidths[index.column()];
+        const QString text = model->data(index, Qt::DisplayRole).toString();
+        const auto found = known.constFind(text);
+        if (found != known.cend()) return *found;
+        // Bounded: a column of ever new texts (times, serials) would otherwise grow without end.
+        if (known.size() >= kKnownTexts) known.clear();
+        const int width = m_table->sizeHintForIndex(index).width();
+        known.insert(text, width);
+        return width;
+    }
+
+    int headerHint(int column) {
+        const QString text = m_table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        const auto found = m_headerWidths.constFind(column);
+        if (found != m_headerWidths.cend() && found->first == text) return found->second;
+        const int width = m_table->horizontalHeader()->sectionSizeHint(column);
+        m_headerWidths.insert(column, {text, width});
+        return width;
     }
 
     void fit() {
@@ -137,7 +174,7 @@ private:
                 continue;
             }
             const ColumnFit kind = columnFitOf(m_table, column);
-            const int headerWidth = header->sectionSizeHint(column);
+            const int headerWidth = headerHint(column);
             widths[column] = std::max(headerWidth, widestValue(model, column));
             switch (kind) {
             case ColumnFit::Name:
@@ -192,6 +229,8 @@ private:
     int m_stretch;
     int m_floor;
     QList<int> m_started;
+    QHash<int, std::pair<QString, int>> m_headerWidths;
+    QHash<int, QHash<QString, int>> m_textWidths;
     int m_scroll = 0;
     bool m_held = false;
 };

@@ -16,6 +16,38 @@
 
 namespace quellora {
 
+namespace {
+
+// A register cell that knows whether anything but its text was set on it (an ink, an id). A
+// refill of a plain cell only compares the text, and leaves an unchanged one alone; a cell
+// put back as new (its values replaced) costs two allocations and a free a cell.
+class RecordCell : public QTableWidgetItem {
+public:
+    static constexpr int kType = QTableWidgetItem::UserType + 1;
+
+    explicit RecordCell(const QString &text) : QTableWidgetItem(text, kType) {}
+
+    void setData(int role, const QVariant &value) override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) m_decorated = true;
+        QTableWidgetItem::setData(role, value);
+    }
+    QTableWidgetItem *clone() const override { return new RecordCell(*this); }
+
+    // The cell as a new one with this text would be.
+    void show(const QString &text, const QTableWidgetItem &blank) {
+        if (m_decorated) {
+            QTableWidgetItem::operator=(blank);
+            m_decorated = false;
+        }
+        QTableWidgetItem::setData(Qt::DisplayRole, text);
+    }
+
+private:
+    bool m_decorated = false;
+};
+
+} // namespace
+
 QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int stretchColumn,
                                     QWidget *parent, RecordTableLook look) {
     auto *table = new QTableWidget(0, int(columns.size()), parent);
@@ -61,11 +93,13 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
                 QTableWidgetItem *item = table->item(r, c);
                 if (c >= texts.size()) {
                     table->setItem(r, c, nullptr);
+                } else if (item && item->type() == RecordCell::kType) {
+                    static_cast<RecordCell *>(item)->show(texts.at(c), blank);
                 } else if (item) {
                     *item = blank;
                     item->setText(texts.at(c));
                 } else {
-                    table->setItem(r, c, new QTableWidgetItem(texts.at(c)));
+                    table->setItem(r, c, new RecordCell(texts.at(c)));
                 }
             }
         }

@@ -274,6 +274,27 @@ private slots:
         QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
     }
 
+    // The widths a fit measured stand for their texts only in the font they were measured in: the
+    // same rows read again in a larger font widen the columns, header included.
+    void aNewFontMeasuresTheTextsAgain() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, -1,
+            nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        const QList<QStringList> rows = {{QStringLiteral("LN-1000"), QStringLiteral("Achieng Otieno")},
+                                         {QStringLiteral("LN-2"), QStringLiteral("Brian")}};
+        fillRecordTable(table, rows);
+        const int code = table->horizontalHeader()->sectionSize(0);
+        QFont larger = table->font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        table->setFont(larger);
+        table->horizontalHeader()->setFont(larger);
+        fillRecordTable(table, rows);
+        QVERIFY2(table->horizontalHeader()->sectionSize(0) > code * 3 / 2,
+                 qPrintable(
+                     QStringLiteral("%1 then %2").arg(code).arg(table->horizontalHeader()->sectionSize(0))));
+    }
+
     // A column with a starting width starts at it; after the user sizes it, a new read of the
     // rows leaves it as the user left it.
     void aStartingWidthIsTheUsersAfterwards() {
