@@ -233,12 +233,6 @@ QString emptyText() {
     return QString(QLatin1String(""));
 }
 
-QString columnText(sqlite3_stmt *statement, int index) {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, index));
-    const int size = sqlite3_column_bytes(statement, index);
-    return size > 0 ? QString::fromUtf8(text, size) : emptyText();
-}
-
 // A column's name as the statement gives it, double quotes aside, against a name a reader
 // asks for; letters compare without regard to case, as QSqlRecord::indexOf compares them.
 bool sameColumnName(const char *statementName, const char *wanted) {
@@ -456,6 +450,35 @@ int SqlQuery::columnType(int index) const {
     return index >= 0 && m_onRow ? sqlite3_column_type(m_statement, index) : SQLITE_NULL;
 }
 
+// How many new texts in a row make a column one of distinct values.
+constexpr int kDistinctAfter = 16;
+
+// A text the column held on the row before (a status, a grade, a date) is handed out again
+// rather than decoded into a new string: a register's repeats then share one string, and most
+// of a long read's allocations go.
+QString SqlQuery::columnText(int index) const {
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+    const int size = sqlite3_column_bytes(m_statement, index);
+    if (size <= 0) return emptyText();
+    if (m_lastTexts.size() <= size_t(index)) m_lastTexts.resize(size_t(sqlite3_column_count(m_statement)));
+    LastText &last = m_lastTexts[size_t(index)];
+    if (last.distinct) return QString::fromUtf8(text, size);
+    // Compared as Latin-1 only when the last text was all ASCII: its characters then stand for
+    // its bytes one for one, and no byte of a longer UTF-8 character can match one of them.
+    if (last.ascii && last.text.size() == size && last.text == QLatin1StringView(text, size)) {
+        last.misses = 0;
+        return last.text;
+    }
+    last.text = QString::fromUtf8(text, size);
+    last.ascii = last.text.size() == size;
+    // A column of names or codes repeats nothing: it stops being compared.
+    if (++last.misses >= kDistinctAfter) {
+        last.distinct = true;
+        return std::exchange(last.text, QString());
+    }
+    return last.text;
+}
+
 QVariant SqlQuery::valueAt(int index) const {
     switch (columnType(index)) {
     case SQLITE_INTEGER:
@@ -463,7 +486,7 @@ QVariant SqlQuery::valueAt(int index) const {
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(m_statement, index));
     case SQLITE_TEXT:
-        return QVariant(columnText(m_statement, index));
+        return QVariant(columnText(index));
     case SQLITE_BLOB: {
         const auto *bytes = static_cast<const char *>(sqlite3_column_blob(m_statement, index));
         return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, index)));
@@ -481,7 +504,7 @@ QString SqlQuery::text(const char *column) const {
     const int index = columnIndex(column);
     switch (columnType(index)) {
     case SQLITE_TEXT:
-        return columnText(m_statement, index);
+        return columnText(index);
     case SQLITE_NULL:
         return emptyText();
     case SQLITE_INTEGER:

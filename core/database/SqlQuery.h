@@ -12,6 +12,7 @@
 #include <array>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -92,6 +93,7 @@ private:
     int columnIndex(const char *column) const;
     int columnType(int index) const;
     QVariant valueAt(int index) const;
+    QString columnText(int index) const;
     template <typename Number> Number number(const char *column, Number (*fromValue)(const QVariant &)) const;
     bool bindValues();
     bool step();
@@ -124,6 +126,15 @@ private:
     mutable std::array<std::pair<const char *, int>, 48> m_columns{};
     mutable int m_columnCount = 0;
     mutable int m_lastColumn = 0;
+    // Each column's last text, whether it was all ASCII, how many texts in a row differed from
+    // the one before, and whether the column is taken to hold distinct values.
+    struct LastText {
+        QString text;
+        bool ascii = false;
+        int misses = 0;
+        bool distinct = false;
+    };
+    mutable std::vector<LastText> m_lastTexts;
 };
 
 // Runs the statement and turns every row into a record through read; a failed run (already
