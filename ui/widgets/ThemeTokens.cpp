@@ -2,11 +2,12 @@
 
 #include "ui/widgets/StyleKit.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 namespace quellora {
 
@@ -286,26 +287,43 @@ const QList<ThemeToken> &themeTokens() {
 
 namespace {
 
-const QHash<QByteArray, const ThemeToken *> &tokenIndex() {
-    static const QHash<QByteArray, const ThemeToken *> index = [] {
-        QHash<QByteArray, const ThemeToken *> byName;
+// A token by its name, with its two colours parsed once: cells of a long register are inked
+// with them on every refresh.
+struct IndexedToken {
+    const ThemeToken *token = nullptr;
+    QColor light;
+    QColor dark;
+};
+
+const std::unordered_map<std::string_view, IndexedToken> &tokenIndex() {
+    static const std::unordered_map<std::string_view, IndexedToken> index = [] {
+        std::unordered_map<std::string_view, IndexedToken> byName;
         for (const ThemeToken &token : themeTokens())
-            byName.insert(QByteArray(token.name), &token);
+            byName.emplace(
+                std::string_view(token.name),
+                IndexedToken{&token, QColor(QLatin1String(token.light)), QColor(QLatin1String(token.dark))});
         return byName;
     }();
     return index;
 }
 
-const char *tokenValue(const QByteArray &name, bool dark) {
-    const ThemeToken *token = tokenIndex().value(name);
-    if (!token) qFatal("unknown theme token @%s", name.constData());
+const IndexedToken &indexedToken(std::string_view name) {
+    const auto &index = tokenIndex();
+    const auto found = index.find(name);
+    if (found == index.end()) qFatal("unknown theme token @%.*s", int(name.size()), name.data());
+    return found->second;
+}
+
+const char *tokenValue(std::string_view name, bool dark) {
+    const ThemeToken *token = indexedToken(name).token;
     return dark ? token->dark : token->light;
 }
 
 } // namespace
 
 QColor themeColour(const char *token, bool dark) {
-    return QColor(QLatin1String(tokenValue(QByteArray(token), dark)));
+    const IndexedToken &indexed = indexedToken(token);
+    return dark ? indexed.dark : indexed.light;
 }
 
 QColor themeColour(const char *token) {
@@ -351,7 +369,8 @@ QString expandThemeTokens(const QString &text, bool dark) {
     for (QRegularExpressionMatchIterator it = reference.globalMatch(text); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         expanded += QStringView(text).mid(last, match.capturedStart() - last);
-        expanded += QLatin1String(tokenValue(match.captured(1).toLatin1(), dark));
+        const QByteArray name = match.captured(1).toLatin1();
+        expanded += QLatin1String(tokenValue(std::string_view(name.constData(), size_t(name.size())), dark));
         last = match.capturedEnd();
     }
     expanded += QStringView(text).mid(last);
