@@ -25,26 +25,62 @@ class RecordCell : public QTableWidgetItem {
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
 
-    explicit RecordCell(const QString &text) : QTableWidgetItem(text, kType) {}
+    // The base constructor stores the text through its own setData, not this one's.
+    explicit RecordCell(const QString &text) : QTableWidgetItem(text, kType), m_text(text) {}
 
     void setData(int role, const QVariant &value) override {
-        if (role != Qt::DisplayRole && role != Qt::EditRole) m_decorated = true;
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            m_text = value.toString();
+        else
+            m_decorated = true;
         QTableWidgetItem::setData(role, value);
     }
     QTableWidgetItem *clone() const override { return new RecordCell(*this); }
 
+    bool shows(const QString &text) const { return m_text == text; }
+
     // The cell as a new one with this text would be.
     void show(const QString &text, const QTableWidgetItem &blank) {
+        if (!m_decorated && m_text == text) return;
         if (m_decorated) {
             QTableWidgetItem::operator=(blank);
             m_decorated = false;
         }
+        m_text = text;
         QTableWidgetItem::setData(Qt::DisplayRole, text);
     }
 
 private:
+    QString m_text;
     bool m_decorated = false;
 };
+
+const char *const kFilledFonts = "quelloraFilledFonts";
+
+QString fontsOf(const QTableWidget *table) {
+    return table->font().key() + QLatin1Char('|') + table->horizontalHeader()->font().key();
+}
+
+// Whether the table holds exactly these texts, each in a register cell, in the fonts of its last
+// fill: a refill then changes no row and no width, only what was put on its cells.
+bool alreadyShows(const QTableWidget *table, const QList<QStringList> &rows) {
+    if (table->rowCount() != rows.size() || table->property(kFilledFonts).toString() != fontsOf(table))
+        return false;
+    const int columns = table->columnCount();
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList &texts = rows.at(r);
+        for (int c = 0; c < columns; ++c) {
+            const QTableWidgetItem *item = table->item(r, c);
+            if (c >= texts.size()) {
+                if (item) return false;
+            } else if (!item || item->type() != RecordCell::kType ||
+                       !static_cast<const RecordCell *>(item)->shows(texts.at(c))) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -70,12 +106,24 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
 }
 
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
-    // One relayout instead of one per cell: a boarding register has thousands of rows.
-    table->setUpdatesEnabled(false);
     QAbstractItemModel *model = table->model();
     // A selection belongs to the rows of the last read, which are gone; cleared before the change
     // of layout, which would carry it over to whatever rows take their places.
     table->selectionModel()->reset();
+    if (alreadyShows(table, rows)) {
+        // The same rows read again: no relayout and no new fit, only the cells put back as new.
+        {
+            const QSignalBlocker quiet(model);
+            const QTableWidgetItem blank;
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows.at(r).size(); ++c)
+                    static_cast<RecordCell *>(table->item(r, c))->show(rows.at(r).at(c), blank);
+        }
+        table->viewport()->update();
+        return;
+    }
+    // One relayout instead of one per cell: a boarding register has thousands of rows.
+    table->setUpdatesEnabled(false);
     // Told as a change of layout, so the columns are fitted to the new texts once they are all in.
     emit model->layoutAboutToBeChanged();
     table->setRowCount(int(rows.size()));
@@ -105,11 +153,20 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
         }
     }
     emit model->layoutChanged();
+    table->setProperty(kFilledFonts, fontsOf(table));
     table->setUpdatesEnabled(true);
 }
 
 void inkCell(QTableWidget *table, int row, int column, const char *token) {
     if (QTableWidgetItem *item = table->item(row, column)) item->setForeground(themeColour(token));
+}
+
+void markCells(QTableWidget *table, const std::function<void()> &mark) {
+    {
+        const QSignalBlocker quiet(table->model());
+        mark();
+    }
+    table->viewport()->update();
 }
 
 QLabel *makePaneHeading(const QString &text, QWidget *parent) {

@@ -45,6 +45,9 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows);
 // The cell's text in an ink of the theme (see ThemeTokens).
 void inkCell(QTableWidget *table, int row, int column, const char *token);
+// Puts inks and ids on the cells of a table just filled without a signal a cell, which would
+// cost a relayout check for each of thousands of cells; the whole view is repainted instead.
+void markCells(QTableWidget *table, const std::function<void()> &mark);
 
 // The bold heading above a table in a pane of a page.
 QLabel *makePaneHeading(const QString &text, QWidget *parent);

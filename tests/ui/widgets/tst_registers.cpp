@@ -274,6 +274,33 @@ private slots:
         QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
     }
 
+    // The same rows read again change no layout (no new fit), yet leave nothing of the last read
+    // on a cell or in the selection; a text that changes, even to an empty one, is shown.
+    void aRefillOfTheSameRowsKeepsTheLayout() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Bed"), ColumnFit::Code}}, -1,
+            nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        const QList<QStringList> rows = {{QStringLiteral("LN-1"), QStringLiteral("Bed 1")},
+                                         {QStringLiteral("LN-2"), QStringLiteral("Bed 2")}};
+        fillRecordTable(table, rows);
+        inkCell(table, 0, 1, "record-alert");
+        table->item(1, 0)->setData(Qt::UserRole, 42);
+        table->selectRow(1);
+        const QSignalSpy relaid(table->model(), &QAbstractItemModel::layoutChanged);
+
+        fillRecordTable(table, rows);
+        QCOMPARE(relaid.size(), 0);
+        QCOMPARE(table->item(0, 1)->text(), QStringLiteral("Bed 1"));
+        QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
+        QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
+        QVERIFY(table->selectedItems().isEmpty());
+
+        fillRecordTable(table, {{QStringLiteral("LN-1"), QString()}, rows.at(1)});
+        QCOMPARE(relaid.size(), 1);
+        QCOMPARE(table->item(0, 1)->text(), QString());
+    }
+
     // The widths a fit measured stand for their texts only in the font they were measured in: the
     // same rows read again in a larger font widen the columns, header included.
     void aNewFontMeasuresTheTextsAgain() {

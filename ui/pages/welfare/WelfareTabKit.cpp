@@ -8,7 +8,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -70,14 +69,6 @@ bool writeOrSay(QWidget *form, const QString &failureTitle,
     if (write(&error)) return true;
     Prompts::instance()->warning(form, failureTitle, error);
     return false;
-}
-
-void markCells(QTableWidget *table, const std::function<void()> &mark) {
-    {
-        const QSignalBlocker quiet(table->model());
-        mark();
-    }
-    table->viewport()->update();
 }
 
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent) {

@@ -46,10 +46,6 @@ QSplitter *makeSplitter(QWidget *parent);
 bool sayInvalid(QWidget *form, const QString &text);
 bool writeOrSay(QWidget *form, const QString &failureTitle, const std::function<bool(QString *error)> &write);
 
-// Puts inks and ids on the cells of a table just filled without a signal a cell, which would
-// cost a relayout check for each of thousands of cells; the whole view is repainted instead.
-void markCells(QTableWidget *table, const std::function<void()> &mark);
-
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);
 // An amount field with two decimals, named for tests.
