@@ -63,6 +63,8 @@ struct LearnerCode {
     QString full_name;
     QString nemis_upi;
     QString grade_level;
+
+    friend bool operator==(const LearnerCode &, const LearnerCode &) = default;
 };
 
 } // namespace quellora

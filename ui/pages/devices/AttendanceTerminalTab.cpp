@@ -123,12 +123,13 @@ void AttendanceTerminalTab::refreshTerminalFields() {
 
 void AttendanceTerminalTab::refreshCheckInSamples() {
     DatabaseManager *database = DatabaseManager::instance();
-    m_checkInBox->clear();
+    QStringList samples;
     for (const LearnerCode &learner : database->devices().fetchLearnerCodes(kSamples))
-        m_checkInBox->addItem(learner.admission_no);
+        samples << learner.admission_no;
     for (const BiometricEnrollmentRecord &enrolment :
          database->devices().fetchBiometricEnrollments(QString(), kSamples))
-        if (!enrolment.device_user_id.isEmpty()) m_checkInBox->addItem(enrolment.device_user_id);
+        if (!enrolment.device_user_id.isEmpty()) samples << enrolment.device_user_id;
+    showChoices(m_checkInBox, samples);
 }
 
 void AttendanceTerminalTab::refreshPunchLogTable() {
@@ -152,13 +153,15 @@ void AttendanceTerminalTab::refreshPunchLogTable() {
                            p.attendance_action,
                            p.notes};
     });
-    for (int row = 0; row < m_punches.size(); ++row) {
-        const auto [ground, ink] = actionColours(m_punches.at(row).attendance_action);
-        if (!ground) continue;
-        QTableWidgetItem *cell = m_punchTable->item(row, kActionColumn);
-        cell->setBackground(themeColour(ground));
-        cell->setForeground(themeColour(ink));
-    }
+    markCells(m_punchTable, [this] {
+        for (int row = 0; row < m_punches.size(); ++row) {
+            const auto [ground, ink] = actionColours(m_punches.at(row).attendance_action);
+            if (!ground) continue;
+            QTableWidgetItem *cell = m_punchTable->item(row, kActionColumn);
+            cell->setBackground(themeColour(ground));
+            cell->setForeground(themeColour(ink));
+        }
+    });
 }
 
 void AttendanceTerminalTab::showNewestPunches() {

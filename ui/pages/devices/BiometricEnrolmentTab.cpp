@@ -124,12 +124,20 @@ void BiometricEnrolmentTab::refreshTab() {
 }
 
 void BiometricEnrolmentTab::refreshLearnerBox() {
-    m_learnerBox->clear();
     // Codes and names only: the register with its balances is more than a list of names needs.
-    const QList<LearnerCode> learners = DatabaseManager::instance()->devices().fetchLearnerCodes();
+    QList<LearnerCode> learners = DatabaseManager::instance()->devices().fetchLearnerCodes();
+    // The same learners as shown: the box is left as a refill would leave it, first one chosen,
+    // without making thousands of items again.
+    if (learners == m_learners && m_learnerBox->count() == learners.size()) {
+        if (!learners.isEmpty()) m_learnerBox->setCurrentIndex(0);
+        return;
+    }
+    m_learners = std::move(learners);
+    const QList<LearnerCode> &shown = m_learners;
+    m_learnerBox->clear();
     QList<QStandardItem *> items;
-    items.reserve(learners.size());
-    for (const LearnerCode &learner : learners) {
+    items.reserve(shown.size());
+    for (const LearnerCode &learner : shown) {
         auto *item = new QStandardItem(
             QStringLiteral("%1 — %2 (%3)").arg(learner.admission_no, learner.full_name, learner.grade_level));
         item->setData(learner.id, Qt::UserRole);

@@ -48,6 +48,8 @@ private:
     QLabel *m_portalQrLabel = nullptr;
     QLabel *m_portalAddressLabel = nullptr;
     QList<BiometricEnrollmentRecord> m_enrolments;
+    // The learners the box lists, as last read.
+    QList<LearnerCode> m_learners;
 };
 
 } // namespace quellora

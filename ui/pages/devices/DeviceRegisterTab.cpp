@@ -111,10 +111,11 @@ void DeviceRegisterTab::refreshTab() {
 }
 
 void DeviceRegisterTab::refreshBarcodeSamples() {
-    m_barcodeBox->clear();
+    QStringList samples;
     for (const LearnerCode &learner : DatabaseManager::instance()->devices().fetchLearnerCodes(kSamples))
-        m_barcodeBox->addItem(QStringLiteral("QUELLORA|%1|%2|%3")
-                                  .arg(learner.admission_no, learner.full_name, learner.grade_level));
+        samples << QStringLiteral("QUELLORA|%1|%2|%3")
+                       .arg(learner.admission_no, learner.full_name, learner.grade_level);
+    showChoices(m_barcodeBox, samples);
 }
 
 void DeviceRegisterTab::refreshDeviceTable() {
@@ -133,8 +134,10 @@ void DeviceRegisterTab::refreshDeviceTable() {
                            d.is_default ? QStringLiteral("★ Default") : QStringLiteral("No"),
                            d.status};
     });
-    for (int row = 0; row < m_devices.size(); ++row)
-        m_deviceTable->item(row, 0)->setData(Qt::UserRole, m_devices.at(row).device_uid);
+    markCells(m_deviceTable, [this] {
+        for (int row = 0; row < m_devices.size(); ++row)
+            m_deviceTable->item(row, 0)->setData(Qt::UserRole, m_devices.at(row).device_uid);
+    });
     m_summaryBanner->setText(deviceSummary(m_devices));
 }
 

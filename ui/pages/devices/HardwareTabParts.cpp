@@ -57,6 +57,18 @@ QVBoxLayout *tabLayout(QWidget *tab) {
     return layout;
 }
 
+void showChoices(QComboBox *box, const QStringList &texts) {
+    bool same = box->count() == texts.size();
+    for (int i = 0; same && i < texts.size(); ++i)
+        same = box->itemText(i) == texts.at(i) && !box->itemData(i).isValid();
+    if (same) {
+        if (!texts.isEmpty()) box->setCurrentIndex(0);
+        return;
+    }
+    box->clear();
+    box->addItems(texts);
+}
+
 } // namespace hardware
 
 } // namespace quellora

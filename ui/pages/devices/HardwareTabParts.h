@@ -31,6 +31,9 @@ QWidget *labelledRow(const QList<QWidget *> &widgets, QWidget *parent, int stret
 QComboBox *sampleBox(int minimumLength, int minimumWidth, const QString &placeholder, QWidget *parent);
 // The layout of a tab's page: margins 12, spacing 10.
 QVBoxLayout *tabLayout(QWidget *tab);
+// Fills a box of sample values anew, first one chosen; a box already holding them is left
+// with the first chosen, as a refill would leave it, without the refill's relayout.
+void showChoices(QComboBox *box, const QStringList &texts);
 
 // Replaces a register table's rows with the records' cells, in the records' order, so that a row
 // is also the index of its record.
