@@ -750,6 +750,11 @@ QList<BiometricEnrollmentRecord> DatabaseManager::fetchBiometricEnrollments(cons
     return devices().fetchBiometricEnrollments(search);
 }
 
+RecordPage<BiometricEnrollmentRecord>
+DatabaseManager::fetchBiometricEnrollmentPage(const PageWindow &window) const {
+    return devices().fetchBiometricEnrollmentPage(window);
+}
+
 bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error,
                                            bool *alreadyLogged) {
     return devices().addBiometricPunchLog(punch, error, alreadyLogged);

@@ -306,6 +306,7 @@ public:
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
     bool deleteBiometricEnrollment(int id);
     QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
+    RecordPage<BiometricEnrollmentRecord> fetchBiometricEnrollmentPage(const PageWindow &window) const;
     // A punch already in the log (same endpoint, user id and time) is skipped: true, with
     // alreadyLogged set.
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,

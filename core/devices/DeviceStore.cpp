@@ -32,6 +32,11 @@ BiometricEnrollmentRecord readEnrollment(const SqlQuery &q) {
     return r;
 }
 
+// Every enrolment's columns; a reader adds its filter and order.
+const QString kEnrollmentRows =
+    QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, card_uid, "
+                   "finger_index, template_hash, enrolled_at FROM biometric_enrollments");
+
 // The log, newest first; a reader adds its limit.
 const QString kPunchRows = QStringLiteral(
     "SELECT id, device_name, device_endpoint, device_user_id, verify_mode, punch_timestamp, "
@@ -164,14 +169,12 @@ bool DeviceStore::deleteBiometricEnrollment(int id) {
 QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QString &search,
                                                                         int limit) const {
     const QString needle = search.trimmed();
-    SqlQuery query(
-        m_db,
-        QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, device_user_id, "
-                       "card_uid, finger_index, template_hash, enrolled_at FROM biometric_enrollments") +
-            (needle.isEmpty() ? QString()
-                              : QStringLiteral(" WHERE person_name LIKE :s OR person_code LIKE :s OR "
-                                               "device_user_id LIKE :s OR card_uid LIKE :s")) +
-            QLatin1String(" ORDER BY person_code ASC LIMIT :limit"));
+    SqlQuery query(m_db, kEnrollmentRows +
+                             (needle.isEmpty()
+                                  ? QString()
+                                  : QStringLiteral(" WHERE person_name LIKE :s OR person_code LIKE :s OR "
+                                                   "device_user_id LIKE :s OR card_uid LIKE :s")) +
+                             QLatin1String(" ORDER BY person_code ASC LIMIT :limit"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
     // SQLite reads a negative limit as none at all: every row.
     query.bind(QStringLiteral(":limit"), limit < 0 ? -1 : limit);
@@ -219,6 +222,13 @@ QList<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogs(int limit) c
     SqlQuery query(m_db, kPunchRows + QLatin1String(" LIMIT ?"));
     query.add(qMax(0, limit));
     return readRows(query, readPunch);
+}
+
+RecordPage<BiometricEnrollmentRecord>
+DeviceStore::fetchBiometricEnrollmentPage(const PageWindow &window) const {
+    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_enrollments"),
+                          kEnrollmentRows + QLatin1String(" ORDER BY person_code ASC LIMIT ? OFFSET ?"), {},
+                          window, readEnrollment);
 }
 
 RecordPage<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogPage(const PageWindow &window) const {

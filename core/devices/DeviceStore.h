@@ -35,6 +35,8 @@ public:
     // By person code; the search matches name, code, user number or card anywhere. A limit
     // reads only the first ones; a negative limit reads every one.
     QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search, int limit = -1) const;
+    // One page of every enrolment, by person code, and how many there are.
+    RecordPage<BiometricEnrollmentRecord> fetchBiometricEnrollmentPage(const PageWindow &window) const;
 
     // A punch the log already holds (same terminal endpoint, user number and time), as a
     // repeated sync delivers it, is not logged again; alreadyLogged then says so and the

@@ -484,6 +484,36 @@ private slots:
         QCOMPARE(listed, users);
     }
 
+    // Enrolments a page at a time by person code, whatever order they were made in, with the
+    // number of them all.
+    void enrolmentsAreReadAPageAtATime_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("codes");
+        QTest::newRow("first page") << 0 << 2 << QStringList({u"ADM-001"_s, u"ADM-002"_s});
+        QTest::newRow("short last page") << 4 << 2 << QStringList({u"TSC-9"_s});
+        QTest::newRow("beyond the register") << 6 << 2 << QStringList();
+    }
+    void enrolmentsAreReadAPageAtATime() {
+        QFETCH(int, offset);
+        QFETCH(int, limit);
+        QFETCH(QStringList, codes);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const auto &[userId, code] :
+             {std::pair{u"2001"_s, u"TSC-9"_s}, std::pair{u"1003"_s, u"ADM-003"_s},
+              std::pair{u"1001"_s, u"ADM-001"_s}, std::pair{u"1004"_s, u"ADM-004"_s},
+              std::pair{u"1002"_s, u"ADM-002"_s}})
+            QVERIFY(dbm->saveBiometricEnrollment(enrolment(userId, 1, code, u"Learner"_s)));
+        const RecordPage<BiometricEnrollmentRecord> page = dbm->fetchBiometricEnrollmentPage({offset, limit});
+        QCOMPARE(page.total, 5);
+        QStringList listed;
+        for (const BiometricEnrollmentRecord &r : page.rows)
+            listed << r.person_code;
+        QCOMPARE(listed, codes);
+    }
+
     // While another program holds the write lock the writers fail and leave nothing behind:
     // no role moved without its default, no enrolment without its entry.
     void lockedFileRefusesWritersWhole_data() {

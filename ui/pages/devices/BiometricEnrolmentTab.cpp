@@ -6,6 +6,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/devices/HardwareTabParts.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -25,6 +26,13 @@
 namespace quellora {
 
 using namespace hardware;
+
+namespace {
+
+// Every learner and member of staff enrolled is a row: the register is read a page at a time.
+constexpr int kEnrolmentsPerPage = 100;
+
+} // namespace
 
 BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) {
     QVBoxLayout *layout = tabLayout(this);
@@ -66,6 +74,10 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
                                               ShareRoomAmongColumns, pane);
     m_enrollmentTable->setObjectName(QStringLiteral("enrollmentTable"));
     paneLayout->addWidget(m_enrollmentTable, 1);
+    m_pager = new RegisterPager({kEnrolmentsPerPage}, kEnrolmentsPerPage, pane);
+    m_pager->setObjectName(QStringLiteral("enrollmentPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &BiometricEnrolmentTab::refreshEnrollmentTable);
+    paneLayout->addWidget(m_pager);
 
     m_splitter->addWidget(pane);
     m_splitter->addWidget(buildCompanionCard());
@@ -155,7 +167,14 @@ void BiometricEnrolmentTab::refreshCompanionCard() {
 }
 
 void BiometricEnrolmentTab::refreshEnrollmentTable() {
-    m_enrolments = DatabaseManager::instance()->fetchBiometricEnrollments(QString());
+    DatabaseManager *database = DatabaseManager::instance();
+    const auto read = [&] {
+        return database->fetchBiometricEnrollmentPage({m_pager->offset(), m_pager->pageSize()});
+    };
+    RecordPage<BiometricEnrollmentRecord> page = read();
+    // Fewer enrolments than the page shown needs: the last page instead.
+    if (m_pager->setTotal(page.total)) page = read();
+    m_enrolments = std::move(page.rows);
     fillTable(m_enrollmentTable, m_enrolments, [](const BiometricEnrollmentRecord &e) {
         return QStringList{e.person_code,
                            e.person_name,

@@ -14,6 +14,8 @@ class QTableWidget;
 
 namespace quellora {
 
+class RegisterPager;
+
 // Learners enrolled on the attendance terminal, the enrolment of another, and the card that
 // pairs phones and laptops with the LAN portal.
 class BiometricEnrolmentTab : public PageTab {
@@ -45,6 +47,7 @@ private:
     QLineEdit *m_terminalPinField = nullptr;
     QLineEdit *m_cardField = nullptr;
     QTableWidget *m_enrollmentTable = nullptr;
+    RegisterPager *m_pager = nullptr;
     QLabel *m_portalQrLabel = nullptr;
     QLabel *m_portalAddressLabel = nullptr;
     QList<BiometricEnrollmentRecord> m_enrolments;

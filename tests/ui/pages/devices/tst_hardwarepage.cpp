@@ -465,6 +465,33 @@ private slots:
         QCOMPARE(table->item(0, 2)->text(), u"ADM-012"_s);
     }
 
+    // Every enrolment is a row: the register is read a page at a time under its table, by
+    // person code.
+    void enrolmentsAreReadAPageAtATime() {
+        for (int i = 1; i <= 130; ++i) {
+            const QByteArray code = "ADM-" + QByteArray::number(1000 + i);
+            QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(
+                enrolmentOf(i, code.constData(), "Learner", QByteArray::number(5000 + i).constData())));
+        }
+        BiometricEnrolmentTab tab;
+        tab.resize(1200, 700);
+        tab.show();
+        tab.refresh();
+        auto *pager = child<RegisterPager>(&tab, "enrollmentPager");
+        const auto *table = child<QTableWidget>(&tab, "enrollmentTable");
+        const auto firstAndLast = [table] {
+            return QStringList({table->item(0, 0)->text(), table->item(table->rowCount() - 1, 0)->text()});
+        };
+        QCOMPARE(pager->pageLabel()->text(), u"Page 1 of 2"_s);
+        QCOMPARE(table->rowCount(), 100);
+        QCOMPARE(tab.enrolments().size(), 100);
+        QCOMPARE(firstAndLast(), QStringList({u"ADM-1001"_s, u"ADM-1100"_s}));
+        pager->nextButton()->click();
+        QCOMPARE(table->rowCount(), 30);
+        QCOMPARE(firstAndLast(), QStringList({u"ADM-1101"_s, u"ADM-1130"_s}));
+        QCOMPARE(tab.enrolments().first().person_code, u"ADM-1101"_s);
+    }
+
     void layoutFollowsTheWidth() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage(800);
