@@ -221,14 +221,16 @@ QList<TabAnchor> anchors() {
               "m.academic_year FROM club_memberships m JOIN cocurricular_clubs c ON c.id = m.club_id "
               "JOIN students s ON s.id = m.student_id ORDER BY m.id DESC LIMIT 300")
               .arg(learnerColumns),
+          QStringLiteral("SELECT COUNT(*), COALESCE(SUM(CAST(ROUND(purchase_value * 100) AS INTEGER)), 0) "
+                         "FROM school_assets"),
           QStringLiteral(
               "SELECT id, asset_tag, asset_name, category, serial_or_reg_no, location, acquisition_date, "
               "purchase_value, condition_status, custodian, notes FROM school_assets ORDER BY "
-              "asset_tag ASC")},
+              "asset_tag ASC LIMIT 100 OFFSET 0")},
          [](DatabaseManager *dbm) {
              dbm->fetchClubs();
              dbm->fetchClubMemberships(0, 0);
-             dbm->fetchAssets(QString());
+             dbm->fetchAssetPage(QString(), {0, 100});
          }},
         {QStringLiteral("pocket money"),
          {QStringLiteral(

@@ -965,6 +965,10 @@ QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category) c
     return clubsAndAssets().fetchAssets(category);
 }
 
+SchoolAssetPage DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
+    return clubsAndAssets().fetchAssetPage(category, window);
+}
+
 bool DatabaseManager::recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo,
                                         QString *error) {
     return pocketMoney().recordPocketMoney(record, receiptNo, error);

@@ -53,6 +53,7 @@ struct PayslipRecord;
 struct PocketMoneyBalanceRecord;
 struct PocketMoneyTxRecord;
 struct ReliefAssignmentRecord;
+struct SchoolAssetPage;
 struct SchoolAssetRecord;
 struct SickbayVisitPage;
 struct SickbayVisitRecord;
@@ -355,6 +356,7 @@ public:
     bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
     bool deleteSchoolAsset(int id, QString *error = nullptr);
     QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+    SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
     QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;

@@ -11,20 +11,22 @@
 namespace quellora {
 
 // One page of a register read in SQL: first how many rows pass its filters (countStatement,
-// which selects "COUNT(*) AS total"), then the window of rowsStatement, whose last two "?" take
-// the window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same
-// values first, so the total and the rows never disagree on what passes. A failed read (already
+// which selects "COUNT(*) AS total" and whatever sums the page gives over all of them, read by
+// readTotals into the page), then the window of rowsStatement, whose last two "?" take the
+// window's limit and offset (usually a closing " LIMIT ? OFFSET ?"). Both take the same values
+// first, so the total and the rows never disagree on what passes. A failed read (already
 // logged) is an empty page, as an empty register would be.
-template <typename Read>
-RecordPage<std::invoke_result_t<Read, const SqlQuery &>>
-readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
-               const QVariantList &values, const PageWindow &window, Read read) {
-    RecordPage<std::invoke_result_t<Read, const SqlQuery &>> page;
+template <typename Page, typename Read, typename ReadTotals>
+Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
+                        const QVariantList &values, const PageWindow &window, Read read,
+                        ReadTotals readTotals) {
+    Page page;
     SqlQuery count(db, countStatement);
     for (const QVariant &value : values)
         count.add(value);
     if (!count.exec() || !count.next()) return page;
     const int total = count.integer("total");
+    readTotals(std::as_const(count), page);
     if (total == 0 || window.limit <= 0 || window.offset >= total) {
         page.total = total;
         return page;
@@ -38,6 +40,16 @@ readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QStr
         page.rows.append(read(std::as_const(rows)));
     page.total = total;
     return page;
+}
+
+// The same for a register whose page gives only its total.
+template <typename Read>
+RecordPage<std::invoke_result_t<Read, const SqlQuery &>>
+readRecordPage(const QSqlDatabase &db, const QString &countStatement, const QString &rowsStatement,
+               const QVariantList &values, const PageWindow &window, Read read) {
+    using Page = RecordPage<std::invoke_result_t<Read, const SqlQuery &>>;
+    return readPageWithTotals<Page>(db, countStatement, rowsStatement, values, window, read,
+                                    [](const SqlQuery &, Page &) {});
 }
 
 } // namespace quellora

@@ -1,6 +1,7 @@
 #include "core/welfare/ClubAssetStore.h"
 
 #include "core/database/AuditedChange.h"
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
@@ -126,30 +127,58 @@ bool ClubAssetStore::deleteSchoolAsset(int id, QString *error) {
     return remove.exec(error);
 }
 
+namespace {
+
+const QString kAssetColumns = QStringLiteral(
+    "SELECT id, asset_tag, asset_name, category, serial_or_reg_no, location, acquisition_date, "
+    "purchase_value, condition_status, custodian, notes FROM school_assets");
+
+SchoolAssetRecord readAsset(const SqlQuery &q) {
+    SchoolAssetRecord r;
+    r.id = q.integer("id");
+    r.asset_tag = q.text("asset_tag");
+    r.asset_name = q.text("asset_name");
+    r.category = q.text("category");
+    r.serial_or_reg_no = q.text("serial_or_reg_no");
+    r.location = q.text("location");
+    r.acquisition_date = q.text("acquisition_date");
+    r.purchase_value = q.money("purchase_value");
+    r.condition_status = q.text("condition_status");
+    r.custodian = q.text("custodian");
+    r.notes = q.text("notes");
+    return r;
+}
+
+bool narrowsCategory(const QString &category) {
+    return !category.isEmpty() && category != QLatin1String("All Categories");
+}
+
+} // namespace
+
 QList<SchoolAssetRecord> ClubAssetStore::fetchAssets(const QString &category) const {
-    const bool narrowed = !category.isEmpty() && category != QLatin1String("All Categories");
-    SqlQuery query(m_db,
-                   QStringLiteral("SELECT id, asset_tag, asset_name, category, serial_or_reg_no, location, "
-                                  "acquisition_date, purchase_value, condition_status, custodian, notes "
-                                  "FROM school_assets WHERE 1=1") +
-                       (narrowed ? QLatin1String(" AND category = :cat") : QLatin1String("")) +
-                       QLatin1String(" ORDER BY asset_tag ASC"));
+    const bool narrowed = narrowsCategory(category);
+    SqlQuery query(m_db, kAssetColumns +
+                             (narrowed ? QLatin1String(" WHERE category = :cat") : QLatin1String("")) +
+                             QLatin1String(" ORDER BY asset_tag ASC"));
     if (narrowed) query.bind(QStringLiteral(":cat"), category);
-    return readRows(query, [](const SqlQuery &q) {
-        SchoolAssetRecord r;
-        r.id = q.integer("id");
-        r.asset_tag = q.text("asset_tag");
-        r.asset_name = q.text("asset_name");
-        r.category = q.text("category");
-        r.serial_or_reg_no = q.text("serial_or_reg_no");
-        r.location = q.text("location");
-        r.acquisition_date = q.text("acquisition_date");
-        r.purchase_value = q.money("purchase_value");
-        r.condition_status = q.text("condition_status");
-        r.custodian = q.text("custodian");
-        r.notes = q.text("notes");
-        return r;
-    });
+    return readRows(query, readAsset);
+}
+
+SchoolAssetPage ClubAssetStore::fetchAssetPage(const QString &category, PageWindow window) const {
+    const bool narrowed = narrowsCategory(category);
+    const QString where = narrowed ? QStringLiteral(" WHERE category = ?") : QString();
+    // Each value rounded to cents before it is added, as the register's amounts are.
+    return readPageWithTotals<SchoolAssetPage>(
+        m_db,
+        QStringLiteral(
+            "SELECT COUNT(*) AS total, COALESCE(SUM(CAST(ROUND(purchase_value * 100) AS INTEGER)), 0) "
+            "AS valuation_cents FROM school_assets") +
+            where,
+        kAssetColumns + where + QStringLiteral(" ORDER BY asset_tag ASC LIMIT ? OFFSET ?"),
+        narrowed ? QVariantList{category} : QVariantList{}, window, readAsset,
+        [](const SqlQuery &totals, SchoolAssetPage &page) {
+            page.valuation = Money::fromCents(totals.int64("valuation_cents"));
+        });
 }
 
 } // namespace quellora

@@ -28,6 +28,8 @@ public:
     bool deleteSchoolAsset(int id, QString *error = nullptr);
     // By tag; an empty category or "All Categories" lists every asset.
     QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+    // One page of the same, with how many assets and what value the whole list holds.
+    SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
 };
 
 // The tag made for an asset saved without one at that instant.

@@ -166,6 +166,12 @@ struct SchoolAssetRecord {
     QString notes;
 };
 
+// A page of the asset register with the value of every asset that passes the category filter,
+// not only those of the page.
+struct SchoolAssetPage : RecordPage<SchoolAssetRecord> {
+    Money valuation;
+};
+
 // One deposit into or withdrawal from a learner's pocket-money wallet. The wallet's balance
 // is never stored: it is summed from these rows.
 struct PocketMoneyTxRecord {

@@ -205,6 +205,44 @@ private slots:
         QCOMPARE(tags(QString()), (QStringList{u"BOM-D-1"_s, u"BOM-D-2"_s}));
         QCOMPARE(rowCount(u"audit_logs"_s), entries);
     }
+
+    // A page of the register by tag, with the number and the value of every asset that passes
+    // the category, summed in whole cents.
+    void assetsAreReadAPageAtATime_data() {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("first page") << QString() << 0 << QStringList{u"BOM-1"_s, u"BOM-2"_s} << 3
+                                    << qint64(123456 + 7 + 9999999);
+        QTest::newRow("last page") << u"All Categories"_s << 2 << QStringList{u"BOM-3"_s} << 3
+                                   << qint64(123456 + 7 + 9999999);
+        QTest::newRow("one category")
+            << u"Furniture"_s << 0 << QStringList{u"BOM-1"_s, u"BOM-3"_s} << 2 << qint64(123456 + 9999999);
+        QTest::newRow("beyond the register")
+            << QString() << 4 << QStringList() << 3 << qint64(123456 + 7 + 9999999);
+    }
+    void assetsAreReadAPageAtATime() {
+        QFETCH(QString, category);
+        QFETCH(int, offset);
+        QFETCH(QStringList, tags);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const auto &[tag, cents, kind] :
+             {std::tuple{u"BOM-3"_s, 9999999, u"Furniture"_s}, std::tuple{u"BOM-1"_s, 123456, u"Furniture"_s},
+              std::tuple{u"BOM-2"_s, 7, u"Lab Equipment"_s}}) {
+            SchoolAssetRecord record = asset(u"Item"_s, tag, kind);
+            record.purchase_value = Money::fromCents(cents);
+            QVERIFY(dbm->saveSchoolAsset(record));
+        }
+        const SchoolAssetPage page = dbm->fetchAssetPage(category, {offset, 2});
+        QStringList listed;
+        for (const SchoolAssetRecord &a : page.rows)
+            listed << a.asset_tag;
+        QCOMPARE(listed, tags);
+        QTEST(page.total, "total");
+        QTEST(page.valuation.cents(), "cents");
+    }
 };
 
 QTEST_GUILESS_MAIN(ClubsAssetsTest)

@@ -11,6 +11,7 @@
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -29,6 +30,9 @@ namespace quellora {
 using namespace welfare;
 
 namespace {
+
+// The asset register grows with the school's equipment; it is read a page at a time.
+constexpr int kAssetsPerPage = 100;
 
 constexpr RecordTableLook kPlainRows{.wholeRows = true, .alternatingRows = false};
 constexpr RecordTableLook kPlainCells{.wholeRows = false, .alternatingRows = false};
@@ -94,6 +98,13 @@ ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
                                          1, right, kPlainRows);
     m_assetTable->setObjectName(QStringLiteral("assetTable"));
     rightColumn->addWidget(m_assetTable, 1);
+    m_assetPager = new RegisterPager({kAssetsPerPage}, kAssetsPerPage, right);
+    m_assetPager->setObjectName(QStringLiteral("assetPager"));
+    // The pager fits in the pane the splitter gives the register; it asks for no share of its
+    // own, which would take the room of the clubs' names beside it.
+    m_assetPager->setSizePolicy(QSizePolicy::Ignored, m_assetPager->sizePolicy().verticalPolicy());
+    connect(m_assetPager, &RegisterPager::pageChanged, this, &ClubsAssetsTab::refresh);
+    rightColumn->addWidget(m_assetPager);
 
     m_splitter->addWidget(left);
     m_splitter->addWidget(right);
@@ -107,7 +118,13 @@ void ClubsAssetsTab::refreshTab() {
     LocalizationManager *money = LocalizationManager::instance();
     m_clubs = dbm->fetchClubs();
     const QList<ClubMembershipRecord> memberships = dbm->fetchClubMemberships(0, 0);
-    m_assets = dbm->fetchAssets(QString());
+    const auto readAssets = [&] {
+        return dbm->fetchAssetPage(QString(), {m_assetPager->offset(), m_assetPager->pageSize()});
+    };
+    SchoolAssetPage assets = readAssets();
+    // The register got shorter than the page shown: the last page is read instead.
+    if (m_assetPager->setTotal(assets.total)) assets = readAssets();
+    m_assets = assets.rows;
 
     QList<QStringList> clubRows;
     clubRows.reserve(m_clubs.size());
@@ -126,13 +143,10 @@ void ClubsAssetsTab::refreshTab() {
 
     QList<QStringList> assetRows;
     assetRows.reserve(m_assets.size());
-    Money valuation;
-    for (const SchoolAssetRecord &asset : std::as_const(m_assets)) {
+    for (const SchoolAssetRecord &asset : std::as_const(m_assets))
         assetRows.append({asset.asset_tag, asset.asset_name, asset.category, asset.location,
                           money->formatCurrency(asset.purchase_value), asset.condition_status,
                           asset.custodian});
-        valuation += asset.purchase_value;
-    }
     fillRecordTable(m_assetTable, assetRows);
     markCells(m_assetTable, [this] {
         for (int row = 0; row < m_assets.size(); ++row)
@@ -142,8 +156,8 @@ void ClubsAssetsTab::refreshTab() {
     m_summary->setText(
         QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
                         .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
-                    QStringLiteral("BOM Registered Assets: %1").arg(m_assets.size()),
-                    QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(valuation))}
+                    QStringLiteral("BOM Registered Assets: %1").arg(assets.total),
+                    QStringLiteral("Total Asset Valuation: %1").arg(money->formatCurrency(assets.valuation))}
             .join(QStringLiteral("  •  ")));
 }
 

@@ -11,9 +11,11 @@ class QTableWidget;
 
 namespace quellora {
 
-// Clubs and teams with their members, and the Board of Management's register of tagged assets.
-// The club list is what the enrolment dialog offers; the asset table's first cell carries the
-// asset's id for the delete action.
+class RegisterPager;
+
+// Clubs and teams with their members, and the Board of Management's register of tagged assets,
+// read a page at a time. The club list is what the enrolment dialog offers; the asset table's
+// first cell carries the asset's id for the delete action.
 class ClubsAssetsTab : public PageTab {
     Q_OBJECT
 
@@ -25,6 +27,7 @@ public:
     QTableWidget *clubTable() const { return m_clubTable; }
     QTableWidget *membershipTable() const { return m_membershipTable; }
     QTableWidget *assetTable() const { return m_assetTable; }
+    RegisterPager *assetPager() const { return m_assetPager; }
 
 protected:
     void refreshTab() override;
@@ -41,6 +44,7 @@ private:
     QTableWidget *m_clubTable = nullptr;
     QTableWidget *m_membershipTable = nullptr;
     QTableWidget *m_assetTable = nullptr;
+    RegisterPager *m_assetPager = nullptr;
     QList<ClubRecord> m_clubs;
     QList<SchoolAssetRecord> m_assets;
 };

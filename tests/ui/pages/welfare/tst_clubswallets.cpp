@@ -10,9 +10,11 @@
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/ClubsAssetsTab.h"
 #include "ui/pages/welfare/PocketMoneyTab.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -139,6 +141,37 @@ private slots:
         buttonWithText(&tab, u"Delete Asset"_s)->click();
         QCOMPARE(tab.assetTable()->rowCount(), 1);
         QCOMPARE(m_fixture->prompts.messages.last().text, u"Remove selected BOM asset record?"_s);
+    }
+
+    // The asset register is read a page at a time by tag; the summary counts and values every
+    // asset, and the delete action takes the asset of the row on the page shown.
+    void assetRegisterIsReadAPageAtATime() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (int i = 1; i <= 105; ++i) {
+            SchoolAssetRecord record;
+            record.asset_tag = u"BOM-%1"_s.arg(i, 3, 10, QLatin1Char('0'));
+            record.asset_name = u"Desk %1"_s.arg(i);
+            record.purchase_value = Money::fromCents(1010);
+            QVERIFY(dbm->saveSchoolAsset(record));
+        }
+        ClubsAssetsTab tab;
+        tab.refresh();
+        QCOMPARE(tab.assetTable()->rowCount(), 100);
+        QCOMPARE(tab.assetPager()->pageLabel()->text(), u"Page 1 of 2"_s);
+        QVERIFY2(tab.summary()->text().endsWith(u"BOM Registered Assets: 105  •  Total Asset Valuation: "
+                                                "KES 1,060.50"_s),
+                 qPrintable(tab.summary()->text()));
+        tab.assetPager()->nextButton()->click();
+        QCOMPARE(tab.assetTable()->rowCount(), 5);
+        QCOMPARE(cellText(tab.assetTable(), 0, 0), u"BOM-101"_s);
+
+        tab.assetTable()->setCurrentCell(4, 1);
+        m_fixture->prompts.answers.enqueue(true);
+        buttonWithText(&tab, u"Delete Asset"_s)->click();
+        QCOMPARE(tab.assetTable()->rowCount(), 4);
+        QCOMPARE(cellText(tab.assetTable(), 3, 0), u"BOM-104"_s);
+        QVERIFY(tab.summary()->text().endsWith(u"BOM Registered Assets: 104  •  Total Asset Valuation: "
+                                               "KES 1,050.40"_s));
     }
 
     // Deposits of 100.10 and 200.20 sum to 300.29999… in floating point; the whole balance can
