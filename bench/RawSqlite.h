@@ -19,6 +19,11 @@ inline sqlite3 *sqliteHandle(const QSqlDatabase &db) {
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
+// How a raw run reads each value: as SQLite's UTF-8 text, or as what a Qt page must make of it
+// before it can show it, the plain way: a text becomes a QString (decoded once from its UTF-8),
+// a number a number.
+enum class RawValues { Utf8, QtValues };
+
 class RawStatement {
 public:
     RawStatement(sqlite3 *db, const QString &sql) {
@@ -51,14 +56,18 @@ public:
     }
 
     // Runs to the end, reading every column; the rows read, or -1 when the statement failed.
-    int run() {
+    int run(RawValues values = RawValues::Utf8) {
         if (!m_ok) return -1;
         int rows = 0;
         int code = SQLITE_ROW;
         const int columns = sqlite3_column_count(m_statement);
         while ((code = sqlite3_step(m_statement)) == SQLITE_ROW) {
-            for (int column = 0; column < columns; ++column)
-                sqlite3_column_text(m_statement, column);
+            for (int column = 0; column < columns; ++column) {
+                if (values == RawValues::Utf8)
+                    sqlite3_column_text(m_statement, column);
+                else
+                    readQtValue(column);
+            }
             ++rows;
         }
         sqlite3_reset(m_statement);
@@ -66,8 +75,31 @@ public:
     }
 
 private:
+    void readQtValue(int column) {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            m_numbers += double(sqlite3_column_int64(m_statement, column));
+            break;
+        case SQLITE_FLOAT:
+            m_numbers += sqlite3_column_double(m_statement, column);
+            break;
+        case SQLITE_TEXT: {
+            const QString text =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
+                                  sqlite3_column_bytes(m_statement, column));
+            m_texts += text.size();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
     sqlite3_stmt *m_statement = nullptr;
     bool m_ok = false;
+    // What was read, so that the reads are not optimised away.
+    double m_numbers = 0.0;
+    qsizetype m_texts = 0;
 };
 
 // The register statement as the learner store runs it, every balance summed in it; a bench

@@ -2,14 +2,19 @@
 // terminal, 60,000 fee rows and 20,000 punches in the log, drawn offscreen, with each of its tabs
 // on screen in turn, against raw SQLite reading what that tab shows on the same connection: the
 // device register and the barcode samples; the terminal's settings, the check-in samples and the
-// newest page of punches with the log's length; the learners' codes and the enrolments. A
-// refresh reads only the tab on screen, lists learners by their codes and reads one page of the
-// log, so neither the ledger nor the length of the log weighs on it; and with devices on record
-// it never scans for more.
+// newest page of punches with the log's length; the learners' codes and the first page of
+// enrolments with their number. The raw reads make each text a QString, as the tab must before
+// it shows it (RawValues::QtValues), so the ratio weighs the tab's own work and not the decoding
+// every page does; a line of its own shows what that adds to the anchor. A refresh reads only
+// the tab on screen, lists learners by their codes and reads one page of the log and of the
+// enrolments, so neither the ledger nor the length of either register weighs on it; and with
+// devices on record it never scans for more.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/devices/DeviceStore.h"
 #include "devices/discovery/LanProbe.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
 #include "ui/widgets/StyleKit.h"
@@ -119,6 +124,8 @@ int main(int argc, char *argv[]) {
         "SELECT id, person_type, person_id, person_code, person_name, device_user_id, card_uid, "
         "finger_index, template_hash, enrolled_at FROM biometric_enrollments ORDER BY "
         "person_code ASC");
+    const QString enrolmentCount = QStringLiteral("SELECT COUNT(*) FROM biometric_enrollments");
+    const QString firstEnrolments = enrolmentRows + QStringLiteral(" LIMIT 100 OFFSET 0");
     RawStatement devices(raw,
                          QStringLiteral("SELECT * FROM hardware_devices ORDER BY is_default DESC, category "
                                         "ASC, name ASC"));
@@ -132,68 +139,105 @@ int main(int argc, char *argv[]) {
     RawStatement newest(raw, QStringLiteral("SELECT * FROM biometric_punch_logs ORDER BY id DESC LIMIT 100 "
                                             "OFFSET 0"));
     RawStatement codes(raw, learnerCodes);
-    RawStatement enrolments(raw, enrolmentRows);
+    RawStatement enrolmentTotal(raw, enrolmentCount);
+    RawStatement enrolments(raw, firstEnrolments);
     struct TabMeasure {
         QString name;
         QString anchor;
-        std::function<void()> raw;
+        // What the tab shows read raw; the goal's anchor makes every text a QString, as the tab
+        // must before it can show it.
+        std::function<void(RawValues)> raw;
+        // The same reads through the stores, as the tab's refresh asks for them.
+        std::function<void()> storeReads;
     };
+    DeviceStore store = dbm->devices();
     const QList<TabMeasure> tabs = {
-        {QStringLiteral("devices tab"), QStringLiteral("raw SQLite, the devices and five learners"),
+        {QStringLiteral("devices tab"),
+         QStringLiteral("raw SQLite as Qt values, the devices and five learners"),
+         [&](RawValues values) {
+             devices.run(values);
+             learnerSamples.run(values);
+         },
          [&] {
-             devices.run();
-             learnerSamples.run();
+             store.fetchHardwareDevices(QString());
+             store.fetchLearnerCodes(5);
          }},
         {QStringLiteral("terminal tab"),
-         QStringLiteral("raw SQLite, two settings, five learners and enrolments, the log's count and newest "
-                        "100"),
+         QStringLiteral("raw SQLite as Qt values, two settings, five learners and enrolments, the log's "
+                        "count and newest 100"),
+         [&](RawValues values) {
+             terminalHost.run(values);
+             terminalPort.run(values);
+             learnerSamples.run(values);
+             enrolmentSamples.run(values);
+             punchCount.run(values);
+             newest.run(values);
+         },
          [&] {
-             terminalHost.run();
-             terminalPort.run();
-             learnerSamples.run();
-             enrolmentSamples.run();
-             punchCount.run();
-             newest.run();
+             dbm->getSetting(QStringLiteral("biometric_terminal_host"), QString());
+             dbm->getSetting(QStringLiteral("biometric_terminal_port"), QString());
+             store.fetchLearnerCodes(5);
+             store.fetchBiometricEnrollments(QString(), 5);
+             store.fetchBiometricPunchLogPage({0, 100});
          }},
         {QStringLiteral("enrolment tab"),
-         QStringLiteral("raw SQLite, the learners' codes and the enrolments"),
+         QStringLiteral("raw SQLite as Qt values, the learners' codes and a page of enrolments with their "
+                        "number"),
+         [&](RawValues values) {
+             codes.run(values);
+             enrolmentTotal.run(values);
+             enrolments.run(values);
+         },
          [&] {
-             codes.run();
-             enrolments.run();
+             store.fetchLearnerCodes();
+             store.fetchBiometricEnrollmentPage({0, 100});
          }},
     };
     const int probesBefore = lastLanProbeReport().probes;
     for (int tab = 0; tab < tabs.size(); ++tab) {
         page.selectTab(tab);
         QApplication::processEvents();
+        const auto anchor = [&] { tabs.at(tab).raw(RawValues::QtValues); };
+        // What making the texts QStrings adds to the anchor: the raw figure the tab was held to
+        // before, against the one it is held to now.
+        const Paired texts = interleave(
+            9, [&] { tabs.at(tab).raw(RawValues::Utf8); }, anchor);
+        report.compare(QStringLiteral("anchor of the %1 with its texts as QStrings").arg(tabs.at(tab).name),
+                       QStringLiteral("the same as UTF-8"), texts, Goal::none());
         // The read into the tab's widgets against the anchor; the repaint that follows on a line
         // of its own, as the screen costs what it costs whatever was read.
-        const Paired refresh = interleave(9, tabs.at(tab).raw, [&] { page.refreshHardwarePage(); });
+        const Paired refresh = interleave(9, anchor, [&] { page.refreshHardwarePage(); });
         report.compare(QStringLiteral("refreshHardwarePage on the %1, %2 learners, %3 punches")
                            .arg(tabs.at(tab).name)
                            .arg(learners)
                            .arg(punches),
                        tabs.at(tab).anchor, refresh, Goal::underMs(300.0).andRatioAtMost(3.0));
-        const Paired drawn = interleave(9, tabs.at(tab).raw, [&] {
+        const Paired drawn = interleave(9, anchor, [&] {
             page.refreshHardwarePage();
             QApplication::processEvents();
         });
         report.compare(QStringLiteral("refresh and repaint on the %1").arg(tabs.at(tab).name),
                        tabs.at(tab).anchor, drawn, Goal::underMs(300.0));
+        // Where a refresh's time goes: the store's reads alone.
+        const Paired reads = interleave(9, anchor, tabs.at(tab).storeReads);
+        report.compare(QStringLiteral("store reads alone, %1").arg(tabs.at(tab).name), tabs.at(tab).anchor,
+                       reads, Goal::none());
     }
-    // What Qt's SQLite driver alone costs for the enrolment tab's rows: every cell becomes a
-    // QString, which the raw anchor never builds. A floor under that tab's ratio.
-    const Paired driver = interleave(9, tabs.at(2).raw, [&] {
-        for (const QString &statement : {learnerCodes, enrolmentRows}) {
-            QSqlQuery rows(dbm->database());
-            rows.setForwardOnly(true);
-            if (!rows.exec(statement)) return;
-            const int columns = rows.record().count();
-            while (rows.next())
-                for (int column = 0; column < columns; ++column)
-                    rows.value(column).toString();
-        }
-    });
+    // What Qt's SQLite driver alone cost the enrolment tab's rows before the stores read through
+    // SQLite itself: every cell a QString made from UTF-16, which the raw anchor never builds.
+    const Paired driver = interleave(
+        9, [&] { tabs.at(2).raw(RawValues::QtValues); },
+        [&] {
+            for (const QString &statement : {learnerCodes, enrolmentCount, firstEnrolments}) {
+                QSqlQuery rows(dbm->database());
+                rows.setForwardOnly(true);
+                if (!rows.exec(statement)) return;
+                const int columns = rows.record().count();
+                while (rows.next())
+                    for (int column = 0; column < columns; ++column)
+                        rows.value(column).toString();
+            }
+        });
     report.compare(QStringLiteral("bare QSqlQuery, the enrolment tab's rows as text"), tabs.at(2).anchor,
                    driver, Goal::none());
     report.value(QStringLiteral("network probes during the refreshes"),
