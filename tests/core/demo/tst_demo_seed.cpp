@@ -28,14 +28,15 @@ int count(const QString &sql) {
     return scalar(DatabaseManager::instance()->database(), sql).toInt();
 }
 
-// The demonstration school's rows, counted as a user of each page would count them.
-struct Expected {
+// What a statement on the demonstration school gives: its row count, or its rows.
+template <typename Value> struct Expected {
     const char *what;
     QString sql;
-    int rows;
+    Value value;
 };
 
-QList<Expected> schoolCounts() {
+// The demonstration school's rows, counted as a user of each page would count them.
+QList<Expected<int>> schoolCounts() {
     return {
         {"accounts and staff logins", u"SELECT COUNT(*) FROM users"_s, 9},
         {"one bursar account", u"SELECT COUNT(*) FROM users WHERE username = 'bursar' AND role = 'Bursar'"_s,
@@ -127,13 +128,7 @@ QList<Expected> schoolCounts() {
 
 // The demonstration school's own values, as the pages show them: a title, a name or an amount
 // changed in the seed changes a row here.
-struct Pinned {
-    const char *what;
-    QString sql;
-    QStringList rows;
-};
-
-QList<Pinned> schoolValues() {
+QList<Expected<QStringList>> schoolValues() {
     return {
         {"school profile",
          u"SELECT key, value FROM school_settings WHERE key IN ('school_name', 'school_motto', 'nemis_code', "
@@ -411,8 +406,8 @@ private slots:
         DatabaseManager *database = DatabaseManager::instance();
         database->seedDemoData();
 
-        for (const Expected &expected : schoolCounts())
-            QVERIFY2(count(expected.sql) == expected.rows,
+        for (const Expected<int> &expected : schoolCounts())
+            QVERIFY2(count(expected.sql) == expected.value,
                      qPrintable(u"%1: %2 rows"_s.arg(QLatin1String(expected.what)).arg(count(expected.sql))));
 
         QCOMPARE(database->currentUser().username, u"admin"_s);
@@ -433,9 +428,9 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         seedWithHashes(m_hashes);
-        for (const Pinned &pinned : schoolValues()) {
+        for (const Expected<QStringList> &pinned : schoolValues()) {
             const QStringList rows = queryRows(scratch.db(), pinned.sql);
-            QVERIFY2(rows == pinned.rows,
+            QVERIFY2(rows == pinned.value,
                      qPrintable(u"%1:\n%2"_s.arg(QLatin1String(pinned.what), rows.join(u'\n'))));
         }
     }
