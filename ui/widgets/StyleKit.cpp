@@ -674,8 +674,9 @@ WindowFit fitWindowToArea(const QRect &available, int width, int height, int min
 
 void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight) {
     if (!widget) return;
-    QScreen *screen = widget->screen();
-    if (!screen && widget->parentWidget()) screen = widget->parentWidget()->screen();
+    // A dialog opens over its parent, so it fits the parent's screen; before it is shown, its own
+    // screen is only the primary one.
+    QScreen *screen = widget->parentWidget() ? widget->parentWidget()->screen() : widget->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     WindowFit fit{QSize(width, height), QSize(minWidth, minHeight)};
     if (screen) fit = fitWindowToArea(screen->availableGeometry(), width, height, minWidth, minHeight);
