@@ -144,7 +144,9 @@ private:
                 floors[column] = headerWidth;
                 break;
             case ColumnFit::Text:
-                floors[column] = std::min(widths[column], std::max(m_floor, header->minimumSectionSize()));
+                // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
+                floors[column] =
+                    std::min(widths[column], std::max({m_floor, header->minimumSectionSize(), headerWidth}));
                 break;
             default:
                 floors[column] = widths[column];
