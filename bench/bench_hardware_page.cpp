@@ -1,9 +1,11 @@
 // The hardware page's refresh on a school of 3,000 learners, every one enrolled on the
-// terminal, 60,000 fee rows and 20,000 punches in the log, drawn offscreen, against raw SQLite
-// reading what the refresh shows on the same connection (the learners' codes, the enrolments,
-// the newest hundred punches, the device register). The refresh lists learners by their codes
-// and reads only the newest punches, so neither the ledger nor the length of the log weighs
-// on it; and with devices on record it never scans for more.
+// terminal, 60,000 fee rows and 20,000 punches in the log, drawn offscreen, with each of its tabs
+// on screen in turn, against raw SQLite reading what that tab shows on the same connection: the
+// device register and the barcode samples; the terminal's settings, the check-in samples and the
+// newest page of punches with the log's length; the learners' codes and the enrolments. A
+// refresh reads only the tab on screen, lists learners by their codes and reads one page of the
+// log, so neither the ledger nor the length of the log weighs on it; and with devices on record
+// it never scans for more.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -13,7 +15,11 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -106,31 +112,90 @@ int main(int argc, char *argv[]) {
     page.show();
     QApplication::processEvents();
 
-    RawStatement codes(raw, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM "
-                                           "students ORDER BY admission_no ASC"));
-    RawStatement enrolments(
-        raw, QStringLiteral("SELECT id, person_type, person_id, person_code, person_name, "
-                            "device_user_id, card_uid, finger_index, template_hash, "
-                            "enrolled_at FROM biometric_enrollments ORDER BY person_code ASC"));
-    RawStatement newest(raw, QStringLiteral("SELECT * FROM biometric_punch_logs ORDER BY id DESC LIMIT 100"));
+    const QString learnerCodes =
+        QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM students ORDER BY "
+                       "admission_no ASC");
+    const QString enrolmentRows = QStringLiteral(
+        "SELECT id, person_type, person_id, person_code, person_name, device_user_id, card_uid, "
+        "finger_index, template_hash, enrolled_at FROM biometric_enrollments ORDER BY "
+        "person_code ASC");
     RawStatement devices(raw,
                          QStringLiteral("SELECT * FROM hardware_devices ORDER BY is_default DESC, category "
                                         "ASC, name ASC"));
+    RawStatement learnerSamples(raw, learnerCodes + QStringLiteral(" LIMIT 5"));
+    RawStatement terminalHost(raw, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                  "'biometric_terminal_host'"));
+    RawStatement terminalPort(raw, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                  "'biometric_terminal_port'"));
+    RawStatement enrolmentSamples(raw, enrolmentRows + QStringLiteral(" LIMIT 5"));
+    RawStatement punchCount(raw, QStringLiteral("SELECT COUNT(*) FROM biometric_punch_logs"));
+    RawStatement newest(raw, QStringLiteral("SELECT * FROM biometric_punch_logs ORDER BY id DESC LIMIT 100 "
+                                            "OFFSET 0"));
+    RawStatement codes(raw, learnerCodes);
+    RawStatement enrolments(raw, enrolmentRows);
+    struct TabMeasure {
+        QString name;
+        QString anchor;
+        std::function<void()> raw;
+    };
+    const QList<TabMeasure> tabs = {
+        {QStringLiteral("devices tab"), QStringLiteral("raw SQLite, the devices and five learners"),
+         [&] {
+             devices.run();
+             learnerSamples.run();
+         }},
+        {QStringLiteral("terminal tab"),
+         QStringLiteral("raw SQLite, two settings, five learners and enrolments, the log's count and newest "
+                        "100"),
+         [&] {
+             terminalHost.run();
+             terminalPort.run();
+             learnerSamples.run();
+             enrolmentSamples.run();
+             punchCount.run();
+             newest.run();
+         }},
+        {QStringLiteral("enrolment tab"),
+         QStringLiteral("raw SQLite, the learners' codes and the enrolments"),
+         [&] {
+             codes.run();
+             enrolments.run();
+         }},
+    };
     const int probesBefore = lastLanProbeReport().probes;
-    const Paired refresh = interleave(
-        9,
-        [&] {
-            codes.run();
-            enrolments.run();
-            newest.run();
-            devices.run();
-        },
-        [&] {
+    for (int tab = 0; tab < tabs.size(); ++tab) {
+        page.selectTab(tab);
+        QApplication::processEvents();
+        // The read into the tab's widgets against the anchor; the repaint that follows on a line
+        // of its own, as the screen costs what it costs whatever was read.
+        const Paired refresh = interleave(9, tabs.at(tab).raw, [&] { page.refreshHardwarePage(); });
+        report.compare(QStringLiteral("refreshHardwarePage on the %1, %2 learners, %3 punches")
+                           .arg(tabs.at(tab).name)
+                           .arg(learners)
+                           .arg(punches),
+                       tabs.at(tab).anchor, refresh, Goal::underMs(300.0).andRatioAtMost(3.0));
+        const Paired drawn = interleave(9, tabs.at(tab).raw, [&] {
             page.refreshHardwarePage();
             QApplication::processEvents();
         });
-    report.compare(QStringLiteral("refreshHardwarePage, %1 learners, %2 punches").arg(learners).arg(punches),
-                   QStringLiteral("raw SQLite, the rows the page shows"), refresh, Goal::underMs(300.0));
+        report.compare(QStringLiteral("refresh and repaint on the %1").arg(tabs.at(tab).name),
+                       tabs.at(tab).anchor, drawn, Goal::underMs(300.0));
+    }
+    // What Qt's SQLite driver alone costs for the enrolment tab's rows: every cell becomes a
+    // QString, which the raw anchor never builds. A floor under that tab's ratio.
+    const Paired driver = interleave(9, tabs.at(2).raw, [&] {
+        for (const QString &statement : {learnerCodes, enrolmentRows}) {
+            QSqlQuery rows(dbm->database());
+            rows.setForwardOnly(true);
+            if (!rows.exec(statement)) return;
+            const int columns = rows.record().count();
+            while (rows.next())
+                for (int column = 0; column < columns; ++column)
+                    rows.value(column).toString();
+        }
+    });
+    report.compare(QStringLiteral("bare QSqlQuery, the enrolment tab's rows as text"), tabs.at(2).anchor,
+                   driver, Goal::none());
     report.value(QStringLiteral("network probes during the refreshes"),
                  double(lastLanProbeReport().probes - probesBefore), QStringLiteral("probes"), 0.0);
     const int probes = lastLanProbeReport().probes - probesBefore;

@@ -650,8 +650,9 @@ int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QStr
     return feeLedger().allocateBursaryBatch(sponsorName, reference, votehead, allocations, error);
 }
 
-QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText) const {
-    return mpesa().reconcileMpesaStatement(statementText);
+QList<MpesaStatementRow> DatabaseManager::reconcileMpesaStatement(const QString &statementText,
+                                                                  QStringList *notes) const {
+    return mpesa().reconcileMpesaStatement(statementText, notes);
 }
 
 int DatabaseManager::postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error) {
@@ -751,6 +752,10 @@ bool DatabaseManager::addBiometricPunchLog(const BiometricPunchLogRecord &punch,
 
 QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limit) const {
     return devices().fetchBiometricPunchLogs(limit);
+}
+
+RecordPage<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
+    return devices().fetchBiometricPunchLogPage(window);
 }
 
 // --- gate passes
@@ -910,6 +915,14 @@ bool DatabaseManager::recordCertificateCollection(const CertificateCollectionRec
 
 QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId) const {
     return welfareRegisters().fetchCertificateCollections(studentId);
+}
+
+SickbayVisitPage DatabaseManager::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+    return welfareRegisters().fetchSickbayVisitPage(search, window);
+}
+
+DisciplineCasePage DatabaseManager::fetchDisciplineCasePage(const QString &status, PageWindow window) const {
+    return welfareRegisters().fetchDisciplineCasePage(status, window);
 }
 
 bool DatabaseManager::saveClub(const ClubRecord &record, QString *error) {

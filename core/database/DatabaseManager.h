@@ -33,6 +33,7 @@ struct ClubMembershipRecord;
 struct ClubRecord;
 struct CsvImportResult;
 struct DashboardSummary;
+struct DisciplineCasePage;
 struct DisciplineCaseRecord;
 struct DormAllocationRecord;
 struct DormitoryRecord;
@@ -53,6 +54,7 @@ struct PocketMoneyBalanceRecord;
 struct PocketMoneyTxRecord;
 struct ReliefAssignmentRecord;
 struct SchoolAssetRecord;
+struct SickbayVisitPage;
 struct SickbayVisitRecord;
 struct StaffRecord;
 struct StudentRecord;
@@ -278,7 +280,8 @@ public:
                          QString *error = nullptr);
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
-    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText) const;
+    QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText,
+                                                     QStringList *notes = nullptr) const;
     int postMatchedMpesaRows(const QList<MpesaStatementRow> &rows, QString *error = nullptr);
     // --- library: the catalogue and the loans of copies to learners
     bool saveLibraryBook(const LibraryBookRecord &book, QString *error = nullptr);
@@ -308,6 +311,7 @@ public:
     bool addBiometricPunchLog(const BiometricPunchLogRecord &punch, QString *error = nullptr,
                               bool *alreadyLogged = nullptr);
     QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
 
     // --- gate passes: the exeat register
     // A new pass (id 0) gets its id filled in.
@@ -340,6 +344,8 @@ public:
     QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
     QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
     bool saveClub(const ClubRecord &record, QString *error = nullptr);
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);

@@ -315,6 +315,17 @@ const QStringList &baseStatements() {
         // 51: the library desk reads its catalogue a page at a time by title; without the index
         // each page sorts every title the school holds.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_books_title ON library_books (title)"),
+        // 52: the enrolments are listed by person code: from the index, in order, without a sort
+        // of every enrolment of the school; the terminal's samples read only the first few.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bio_enroll_code ON biometric_enrollments (person_code)"),
+        // 53: the discipline register is read a page at a time under its status filter; the
+        // index finds a status's cases, newest first, without reading the others.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_discipline_status ON discipline_records (status)"),
+        // 54-55: the boarding and bus registers count each house's beds and each route's riders;
+        // without these, every house or route reads all the allocations to count its own.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_dorm_allocations_house ON dorm_allocations (dormitory_id)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_transport_allocations_route ON transport_allocations (route_id, active)"),
     };
     return statements;
 }

@@ -71,4 +71,9 @@ QString SettingsStore::academicYear() const {
     return value(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
 }
 
+QString SettingsStore::currencyCode() const {
+    const QString code = value(QStringLiteral("currency_code")).trimmed();
+    return code.isEmpty() ? QStringLiteral("KES") : code;
+}
+
 } // namespace quellora

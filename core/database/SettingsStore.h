@@ -26,6 +26,8 @@ public:
 
     // The "academic_year" setting, defaulting to the current calendar year.
     QString academicYear() const;
+    // The school's currency code: the "currency_code" setting, "KES" when it is absent or empty.
+    QString currencyCode() const;
 
     // Grows with every write of a setting on any connection, and whenever another database
     // file is opened or the open one closed: a cache of settings is good while it stays the same.

@@ -2,6 +2,7 @@
 
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/FeeLedgerStore.h"
@@ -28,6 +29,31 @@ BiometricEnrollmentRecord readEnrollment(const SqlQuery &q) {
     r.finger_index = q.integer("finger_index");
     r.template_hash = q.text("template_hash");
     r.enrolled_at = q.text("enrolled_at");
+    return r;
+}
+
+// The log, newest first; a reader adds its limit.
+const QString kPunchRows = QStringLiteral(
+    "SELECT id, device_name, device_endpoint, device_user_id, verify_mode, punch_timestamp, "
+    "mapped_person_type, mapped_person_id, mapped_code, mapped_name, match_strategy, confidence_pct, "
+    "attendance_action, notes FROM biometric_punch_logs ORDER BY id DESC");
+
+BiometricPunchLogRecord readPunch(const SqlQuery &q) {
+    BiometricPunchLogRecord r;
+    r.id = q.integer("id");
+    r.device_name = q.text("device_name");
+    r.device_endpoint = q.text("device_endpoint");
+    r.device_user_id = q.text("device_user_id");
+    r.verify_mode = q.text("verify_mode");
+    r.punch_timestamp = q.text("punch_timestamp");
+    r.mapped_person_type = q.text("mapped_person_type");
+    r.mapped_person_id = q.integer("mapped_person_id");
+    r.mapped_code = q.text("mapped_code");
+    r.mapped_name = q.text("mapped_name");
+    r.match_strategy = q.text("match_strategy");
+    r.confidence_pct = q.integer("confidence_pct");
+    r.attendance_action = q.text("attendance_action");
+    r.notes = q.text("notes");
     return r;
 }
 
@@ -135,7 +161,8 @@ bool DeviceStore::deleteBiometricEnrollment(int id) {
     return remove.exec();
 }
 
-QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QString &search) const {
+QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QString &search,
+                                                                        int limit) const {
     const QString needle = search.trimmed();
     SqlQuery query(
         m_db,
@@ -144,8 +171,10 @@ QList<BiometricEnrollmentRecord> DeviceStore::fetchBiometricEnrollments(const QS
             (needle.isEmpty() ? QString()
                               : QStringLiteral(" WHERE person_name LIKE :s OR person_code LIKE :s OR "
                                                "device_user_id LIKE :s OR card_uid LIKE :s")) +
-            QLatin1String(" ORDER BY person_code ASC"));
+            QLatin1String(" ORDER BY person_code ASC LIMIT :limit"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
+    // SQLite reads a negative limit as none at all: every row.
+    query.bind(QStringLiteral(":limit"), limit < 0 ? -1 : limit);
     return readRows(query, readEnrollment);
 }
 
@@ -187,30 +216,14 @@ bool DeviceStore::addBiometricPunchLog(const BiometricPunchLogRecord &punch, QSt
 QList<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogs(int limit) const {
     // Walks the primary key backwards: the cost is the page's, not the log's. SQLite reads
     // a negative limit as none at all, which would return the whole log.
-    SqlQuery query(m_db,
-                   QStringLiteral("SELECT id, device_name, device_endpoint, device_user_id, verify_mode, "
-                                  "punch_timestamp, mapped_person_type, mapped_person_id, mapped_code, "
-                                  "mapped_name, match_strategy, confidence_pct, attendance_action, notes "
-                                  "FROM biometric_punch_logs ORDER BY id DESC LIMIT ?"));
+    SqlQuery query(m_db, kPunchRows + QLatin1String(" LIMIT ?"));
     query.add(qMax(0, limit));
-    return readRows(query, [](const SqlQuery &q) {
-        BiometricPunchLogRecord r;
-        r.id = q.integer("id");
-        r.device_name = q.text("device_name");
-        r.device_endpoint = q.text("device_endpoint");
-        r.device_user_id = q.text("device_user_id");
-        r.verify_mode = q.text("verify_mode");
-        r.punch_timestamp = q.text("punch_timestamp");
-        r.mapped_person_type = q.text("mapped_person_type");
-        r.mapped_person_id = q.integer("mapped_person_id");
-        r.mapped_code = q.text("mapped_code");
-        r.mapped_name = q.text("mapped_name");
-        r.match_strategy = q.text("match_strategy");
-        r.confidence_pct = q.integer("confidence_pct");
-        r.attendance_action = q.text("attendance_action");
-        r.notes = q.text("notes");
-        return r;
-    });
+    return readRows(query, readPunch);
+}
+
+RecordPage<BiometricPunchLogRecord> DeviceStore::fetchBiometricPunchLogPage(const PageWindow &window) const {
+    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM biometric_punch_logs"),
+                          kPunchRows + QLatin1String(" LIMIT ? OFFSET ?"), {}, window, readPunch);
 }
 
 } // namespace quellora
@@ -262,15 +275,17 @@ bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
     return query.exec() && query.next();
 }
 
-QList<LearnerCode> DeviceStore::fetchLearnerCodes() const {
+QList<LearnerCode> DeviceStore::fetchLearnerCodes(int limit) const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM "
-                                        "students ORDER BY admission_no ASC"));
+                                        "students ORDER BY admission_no ASC LIMIT ?"));
+    query.add(limit < 0 ? -1 : limit);
     return readRows(query, readLearnerCode);
 }
 
 LearnerCode DeviceStore::fetchLearnerCode(int id) const {
     SqlQuery query(
-        m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM students WHERE id = ?"));
+        m_db, QStringLiteral(
+                  "SELECT id, admission_no, full_name, nemis_upi, grade_level FROM students WHERE id = ?"));
     query.add(id);
     return query.exec() && query.next() ? readLearnerCode(query) : LearnerCode{};
 }

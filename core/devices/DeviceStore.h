@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/RecordPage.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/library/LibraryRecords.h"
@@ -31,8 +32,9 @@ public:
     // Keyed by the terminal's user number: enrolling a number again moves it to the new person.
     bool saveBiometricEnrollment(const BiometricEnrollmentRecord &enrollment, QString *error = nullptr);
     bool deleteBiometricEnrollment(int id);
-    // By person code; the search matches name, code, user number or card anywhere.
-    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search) const;
+    // By person code; the search matches name, code, user number or card anywhere. A limit
+    // reads only the first ones; a negative limit reads every one.
+    QList<BiometricEnrollmentRecord> fetchBiometricEnrollments(const QString &search, int limit = -1) const;
 
     // A punch the log already holds (same terminal endpoint, user number and time), as a
     // repeated sync delivers it, is not logged again; alreadyLogged then says so and the
@@ -41,13 +43,16 @@ public:
                               bool *alreadyLogged = nullptr);
     // The newest punches, newest first; a negative limit reads none.
     QList<BiometricPunchLogRecord> fetchBiometricPunchLogs(int limit) const;
+    // One page of the log, newest first, with the number of punches the log holds.
+    RecordPage<BiometricPunchLogRecord> fetchBiometricPunchLogPage(const PageWindow &window) const;
     // Whether the log holds this terminal's punch already: a terminal sends its whole log on
     // every sync.
     bool isPunchLogged(const QString &endpoint, const QString &userId, const QString &timestamp) const;
 
     // Every learner of any status with the codes a punch or a scan can name, by admission
-    // number; without the balances the register computes.
-    QList<LearnerCode> fetchLearnerCodes() const;
+    // number; without the balances the register computes. A limit reads only the first ones;
+    // a negative limit reads every one.
+    QList<LearnerCode> fetchLearnerCodes(int limit = -1) const;
     LearnerCode fetchLearnerCode(int id) const;
     // The first enrolment, by person code, whose device user id or (non-empty) template equals
     // the identifier, or with byCard whose card does; compared without regard to case.

@@ -1,6 +1,7 @@
 #include "core/finance/LedgerRecorder.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/SettingsStore.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -61,9 +62,11 @@ LedgerWrite LedgerRecorder::record(FeeTransactionRecord &record, QString *error)
     const int previousId = record.id;
     const LedgerWrite written = insert(record, error);
     if (written != LedgerWrite::Written) return written;
+    // The school's own currency, read once for the batch this recorder writes.
+    if (m_currency.isEmpty()) m_currency = SettingsStore(m_db).currencyCode();
     const QString details =
-        QStringLiteral("%1 KES %2 (%3)")
-            .arg(record.receipt_no, record.amount.toFixed(2), textOrEmpty(record.payment_method));
+        QStringLiteral("%1 %2 %3 (%4)")
+            .arg(record.receipt_no, m_currency, record.amount.toFixed(2), textOrEmpty(record.payment_method));
     if (!m_audit.append(QStringLiteral("FINANCE_") + record.tx_type, details, error)) {
         record.id = previousId;
         return LedgerWrite::Failed;

@@ -65,6 +65,7 @@ private:
     SqlQuery m_insert;
     qint64 m_nextId = 0;
     AuditAppender m_audit;
+    QString m_currency;
 };
 
 } // namespace quellora

@@ -2,6 +2,7 @@
 
 #include "core/util/Csv.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -9,8 +10,14 @@
 namespace quellora {
 
 std::optional<Money> statementAmount(const QString &cell) {
-    QString text = cell;
-    text.remove(QLatin1Char(','));
+    QString text = cell.trimmed();
+    // Commas only as a spreadsheet groups thousands: "1,50" and "12,34,56" are no amounts
+    // (a decimal comma or a mistyped figure), never 150.00 or 123456.00.
+    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    if (text.contains(QLatin1Char(','))) {
+        if (!grouped.match(text).hasMatch()) return std::nullopt;
+        text.remove(QLatin1Char(','));
+    }
     const std::optional<Money> amount = Money::parse(text);
     if (!amount || amount->isNegative()) return std::nullopt;
     return amount;
@@ -35,16 +42,22 @@ QString statementDate(const QString &completionTime, const QDate &today) {
     return today.toString(Qt::ISODate);
 }
 
-QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today) {
+QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today, QStringList *notes) {
     QList<MpesaStatementRow> rows;
-    const CsvText csv = readCsvText(text);
+    const CsvText csv = readCsvText(text, CsvDelimiter::EachRecord);
+    QStringList said = csv.notes;
     for (const CsvRecord &record : csv.records) {
         const QStringList &fields = record.fields;
         const QString &first = fields.first();
         if (first.startsWith(QLatin1String("Receipt"), Qt::CaseInsensitive) ||
             first.startsWith(QLatin1String("Trans"), Qt::CaseInsensitive))
             continue;
-        if (fields.size() <= 3) continue;
+        if (fields.size() <= 3) {
+            said << QStringLiteral("Row %1: %2 field(s), not a payment line; it was left out.")
+                        .arg(record.number)
+                        .arg(fields.size());
+            continue;
+        }
         MpesaStatementRow row;
         row.receipt_code = normalizedCode(first);
         row.completion_time = statementDate(fields.at(1), today);
@@ -53,10 +66,23 @@ QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &t
         row.account_ref = fields.value(4);
         std::optional<Money> amount;
         if (fields.size() > 5) amount = statementAmount(fields.at(5));
-        if (!amount) amount = statementAmount(fields.last());
+        if (!amount) {
+            const QString &refused = fields.at(fields.size() > 5 ? 5 : fields.size() - 1);
+            amount = statementAmount(fields.last());
+            if (amount && fields.size() > 6)
+                said << QStringLiteral("Row %1: \"%2\" is not an amount; the last field, \"%3\", was read "
+                                       "as the amount.")
+                            .arg(record.number)
+                            .arg(refused, fields.last());
+            else if (!amount)
+                said << QStringLiteral("Row %1: \"%2\" is not an amount; the row's amount is 0.")
+                            .arg(record.number)
+                            .arg(refused);
+        }
         row.amount = amount.value_or(Money());
         rows.append(row);
     }
+    if (notes) *notes << said;
     return rows;
 }
 

@@ -12,9 +12,10 @@
 
 namespace quellora {
 
-// An amount as a statement writes it: a plain decimal with the dot as separator, thousands
-// commas allowed, at most two decimals, not negative. Statements are text from outside, so
-// "nan", "inf", exponents ("1e308") and negative amounts are no amount at all.
+// An amount as a statement writes it: a plain decimal with the dot as separator, commas only
+// between groups of three digits ("1,234,567.50"), at most two decimals, not negative.
+// Statements are text from outside, so "nan", "inf", exponents ("1e308"), negative amounts and
+// other commas ("1,50", "12,34,56") are no amount at all.
 std::optional<Money> statementAmount(const QString &cell);
 
 // The day a completion time names, as "yyyy-MM-dd" ("2026-03-01 10:15:22", "01/03/2026 10:15",
@@ -24,10 +25,14 @@ QString statementDate(const QString &completionTime, const QDate &today);
 
 // The payment lines of a mobile-money statement, read by column position (code, completion
 // time, details, payer, account reference, amount), in statement order and not yet matched.
-// The text is read as spreadsheets write CSV: a quoted field keeps its delimiter and
-// thousands commas, a byte-order mark and CRLF line ends are harmless. Header lines, whose
-// first field begins with "Receipt" or "Trans", and lines of three fields or fewer are left out.
-QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today);
+// Each line has its own delimiter (tab, else semicolon, else comma), so a title or header
+// written one way does not hide payments written another. The text is otherwise read as
+// spreadsheets write CSV: a quoted field keeps its delimiter and thousands commas, a
+// byte-order mark and CRLF line ends are harmless, control characters leave the fields.
+// Header lines, whose first field begins with "Receipt" or "Trans", are left out; lines of three
+// fields or fewer are left out and named in notes, as is every amount that could not be read.
+QList<MpesaStatementRow> parseMpesaStatement(const QString &text, const QDate &today,
+                                             QStringList *notes = nullptr);
 
 // Finds the learner a statement line pays for, by the account reference the parent typed and
 // else by the payer's name. Built once per statement over the register in admission-number

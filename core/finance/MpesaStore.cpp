@@ -38,8 +38,9 @@ QSet<QString> recordedCodes(const QSqlDatabase &db, const QList<MpesaStatementRo
 
 } // namespace
 
-QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &statementText) const {
-    QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate());
+QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &statementText,
+                                                             QStringList *notes) const {
+    QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
     if (rows.isEmpty()) return rows;
     const QList<StudentRecord> learners = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
     const QSet<QString> recorded = recordedCodes(m_db, rows);

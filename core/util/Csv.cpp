@@ -1,5 +1,7 @@
 #include "core/util/Csv.h"
 
+#include <QRegularExpression>
+
 namespace quellora {
 
 namespace {
@@ -47,39 +49,54 @@ QChar detectCsvDelimiter(QStringView line) {
     return QLatin1Char(',');
 }
 
-CsvText readCsvText(const QString &input) {
+namespace {
+
+// Where the record starting at start ends: its first line break outside quotes, or the end.
+qsizetype recordEnd(QStringView text, qsizetype start) {
+    bool inQuotes = false;
+    qsizetype end = start;
+    for (; end < text.size(); ++end) {
+        const QChar c = text[end];
+        if (c == u'"')
+            inQuotes = !inQuotes;
+        else if (!inQuotes && (c == u'\n' || c == u'\r'))
+            break;
+    }
+    return end;
+}
+
+} // namespace
+
+CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     CsvText result;
     QStringView text(input);
     if (text.startsWith(QChar(0xFEFF))) text = text.mid(1);
 
-    // The delimiter comes from the first record with anything but blanks in it; its end is
-    // the first line break outside quotes.
-    {
-        qsizetype start = 0;
-        while (start < text.size()) {
-            bool inQuotes = false;
-            qsizetype end = start;
-            for (; end < text.size(); ++end) {
-                const QChar c = text[end];
-                if (c == u'"')
-                    inQuotes = !inQuotes;
-                else if (!inQuotes && (c == u'\n' || c == u'\r'))
-                    break;
-            }
-            const QStringView record = text.mid(start, end - start);
-            if (!record.trimmed().isEmpty()) {
-                result.delimiter = detectCsvDelimiter(record);
-                break;
-            }
-            start = end + 1;
+    // The delimiter comes from the first record with anything but blanks in it.
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype end = recordEnd(text, start);
+        const QStringView record = text.mid(start, end - start);
+        if (!record.trimmed().isEmpty()) {
+            result.delimiter = detectCsvDelimiter(record);
+            break;
         }
+        start = end + 1;
     }
 
-    const QChar delimiter = result.delimiter;
+    QChar delimiter = result.delimiter;
+    // A statement chooses the delimiter line by line: its title, header and payments may each
+    // be written another way.
+    const auto startRecord = [&](qsizetype at) {
+        if (choice == CsvDelimiter::EachRecord)
+            delimiter = detectCsvDelimiter(text.mid(at, recordEnd(text, at) - at));
+    };
+    startRecord(0);
     QStringList fields;
     QString field;
     bool inQuotes = false;
     bool cut = false;
+    bool fieldCleaned = false;
+    QStringList cleanedColumns;
     int number = 0;
     const auto endField = [&] {
         QString value = field.trimmed();
@@ -88,7 +105,9 @@ CsvText readCsvText(const QString &input) {
             cut = true;
         }
         fields << value;
+        if (fieldCleaned) cleanedColumns << QString::number(fields.size());
         field.clear();
+        fieldCleaned = false;
     };
     const auto endRecord = [&] {
         endField();
@@ -99,10 +118,23 @@ CsvText readCsvText(const QString &input) {
                                     "Row %1: a cell longer than %2 characters was cut to that length.")
                                     .arg(number)
                                     .arg(kCsvMaxCellChars);
+            if (!cleanedColumns.isEmpty())
+                result.notes << QStringLiteral("Row %1: control characters were removed from column %2.")
+                                    .arg(number)
+                                    .arg(cleanedColumns.join(QStringLiteral(", ")));
             result.records.append({number, fields});
         }
         fields.clear();
         cut = false;
+        cleanedColumns.clear();
+    };
+    // NUL, escape and the other control characters would cut a name where it is stored or
+    // drive a printer it is sent to; a tab, and a line break inside quotes, are the format's own.
+    const auto keep = [&](QChar c) {
+        if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && (c == u'\n' || c == u'\r')))
+            field += c;
+        else
+            fieldCleaned = true;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
@@ -115,7 +147,7 @@ CsvText readCsvText(const QString &input) {
                     inQuotes = false;
                 }
             } else {
-                field += c;
+                keep(c);
             }
         } else if (c == u'"') {
             inQuotes = true;
@@ -124,8 +156,9 @@ CsvText readCsvText(const QString &input) {
         } else if (c == u'\n' || c == u'\r') {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord();
+            startRecord(i + 1);
         } else {
-            field += c;
+            keep(c);
         }
         // A cell that has already passed the cap is not grown any further.
         if (field.size() > kCsvMaxCellChars + 1) field.truncate(kCsvMaxCellChars + 1);
@@ -138,14 +171,25 @@ CsvText readCsvText(const QString &input) {
     return result;
 }
 
-QString csvQuote(const QString &text) {
-    QString inner = text;
+QString csvQuote(const QString &text, CsvCells cells) {
+    static const QRegularExpression number(
+        QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const bool formula = cells == CsvCells::ForSpreadsheets && !text.isEmpty() &&
+                         QStringView(u"=+-@").contains(text.front()) && !number.match(text).hasMatch();
+    QString inner = formula ? QLatin1Char('\'') + text : text;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString withoutFormatCharacters(QString text) {
     text.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    return text;
+}
+
+QString withoutControlCharacters(QString text) {
+    for (QChar &c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r') c = u' ';
+    text.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     return text;
 }
 

@@ -36,11 +36,17 @@ struct CsvRecord {
 struct CsvText {
     QList<CsvRecord> records;
     QChar delimiter = QLatin1Char(',');
-    // Notes on what was read differently from the text: cells cut to the cap, a quote left open.
+    // Notes on what was read differently from the text: cells cut to the cap, cells that lost
+    // control characters (NUL, escape, ...; a tab, and a line break inside quotes, are kept),
+    // a quote left open.
     QStringList notes;
 };
 
-CsvText readCsvText(const QString &text);
+// Whether one delimiter serves the whole text (judged on its first record, as above) or each
+// record has its own, judged the same way on that record.
+enum class CsvDelimiter { FirstRecord, EachRecord };
+
+CsvText readCsvText(const QString &text, CsvDelimiter choice = CsvDelimiter::FirstRecord);
 
 // An import's text read into csv, its notes added to messages. False when there is nothing
 // to import: no record, or a text above kCsvImportMaxChars (refused whole with a note).
@@ -53,13 +59,23 @@ bool isHeaderField(const QString &field, std::initializer_list<const char *> wor
 // The delimiter of one line, ignoring what stands inside quotes.
 QChar detectCsvDelimiter(QStringView line);
 
+// What a CSV file is for. A spreadsheet runs a cell that begins with "=", "+", "-" or "@" as a
+// formula, so in a file meant for one (a learner list, a marksheet, a broadsheet) such a cell
+// that is not a number is written with a leading apostrophe, which the spreadsheet shows as
+// text and does not keep. Files with a format of their own (national returns, candidate
+// registration) keep their cells as they stand.
+enum class CsvCells { AsTheyStand, ForSpreadsheets };
+
 // One CSV field, always quoted, inner quotes doubled.
-QString csvQuote(const QString &text);
+QString csvQuote(const QString &text, CsvCells cells = CsvCells::AsTheyStand);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
 // without invisible format characters (zero-width spaces and joiners, byte-order marks),
 // trimmed and in capitals. Two codes are the same only when these are equal and not empty.
 QString normalizedCode(const QString &code);
 // The text without invisible format characters, otherwise as it was.
 QString withoutFormatCharacters(QString text);
+// The text as a device may be sent it: tabs and line breaks become blanks, every other control
+// character (NUL, escape, a printer's command bytes) is dropped.
+QString withoutControlCharacters(QString text);
 
 } // namespace quellora

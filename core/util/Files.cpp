@@ -3,12 +3,13 @@
 #include "core/util/Csv.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace quellora {
 
@@ -31,6 +32,40 @@ bool writeWhole(QIODevice &file, const QByteArray &bytes) {
     return true;
 }
 
+mode_t modeBits(QFileDevice::Permissions permissions) {
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH}};
+    for (const auto &[permission, bit] : bits)
+        if (permissions.testFlag(permission)) mode |= bit;
+    return mode;
+}
+
+// A fresh file beside the target, made by this call alone: O_EXCL refuses a name that exists
+// (a link planted there included), so nothing but the new file is ever opened for writing.
+int createBeside(const QString &path, mode_t mode, QString *temporary) {
+    const QFileInfo target(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString name =
+            QStringLiteral("%1/.%2.%3")
+                .arg(target.absolutePath(), target.fileName().left(64),
+                     QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFF, 36));
+        const int fd = ::open(QFile::encodeName(name).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason) {
@@ -51,18 +86,45 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
 
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason) {
-    const QFileInfo target(path);
-    if (target.exists() && !target.isFile()) {
-        if (reason) *reason = QStringLiteral("Not a regular file");
+    const auto refuse = [reason](const QString &why) {
+        if (reason) *reason = why;
         return false;
+    };
+    const QByteArray native = QFile::encodeName(path);
+    struct stat existing {};
+    const bool exists = ::lstat(native.constData(), &existing) == 0;
+    // A link is refused, not followed: whoever could place it in the chosen folder would
+    // otherwise choose which file elsewhere the program overwrites.
+    if (exists && S_ISLNK(existing.st_mode)) return refuse(QStringLiteral("Is a symbolic link"));
+    if (exists && !S_ISREG(existing.st_mode)) return refuse(QStringLiteral("Not a regular file"));
+
+    // The new file keeps an earlier file's mode unless it was given one; a first file is made
+    // as any other the user saves (the umask applies).
+    const mode_t wanted = permissions ? modeBits(permissions) : exists ? (existing.st_mode & 07777) : 0666;
+    QString temporary;
+    const int fd = createBeside(path, permissions || exists ? (wanted & 0700) : wanted, &temporary);
+    if (fd < 0) return refuse(qt_error_string(errno));
+    const QByteArray temporaryNative = QFile::encodeName(temporary);
+    if ((permissions || exists) && ::fchmod(fd, wanted) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temporaryNative.constData());
+        return refuse(qt_error_string(error));
     }
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         (!permissions || file.setPermissions(permissions)) && write(file) &&
-                         file.error() == QFileDevice::NoError;
-    if (written && file.commit()) return true;
-    if (reason) *reason = file.errorString();
-    return false;
+
+    QFile file;
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!written) ::close(fd);
+    written = written && write(file) && file.flush() && file.error() == QFileDevice::NoError;
+    QString why = file.errorString();
+    // Flushed to the disk before the rename, so a crash cannot leave the new name on an
+    // empty file; a system that cannot sync is not a failure.
+    if (written) ::fsync(fd);
+    file.close();
+    if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) return true;
+    if (written) why = qt_error_string(errno);
+    ::unlink(temporaryNative.constData());
+    return refuse(why);
 }
 
 QString fileNamePart(const QString &text) {

@@ -13,7 +13,9 @@ qint64 databaseFileSize(const QString &path);
 // Writes beside the target and renames over it only when every byte landed, so a full disk
 // leaves any earlier file untouched. An existing target that is not a regular file (a device,
 // a folder, a pipe) is refused: renaming over it would replace it rather than write into it.
-// reason, when given, receives the system's explanation of a failure.
+// So is a symbolic link, dangling or not ("Is a symbolic link"): nothing is written through
+// it, and no file outside the target's folder changes. reason, when given, receives the
+// system's explanation of a failure.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason = nullptr);
 // The same from pieces written one after another, so a large payload is not copied to be
 // joined; permissions, when not empty, are the new file's from its creation on.

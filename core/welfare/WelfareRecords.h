@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/database/RecordPage.h"
 #include "core/util/Money.h"
 
 #include <QString>
@@ -81,6 +82,15 @@ struct SickbayVisitRecord {
     QString status = QStringLiteral("Treated");
 };
 
+// A page of the sickbay log with the counts its summary gives over every visit that passes the
+// search, not only those of the page.
+struct SickbayVisitPage : RecordPage<SickbayVisitRecord> {
+    // Visits dated today.
+    int today = 0;
+    // Visits referred to a hospital.
+    int referred = 0;
+};
+
 struct DisciplineCaseRecord {
     int id = 0;
     int student_id = 0;
@@ -95,6 +105,12 @@ struct DisciplineCaseRecord {
     bool parent_summoned = false;
     QString status = QStringLiteral("Open");
     QString recorded_by;
+};
+
+// A page of the discipline register with the count of its open cases (any status but
+// "Resolved") over every case that passes the status filter.
+struct DisciplineCasePage : RecordPage<DisciplineCaseRecord> {
+    int active = 0;
 };
 
 struct CertificateCollectionRecord {

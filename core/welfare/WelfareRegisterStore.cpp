@@ -14,27 +14,142 @@ using welfare::recorder;
 
 namespace {
 
-// The readers share their shape: a register's own columns (named with its alias) and the
-// learner joined in, an optional learner, the newest 200. read fills the register's own
-// fields; the row's id and the learner are read here.
-template <typename Read>
-QList<std::invoke_result_t<Read, const SqlQuery &>>
-newestForLearner(const QSqlDatabase &db, const QString &table, const QString &alias, const QString &columns,
-                 int studentId, Read read) {
-    if (!isSchemaTable(table)) return {};
-    QString sql = QStringLiteral("SELECT %2.id, s.id AS student_id, s.admission_no, s.full_name, "
-                                 "s.grade_level, %3 FROM %1 %2 JOIN students s ON s.id = %2.student_id")
-                      .arg(table, alias, columns);
-    if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(alias);
-    sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(alias);
+// One of the three logs: its table, the alias its columns are named with, its own columns and
+// how they are read. Its rows come with their learner joined in; the row's id and the learner
+// are read here.
+template <typename Record> struct LearnerLog {
+    QString table;
+    QString alias;
+    QString columns;
+    Record (*read)(const SqlQuery &);
+
+    QString select() const {
+        return QStringLiteral("SELECT %2.id, s.id AS student_id, s.admission_no, s.full_name, "
+                              "s.grade_level, %3 FROM %1 %2 JOIN students s ON s.id = %2.student_id")
+            .arg(table, alias, columns);
+    }
+    QString from() const {
+        return QStringLiteral(" FROM %1 %2 JOIN students s ON s.id = %2.student_id").arg(table, alias);
+    }
+    QList<Record> readAll(SqlQuery &query) const {
+        return readRows(query, [this](const SqlQuery &q) {
+            Record r = read(q);
+            r.id = q.integer("id");
+            welfare::readLearnerColumns(q, r);
+            return r;
+        });
+    }
+};
+
+// SQL over a log's alias and its learner "s", with the values it binds.
+struct Clause {
+    QString sql;
+    QList<std::pair<QString, QVariant>> values;
+
+    void bindTo(SqlQuery &query) const {
+        for (const auto &[placeholder, value] : values)
+            query.bind(placeholder, value);
+    }
+};
+
+// The newest 200 of a log, of one learner or (id 0 or less) of every learner.
+template <typename Record>
+QList<Record> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log, int studentId) {
+    if (!isSchemaTable(log.table)) return {};
+    QString sql = log.select();
+    if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(log.alias);
+    sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(log.alias);
     SqlQuery query(db, sql);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(query, [&read](const SqlQuery &q) {
-        auto r = read(q);
-        r.id = q.integer("id");
-        welfare::readLearnerColumns(q, r);
-        return r;
-    });
+    return log.readAll(query);
+}
+
+// One page of a log, newest first, of the rows that pass where; the total and the sums
+// (", <expression> AS <name>" each) are read over all of them by readSums.
+template <typename Page, typename Record, typename ReadSums>
+Page logPage(const QSqlDatabase &db, const LearnerLog<Record> &log, const Clause &where, const Clause &sums,
+             PageWindow window, ReadSums readSums) {
+    Page page;
+    if (!isSchemaTable(log.table)) return page;
+    SqlQuery totals(db, QStringLiteral("SELECT COUNT(*) AS total") + sums.sql + log.from() + where.sql);
+    where.bindTo(totals);
+    sums.bindTo(totals);
+    if (!totals.exec() || !totals.next()) return page;
+    page.total = totals.integer("total");
+    readSums(totals, page);
+    if (page.total == 0 || window.limit <= 0 || window.offset >= page.total) return page;
+
+    SqlQuery rows(db, log.select() + where.sql +
+                          QStringLiteral(" ORDER BY %1.id DESC LIMIT :limit OFFSET :offset").arg(log.alias));
+    where.bindTo(rows);
+    rows.bind(QStringLiteral(":limit"), window.limit)
+        .bind(QStringLiteral(":offset"), std::max(0, window.offset));
+    page.rows = log.readAll(rows);
+    return page;
+}
+
+SickbayVisitRecord readVisit(const SqlQuery &q) {
+    SickbayVisitRecord r;
+    r.visit_date = q.text("visit_date");
+    r.symptoms = q.text("symptoms");
+    r.diagnosis = q.text("diagnosis");
+    r.treatment_given = q.text("treatment_given");
+    r.referred_hospital = q.flag("referred_hospital");
+    r.parent_notified = q.flag("parent_notified");
+    r.recorded_by = q.text("recorded_by");
+    r.status = q.text("status");
+    return r;
+}
+
+DisciplineCaseRecord readCase(const SqlQuery &q) {
+    DisciplineCaseRecord r;
+    r.incident_date = q.text("incident_date");
+    r.category = q.text("category");
+    r.severity = q.text("severity");
+    r.description = q.text("description");
+    r.action_taken = q.text("action_taken");
+    r.parent_summoned = q.flag("parent_summoned");
+    r.status = q.text("status");
+    r.recorded_by = q.text("recorded_by");
+    return r;
+}
+
+CertificateCollectionRecord readHandover(const SqlQuery &q) {
+    CertificateCollectionRecord r;
+    r.cert_type = q.text("cert_type");
+    r.cert_serial_no = q.text("cert_serial_no");
+    r.collected_by = q.text("collected_by");
+    r.collector_id_no = q.text("collector_id_no");
+    r.collection_date = q.text("collection_date");
+    r.issued_by = q.text("issued_by");
+    return r;
+}
+
+const LearnerLog<SickbayVisitRecord> &visitLog() {
+    static const LearnerLog<SickbayVisitRecord> log{
+        QStringLiteral("sickbay_visits"), QStringLiteral("sv"),
+        QStringLiteral("sv.visit_date, sv.symptoms, sv.diagnosis, sv.treatment_given, sv.referred_hospital, "
+                       "sv.parent_notified, sv.recorded_by, sv.status"),
+        readVisit};
+    return log;
+}
+
+const LearnerLog<DisciplineCaseRecord> &caseLog() {
+    static const LearnerLog<DisciplineCaseRecord> log{
+        QStringLiteral("discipline_records"), QStringLiteral("dc"),
+        QStringLiteral("dc.incident_date, dc.category, dc.severity, dc.description, dc.action_taken, "
+                       "dc.parent_summoned, dc.status, dc.recorded_by"),
+        readCase};
+    return log;
+}
+
+const LearnerLog<CertificateCollectionRecord> &handoverLog() {
+    static const LearnerLog<CertificateCollectionRecord> log{
+        QStringLiteral("certificate_collections"), QStringLiteral("cc"),
+        QStringLiteral("cc.cert_type, cc.cert_serial_no, cc.collected_by, cc.collector_id_no, "
+                       "cc.collection_date, cc.issued_by"),
+        readHandover};
+    return log;
 }
 
 } // namespace
@@ -119,58 +234,48 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
 }
 
 QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
-    return newestForLearner(
-        m_db, QStringLiteral("sickbay_visits"), QStringLiteral("sv"),
-        QStringLiteral("sv.visit_date, sv.symptoms, sv.diagnosis, sv.treatment_given, sv.referred_hospital, "
-                       "sv.parent_notified, sv.recorded_by, sv.status"),
-        studentId, [](const SqlQuery &q) {
-            SickbayVisitRecord r;
-            r.visit_date = q.text("visit_date");
-            r.symptoms = q.text("symptoms");
-            r.diagnosis = q.text("diagnosis");
-            r.treatment_given = q.text("treatment_given");
-            r.referred_hospital = q.flag("referred_hospital");
-            r.parent_notified = q.flag("parent_notified");
-            r.recorded_by = q.text("recorded_by");
-            r.status = q.text("status");
-            return r;
-        });
+    return newestForLearner(m_db, visitLog(), studentId);
 }
 
 QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
-    return newestForLearner(
-        m_db, QStringLiteral("discipline_records"), QStringLiteral("dc"),
-        QStringLiteral("dc.incident_date, dc.category, dc.severity, dc.description, dc.action_taken, "
-                       "dc.parent_summoned, dc.status, dc.recorded_by"),
-        studentId, [](const SqlQuery &q) {
-            DisciplineCaseRecord r;
-            r.incident_date = q.text("incident_date");
-            r.category = q.text("category");
-            r.severity = q.text("severity");
-            r.description = q.text("description");
-            r.action_taken = q.text("action_taken");
-            r.parent_summoned = q.flag("parent_summoned");
-            r.status = q.text("status");
-            r.recorded_by = q.text("recorded_by");
-            return r;
-        });
+    return newestForLearner(m_db, caseLog(), studentId);
 }
 
 QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
-    return newestForLearner(
-        m_db, QStringLiteral("certificate_collections"), QStringLiteral("cc"),
-        QStringLiteral("cc.cert_type, cc.cert_serial_no, cc.collected_by, cc.collector_id_no, "
-                       "cc.collection_date, cc.issued_by"),
-        studentId, [](const SqlQuery &q) {
-            CertificateCollectionRecord r;
-            r.cert_type = q.text("cert_type");
-            r.cert_serial_no = q.text("cert_serial_no");
-            r.collected_by = q.text("collected_by");
-            r.collector_id_no = q.text("collector_id_no");
-            r.collection_date = q.text("collection_date");
-            r.issued_by = q.text("issued_by");
-            return r;
-        });
+    return newestForLearner(m_db, handoverLog(), studentId);
+}
+
+SickbayVisitPage WelfareRegisterStore::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
+    Clause where;
+    const QString needle = search.trimmed();
+    // The learner's fields are searched once per learner, not once per visit.
+    if (!needle.isEmpty())
+        where = {QStringLiteral(
+                     " WHERE (sv.student_id IN (SELECT id FROM students WHERE quellora_contains(:needle, "
+                     "full_name, admission_no)) OR quellora_contains(:needle, sv.symptoms, sv.diagnosis, "
+                     "sv.treatment_given))"),
+                 {{QStringLiteral(":needle"), needle}}};
+    const QString today = welfare::isoToday();
+    const Clause sums{
+        QStringLiteral(", COALESCE(SUM(substr(sv.visit_date, 1, :today_length) = :today), 0) AS "
+                       "today, COALESCE(SUM(sv.referred_hospital <> 0), 0) AS referred"),
+        {{QStringLiteral(":today_length"), today.size()}, {QStringLiteral(":today"), today}}};
+    return logPage<SickbayVisitPage>(m_db, visitLog(), where, sums, window,
+                                     [](const SqlQuery &q, SickbayVisitPage &page) {
+                                         page.today = q.integer("today");
+                                         page.referred = q.integer("referred");
+                                     });
+}
+
+DisciplineCasePage WelfareRegisterStore::fetchDisciplineCasePage(const QString &status,
+                                                                 PageWindow window) const {
+    Clause where;
+    if (!status.isEmpty())
+        where = {QStringLiteral(" WHERE dc.status = :status"), {{QStringLiteral(":status"), status}}};
+    const Clause sums{QStringLiteral(", COALESCE(SUM(dc.status <> 'Resolved'), 0) AS active"), {}};
+    return logPage<DisciplineCasePage>(
+        m_db, caseLog(), where, sums, window,
+        [](const SqlQuery &q, DisciplineCasePage &page) { page.active = q.integer("active"); });
 }
 
 } // namespace quellora

@@ -26,6 +26,14 @@ public:
     QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
     QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
     QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+
+    // The whole sickbay log a page at a time, newest first: the visits whose learner's name or
+    // admission number, symptoms, diagnosis or treatment contain the search without regard to
+    // case (every visit when it is blank), with the summary's counts over all of them.
+    SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
+    // The whole discipline register a page at a time, newest first: the cases whose status is
+    // exactly the one given (every case when it is empty).
+    DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
 };
 
 } // namespace quellora

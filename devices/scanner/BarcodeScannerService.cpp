@@ -1,6 +1,7 @@
 #include "devices/scanner/BarcodeScannerService.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/devices/DeviceStore.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
@@ -121,6 +122,7 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     DatabaseManager *database = DatabaseManager::instance();
     const DeviceStore devices = database->devices();
     const QStringList codes = PunchDirectory::codesIn(text);
+    const QString currency = SettingsStore(database->database()).currencyCode();
     QString summary;
 
     const bool namesReceipt = text.contains(QLatin1String("RCT-"), Qt::CaseInsensitive) ||
@@ -131,8 +133,9 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
         if (!tx) tx = receiptOfPrintedBarcode(devices, codes);
         if (tx) {
             emit feeReceiptScanned(*tx, text);
-            summary = QStringLiteral("Scanned Receipt %1 — %2 (KES %3 via %4)")
-                          .arg(tx->receipt_no, tx->student_name, tx->amount.toFixed(2), tx->payment_method);
+            summary = QStringLiteral("Scanned Receipt %1 — %2 (%3 %4 via %5)")
+                          .arg(tx->receipt_no, tx->student_name, currency, tx->amount.toFixed(2),
+                               tx->payment_method);
         }
     }
     if (summary.isEmpty()) {
@@ -143,8 +146,8 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                     QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
                     learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(), QString());
             emit studentCardScanned(learner, text);
-            summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: KES %4)")
-                          .arg(learner.full_name, learner.admission_no, learner.grade_level,
+            summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: %4 %5)")
+                          .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
                                learner.balance.toFixed(2));
         }
     }

@@ -29,8 +29,11 @@ QString leavingCertificatePayload(const StudentRecord &learner) {
 }
 
 QString leavingCertificateSerial(const StudentRecord &learner) {
-    return QStringLiteral("SERIAL NO: MOE-LC-2026-%1")
-        .arg(QString(learner.admission_no).remove(QLatin1Char('-')));
+    // The school's academic year, not a year fixed when the program was written.
+    QString year = documentSetting(QStringLiteral("academic_year")).trimmed();
+    if (year.isEmpty()) year = QString::number(Clock::currentDate().year());
+    return QStringLiteral("SERIAL NO: MOE-LC-%1-%2")
+        .arg(year, QString(learner.admission_no).remove(QLatin1Char('-')));
 }
 
 void paintLeavingCertificate(QPainter *painter, const QRectF &target, const StudentRecord &learner,

@@ -14,7 +14,8 @@ namespace quellora {
 
 // "QUELLORA|LEAVING_CERT|<admission no>|<NEMIS UPI>|MOE_VERIFIED".
 QString leavingCertificatePayload(const StudentRecord &learner);
-// "SERIAL NO: MOE-LC-2026-<admission no without hyphens>".
+// "SERIAL NO: MOE-LC-<academic year>-<admission no without hyphens>", the year from the
+// "academic_year" setting, else the current year.
 QString leavingCertificateSerial(const StudentRecord &learner);
 
 // An empty date of leaving prints today; empty conduct and remarks print the standard wording.

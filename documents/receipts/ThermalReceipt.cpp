@@ -1,6 +1,7 @@
 #include "documents/receipts/ThermalReceipt.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/util/Csv.h"
 #include "documents/codes/QrCode.h"
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
@@ -51,8 +52,10 @@ public:
         for (const unsigned char byte : bytes)
             m_bytes.append(char(byte));
     }
+    // Record text never carries its own control bytes to the printer: a name holding ESC or GS
+    // would otherwise open the drawer, cut the paper or reset the printer mid-receipt.
     void line(const QString &text) {
-        m_bytes += text.toUtf8();
+        m_bytes += withoutControlCharacters(text).toUtf8();
         m_bytes += '\n';
     }
     // 42 columns of hyphens.
@@ -62,7 +65,7 @@ public:
     }
     // Model 2, 5-dot modules, the symbol stored then printed; the length counts UTF-8 bytes.
     void qrCode(const QString &payload) {
-        const QByteArray data = payload.toUtf8();
+        const QByteArray data = withoutControlCharacters(payload).toUtf8();
         const qsizetype stored = data.size() + 3;
         command({0x1D, 0x28, 0x6B, 0x04, 0x00, 0x31, 0x41, 0x32, 0x00});
         command({0x1D, 0x28, 0x6B, 0x03, 0x00, 0x31, 0x43, 0x05});

@@ -76,18 +76,21 @@ private slots:
 
     // Each code is found whole: a payload never matches a code it merely contains.
     void lookups_data() {
+        QTest::addColumn<QString>("currency"); // the school's, when one is set
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("summary");
+        const QString none;
         QTest::newRow("learner among prefixes")
-            << u"1234"_s << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: KES -50.00)"_s;
+            << none << u"1234"_s
+            << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: KES -50.00)"_s;
         QTest::newRow("learner by UPI, any case")
-            << u"upi-a9"_s
+            << none << u"upi-a9"_s
             << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: KES -50.00)"_s;
         QTest::newRow("verification payload receipt")
-            << u"QUELLORA|RECEIPT|rct-2026-00001|ADM-0100|KES-15000.00"_s
+            << none << u"QUELLORA|RECEIPT|rct-2026-00001|ADM-0100|KES-15000.00"_s
             << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (KES 15000.00 via M-Pesa)"_s;
         QTest::newRow("longer receipt, not its prefix")
-            << u"RCT-2026-000011"_s
+            << none << u"RCT-2026-000011"_s
             << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
         QTest::newRow("invoice number")
             << u"INV-2026-0003"_s
@@ -104,17 +107,26 @@ private slots:
         QTest::newRow("receipt barcode with more after the admission")
             << u"RCT-2026-00001-ADM-0100-7"_s << u"Scanned Code: RCT-2026-00001-ADM-0100-7"_s;
         QTest::newRow("unknown receipt falls to the learner")
-            << u"QUELLORA|RECEIPT|RCT-2026-9|ADM-0100"_s
+            << none << u"QUELLORA|RECEIPT|RCT-2026-9|ADM-0100"_s
             << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
         QTest::newRow("book")
-            << u"978-9966-25-123-4"_s
+            << none << u"978-9966-25-123-4"_s
             << u"Scanned Library Book: River and the Source (ISBN 978-9966-25-123-4 — 3 copies available)"_s;
-        QTest::newRow("nothing") << u"12345"_s << u"Scanned Code: 12345"_s;
+        QTest::newRow("nothing") << none << u"12345"_s << u"Scanned Code: 12345"_s;
+        QTest::newRow("receipt in the school's currency")
+            << u"UGX"_s << u"RCT-2026-00001"_s
+            << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (UGX 15000.00 via M-Pesa)"_s;
+        QTest::newRow("card in the school's currency")
+            << u"TZS"_s << u"1234"_s
+            << u"Scanned Learner ID Card: Four Learner (1234 — Grade 4, Balance: TZS -50.00)"_s;
     }
 
     void lookups() {
+        QFETCH(QString, currency);
         QFETCH(QString, payload);
         QFETCH(QString, summary);
+        if (!currency.isEmpty())
+            QVERIFY(DatabaseManager::instance()->setSetting(u"currency_code"_s, currency));
         QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
         QCOMPARE(BarcodeScannerService::instance()->processScan(u"  "_s + payload + u" "_s, false), summary);
         QCOMPARE(notified.size(), 1);

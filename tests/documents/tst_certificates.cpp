@@ -3,6 +3,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "documents/certificates/LeavingCertificate.h"
 #include "documents/certificates/MeritCertificate.h"
@@ -45,7 +46,7 @@ class CertificatesTest : public DocumentTestCase {
     Q_OBJECT
 
 public:
-    // Not 2026: the leaving certificate's serial keeps its fixed year whatever the date.
+    // Not 2026: the leaving certificate's serial takes the school's academic year, not the date.
     CertificatesTest() : DocumentTestCase(QDateTime(QDate(2027, 3, 5), QTime(9, 0))) {}
 
 private slots:
@@ -113,6 +114,7 @@ private slots:
         QVERIFY(dbm->setSetting(u"nemis_code"_s, u"NEMIS-12345"_s));
         QVERIFY(dbm->setSetting(u"school_address"_s, u"P.O. Box 12"_s));
         QVERIFY(dbm->setSetting(u"school_phone"_s, u"0722 000 111"_s));
+        QVERIFY(dbm->setSetting(u"academic_year"_s, u"2026"_s));
         QTemporaryDir dir;
         const QString path = dir.filePath(u"leaving.pdf"_s);
         QVERIFY(writeLeavingCertificatePdf(leaver(), QString(), QString(), QString(), path));
@@ -146,6 +148,24 @@ private slots:
             QString());
         QCOMPARE(PdfProbe::codes(pdf.render(1, 300)),
                  QStringList{u"QR-Code:QUELLORA|LEAVING_CERT|ADM-2026-0042|UPI-778|MOE_VERIFIED"_s});
+    }
+
+    // The serial's year is the "academic_year" setting, else the year of today (2027 here).
+    void leavingCertificateSerialYear_data() {
+        QTest::addColumn<QString>("academicYear"); // null: no setting
+        QTest::addColumn<QString>("serial");
+        QTest::newRow("the school's year") << u"2025"_s << u"SERIAL NO: MOE-LC-2025-ADM20260042"_s;
+        QTest::newRow("no setting") << QString() << u"SERIAL NO: MOE-LC-2027-ADM20260042"_s;
+        QTest::newRow("blank setting") << u" "_s << u"SERIAL NO: MOE-LC-2027-ADM20260042"_s;
+    }
+    void leavingCertificateSerialYear() {
+        QFETCH(QString, academicYear);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        if (academicYear.isNull())
+            QVERIFY(SettingsStore(dbm->database()).remove(u"academic_year"_s));
+        else
+            QVERIFY(dbm->setSetting(u"academic_year"_s, academicYear));
+        QTEST(leavingCertificateSerial(leaver()), "serial");
     }
 
     // Blank admission dates give the register's wording; given texts print as they stand, even

@@ -115,6 +115,40 @@ private slots:
         QVERIFY(stream.endsWith(hex("1D 28 6B 03 00 31 51 30 0A 22 22 0A 0A 0A 1D 56 42 00")));
     }
 
+    // Control bytes in record text (a drawer kick, a paper cut, a reset) never reach the printer
+    // as commands: the stream is the one the same record without them gives, line breaks and
+    // tabs read as blanks.
+    void recordTextCannotCommandThePrinter_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("drawer kick in the name")
+            << "name" << u"Amina\x1B\x70\x00\x19Hassan"_s << u"AminapHassan"_s;
+        QTest::newRow("paper cut in the reference") << "reference"
+                                                    << u"QAB\x1D\x56\x42\x00"
+                                                       "CD"_s
+                                                    << u"QABVBCD"_s;
+        QTest::newRow("reset in the admission number") << "admission" << u"ADM-1\x1B@"_s << u"ADM-1@"_s;
+        QTest::newRow("C1 control in the receipt number") << "receipt" << u"RCT-\u009B7"_s << u"RCT-7"_s;
+        QTest::newRow("line break and tab in the name")
+            << "name" << u"Amina\nHassan\tOtieno"_s << u"Amina Hassan Otieno"_s;
+    }
+    void recordTextCannotCommandThePrinter() {
+        QFETCH(QString, field);
+        QFETCH(QString, hostile);
+        QFETCH(QString, printed);
+        setProfile();
+        const auto withText = [&field](const QString &text) {
+            std::pair<FeeTransactionRecord, StudentRecord> receipt{samplePayment(), sampleLearner()};
+            if (field == u"name"_s) receipt.second.full_name = text;
+            if (field == u"admission"_s) receipt.second.admission_no = text;
+            if (field == u"reference"_s) receipt.first.reference_code = text;
+            if (field == u"receipt"_s) receipt.first.receipt_no = text;
+            return buildEscPosReceipt(receipt.first, receipt.second, false);
+        };
+        QCOMPARE(withText(hostile).toHex(' '), withText(printed).toHex(' '));
+    }
+
     // The store command's length is the payload's UTF-8 bytes plus 3, low byte first.
     void symbolLength_data() {
         QTest::addColumn<QString>("receipt");

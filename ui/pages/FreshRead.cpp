@@ -5,8 +5,8 @@
 
 namespace quellora {
 
-FreshRead::FreshRead(QWidget *widget, std::function<void()> read)
-    : QObject(widget), m_widget(widget), m_read(std::move(read)) {
+FreshRead::FreshRead(QWidget *widget, std::function<void()> read, std::function<bool()> waits)
+    : QObject(widget), m_widget(widget), m_read(std::move(read)), m_waits(std::move(waits)) {
     widget->installEventFilter(this);
 }
 
@@ -29,7 +29,7 @@ void FreshRead::readSoon() {
 void FreshRead::readIfStale() {
     m_queued = false;
     // Hidden again before the read came round: it waits for the next show.
-    if (!m_stale || !m_widget->isVisible()) return;
+    if (!m_stale || !m_widget->isVisible() || (m_waits && m_waits())) return;
     m_read();
     m_stale = false;
 }

@@ -13,8 +13,10 @@ namespace quellora {
 // shown, so one change costs the read of what is on screen, not of every page built.
 class FreshRead : public QObject {
 public:
-    // Reads through the callback; kept by the widget and gone with it.
-    FreshRead(QWidget *widget, std::function<void()> read);
+    // Reads through the callback; kept by the widget and gone with it. While waits() answers
+    // true, a read due on show is left to whoever will read the widget anyway (a tab's page
+    // that is itself about to read).
+    FreshRead(QWidget *widget, std::function<void()> read, std::function<bool()> waits = nullptr);
 
     // The widget has never read: it reads when first shown.
     void readWhenShown() { m_stale = true; }
@@ -36,6 +38,7 @@ private:
 
     QWidget *m_widget;
     std::function<void()> m_read;
+    std::function<bool()> m_waits;
     bool m_stale = false;
     bool m_queued = false;
 };

@@ -5,7 +5,9 @@
 
 namespace quellora {
 
-PageTab::PageTab(QWidget *parent) : QWidget(parent), m_fresh(new FreshRead(this, [this] { refreshTab(); })) {
+PageTab::PageTab(QWidget *parent)
+    : QWidget(parent), m_fresh(new FreshRead(
+                           this, [this] { refreshTab(); }, [this] { return m_page && m_page->isStale(); })) {
     // Built for a page that reads when shown; a tab never reads before it is asked to.
     m_fresh->readWhenShown();
 }
@@ -31,6 +33,7 @@ PageTabs::PageTabs(Page *page) : QTabWidget(page), m_page(page) {
 }
 
 int PageTabs::addPageTab(PageTab *tab, const QString &title) {
+    tab->m_page = m_page;
     connect(tab, &PageTab::navigateRequested, m_page, &Page::navigateRequested);
     connect(tab, &PageTab::pageTabRequested, m_page, &Page::pageTabRequested);
     connect(tab, &PageTab::schoolDataChanged, m_page, &Page::schoolDataChanged);

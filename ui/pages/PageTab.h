@@ -32,7 +32,10 @@ protected:
     virtual void refreshTab() = 0;
 
 private:
+    friend class PageTabs;
     FreshRead *m_fresh;
+    // The page holding the tab: while it is stale, its own read reads the tab on screen.
+    Page *m_page = nullptr;
 };
 
 // The tab widget of a page made of tabs. The page's refresh reads the tab on screen and marks

@@ -126,7 +126,7 @@ const QList<PageEntry> &pageTable() {
                 entry("Question Paper Builder", ExamStudioPageIndex, 1),
                 entry("Assistant Settings", ExamStudioPageIndex, 2)}),
          AccessPolicy::ExamStudioPage},
-        {DevicesPageIndex, build<HardwareBiometricsPage>,
+        {DevicesPageIndex, buildReadingWhenShown<HardwareBiometricsPage>,
          sectionGroup("WORKSPACE", {DevicesPageIndex, SettingsPageIndex},
                       group(DevicesPageIndex, 0xF02F, "Printers & Devices", "",
                             {entry("Receipt & Report Printers", DevicesPageIndex, 0),

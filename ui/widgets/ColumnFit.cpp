@@ -144,7 +144,9 @@ private:
                 floors[column] = headerWidth;
                 break;
             case ColumnFit::Text:
-                floors[column] = std::min(widths[column], std::max(m_floor, header->minimumSectionSize()));
+                // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
+                floors[column] =
+                    std::min(widths[column], std::max({m_floor, header->minimumSectionSize(), headerWidth}));
                 break;
             default:
                 floors[column] = widths[column];
@@ -152,7 +154,16 @@ private:
             total += widths[column];
         }
         const int room = m_table->viewport()->width();
-        if (total < room && m_stretch >= 0 && m_stretch < columns && !fixed[m_stretch]) {
+        if (total < room && m_stretch == ShareRoomAmongColumns) {
+            QList<int> sharing;
+            for (int column = 0; column < columns; ++column)
+                if (!header->isSectionHidden(column) && !fixed[column]) sharing.append(column);
+            // The pixels that do not divide evenly go to the first columns, one each.
+            const int left = room - total;
+            for (int i = 0; i < sharing.size(); ++i)
+                widths[sharing.at(i)] +=
+                    left / int(sharing.size()) + (i < left % int(sharing.size()) ? 1 : 0);
+        } else if (total < room && m_stretch >= 0 && m_stretch < columns && !fixed[m_stretch]) {
             widths[m_stretch] += room - total;
         } else if (total > room) {
             // Narrow the widest column that may give way, down to the next widest one or its

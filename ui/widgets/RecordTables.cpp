@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTableWidget>
 
 namespace quellora {
@@ -37,18 +38,39 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
 }
 
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
-    // One reset instead of a relayout per cell: a boarding register has thousands of rows.
+    // One relayout instead of one per cell: a boarding register has thousands of rows.
     table->setUpdatesEnabled(false);
+    QAbstractItemModel *model = table->model();
+    // A selection belongs to the rows of the last read, which are gone; cleared before the change
+    // of layout, which would carry it over to whatever rows take their places.
+    table->selectionModel()->reset();
     // Told as a change of layout, so the columns are fitted to the new texts once they are all in.
-    emit table->model()->layoutAboutToBeChanged();
-    table->clearContents();
+    emit model->layoutAboutToBeChanged();
     table->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &texts = rows.at(r);
-        for (int c = 0; c < texts.size(); ++c)
-            table->setItem(r, c, new QTableWidgetItem(texts.at(c)));
+    {
+        // Every cell is replaced, and the change of layout tells the view of them all at once;
+        // told cell by cell, the view would look up each one. A cell already there is reused,
+        // made as a new one would be, so a refresh of a long register neither makes nor deletes
+        // thousands of items.
+        const QSignalBlocker quiet(model);
+        const QTableWidgetItem blank;
+        const int columns = table->columnCount();
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList &texts = rows.at(r);
+            for (int c = 0; c < columns; ++c) {
+                QTableWidgetItem *item = table->item(r, c);
+                if (c >= texts.size()) {
+                    table->setItem(r, c, nullptr);
+                } else if (item) {
+                    *item = blank;
+                    item->setText(texts.at(c));
+                } else {
+                    table->setItem(r, c, new QTableWidgetItem(texts.at(c)));
+                }
+            }
+        }
     }
-    emit table->model()->layoutChanged();
+    emit model->layoutChanged();
     table->setUpdatesEnabled(true);
 }
 

@@ -124,6 +124,14 @@ private slots:
             << QStringList{u"ADM-0001"_s} << u"ADM-\u200B0001,Copy\n\u200BADM-0002\u200D,New\n"_s << 1 << 1
             << QStringList{u"Row 1: duplicate Admission No ADM-0001 skipped."_s}
             << QStringList{u"ADM-0002|New"_s};
+        QTest::newRow("control characters leave a name, with a note")
+            << none
+            << u"N1,Evil\x00"
+               "Name\nN2,\"Ring\x07\x1B[2Jer\tOne\"\n"_s
+            << 2 << 0
+            << QStringList{u"Row 1: control characters were removed from column 2."_s,
+                           u"Row 2: control characters were removed from column 2."_s}
+            << QStringList{u"N1|EvilName"_s, u"N2|Ring[2Jer\tOne"_s};
         QTest::newRow("a name past the cap is cut with a note")
             << none << u"L1,"_s + QString(5000000, u'y') + u"\n"_s << 1 << 0
             << QStringList{u"Row 1: a cell longer than 1000 characters was cut to that length."_s}
@@ -260,6 +268,11 @@ private slots:
             << u"ADM-001,Art,50\nADM-001,\"'); DROP TABLE assessments;--\",50,<b>x</b>\n"_s << 2 << 0 << none
             << QStringList{u"ADM-001|Art|50|Satisfactory progress; needs practice"_s,
                            u"ADM-001|'); DROP TABLE assessments;--|50|<b>x</b>"_s};
+        QTest::newRow("control characters leave a subject, with a note")
+            << u"ADM-001,Math\x00"
+               "s,50\n"_s
+            << 1 << 0 << QStringList{u"Row 1: control characters were removed from column 2."_s}
+            << QStringList{u"ADM-001|Maths|50|Satisfactory progress; needs practice"_s};
         QTest::newRow("only a header") << u"AdmissionNo,Subject,Score\n"_s << 0 << 0 << none << none;
         // A headerless file whose first score is not a number is still data, not a header whose
         // later lines become marks of subjects called "absent" or "82%".

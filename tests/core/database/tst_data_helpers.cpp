@@ -26,21 +26,40 @@ class DataHelpersTest : public QObject {
 private slots:
     void initTestCase() { setApplicationIdentity(); }
 
+    // Spreadsheet exports write text that would run as a formula with a leading apostrophe;
+    // numbers, signed or not, stay numbers.
     void csvQuoting_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
-        QTest::newRow("one quote") << QStringLiteral("\"") << QStringLiteral("\"\"\"\"");
-        QTest::newRow("comma kept inside")
-            << QStringLiteral("Otieno, Amani") << QStringLiteral("\"Otieno, Amani\"");
-        QTest::newRow("line break kept") << QStringLiteral("a\nb") << QStringLiteral("\"a\nb\"");
-        QTest::newRow("plain") << QStringLiteral("ADM-1") << QStringLiteral("\"ADM-1\"");
+        QTest::addColumn<QString>("forSpreadsheets");
+        const auto same = [](const char *name, const QString &input, const QString &quoted) {
+            QTest::newRow(name) << input << quoted << quoted;
+        };
+        same("empty", QString(), QStringLiteral("\"\""));
+        same("one quote", QStringLiteral("\""), QStringLiteral("\"\"\"\""));
+        same("comma kept inside", QStringLiteral("Otieno, Amani"), QStringLiteral("\"Otieno, Amani\""));
+        same("line break kept", QStringLiteral("a\nb"), QStringLiteral("\"a\nb\""));
+        same("plain", QStringLiteral("ADM-1"), QStringLiteral("\"ADM-1\""));
+        same("negative number", QStringLiteral("-300"), QStringLiteral("\"-300\""));
+        same("phone number with its plus", QStringLiteral("+254712345678"),
+             QStringLiteral("\"+254712345678\""));
+        same("exponent", QStringLiteral("1.25e+06"), QStringLiteral("\"1.25e+06\""));
+        same("formula after a blank", QStringLiteral(" =1+1"), QStringLiteral("\" =1+1\""));
+        for (const char *formula :
+             {"=1+1", "+1+1", "-1-1", "@SUM(A1)", "-", "=HYPERLINK(\"x\")", "+254 712 345 678", "---"}) {
+            const QString text = QString::fromUtf8(formula);
+            const QString inner = QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\""));
+            QTest::addRow("formula %s", formula)
+                << text << QStringLiteral("\"%1\"").arg(inner) << QStringLiteral("\"'%1\"").arg(inner);
+        }
     }
 
     void csvQuoting() {
         QFETCH(QString, input);
         QFETCH(QString, quoted);
+        QFETCH(QString, forSpreadsheets);
         QCOMPARE(csvQuote(input), quoted);
+        QCOMPARE(csvQuote(input, CsvCells::ForSpreadsheets), forSpreadsheets);
     }
 
     // A target that is not a regular file is left as it is: renaming over it would swap a

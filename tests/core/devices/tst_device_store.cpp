@@ -453,6 +453,37 @@ private slots:
         QCOMPARE(log.last().punch_timestamp, oldestListed);
     }
 
+    // The log a page at a time, newest first: pages follow one another without a gap or a
+    // repeat, the last one is short, and a page beyond the log is empty with the total kept.
+    void punchLogIsReadAPageAtATime_data() {
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QStringList>("users");
+        QTest::newRow("first page") << 0 << 4 << QStringList({u"1009"_s, u"1008"_s, u"1007"_s, u"1006"_s});
+        QTest::newRow("second page") << 4 << 4 << QStringList({u"1005"_s, u"1004"_s, u"1003"_s, u"1002"_s});
+        QTest::newRow("short last page") << 8 << 4 << QStringList({u"1001"_s, u"1000"_s});
+        QTest::newRow("beyond the log") << 12 << 4 << QStringList();
+        QTest::newRow("no rows asked") << 0 << 0 << QStringList();
+    }
+    void punchLogIsReadAPageAtATime() {
+        QFETCH(int, offset);
+        QFETCH(int, limit);
+        QFETCH(QStringList, users);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // Logged out of time order: newest means last logged, as a terminal delivers its log.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(dbm->addBiometricPunchLog(punch(u"192.168.1.201:4370"_s, QString::number(1000 + i),
+                                                    u"2026-03-02 07:%1:00"_s.arg(59 - i))));
+        const RecordPage<BiometricPunchLogRecord> page = dbm->fetchBiometricPunchLogPage({offset, limit});
+        QCOMPARE(page.total, 10);
+        QStringList listed;
+        for (const BiometricPunchLogRecord &p : page.rows)
+            listed << p.device_user_id;
+        QCOMPARE(listed, users);
+    }
+
     // While another program holds the write lock the writers fail and leave nothing behind:
     // no role moved without its default, no enrolment without its entry.
     void lockedFileRefusesWritersWhole_data() {

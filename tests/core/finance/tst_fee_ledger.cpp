@@ -140,6 +140,26 @@ private slots:
         QCOMPARE(lastAuditEntry(), audit);
     }
 
+    // The entry names the school's currency, the program's "KES" only while none is set.
+    void auditEntryNamesTheSchoolsCurrency_data() {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("audit");
+        QTest::newRow("none set") << ""
+                                  << "FINANCE_PAYMENT|RCT-2026-0001 KES 250.50 (Cash)|system";
+        QTest::newRow("Uganda shillings") << "UGX"
+                                          << "FINANCE_PAYMENT|RCT-2026-0001 UGX 250.50 (Cash)|system";
+    }
+    void auditEntryNamesTheSchoolsCurrency() {
+        QFETCH(QString, currency);
+        QFETCH(QString, audit);
+        if (!currency.isEmpty())
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("currency_code"), currency));
+        FeeTransactionRecord record = payment(m_learner, Money::fromCents(25050));
+        record.payment_method = QStringLiteral("Cash");
+        QVERIFY(DatabaseManager::instance()->recordFeeTransaction(record));
+        QCOMPARE(lastAuditEntry(), audit);
+    }
+
     // The recorder: the caller's name, else the acting user's full name as it is, else
     // "Bursar"; the date: the caller's, else today.
     void recorderAndDate_data() {

@@ -44,67 +44,97 @@ private slots:
     void lines_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("notes");
+        const QStringList none;
         QTest::newRow("comma")
             << u"QK12AB34CD,2026-03-01 10:15:22,Pay Bill Online,PAYER NAME,ADM-2026-0042,15000.00"_s
             << QStringList{u"QK12AB34CD|2026-03-01|Pay Bill Online|PAYER NAME|ADM-2026-0042|"
-                           "15000.00"_s};
+                           "15000.00"_s}
+            << none;
         QTest::newRow("semicolon, empty account, thousands comma")
             << u"qk2;2026-03-02 09:00:00;Pay Bill;JANE WANJIKU;;2,500"_s
-            << QStringList{u"QK2|2026-03-02|Pay Bill|JANE WANJIKU||2500.00"_s};
+            << QStringList{u"QK2|2026-03-02|Pay Bill|JANE WANJIKU||2500.00"_s} << none;
         QTest::newRow("tab keeps commas and semicolons in fields")
             << u"QK3\t2026-03-03 08:00\tPaid; online, ok\tDOE, JOHN\tADM-1\t1,200.50"_s
-            << QStringList{u"QK3|2026-03-03|Paid; online, ok|DOE, JOHN|ADM-1|1200.50"_s};
+            << QStringList{u"QK3|2026-03-03|Paid; online, ok|DOE, JOHN|ADM-1|1200.50"_s} << none;
         QTest::newRow("quoted amount with a thousands comma")
             << u"QK4,2026-03-04 10:00:00,Pay Bill,PAYER,ADM-1,\"2,500.00\""_s
-            << QStringList{u"QK4|2026-03-04|Pay Bill|PAYER|ADM-1|2500.00"_s};
+            << QStringList{u"QK4|2026-03-04|Pay Bill|PAYER|ADM-1|2500.00"_s} << none;
         QTest::newRow("quoted fields, quote inside")
             << u"\"QK5\",\"2026-03-05\",\"Paid \"\"online\"\"\",\"PAYER, A\",\" ADM-1 \",\"300\""_s
-            << QStringList{u"QK5|2026-03-05|Paid \"online\"|PAYER, A|ADM-1|300.00"_s};
+            << QStringList{u"QK5|2026-03-05|Paid \"online\"|PAYER, A|ADM-1|300.00"_s} << none;
         QTest::newRow("header lines") << u"Receipt No.,Completion Time,Details,Payer,Account,Paid In\n"
                                          "TRANSFER,2026-03-06,D,P,A,5\n"
                                          "\"Transaction ID\",Time,D,P,A,Amount\n"
                                          "QK6,2026-03-06,D,P,A,10"_s
-                                      << QStringList{u"QK6|2026-03-06|D|P|A|10.00"_s};
+                                      << QStringList{u"QK6|2026-03-06|D|P|A|10.00"_s} << none;
         QTest::newRow("byte-order mark before the header")
             << u"\uFEFFReceipt No.,Completion Time,Details,Payer,Account,Paid In\nQK7,2026-03-07,D,P,A,70"_s
-            << QStringList{u"QK7|2026-03-07|D|P|A|70.00"_s};
+            << QStringList{u"QK7|2026-03-07|D|P|A|70.00"_s} << none;
         QTest::newRow("CRLF line ends and blank lines")
             << u"QK8,2026-03-08 10:00,D,P,ADM-1,100\r\n\r\n   \r\nQK9,2026-03-09,D,P,ADM-2,200\r\n"_s
-            << QStringList{u"QK8|2026-03-08|D|P|ADM-1|100.00"_s, u"QK9|2026-03-09|D|P|ADM-2|200.00"_s};
-        QTest::newRow("three fields dropped") << u"QK10,2026-03-10,D"_s << QStringList{};
+            << QStringList{u"QK8|2026-03-08|D|P|ADM-1|100.00"_s, u"QK9|2026-03-09|D|P|ADM-2|200.00"_s}
+            << none;
+        QTest::newRow("three fields dropped")
+            << u"QK10,2026-03-10,D"_s << QStringList{}
+            << QStringList{u"Row 1: 3 field(s), not a payment line; it was left out."_s};
         QTest::newRow("four fields: no account, amount from the fourth")
-            << u"QK11,2026-03-11,D,750"_s << QStringList{u"QK11|2026-03-11|D|750||750.00"_s};
+            << u"QK11,2026-03-11,D,750"_s << QStringList{u"QK11|2026-03-11|D|750||750.00"_s} << none;
         QTest::newRow("five fields: amount from the account")
-            << u"QK12,2026-03-12,D,P,125"_s << QStringList{u"QK12|2026-03-12|D|P|125|125.00"_s};
-        QTest::newRow("amount nan") << u"QK13,2026-03-13,D,P,A,nan"_s
-                                    << QStringList{u"QK13|2026-03-13|D|P|A|0.00"_s};
-        QTest::newRow("amount inf") << u"QK14,2026-03-14,D,P,A,inf"_s
-                                    << QStringList{u"QK14|2026-03-14|D|P|A|0.00"_s};
-        QTest::newRow("amount -5") << u"QK15,2026-03-15,D,P,A,-5"_s
-                                   << QStringList{u"QK15|2026-03-15|D|P|A|0.00"_s};
-        QTest::newRow("amount 1e308")
-            << u"QK16,2026-03-16,D,P,A,1e308"_s << QStringList{u"QK16|2026-03-16|D|P|A|0.00"_s};
+            << u"QK12,2026-03-12,D,P,125"_s << QStringList{u"QK12|2026-03-12|D|P|125|125.00"_s} << none;
+        for (const QString &amount : {u"nan"_s, u"inf"_s, u"-5"_s, u"1e308"_s}) {
+            QTest::addRow("amount %s", qPrintable(amount))
+                << u"QK13,2026-03-13,D,P,A,"_s + amount << QStringList{u"QK13|2026-03-13|D|P|A|0.00"_s}
+                << QStringList{u"Row 1: \"%1\" is not an amount; the row's amount is 0."_s.arg(amount)};
+        }
         QTest::newRow("refused sixth field, amount from the last")
-            << u"QK17,2026-03-17,D,P,A,inf,450"_s << QStringList{u"QK17|2026-03-17|D|P|A|450.00"_s};
+            << u"QK17,2026-03-17,D,P,A,inf,450"_s << QStringList{u"QK17|2026-03-17|D|P|A|450.00"_s}
+            << QStringList{
+                   u"Row 1: \"inf\" is not an amount; the last field, \"450\", was read as the amount."_s};
         QTest::newRow("same code twice is read twice")
             << u"QK18,2026-03-18,D,P,A,1\nQK18,2026-03-18,D,P,A,1"_s
-            << QStringList{u"QK18|2026-03-18|D|P|A|1.00"_s, u"QK18|2026-03-18|D|P|A|1.00"_s};
+            << QStringList{u"QK18|2026-03-18|D|P|A|1.00"_s, u"QK18|2026-03-18|D|P|A|1.00"_s} << none;
         QTest::newRow("day first with slashes")
-            << u"QK19,01/03/2026 10:15,D,P,A,1"_s << QStringList{u"QK19|2026-03-01|D|P|A|1.00"_s};
+            << u"QK19,01/03/2026 10:15,D,P,A,1"_s << QStringList{u"QK19|2026-03-01|D|P|A|1.00"_s} << none;
         QTest::newRow("month spelled")
-            << u"QK20,1 Mar 2026 10:15 AM,D,P,A,1"_s << QStringList{u"QK20|2026-03-01|D|P|A|1.00"_s};
+            << u"QK20,1 Mar 2026 10:15 AM,D,P,A,1"_s << QStringList{u"QK20|2026-03-01|D|P|A|1.00"_s} << none;
         QTest::newRow("ISO with T") << u"QK21,2026-03-01T10:15:22,D,P,A,1"_s
-                                    << QStringList{u"QK21|2026-03-01|D|P|A|1.00"_s};
+                                    << QStringList{u"QK21|2026-03-01|D|P|A|1.00"_s} << none;
         QTest::newRow("no date is today")
-            << u"QK22,yesterday,D,P,A,1"_s << QStringList{u"QK22|2026-04-15|D|P|A|1.00"_s};
+            << u"QK22,yesterday,D,P,A,1"_s << QStringList{u"QK22|2026-04-15|D|P|A|1.00"_s} << none;
         QTest::newRow("impossible date is today")
-            << u"QK23,2026-02-30 10:00,D,P,A,1"_s << QStringList{u"QK23|2026-04-15|D|P|A|1.00"_s};
+            << u"QK23,2026-02-30 10:00,D,P,A,1"_s << QStringList{u"QK23|2026-04-15|D|P|A|1.00"_s} << none;
+        // Each line chooses its own delimiter: a title or header written one way hides nothing.
+        QTest::newRow("title line, then tab-separated payments")
+            << u"M-PESA Statement, Paybill 123456\nQK24\t2026-03-01\tD\tP\tADM-1\t100\n"
+               "QK25\t2026-03-02\tD\tP\tADM-2\t1,250.50\n"_s
+            << QStringList{u"QK24|2026-03-01|D|P|ADM-1|100.00"_s, u"QK25|2026-03-02|D|P|ADM-2|1250.50"_s}
+            << QStringList{u"Row 1: 2 field(s), not a payment line; it was left out."_s};
+        QTest::newRow("comma header, then tab lines")
+            << u"Receipt No.,Completion Time,Details,Payer,Account,Paid In\nQK26\t2026-03-03\tD\tP\tA\t70\n"_s
+            << QStringList{u"QK26|2026-03-03|D|P|A|70.00"_s} << none;
+        QTest::newRow("semicolon line, then comma line")
+            << u"QK27;2026-03-04;D;P;A;5\nQK28,2026-03-05,D,P,A,6\n"_s
+            << QStringList{u"QK27|2026-03-04|D|P|A|5.00"_s, u"QK28|2026-03-05|D|P|A|6.00"_s} << none;
+        QTest::newRow("commas outside groups of three are no amount")
+            << u"QK29;2026-03-06;D;P;A;1,50\nQK30;2026-03-07;D;P;A;12,34,56\n"_s
+            << QStringList{u"QK29|2026-03-06|D|P|A|0.00"_s, u"QK30|2026-03-07|D|P|A|0.00"_s}
+            << QStringList{u"Row 1: \"1,50\" is not an amount; the row's amount is 0."_s,
+                           u"Row 2: \"12,34,56\" is not an amount; the row's amount is 0."_s};
+        QTest::newRow("control bytes leave the code")
+            << u"QK\x00\x1B"
+               "31,2026-03-08,D,P\x07,A,9"_s
+            << QStringList{u"QK31|2026-03-08|D|P|A|9.00"_s}
+            << QStringList{u"Row 1: control characters were removed from column 1, 4."_s};
     }
 
     void lines() {
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
-        QCOMPARE(summaries(parseMpesaStatement(text, kToday)), rows);
+        QFETCH(QStringList, notes);
+        QStringList said;
+        QCOMPARE(summaries(parseMpesaStatement(text, kToday, &said)), rows);
+        QCOMPARE(said, notes);
     }
 
     void amounts_data() {
@@ -114,6 +144,18 @@ private slots:
                                       << "15000.00";
         QTest::newRow("thousands commas") << "1,234,567.5"
                                           << "1234567.50";
+        QTest::newRow("one group of thousands") << "12,345"
+                                                << "12345.00";
+        QTest::newRow("decimal comma") << "1,50"
+                                       << "<none>";
+        QTest::newRow("groups of two") << "12,34,56"
+                                       << "<none>";
+        QTest::newRow("group of four") << "1,2345"
+                                       << "<none>";
+        QTest::newRow("leading comma") << ",500"
+                                       << "<none>";
+        QTest::newRow("comma after the point") << "1.000,5"
+                                               << "<none>";
         QTest::newRow("plus sign") << "+7"
                                    << "7.00";
         QTest::newRow("zero is an amount") << "0"

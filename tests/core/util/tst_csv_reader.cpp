@@ -62,6 +62,10 @@ private slots:
         QTest::newRow("byte-order mark") << u"\uFEFFB1,Neema"_s << QStringList{u"1:B1|Neema"_s} << 0;
         QTest::newRow("unclosed quote runs on with a note")
             << u"A1,\"Amani\nA2,Baraka"_s << QStringList{u"1:A1|Amani\nA2,Baraka"_s} << 1;
+        QTest::newRow("control characters dropped with a note; tab and quoted line break kept")
+            << u"A\x00"
+               "1,\"x\ty\nz\x7F\",\u0085w\nA2,ok"_s
+            << QStringList{u"1:A1|x\ty\nz|w"_s, u"2:A2|ok"_s} << 1;
         QTest::newRow("a cell past the cap is cut with a note")
             << u"A1,"_s + QString(kCsvMaxCellChars + 5000, u'x') + u",Male\nA2,B"_s
             << QStringList{u"1:A1|"_s + QString(kCsvMaxCellChars, u'x') + u"|Male"_s, u"2:A2|B"_s} << 1;

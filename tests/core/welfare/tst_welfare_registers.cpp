@@ -259,6 +259,112 @@ private slots:
         QCOMPARE(dbm->fetchCertificateCollections(11).size(), 1);
         QCOMPARE(dbm->fetchCertificateCollections(12).size(), 0);
     }
+
+    // The sickbay log a page at a time: the total and the summary's counts cover every visit
+    // that passes the search, the rows only the page asked for, newest first; the search
+    // matches the learner's name and admission number and the visit's texts in any case.
+    void sickbayPages_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("today");
+        QTest::addColumn<int>("referred");
+        QTest::addColumn<QStringList>("rows");
+        // 250 old visits of learner 5 ("visit i", malaria every 50th, referred every 25th),
+        // then two of learner 6 today; a page is 100 rows.
+        QTest::newRow("first page") << QString() << 0 << 252 << 2 << 11
+                                    << QStringList{u"100 rows"_s, u"Fever/ADM-06"_s, u"visit 153/ADM-05"_s};
+        QTest::newRow("last page") << QString() << 200 << 252 << 2 << 11
+                                   << QStringList{u"52 rows"_s, u"visit 52/ADM-05"_s, u"visit 1/ADM-05"_s};
+        QTest::newRow("beyond the last page")
+            << QString() << 300 << 252 << 2 << 11 << QStringList{u"0 rows"_s};
+        QTest::newRow("diagnosis in another case")
+            << u" mAlArIa "_s << 0 << 7 << 2 << 6
+            << QStringList{u"7 rows"_s, u"Fever/ADM-06"_s, u"visit 50/ADM-05"_s};
+        QTest::newRow("learner's name") << u"learner 6"_s << 0 << 2 << 2 << 1
+                                        << QStringList{u"2 rows"_s, u"Fever/ADM-06"_s, u"Fever/ADM-06"_s};
+        QTest::newRow("admission number")
+            << u"adm-05"_s << 100 << 250 << 0 << 10
+            << QStringList{u"100 rows"_s, u"visit 150/ADM-05"_s, u"visit 51/ADM-05"_s};
+        QTest::newRow("no match") << u"cholera"_s << 0 << 0 << 0 << 0 << QStringList{u"0 rows"_s};
+    }
+    void sickbayPages() {
+        QFETCH(QString, search);
+        QFETCH(int, offset);
+        QFETCH(int, total);
+        QFETCH(int, today);
+        QFETCH(int, referred);
+        QFETCH(QStringList, rows);
+        QVERIFY(exec(
+            m_school->db(),
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO sickbay_visits (student_id, visit_date, symptoms, diagnosis, referred_hospital) "
+            "SELECT 5, '2026-02-01', 'visit ' || i, CASE WHEN i % 50 = 0 THEN 'Malaria' ELSE 'Flu' END, "
+            "i % 25 = 0 FROM n"_s));
+        for (const bool sent : {true, false}) {
+            SickbayVisitRecord fever = visit(6, u"Fever"_s);
+            fever.diagnosis = u"suspected MALARIA"_s;
+            fever.referred_hospital = sent;
+            QVERIFY(DatabaseManager::instance()->recordSickbayVisit(fever));
+        }
+        const SickbayVisitPage page =
+            DatabaseManager::instance()->fetchSickbayVisitPage(search, PageWindow{offset, 100});
+        QCOMPARE(page.total, total);
+        QCOMPARE(page.today, today);
+        QCOMPARE(page.referred, referred);
+        QStringList shown{u"%1 rows"_s.arg(page.rows.size())};
+        if (!page.rows.isEmpty())
+            for (const SickbayVisitRecord &r : {page.rows.first(), page.rows.last()})
+                shown << r.symptoms + u'/' + r.admission_no;
+        QCOMPARE(shown, rows);
+    }
+
+    // The discipline register a page at a time under its status filter, which matches the
+    // status exactly; the open count is of every case that passes it.
+    void disciplinePages_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("active");
+        QTest::addColumn<QStringList>("rows");
+        // 130 cases: "case i" is Resolved, Open, Under Review or "open" as i % 4 is 0 to 3.
+        QTest::newRow("every case") << QString() << 0 << 130 << 98
+                                    << QStringList{u"100 rows"_s, u"case 130"_s, u"case 31"_s};
+        QTest::newRow("every case, last page")
+            << QString() << 100 << 130 << 98 << QStringList{u"30 rows"_s, u"case 30"_s, u"case 1"_s};
+        QTest::newRow("open") << u"Open"_s << 0 << 33 << 33
+                              << QStringList{u"33 rows"_s, u"case 129"_s, u"case 1"_s};
+        QTest::newRow("open, from row 30")
+            << u"Open"_s << 30 << 33 << 33 << QStringList{u"3 rows"_s, u"case 9"_s, u"case 1"_s};
+        QTest::newRow("lower-case status")
+            << u"open"_s << 0 << 32 << 32 << QStringList{u"32 rows"_s, u"case 127"_s, u"case 3"_s};
+        QTest::newRow("resolved") << u"Resolved"_s << 0 << 32 << 0
+                                  << QStringList{u"32 rows"_s, u"case 128"_s, u"case 4"_s};
+        QTest::newRow("suspended") << u"Suspended"_s << 0 << 0 << 0 << QStringList{u"0 rows"_s};
+    }
+    void disciplinePages() {
+        QFETCH(QString, status);
+        QFETCH(int, offset);
+        QFETCH(int, total);
+        QFETCH(int, active);
+        QFETCH(QStringList, rows);
+        QVERIFY(
+            exec(m_school->db(),
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 130) "
+                 "INSERT INTO discipline_records (student_id, incident_date, category, description, status) "
+                 "SELECT 8, '2026-02-01', 'Conduct', 'case ' || i, CASE i % 4 WHEN 0 THEN 'Resolved' "
+                 "WHEN 1 THEN 'Open' WHEN 2 THEN 'Under Review' ELSE 'open' END FROM n"_s));
+        const DisciplineCasePage page =
+            DatabaseManager::instance()->fetchDisciplineCasePage(status, PageWindow{offset, 100});
+        QCOMPARE(page.total, total);
+        QCOMPARE(page.active, active);
+        QStringList shown{u"%1 rows"_s.arg(page.rows.size())};
+        if (!page.rows.isEmpty()) shown << page.rows.first().description << page.rows.last().description;
+        QCOMPARE(shown, rows);
+        for (const DisciplineCaseRecord &r : page.rows)
+            QVERIFY(status.isEmpty() || r.status == status);
+        if (!page.rows.isEmpty()) QCOMPARE(page.rows.first().student_name, u"Learner 8"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(WelfareRegistersTest)

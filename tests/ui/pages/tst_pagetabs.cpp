@@ -76,6 +76,22 @@ private slots:
         QVERIFY(!page.isStale());
     }
 
+    // Shown on its own, with nobody reading it at once, a page reads its tab on screen once.
+    void aPageShownBareReadsItsTabOnce() {
+        TabbedPage page(Page::FirstRead::WhenShown);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        QCOMPARE(page.reads, 1);
+        QCOMPARE(readsOf(page), (QList<int>{1, 0, 0}));
+        page.hide();
+        page.markStale();
+        page.show();
+        QApplication::processEvents();
+        QCOMPARE(page.reads, 2);
+        QCOMPARE(readsOf(page), (QList<int>{2, 0, 0}));
+    }
+
     // A refresh reads the tab on screen only; choosing a stale tab reads it once, and choosing
     // it again without a change reads nothing.
     void onlyTheTabOnScreenReads() {

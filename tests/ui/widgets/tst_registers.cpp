@@ -27,6 +27,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <memory>
+
 using namespace quellora;
 using namespace quellora::test;
 
@@ -43,7 +45,7 @@ QList<RecordColumn<Loan>> loanColumns() {
     return {
         {QStringLiteral("Code"), [](const Loan &l) { return l.code; }, ColumnFit::Code},
         {QStringLiteral("Learner"), [](const Loan &l) { return l.learner; }, ColumnFit::Name},
-        {QStringLiteral("Notes"), [](const Loan &l) { return l.notes; }, ColumnFit::Text},
+        {QStringLiteral("Notes on the Return"), [](const Loan &l) { return l.notes; }, ColumnFit::Text},
         {QStringLiteral("Days"), [](const Loan &l) { return QString::number(l.days); }, ColumnFit::Content,
          [](const Loan &l) { return l.days > 14 ? "record-alert" : nullptr; }, Qt::AlignRight},
     };
@@ -139,7 +141,7 @@ private slots:
         if (widget) {
             table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
                                            {QStringLiteral("Learner"), ColumnFit::Name},
-                                           {QStringLiteral("Notes"), ColumnFit::Text},
+                                           {QStringLiteral("Notes on the Return"), ColumnFit::Text},
                                            {QStringLiteral("Days")}},
                                           2, nullptr, RecordTableLook{true, true, 90});
             shown = table;
@@ -160,7 +162,9 @@ private slots:
         QCOMPARE(elidedCodeCells(shown), QStringList());
         QVERIFY(shown->horizontalHeader()->length() > shown->viewport()->width());
         QCOMPARE(sectionSize(*shown, 1), headerHint(*shown, 1));
-        QCOMPARE(sectionSize(*shown, 2), 90);
+        // A free text gives way to the floor, but never cuts its own header.
+        QCOMPARE(sectionSize(*shown, 2), std::max(90, headerHint(*shown, 2)));
+        QVERIFY(headerHint(*shown, 2) > 90);
         QVERIFY(sectionSize(*shown, 3) >= headerHint(*shown, 3));
 
         // Wide enough for everything: the stretch column takes the room left, nothing scrolls.
@@ -169,6 +173,68 @@ private slots:
         QVERIFY(shown->horizontalHeader()->length() <= shown->viewport()->width());
         QCOMPARE(shown->horizontalHeader()->length(), shown->viewport()->width());
         QVERIFY(sectionSize(*shown, 1) >= shown->sizeHintForIndex(shown->model()->index(2998, 1)).width());
+        delete table;
+    }
+
+    // Where every column stretches, the room left over is shared evenly among the columns; too
+    // narrow for them all, nothing is shared and the codes still keep their width.
+    void roomCanBeSharedAmongTheColumns() {
+        RecordTableModel<Loan> model(loanColumns());
+        QTableView view;
+        view.setModel(&model);
+        fitColumnsToView(&view, ShareRoomAmongColumns, 90);
+        view.resize(330, 300);
+        model.setRecords(loans(40));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QApplication::processEvents();
+        QCOMPARE(elidedCodeCells(&view), QStringList());
+        QVERIFY(view.horizontalHeader()->length() > view.viewport()->width());
+
+        view.resize(1500, 300);
+        QApplication::processEvents();
+        QCOMPARE(view.horizontalHeader()->length(), view.viewport()->width());
+        // Each column as wide as its widest text, then an even share of what is left.
+        const int grid = view.showGrid() ? 1 : 0;
+        QList<int> own;
+        for (int column = 0; column < 4; ++column) {
+            int widest = headerHint(view, column);
+            for (int row = 0; row < model.rowCount(); ++row)
+                widest = std::max(widest, view.sizeHintForIndex(model.index(row, column)).width() + grid);
+            own << widest;
+        }
+        const int share = (view.viewport()->width() - (own[0] + own[1] + own[2] + own[3])) / 4;
+        QVERIFY(share > 0);
+        for (int column = 0; column < 4; ++column)
+            QVERIFY2(std::abs(sectionSize(view, column) - own.at(column) - share) <= 1,
+                     qPrintable(QStringLiteral("column %1: %2, own %3, share %4")
+                                    .arg(column)
+                                    .arg(sectionSize(view, column))
+                                    .arg(own.at(column))
+                                    .arg(share)));
+    }
+
+    // A refill replaces every cell: nothing of the last read is left in a cell the new rows do
+    // not fill, and nothing stays selected on rows that now hold other records.
+    void aRefillLeavesNothingOfTheLastRead() {
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text}},
+                                                    1, nullptr);
+        fillRecordTable(table, {{QStringLiteral("A-1"), QStringLiteral("Amina"), QStringLiteral("late")},
+                                {QStringLiteral("B-2"), QStringLiteral("Brian"), QStringLiteral("ok")},
+                                {QStringLiteral("C-3"), QStringLiteral("Cheruto"), QStringLiteral("ok")}});
+        table->item(1, 2)->setBackground(Qt::red);
+        table->selectRow(1);
+        QCOMPARE(table->currentRow(), 1);
+        fillRecordTable(table, {{QStringLiteral("D-4"), QStringLiteral("Daudi")},
+                                {QStringLiteral("E-5"), QStringLiteral("Esther"), QStringLiteral("new")}});
+        QCOMPARE(table->rowCount(), 2);
+        QVERIFY(!table->item(0, 2));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("new"));
+        QCOMPARE(table->item(1, 2)->background().style(), Qt::NoBrush);
+        QCOMPARE(table->currentRow(), -1);
+        QVERIFY(table->selectedItems().isEmpty());
         delete table;
     }
 
@@ -184,6 +250,30 @@ private slots:
         model.setRecords(loans(10000));
         QVERIFY(delegate->measured > 0);
         QVERIFY2(delegate->measured <= 4 * 5, qPrintable(QString::number(delegate->measured)));
+    }
+
+    // A refill tells the view once, as a change of layout, not cell by cell; the columns are
+    // fitted to the new texts, and nothing the last read put on a cell (an ink, an id) stays.
+    void aRefillTellsTheViewOnce() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, -1,
+            nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(table, {{QStringLiteral("LN-1"), QStringLiteral("Achieng")},
+                                {QStringLiteral("LN-2"), QStringLiteral("Brian")}});
+        inkCell(table, 0, 1, "record-alert");
+        table->item(1, 0)->setData(Qt::UserRole, 42);
+        const int narrow = table->horizontalHeader()->sectionSize(0);
+        const QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+        const QSignalSpy relaid(table->model(), &QAbstractItemModel::layoutChanged);
+
+        fillRecordTable(table, {{QStringLiteral("LN-1000000-LONG"), QStringLiteral("Achieng")},
+                                {QStringLiteral("LN-2"), QStringLiteral("Brian")}});
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(relaid.size(), 1);
+        QVERIFY(table->horizontalHeader()->sectionSize(0) > narrow);
+        QVERIFY(!table->item(0, 1)->data(Qt::ForegroundRole).isValid());
+        QVERIFY(!table->item(1, 0)->data(Qt::UserRole).isValid());
     }
 
     // A column with a starting width starts at it; after the user sizes it, a new read of the

@@ -192,15 +192,16 @@ void BroadsheetDialog::renderBroadsheet(QPrinter *printer) {
 }
 
 QByteArray BroadsheetDialog::broadsheetCsv() const {
+    constexpr CsvCells kCells = CsvCells::ForSpreadsheets;
     QString text;
     QTextStream out(&text);
     out << "POS,ADM_NO,LEARNER_NAME,STREAM";
     for (const QString &subject : m_results.subjects)
-        out << ',' << csvQuote(subject);
+        out << ',' << csvQuote(subject, kCells);
     out << ",TOTAL_SCORE,MEAN_SCORE,RUBRIC_BAND\n";
     for (const ClassResultRow &row : m_results.rows) {
-        out << row.position << ',' << csvQuote(row.student.admission_no) << ','
-            << csvQuote(row.student.full_name) << ',' << csvQuote(row.student.stream);
+        out << row.position << ',' << csvQuote(row.student.admission_no, kCells) << ','
+            << csvQuote(row.student.full_name, kCells) << ',' << csvQuote(row.student.stream, kCells);
         for (const QString &subject : m_results.subjects) {
             out << ',';
             const auto score = row.scores.constFind(subject);
@@ -209,12 +210,13 @@ QByteArray BroadsheetDialog::broadsheetCsv() const {
             else
                 out << score.value();
         }
-        out << ',' << row.total_score << ',' << row.mean_score << ',' << csvQuote(row.grade_band) << '\n';
+        out << ',' << row.total_score << ',' << row.mean_score << ',' << csvQuote(row.grade_band, kCells)
+            << '\n';
     }
     out << ",," << csvQuote(QStringLiteral("SUBJECT MEANS")) << ',';
     for (const QString &subject : m_results.subjects)
         out << ',' << m_results.subject_means.value(subject, 0.0);
-    out << ",," << m_results.class_mean << ',' << csvQuote(m_results.class_grade) << '\n';
+    out << ",," << m_results.class_mean << ',' << csvQuote(m_results.class_grade, kCells) << '\n';
     out.flush();
     return QByteArrayLiteral("\xEF\xBB\xBF") + text.toUtf8();
 }

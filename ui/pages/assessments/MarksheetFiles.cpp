@@ -58,7 +58,8 @@ QByteArray broadsheetTemplate() {
     if (learners.isEmpty()) text += QStringLiteral("ADM-2026-001,Sample Learner,78,74,80,76\n");
     for (const StudentRecord &learner : learners.mid(0, 5))
         text += QStringLiteral("%1,%2,75,72,74,78\n")
-                    .arg(csvQuote(learner.admission_no), csvQuote(learner.full_name));
+                    .arg(csvQuote(learner.admission_no, CsvCells::ForSpreadsheets),
+                         csvQuote(learner.full_name, CsvCells::ForSpreadsheets));
     return text.toUtf8();
 }
 

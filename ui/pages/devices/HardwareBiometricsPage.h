@@ -1,22 +1,16 @@
 #pragma once
 
-#include "core/devices/DeviceRecords.h"
-
 #include "ui/pages/Page.h"
+#include "ui/pages/PageTab.h"
 
-#include <QStringList>
+#include <QString>
 #include <QTimer>
 
-class QComboBox;
-class QPushButton;
-class QLabel;
-class QLineEdit;
-class QSplitter;
-class QTabWidget;
-class QTableWidget;
-class QTimeEdit;
-
 namespace quellora {
+
+class AttendanceTerminalTab;
+class BiometricEnrolmentTab;
+class DeviceRegisterTab;
 
 // Where the manual registration dialog checks that a device answers: a host and TCP port for
 // the network transports, else a device path (port 0).
@@ -26,75 +20,50 @@ struct ManualDeviceTarget {
 };
 ManualDeviceTarget manualDeviceTarget(const QString &transport, const QString &endpoint);
 
-// The roles a device can be given, as the role boxes list them.
-const QStringList &deviceRoles();
-
 // The school's peripherals: the device register with role assignment, test print and barcode
 // test; the attendance terminal with its sync, a manual check-in and the punch log; learner
 // enrolment on the terminal and the card that pairs phones and laptops with the LAN portal.
+// Each is a tab of its own; the page holds the frame, the actions of its header and what keeps
+// the punch log and the enrolments current while punches arrive.
 class HardwareBiometricsPage : public Page {
     Q_OBJECT
 
 public:
-    explicit HardwareBiometricsPage(QWidget *parent = nullptr);
+    explicit HardwareBiometricsPage(QWidget *parent = nullptr,
+                                    FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshHardwarePage(); }
     void selectTab(int tabIndex) override;
 
-    void refreshDeviceTable();
-    void refreshPunchLogTable();
-    void refreshEnrollmentTable();
-
     // The page's main tabs, selected directly by the main window.
-    QTabWidget *tabWidget() const { return tabs; }
+    PageTabs *tabWidget() const { return m_tabs; }
+    DeviceRegisterTab *deviceTab() const { return m_deviceTab; }
+    AttendanceTerminalTab *terminalTab() const { return m_terminalTab; }
+    BiometricEnrolmentTab *enrolmentTab() const { return m_enrolmentTab; }
 
 public slots:
-    // Reloads what the page shows; the main window calls it each time the page is shown.
+    // Reads the tab on screen; the others read when next shown. The main window calls it each
+    // time the page is shown.
     void refreshHardwarePage();
 
     void onRunFullHardwareScan();
     void onAddManualHardwareDevice();
-    void onAssignSelectedDeviceRole();
-    void onTestBursarReceiptPrinter();
-    void onSimulateBarcodeScan();
-    void onSyncZkTecoTerminal();
-    void onSimulateBiometricPunch();
-    void onEnrollStudentBiometric();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QWidget *buildDevicesTab();
-    QWidget *buildTerminalTab();
-    QWidget *buildEnrolmentTab();
-    QWidget *buildCompanionCard();
-    void showDevices(const QList<HardwareDeviceRecord> &devices);
-    void showEnrollments(const QList<BiometricEnrollmentRecord> &enrolments);
+    void refreshDeviceTable();
+    void showPunches();
 
-    QLabel *summaryBanner = nullptr;
-    QTableWidget *deviceTable = nullptr;
-    QComboBox *roleBox = nullptr;
-    QComboBox *barcodeBox = nullptr;
-    QLineEdit *terminalHostField = nullptr;
-    QLineEdit *terminalPortField = nullptr;
-    QComboBox *checkInBox = nullptr;
-    QComboBox *verificationBox = nullptr;
-    QTimeEdit *checkInTimeField = nullptr;
-    QTableWidget *punchTable = nullptr;
-    QTableWidget *enrollmentTable = nullptr;
-    QComboBox *learnerBox = nullptr;
-    QLineEdit *terminalPinField = nullptr;
-    QLineEdit *cardField = nullptr;
-    QLabel *portalQrLabel = nullptr;
-    QLabel *portalAddressLabel = nullptr;
-    QSplitter *enrollmentSplitter = nullptr;
-    QTabWidget *tabs = nullptr;
-    QPushButton *testPrintButton = nullptr;
+    PageTabs *m_tabs = nullptr;
+    DeviceRegisterTab *m_deviceTab = nullptr;
+    AttendanceTerminalTab *m_terminalTab = nullptr;
+    BiometricEnrolmentTab *m_enrolmentTab = nullptr;
 
     // A terminal sync processes thousands of punches in one call; the tables that show them
     // are read once after it, not once a punch.
-    QTimer punchRefresh;
+    QTimer m_punchRefresh;
 };
 
 } // namespace quellora

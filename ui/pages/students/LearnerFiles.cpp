@@ -16,7 +16,7 @@ QByteArray learnerListCsv(const QList<StudentRecord> &learners) {
         for (const QString *value :
              {&s.admission_no, &s.full_name, &s.gender, &s.dob, &s.nemis_upi, &s.grade_level, &s.stream,
               &s.boarding_status, &s.guardian_name, &s.guardian_phone})
-            fields << csvQuote(*value);
+            fields << csvQuote(*value, CsvCells::ForSpreadsheets);
         fields << s.balance.toFixed(2);
         text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
     }

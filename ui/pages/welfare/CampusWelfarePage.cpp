@@ -1,11 +1,16 @@
 #include "ui/pages/welfare/CampusWelfarePage.h"
 
+#include "ui/pages/welfare/ClubsAssetsTab.h"
+#include "ui/pages/welfare/DisciplineTab.h"
+#include "ui/pages/welfare/DormitoriesTab.h"
+#include "ui/pages/welfare/PocketMoneyTab.h"
+#include "ui/pages/welfare/SickbayTab.h"
+#include "ui/pages/welfare/TransportTab.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
 #include <QResizeEvent>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -41,14 +46,20 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     setStyleRole(subtitle, "pageSubtitle");
     layout->addWidget(subtitle);
 
-    m_tabs = new QTabWidget(this);
+    m_tabs = new PageTabs(this);
     m_tabs->setUsesScrollButtons(true);
-    m_tabs->addTab(buildDormitoriesTab(), QStringLiteral("Dormitories && Beds"));
-    m_tabs->addTab(buildTransportTab(), QStringLiteral("School Buses && Routes"));
-    m_tabs->addTab(buildSickbayTab(), QStringLiteral("Sickbay / Dispensary"));
-    m_tabs->addTab(buildDisciplineTab(), QStringLiteral("Discipline && KNEC Certs"));
-    m_tabs->addTab(buildClubsAndAssetsTab(), QStringLiteral("Clubs && BOM Assets"));
-    m_tabs->addTab(buildPocketMoneyTab(), QStringLiteral("Pocket Money Wallet"));
+    m_dormitories = new DormitoriesTab(m_tabs);
+    m_transport = new TransportTab(m_tabs);
+    m_sickbay = new SickbayTab(m_tabs);
+    m_discipline = new DisciplineTab(m_tabs);
+    m_clubsAssets = new ClubsAssetsTab(m_tabs);
+    m_pocketMoney = new PocketMoneyTab(m_tabs);
+    m_tabs->addPageTab(m_dormitories, QStringLiteral("Dormitories && Beds"));
+    m_tabs->addPageTab(m_transport, QStringLiteral("School Buses && Routes"));
+    m_tabs->addPageTab(m_sickbay, QStringLiteral("Sickbay / Dispensary"));
+    m_tabs->addPageTab(m_discipline, QStringLiteral("Discipline && KNEC Certs"));
+    m_tabs->addPageTab(m_clubsAssets, QStringLiteral("Clubs && BOM Assets"));
+    m_tabs->addPageTab(m_pocketMoney, QStringLiteral("Pocket Money Wallet"));
     layout->addWidget(m_tabs, 1);
 
     readFirst(firstRead);
@@ -59,25 +70,28 @@ void CampusWelfarePage::selectTab(int tabIndex) {
 }
 
 void CampusWelfarePage::openTab(int index) {
-    if (index >= 0 && index < m_tabs->count()) m_tabs->setCurrentIndex(index);
-    refreshAllTabs();
+    noteRead();
+    if (index >= 0 && index < m_tabs->count() && index != m_tabs->currentIndex()) {
+        // Every tab is out of date now; the one chosen reads as it comes on screen, so it is not
+        // read twice.
+        m_tabs->markAllStale();
+        m_tabs->setCurrentIndex(index);
+        if (!m_tabs->pageTab(index)->isStale()) return;
+    }
+    m_tabs->refreshShown();
 }
 
 void CampusWelfarePage::refreshAllTabs() {
     noteRead();
-    refreshDormitoriesTab();
-    refreshTransportTab();
-    refreshSickbayTab();
-    refreshDisciplineTab();
-    refreshClubsAndAssetsTab();
-    refreshPocketMoneyTab();
+    m_tabs->refreshShown();
 }
 
 void CampusWelfarePage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     const Qt::Orientation wanted = width() < kSideBySideFrom ? Qt::Vertical : Qt::Horizontal;
-    for (QSplitter *splitter : {m_dormSplitter, m_transportSplitter, m_clubsSplitter, m_pocketSplitter})
-        if (splitter && splitter->orientation() != wanted) splitter->setOrientation(wanted);
+    for (QSplitter *splitter : {m_dormitories->splitter(), m_transport->splitter(), m_clubsAssets->splitter(),
+                                m_pocketMoney->splitter()})
+        if (splitter->orientation() != wanted) splitter->setOrientation(wanted);
 }
 
 } // namespace quellora

@@ -1,12 +1,13 @@
 // The fifth tab of the welfare page: clubs and teams with their members, and the Board of
 // Management's register of tagged assets.
 
+#include "ui/pages/welfare/ClubsAssetsTab.h"
+
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -41,63 +42,67 @@ QVBoxLayout *paneColumn(QWidget *pane, int left, int right) {
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildClubsAndAssetsTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_clubsSummary = makeSummaryPanel("green", tab);
-    m_clubsSummary->setObjectName(QStringLiteral("clubsSummary"));
-    layout->addWidget(m_clubsSummary);
+ClubsAssetsTab::ClubsAssetsTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("green", QStringLiteral("clubsSummary"), this);
+    layout->addWidget(m_summary);
 
-    QPushButton *addClub = mainButton(QStringLiteral("+ Add Club / Sports Team"), tab);
-    QPushButton *enrol = sideButton(QStringLiteral("Assign Learner to Club"), tab);
-    auto *addAsset = new QPushButton(QStringLiteral("+ Register BOM Asset"), tab);
+    QPushButton *addClub = mainButton(QStringLiteral("+ Add Club / Sports Team"), this);
+    QPushButton *enrol = sideButton(QStringLiteral("Assign Learner to Club"), this);
+    auto *addAsset = new QPushButton(QStringLiteral("+ Register BOM Asset"), this);
     addAsset->setObjectName(QStringLiteral("SuccessButton"));
     addAsset->setCursor(Qt::PointingHandCursor);
-    QPushButton *removeAsset = sideButton(QStringLiteral("Delete Asset"), tab, "DangerButton");
-    connect(addClub, &QPushButton::clicked, this, &CampusWelfarePage::onSaveClub);
-    connect(enrol, &QPushButton::clicked, this, &CampusWelfarePage::onEnrollClubMember);
-    connect(addAsset, &QPushButton::clicked, this, &CampusWelfarePage::onSaveAsset);
-    connect(removeAsset, &QPushButton::clicked, this, &CampusWelfarePage::onDeleteAsset);
-    layout->addWidget(makeFlowContainer({addClub, enrol, addAsset, removeAsset}, tab, 8, 8));
+    QPushButton *removeAsset = sideButton(QStringLiteral("Delete Asset"), this, "DangerButton");
+    connect(addClub, &QPushButton::clicked, this, &ClubsAssetsTab::onSaveClub);
+    connect(enrol, &QPushButton::clicked, this, &ClubsAssetsTab::onEnrollClubMember);
+    connect(addAsset, &QPushButton::clicked, this, &ClubsAssetsTab::onSaveAsset);
+    connect(removeAsset, &QPushButton::clicked, this, &ClubsAssetsTab::onDeleteAsset);
+    layout->addWidget(makeFlowContainer({addClub, enrol, addAsset, removeAsset}, this, 8, 8));
 
-    m_clubsSplitter = makeSplitter(tab);
-    auto *left = new QWidget(m_clubsSplitter);
+    m_splitter = makeSplitter(this);
+    auto *left = new QWidget(m_splitter);
     QVBoxLayout *leftColumn = paneColumn(left, 0, 4);
     leftColumn->addWidget(
         makePaneHeading(QStringLiteral("Co-Curricular Clubs, Sports & Music/Drama Patrons"), left));
-    m_clubTable = makeRecordTableWidget({QStringLiteral("Club / Team"), QStringLiteral("Category"),
-                                         QStringLiteral("Patron"), QStringLiteral("Schedule"),
+    m_clubTable = makeRecordTableWidget({{QStringLiteral("Club / Team"), ColumnFit::Name},
+                                         QStringLiteral("Category"),
+                                         {QStringLiteral("Patron"), ColumnFit::Name},
+                                         QStringLiteral("Schedule"),
                                          QStringLiteral("Members")},
                                         0, left, kPlainRows);
     m_clubTable->setObjectName(QStringLiteral("clubTable"));
     leftColumn->addWidget(m_clubTable, 1);
     leftColumn->addWidget(makePaneHeading(QStringLiteral("Registered Club / Squad Members"), left));
-    m_membershipTable = makeRecordTableWidget({QStringLiteral("Club"), QStringLiteral("Learner"),
-                                               QStringLiteral("Role"), QStringLiteral("Achievement")},
+    m_membershipTable = makeRecordTableWidget({{QStringLiteral("Club"), ColumnFit::Name},
+                                               {QStringLiteral("Learner"), ColumnFit::Name},
+                                               QStringLiteral("Role"),
+                                               {QStringLiteral("Achievement"), ColumnFit::Text}},
                                               1, left, kPlainCells);
     m_membershipTable->setObjectName(QStringLiteral("membershipTable"));
     leftColumn->addWidget(m_membershipTable, 1);
 
-    auto *right = new QWidget(m_clubsSplitter);
+    auto *right = new QWidget(m_splitter);
     QVBoxLayout *rightColumn = paneColumn(right, 4, 0);
     rightColumn->addWidget(makePaneHeading(QStringLiteral("BOM Fixed Assets & Equipment Register"), right));
-    m_assetTable = makeRecordTableWidget({QStringLiteral("Asset Tag"), QStringLiteral("Asset Name"),
-                                          QStringLiteral("Category"), QStringLiteral("Location"),
-                                          QStringLiteral("Value"), QStringLiteral("Condition"),
-                                          QStringLiteral("Custodian")},
+    m_assetTable = makeRecordTableWidget({{QStringLiteral("Asset Tag"), ColumnFit::Code},
+                                          {QStringLiteral("Asset Name"), ColumnFit::Name},
+                                          QStringLiteral("Category"),
+                                          {QStringLiteral("Location"), ColumnFit::Text},
+                                          QStringLiteral("Value"),
+                                          QStringLiteral("Condition"),
+                                          {QStringLiteral("Custodian"), ColumnFit::Name}},
                                          1, right, kPlainRows);
     m_assetTable->setObjectName(QStringLiteral("assetTable"));
     rightColumn->addWidget(m_assetTable, 1);
 
-    m_clubsSplitter->addWidget(left);
-    m_clubsSplitter->addWidget(right);
-    m_clubsSplitter->setStretchFactor(0, 4);
-    m_clubsSplitter->setStretchFactor(1, 5);
-    layout->addWidget(m_clubsSplitter, 1);
-    return tab;
+    m_splitter->addWidget(left);
+    m_splitter->addWidget(right);
+    m_splitter->setStretchFactor(0, 4);
+    m_splitter->setStretchFactor(1, 5);
+    layout->addWidget(m_splitter, 1);
 }
 
-void CampusWelfarePage::refreshClubsAndAssetsTab() {
+void ClubsAssetsTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
     m_clubs = dbm->fetchClubs();
@@ -129,10 +134,12 @@ void CampusWelfarePage::refreshClubsAndAssetsTab() {
         valuation += asset.purchase_value;
     }
     fillRecordTable(m_assetTable, assetRows);
-    for (int row = 0; row < m_assets.size(); ++row)
-        m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+    markCells(m_assetTable, [this] {
+        for (int row = 0; row < m_assets.size(); ++row)
+            m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
+    });
 
-    m_clubsSummary->setText(
+    m_summary->setText(
         QStringList{QStringLiteral("Active Clubs & Teams: %1 (%2 Learner Memberships)")
                         .arg(QString::number(m_clubs.size()), QString::number(memberships.size())),
                     QStringLiteral("BOM Registered Assets: %1").arg(m_assets.size()),
@@ -140,7 +147,7 @@ void CampusWelfarePage::refreshClubsAndAssetsTab() {
             .join(QStringLiteral("  •  ")));
 }
 
-void CampusWelfarePage::onSaveClub() {
+void ClubsAssetsTab::onSaveClub() {
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Add Co-Curricular Club / Sports Team"), 460, 290, 380, 240);
     spaceFormOut(form);
@@ -158,22 +165,19 @@ void CampusWelfarePage::onSaveClub() {
     form.form->addRow(QStringLiteral("Patron / Coach:"), patron);
     form.form->addRow(QStringLiteral("Meeting Schedule:"), schedule);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    ClubRecord club;
-    club.club_name = name->text().trimmed();
-    club.category = category->currentText();
-    club.patron_name = patron->text().trimmed();
-    club.meeting_day = schedule->text().trimmed();
-    QString error;
-    if (!DatabaseManager::instance()->saveClub(club, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshClubsAndAssetsTab();
+    const bool saved = runFormDialog(form, [&] {
+        ClubRecord club;
+        club.club_name = name->text().trimmed();
+        club.category = category->currentText();
+        club.patron_name = patron->text().trimmed();
+        club.meeting_day = schedule->text().trimmed();
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
+                          [&](QString *error) { return DatabaseManager::instance()->saveClub(club, error); });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onEnrollClubMember() {
+void ClubsAssetsTab::onEnrollClubMember() {
     if (m_clubs.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("Co-Curricular"),
                                          QStringLiteral("Create a club or sports team first."));
@@ -205,19 +209,17 @@ void CampusWelfarePage::onEnrollClubMember() {
     form.form->addRow(QStringLiteral("Role:"), role);
     form.form->addRow(QStringLiteral("Achievement / Award:"), achievement);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    QString error;
-    if (!DatabaseManager::instance()->addClubMembership(
-            learnerBox->currentData().toInt(), clubBox->currentData().toInt(), role->currentText().trimmed(),
-            achievement->text().trimmed(), &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Enroll Failed"), error);
-        return;
-    }
-    refreshClubsAndAssetsTab();
+    const bool saved = runFormDialog(form, [&] {
+        return writeOrSay(form.dialog, QStringLiteral("Enroll Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->addClubMembership(
+                learnerBox->currentData().toInt(), clubBox->currentData().toInt(),
+                role->currentText().trimmed(), achievement->text().trimmed(), error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onSaveAsset() {
+void ClubsAssetsTab::onSaveAsset() {
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Register BOM School Asset"), 500, 420, 400, 320);
     spaceFormOut(form);
@@ -246,26 +248,24 @@ void CampusWelfarePage::onSaveAsset() {
     form.form->addRow(QStringLiteral("Condition:"), condition);
     form.form->addRow(QStringLiteral("Custodian:"), custodian);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    SchoolAssetRecord asset;
-    asset.asset_tag = tag->text().trimmed();
-    asset.asset_name = name->text().trimmed();
-    asset.category = category->currentText();
-    asset.serial_or_reg_no = serial->text().trimmed();
-    asset.location = location->text().trimmed();
-    asset.purchase_value = Money::fromDouble(value->value());
-    asset.condition_status = condition->currentText();
-    asset.custodian = custodian->text().trimmed();
-    QString error;
-    if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshClubsAndAssetsTab();
+    const bool saved = runFormDialog(form, [&] {
+        SchoolAssetRecord asset;
+        asset.asset_tag = tag->text().trimmed();
+        asset.asset_name = name->text().trimmed();
+        asset.category = category->currentText();
+        asset.serial_or_reg_no = serial->text().trimmed();
+        asset.location = location->text().trimmed();
+        asset.purchase_value = Money::fromDouble(value->value());
+        asset.condition_status = condition->currentText();
+        asset.custodian = custodian->text().trimmed();
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->saveSchoolAsset(asset, error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onDeleteAsset() {
+void ClubsAssetsTab::onDeleteAsset() {
     const int row = m_assetTable->currentRow();
     const QTableWidgetItem *first = row < 0 ? nullptr : m_assetTable->item(row, 0);
     const int id = first ? first->data(Qt::UserRole).toInt() : 0;
@@ -277,7 +277,7 @@ void CampusWelfarePage::onDeleteAsset() {
     // A refusal is said, not left for the user to spot in the refreshed register.
     if (!DatabaseManager::instance()->deleteSchoolAsset(id, &error))
         Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
-    refreshClubsAndAssetsTab();
+    refresh();
 }
 
 } // namespace quellora

@@ -1,16 +1,18 @@
 // The fourth tab of the welfare page: the discipline register with the parent summons letter,
 // and the hand-over of original examination and leaving certificates.
 
+#include "ui/pages/welfare/DisciplineTab.h"
+
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
 #include "documents/welfare/SummonsLetter.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/previews/DocumentPreview.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QCheckBox>
@@ -33,6 +35,9 @@ using namespace welfare;
 
 namespace {
 
+// A page holds this many cases; a school's years of cases are read a page at a time.
+constexpr int kCasesPerPage = 100;
+
 enum CaseColumn {
     CaseDate,
     CaseAdmission,
@@ -49,19 +54,17 @@ const QStringList kStatuses = {QStringLiteral("Open"), QStringLiteral("Under Rev
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildDisciplineTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_disciplineSummary = makeSummaryPanel("amber", tab);
-    m_disciplineSummary->setObjectName(QStringLiteral("disciplineSummary"));
-    layout->addWidget(m_disciplineSummary);
+DisciplineTab::DisciplineTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("amber", QStringLiteral("disciplineSummary"), this);
+    layout->addWidget(m_summary);
 
     // Stacked at every width: the page's resize rule leaves it alone.
-    auto *splitter = new QSplitter(Qt::Vertical, tab);
-    splitter->setObjectName(QStringLiteral("disciplineSplitter"));
-    splitter->setChildrenCollapsible(false);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_splitter->setObjectName(QStringLiteral("disciplineSplitter"));
+    m_splitter->setChildrenCollapsible(false);
 
-    auto *upper = new QWidget(splitter);
+    auto *upper = new QWidget(m_splitter);
     auto *upperColumn = new QVBoxLayout(upper);
     upperColumn->setContentsMargins(0, 0, 0, 0);
     QPushButton *log = mainButton(QStringLiteral("+ Log Discipline / Conduct Case"), upper);
@@ -70,20 +73,32 @@ QWidget *CampusWelfarePage::buildDisciplineTab() {
     m_caseFilter = makeFormCombo(QStringLiteral("caseFilter"), upper);
     m_caseFilter->addItem(QStringLiteral("All Cases"));
     m_caseFilter->addItems(kStatuses);
-    connect(log, &QPushButton::clicked, this, &CampusWelfarePage::onLogDisciplineCase);
-    connect(update, &QPushButton::clicked, this, &CampusWelfarePage::onUpdateDisciplineStatus);
-    connect(summons, &QPushButton::clicked, this, &CampusWelfarePage::onPrintDisciplineSummons);
-    connect(m_caseFilter, &QComboBox::currentTextChanged, this, &CampusWelfarePage::refreshDisciplineTab);
+    connect(log, &QPushButton::clicked, this, &DisciplineTab::onLogDisciplineCase);
+    connect(update, &QPushButton::clicked, this, &DisciplineTab::onUpdateDisciplineStatus);
+    connect(summons, &QPushButton::clicked, this, &DisciplineTab::onPrintDisciplineSummons);
+    // Another filter starts on its first page.
+    connect(m_caseFilter, &QComboBox::currentTextChanged, this, [this] {
+        m_pager->rewind();
+        refresh();
+    });
     upperColumn->addWidget(makeFlowContainer({log, update, summons, m_caseFilter}, upper, 8, 8));
-    m_caseTable = makeRecordTableWidget({QStringLiteral("Date"), QStringLiteral("Adm No"),
-                                         QStringLiteral("Learner"), QStringLiteral("Grade"),
-                                         QStringLiteral("Category & Summary"), QStringLiteral("Severity"),
-                                         QStringLiteral("Action Taken"), QStringLiteral("Status")},
+    m_caseTable = makeRecordTableWidget({QStringLiteral("Date"),
+                                         {QStringLiteral("Adm No"), ColumnFit::Code},
+                                         {QStringLiteral("Learner"), ColumnFit::Name},
+                                         QStringLiteral("Grade"),
+                                         {QStringLiteral("Category & Summary"), ColumnFit::Text},
+                                         QStringLiteral("Severity"),
+                                         {QStringLiteral("Action Taken"), ColumnFit::Text},
+                                         QStringLiteral("Status")},
                                         CaseSummary, upper);
     m_caseTable->setObjectName(QStringLiteral("caseTable"));
     upperColumn->addWidget(m_caseTable, 1);
+    m_pager = new RegisterPager({kCasesPerPage}, kCasesPerPage, upper);
+    m_pager->setObjectName(QStringLiteral("casePager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &DisciplineTab::refresh);
+    upperColumn->addWidget(m_pager);
 
-    auto *lower = new QWidget(splitter);
+    auto *lower = new QWidget(m_splitter);
     auto *lowerColumn = new QVBoxLayout(lower);
     lowerColumn->setContentsMargins(0, 0, 0, 0);
     auto *headingRow = new QHBoxLayout;
@@ -94,50 +109,55 @@ QWidget *CampusWelfarePage::buildDisciplineTab() {
             lower),
         1);
     QPushButton *handover = sideButton(QStringLiteral("+ Record Certificate Handover"), lower);
-    connect(handover, &QPushButton::clicked, this, &CampusWelfarePage::onLogCertificateCollection);
+    connect(handover, &QPushButton::clicked, this, &DisciplineTab::onLogCertificateCollection);
     headingRow->addWidget(handover);
     lowerColumn->addLayout(headingRow);
-    m_certificateTable = makeRecordTableWidget(
-        {QStringLiteral("Collection Date"), QStringLiteral("Adm No"), QStringLiteral("Candidate Name"),
-         QStringLiteral("Grade"), QStringLiteral("Certificate Type"), QStringLiteral("Cert Serial No"),
-         QStringLiteral("Collected By & ID No"), QStringLiteral("Issued By")},
-        2, lower);
+    m_certificateTable = makeRecordTableWidget({QStringLiteral("Collection Date"),
+                                                {QStringLiteral("Adm No"), ColumnFit::Code},
+                                                {QStringLiteral("Candidate Name"), ColumnFit::Name},
+                                                QStringLiteral("Grade"),
+                                                QStringLiteral("Certificate Type"),
+                                                {QStringLiteral("Cert Serial No"), ColumnFit::Code},
+                                                {QStringLiteral("Collected By & ID No"), ColumnFit::Name},
+                                                {QStringLiteral("Issued By"), ColumnFit::Name}},
+                                               2, lower);
     m_certificateTable->setObjectName(QStringLiteral("certificateTable"));
     lowerColumn->addWidget(m_certificateTable, 1);
 
-    splitter->addWidget(upper);
-    splitter->addWidget(lower);
-    splitter->setStretchFactor(0, 5);
-    splitter->setStretchFactor(1, 5);
-    layout->addWidget(splitter, 1);
-    return tab;
+    m_splitter->addWidget(upper);
+    m_splitter->addWidget(lower);
+    m_splitter->setStretchFactor(0, 5);
+    m_splitter->setStretchFactor(1, 5);
+    layout->addWidget(m_splitter, 1);
 }
 
-void CampusWelfarePage::refreshDisciplineTab() {
+void DisciplineTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString filter = m_caseFilter->currentText();
-    m_cases.clear();
-    for (const DisciplineCaseRecord &record : dbm->fetchDisciplineRecords(0))
-        if (filter == QLatin1String("All Cases") || record.status == filter) m_cases.append(record);
+    const QString status = filter == QLatin1String("All Cases") ? QString() : filter;
+    DisciplineCasePage page = dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()});
+    // The register got shorter than the page shown: the last page is read instead.
+    if (m_pager->setTotal(page.total))
+        page = dbm->fetchDisciplineCasePage(status, {m_pager->offset(), m_pager->pageSize()});
+    m_cases = page.rows;
     m_certificates = dbm->fetchCertificateCollections(0);
 
     QList<QStringList> caseRows;
     caseRows.reserve(m_cases.size());
-    int active = 0;
-    for (const DisciplineCaseRecord &record : std::as_const(m_cases)) {
+    for (const DisciplineCaseRecord &record : std::as_const(m_cases))
         caseRows.append({record.incident_date, record.admission_no, record.student_name, record.grade_level,
                          QStringLiteral("%1 — %2").arg(record.category, record.description), record.severity,
                          record.action_taken, record.status});
-        active += record.status == QLatin1String("Resolved") ? 0 : 1;
-    }
     fillRecordTable(m_caseTable, caseRows);
-    for (int row = 0; row < m_cases.size(); ++row) {
-        const DisciplineCaseRecord &record = m_cases.at(row);
-        if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
-            inkCell(m_caseTable, row, CaseSeverity, "record-alert");
-        inkCell(m_caseTable, row, CaseStatus,
-                record.status == QLatin1String("Resolved") ? "record-ok" : "record-pending");
-    }
+    markCells(m_caseTable, [this] {
+        for (int row = 0; row < m_cases.size(); ++row) {
+            const DisciplineCaseRecord &record = m_cases.at(row);
+            if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))
+                inkCell(m_caseTable, row, CaseSeverity, "record-alert");
+            inkCell(m_caseTable, row, CaseStatus,
+                    record.status == QLatin1String("Resolved") ? "record-ok" : "record-pending");
+        }
+    });
 
     QList<QStringList> certificateRows;
     certificateRows.reserve(m_certificates.size());
@@ -149,14 +169,13 @@ void CampusWelfarePage::refreshDisciplineTab() {
              handover.issued_by});
     fillRecordTable(m_certificateTable, certificateRows);
 
-    m_disciplineSummary->setText(QStringList{
-        QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
-            .arg(QString::number(m_cases.size()), QString::number(active)),
-        QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}
-                                     .join(QString::fromUtf16(kSummarySeparator)));
+    m_summary->setText(joinSummary(
+        {QStringLiteral("Discipline Cases Displayed: %1 (%2 Active/Pending)")
+             .arg(QString::number(page.total), QString::number(page.active)),
+         QStringLiteral("Collected KNEC / Leaving Certificates Logged: %1").arg(m_certificates.size())}));
 }
 
-void CampusWelfarePage::onLogDisciplineCase() {
+void DisciplineTab::onLogDisciplineCase() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
     if (learners.isEmpty()) return;
@@ -195,32 +214,26 @@ void CampusWelfarePage::onLogDisciplineCase() {
     form.form->addRow(QStringLiteral("Incident Details *:"), details);
     form.form->addRow(summoned);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    const QString description = details->toPlainText().trimmed();
-    if (description.isEmpty()) {
-        Prompts::instance()->warning(this, QStringLiteral("Validation"),
-                                     QStringLiteral("Incident summary is required."));
-        return;
-    }
-    DisciplineCaseRecord record;
-    record.student_id = learnerBox->currentData().toInt();
-    record.category = category->currentText();
-    record.severity = severity->currentText();
-    record.description = description;
-    record.action_taken = action->currentText().trimmed();
-    record.parent_summoned = summoned->isChecked();
-    record.status = QStringLiteral("Open");
-    record.recorded_by = dbm->currentUser().fullName;
-    QString error;
-    if (!dbm->recordDisciplineCase(record, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshDisciplineTab();
+    const bool saved = runFormDialog(form, [&] {
+        const QString description = details->toPlainText().trimmed();
+        if (description.isEmpty())
+            return sayInvalid(form.dialog, QStringLiteral("Incident summary is required."));
+        DisciplineCaseRecord record;
+        record.student_id = learnerBox->currentData().toInt();
+        record.category = category->currentText();
+        record.severity = severity->currentText();
+        record.description = description;
+        record.action_taken = action->currentText().trimmed();
+        record.parent_summoned = summoned->isChecked();
+        record.status = QStringLiteral("Open");
+        record.recorded_by = dbm->currentUser().fullName;
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
+                          [&](QString *error) { return dbm->recordDisciplineCase(record, error); });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onUpdateDisciplineStatus() {
+void DisciplineTab::onUpdateDisciplineStatus() {
     const int row = m_caseTable->currentRow();
     if (row < 0 || row >= m_cases.size()) {
         Prompts::instance()->information(this, QStringLiteral("Select Case"),
@@ -242,18 +255,16 @@ void CampusWelfarePage::onUpdateDisciplineStatus() {
     form.form->addRow(QStringLiteral("New Status:"), status);
     form.form->addRow(QStringLiteral("Updated Action / Resolution:"), action);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    QString error;
-    if (!DatabaseManager::instance()->updateDisciplineStatus(record.id, status->currentText(),
-                                                             action->text().trimmed(), &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Update Failed"), error);
-        return;
-    }
-    refreshDisciplineTab();
+    const bool saved = runFormDialog(form, [&] {
+        return writeOrSay(form.dialog, QStringLiteral("Update Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->updateDisciplineStatus(record.id, status->currentText(),
+                                                                       action->text().trimmed(), error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onPrintDisciplineSummons() {
+void DisciplineTab::onPrintDisciplineSummons() {
     const int row = m_caseTable->currentRow();
     if (row < 0 || row >= m_cases.size()) {
         Prompts::instance()->information(
@@ -276,7 +287,7 @@ void CampusWelfarePage::onPrintDisciplineSummons() {
                        }));
 }
 
-void CampusWelfarePage::onLogCertificateCollection() {
+void DisciplineTab::onLogCertificateCollection() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
     if (learners.isEmpty()) return;
@@ -307,28 +318,22 @@ void CampusWelfarePage::onLogCertificateCollection() {
     form.form->addRow(QStringLiteral("Collected By *:"), collector);
     form.form->addRow(QStringLiteral("Collector National ID *:"), nationalId);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    if (serial->text().trimmed().isEmpty() || collector->text().trimmed().isEmpty()) {
-        Prompts::instance()->warning(
-            this, QStringLiteral("Validation"),
-            QStringLiteral("Certificate serial number and collector name are required."));
-        return;
-    }
-    CertificateCollectionRecord handover;
-    handover.student_id = learnerBox->currentData().toInt();
-    handover.cert_type = type->currentText();
-    handover.cert_serial_no = serial->text().trimmed();
-    handover.collected_by = collector->text().trimmed();
-    handover.collector_id_no = nationalId->text().trimmed();
-    handover.collection_date = Clock::currentDate().toString(Qt::ISODate);
-    handover.issued_by = dbm->currentUser().fullName;
-    QString error;
-    if (!dbm->recordCertificateCollection(handover, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshDisciplineTab();
+    const bool saved = runFormDialog(form, [&] {
+        if (serial->text().trimmed().isEmpty() || collector->text().trimmed().isEmpty())
+            return sayInvalid(form.dialog,
+                              QStringLiteral("Certificate serial number and collector name are required."));
+        CertificateCollectionRecord handover;
+        handover.student_id = learnerBox->currentData().toInt();
+        handover.cert_type = type->currentText();
+        handover.cert_serial_no = serial->text().trimmed();
+        handover.collected_by = collector->text().trimmed();
+        handover.collector_id_no = nationalId->text().trimmed();
+        handover.collection_date = Clock::currentDate().toString(Qt::ISODate);
+        handover.issued_by = dbm->currentUser().fullName;
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
+                          [&](QString *error) { return dbm->recordCertificateCollection(handover, error); });
+    });
+    if (saved) refresh();
 }
 
 } // namespace quellora

@@ -1,10 +1,11 @@
 // The first tab of the welfare page: boarding houses, the bed each boarder holds and the
 // inter-house points.
 
+#include "ui/pages/welfare/DormitoriesTab.h"
+
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/WelfareRecords.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -52,48 +53,53 @@ QComboBox *houseChoice(const QList<DormitoryRecord> &houses, int currentRow,
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildDormitoriesTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_boardingSummary = makeSummaryPanel("blue", tab);
-    m_boardingSummary->setObjectName(QStringLiteral("boardingSummary"));
-    layout->addWidget(m_boardingSummary);
+DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("blue", QStringLiteral("boardingSummary"), this);
+    layout->addWidget(m_summary);
 
-    QPushButton *add = mainButton(QStringLiteral("+ Add Dormitory / House"), tab);
-    QPushButton *edit = sideButton(QStringLiteral("Edit Selected House"), tab);
-    QPushButton *assign = sideButton(QStringLiteral("Assign Boarder to Bed"), tab);
-    QPushButton *award = sideButton(QStringLiteral("Award House Points"), tab);
+    QPushButton *add = mainButton(QStringLiteral("+ Add Dormitory / House"), this);
+    QPushButton *edit = sideButton(QStringLiteral("Edit Selected House"), this);
+    QPushButton *assign = sideButton(QStringLiteral("Assign Boarder to Bed"), this);
+    QPushButton *award = sideButton(QStringLiteral("Award House Points"), this);
     connect(add, &QPushButton::clicked, this, [this] { onSaveDormitory(false); });
     connect(edit, &QPushButton::clicked, this, [this] { onSaveDormitory(true); });
-    connect(assign, &QPushButton::clicked, this, &CampusWelfarePage::onAssignDormBed);
-    connect(award, &QPushButton::clicked, this, &CampusWelfarePage::onAwardHousePoints);
-    layout->addWidget(makeFlowContainer({add, edit, assign, award}, tab, 8, 8));
+    connect(assign, &QPushButton::clicked, this, &DormitoriesTab::onAssignDormBed);
+    connect(award, &QPushButton::clicked, this, &DormitoriesTab::onAwardHousePoints);
+    layout->addWidget(makeFlowContainer({add, edit, assign, award}, this, 8, 8));
 
-    m_dormSplitter = makeSplitter(tab);
-    m_houseTable = makeRecordTableWidget({QStringLiteral("Dorm / House"), QStringLiteral("Gender"),
-                                          QStringLiteral("Matron / Housemaster"), QStringLiteral("Capacity"),
-                                          QStringLiteral("Occupied"), QStringLiteral("Vacant"),
+    m_splitter = makeSplitter(this);
+    m_houseTable = makeRecordTableWidget({{QStringLiteral("Dorm / House"), ColumnFit::Name},
+                                          QStringLiteral("Gender"),
+                                          {QStringLiteral("Matron / Housemaster"), ColumnFit::Name},
+                                          QStringLiteral("Capacity"),
+                                          QStringLiteral("Occupied"),
+                                          QStringLiteral("Vacant"),
                                           QStringLiteral("House Points")},
-                                         HouseName, tab);
+                                         HouseName, this);
     m_houseTable->setObjectName(QStringLiteral("houseTable"));
     connect(m_houseTable, &QTableWidget::cellDoubleClicked, this, [this] { onSaveDormitory(true); });
-    m_allocationTable = makeRecordTableWidget({QStringLiteral("Adm No"), QStringLiteral("Learner Name"),
-                                               QStringLiteral("Grade"), QStringLiteral("Dormitory"),
-                                               QStringLiteral("Cubicle"), QStringLiteral("Bed No"),
+    // The learner's name starts 145 pixels wide and is then the user's to size; no column
+    // stretches.
+    m_allocationTable = makeRecordTableWidget({{QStringLiteral("Adm No"), ColumnFit::Code},
+                                               {QStringLiteral("Learner Name"), ColumnFit::Name, 145},
+                                               QStringLiteral("Grade"),
+                                               {QStringLiteral("Dormitory"), ColumnFit::Name},
+                                               QStringLiteral("Cubicle"),
+                                               {QStringLiteral("Bed No"), ColumnFit::Code},
                                                QStringLiteral("Assigned Date")},
-                                              1, tab);
+                                              -1, this);
     m_allocationTable->setObjectName(QStringLiteral("allocationTable"));
-    m_dormSplitter->addWidget(
-        makeTablePane(QStringLiteral("Dormitories & Boarding Houses"), m_houseTable, m_dormSplitter));
-    m_dormSplitter->addWidget(makeTablePane(QStringLiteral("Boarder Cubicle & Bed Allocations"),
-                                            m_allocationTable, m_dormSplitter));
-    m_dormSplitter->setStretchFactor(0, 5);
-    m_dormSplitter->setStretchFactor(1, 6);
-    layout->addWidget(m_dormSplitter, 1);
-    return tab;
+    m_splitter->addWidget(
+        makeTablePane(QStringLiteral("Dormitories & Boarding Houses"), m_houseTable, m_splitter));
+    m_splitter->addWidget(
+        makeTablePane(QStringLiteral("Boarder Cubicle & Bed Allocations"), m_allocationTable, m_splitter));
+    m_splitter->setStretchFactor(0, 5);
+    m_splitter->setStretchFactor(1, 6);
+    layout->addWidget(m_splitter, 1);
 }
 
-void CampusWelfarePage::refreshDormitoriesTab() {
+void DormitoriesTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     m_houses = dbm->fetchDormitories();
     m_allocations = dbm->fetchDormAllocations();
@@ -110,11 +116,13 @@ void CampusWelfarePage::refreshDormitoriesTab() {
         occupied += house.occupied;
     }
     fillRecordTable(m_houseTable, houseRows);
-    for (int row = 0; row < m_houses.size(); ++row) {
-        const DormitoryRecord &house = m_houses.at(row);
-        inkCell(m_houseTable, row, HouseVacant,
-                house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
-    }
+    markCells(m_houseTable, [this] {
+        for (int row = 0; row < m_houses.size(); ++row) {
+            const DormitoryRecord &house = m_houses.at(row);
+            inkCell(m_houseTable, row, HouseVacant,
+                    house.bed_capacity - house.occupied < 1 ? "record-alert" : "record-ok");
+        }
+    });
 
     QList<QStringList> allocationRows;
     allocationRows.reserve(m_allocations.size());
@@ -123,15 +131,14 @@ void CampusWelfarePage::refreshDormitoriesTab() {
                                bed.cubicle, bed.bed_no, bed.assigned_at});
     fillRecordTable(m_allocationTable, allocationRows);
 
-    m_boardingSummary->setText(
-        QStringList{QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
-                    QStringLiteral("Total Bed Capacity: %1").arg(capacity),
-                    QStringLiteral("Occupied Beds: %1").arg(occupied),
-                    QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}
-            .join(QString::fromUtf16(kSummarySeparator)));
+    m_summary->setText(
+        joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
+                     QStringLiteral("Total Bed Capacity: %1").arg(capacity),
+                     QStringLiteral("Occupied Beds: %1").arg(occupied),
+                     QStringLiteral("Vacant Beds: %1").arg(std::max(0, capacity - occupied))}));
 }
 
-void CampusWelfarePage::onSaveDormitory(bool editSelected) {
+void DormitoriesTab::onSaveDormitory(bool editSelected) {
     DormitoryRecord house;
     if (editSelected) {
         const int row = m_houseTable->currentRow();
@@ -175,28 +182,24 @@ void CampusWelfarePage::onSaveDormitory(bool editSelected) {
     form.form->addRow(QStringLiteral("Matron / Housemaster:"), matron);
     form.form->addRow(QStringLiteral("Wing / Notes:"), notes);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    const QString houseName = name->text().trimmed();
-    if (houseName.isEmpty()) {
-        Prompts::instance()->warning(this, QStringLiteral("Validation"),
-                                     QStringLiteral("Dormitory name is required."));
-        return;
-    }
-    house.house_name = houseName;
-    house.gender = gender->currentText();
-    house.bed_capacity = capacity->value();
-    house.matron_patron = matron->text().trimmed();
-    house.notes = notes->text().trimmed();
-    QString error;
-    if (!DatabaseManager::instance()->saveDormitory(house, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshDormitoriesTab();
+    const bool saved = runFormDialog(form, [&] {
+        const QString houseName = name->text().trimmed();
+        if (houseName.isEmpty())
+            return sayInvalid(form.dialog, QStringLiteral("Dormitory name is required."));
+        DormitoryRecord edited = house;
+        edited.house_name = houseName;
+        edited.gender = gender->currentText();
+        edited.bed_capacity = capacity->value();
+        edited.matron_patron = matron->text().trimmed();
+        edited.notes = notes->text().trimmed();
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->saveDormitory(edited, error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onAssignDormBed() {
+void DormitoriesTab::onAssignDormBed() {
     if (m_houses.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Dormitories"),
                                          QStringLiteral("Add a dormitory / boarding house first."));
@@ -235,19 +238,17 @@ void CampusWelfarePage::onAssignDormBed() {
     form.form->addRow(QStringLiteral("Cubicle / Wing:"), cubicle);
     form.form->addRow(QStringLiteral("Bed Number *:"), bed);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    QString error;
-    if (!DatabaseManager::instance()->allocateDormitory(
-            learnerBox->currentData().toInt(), houseBox->currentData().toInt(), cubicle->text().trimmed(),
-            bed->text().trimmed(), &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Bed Assignment Failed"), error);
-        return;
-    }
-    refreshDormitoriesTab();
+    const bool saved = runFormDialog(form, [&] {
+        return writeOrSay(form.dialog, QStringLiteral("Bed Assignment Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->allocateDormitory(
+                learnerBox->currentData().toInt(), houseBox->currentData().toInt(), cubicle->text().trimmed(),
+                bed->text().trimmed(), error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onAwardHousePoints() {
+void DormitoriesTab::onAwardHousePoints() {
     if (m_houses.isEmpty()) return;
     const FormDialog form =
         makeFormDialog(this, QStringLiteral("Award Inter-House Competition Points"), 440, 260, 340, 220);
@@ -268,15 +269,13 @@ void CampusWelfarePage::onAwardHousePoints() {
     form.form->addRow(QStringLiteral("Points (+/-):"), points);
     form.form->addRow(QStringLiteral("Reason:"), reason);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    QString error;
-    if (!DatabaseManager::instance()->awardHousePoints(houseBox->currentData().toInt(), points->value(),
-                                                       &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Update Failed"), error);
-        return;
-    }
-    refreshDormitoriesTab();
+    const bool saved = runFormDialog(form, [&] {
+        return writeOrSay(form.dialog, QStringLiteral("Update Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->awardHousePoints(houseBox->currentData().toInt(),
+                                                                 points->value(), error);
+        });
+    });
+    if (saved) refresh();
 }
 
 } // namespace quellora

@@ -1,11 +1,12 @@
 // The last tab of the welfare page: the learners' pocket-money wallets and their ledger.
 
+#include "ui/pages/welfare/PocketMoneyTab.h"
+
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -33,37 +34,41 @@ enum LedgerColumn { LedgerReceipt, LedgerDate, LedgerLearner, LedgerType, Ledger
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildPocketMoneyTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_pocketSummary = makeSummaryPanel("yellow", tab);
-    m_pocketSummary->setObjectName(QStringLiteral("pocketSummary"));
-    layout->addWidget(m_pocketSummary);
+PocketMoneyTab::PocketMoneyTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("yellow", QStringLiteral("pocketSummary"), this);
+    layout->addWidget(m_summary);
 
-    QPushButton *record = mainButton(QStringLiteral("+ Deposit / Canteen Withdrawal"), tab);
-    connect(record, &QPushButton::clicked, this, &CampusWelfarePage::onRecordPocketMoneyTx);
-    layout->addWidget(makeFlowContainer({record}, tab, 8, 8));
+    QPushButton *record = mainButton(QStringLiteral("+ Deposit / Canteen Withdrawal"), this);
+    connect(record, &QPushButton::clicked, this, &PocketMoneyTab::onRecordPocketMoneyTx);
+    layout->addWidget(makeFlowContainer({record}, this, 8, 8));
 
-    m_pocketSplitter = makeSplitter(tab);
-    m_walletTable = makeRecordTableWidget(
-        {QStringLiteral("Adm No"), QStringLiteral("Boarder / Learner"), QStringLiteral("Grade"),
-         QStringLiteral("Deposited"), QStringLiteral("Wallet Balance")},
-        WalletLearner, m_pocketSplitter, {.wholeRows = true, .alternatingRows = false});
+    m_splitter = makeSplitter(this);
+    m_walletTable =
+        makeRecordTableWidget({{QStringLiteral("Adm No"), ColumnFit::Code},
+                               {QStringLiteral("Boarder / Learner"), ColumnFit::Name},
+                               QStringLiteral("Grade"),
+                               QStringLiteral("Deposited"),
+                               QStringLiteral("Wallet Balance")},
+                              WalletLearner, m_splitter, {.wholeRows = true, .alternatingRows = false});
     m_walletTable->setObjectName(QStringLiteral("walletTable"));
-    m_ledgerTable = makeRecordTableWidget(
-        {QStringLiteral("Receipt"), QStringLiteral("Date"), QStringLiteral("Learner"), QStringLiteral("Type"),
-         QStringLiteral("Amount"), QStringLiteral("Notes / Ref")},
-        LedgerNotes, m_pocketSplitter, {.wholeRows = false, .alternatingRows = false});
+    m_ledgerTable =
+        makeRecordTableWidget({{QStringLiteral("Receipt"), ColumnFit::Code},
+                               QStringLiteral("Date"),
+                               {QStringLiteral("Learner"), ColumnFit::Name},
+                               QStringLiteral("Type"),
+                               QStringLiteral("Amount"),
+                               {QStringLiteral("Notes / Ref"), ColumnFit::Text}},
+                              LedgerNotes, m_splitter, {.wholeRows = false, .alternatingRows = false});
     m_ledgerTable->setObjectName(QStringLiteral("ledgerTable"));
-    m_pocketSplitter->addWidget(m_walletTable);
-    m_pocketSplitter->addWidget(m_ledgerTable);
-    m_pocketSplitter->setStretchFactor(0, 4);
-    m_pocketSplitter->setStretchFactor(1, 5);
-    layout->addWidget(m_pocketSplitter, 1);
-    return tab;
+    m_splitter->addWidget(m_walletTable);
+    m_splitter->addWidget(m_ledgerTable);
+    m_splitter->setStretchFactor(0, 4);
+    m_splitter->setStretchFactor(1, 5);
+    layout->addWidget(m_splitter, 1);
 }
 
-void CampusWelfarePage::refreshPocketMoneyTab() {
+void PocketMoneyTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
     m_wallets = dbm->fetchPocketMoneyBalances();
@@ -78,11 +83,13 @@ void CampusWelfarePage::refreshPocketMoneyTab() {
         held += wallet.balance;
     }
     fillRecordTable(m_walletTable, walletRows);
-    for (int row = 0; row < m_wallets.size(); ++row) {
-        m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
-        inkCell(m_walletTable, row, WalletBalance,
-                m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
-    }
+    markCells(m_walletTable, [this] {
+        for (int row = 0; row < m_wallets.size(); ++row) {
+            m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
+            inkCell(m_walletTable, row, WalletBalance,
+                    m_wallets.at(row).balance > Money() ? "record-credit" : "record-quiet");
+        }
+    });
 
     QList<QStringList> ledgerRows;
     ledgerRows.reserve(ledger.size());
@@ -92,18 +99,20 @@ void CampusWelfarePage::refreshPocketMoneyTab() {
              tx.ref_code.isEmpty() ? tx.description
                                    : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
     fillRecordTable(m_ledgerTable, ledgerRows);
-    for (int row = 0; row < ledger.size(); ++row)
-        inkCell(m_ledgerTable, row, LedgerType,
-                ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+    markCells(m_ledgerTable, [this, &ledger] {
+        for (int row = 0; row < ledger.size(); ++row)
+            inkCell(m_ledgerTable, row, LedgerType,
+                    ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");
+    });
 
-    m_pocketSummary->setText(
+    m_summary->setText(
         QStringList{QStringLiteral("Student Wallets Tracked: %1").arg(m_wallets.size()),
                     QStringLiteral("Total Pocket Money Trust Held: %1").arg(money->formatCurrency(held)),
                     QStringLiteral("Ledger Entries: %1").arg(ledger.size())}
             .join(QStringLiteral("  •  ")));
 }
 
-void CampusWelfarePage::onRecordPocketMoneyTx() {
+void PocketMoneyTab::onRecordPocketMoneyTx() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
         dbm->fetchStudents(QString(), QStringLiteral("All Grades"), QStringLiteral("Active"));
@@ -136,21 +145,18 @@ void CampusWelfarePage::onRecordPocketMoneyTx() {
     form.form->addRow(QStringLiteral("Reference Code:"), reference);
     form.form->addRow(QStringLiteral("Notes:"), notes);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    PocketMoneyTxRecord tx;
-    tx.student_id = learnerBox->currentData().toInt();
-    tx.tx_type = type->currentData().toString();
-    tx.amount = Money::fromDouble(amount->value());
-    tx.payment_mode = mode->currentText();
-    tx.ref_code = reference->text().trimmed();
-    tx.description = notes->text().trimmed();
-    QString receipt, error;
-    if (!dbm->recordPocketMoney(tx, &receipt, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Transaction Declined"), error);
-        return;
-    }
-    refreshPocketMoneyTab();
+    const bool saved = runFormDialog(form, [&] {
+        PocketMoneyTxRecord tx;
+        tx.student_id = learnerBox->currentData().toInt();
+        tx.tx_type = type->currentData().toString();
+        tx.amount = Money::fromDouble(amount->value());
+        tx.payment_mode = mode->currentText();
+        tx.ref_code = reference->text().trimmed();
+        tx.description = notes->text().trimmed();
+        return writeOrSay(form.dialog, QStringLiteral("Transaction Declined"),
+                          [&](QString *error) { return dbm->recordPocketMoney(tx, nullptr, error); });
+    });
+    if (saved) refresh();
 }
 
 } // namespace quellora

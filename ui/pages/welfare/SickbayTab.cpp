@@ -1,14 +1,16 @@
 // The third tab of the welfare page: sickbay visits, with a text to the learner's guardian.
 
+#include "ui/pages/welfare/SickbayTab.h"
+
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/welfare/WelfareRecords.h"
 #include "services/messaging/CommunicationGatewayManager.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 #include "ui/widgets/WaitGuard.h"
@@ -31,6 +33,9 @@ using namespace welfare;
 
 namespace {
 
+// A page holds this many visits; a school's years of visits are read a page at a time.
+constexpr int kVisitsPerPage = 100;
+
 enum VisitColumn {
     VisitDate,
     VisitAdmission,
@@ -40,14 +45,6 @@ enum VisitColumn {
     VisitTreatment,
     VisitOutcome
 };
-
-bool visitMatches(const SickbayVisitRecord &visit, const QString &term) {
-    if (term.isEmpty()) return true;
-    for (const QString *text : {&visit.student_name, &visit.admission_no, &visit.symptoms, &visit.diagnosis,
-                                &visit.treatment_given})
-        if (text->contains(term, Qt::CaseInsensitive)) return true;
-    return false;
-}
 
 QString guardianText(const QString &school, const StudentRecord &learner, const SickbayVisitRecord &visit) {
     if (visit.referred_hospital)
@@ -61,66 +58,72 @@ QString guardianText(const QString &school, const StudentRecord &learner, const 
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildSickbayTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_dispensarySummary = makeSummaryPanel("red", tab);
-    m_dispensarySummary->setObjectName(QStringLiteral("dispensarySummary"));
-    layout->addWidget(m_dispensarySummary);
+SickbayTab::SickbayTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("red", QStringLiteral("dispensarySummary"), this);
+    layout->addWidget(m_summary);
 
-    m_logVisitButton = mainButton(QStringLiteral("+ Log Sickbay Clinic Visit"), tab);
-    connect(m_logVisitButton, &QPushButton::clicked, this, &CampusWelfarePage::onLogSickbayVisit);
-    m_sickbaySearch =
-        makeFormLine(QStringLiteral("sickbaySearch"),
-                     QStringLiteral("Search clinic log by learner, symptom, or treatment..."), tab);
-    m_sickbaySearch->setMinimumWidth(260);
-    m_sickbaySearchPause = searchWhenTypingPauses(m_sickbaySearch, this, [this] { refreshSickbayTab(); });
-    layout->addWidget(makeFlowContainer({m_logVisitButton, m_sickbaySearch}, tab, 8, 8));
+    m_logVisitButton = mainButton(QStringLiteral("+ Log Sickbay Clinic Visit"), this);
+    connect(m_logVisitButton, &QPushButton::clicked, this, &SickbayTab::onLogSickbayVisit);
+    m_search = makeFormLine(QStringLiteral("sickbaySearch"),
+                            QStringLiteral("Search clinic log by learner, symptom, or treatment..."), this);
+    m_search->setMinimumWidth(260);
+    // A new search starts on its first page.
+    m_searchPause = searchWhenTypingPauses(m_search, this, [this] {
+        m_pager->rewind();
+        refresh();
+    });
+    layout->addWidget(makeFlowContainer({m_logVisitButton, m_search}, this, 8, 8));
 
-    m_visitTable = makeRecordTableWidget(
-        {QStringLiteral("Date / Time"), QStringLiteral("Adm No"), QStringLiteral("Learner"),
-         QStringLiteral("Grade"), QStringLiteral("Symptoms"), QStringLiteral("Diagnosis & Treatment"),
-         QStringLiteral("Outcome / Referral"), QStringLiteral("Parent Alert & Nurse")},
-        VisitTreatment, tab);
+    m_visitTable = makeRecordTableWidget({QStringLiteral("Date / Time"),
+                                          {QStringLiteral("Adm No"), ColumnFit::Code},
+                                          {QStringLiteral("Learner"), ColumnFit::Name},
+                                          QStringLiteral("Grade"),
+                                          {QStringLiteral("Symptoms"), ColumnFit::Text},
+                                          {QStringLiteral("Diagnosis & Treatment"), ColumnFit::Text},
+                                          QStringLiteral("Outcome / Referral"),
+                                          {QStringLiteral("Parent Alert & Nurse"), ColumnFit::Name}},
+                                         VisitTreatment, this);
     m_visitTable->setObjectName(QStringLiteral("visitTable"));
     layout->addWidget(m_visitTable, 1);
-    return tab;
+    m_pager = new RegisterPager({kVisitsPerPage}, kVisitsPerPage, this);
+    m_pager->setObjectName(QStringLiteral("visitPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &SickbayTab::refresh);
+    layout->addWidget(m_pager);
 }
 
-void CampusWelfarePage::refreshSickbayTab() {
+void SickbayTab::refreshTab() {
     // This read answers whatever was typed so far.
-    m_sickbaySearchPause->stop();
-    const QString term = m_sickbaySearch->text().trimmed();
-    m_visits.clear();
-    for (const SickbayVisitRecord &visit : DatabaseManager::instance()->fetchSickbayVisits(0))
-        if (visitMatches(visit, term)) m_visits.append(visit);
+    m_searchPause->stop();
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString term = m_search->text().trimmed();
+    SickbayVisitPage page = dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()});
+    // The log got shorter than the page shown: the last page is read instead.
+    if (m_pager->setTotal(page.total))
+        page = dbm->fetchSickbayVisitPage(term, {m_pager->offset(), m_pager->pageSize()});
+    m_visits = page.rows;
 
-    const QString today = Clock::currentDate().toString(Qt::ISODate);
-    int todays = 0, referrals = 0;
     QList<QStringList> rows;
     rows.reserve(m_visits.size());
-    for (const SickbayVisitRecord &visit : std::as_const(m_visits)) {
+    for (const SickbayVisitRecord &visit : std::as_const(m_visits))
         rows.append({visit.visit_date, visit.admission_no, visit.student_name, visit.grade_level,
                      visit.symptoms, QStringLiteral("%1 — %2").arg(visit.diagnosis, visit.treatment_given),
                      visit.referred_hospital ? QStringLiteral("🏥 Referred to Hospital") : visit.status,
                      QStringLiteral("%1 (%2)").arg(visit.parent_notified ? QStringLiteral("✓ Parent SMS")
                                                                          : QStringLiteral("No SMS"),
                                                    visit.recorded_by)});
-        todays += visit.visit_date.startsWith(today) ? 1 : 0;
-        referrals += visit.referred_hospital ? 1 : 0;
-    }
     fillRecordTable(m_visitTable, rows);
-    for (int row = 0; row < m_visits.size(); ++row)
-        if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
+    markCells(m_visitTable, [this] {
+        for (int row = 0; row < m_visits.size(); ++row)
+            if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
+    });
 
-    m_dispensarySummary->setText(
-        QStringList{QStringLiteral("Total Dispensary Visits: %1").arg(m_visits.size()),
-                    QStringLiteral("Today's Visits: %1").arg(todays),
-                    QStringLiteral("External Hospital Referrals: %1").arg(referrals)}
-            .join(QString::fromUtf16(kSummarySeparator)));
+    m_summary->setText(joinSummary({QStringLiteral("Total Dispensary Visits: %1").arg(page.total),
+                                    QStringLiteral("Today's Visits: %1").arg(page.today),
+                                    QStringLiteral("External Hospital Referrals: %1").arg(page.referred)}));
 }
 
-void CampusWelfarePage::onLogSickbayVisit() {
+void SickbayTab::onLogSickbayVisit() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QStringLiteral("Active"));
     if (learners.isEmpty()) {
@@ -162,46 +165,44 @@ void CampusWelfarePage::onLogSickbayVisit() {
     form.form->addRow(notify);
     form.form->addRow(QStringLiteral("Attended By (Nurse / Matron):"), attendant);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    if (symptoms->text().trimmed().isEmpty()) {
-        Prompts::instance()->warning(this, QStringLiteral("Validation"),
-                                     QStringLiteral("Presenting symptoms are required."));
-        return;
-    }
-    const StudentRecord learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
     SickbayVisitRecord visit;
-    visit.student_id = learner.id;
-    visit.symptoms = symptoms->text().trimmed();
-    visit.diagnosis = diagnosis->text().trimmed();
-    visit.treatment_given = treatment->text().trimmed();
-    visit.referred_hospital = refer->isChecked();
-    visit.status = visit.referred_hospital ? QStringLiteral("Referred") : QStringLiteral("Treated");
-    visit.recorded_by = attendant->text().trimmed();
-    const bool textGuardian = notify->isChecked() && !learner.guardian_phone.trimmed().isEmpty();
-
+    StudentRecord learner;
+    bool textGuardian = false;
     // The visit is stored before the guardian hears of it, so a text never tells of a visit the
     // register refused.
-    QString error;
-    if (!dbm->recordSickbayVisit(visit, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
+    const bool saved = runFormDialog(form, [&] {
+        if (symptoms->text().trimmed().isEmpty())
+            return sayInvalid(form.dialog, QStringLiteral("Presenting symptoms are required."));
+        learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        visit = SickbayVisitRecord();
+        visit.student_id = learner.id;
+        visit.symptoms = symptoms->text().trimmed();
+        visit.diagnosis = diagnosis->text().trimmed();
+        visit.treatment_given = treatment->text().trimmed();
+        visit.referred_hospital = refer->isChecked();
+        visit.status = visit.referred_hospital ? QStringLiteral("Referred") : QStringLiteral("Treated");
+        visit.recorded_by = attendant->text().trimmed();
+        textGuardian = notify->isChecked() && !learner.guardian_phone.trimmed().isEmpty();
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
+                          [&](QString *error) { return dbm->recordSickbayVisit(visit, error); });
+    });
+    if (!saved) return;
     if (textGuardian) {
         const int visitId = dbm->fetchSickbayVisits(learner.id).value(0).id;
         const QString message = guardianText(
             dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora")), learner, visit);
-        QPointer<CampusWelfarePage> self(this);
+        QPointer<SickbayTab> self(this);
         bool sent = false;
         {
             const WaitGuard wait({m_logVisitButton});
             sent = CommunicationGatewayManager::instance()->sendSingleSms(learner.guardian_phone, message);
         }
         if (!self) return;
+        QString error;
         if (sent && !dbm->markSickbayParentNotified(visitId, &error))
             Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
     }
-    refreshSickbayTab();
+    refresh();
 }
 
 } // namespace quellora

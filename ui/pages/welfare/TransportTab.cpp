@@ -1,13 +1,14 @@
 // The second tab of the welfare page: school bus routes, their riders and the term's transport
 // invoices.
 
+#include "ui/pages/welfare/TransportTab.h"
+
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
-#include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -46,46 +47,51 @@ QString sixMonthsOnIfEmpty(const QString &stored) {
 
 } // namespace
 
-QWidget *CampusWelfarePage::buildTransportTab() {
-    QVBoxLayout *layout = nullptr;
-    QWidget *tab = makeTab(this, &layout);
-    m_transportSummary = makeSummaryPanel("teal", tab);
-    m_transportSummary->setObjectName(QStringLiteral("transportSummary"));
-    layout->addWidget(m_transportSummary);
+TransportTab::TransportTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = makeTabColumn(this);
+    m_summary = makeTabSummary("teal", QStringLiteral("transportSummary"), this);
+    layout->addWidget(m_summary);
 
-    QPushButton *add = mainButton(QStringLiteral("+ Add Bus Route"), tab);
-    QPushButton *edit = sideButton(QStringLiteral("Edit Selected Route"), tab);
-    QPushButton *assign = sideButton(QStringLiteral("Assign Learner to Bus"), tab);
-    QPushButton *bill = sideButton(QStringLiteral("Bill Selected Route Term Fees"), tab);
+    QPushButton *add = mainButton(QStringLiteral("+ Add Bus Route"), this);
+    QPushButton *edit = sideButton(QStringLiteral("Edit Selected Route"), this);
+    QPushButton *assign = sideButton(QStringLiteral("Assign Learner to Bus"), this);
+    QPushButton *bill = sideButton(QStringLiteral("Bill Selected Route Term Fees"), this);
     connect(add, &QPushButton::clicked, this, [this] { onSaveTransportRoute(false); });
     connect(edit, &QPushButton::clicked, this, [this] { onSaveTransportRoute(true); });
-    connect(assign, &QPushButton::clicked, this, &CampusWelfarePage::onAssignTransportRider);
-    connect(bill, &QPushButton::clicked, this, &CampusWelfarePage::onBillTransportRouteFees);
-    layout->addWidget(makeFlowContainer({add, edit, assign, bill}, tab, 8, 8));
+    connect(assign, &QPushButton::clicked, this, &TransportTab::onAssignTransportRider);
+    connect(bill, &QPushButton::clicked, this, &TransportTab::onBillTransportRouteFees);
+    layout->addWidget(makeFlowContainer({add, edit, assign, bill}, this, 8, 8));
 
-    m_transportSplitter = makeSplitter(tab);
-    m_routeTable = makeRecordTableWidget({QStringLiteral("Route Name & Zones"), QStringLiteral("Bus Reg"),
-                                          QStringLiteral("Driver & Phone"), QStringLiteral("Term Fee"),
-                                          QStringLiteral("Riders"), QStringLiteral("PSV Ins / NTSA Insp")},
-                                         RouteName, tab);
+    // The route's name and the learner's start at their own widths and are then the user's to
+    // size; no column stretches.
+    m_splitter = makeSplitter(this);
+    m_routeTable = makeRecordTableWidget({{QStringLiteral("Route Name & Zones"), ColumnFit::Name, 175},
+                                          {QStringLiteral("Bus Reg"), ColumnFit::Code},
+                                          {QStringLiteral("Driver & Phone"), ColumnFit::Name},
+                                          QStringLiteral("Term Fee"),
+                                          QStringLiteral("Riders"),
+                                          QStringLiteral("PSV Ins / NTSA Insp")},
+                                         -1, this);
     m_routeTable->setObjectName(QStringLiteral("routeTable"));
     connect(m_routeTable, &QTableWidget::cellDoubleClicked, this, [this] { onSaveTransportRoute(true); });
-    m_riderTable = makeRecordTableWidget({QStringLiteral("Adm No"), QStringLiteral("Learner"),
-                                          QStringLiteral("Grade"), QStringLiteral("Route"),
-                                          QStringLiteral("Pickup Stage"), QStringLiteral("Trip Plan")},
-                                         1, tab);
+    m_riderTable = makeRecordTableWidget({{QStringLiteral("Adm No"), ColumnFit::Code},
+                                          {QStringLiteral("Learner"), ColumnFit::Name, 135},
+                                          QStringLiteral("Grade"),
+                                          {QStringLiteral("Route"), ColumnFit::Name},
+                                          {QStringLiteral("Pickup Stage"), ColumnFit::Name},
+                                          QStringLiteral("Trip Plan")},
+                                         -1, this);
     m_riderTable->setObjectName(QStringLiteral("riderTable"));
-    m_transportSplitter->addWidget(
-        makeTablePane(QStringLiteral("School Bus Fleet & Route Zones"), m_routeTable, m_transportSplitter));
-    m_transportSplitter->addWidget(makeTablePane(QStringLiteral("Registered Bus Riders & Stage Allocations"),
-                                                 m_riderTable, m_transportSplitter));
-    m_transportSplitter->setStretchFactor(0, 6);
-    m_transportSplitter->setStretchFactor(1, 5);
-    layout->addWidget(m_transportSplitter, 1);
-    return tab;
+    m_splitter->addWidget(
+        makeTablePane(QStringLiteral("School Bus Fleet & Route Zones"), m_routeTable, m_splitter));
+    m_splitter->addWidget(
+        makeTablePane(QStringLiteral("Registered Bus Riders & Stage Allocations"), m_riderTable, m_splitter));
+    m_splitter->setStretchFactor(0, 6);
+    m_splitter->setStretchFactor(1, 5);
+    layout->addWidget(m_splitter, 1);
 }
 
-void CampusWelfarePage::refreshTransportTab() {
+void TransportTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     LocalizationManager *money = LocalizationManager::instance();
     m_routes = dbm->fetchTransportRoutes();
@@ -112,8 +118,10 @@ void CampusWelfarePage::refreshTransportTab() {
         alertCount += alert ? 1 : 0;
     }
     fillRecordTable(m_routeTable, routeRows);
-    for (int row = 0; row < alerts.size(); ++row)
-        inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
+    markCells(m_routeTable, [this, &alerts] {
+        for (int row = 0; row < alerts.size(); ++row)
+            inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
+    });
 
     QList<QStringList> riderRows;
     riderRows.reserve(m_riders.size());
@@ -122,14 +130,12 @@ void CampusWelfarePage::refreshTransportTab() {
                           rider.stop_point, rider.trip_mode});
     fillRecordTable(m_riderTable, riderRows);
 
-    m_transportSummary->setText(
-        QStringList{QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
-                    QStringLiteral("Enrolled Learners: %1").arg(riders),
-                    QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}
-            .join(QString::fromUtf16(kSummarySeparator)));
+    m_summary->setText(joinSummary({QStringLiteral("Active School Bus Routes: %1").arg(m_routes.size()),
+                                    QStringLiteral("Enrolled Learners: %1").arg(riders),
+                                    QStringLiteral("NTSA/Insurance Alerts (30d): %1").arg(alertCount)}));
 }
 
-void CampusWelfarePage::onSaveTransportRoute(bool editSelected) {
+void TransportTab::onSaveTransportRoute(bool editSelected) {
     TransportRouteRecord route;
     if (editSelected) {
         const int row = m_routeTable->currentRow();
@@ -171,31 +177,28 @@ void CampusWelfarePage::onSaveTransportRoute(bool editSelected) {
     form.form->addRow(QStringLiteral("PSV Insurance Expiry (YYYY-MM-DD):"), insurance);
     form.form->addRow(QStringLiteral("NTSA Inspection Expiry (YYYY-MM-DD):"), inspection);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    if (name->text().trimmed().isEmpty() || reg->text().trimmed().isEmpty()) {
-        Prompts::instance()->warning(this, QStringLiteral("Validation"),
-                                     QStringLiteral("Route name and bus registration plate are required."));
-        return;
-    }
-    route.route_name = name->text().trimmed();
-    route.vehicle_reg = reg->text().trimmed().toUpper();
-    route.driver_name = driver->text().trimmed();
-    route.driver_phone = phone->text().trimmed();
-    route.pickup_zones = zones->text().trimmed();
-    route.term_fee = Money::fromDouble(fee->value());
-    route.insurance_expiry = insurance->text().trimmed();
-    route.inspection_expiry = inspection->text().trimmed();
-    if (route.status.isEmpty()) route.status = QStringLiteral("Active");
-    QString error;
-    if (!DatabaseManager::instance()->saveTransportRoute(route, &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
-        return;
-    }
-    refreshTransportTab();
+    const bool saved = runFormDialog(form, [&] {
+        if (name->text().trimmed().isEmpty() || reg->text().trimmed().isEmpty())
+            return sayInvalid(form.dialog,
+                              QStringLiteral("Route name and bus registration plate are required."));
+        TransportRouteRecord edited = route;
+        edited.route_name = name->text().trimmed();
+        edited.vehicle_reg = reg->text().trimmed().toUpper();
+        edited.driver_name = driver->text().trimmed();
+        edited.driver_phone = phone->text().trimmed();
+        edited.pickup_zones = zones->text().trimmed();
+        edited.term_fee = Money::fromDouble(fee->value());
+        edited.insurance_expiry = insurance->text().trimmed();
+        edited.inspection_expiry = inspection->text().trimmed();
+        if (edited.status.isEmpty()) edited.status = QStringLiteral("Active");
+        return writeOrSay(form.dialog, QStringLiteral("Save Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->saveTransportRoute(edited, error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onAssignTransportRider() {
+void TransportTab::onAssignTransportRider() {
     if (m_routes.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Bus Routes"),
                                          QStringLiteral("Add a school bus route first."));
@@ -235,19 +238,17 @@ void CampusWelfarePage::onAssignTransportRider() {
     form.form->addRow(QStringLiteral("Pickup / Drop-off Stage *:"), stage);
     form.form->addRow(QStringLiteral("Trip Plan:"), trip);
     addSaveCancel(form);
-    if (!runFormDialog(form)) return;
-
-    QString error;
-    if (!DatabaseManager::instance()->allocateTransport(learnerBox->currentData().toInt(),
-                                                        routeBox->currentData().toInt(), trip->currentText(),
-                                                        stage->text().trimmed(), &error)) {
-        Prompts::instance()->warning(this, QStringLiteral("Route Assignment Failed"), error);
-        return;
-    }
-    refreshTransportTab();
+    const bool saved = runFormDialog(form, [&] {
+        return writeOrSay(form.dialog, QStringLiteral("Route Assignment Failed"), [&](QString *error) {
+            return DatabaseManager::instance()->allocateTransport(
+                learnerBox->currentData().toInt(), routeBox->currentData().toInt(), trip->currentText(),
+                stage->text().trimmed(), error);
+        });
+    });
+    if (saved) refresh();
 }
 
-void CampusWelfarePage::onBillTransportRouteFees() {
+void TransportTab::onBillTransportRouteFees() {
     if (m_routes.isEmpty()) {
         Prompts::instance()->information(this, QStringLiteral("No Routes"),
                                          QStringLiteral("Create a bus route and assign learners first."));
@@ -269,7 +270,7 @@ void CampusWelfarePage::onBillTransportRouteFees() {
 
     QString error;
     const int posted = dbm->billTransportRoute(route.id, term, year, &error);
-    refreshTransportTab();
+    refresh();
     if (posted > 0) {
         Prompts::instance()->information(this, QStringLiteral("Transport Billing Complete"),
                                          QStringLiteral("Posted %1 transport fee invoice(s) for %2 %3.")

@@ -1,5 +1,6 @@
 #include "ui/pages/welfare/WelfareTabKit.h"
 
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -7,19 +8,28 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace quellora::welfare {
 
-QWidget *makeTab(QWidget *parent, QVBoxLayout **layout) {
-    auto *tab = new QWidget(parent);
+QVBoxLayout *makeTabColumn(QWidget *tab) {
     auto *column = new QVBoxLayout(tab);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);
-    *layout = column;
-    return tab;
+    return column;
+}
+
+QLabel *makeTabSummary(const char *tone, const QString &objectName, QWidget *tab) {
+    QLabel *summary = makeSummaryPanel(tone, tab);
+    summary->setObjectName(objectName);
+    return summary;
+}
+
+QString joinSummary(const QStringList &totals) {
+    return totals.join(QString::fromUtf16(kSummarySeparator));
 }
 
 QPushButton *mainButton(const QString &text, QWidget *parent) {
@@ -47,6 +57,27 @@ QSplitter *makeSplitter(QWidget *parent) {
     auto *splitter = new QSplitter(Qt::Horizontal, parent);
     splitter->setChildrenCollapsible(false);
     return splitter;
+}
+
+bool sayInvalid(QWidget *form, const QString &text) {
+    Prompts::instance()->warning(form, QStringLiteral("Validation"), text);
+    return false;
+}
+
+bool writeOrSay(QWidget *form, const QString &failureTitle,
+                const std::function<bool(QString *error)> &write) {
+    QString error;
+    if (write(&error)) return true;
+    Prompts::instance()->warning(form, failureTitle, error);
+    return false;
+}
+
+void markCells(QTableWidget *table, const std::function<void()> &mark) {
+    {
+        const QSignalBlocker quiet(table->model());
+        mark();
+    }
+    table->viewport()->update();
 }
 
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent) {

@@ -7,9 +7,13 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
@@ -21,8 +25,12 @@ namespace quellora::welfare {
 // The separator of the totals in a tab's summary line.
 inline constexpr char16_t kSummarySeparator[] = u"   •   ";
 
-// A tab's page with its vertical layout (margins 12, spacing 10).
-QWidget *makeTab(QWidget *parent, QVBoxLayout **layout);
+// A tab's vertical layout (margins 12, spacing 10).
+QVBoxLayout *makeTabColumn(QWidget *tab);
+// The summary line over a tab, in the tab's tone, named for tests.
+QLabel *makeTabSummary(const char *tone, const QString &objectName, QWidget *tab);
+// The summary's totals, three blanks and a bullet apart.
+QString joinSummary(const QStringList &totals);
 // The tab's main action takes the plain button look; the others the secondary one unless a
 // class is named.
 QPushButton *mainButton(const QString &text, QWidget *parent);
@@ -31,6 +39,16 @@ QPushButton *sideButton(const QString &text, QWidget *parent, const char *styleC
 QWidget *makeTablePane(const QString &heading, QTableWidget *table, QWidget *parent);
 // A splitter created horizontal; the page's resize rule turns it.
 QSplitter *makeSplitter(QWidget *parent);
+
+// What a form's save says over the form when it refuses, so the form stays open with what was
+// typed: a check that failed ("Validation"), or a writer's refusal under the action's own
+// title. Both answer false, for save to return; writeOrSay answers true when the writer wrote.
+bool sayInvalid(QWidget *form, const QString &text);
+bool writeOrSay(QWidget *form, const QString &failureTitle, const std::function<bool(QString *error)> &write);
+
+// Puts inks and ids on the cells of a table just filled without a signal a cell, which would
+// cost a relayout check for each of thousands of cells; the whole view is repainted instead.
+void markCells(QTableWidget *table, const std::function<void()> &mark);
 
 // A drop-down named for tests, with one item a record and the record's id as its data.
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent);

@@ -1,6 +1,7 @@
 // The hardware page offscreen: what its refresh shows (banner, tables, sample boxes, terminal
-// fields, the enrolment layout), each action through the scripted prompts, URLs caught by a
-// desktop handler of the test's own, and a device registered against a listener on loopback.
+// fields, the enrolment layout), that it reads only the tab on screen, each action through the
+// scripted prompts, URLs caught by a desktop handler of the test's own, and a device registered
+// against a listener on loopback.
 
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
@@ -15,8 +16,13 @@
 #include "devices/discovery/LanProbe.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
+#include "support/ElidedCells.h"
 #include "ui/pages/PageTest.h"
+#include "ui/pages/devices/AttendanceTerminalTab.h"
+#include "ui/pages/devices/BiometricEnrolmentTab.h"
+#include "ui/pages/devices/DeviceRegisterTab.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
@@ -27,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -90,6 +97,24 @@ BiometricPunchLogRecord punchRow(const char *user, int personId, const char *act
     return p;
 }
 
+BiometricEnrollmentRecord enrolmentOf(int personId, const char *code, const char *name, const char *pin) {
+    BiometricEnrollmentRecord e;
+    e.person_type = u"STUDENT"_s;
+    e.person_id = personId;
+    e.person_code = QLatin1String(code);
+    e.person_name = QLatin1String(name);
+    e.device_user_id = QLatin1String(pin);
+    e.template_hash = u"FP-%1"_s.arg(personId, 4, 10, QLatin1Char('0'));
+    return e;
+}
+
+QStringList itemTexts(const QComboBox *box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i)
+        texts << box->itemText(i);
+    return texts;
+}
+
 QStringList rowTexts(const QTableWidget *table, int row) {
     QStringList texts;
     for (int column = 0; column < table->columnCount(); ++column)
@@ -126,10 +151,11 @@ public:
         return true;
     }
 
-    // Built, shown and read, as the main window shows it.
-    std::unique_ptr<HardwareBiometricsPage> openPage(int width = 1200) {
+    // Built, shown on one of its tabs and read, as the main window shows it.
+    std::unique_ptr<HardwareBiometricsPage> openPage(int width = 1200, int tab = 0, int height = 800) {
         auto page = std::make_unique<HardwareBiometricsPage>();
-        page->resize(width, 800);
+        page->resize(width, height);
+        page->selectTab(tab);
         page->show();
         page->refreshHardwarePage();
         return page;
@@ -233,7 +259,7 @@ private slots:
               std::tuple{"3", 1, "MARKED_LATE"}, std::tuple{"4", 1, "DUPLICATE_IGNORED"},
               std::tuple{"ZZ", 0, "UNMAPPED_PENDING"}})
             QVERIFY(database->addBiometricPunchLog(punchRow(user, id, action)));
-        const auto page = m_fixture->openPage();
+        const auto page = m_fixture->openPage(1200, 1);
         const auto *table = child<QTableWidget>(page.get(), "punchTable");
         QCOMPARE(table->rowCount(), 5);
         // Newest first.
@@ -255,35 +281,35 @@ private slots:
         QCOMPARE(colours(0), QString());
     }
 
-    // Boxes of learners and samples, and the terminal fields a refresh resets or keeps.
+    // Boxes of learners and samples, and the terminal fields a refresh resets or keeps, each read
+    // by its tab.
     void learnerBoxesAndTerminalFields() {
-        BiometricEnrollmentRecord enrolment;
-        enrolment.person_type = u"STUDENT"_s;
-        enrolment.person_id = 2;
-        enrolment.person_code = u"ADM-002"_s;
-        enrolment.person_name = u"Brian Kamau"_s;
-        enrolment.device_user_id = u"1002"_s;
-        enrolment.template_hash = u"FP-0002"_s;
-        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(enrolment));
+        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(
+            enrolmentOf(2, "ADM-002", "Brian Kamau", "1002")));
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage();
 
+        const auto *barcodes = child<QComboBox>(page.get(), "barcodeBox");
+        QCOMPARE(barcodes->count(), 3);
+        QCOMPARE(barcodes->itemText(0), u"QUELLORA|ADM-001|Amina Otieno|Grade 4"_s);
+        page->selectTab(1);
+        const auto *checkIn = child<QComboBox>(page.get(), "checkInBox");
+        QCOMPARE(itemTexts(checkIn), QStringList({u"ADM-001"_s, u"ADM-002"_s, u"ADM-012"_s, u"1002"_s}));
+        page->selectTab(2);
         const auto *learners = child<QComboBox>(page.get(), "learnerBox");
         QCOMPARE(learners->count(), 3);
         QCOMPARE(learners->itemText(2), u"ADM-012 — Cheruto Kiprono (Grade 4)"_s);
         QCOMPARE(learners->itemData(2).toInt(), 12);
-        const auto *barcodes = child<QComboBox>(page.get(), "barcodeBox");
-        QCOMPARE(barcodes->count(), 3);
-        QCOMPARE(barcodes->itemText(0), u"QUELLORA|ADM-001|Amina Otieno|Grade 4"_s);
-        const auto *checkIn = child<QComboBox>(page.get(), "checkInBox");
-        QStringList samples;
-        for (int i = 0; i < checkIn->count(); ++i)
-            samples << checkIn->itemText(i);
-        QCOMPARE(samples, QStringList({u"ADM-001"_s, u"ADM-002"_s, u"ADM-012"_s, u"1002"_s}));
         QCOMPARE(rowTexts(child<QTableWidget>(page.get(), "enrollmentTable"), 0),
                  QStringList({u"ADM-002"_s, u"Brian Kamau"_s, u"1002"_s, QString(),
                               u"Finger #6 (Right Index)"_s, u"FP-0002"_s}));
+        QCOMPARE(child<QLabel>(page.get(), "portalAddressLabel")->text(),
+                 SchoolLanServer::instance()->portalUrl());
+        UrlCatcher catcher;
+        click(page.get(), u"🌐 Open Teacher/Admin Portal in Browser"_s);
+        QCOMPARE(catcher.opened, QList<QUrl>({QUrl(SchoolLanServer::instance()->portalUrl())}));
 
+        page->selectTab(1);
         auto *host = child<QLineEdit>(page.get(), "terminalHostField");
         auto *port = child<QLineEdit>(page.get(), "terminalPortField");
         DatabaseManager::instance()->setSetting(u"biometric_terminal_host"_s, u"10.0.0.9"_s);
@@ -297,11 +323,146 @@ private slots:
         page->refreshHardwarePage();
         QCOMPARE(host->text(), u"10.0.0.9"_s);
 
-        QCOMPARE(child<QLabel>(page.get(), "portalAddressLabel")->text(),
-                 SchoolLanServer::instance()->portalUrl());
-        UrlCatcher catcher;
-        click(page.get(), u"🌐 Open Teacher/Admin Portal in Browser"_s);
-        QCOMPARE(catcher.opened, QList<QUrl>({QUrl(SchoolLanServer::instance()->portalUrl())}));
+        // A larger school: the learner box lists every learner, the samples only the first five
+        // learners and the first five enrolments.
+        QVERIFY(addLearners(m_fixture->db(), {{20, "ADM-020", "D", ""},
+                                              {21, "ADM-021", "E", ""},
+                                              {22, "ADM-022", "F", ""},
+                                              {23, "ADM-023", "G", ""}}));
+        for (const auto &[id, code, pin] :
+             {std::tuple{20, "ADM-020", "2020"}, std::tuple{21, "ADM-021", "2021"},
+              std::tuple{22, "ADM-022", "2022"}, std::tuple{23, "ADM-023", "2023"},
+              std::tuple{1, "ADM-001", "2001"}})
+            QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(enrolmentOf(id, code, "X", pin)));
+        page->refreshHardwarePage();
+        QCOMPARE(itemTexts(checkIn),
+                 QStringList({u"ADM-001"_s, u"ADM-002"_s, u"ADM-012"_s, u"ADM-020"_s, u"ADM-021"_s, u"2001"_s,
+                              u"1002"_s, u"2020"_s, u"2021"_s, u"2022"_s}));
+        page->selectTab(0);
+        QCOMPARE(barcodes->count(), 5);
+        page->selectTab(2);
+        QCOMPARE(learners->count(), 7);
+        QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 6);
+    }
+
+    // Built for the main window, the page reads nothing until it is shown; then it reads the tab
+    // on screen, once.
+    void theFirstReadWaitsForTheFirstShow() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        int tabRead = 0;
+        {
+            DeviceRegisterTab alone;
+            const SqliteStatementCounter counter(m_fixture->db());
+            alone.refresh();
+            tabRead = counter.statements();
+        }
+        QVERIFY(tabRead > 0);
+        {
+            HardwareBiometricsPage page(nullptr, Page::FirstRead::WhenShown);
+            page.resize(1200, 800);
+            QApplication::processEvents();
+            QCOMPARE(child<QTableWidget>(&page, "deviceTable")->rowCount(), 0);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QApplication::processEvents();
+            QCOMPARE(child<QTableWidget>(&page, "deviceTable")->rowCount(), 1);
+        }
+        // Shown and read at once by the main window: nothing before, one read of the tab then.
+        const SqliteStatementCounter counter(m_fixture->db());
+        HardwareBiometricsPage page(nullptr, Page::FirstRead::WhenShown);
+        page.resize(1200, 800);
+        QApplication::processEvents();
+        QCOMPARE(counter.statements(), 0);
+        page.show();
+        page.refreshNow();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        QCOMPARE(child<QTableWidget>(&page, "deviceTable")->rowCount(), 1);
+        QCOMPARE(counter.statements(), tabRead);
+        QVERIFY(!page.isStale());
+        QVERIFY(page.terminalTab()->isStale());
+        QVERIFY(page.enrolmentTab()->isStale());
+    }
+
+    // A refresh reads the tab on screen and no other: the others show what they last read
+    // until chosen, and then read.
+    void aRefreshReadsOnlyTheTabOnScreen() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        for (int tab : {1, 2, 0})
+            page->selectTab(tab);
+        const auto *devices = child<QTableWidget>(page.get(), "deviceTable");
+        const auto *punches = child<QTableWidget>(page.get(), "punchTable");
+        const auto *enrolments = child<QTableWidget>(page.get(), "enrollmentTable");
+        QCOMPARE(QList<int>({devices->rowCount(), punches->rowCount(), enrolments->rowCount()}),
+                 QList<int>({1, 0, 0}));
+
+        // New rows in every register; a refresh on each tab in turn.
+        QVERIFY(m_fixture->addDevices({device("b", "REPORT_PRINTER")}));
+        QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(punchRow("1", 1, "MARKED_PRESENT")));
+        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(enrolmentOf(2, "ADM-002", "B", "1002")));
+        const QList<QList<int>> shown = {{2, 0, 0}, {2, 1, 0}, {2, 1, 1}};
+        for (int tab = 0; tab < 3; ++tab) {
+            int chosen = 0;
+            if (tab > 0) {
+                const SqliteStatementCounter counter(m_fixture->db());
+                page->selectTab(tab);
+                chosen = counter.statements();
+            }
+            int refreshed = 0;
+            {
+                const SqliteStatementCounter counter(m_fixture->db());
+                page->refreshHardwarePage();
+                refreshed = counter.statements();
+            }
+            QCOMPARE(QList<int>({devices->rowCount(), punches->rowCount(), enrolments->rowCount()}),
+                     shown.at(tab));
+            // The refresh read what the tab reads alone, and choosing the tab read it as well.
+            int alone = 0;
+            {
+                const SqliteStatementCounter counter(m_fixture->db());
+                page->tabWidget()->pageTab(tab)->refresh();
+                alone = counter.statements();
+            }
+            QVERIFY(alone > 0);
+            QCOMPARE(refreshed, alone);
+            if (tab > 0) QCOMPARE(chosen, alone);
+            for (int other = 0; other < 3; ++other)
+                QCOMPARE(page->tabWidget()->pageTab(other)->isStale(), other != tab);
+        }
+    }
+
+    // The log a page at a time under the table, newest first; the tab works on its own.
+    void punchLogIsReadAPageAtATime() {
+        for (int i = 0; i < 250; ++i)
+            QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(
+                punchRow(QByteArray::number(1000 + i).constData(), 1, "MARKED_PRESENT")));
+        AttendanceTerminalTab tab;
+        tab.resize(1200, 700);
+        tab.show();
+        tab.refresh();
+        auto *pager = child<RegisterPager>(&tab, "punchPager");
+        const auto *table = child<QTableWidget>(&tab, "punchTable");
+        const auto firstAndLast = [table] {
+            return QStringList({table->item(0, 2)->text(), table->item(table->rowCount() - 1, 2)->text()});
+        };
+        QCOMPARE(pager->pageLabel()->text(), u"Page 1 of 3"_s);
+        QCOMPARE(table->rowCount(), 100);
+        QCOMPARE(firstAndLast(), QStringList({u"1249"_s, u"1150"_s}));
+        pager->nextButton()->click();
+        QCOMPARE(firstAndLast(), QStringList({u"1149"_s, u"1050"_s}));
+        pager->lastButton()->click();
+        QCOMPARE(table->rowCount(), 50);
+        QCOMPARE(firstAndLast(), QStringList({u"1049"_s, u"1000"_s}));
+        QCOMPARE(pager->pageLabel()->text(), u"Page 3 of 3"_s);
+
+        // A check-in shows the newest page, where it went.
+        child<QComboBox>(&tab, "checkInBox")->setCurrentText(u"ADM-012"_s);
+        QSignalSpy shown(&tab, &AttendanceTerminalTab::punchesShown);
+        click(&tab, u"Record Check-In && Reconcile Attendance"_s);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(pager->pageLabel()->text(), u"Page 1 of 3"_s);
+        QCOMPARE(table->item(0, 2)->text(), u"ADM-012"_s);
     }
 
     void layoutFollowsTheWidth() {
@@ -315,10 +476,13 @@ private slots:
         QCOMPARE(splitter->orientation(), Qt::Vertical);
     }
 
-    // A burst of punches (a terminal sync) refreshes the tables once, after it.
+    // A burst of punches (a terminal sync) refreshes the punch log on screen once, after it, and
+    // leaves the enrolments, out of sight, to be read when next shown.
     void punchesRefreshTheTablesOnceAfterTheBurst() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
-        const auto page = m_fixture->openPage();
+        const auto page = m_fixture->openPage(1200, 2);
+        page->selectTab(1);
+        QVERIFY(!page->enrolmentTab()->isStale());
         for (int i = 0; i < 50; ++i)
             QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(
                 punchRow(QByteArray::number(i).constData(), 1, "MARKED_PRESENT")));
@@ -327,7 +491,9 @@ private slots:
             emit BiometricDeviceManager::instance()->punchProcessed(punchRow("x", 1, "MARKED_PRESENT"));
         QCOMPARE(counter.statements(), 0);
         QTRY_COMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 50);
+        // The log's length and its newest page.
         QCOMPARE(counter.statements(), 2);
+        QVERIFY(page->enrolmentTab()->isStale());
     }
 
     void manualTargets_data() {
@@ -446,6 +612,34 @@ private slots:
         QCOMPARE(devicesStored().size(), 5);
     }
 
+    // A device the register refuses to store is not reported as registered: the form stays
+    // open with what was typed, and says why.
+    void aRefusedDeviceKeepsTheForm() {
+        QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
+        const auto page = m_fixture->openPage();
+        QVERIFY(exec(m_fixture->db(), u"CREATE TRIGGER refuse_devices BEFORE INSERT ON hardware_devices "
+                                      "BEGIN SELECT RAISE(ABORT, 'the register is full'); END"_s));
+        QString labelLeft;
+        m_fixture->prompts.onDialog = [&labelLeft](QDialog *dialog) {
+            auto *label = dialog->findChild<QLineEdit *>(u"deviceLabel"_s);
+            label->setText(u"Gate printer"_s);
+            auto *transport = dialog->findChild<QComboBox *>(u"deviceTransport"_s);
+            transport->setCurrentIndex(transport->findData(u"SERIAL_COM"_s));
+            dialog->findChild<QLineEdit *>(u"deviceEndpoint"_s)->setText(u"COM3"_s);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+            labelLeft = dialog->result() == QDialog::Accepted ? QString() : label->text();
+            return dialog->result();
+        };
+        click(page.get(), u"+ Add LAN / Serial Device"_s);
+        QCOMPARE(labelLeft, u"Gate printer"_s);
+        QCOMPARE(devicesStored().size(), 1);
+        const QStringList shown = messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(u"warning|Save Failed|"_s) &&
+                     shown.first().contains(u"the register is full"_s),
+                 qPrintable(shown.first()));
+    }
+
     void defaultRole() {
         QVERIFY(m_fixture->addDevices(
             {device("first", "RECEIPT_PRINTER", "A"), device("second", "RECEIPT_PRINTER", "B")}));
@@ -457,6 +651,10 @@ private slots:
         for (const char *name : {"A", "B"}) {
             table->setCurrentCell(rowTexts(table, 0).at(1) == QLatin1String(name) ? 0 : 1, 0);
             click(page.get(), u"Set as Default Role"_s);
+            // The rows moved: nothing stays selected for a second click to give the role to
+            // whichever device took the row.
+            QCOMPARE(table->currentRow(), -1);
+            QVERIFY(table->selectedItems().isEmpty());
             QCOMPARE(rowTexts(table, 0).at(1), QLatin1String(name));
             QCOMPARE(rowTexts(table, 0).at(6), u"★ Default"_s);
             QCOMPARE(rowTexts(table, 1).at(6), u"No"_s);
@@ -472,6 +670,7 @@ private slots:
         click(page.get(), u"Test Barcode / QR"_s);
         barcode->setCurrentText(u"QUELLORA|ADM-002|Brian Kamau|Grade 4"_s);
         click(page.get(), u"Test Barcode / QR"_s);
+        page->selectTab(1);
         auto *checkIn = child<QComboBox>(page.get(), "checkInBox");
         checkIn->setCurrentText(QString());
         click(page.get(), u"Record Check-In && Reconcile Attendance"_s);
@@ -546,7 +745,7 @@ private slots:
 
     void terminalSync() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
-        const auto page = m_fixture->openPage();
+        const auto page = m_fixture->openPage(1200, 1);
         auto *host = child<QLineEdit>(page.get(), "terminalHostField");
         auto *port = child<QLineEdit>(page.get(), "terminalPortField");
         host->clear();
@@ -565,7 +764,9 @@ private slots:
         QCOMPARE(storedSetting(u"biometric_terminal_port"_s), QString::number(terminal.port()));
         QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
         // The trailing-number match enrolled 1001 on the way.
+        page->selectTab(2);
         QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 1);
+        page->selectTab(1);
 
         // A port that is no port is 4370, stored whatever the sync's outcome.
         port->setText(u"70000"_s);
@@ -583,7 +784,7 @@ private slots:
 
     void enrolment() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
-        const auto page = m_fixture->openPage();
+        const auto page = m_fixture->openPage(1200, 2);
         auto *learners = child<QComboBox>(page.get(), "learnerBox");
         learners->setCurrentIndex(learners->findData(12));
         click(page.get(), u"Enroll Fingerprint && Bind Card"_s);
@@ -612,16 +813,41 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 2);
     }
 
-    // The page in both themes, with every table filled: every text readable on its ground.
+    // The page on a 1366 x 768 screen in both themes, with every table filled and codes as long
+    // as a school's get: every text readable on its ground, no code cut to "…" (a table
+    // scrolls sideways instead).
     void screenshots() {
+        HardwareDeviceRecord serial =
+            device("d", "RECEIPT_PRINTER", "Bursar Office Thermal POS Printer (Epson TM-T20III)");
+        serial.transport = u"SERIAL_COM"_s;
+        serial.endpoint =
+            u"/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller_D-if00-port0"_s;
+        serial.vendor_product_id = u"067B:2303 / ESC-POS"_s;
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER", "Bursar Thermal POS"),
                                        device("b", "REPORT_PRINTER", "Office LaserJet"),
-                                       device("c", "ZKTECO_TERMINAL", "Main Gate Terminal")}));
+                                       device("c", "ZKTECO_TERMINAL", "Main Gate Terminal"), serial}));
         for (const auto &[user, id, action] :
              {std::tuple{"1", 1, "CORRECTED_ABSENT_TO_PRESENT"}, std::tuple{"2", 1, "MARKED_PRESENT"},
               std::tuple{"3", 1, "MARKED_LATE"}, std::tuple{"ZZ", 0, "UNMAPPED_PENDING"}})
             QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(punchRow(user, id, action)));
-        const auto page = m_fixture->openPage(1280);
+        BiometricPunchLogRecord scanned = punchRow("RFID-KE-0000009003-UHF", 3, "CORRECTED_ABSENT_TO_LATE");
+        scanned.device_name = u"2D QR / Barcode Scanner"_s;
+        scanned.mapped_name = u"Wanjiku Nyambura Achieng-Odhiambo"_s;
+        scanned.mapped_code = u"ADM/2026/00123/BOARDING"_s;
+        scanned.match_strategy = u"NUMERIC_PIN_HEURISTIC"_s;
+        scanned.confidence_pct = 94;
+        scanned.notes = u"Auto-corrected Absent -> Late (Arrived 09:10, +70m late via FINGERPRINT)"_s;
+        QVERIFY(DatabaseManager::instance()->addBiometricPunchLog(scanned));
+        BiometricEnrollmentRecord enrolled =
+            enrolmentOf(3, "ADM/2026/00123/BOARDING", "Wanjiku Nyambura Achieng-Odhiambo", "202600123");
+        enrolled.card_uid = u"RFID-KE-0000009003-UHF"_s;
+        enrolled.template_hash = u"ZKFP10-SHA256-AUTO-0123"_s;
+        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(enrolled));
+        QVERIFY(DatabaseManager::instance()->saveBiometricEnrollment(
+            enrolmentOf(2, "ADM-002", "Brian Kamau", "1002")));
+
+        const auto page = m_fixture->openPage(1366, 0, 768);
+        const QList<const char *> tables = {"deviceTable", "punchTable", "enrollmentTable"};
         for (const bool dark : {false, true}) {
             dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
             page->refreshHardwarePage();
@@ -630,6 +856,9 @@ private slots:
                 QApplication::processEvents();
                 QVERIFY2(contrastFaults(page.get()).isEmpty(),
                          qPrintable(describe(contrastFaults(page.get()))));
+                const auto *table = child<QTableWidget>(page.get(), tables.at(tab));
+                QVERIFY(table->rowCount() >= 2);
+                QCOMPARE(elidedCodeCells(table), QStringList());
                 QVERIFY(keepPicture(page->grab().toImage(), u"hardware-page-tab%1-%2"_s.arg(tab + 1).arg(
                                                                 dark ? u"dark"_s : u"light"_s)));
             }

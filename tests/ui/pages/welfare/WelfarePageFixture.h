@@ -7,6 +7,7 @@
 #include "core/database/AcademicFixture.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "support/ElidedCells.h"
 #include "support/WriteObstacle.h"
 #include "ui/pages/PageTest.h"
 #include "ui/widgets/StyleKit.h"
@@ -14,8 +15,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include <memory>
@@ -29,6 +32,9 @@
     } while (false)
 
 namespace quellora::test {
+
+// The room the main window gives a page on a 1366 x 768 screen, less its sidebar and bars.
+inline constexpr QSize kLaptopPage{1366 - 244, 700};
 
 class WelfarePageFixture : public PageFixture {
 public:
@@ -93,6 +99,17 @@ inline QStringList headerTexts(const QTableWidget *table) {
     return texts;
 }
 
+// Clicks Save (or OK) as a person would: the form validates and writes, and closes only when
+// that succeeds. The scripted run's result: Accepted when it closed, Rejected while it stays open.
+inline int clickSave(QDialog *dialog) {
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    QPushButton *save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+    if (box && !save) save = box->button(QDialogButtonBox::Ok);
+    if (!save) return int(QDialog::Rejected);
+    save->click();
+    return dialog->result();
+}
+
 template <typename T> T *field(QDialog *dialog, const char *name) {
     return dialog->findChild<T *>(QString::fromLatin1(name));
 }
@@ -102,9 +119,19 @@ inline QStringList comboTexts(const QComboBox *box) {
         texts << box->itemText(i);
     return texts;
 }
+// The code cells of the widget's tables that are drawn cut to "…".
+inline QStringList cutCodes(const QWidget *widget) {
+    QStringList cut;
+    for (const QTableView *table : widget->findChildren<QTableView *>())
+        if (table->isVisible()) cut << elidedCodeCells(table);
+    return cut;
+}
+
 // Keeps a picture of the widget in the light and the dark theme, refreshing it under each so
 // its painted cells take that theme's colours; the light theme is in force again afterwards.
-template <typename Refresh> bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh) {
+// cut receives the code cells drawn cut to "…" under either theme.
+template <typename Refresh>
+bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStringList *cut = nullptr) {
     bool kept = true;
     for (const bool dark : {false, true}) {
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
@@ -115,6 +142,7 @@ template <typename Refresh> bool keepBothThemes(QWidget *widget, const QString &
         const QImage image = widget->grab().toImage();
         kept = kept && !image.isNull() &&
                keepPicture(image, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
+        if (cut) *cut << cutCodes(widget);
     }
     applyLightTheme(qApp);
     refresh();

@@ -8,6 +8,8 @@
 #include "core/welfare/ClubAssetStore.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/ClubsAssetsTab.h"
+#include "ui/pages/welfare/PocketMoneyTab.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -26,7 +28,7 @@ std::function<int(QDialog *)> enrol(const QString &role, const QString &achievem
     return [=](QDialog *dialog) {
         field<QComboBox>(dialog, "roleBox")->setCurrentText(role);
         field<QLineEdit>(dialog, "achievementEdit")->setText(achievement);
-        return int(QDialog::Accepted);
+        return clickSave(dialog);
     };
 }
 
@@ -35,7 +37,7 @@ std::function<int(QDialog *)> asset(const QString &tag, const QString &name, dou
         field<QLineEdit>(dialog, "assetTagEdit")->setText(tag);
         field<QLineEdit>(dialog, "assetNameEdit")->setText(name);
         field<QDoubleSpinBox>(dialog, "valueSpin")->setValue(value);
-        return int(QDialog::Accepted);
+        return clickSave(dialog);
     };
 }
 
@@ -46,7 +48,7 @@ std::function<int(QDialog *)> walletTx(const QString &type, double amount,
         types->setCurrentIndex(types->findData(type));
         field<QDoubleSpinBox>(dialog, "amountSpin")->setValue(amount);
         field<QLineEdit>(dialog, "referenceEdit")->setText(reference);
-        return int(QDialog::Accepted);
+        return clickSave(dialog);
     };
 }
 
@@ -59,16 +61,17 @@ private slots:
     void membershipReplacedInTheSameTerm() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-002"_s, u"Left Already"_s, u"Day"_s, u"Transferred"_s));
-        CampusWelfarePage page;
-        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+        ClubsAssetsTab tab;
+        tab.refresh();
+        buttonWithText(&tab, u"Assign Learner to Club"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Create a club or sports team first."_s);
 
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QLineEdit>(dialog, "scheduleEdit")->text(), u"Thursday 3:45 PM"_s);
             field<QLineEdit>(dialog, "clubNameEdit")->setText(u" Debate & Journalism Club "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Add Club / Sports Team"_s)->click();
+        buttonWithText(&tab, u"+ Add Club / Sports Team"_s)->click();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s});
@@ -76,65 +79,65 @@ private slots:
                            QStringList{u"Debate & Journalism Club [Academic Club]"_s});
             return enrol(u"Member"_s, u"Active"_s)(dialog);
         };
-        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+        buttonWithText(&tab, u"Assign Learner to Club"_s)->click();
         m_fixture->prompts.onDialog = enrol(u" Captain "_s, u"County debate winner"_s);
-        buttonWithText(&page, u"Assign Learner to Club"_s)->click();
+        buttonWithText(&tab, u"Assign Learner to Club"_s)->click();
 
-        QCOMPARE(page.membershipTable()->rowCount(), 1);
-        QCOMPARE(rowTexts(page.membershipTable(), 0),
+        QCOMPARE(tab.membershipTable()->rowCount(), 1);
+        QCOMPARE(rowTexts(tab.membershipTable(), 0),
                  (QStringList{u"Debate & Journalism Club"_s, u"Achieng Otieno (Grade 8 (JSS))"_s,
                               u"Captain"_s, u"County debate winner"_s}));
-        QCOMPARE(rowTexts(page.clubTable(), 0),
-                 (QStringList{u"Debate & Journalism Club"_s, u"Academic Club"_s, QString(),
-                              u"Thursday 3:45 PM"_s, u"1"_s}));
+        QCOMPARE(rowTexts(tab.clubTable(), 0), (QStringList{u"Debate & Journalism Club"_s, u"Academic Club"_s,
+                                                            QString(), u"Thursday 3:45 PM"_s, u"1"_s}));
 
         // The same name again: the register's refusal, nothing added.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "clubNameEdit")->setText(u"Debate & Journalism Club"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Add Club / Sports Team"_s)->click();
+        buttonWithText(&tab, u"+ Add Club / Sports Team"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Save Failed"_s);
-        QCOMPARE(page.clubTable()->rowCount(), 1);
+        QCOMPARE(tab.clubTable()->rowCount(), 1);
     }
 
     // A blank tag is made from the clock; a second one in the same second collides and is refused.
     void assetTagsFromTheClock() {
-        CampusWelfarePage page;
+        ClubsAssetsTab tab;
+        tab.refresh();
         QCOMPARE(
-            page.clubsSummary()->text(),
+            tab.summary()->text(),
             u"Active Clubs & Teams: 0 (0 Learner Memberships)  •  BOM Registered Assets: 0  •  Total Asset "
             "Valuation: KES 0.00"_s);
         const QString made = madeAssetTag(Clock::currentDateTimeUtc());
         QVERIFY(made.startsWith(u"BOM-"_s));
         m_fixture->prompts.onDialog = asset(QString(), u"HP LaserJet Pro Printer"_s, 0);
-        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
-        QCOMPARE(cellText(page.assetTable(), 0, 0), made);
+        buttonWithText(&tab, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(cellText(tab.assetTable(), 0, 0), made);
         m_fixture->prompts.onDialog = asset(u"  "_s, u"Lab Microscope"_s, 48000.5);
-        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        buttonWithText(&tab, u"+ Register BOM Asset"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Save Failed"_s);
         QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(u"UNIQUE"_s, Qt::CaseInsensitive),
                  qPrintable(m_fixture->prompts.messages.at(0).text));
 
         Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(9, 30, 1)));
-        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
-        QCOMPARE(page.assetTable()->rowCount(), 2);
+        buttonWithText(&tab, u"+ Register BOM Asset"_s)->click();
+        QCOMPARE(tab.assetTable()->rowCount(), 2);
         m_fixture->prompts.onDialog = asset(u"BOM-LAB-022"_s, u"  "_s, 100);
-        buttonWithText(&page, u"+ Register BOM Asset"_s)->click();
+        buttonWithText(&tab, u"+ Register BOM Asset"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.last().text, u"Asset description is required."_s);
-        QVERIFY(page.clubsSummary()->text().endsWith(u"BOM Registered Assets: 2  •  Total Asset Valuation: "
-                                                     "KES 48,000.50"_s));
+        QVERIFY(tab.summary()->text().endsWith(u"BOM Registered Assets: 2  •  Total Asset Valuation: "
+                                               "KES 48,000.50"_s));
 
         // Deleting asks each time; No keeps the asset.
-        page.assetTable()->setCurrentCell(0, 1);
+        tab.assetTable()->setCurrentCell(0, 1);
         m_fixture->prompts.answers.enqueue(false);
-        buttonWithText(&page, u"Delete Asset"_s)->click();
-        QCOMPARE(page.assetTable()->rowCount(), 2);
-        page.assetTable()->setCurrentCell(0, 1);
+        buttonWithText(&tab, u"Delete Asset"_s)->click();
+        QCOMPARE(tab.assetTable()->rowCount(), 2);
+        tab.assetTable()->setCurrentCell(0, 1);
         m_fixture->prompts.answers.enqueue(true);
-        buttonWithText(&page, u"Delete Asset"_s)->click();
-        QCOMPARE(page.assetTable()->rowCount(), 1);
+        buttonWithText(&tab, u"Delete Asset"_s)->click();
+        QCOMPARE(tab.assetTable()->rowCount(), 1);
         QCOMPARE(m_fixture->prompts.messages.last().text, u"Remove selected BOM asset record?"_s);
     }
 
@@ -143,44 +146,45 @@ private slots:
     void withdrawalsHeldToTheBalance() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
         const int day = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s, u"Day Scholar"_s);
-        CampusWelfarePage page;
+        PocketMoneyTab tab;
+        tab.refresh();
         // The boarder is listed before any entry, the day learner not yet.
-        QCOMPARE(page.walletTable()->rowCount(), 1);
-        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#64748b"_s));
+        QCOMPARE(tab.walletTable()->rowCount(), 1);
+        QCOMPARE(cellInk(tab.walletTable(), 0, 4), QColor(u"#64748b"_s));
 
-        page.walletTable()->setCurrentCell(0, 0);
+        tab.walletTable()->setCurrentCell(0, 0);
         for (double amount : {100.10, 200.20}) {
             m_fixture->prompts.onDialog = [amount](QDialog *dialog) {
                 DIALOG_COMPARE(field<QComboBox>(dialog, "learnerBox")->currentText(),
                                u"Achieng Otieno (ADM-001 - Grade 8 (JSS))"_s);
                 return walletTx(u"DEPOSIT"_s, amount, u"QX12"_s)(dialog);
             };
-            buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
-            page.walletTable()->setCurrentCell(0, 0);
+            buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
+            tab.walletTable()->setCurrentCell(0, 0);
         }
-        QCOMPARE(cellText(page.walletTable(), 0, 4), u"KES 300.30"_s);
-        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#166534"_s));
+        QCOMPARE(cellText(tab.walletTable(), 0, 4), u"KES 300.30"_s);
+        QCOMPARE(cellInk(tab.walletTable(), 0, 4), QColor(u"#166534"_s));
 
         m_fixture->prompts.onDialog = walletTx(u"WITHDRAWAL"_s, 300.31);
-        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Transaction Declined"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).text,
                  u"Insufficient pocket money wallet balance (Available: 300.30)."_s);
 
-        page.walletTable()->setCurrentCell(0, 0);
+        tab.walletTable()->setCurrentCell(0, 0);
         m_fixture->prompts.onDialog = walletTx(u"WITHDRAWAL"_s, 300.30);
-        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
-        QCOMPARE(cellText(page.walletTable(), 0, 4), u"KES 0.00"_s);
-        QCOMPARE(cellInk(page.walletTable(), 0, 4), QColor(u"#64748b"_s));
-        QCOMPARE(cellText(page.ledgerTable(), 0, 3), u"WITHDRAWAL"_s);
-        QCOMPARE(cellInk(page.ledgerTable(), 0, 3), QColor(u"#b91c1c"_s));
-        QCOMPARE(cellText(page.ledgerTable(), 0, 5), u"Tuckshop / Canteen Withdrawal"_s);
-        QCOMPARE(cellText(page.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX12)"_s);
-        QCOMPARE(cellInk(page.ledgerTable(), 1, 3), QColor(u"#166534"_s));
+        QCOMPARE(cellText(tab.walletTable(), 0, 4), u"KES 0.00"_s);
+        QCOMPARE(cellInk(tab.walletTable(), 0, 4), QColor(u"#64748b"_s));
+        QCOMPARE(cellText(tab.ledgerTable(), 0, 3), u"WITHDRAWAL"_s);
+        QCOMPARE(cellInk(tab.ledgerTable(), 0, 3), QColor(u"#b91c1c"_s));
+        QCOMPARE(cellText(tab.ledgerTable(), 0, 5), u"Tuckshop / Canteen Withdrawal"_s);
+        QCOMPARE(cellText(tab.ledgerTable(), 1, 5), u"Parent Pocket Money Deposit (QX12)"_s);
+        QCOMPARE(cellInk(tab.ledgerTable(), 1, 3), QColor(u"#166534"_s));
         QCOMPARE(
-            page.pocketSummary()->text(),
+            tab.summary()->text(),
             u"Student Wallets Tracked: 1  •  Total Pocket Money Trust Held: KES 0.00  •  Ledger Entries: 3"_s);
 
         // An empty wallet declines with 0.00; amounts that are no number are refused outright.
@@ -191,7 +195,7 @@ private slots:
             DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "amountSpin")->maximum(), 200000.0);
             return walletTx(u"WITHDRAWAL"_s, 50)(dialog);
         };
-        buttonWithText(&page, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.last().text,
                  u"Insufficient pocket money wallet balance (Available: 0.00)."_s);
         for (double amount :
@@ -244,11 +248,15 @@ private slots:
             QVERIFY(dbm->recordPocketMoney(tx));
         }
         CampusWelfarePage page;
-        page.resize(1280, 620);
-        page.tabWidget()->setCurrentIndex(4);
-        QVERIFY(keepBothThemes(&page, u"welfare-clubs-assets"_s, [&page] { page.refreshAllTabs(); }));
-        page.tabWidget()->setCurrentIndex(5);
-        QVERIFY(keepBothThemes(&page, u"welfare-pocket-money"_s, [&page] { page.refreshAllTabs(); }));
+        page.resize(kLaptopPage);
+        QStringList cut;
+        page.openTab(4);
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-clubs-assets"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        page.openTab(5);
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-pocket-money"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        QCOMPARE(cut, QStringList());
     }
 };
 

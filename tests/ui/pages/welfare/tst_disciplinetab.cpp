@@ -7,12 +7,15 @@
 #include "core/welfare/WelfareRecords.h"
 #include "support/PdfProbe.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/DisciplineTab.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -36,8 +39,8 @@ bool addCase(int learner, const QString &status, const QString &severity,
     return DatabaseManager::instance()->recordDisciplineCase(record);
 }
 
-QString statusOfCase(int row, const CampusWelfarePage &page) {
-    return cellText(page.caseTable(), row, 7);
+QString statusOfCase(int row, const DisciplineTab &tab) {
+    return cellText(tab.caseTable(), row, 7);
 }
 
 } // namespace
@@ -67,64 +70,66 @@ private slots:
         QVERIFY(addCase(learner, u"Open"_s, u"major"_s));
         QVERIFY(addCase(learner, u"Resolved"_s, u"Critical"_s));
         QVERIFY(addCase(learner, u"Suspended"_s, u"Minor"_s));
-        CampusWelfarePage page;
-        page.caseFilter()->setCurrentText(filter);
+        DisciplineTab tab;
+        tab.refresh();
+        tab.caseFilter()->setCurrentText(filter);
         QStringList shown;
-        for (int row = 0; row < page.caseTable()->rowCount(); ++row) {
-            shown << statusOfCase(row, page);
-            const bool resolved = statusOfCase(row, page) == u"Resolved"_s;
-            QCOMPARE(cellInk(page.caseTable(), row, 7), QColor(resolved ? u"#047857"_s : u"#b45309"_s));
+        for (int row = 0; row < tab.caseTable()->rowCount(); ++row) {
+            shown << statusOfCase(row, tab);
+            const bool resolved = statusOfCase(row, tab) == u"Resolved"_s;
+            QCOMPARE(cellInk(tab.caseTable(), row, 7), QColor(resolved ? u"#047857"_s : u"#b45309"_s));
             // Only the exact words colour the severity: "major" in lower case stays as it is.
-            const QString severity = cellText(page.caseTable(), row, 5);
+            const QString severity = cellText(tab.caseTable(), row, 5);
             const bool red = severity == u"Major"_s || severity == u"Critical"_s;
-            QCOMPARE(cellInk(page.caseTable(), row, 5) == QColor(u"#dc2626"_s), red);
+            QCOMPARE(cellInk(tab.caseTable(), row, 5) == QColor(u"#dc2626"_s), red);
         }
         QCOMPARE(shown, statuses);
-        QCOMPARE(page.disciplineSummary()->text(),
+        QCOMPARE(tab.summary()->text(),
                  summary + u"   •   Collected KNEC / Leaving Certificates Logged: 0"_s);
-        QCOMPARE(page.findChild<QSplitter *>(u"disciplineSplitter"_s)->orientation(), Qt::Vertical);
+        QCOMPARE(tab.splitter()->orientation(), Qt::Vertical);
     }
 
     void logAndUpdateCase() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s, u"Day"_s, u"Graduated"_s));
         DatabaseManager::instance()->setCurrentUser(UserRecord());
-        CampusWelfarePage page;
+        DisciplineTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u"  \n "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Log Discipline / Conduct Case"_s)->click();
+        buttonWithText(&tab, u"+ Log Discipline / Conduct Case"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Incident summary is required."_s);
-        QCOMPARE(page.caseTable()->rowCount(), 0);
+        QCOMPARE(tab.caseTable()->rowCount(), 0);
 
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u" Broke a window "_s);
             field<QComboBox>(dialog, "severityBox")->setCurrentText(u"Major"_s);
             field<QComboBox>(dialog, "actionBox")->setCurrentText(u" Restitution / Property Repair "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Log Discipline / Conduct Case"_s)->click();
-        QCOMPARE(rowTexts(page.caseTable(), 0),
+        buttonWithText(&tab, u"+ Log Discipline / Conduct Case"_s)->click();
+        QCOMPARE(rowTexts(tab.caseTable(), 0),
                  (QStringList{u"2026-03-01"_s, u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s,
                               u"Conduct & Behavior — Broke a window"_s, u"Major"_s,
                               u"Restitution / Property Repair"_s, u"Open"_s}));
         QCOMPARE(scalar(m_fixture->db(), u"SELECT recorded_by FROM discipline_records"_s).toString(),
                  u"Deputy Principal"_s);
 
-        buttonWithText(&page, u"Resolve / Update Status"_s)->click();
+        buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(1).text, u"Select a discipline case row first."_s);
-        page.caseTable()->setCurrentCell(0, 0);
+        tab.caseTable()->setCurrentCell(0, 0);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QComboBox>(dialog, "statusBox")->currentText(), u"Open"_s);
             field<QComboBox>(dialog, "statusBox")->setCurrentText(u"Resolved"_s);
             field<QLineEdit>(dialog, "actionEdit")->clear();
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Resolve / Update Status"_s)->click();
-        QCOMPARE(statusOfCase(0, page), u"Resolved"_s);
-        QCOMPARE(cellText(page.caseTable(), 0, 6), u"Restitution / Property Repair"_s);
+        buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
+        QCOMPARE(statusOfCase(0, tab), u"Resolved"_s);
+        QCOMPARE(cellText(tab.caseTable(), 0, 6), u"Restitution / Property Repair"_s);
     }
 
     // The letter as the preview prints it: record and setting text with markup and "&" printed
@@ -136,8 +141,9 @@ private slots:
         QVERIFY(dbm->setSetting(u"school_phone"_s, u"0712 345 678"_s));
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"<b>Baraka</b> & Otieno"_s);
         QVERIFY(addCase(learner, u"Open"_s, u"Major"_s, u"Wrote <script>x</script> & %3 on the wall"_s));
-        CampusWelfarePage page;
-        buttonWithText(&page, u"Print Parent Summons / Letter"_s)->click();
+        DisciplineTab tab;
+        tab.refresh();
+        buttonWithText(&tab, u"Print Parent Summons / Letter"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).text,
                  u"Select a discipline case to preview a parent summons letter."_s);
 
@@ -152,8 +158,8 @@ private slots:
             emit preview->paintRequested(&printer);
             return int(QDialog::Accepted);
         };
-        page.caseTable()->setCurrentCell(0, 0);
-        buttonWithText(&page, u"Print Parent Summons / Letter"_s)->click();
+        tab.caseTable()->setCurrentCell(0, 0);
+        buttonWithText(&tab, u"Print Parent Summons / Letter"_s)->click();
         QCOMPARE(m_fixture->prompts.dialogTitles.value(0),
                  u"Official Parent Summons & Conduct Notice — <b>Baraka</b> & Otieno"_s);
         const PdfProbe probe(pdf);
@@ -173,31 +179,73 @@ private slots:
 
     void certificateHandover() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s, u"Day"_s, u"Graduated"_s));
-        CampusWelfarePage page;
+        DisciplineTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS) [Graduated]"_s});
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Record Certificate Handover"_s)->click();
+        buttonWithText(&tab, u"+ Record Certificate Handover"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).text,
                  u"Certificate serial number and collector name are required."_s);
-        QCOMPARE(page.certificateTable()->rowCount(), 0);
+        QCOMPARE(tab.certificateTable()->rowCount(), 0);
 
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "serialEdit")->setText(u" 0412345 "_s);
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Record Certificate Handover"_s)->click();
-        QCOMPARE(rowTexts(page.certificateTable(), 0),
+        buttonWithText(&tab, u"+ Record Certificate Handover"_s)->click();
+        QCOMPARE(rowTexts(tab.certificateTable(), 0),
                  (QStringList{u"2026-03-01"_s, u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s,
                               u"KCSE Original Certificate"_s, u"0412345"_s, u"Mary Otieno (ID: )"_s,
                               u"Wanjiru Kamau"_s}));
-        QVERIFY(
-            page.disciplineSummary()->text().endsWith(u"Collected KNEC / Leaving Certificates Logged: 1"_s));
+        QVERIFY(tab.summary()->text().endsWith(u"Collected KNEC / Leaving Certificates Logged: 1"_s));
+    }
+
+    // The register is read a page at a time, newest first, under its filter; the case list is
+    // the rows on screen, so a row of the second page updates that case.
+    void registerReadAPageAtATime() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(exec(
+            m_fixture->db(),
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 130) "
+            "INSERT INTO discipline_records (student_id, incident_date, category, description, status) "
+            "SELECT (SELECT id FROM students), '2026-02-01', 'Conduct', 'case ' || i, CASE WHEN i % 4 = 0 "
+            "THEN 'Resolved' ELSE 'Open' END FROM n"_s));
+        DisciplineTab tab;
+        tab.refresh();
+        QCOMPARE(tab.caseTable()->rowCount(), 100);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 1 of 2"_s);
+        QCOMPARE(tab.summary()->text(),
+                 u"Discipline Cases Displayed: 130 (98 Active/Pending)   •   Collected "
+                 "KNEC / Leaving Certificates Logged: 0"_s);
+        tab.pager()->nextButton()->click();
+        QCOMPARE(tab.caseTable()->rowCount(), 30);
+        QCOMPARE(cellText(tab.caseTable(), 1, 4), u"Conduct — case 29"_s);
+        QCOMPARE(tab.shownCases().size(), 30);
+
+        tab.caseTable()->setCurrentCell(1, 0);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            DIALOG_COMPARE(field<QComboBox>(dialog, "statusBox")->currentText(), u"Open"_s);
+            field<QComboBox>(dialog, "statusBox")->setCurrentText(u"Resolved"_s);
+            return clickSave(dialog);
+        };
+        buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT status FROM discipline_records WHERE description = 'case 29'"_s)
+                .toString(),
+            u"Resolved"_s);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 2 of 2"_s);
+        QCOMPARE(statusOfCase(1, tab), u"Resolved"_s);
+
+        tab.caseFilter()->setCurrentText(u"Resolved"_s);
+        QCOMPARE(tab.pager()->pageLabel()->text(), u"Page 1 of 1"_s);
+        QCOMPARE(tab.caseTable()->rowCount(), 33);
+        QVERIFY(tab.summary()->text().startsWith(u"Discipline Cases Displayed: 33 (0 Active/Pending)"_s));
     }
 
     void screenshots() {
@@ -215,9 +263,12 @@ private slots:
         handover.collector_id_no = u"23456789"_s;
         QVERIFY(DatabaseManager::instance()->recordCertificateCollection(handover));
         CampusWelfarePage page;
-        page.tabWidget()->setCurrentIndex(3);
-        page.resize(1280, 680);
-        QVERIFY(keepBothThemes(&page, u"welfare-discipline"_s, [&page] { page.refreshAllTabs(); }));
+        page.openTab(3);
+        page.resize(kLaptopPage);
+        QStringList cut;
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-discipline"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        QCOMPARE(cut, QStringList());
     }
 };
 

@@ -10,9 +10,12 @@
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/SickbayTab.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -37,7 +40,7 @@ std::function<int(QDialog *)> logVisit(const VisitInput &input) {
         field<QLineEdit>(dialog, "treatmentEdit")->setText(input.treatment);
         field<QCheckBox>(dialog, "referBox")->setChecked(input.referred);
         field<QCheckBox>(dialog, "smsBox")->setChecked(input.sms);
-        return int(QDialog::Accepted);
+        return clickSave(dialog);
     };
 }
 
@@ -100,18 +103,19 @@ private slots:
         const QList<Case> cases = {{true, u"Paracetamol 500mg"_s, u"🏥 Referred to Hospital"_s, u"Referred"_s},
                                    {false, u"ORS, bed rest"_s, u"Treated"_s, u"Treated"_s},
                                    {false, QString(), u"Treated"_s, u"Treated"_s}};
-        CampusWelfarePage page;
+        SickbayTab tab;
+        tab.refresh();
         QStringList stored;
         for (const Case &c : cases) {
             m_fixture->prompts.onDialog =
                 logVisit({u"Fever 38.4C"_s, u"Suspected malaria"_s, c.treatment, c.referred, true});
-            buttonWithText(&page, u"+ Log Sickbay Clinic Visit"_s)->click();
+            buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
             QVERIFY(m_fixture->prompts.messages.isEmpty());
-            QCOMPARE(rowTexts(page.visitTable(), 0),
+            QCOMPARE(rowTexts(tab.visitTable(), 0),
                      (QStringList{u"2026-03-01"_s, u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s,
                                   u"Fever 38.4C"_s, u"Suspected malaria — "_s + c.treatment, c.outcome,
                                   u"✓ Parent SMS (Wanjiru Kamau)"_s}));
-            QCOMPARE(cellInk(page.visitTable(), 0, 6) == QColor(u"#dc2626"_s), c.referred);
+            QCOMPARE(cellInk(tab.visitTable(), 0, 6) == QColor(u"#dc2626"_s), c.referred);
             stored.prepend(u"%1|1|%2"_s.arg(c.status).arg(c.referred ? 1 : 0));
         }
         QCOMPARE(
@@ -150,32 +154,34 @@ private slots:
         QVERIFY(configureSms(configured));
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s, u"Boarding"_s, u"Active"_s,
                                                phone));
-        CampusWelfarePage page;
+        SickbayTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             field<QLineEdit>(dialog, "attendantEdit")->setText(attendant);
             return logVisit({u"Headache"_s, {}, u"Rest"_s, false, sms})(dialog);
         };
-        buttonWithText(&page, u"+ Log Sickbay Clinic Visit"_s)->click();
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         // Not configured, the gateway queues the text and says it was not sent.
         QCOMPARE(smsLog(), configured ? QStringList() : QStringList{u"QUEUED_AWAITING_CONFIG|0712000001"_s});
         QVERIFY(m_fixture->prompts.messages.isEmpty());
-        QCOMPARE(cellText(page.visitTable(), 0, 7), u"No SMS (%1)"_s.arg(recorder));
+        QCOMPARE(cellText(tab.visitTable(), 0, 7), u"No SMS (%1)"_s.arg(recorder));
         QCOMPARE(scalar(m_fixture->db(), u"SELECT parent_notified FROM sickbay_visits"_s).toInt(), 0);
     }
 
     // A visit the register refuses (no symptoms, a held write lock) sends nothing.
     void refusedVisitSendsNothing() {
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
-        CampusWelfarePage page;
+        SickbayTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = logVisit({u"   "_s, {}, {}, true, true});
-        buttonWithText(&page, u"+ Log Sickbay Clinic Visit"_s)->click();
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Presenting symptoms are required."_s);
 
         auto lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
         m_fixture->prompts.onDialog = logVisit({u"Fever"_s, {}, {}, true, true});
-        buttonWithText(&page, u"+ Log Sickbay Clinic Visit"_s)->click();
+        buttonWithText(&tab, u"+ Log Sickbay Clinic Visit"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(1).title, u"Save Failed"_s);
         QVERIFY2(m_fixture->prompts.messages.at(1).text.contains(lock->reason()),
                  qPrintable(m_fixture->prompts.messages.at(1).text));
@@ -202,18 +208,54 @@ private slots:
         QVERIFY(dbm->recordSickbayVisit(visit(a, u"2026-02-28"_s, u"Malaria, confirmed"_s, true)));
         QVERIFY(dbm->recordSickbayVisit(visit(b, u"2026-03-01"_s, u"suspected malaria"_s, false)));
         QVERIFY(dbm->recordSickbayVisit(visit(b, u"2026-03-01"_s, u"Flu"_s, true)));
-        CampusWelfarePage page;
+        SickbayTab tab;
+        tab.refresh();
         QCOMPARE(
-            page.dispensarySummary()->text(),
+            tab.summary()->text(),
             u"Total Dispensary Visits: 3   •   Today's Visits: 2   •   External Hospital Referrals: 2"_s);
-        page.sickbaySearch()->setText(u"MALARIA"_s);
-        QCOMPARE(page.visitTable()->rowCount(), 2);
+        tab.search()->setText(u"MALARIA"_s);
+        QCOMPARE(tab.visitTable()->rowCount(), 2);
         QCOMPARE(
-            page.dispensarySummary()->text(),
+            tab.summary()->text(),
             u"Total Dispensary Visits: 2   •   Today's Visits: 1   •   External Hospital Referrals: 1"_s);
-        page.sickbaySearch()->setText(u"adm-001"_s);
-        QCOMPARE(page.visitTable()->rowCount(), 1);
-        QCOMPARE(cellText(page.visitTable(), 0, 2), u"Achieng Otieno"_s);
+        tab.search()->setText(u"adm-001"_s);
+        QCOMPARE(tab.visitTable()->rowCount(), 1);
+        QCOMPARE(cellText(tab.visitTable(), 0, 2), u"Achieng Otieno"_s);
+    }
+
+    // The log is read a page at a time, newest first: the pager turns the pages, the counts
+    // cover the whole log, a search starts again on its first page, and the visit list is
+    // exactly the rows on screen.
+    void logReadAPageAtATime() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(exec(
+            m_fixture->db(),
+            u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+            "INSERT INTO sickbay_visits (student_id, visit_date, symptoms, diagnosis, referred_hospital) "
+            "SELECT (SELECT id FROM students), '2026-02-01', 'visit ' || i, CASE WHEN i % 10 = 0 "
+            "THEN 'Malaria' ELSE 'Flu' END, i % 50 = 0 FROM n"_s));
+        SickbayTab tab;
+        tab.refresh();
+        const auto shows = [&tab](int rows, const QString &first, const QString &page) {
+            bool listed = tab.shownVisits().size() == rows;
+            for (int row = 0; listed && row < rows; ++row)
+                listed = tab.shownVisits().at(row).symptoms == cellText(tab.visitTable(), row, 4);
+            return listed && tab.visitTable()->rowCount() == rows &&
+                   cellText(tab.visitTable(), 0, 4) == first && tab.pager()->pageLabel()->text() == page;
+        };
+        QVERIFY(shows(100, u"visit 250"_s, u"Page 1 of 3"_s));
+        QCOMPARE(
+            tab.summary()->text(),
+            u"Total Dispensary Visits: 250   •   Today's Visits: 0   •   External Hospital Referrals: 5"_s);
+        tab.pager()->nextButton()->click();
+        QVERIFY(shows(100, u"visit 150"_s, u"Page 2 of 3"_s));
+        tab.pager()->lastButton()->click();
+        QVERIFY(shows(50, u"visit 50"_s, u"Page 3 of 3"_s));
+        tab.search()->setText(u"MALARIA"_s);
+        QVERIFY(shows(25, u"visit 250"_s, u"Page 1 of 1"_s));
+        QCOMPARE(
+            tab.summary()->text(),
+            u"Total Dispensary Visits: 25   •   Today's Visits: 0   •   External Hospital Referrals: 5"_s);
     }
 
     void screenshots() {
@@ -237,9 +279,12 @@ private slots:
             QVERIFY(dbm->recordSickbayVisit(v));
         }
         CampusWelfarePage page;
-        page.tabWidget()->setCurrentIndex(2);
-        page.resize(1280, 520);
-        QVERIFY(keepBothThemes(&page, u"welfare-sickbay"_s, [&page] { page.refreshAllTabs(); }));
+        page.openTab(2);
+        page.resize(kLaptopPage);
+        QStringList cut;
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-sickbay"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        QCOMPARE(cut, QStringList());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/TransportTab.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -69,13 +70,14 @@ private slots:
         QFETCH(QString, inspection);
         QFETCH(bool, alert);
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, insurance, inspection)));
-        CampusWelfarePage page;
+        TransportTab tab;
+        tab.refresh();
         const QString text = alert ? u"⚠ Renew: Ins %1 / Insp %2"_s.arg(insurance, inspection)
                                    : u"✓ Ins %1 • Insp %2"_s.arg(insurance, inspection);
-        QCOMPARE(cellText(page.routeTable(), 0, 5), text);
-        QCOMPARE(cellInk(page.routeTable(), 0, 5), QColor(alert ? u"#dc2626"_s : u"#047857"_s));
+        QCOMPARE(cellText(tab.routeTable(), 0, 5), text);
+        QCOMPARE(cellInk(tab.routeTable(), 0, 5), QColor(alert ? u"#dc2626"_s : u"#047857"_s));
         QCOMPARE(
-            page.transportSummary()->text(),
+            tab.summary()->text(),
             u"Active School Bus Routes: 1   •   Enrolled Learners: 0   •   NTSA/Insurance Alerts (30d): %1"_s
                 .arg(alert ? 1 : 0));
     }
@@ -91,21 +93,23 @@ private slots:
         const int rider = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(DatabaseManager::instance()->allocateTransport(rider, routeId(u"RT-01"_s),
                                                                u"Morning Pickup"_s, u"Kimbo Stage"_s));
-        CampusWelfarePage page;
-        QCOMPARE(rowTexts(page.routeTable(), 0),
+        TransportTab tab;
+        tab.refresh();
+        QCOMPARE(rowTexts(tab.routeTable(), 0),
                  (QStringList{u"RT-01 (Kahawa, Kimbo)"_s, u"KDL 412B"_s, u"Juma Mwangi (0711222333)"_s,
                               u"KES 12,500.00"_s, u"1"_s, u"✓ Ins 2027-01-10 • Insp 2027-01-10"_s}));
-        QCOMPARE(cellText(page.routeTable(), 1, 0), u"RT-02"_s);
-        QCOMPARE(cellText(page.routeTable(), 1, 2), u"Juma Mwangi ()"_s);
-        QCOMPARE(rowTexts(page.riderTable(), 0),
+        QCOMPARE(cellText(tab.routeTable(), 1, 0), u"RT-02"_s);
+        QCOMPARE(cellText(tab.routeTable(), 1, 2), u"Juma Mwangi ()"_s);
+        QCOMPARE(rowTexts(tab.riderTable(), 0),
                  (QStringList{u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s, u"RT-01"_s,
                               u"Kimbo Stage"_s, u"Morning Pickup"_s}));
-        QVERIFY(page.transportSummary()->text().startsWith(
+        QVERIFY(tab.summary()->text().startsWith(
             u"Active School Bus Routes: 2   •   Enrolled Learners: 1   •   "_s));
     }
 
     void routeDialog() {
-        CampusWelfarePage page;
+        TransportTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Add School Bus Route"_s);
             auto *fee = field<QDoubleSpinBox>(dialog, "termFeeSpin");
@@ -115,9 +119,9 @@ private slots:
             DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), u"2026-09-01"_s);
             field<QLineEdit>(dialog, "routeNameEdit")->setText(u" RT-05 Thika Road "_s);
             field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"kdl 412b "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Add Bus Route"_s)->click();
+        buttonWithText(&tab, u"+ Add Bus Route"_s)->click();
         QCOMPARE(queryRows(m_fixture->db(),
                            u"SELECT route_name, vehicle_reg, term_fee, status, insurance_expiry "
                            "FROM transport_routes"_s),
@@ -125,27 +129,27 @@ private slots:
 
         // A stored fee of 0 opens as 9,500 and is saved so.
         QVERIFY(exec(m_fixture->db(), u"UPDATE transport_routes SET term_fee = 0"_s));
-        page.refreshAllTabs();
-        page.routeTable()->setCurrentCell(0, 0);
+        tab.refresh();
+        tab.routeTable()->setCurrentCell(0, 0);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Edit School Bus Route"_s);
             DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "termFeeSpin")->value(), 9500.0);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        buttonWithText(&tab, u"Edit Selected Route"_s)->click();
         QCOMPARE(scalar(m_fixture->db(), u"SELECT term_fee FROM transport_routes"_s).toDouble(), 9500.0);
 
-        page.routeTable()->setCurrentCell(0, 0);
+        tab.routeTable()->setCurrentCell(0, 0);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"  "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        buttonWithText(&tab, u"Edit Selected Route"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).text,
                  u"Route name and bus registration plate are required."_s);
-        QCOMPARE(cellText(page.routeTable(), 0, 1), u"KDL 412B"_s);
+        QCOMPARE(cellText(tab.routeTable(), 0, 1), u"KDL 412B"_s);
     }
 
     // With no row selected the first route by name is billed; a second run posts nothing.
@@ -159,11 +163,12 @@ private slots:
                                                                    u"Gate B"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, u"2026"_s));
-        CampusWelfarePage page;
+        TransportTab tab;
+        tab.refresh();
         auto &messages = m_fixture->prompts.messages;
 
         m_fixture->prompts.answers.enqueue(false);
-        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(0).title, u"Bill School Transport Term Fees"_s);
         QCOMPARE(messages.at(0).text,
                  u"Post transport fee invoices to fee accounts for unbilled riders on:\nRT-01 Kimbo (KDL "
@@ -172,11 +177,11 @@ private slots:
         QCOMPARE(invoiceRows(), 0);
 
         m_fixture->prompts.answers << true << true;
-        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(2).title, u"Transport Billing Complete"_s);
         QCOMPARE(messages.at(2).text, u"Posted 2 transport fee invoice(s) for Term 2 2026."_s);
         QCOMPARE(invoiceRows(), 2);
-        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(4).title, u"No Pending Transport Bills"_s);
         QCOMPARE(messages.at(4).text,
                  u"All assigned riders on this route are already billed for this term."_s);
@@ -185,22 +190,23 @@ private slots:
         // A route without a fee: the writer's reason.
         QVERIFY(exec(m_fixture->db(),
                      u"UPDATE transport_routes SET term_fee = 0 WHERE route_name = 'RT-02 Ruiru'"_s));
-        page.refreshAllTabs();
-        page.routeTable()->setCurrentCell(1, 0);
+        tab.refresh();
+        tab.routeTable()->setCurrentCell(1, 0);
         m_fixture->prompts.answers.enqueue(true);
-        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
         QCOMPARE(messages.at(6).title, u"No Pending Transport Bills"_s);
         QCOMPARE(messages.at(6).text, u"Route term fee must be greater than zero."_s);
     }
 
     void preconditions() {
-        CampusWelfarePage page;
-        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
-        buttonWithText(&page, u"Bill Selected Route Term Fees"_s)->click();
-        buttonWithText(&page, u"Edit Selected Route"_s)->click();
+        TransportTab tab;
+        tab.refresh();
+        buttonWithText(&tab, u"Assign Learner to Bus"_s)->click();
+        buttonWithText(&tab, u"Bill Selected Route Term Fees"_s)->click();
+        buttonWithText(&tab, u"Edit Selected Route"_s)->click();
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, {}, {})));
-        page.refreshAllTabs();
-        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
+        tab.refresh();
+        buttonWithText(&tab, u"Assign Learner to Bus"_s)->click();
         QStringList texts;
         for (const auto &message : std::as_const(m_fixture->prompts.messages))
             texts << message.title + u": "_s + message.text;
@@ -214,7 +220,8 @@ private slots:
     void assignRider() {
         QVERIFY(DatabaseManager::instance()->saveTransportRoute(route(u"RT-01"_s, {}, {}, 12500)));
         QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
-        CampusWelfarePage page;
+        TransportTab tab;
+        tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "routeBox")),
                            QStringList{u"RT-01 (KDL 412B • KES 12,500)"_s});
@@ -222,13 +229,13 @@ private slots:
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             field<QLineEdit>(dialog, "stageEdit")->setText(u" Membley Gate B "_s);
             field<QComboBox>(dialog, "tripBox")->setCurrentText(u"Evening Dropoff"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Assign Learner to Bus"_s)->click();
-        QCOMPARE(rowTexts(page.riderTable(), 0),
+        buttonWithText(&tab, u"Assign Learner to Bus"_s)->click();
+        QCOMPARE(rowTexts(tab.riderTable(), 0),
                  (QStringList{u"ADM-001"_s, u"Achieng Otieno"_s, u"Grade 8 (JSS)"_s, u"RT-01"_s,
                               u"Membley Gate B"_s, u"Evening Dropoff"_s}));
-        QCOMPARE(cellText(page.routeTable(), 0, 4), u"1"_s);
+        QCOMPARE(cellText(tab.routeTable(), 0, 4), u"1"_s);
     }
 
     void screenshots() {
@@ -245,9 +252,12 @@ private slots:
                 routeId(i % 2 ? u"RT-02 Ruiru Bypass"_s : u"RT-01 Thika Road"_s), u"Both Ways"_s,
                 u"Stage %1"_s.arg(i)));
         CampusWelfarePage page;
-        page.tabWidget()->setCurrentIndex(1);
-        page.resize(1280, 560);
-        QVERIFY(keepBothThemes(&page, u"welfare-transport"_s, [&page] { page.refreshAllTabs(); }));
+        page.openTab(1);
+        page.resize(kLaptopPage);
+        QStringList cut;
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-transport"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        QCOMPARE(cut, QStringList());
     }
 };
 

@@ -6,8 +6,12 @@
 #include "core/database/DatabaseManager.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
+#include "ui/pages/welfare/DormitoriesTab.h"
 #include "ui/widgets/ThemeTokens.h"
 
+#include "core/database/SqliteHandle.h"
+
+#include <QHeaderView>
 #include <QLabel>
 #include <QSpinBox>
 #include <QSplitter>
@@ -47,10 +51,20 @@ bool fillHouse(int houseId, int boarders, const QString &prefix) {
     return true;
 }
 
-int rowOf(const CampusWelfarePage &page, const QString &house) {
-    for (int r = 0; r < page.shownHouses().size(); ++r)
-        if (page.shownHouses().at(r).house_name == house) return r;
+int rowOf(const DormitoriesTab &tab, const QString &house) {
+    for (int r = 0; r < tab.shownHouses().size(); ++r)
+        if (tab.shownHouses().at(r).house_name == house) return r;
     return -1;
+}
+
+// The page as the window shows it on a laptop screen, with the tab on screen.
+bool showOnLaptop(CampusWelfarePage &page, int tab) {
+    page.resize(kLaptopPage);
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page)) return false;
+    page.openTab(tab);
+    QApplication::processEvents();
+    return true;
 }
 
 } // namespace
@@ -76,15 +90,16 @@ private slots:
                                                         {u"Award House Points"_s, u"SecondaryButton"_s}};
         QCOMPARE(buttonClassMismatches(&page, buttons), QStringList());
         QCOMPARE(buttonWithText(&page, u"+ Add Dormitory / House"_s)->objectName(), u"PrimaryButton"_s);
-        QCOMPARE(headerTexts(page.houseTable()),
+        QCOMPARE(headerTexts(page.dormitoriesTab()->houseTable()),
                  (QStringList{u"Dorm / House"_s, u"Gender"_s, u"Matron / Housemaster"_s, u"Capacity"_s,
                               u"Occupied"_s, u"Vacant"_s, u"House Points"_s}));
-        QCOMPARE(headerTexts(page.allocationTable()),
+        QCOMPARE(headerTexts(page.dormitoriesTab()->allocationTable()),
                  (QStringList{u"Adm No"_s, u"Learner Name"_s, u"Grade"_s, u"Dormitory"_s, u"Cubicle"_s,
                               u"Bed No"_s, u"Assigned Date"_s}));
     }
 
-    // Out-of-range indices keep the tab shown; every call reads the registers again.
+    // Out-of-range indices keep the tab shown; every call reads the tab on screen, and the
+    // others read when they are next shown.
     void openTabByIndex_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("current");
@@ -99,11 +114,89 @@ private slots:
         QFETCH(int, current);
         CampusWelfarePage page;
         page.tabWidget()->setCurrentIndex(2);
-        QCOMPARE(page.houseTable()->rowCount(), 0);
+        QCOMPARE(page.dormitoriesTab()->houseTable()->rowCount(), 0);
         QVERIFY(addHouse(u"Elgon"_s, 20));
         page.openTab(index);
         QCOMPARE(page.tabWidget()->currentIndex(), current);
-        QCOMPARE(page.houseTable()->rowCount(), 1);
+        for (int tab = 0; tab < page.tabWidget()->count(); ++tab)
+            QCOMPARE(page.tabWidget()->pageTab(tab)->isStale(), tab != current);
+        page.openTab(0);
+        QCOMPARE(page.dormitoriesTab()->houseTable()->rowCount(), 1);
+    }
+
+    // A refresh of the page reads the tab on screen and nothing of the others; another tab
+    // reads when it is chosen, and a tab read since the refresh reads nothing when chosen again.
+    void refreshReadsTheTabOnScreen_data() {
+        QTest::addColumn<int>("tab");
+        const QStringList titles{u"dormitories"_s, u"transport"_s,        u"sickbay"_s,
+                                 u"discipline"_s,  u"clubs and assets"_s, u"pocket money"_s};
+        for (int tab = 0; tab < titles.size(); ++tab)
+            QTest::newRow(qPrintable(titles.at(tab))) << tab;
+    }
+    void refreshReadsTheTabOnScreen() {
+        QFETCH(int, tab);
+        QVERIFY(fillHouse(addHouse(u"Elgon"_s, 10), 2, u"ELG"_s));
+        CampusWelfarePage page;
+        QVERIFY(showOnLaptop(page, tab));
+        PageTabs *tabs = page.tabWidget();
+        const auto statementsOf = [](const std::function<void()> &work) {
+            const SqliteStatementCounter counter(DatabaseManager::instance()->database());
+            work();
+            QApplication::processEvents();
+            return counter.statements();
+        };
+        const int own = statementsOf([&] { tabs->pageTab(tab)->refresh(); });
+        QVERIFY(own > 0);
+        QCOMPARE(statementsOf([&] { page.refreshNow(); }), own);
+        for (int other = 0; other < tabs->count(); ++other)
+            QCOMPARE(tabs->pageTab(other)->isStale(), other != tab);
+
+        const int next = (tab + 1) % int(tabs->count());
+        const int chosen = statementsOf([&] { tabs->setCurrentIndex(next); });
+        QVERIFY(chosen > 0);
+        QVERIFY(!tabs->pageTab(next)->isStale());
+        QCOMPARE(statementsOf([&] { tabs->pageTab(next)->refresh(); }), chosen);
+        QCOMPARE(statementsOf([&] { tabs->setCurrentIndex(tab); }), 0);
+    }
+
+    // A column given a starting width starts at it and is then the user's: a refresh with
+    // longer names leaves the width the user chose.
+    void startingWidths_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::newRow("boarder's name") << 0 << u"allocationTable"_s << 1 << 145;
+        QTest::newRow("route's name and zones") << 1 << u"routeTable"_s << 0 << 175;
+        QTest::newRow("rider's name") << 1 << u"riderTable"_s << 1 << 135;
+    }
+    void startingWidths() {
+        QFETCH(int, tab);
+        QFETCH(QString, table);
+        QFETCH(int, column);
+        QFETCH(int, width);
+        CampusWelfarePage page;
+        QVERIFY(showOnLaptop(page, tab));
+        QHeaderView *header =
+            page.tabWidget()->pageTab(tab)->findChild<QTableWidget *>(table)->horizontalHeader();
+        QCOMPARE(header->sectionSize(column), width);
+        QCOMPARE(header->sectionResizeMode(column), QHeaderView::Interactive);
+
+        header->resizeSection(column, width + 40);
+        const QString longName = u"Wanjiku Nyambura Achieng-Odhiambo Chepkoech"_s;
+        const int learner = WelfarePageFixture::addLearner(u"ADM-0100"_s, longName);
+        QVERIFY(DatabaseManager::instance()->allocateDormitory(learner, addHouse(u"Elgon"_s, 10), u"Cube A"_s,
+                                                               u"Bed 1"_s));
+        TransportRouteRecord route;
+        route.route_name = u"RT-01 Thika Road Superhighway"_s;
+        route.pickup_zones = u"Kahawa Sukari, Membley, Kimbo, Ruiru Bypass"_s;
+        QVERIFY(DatabaseManager::instance()->saveTransportRoute(route));
+        QVERIFY(DatabaseManager::instance()->allocateTransport(
+            learner, DatabaseManager::instance()->fetchTransportRoutes().value(0).id, u"Both Ways"_s,
+            u"Gate B"_s));
+        page.refreshAllTabs();
+        QApplication::processEvents();
+        QCOMPARE(header->sectionSize(column), width + 40);
     }
 
     void splittersFollowTheWidth() {
@@ -143,33 +236,36 @@ private slots:
         QFETCH(QString, vacant);
         QFETCH(QString, ink);
         QVERIFY(fillHouse(addHouse(u"Kilimanjaro"_s, capacity), boarders, u"KLM"_s));
-        CampusWelfarePage page;
-        QCOMPARE(cellText(page.houseTable(), 0, 4), QString::number(boarders));
-        QCOMPARE(cellText(page.houseTable(), 0, 5), vacant);
-        QCOMPARE(cellInk(page.houseTable(), 0, 5), QColor(ink));
-        QCOMPARE(page.allocationTable()->rowCount(), boarders);
+        DormitoriesTab tab;
+        tab.refresh();
+        QCOMPARE(cellText(tab.houseTable(), 0, 4), QString::number(boarders));
+        QCOMPARE(cellText(tab.houseTable(), 0, 5), vacant);
+        QCOMPARE(cellInk(tab.houseTable(), 0, 5), QColor(ink));
+        QCOMPARE(tab.allocationTable()->rowCount(), boarders);
     }
 
     // The summary's vacant beds come from the totals, not from the vacant cells.
     void summaryTotals() {
-        CampusWelfarePage page;
+        DormitoriesTab tab;
+        tab.refresh();
         QCOMPARE(
-            page.boardingSummary()->text(),
+            tab.summary()->text(),
             u"Boarding Houses: 0   •   Total Bed Capacity: 0   •   Occupied Beds: 0   •   Vacant Beds: 0"_s);
         QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 12, u"ABD"_s));
         QVERIFY(fillHouse(addHouse(u"Baringo"_s, 10), 5, u"BRG"_s));
-        page.refreshAllTabs();
-        QCOMPARE(cellText(page.houseTable(), 0, 5), u"0"_s);
-        QCOMPARE(cellText(page.houseTable(), 1, 5), u"5"_s);
+        tab.refresh();
+        QCOMPARE(cellText(tab.houseTable(), 0, 5), u"0"_s);
+        QCOMPARE(cellText(tab.houseTable(), 1, 5), u"5"_s);
         QCOMPARE(
-            page.boardingSummary()->text(),
+            tab.summary()->text(),
             u"Boarding Houses: 2   •   Total Bed Capacity: 20   •   Occupied Beds: 17   •   Vacant Beds: 3"_s);
     }
 
     void houseDialog() {
         QVERIFY(addHouse(u"Zero Beds"_s, 1));
         QVERIFY(exec(m_fixture->db(), u"UPDATE dormitories SET bed_capacity = 0"_s));
-        CampusWelfarePage page;
+        DormitoriesTab tab;
+        tab.refresh();
         // A new house starts at Girls and 40 beds; saved, it takes the trimmed texts.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Add Dormitory / Boarding House"_s);
@@ -178,32 +274,32 @@ private slots:
             field<QLineEdit>(dialog, "houseNameEdit")->setText(u"  Mt. Kenya House "_s);
             field<QComboBox>(dialog, "genderBox")->setCurrentText(u"Boys"_s);
             field<QLineEdit>(dialog, "matronEdit")->setText(u" Mr. Otieno "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Add Dormitory / House"_s)->click();
-        const int kenya = rowOf(page, u"Mt. Kenya House"_s);
+        buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
+        const int kenya = rowOf(tab, u"Mt. Kenya House"_s);
         QVERIFY(kenya >= 0);
-        QCOMPARE(rowTexts(page.houseTable(), kenya),
+        QCOMPARE(rowTexts(tab.houseTable(), kenya),
                  (QStringList{u"Mt. Kenya House"_s, u"Boys"_s, u"Mr. Otieno"_s, u"40"_s, u"0"_s, u"40"_s,
                               u"0"_s}));
 
         // A stored capacity below 1 opens as 60; a double click edits that row.
-        const int zero = rowOf(page, u"Zero Beds"_s);
+        const int zero = rowOf(tab, u"Zero Beds"_s);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Edit Dormitory / House"_s);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "capacitySpin")->value(), 60);
             return int(QDialog::Rejected);
         };
-        page.houseTable()->setCurrentCell(zero, 0);
-        emit page.houseTable()->cellDoubleClicked(zero, 0);
+        tab.houseTable()->setCurrentCell(zero, 0);
+        emit tab.houseTable()->cellDoubleClicked(zero, 0);
         QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
 
         // An empty name is refused and nothing is saved.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "houseNameEdit")->setText(u"   "_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Edit Selected House"_s)->click();
+        buttonWithText(&tab, u"Edit Selected House"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Dormitory name is required."_s);
@@ -211,20 +307,21 @@ private slots:
                      .toInt(),
                  1);
 
-        page.houseTable()->setCurrentCell(-1, -1);
-        buttonWithText(&page, u"Edit Selected House"_s)->click();
+        tab.houseTable()->setCurrentCell(-1, -1);
+        buttonWithText(&tab, u"Edit Selected House"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(1).text, u"Select a dormitory row to edit."_s);
     }
 
     // Assigning a learner who already sleeps elsewhere moves them, dated today.
     void assignMovesABoarder() {
-        CampusWelfarePage page;
-        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        DormitoriesTab tab;
+        tab.refresh();
+        buttonWithText(&tab, u"Assign Boarder to Bed"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Add a dormitory / boarding house first."_s);
         const int from = addHouse(u"Aberdare"_s, 10);
         QVERIFY(addHouse(u"Baringo"_s, 10));
-        page.refreshAllTabs();
-        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
+        tab.refresh();
+        buttonWithText(&tab, u"Assign Boarder to Bed"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(1).text,
                  u"Enroll students before assigning boarding beds."_s);
 
@@ -232,41 +329,42 @@ private slots:
         Clock::pin(QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
         QVERIFY(DatabaseManager::instance()->allocateDormitory(learner, from, u"Cube C"_s, u"Bed 1"_s));
         Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(9, 30)));
-        page.refreshAllTabs();
-        page.houseTable()->setCurrentCell(1, 0);
+        tab.refresh();
+        tab.houseTable()->setCurrentCell(1, 0);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Njeri Wambui (ADM-009) — Grade 8 (JSS) [Boarding]"_s});
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(),
                            u"Baringo (0/10 beds used)"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "cubicleEdit")->text(), u"Cube A"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
-        QCOMPARE(cellText(page.houseTable(), 0, 4), u"0"_s);
-        QCOMPARE(cellText(page.houseTable(), 1, 4), u"1"_s);
-        QCOMPARE(rowTexts(page.allocationTable(), 0),
+        buttonWithText(&tab, u"Assign Boarder to Bed"_s)->click();
+        QCOMPARE(cellText(tab.houseTable(), 0, 4), u"0"_s);
+        QCOMPARE(cellText(tab.houseTable(), 1, 4), u"1"_s);
+        QCOMPARE(rowTexts(tab.allocationTable(), 0),
                  (QStringList{u"ADM-009"_s, u"Njeri Wambui"_s, u"Grade 8 (JSS)"_s, u"Baringo"_s, u"Cube A"_s,
                               QString(), u"2026-03-01"_s}));
         QCOMPARE(m_fixture->prompts.messages.size(), 2);
     }
 
     void awardPoints() {
-        CampusWelfarePage page;
-        buttonWithText(&page, u"Award House Points"_s)->click();
+        DormitoriesTab tab;
+        tab.refresh();
+        buttonWithText(&tab, u"Award House Points"_s)->click();
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QVERIFY(addHouse(u"Aberdare"_s, 10, 100));
-        page.refreshAllTabs();
+        tab.refresh();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(), u"Aberdare (100 pts)"_s);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->value(), 10);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->minimum(), -500);
             field<QSpinBox>(dialog, "pointsSpin")->setValue(-500);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"Award House Points"_s)->click();
-        QCOMPARE(cellText(page.houseTable(), 0, 6), u"-400"_s);
+        buttonWithText(&tab, u"Award House Points"_s)->click();
+        QCOMPARE(cellText(tab.houseTable(), 0, 6), u"-400"_s);
     }
 
     // Another program holds the write lock: every writer of the tab shows the driver's words
@@ -274,8 +372,9 @@ private slots:
     void heldLockChangesNothing() {
         const int house = addHouse(u"Aberdare"_s, 10, 5);
         QVERIFY(fillHouse(house, 1, u"ABD"_s));
-        CampusWelfarePage page;
-        page.houseTable()->setCurrentCell(0, 0);
+        DormitoriesTab tab;
+        tab.refresh();
+        tab.houseTable()->setCurrentCell(0, 0);
         const QStringList tables{u"dormitories"_s, u"dorm_allocations"_s};
         const QString before = dumpTables(m_fixture->db(), tables);
         auto lock = m_fixture->holdWriteLock();
@@ -283,12 +382,12 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
             if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
-            return int(QDialog::Accepted);
+            return clickSave(dialog);
         };
-        buttonWithText(&page, u"+ Add Dormitory / House"_s)->click();
-        buttonWithText(&page, u"Edit Selected House"_s)->click();
-        buttonWithText(&page, u"Assign Boarder to Bed"_s)->click();
-        buttonWithText(&page, u"Award House Points"_s)->click();
+        buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
+        buttonWithText(&tab, u"Edit Selected House"_s)->click();
+        buttonWithText(&tab, u"Assign Boarder to Bed"_s)->click();
+        buttonWithText(&tab, u"Award House Points"_s)->click();
         QStringList titles;
         for (const auto &message : std::as_const(m_fixture->prompts.messages)) {
             titles << message.title;
@@ -298,8 +397,8 @@ private slots:
                                       u"Update Failed"_s}));
         QVERIFY(lock->lift());
         QCOMPARE(dumpTables(m_fixture->db(), tables), before);
-        QCOMPARE(rowTexts(page.houseTable(), 0), (QStringList{u"Aberdare"_s, u"Girls"_s, u"Mrs. Wanjiku"_s,
-                                                              u"10"_s, u"1"_s, u"9"_s, u"5"_s}));
+        QCOMPARE(rowTexts(tab.houseTable(), 0), (QStringList{u"Aberdare"_s, u"Girls"_s, u"Mrs. Wanjiku"_s,
+                                                             u"10"_s, u"1"_s, u"9"_s, u"5"_s}));
     }
 
     void screenshots() {
@@ -309,8 +408,11 @@ private slots:
         QVERIFY(fillHouse(kenya, 5, u"KEN"_s));
         QVERIFY(fillHouse(elgon, 9, u"ELG"_s));
         CampusWelfarePage page;
-        page.resize(1280, 640);
-        QVERIFY(keepBothThemes(&page, u"welfare-dormitories"_s, [&page] { page.refreshAllTabs(); }));
+        page.resize(kLaptopPage);
+        QStringList cut;
+        QVERIFY(keepBothThemes(
+            &page, u"welfare-dormitories"_s, [&page] { page.refreshAllTabs(); }, &cut));
+        QCOMPARE(cut, QStringList());
         page.resize(800, 900);
         QVERIFY(keepBothThemes(&page, u"welfare-dormitories-narrow"_s, [&page] { page.refreshAllTabs(); }));
     }

@@ -1,0 +1,258 @@
+// Every form of the boarding and welfare tabs, each on its tab built alone: a refused save (a
+// check that fails, or the writer's refusal) keeps the form open with what was typed and says
+// why; the same form, put right, saves and closes.
+
+#include "WelfarePageFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/welfare/ClubsAssetsTab.h"
+#include "ui/pages/welfare/DisciplineTab.h"
+#include "ui/pages/welfare/DormitoriesTab.h"
+#include "ui/pages/welfare/PocketMoneyTab.h"
+#include "ui/pages/welfare/SickbayTab.h"
+#include "ui/pages/welfare/TransportTab.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What the scripted person does in a form before pressing Save.
+using Typing = std::function<void(QDialog *)>;
+
+enum class WelfareTab { Dormitories, Transport, Sickbay, Discipline, ClubsAssets, PocketMoney };
+
+std::unique_ptr<PageTab> buildTab(WelfareTab which) {
+    switch (which) {
+    case WelfareTab::Dormitories:
+        return std::make_unique<DormitoriesTab>();
+    case WelfareTab::Transport:
+        return std::make_unique<TransportTab>();
+    case WelfareTab::Sickbay:
+        return std::make_unique<SickbayTab>();
+    case WelfareTab::Discipline:
+        return std::make_unique<DisciplineTab>();
+    case WelfareTab::ClubsAssets:
+        return std::make_unique<ClubsAssetsTab>();
+    case WelfareTab::PocketMoney:
+        return std::make_unique<PocketMoneyTab>();
+    }
+    return nullptr;
+}
+
+// The text a field of a form holds, whatever kind of field it is.
+QString fieldText(QDialog *dialog, const QString &name) {
+    QObject *field = dialog->findChild<QObject *>(name);
+    if (auto *line = qobject_cast<QLineEdit *>(field)) return line->text();
+    if (auto *box = qobject_cast<QComboBox *>(field)) return box->currentText();
+    if (auto *text = qobject_cast<QPlainTextEdit *>(field)) return text->toPlainText();
+    if (auto *spin = qobject_cast<QDoubleSpinBox *>(field)) return spin->text();
+    return u"<no field %1>"_s.arg(name);
+}
+
+Typing type(const char *name, const QString &text) {
+    return [name, text](QDialog *dialog) {
+        QObject *target = dialog->findChild<QObject *>(QString::fromLatin1(name));
+        if (auto *line = qobject_cast<QLineEdit *>(target)) line->setText(text);
+        if (auto *box = qobject_cast<QComboBox *>(target)) box->setCurrentText(text);
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(target)) plain->setPlainText(text);
+    };
+}
+
+Typing both(Typing first, Typing second) {
+    return [first, second](QDialog *dialog) {
+        first(dialog);
+        second(dialog);
+    };
+}
+
+Typing chooseData(const char *name, const QVariant &data) {
+    return [name, data](QDialog *dialog) {
+        auto *box = field<QComboBox>(dialog, name);
+        box->setCurrentIndex(box->findData(data));
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Typing)
+Q_DECLARE_METATYPE(WelfareTab)
+
+class WelfareDialogsTest : public PageTest<WelfarePageFixture> {
+    Q_OBJECT
+
+    // A school where every form has what it needs: two learners, a house, a route, a club and
+    // a discipline case.
+    void fillSchool() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        DormitoryRecord house;
+        house.house_name = u"Elgon"_s;
+        QVERIFY(dbm->saveDormitory(house));
+        TransportRouteRecord route;
+        route.route_name = u"RT-01 Thika Road"_s;
+        route.vehicle_reg = u"KDL 412B"_s;
+        route.term_fee = Money::fromDouble(9500);
+        QVERIFY(dbm->saveTransportRoute(route));
+        ClubRecord club;
+        club.club_name = u"Chess Club"_s;
+        QVERIFY(dbm->saveClub(club));
+        DisciplineCaseRecord record;
+        record.student_id = dbm->fetchStudents(QString(), QString(), QString()).value(0).id;
+        record.description = u"Late for prep"_s;
+        QVERIFY(dbm->recordDisciplineCase(record));
+    }
+
+private slots:
+    void refusedSaveKeepsTheForm_data() {
+        QTest::addColumn<WelfareTab>("tab");
+        QTest::addColumn<QString>("button");
+        // The table whose first row the action works on; empty: none.
+        QTest::addColumn<QString>("selectIn");
+        // Another program holds the write lock until the refusal has been seen.
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<Typing>("refused");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("keptText");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<Typing>("putRight");
+        QTest::addColumn<QString>("saved");
+
+        const QString lockReason = u"database is locked"_s;
+        QTest::newRow("house") << WelfareTab::Dormitories << u"+ Add Dormitory / House"_s << QString()
+                               << false
+                               << both(type("houseNameEdit", u"  "_s), type("notesEdit", u"East wing"_s))
+                               << u"notesEdit"_s << u"East wing"_s << u"Validation"_s
+                               << u"Dormitory name is required."_s << type("houseNameEdit", u"Aberdare"_s)
+                               << u"SELECT COUNT(*) FROM dormitories WHERE notes = 'East wing'"_s;
+        QTest::newRow("bed") << WelfareTab::Dormitories << u"Assign Boarder to Bed"_s << u"houseTable"_s
+                             << true << type("bedEdit", u"Bed B-04"_s) << u"bedEdit"_s << u"Bed B-04"_s
+                             << u"Bed Assignment Failed"_s << lockReason << Typing([](QDialog *) {})
+                             << u"SELECT COUNT(*) FROM dorm_allocations WHERE bed_no = 'Bed B-04'"_s;
+        QTest::newRow("house points")
+            << WelfareTab::Dormitories << u"Award House Points"_s << QString() << true
+            << type("reasonEdit", u"Inter-house athletics"_s) << u"reasonEdit"_s << u"Inter-house athletics"_s
+            << u"Update Failed"_s << lockReason << Typing([](QDialog *) {})
+            << u"SELECT COUNT(*) FROM dormitories WHERE house_points = 10"_s;
+        QTest::newRow("route") << WelfareTab::Transport << u"+ Add Bus Route"_s << QString() << false
+                               << type("routeNameEdit", u"RT-02 Ruiru"_s) << u"routeNameEdit"_s
+                               << u"RT-02 Ruiru"_s << u"Validation"_s
+                               << u"Route name and bus registration plate are required."_s
+                               << type("vehicleRegEdit", u"kcx 100a"_s)
+                               << u"SELECT COUNT(*) FROM transport_routes WHERE vehicle_reg = 'KCX 100A'"_s;
+        QTest::newRow("rider")
+            << WelfareTab::Transport << u"Assign Learner to Bus"_s << QString() << true
+            << type("stageEdit", u"Membley Gate B"_s) << u"stageEdit"_s << u"Membley Gate B"_s
+            << u"Route Assignment Failed"_s << lockReason << Typing([](QDialog *) {})
+            << u"SELECT COUNT(*) FROM transport_allocations WHERE stop_point = 'Membley Gate B'"_s;
+        QTest::newRow("sickbay visit")
+            << WelfareTab::Sickbay << u"+ Log Sickbay Clinic Visit"_s << QString() << false
+            << Typing([](QDialog *dialog) {
+                   field<QCheckBox>(dialog, "smsBox")->setChecked(false);
+                   type("diagnosisEdit", u"Suspected malaria"_s)(dialog);
+               })
+            << u"diagnosisEdit"_s << u"Suspected malaria"_s << u"Validation"_s
+            << u"Presenting symptoms are required."_s << type("symptomsEdit", u"Fever"_s)
+            << u"SELECT COUNT(*) FROM sickbay_visits WHERE diagnosis = 'Suspected malaria'"_s;
+        QTest::newRow("discipline case")
+            << WelfareTab::Discipline << u"+ Log Discipline / Conduct Case"_s << QString() << false
+            << type("actionBox", u"Restitution / Property Repair"_s) << u"actionBox"_s
+            << u"Restitution / Property Repair"_s << u"Validation"_s << u"Incident summary is required."_s
+            << type("detailsEdit", u"Broke a window"_s)
+            << u"SELECT COUNT(*) FROM discipline_records WHERE action_taken = 'Restitution / Property Repair'"_s;
+        QTest::newRow("case status")
+            << WelfareTab::Discipline << u"Resolve / Update Status"_s << u"caseTable"_s << true
+            << type("actionEdit", u"Parents met the committee"_s) << u"actionEdit"_s
+            << u"Parents met the committee"_s << u"Update Failed"_s << lockReason << Typing([](QDialog *) {})
+            << u"SELECT COUNT(*) FROM discipline_records WHERE action_taken = 'Parents "
+               "met the committee'"_s;
+        QTest::newRow("certificate")
+            << WelfareTab::Discipline << u"+ Record Certificate Handover"_s << QString() << false
+            << type("serialEdit", u"0412345"_s) << u"serialEdit"_s << u"0412345"_s << u"Validation"_s
+            << u"Certificate serial number and collector name are required."_s
+            << type("collectorEdit", u"Mary Otieno"_s)
+            << u"SELECT COUNT(*) FROM certificate_collections WHERE cert_serial_no = "
+               "'0412345'"_s;
+        QTest::newRow("club")
+            << WelfareTab::ClubsAssets << u"+ Add Club / Sports Team"_s << QString() << false
+            << both(type("clubNameEdit", u"Chess Club"_s), type("patronEdit", u"Mr. Otieno"_s))
+            << u"patronEdit"_s << u"Mr. Otieno"_s << u"Save Failed"_s << u"UNIQUE"_s
+            << type("clubNameEdit", u"Debate Club"_s)
+            << u"SELECT COUNT(*) FROM cocurricular_clubs WHERE patron_name = 'Mr. Otieno'"_s;
+        QTest::newRow("club member") << WelfareTab::ClubsAssets << u"Assign Learner to Club"_s << QString()
+                                     << true << type("achievementEdit", u"County finalist"_s)
+                                     << u"achievementEdit"_s << u"County finalist"_s << u"Enroll Failed"_s
+                                     << lockReason << Typing([](QDialog *) {})
+                                     << u"SELECT COUNT(*) FROM club_memberships WHERE achievement = 'County "
+                                        "finalist'"_s;
+        QTest::newRow("asset") << WelfareTab::ClubsAssets << u"+ Register BOM Asset"_s << QString() << false
+                               << type("assetTagEdit", u"BOM-LAB-022"_s) << u"assetTagEdit"_s
+                               << u"BOM-LAB-022"_s << u"Save Failed"_s << u"Asset description is required."_s
+                               << type("assetNameEdit", u"Lab Microscope"_s)
+                               << u"SELECT COUNT(*) FROM school_assets WHERE asset_tag = 'BOM-LAB-022'"_s;
+        QTest::newRow("pocket money")
+            << WelfareTab::PocketMoney << u"+ Deposit / Canteen Withdrawal"_s << QString() << false
+            << both(chooseData("typeBox", u"WITHDRAWAL"_s), type("referenceEdit", u"QX12"_s))
+            << u"referenceEdit"_s << u"QX12"_s << u"Transaction Declined"_s
+            << u"Insufficient pocket money wallet balance (Available: 0.00)."_s
+            << chooseData("typeBox", u"DEPOSIT"_s)
+            << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX12' AND tx_type = 'DEPOSIT'"_s;
+    }
+
+    void refusedSaveKeepsTheForm() {
+        QFETCH(WelfareTab, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, selectIn);
+        QFETCH(bool, locked);
+        QFETCH(Typing, refused);
+        QFETCH(QString, kept);
+        QFETCH(QString, keptText);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        QFETCH(Typing, putRight);
+        QFETCH(QString, saved);
+        fillSchool();
+        const std::unique_ptr<PageTab> shown = buildTab(tab);
+        shown->refresh();
+        if (!selectIn.isEmpty()) shown->findChild<QTableWidget *>(selectIn)->setCurrentCell(0, 0);
+        std::unique_ptr<WriteObstacle> lock = locked ? m_fixture->holdWriteLock() : nullptr;
+        QVERIFY(!lock || lock->ok());
+
+        int closedOnRefusal = -1;
+        QString typedAfterRefusal;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            const QSignalSpy finished(dialog, &QDialog::finished);
+            refused(dialog);
+            const int result = clickSave(dialog);
+            closedOnRefusal = int(finished.size()) + (result == QDialog::Accepted ? 1 : 0);
+            typedAfterRefusal = fieldText(dialog, kept);
+            if (closedOnRefusal != 0) return int(QDialog::Rejected);
+            if (lock && !lock->lift()) return int(QDialog::Rejected);
+            putRight(dialog);
+            return clickSave(dialog);
+        };
+        buttonWithText(shown.get(), button)->click();
+
+        QCOMPARE(closedOnRefusal, 0);
+        QCOMPARE(typedAfterRefusal, keptText);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.at(0).title, title);
+        QVERIFY2(m_fixture->prompts.messages.at(0).text.contains(reason),
+                 qPrintable(m_fixture->prompts.messages.at(0).text));
+        QCOMPARE(scalar(m_fixture->db(), saved).toInt(), 1);
+    }
+};
+
+QTEST_MAIN(WelfareDialogsTest)
+#include "tst_welfaredialogs.moc"

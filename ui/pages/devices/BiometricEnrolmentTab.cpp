@@ -1,0 +1,200 @@
+#include "ui/pages/devices/BiometricEnrolmentTab.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceStore.h"
+#include "core/learners/LearnerRecords.h"
+#include "services/portal/SchoolLanServer.h"
+#include "ui/pages/devices/HardwareTabParts.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace hardware;
+
+BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) {
+    QVBoxLayout *layout = tabLayout(this);
+
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("enrollmentSplitter"));
+    auto *pane = new QWidget(m_splitter);
+    auto *paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(8);
+
+    m_learnerBox = new QComboBox(pane);
+    m_learnerBox->setObjectName(QStringLiteral("learnerBox"));
+    m_learnerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_learnerBox->setMinimumContentsLength(12);
+    m_learnerBox->setMinimumWidth(160);
+    m_terminalPinField = new QLineEdit(pane);
+    m_terminalPinField->setObjectName(QStringLiteral("terminalPinField"));
+    m_terminalPinField->setMinimumWidth(110);
+    m_terminalPinField->setPlaceholderText(QStringLiteral("Terminal User PIN"));
+    m_cardField = new QLineEdit(pane);
+    m_cardField->setObjectName(QStringLiteral("cardField"));
+    m_cardField->setMinimumWidth(120);
+    m_cardField->setPlaceholderText(QStringLiteral("ID Card / Tag Number"));
+    auto *enrol = namedButton(QStringLiteral("Enroll Fingerprint && Bind Card"), "PrimaryButton", pane);
+    connect(enrol, &QPushButton::clicked, this, &BiometricEnrolmentTab::onEnrollStudentBiometric);
+    paneLayout->addWidget(
+        makeFlowContainer({labelledRow({plainLabel(QStringLiteral("Learner:"), pane), m_learnerBox}, pane, 1),
+                           m_terminalPinField, m_cardField, enrol},
+                          pane, 8, 8));
+
+    // Every column stretches into the room left; the codes are never cut.
+    m_enrollmentTable = makeRecordTableWidget({{QStringLiteral("Admission No"), ColumnFit::Code},
+                                               {QStringLiteral("Learner Name"), ColumnFit::Name},
+                                               {QStringLiteral("Terminal User PIN"), ColumnFit::Code},
+                                               {QStringLiteral("Card Number"), ColumnFit::Code},
+                                               {QStringLiteral("Finger Index")},
+                                               {QStringLiteral("Template Reference"), ColumnFit::Code}},
+                                              ShareRoomAmongColumns, pane);
+    m_enrollmentTable->setObjectName(QStringLiteral("enrollmentTable"));
+    paneLayout->addWidget(m_enrollmentTable, 1);
+
+    m_splitter->addWidget(pane);
+    m_splitter->addWidget(buildCompanionCard());
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({620, 300});
+    layout->addWidget(m_splitter, 1);
+}
+
+QWidget *BiometricEnrolmentTab::buildCompanionCard() {
+    auto *scroll = new QScrollArea(m_splitter);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumWidth(240);
+    auto *card = new QFrame(scroll);
+    card->setObjectName(QStringLiteral("CardFrame"));
+    card->setProperty("class", QStringLiteral("ContentCard"));
+    auto *layout = new QVBoxLayout(card);
+    layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    layout->setSpacing(10);
+
+    auto *heading = plainLabel(QStringLiteral("📱 Phone & Laptop LAN Companion"), card);
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setWordWrap(true);
+    setStyleRole(heading, "companionTitle");
+    auto *text =
+        plainLabel(QStringLiteral("Scan this QR code with your phone or open the URL on any laptop on the "
+                                  "school network to:\n• Receive real-time Next Class & Duty alerts\n• "
+                                  "Auto-generate the Master Timetable\n• Mark roll-call & Teacher-on-Duty "
+                                  "reports"),
+                   card);
+    text->setWordWrap(true);
+    setStyleRole(text, "companionText");
+    m_portalQrLabel = new QLabel(card);
+    m_portalQrLabel->setObjectName(QStringLiteral("portalQrLabel"));
+    m_portalQrLabel->setAlignment(Qt::AlignCenter);
+    m_portalAddressLabel = plainLabel(QString(), card);
+    m_portalAddressLabel->setObjectName(QStringLiteral("portalAddressLabel"));
+    m_portalAddressLabel->setAlignment(Qt::AlignCenter);
+    m_portalAddressLabel->setWordWrap(true);
+    setStyleRole(m_portalAddressLabel, "portalAddress");
+    auto *open = namedButton(QStringLiteral("🌐 Open Teacher/Admin Portal in Browser"), "PrimaryButton", card);
+    connect(open, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(SchoolLanServer::instance()->portalUrl())); });
+    for (QWidget *widget : QList<QWidget *>{heading, text, m_portalQrLabel, m_portalAddressLabel, open})
+        layout->addWidget(widget);
+    layout->addStretch(1);
+    scroll->setWidget(card);
+    return scroll;
+}
+
+void BiometricEnrolmentTab::refreshTab() {
+    refreshLearnerBox();
+    refreshCompanionCard();
+    refreshEnrollmentTable();
+}
+
+void BiometricEnrolmentTab::refreshLearnerBox() {
+    m_learnerBox->clear();
+    // Codes and names only: the register with its balances is more than a list of names needs.
+    const QList<LearnerCode> learners = DatabaseManager::instance()->devices().fetchLearnerCodes();
+    QList<QStandardItem *> items;
+    items.reserve(learners.size());
+    for (const LearnerCode &learner : learners) {
+        auto *item = new QStandardItem(
+            QStringLiteral("%1 — %2 (%3)").arg(learner.admission_no, learner.full_name, learner.grade_level));
+        item->setData(learner.id, Qt::UserRole);
+        items << item;
+    }
+    // In one insertion: thousands of learners added one by one cost the box a layout each.
+    if (auto *model = qobject_cast<QStandardItemModel *>(m_learnerBox->model()))
+        model->invisibleRootItem()->appendRows(items);
+}
+
+void BiometricEnrolmentTab::refreshCompanionCard() {
+    SchoolLanServer *portal = SchoolLanServer::instance();
+    m_portalQrLabel->setPixmap(QPixmap::fromImage(portal->portalQrImage(190)));
+    m_portalAddressLabel->setText(portal->portalUrl());
+}
+
+void BiometricEnrolmentTab::refreshEnrollmentTable() {
+    m_enrolments = DatabaseManager::instance()->fetchBiometricEnrollments(QString());
+    fillTable(m_enrollmentTable, m_enrolments, [](const BiometricEnrollmentRecord &e) {
+        return QStringList{e.person_code,
+                           e.person_name,
+                           e.device_user_id,
+                           e.card_uid,
+                           QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
+                           e.template_hash};
+    });
+}
+
+void BiometricEnrolmentTab::arrangeSideBySide(bool sideBySide) {
+    const Qt::Orientation wanted = sideBySide ? Qt::Horizontal : Qt::Vertical;
+    if (m_splitter->orientation() == wanted) return;
+    m_splitter->setOrientation(wanted);
+    m_splitter->setSizes(sideBySide ? QList<int>{620, 300} : QList<int>{280, 240});
+}
+
+void BiometricEnrolmentTab::onEnrollStudentBiometric() {
+    const int learnerId = m_learnerBox->currentData(Qt::UserRole).toInt();
+    if (learnerId <= 0) return;
+    DatabaseManager *database = DatabaseManager::instance();
+    const StudentRecord learner = database->fetchStudentById(learnerId);
+    if (learner.id <= 0) return;
+
+    BiometricEnrollmentRecord enrolment;
+    enrolment.person_type = QStringLiteral("STUDENT");
+    enrolment.person_id = learner.id;
+    enrolment.person_code = learner.admission_no;
+    enrolment.person_name = learner.full_name;
+    enrolment.device_user_id = m_terminalPinField->text().trimmed();
+    if (enrolment.device_user_id.isEmpty()) enrolment.device_user_id = QString::number(learner.id + 1000);
+    enrolment.card_uid = m_cardField->text().trimmed();
+    if (enrolment.card_uid.isEmpty()) enrolment.card_uid = QStringLiteral("CARD-%1").arg(learner.id + 9000);
+    enrolment.finger_index = 6;
+    enrolment.template_hash = QStringLiteral("FP-%1").arg(learner.id, 4, 10, QLatin1Char('0'));
+    QString error;
+    if (!database->saveBiometricEnrollment(enrolment, &error)) {
+        Prompts::instance()->warning(this, QStringLiteral("Enrollment Failed"), error);
+        return;
+    }
+    m_terminalPinField->clear();
+    m_cardField->clear();
+    refreshEnrollmentTable();
+    Prompts::instance()->information(
+        this, QStringLiteral("Biometric Enrollment Saved"),
+        QStringLiteral("Enrolled %1 (%2) -> PIN %3 / Card %4.")
+            .arg(learner.full_name, learner.admission_no, enrolment.device_user_id, enrolment.card_uid));
+}
+
+} // namespace quellora

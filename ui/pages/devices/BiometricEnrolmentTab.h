@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/devices/DeviceRecords.h"
+
+#include "ui/pages/PageTab.h"
+
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QTableWidget;
+
+namespace quellora {
+
+// Learners enrolled on the attendance terminal, the enrolment of another, and the card that
+// pairs phones and laptops with the LAN portal.
+class BiometricEnrolmentTab : public PageTab {
+    Q_OBJECT
+
+public:
+    explicit BiometricEnrolmentTab(QWidget *parent = nullptr);
+
+    void refreshEnrollmentTable();
+    const QList<BiometricEnrollmentRecord> &enrolments() const { return m_enrolments; }
+
+    // The enrolment pane and the portal card side by side, or stacked. Sizes the user dragged
+    // are kept while the arrangement stays.
+    void arrangeSideBySide(bool sideBySide);
+
+public slots:
+    void onEnrollStudentBiometric();
+
+protected:
+    void refreshTab() override;
+
+private:
+    QWidget *buildCompanionCard();
+    void refreshLearnerBox();
+    void refreshCompanionCard();
+
+    QSplitter *m_splitter = nullptr;
+    QComboBox *m_learnerBox = nullptr;
+    QLineEdit *m_terminalPinField = nullptr;
+    QLineEdit *m_cardField = nullptr;
+    QTableWidget *m_enrollmentTable = nullptr;
+    QLabel *m_portalQrLabel = nullptr;
+    QLabel *m_portalAddressLabel = nullptr;
+    QList<BiometricEnrollmentRecord> m_enrolments;
+};
+
+} // namespace quellora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/welfare/WelfareRecords.h"
+#include "ui/pages/PageTab.h"
+
+#include <QList>
+
+class QLabel;
+class QSplitter;
+class QTableWidget;
+
+namespace quellora {
+
+// Clubs and teams with their members, and the Board of Management's register of tagged assets.
+// The club list is what the enrolment dialog offers; the asset table's first cell carries the
+// asset's id for the delete action.
+class ClubsAssetsTab : public PageTab {
+    Q_OBJECT
+
+public:
+    explicit ClubsAssetsTab(QWidget *parent = nullptr);
+
+    QLabel *summary() const { return m_summary; }
+    QSplitter *splitter() const { return m_splitter; }
+    QTableWidget *clubTable() const { return m_clubTable; }
+    QTableWidget *membershipTable() const { return m_membershipTable; }
+    QTableWidget *assetTable() const { return m_assetTable; }
+
+protected:
+    void refreshTab() override;
+
+private slots:
+    void onSaveClub();
+    void onEnrollClubMember();
+    void onSaveAsset();
+    void onDeleteAsset();
+
+private:
+    QLabel *m_summary = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTableWidget *m_clubTable = nullptr;
+    QTableWidget *m_membershipTable = nullptr;
+    QTableWidget *m_assetTable = nullptr;
+    QList<ClubRecord> m_clubs;
+    QList<SchoolAssetRecord> m_assets;
+};
+
+} // namespace quellora

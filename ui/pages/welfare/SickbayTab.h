@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/welfare/WelfareRecords.h"
+#include "ui/pages/PageTab.h"
+
+#include <QList>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+namespace quellora {
+
+class RegisterPager;
+
+// The sickbay log, searched and read a page at a time, newest first, and the visit with its text
+// to the guardian. The visit list holds exactly the rows on screen, in order.
+class SickbayTab : public PageTab {
+    Q_OBJECT
+
+public:
+    explicit SickbayTab(QWidget *parent = nullptr);
+
+    QLabel *summary() const { return m_summary; }
+    QLineEdit *search() const { return m_search; }
+    QTableWidget *visitTable() const { return m_visitTable; }
+    RegisterPager *pager() const { return m_pager; }
+    const QList<SickbayVisitRecord> &shownVisits() const { return m_visits; }
+
+protected:
+    void refreshTab() override;
+
+private slots:
+    void onLogSickbayVisit();
+
+private:
+    QLabel *m_summary = nullptr;
+    QPushButton *m_logVisitButton = nullptr;
+    QLineEdit *m_search = nullptr;
+    QTimer *m_searchPause = nullptr;
+    QTableWidget *m_visitTable = nullptr;
+    RegisterPager *m_pager = nullptr;
+    QList<SickbayVisitRecord> m_visits;
+};
+
+} // namespace quellora
