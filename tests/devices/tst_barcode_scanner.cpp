@@ -93,19 +93,19 @@ private slots:
             << none << u"RCT-2026-000011"_s
             << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
         QTest::newRow("invoice number")
-            << u"INV-2026-0003"_s
+            << none << u"INV-2026-0003"_s
             << u"Scanned Receipt INV-2026-0003 — Three Learner (KES 9000.00 via Transport Billing)"_s;
         // What a receipt's Code 128 carries: the receipt number, a dash, the learner's admission.
         QTest::newRow("printed receipt barcode, any case")
-            << u"rct-2026-00001-adm-0100"_s
+            << none << u"rct-2026-00001-adm-0100"_s
             << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (KES 15000.00 via M-Pesa)"_s;
         QTest::newRow("printed barcode of the longer receipt")
-            << u"RCT-2026-000011-1234"_s
+            << none << u"RCT-2026-000011-1234"_s
             << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
         QTest::newRow("receipt with another learner's admission")
-            << u"RCT-2026-00001-1234"_s << u"Scanned Code: RCT-2026-00001-1234"_s;
+            << none << u"RCT-2026-00001-1234"_s << u"Scanned Code: RCT-2026-00001-1234"_s;
         QTest::newRow("receipt barcode with more after the admission")
-            << u"RCT-2026-00001-ADM-0100-7"_s << u"Scanned Code: RCT-2026-00001-ADM-0100-7"_s;
+            << none << u"RCT-2026-00001-ADM-0100-7"_s << u"Scanned Code: RCT-2026-00001-ADM-0100-7"_s;
         QTest::newRow("unknown receipt falls to the learner")
             << none << u"QUELLORA|RECEIPT|RCT-2026-9|ADM-0100"_s
             << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
