@@ -135,6 +135,35 @@ private slots:
         }
     }
 
+    // A card scanned on its own at an office scanner's 300 dpi gives back its bar code, for
+    // admission numbers and UPIs as long as the school's own.
+    void barCodeReadsFromTheCardAt300Dpi_data() {
+        QTest::addColumn<bool>("proof");
+        QTest::addColumn<int>("pair");
+        QTest::newRow("proof") << true << 0;
+        QTest::newRow("batch, last pair") << false << 3;
+    }
+    void barCodeReadsFromTheCardAt300Dpi() {
+        QFETCH(bool, proof);
+        QFETCH(int, pair);
+        QList<StudentRecord> learners = cardholders(4);
+        for (int n = 1; n <= 4; ++n) {
+            learners[n - 1].admission_no = u"ADM-2026-%1"_s.arg(n, 3, 10, QLatin1Char('0'));
+            learners[n - 1].nemis_upi = u"UPI-KE-900%1A"_s.arg(n);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"cards.pdf"_s);
+        QVERIFY(writeIdCardsPdf(learners, proof, path));
+        const QImage page = PdfProbe(path).render(1, 300);
+        const qreal pixelsPerUnit = page.width() / 1000.0;
+        const QRectF back = QRectF(onSheet(pair, true, {0, 0}), onSheet(pair, true, {428, 270}));
+        const QImage card =
+            page.copy(QRectF(back.topLeft() * pixelsPerUnit, back.size() * pixelsPerUnit).toRect());
+        const StudentRecord &holder = learners.at(pair);
+        const QStringList codes = PdfProbe::codes(card);
+        QVERIFY2(codes.contains(u"CODE-128:"_s + idCardBarcodeText(holder)), qPrintable(codes.join(u'\n')));
+    }
+
     // A boarder of any kind gets the green badge, a day scholar the blue one.
     void boardingBadge_data() {
         QTest::addColumn<QString>("residency");
