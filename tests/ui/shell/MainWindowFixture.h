@@ -1,8 +1,10 @@
 #pragma once
 
 // A fresh school for main-window tests: set-up finished (so the wizard does not open),
-// nobody signed in, every prompt scripted and a stand-in tray when a test asks for one.
+// nobody signed in, every prompt scripted, a machine without devices and a stand-in tray when
+// a test asks for one.
 
+#include "devices/SystemTree.h"
 #include "support/ScreenTestMain.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
@@ -88,6 +90,9 @@ public:
 
 private:
     ScratchDatabase m_scratch;
+    // The device scans a window runs (an empty register's, the network probe included) see a
+    // machine with no devices and no network but loopback, never the real one.
+    SystemTree m_machine;
     bool m_ok = false;
 };
 
