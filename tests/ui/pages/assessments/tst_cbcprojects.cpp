@@ -5,7 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CbcRubric.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/pages/assessments/ProjectBrowser.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -345,7 +345,7 @@ private slots:
                 // (its whole title, or at least 140 pixels with the table scrolling); widened, it
                 // holds every title whole.
                 auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
-                constexpr int title = CbcProjectTableModel::TitleColumn;
+                constexpr int title = ProjectBrowser::TitleColumn;
                 const auto titleWidth = [table] { return table->horizontalHeader()->sectionSize(title); };
                 const int whole = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(title);
                 QVERIFY2(titleWidth() >= std::min(whole, 140), qPrintable(QString::number(titleWidth())));
