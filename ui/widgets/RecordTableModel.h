@@ -40,6 +40,9 @@ public:
 
     // A header that names something the school may change, such as its currency.
     void setHeaderText(int column, const QString &text);
+    // A cell's text straight from its reader (row and column within the model), for the column
+    // fit to measure every row of a register without a model index and a QVariant for each.
+    QString cellTextAt(int row, int column) const { return cellText(row, column); }
 
 protected:
     struct Header {

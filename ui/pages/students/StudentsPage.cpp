@@ -14,6 +14,7 @@
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
@@ -199,6 +200,8 @@ void StudentsPage::buildTable() {
     m_model = new RecordTableModel<StudentRecord>(
         registerColumns(LocalizationManager::instance()->currencyCode()), this);
     m_table = makeRecordTable(m_model, QStringLiteral("studentsTable"), this);
+    // Redrawn at every search; its cells are drawn with their text shaped once.
+    m_table->setItemDelegate(new RecordCellDelegate(m_table));
     // The widths the user sets stay theirs; no column takes the room left over.
     fitColumnsToView(m_table, -1, 100);
     connect(m_table, &QTableView::doubleClicked, this, &StudentsPage::onEditSelected);
