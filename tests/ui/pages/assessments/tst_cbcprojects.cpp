@@ -272,20 +272,14 @@ private slots:
             addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"), QStringLiteral("Grade 7"));
         addProject(amina, QStringLiteral("JSS Project"));
         addProject(baraka, QStringLiteral("Catalogue Grade Project"));
-        AssessmentsPage page;
-        QStringList all, jss, grades;
-        runBrowser(page, [&](QDialog *browser) {
-            auto *grade = child<QComboBox>(browser, QStringLiteral("projectGradeFilter"));
-            auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
-            grades = comboItems(grade);
-            all = projectTitles(table);
-            grade->setCurrentText(kGrade7);
-            jss = projectTitles(table);
-        });
-        QCOMPARE(grades, QStringList{QStringLiteral("All Grades")} + cbcGradeLevels());
-        QCOMPARE(all,
+        // The browser alone, built filled.
+        ProjectBrowser browser;
+        auto *grade = child<QComboBox>(&browser, QStringLiteral("projectGradeFilter"));
+        QCOMPARE(comboItems(grade), QStringList{QStringLiteral("All Grades")} + cbcGradeLevels());
+        QCOMPARE(projectTitles(browser.table()),
                  QStringList({QStringLiteral("Catalogue Grade Project"), QStringLiteral("JSS Project")}));
-        QCOMPARE(jss, QStringList{QStringLiteral("JSS Project")});
+        grade->setCurrentText(kGrade7);
+        QCOMPARE(projectTitles(browser.table()), QStringList{QStringLiteral("JSS Project")});
     }
 
     // A teacher records and sees projects of the learners of their own classes only.
