@@ -1,6 +1,6 @@
 // Register cells drawn with their text shaped once are the style's own, pixel for pixel: texts
-// that fit, texts cut after the words that fit or inside one long word, centred and inked
-// cells, banded and selected rows, in both themes.
+// that fit, texts cut after the words that fit or inside one long word, Arabic text, centred and
+// inked cells, banded and selected rows, in both themes and from right to left.
 
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -46,6 +46,8 @@ QList<Row> rows() {
          QStringLiteral("Guardian 4 (+254712000004)"), QStringLiteral("Kiswahili Lugha")},
         {QStringLiteral("ADM-005"), QStringLiteral("Esther Njeri"), QStringLiteral("Day"),
          QStringLiteral("Wanjirũ Ñandú")},
+        {QStringLiteral("ADM-006"), QStringLiteral("ليلى حسن عبد الله المنصوري"),
+         QStringLiteral("مرحبا بالعالم"), QStringLiteral("✓ Cleared")},
     };
 }
 
@@ -84,16 +86,20 @@ class RecordCellsTest : public QObject {
 private slots:
     void drawsAsTheStyleDoes_data() {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("light") << false << Qt::LeftToRight;
+        QTest::newRow("dark") << true << Qt::LeftToRight;
+        QTest::newRow("right to left") << false << Qt::RightToLeft;
     }
 
     void drawsAsTheStyleDoes() {
         QFETCH(bool, dark);
+        QFETCH(Qt::LayoutDirection, direction);
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         RecordTableModel<Row> model(rowColumns());
         model.setRecords(rows());
         QWidget window;
+        window.setLayoutDirection(direction);
         auto *layout = new QHBoxLayout(&window);
         QTableView *styled = table(&model, &window);
         QTableView *fast = table(&model, &window);
