@@ -65,8 +65,13 @@ QString gradeAndPathwayText(const StudentRecord &student) {
 // uses when the page is built.
 QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) {
     using S = StudentRecord;
+    // A guardian with no name or no number on record shows what there is, never an empty "()".
     const auto guardian = [](const S &s) {
-        return QStringLiteral("%1 (%2)").arg(s.guardian_name, s.guardian_phone);
+        const QString name = s.guardian_name.trimmed();
+        const QString phone = s.guardian_phone.trimmed();
+        if (phone.isEmpty()) return name;
+        if (name.isEmpty()) return phone;
+        return QStringLiteral("%1 (%2)").arg(name, phone);
     };
     const auto balance = [](const S &s) {
         return LocalizationManager::instance()->formatCurrency(s.balance);

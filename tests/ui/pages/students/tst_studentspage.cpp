@@ -182,6 +182,40 @@ private slots:
             << u"ADM-007"_s << u"Grade 7 (JSS) (South)"_s << u"KES 4,999.99"_s << red << cleared;
     }
 
+    // The guardian column shows what is on record: no empty brackets for a missing number, no
+    // empty name before one.
+    void guardianColumnShowsWhatIsOnRecord_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << u"Mary Wanjiku"_s << u"+254712345678"_s << u"Mary Wanjiku (+254712345678)"_s;
+        QTest::newRow("no number") << u"Mary Wanjiku"_s << QString() << u"Mary Wanjiku"_s;
+        QTest::newRow("no name") << QString() << u"+254712345678"_s << u"+254712345678"_s;
+        QTest::newRow("neither") << QString() << QString() << QString();
+        QTest::newRow("blanks only") << u"  "_s << u" "_s << QString();
+    }
+
+    void guardianColumnShowsWhatIsOnRecord() {
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, shown);
+        StudentRecord learner;
+        learner.admission_no = u"ADM-0900"_s;
+        learner.full_name = u"Zawadi Guardianless"_s;
+        learner.grade_level = u"Grade 7 (JSS)"_s;
+        learner.guardian_name = name;
+        learner.guardian_phone = phone;
+        QVERIFY(DatabaseManager::instance()->saveStudent(learner));
+        StudentsPage page;
+        QAbstractItemModel *model = page.table()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == learner.admission_no) {
+                QCOMPARE(model->index(r, 7).data().toString(), shown);
+                return;
+            }
+        QFAIL("the learner is not listed");
+    }
+
     void rowsShowRecordsWithColours() {
         QFETCH(QString, admission);
         QFETCH(QString, grade);
