@@ -11,6 +11,7 @@
 #include <QVariant>
 
 #include <array>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -29,24 +30,27 @@ bool isDatabaseFault(const QSqlError &error);
 // logged: some of them are secrets or personal details.
 class SqlQuery {
 public:
-    SqlQuery(const QSqlDatabase &db, const QString &statement);
+    // How the rows of a reading statement are taken. Qt's driver asks SQLite for every text in
+    // UTF-16, which SQLite makes from the stored UTF-8 one character at a time, copies it again
+    // and wraps each value in a QVariant: on a register of thousands of rows that costs as much
+    // as running the statement. Straight, the texts are decoded once from their UTF-8 on the
+    // same connection (same transaction, same statement log); a list read on every keystroke
+    // asks for it. Only column reads are served this way: query() has no rows then.
+    enum class Rows { ThroughDriver, Straight };
+
+    SqlQuery(const QSqlDatabase &db, const QString &statement, Rows rows = Rows::ThroughDriver);
+    ~SqlQuery();
     SqlQuery(const SqlQuery &) = delete;
     SqlQuery &operator=(const SqlQuery &) = delete;
 
     // Positional "?" values, in order; reset after each exec so a statement prepared once can
     // run for every row of a loop.
-    SqlQuery &add(const QVariant &value) {
-        m_query.addBindValue(value);
-        return *this;
-    }
-    SqlQuery &bind(const QString &placeholder, const QVariant &value) {
-        m_query.bindValue(placeholder, value);
-        return *this;
-    }
+    SqlQuery &add(const QVariant &value);
+    SqlQuery &bind(const QString &placeholder, const QVariant &value);
 
     // False when the statement could not be prepared or run; error receives the driver's text.
     bool exec(QString *error = nullptr);
-    bool next() { return m_query.next(); }
+    bool next();
     // True after a failed prepare or run, until the next successful run.
     bool failed() const { return m_failed; }
     QSqlError lastError() const { return m_failed ? m_error : QSqlError(); }
@@ -64,16 +68,22 @@ public:
     bool flag(const char *column) const { return value(column).toInt() != 0; }
     Money money(const char *column) const { return Money::fromDouble(real(column)); }
 
-    int rowsAffected() const { return m_query.numRowsAffected(); }
-    QVariant lastInsertId() const { return m_query.lastInsertId(); }
-    void finish() { m_query.finish(); }
+    int rowsAffected() const;
+    QVariant lastInsertId() const;
+    void finish();
     QSqlQuery &query() { return m_query; }
 
 private:
+    struct Straight;
+
     int columnIndex(const char *column) const;
     void fail(const QSqlError &error, const char *stage);
+    bool execStraight(QString *error);
+    // The SQLite error of the connection now, as the driver would report it.
+    QSqlError straightError(const char *stage) const;
 
     QSqlQuery m_query;
+    std::unique_ptr<Straight> m_straight;
     QString m_statement;
     QSqlError m_error;
     bool m_prepared = false;
@@ -82,6 +92,7 @@ private:
     // list costs a pointer comparison per column instead of a search of the record by name.
     mutable std::array<std::pair<const char *, int>, 48> m_columns{};
     mutable int m_columnCount = 0;
+    mutable int m_lastColumn = 0;
 };
 
 // Runs the statement and turns every row into a record through read; a failed run (already

@@ -127,13 +127,18 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     if (byStatus) sql += QLatin1String(" AND s.status = :status");
     sql += QLatin1String(" ORDER BY s.admission_no ASC");
 
-    SqlQuery query(m_db, sql);
+    // The register a page reads again on every search and filter.
+    SqlQuery query(m_db, sql, SqlQuery::Rows::Straight);
     if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
     if (!query.exec()) return students;
+    // Room for the whole register at once: grown record by record, a list of thousands of
+    // learners would be copied a dozen times over as it fills.
+    students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
     while (query.next())
         students.append(reader.read(query));
+    if (students.size() < students.capacity() / 2) students.squeeze();
     return students;
 }
 
@@ -174,8 +179,10 @@ QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, 
 QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (scope.restricted && scope.staff_id <= 0) return {};
-    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
-                                        "FROM students ORDER BY admission_no ASC"));
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
+                                  "FROM students ORDER BY admission_no ASC"),
+                   SqlQuery::Rows::Straight);
     QList<StudentRecord> learners = readRows(query, [](const SqlQuery &q) {
         StudentRecord r;
         r.id = q.integer("id");

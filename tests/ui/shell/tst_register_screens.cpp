@@ -188,9 +188,9 @@ private slots:
         applyLightTheme(qApp);
         // Every register that shows codes was on screen and declares them.
         for (const char *table :
-             {"studentsTable", "catalogueTable", "loansTable", "allocationTable", "routeTable", "riderTable",
-              "visitTable", "caseTable", "certificateTable", "assetTable", "walletTable", "ledgerTable",
-              "deviceTable", "punchTable", "enrollmentTable"})
+             {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
+              "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
+              "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
