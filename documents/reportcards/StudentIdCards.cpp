@@ -310,6 +310,11 @@ int idCardsOnSheet(int count, bool proof) {
     return std::clamp(count, 0, proof ? 1 : kBatchPerSheet);
 }
 
+int idCardSheetCount(int count, bool proof) {
+    if (proof || count <= kBatchPerSheet) return 1;
+    return (count + kBatchPerSheet - 1) / kBatchPerSheet;
+}
+
 void paintStudentIdCards(QPainter *painter, const QRectF &target, const QList<StudentRecord> &learners,
                          bool proof) {
     if (!painter) return;
@@ -356,6 +361,16 @@ void paintStudentIdCards(QPainter *painter, const QRectF &target, const QList<St
     if (proof && pairs > 0) paintSpecificationPanel(p, learners.first(), school);
 }
 
+void paintStudentIdCardSheets(QPainter &painter, const QRectF &page, const QList<StudentRecord> &learners,
+                              bool proof, const std::function<bool()> &newPage) {
+    const int sheets = idCardSheetCount(int(learners.size()), proof);
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        if (sheet > 0 && !newPage()) return;
+        paintStudentIdCards(&painter, page, learners.mid(qsizetype(sheet) * kBatchPerSheet, kBatchPerSheet),
+                            proof);
+    }
+}
+
 bool writeIdCardsPdf(const QList<StudentRecord> &learners, bool proof, const QString &path, QString *error) {
     const PdfDocument document{
         .title = QStringLiteral("Student Identity Cards"),
@@ -363,9 +378,11 @@ bool writeIdCardsPdf(const QList<StudentRecord> &learners, bool proof, const QSt
         .creator = QString(kPdfCreator),
         .errorText = QStringLiteral("Unable to open PDF file for writing: %1"),
     };
-    return writePdfPage(
+    return writePdfDocument(
         path, document,
-        [&](QPainter &painter, const QRectF &page) { paintStudentIdCards(&painter, page, learners, proof); },
+        [&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            paintStudentIdCardSheets(painter, page, learners, proof, newPage);
+        },
         error);
 }
 
