@@ -72,7 +72,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("refreshTable, whole register drawn (%1 learners)")
                        .arg(page.displayedStudents().size()),
                    QStringLiteral("raw SQLite, the register statement"), refresh,
-                   Goal::underMs(50.0).andRatioAtMost(3.0));
+                   Goal::underMs(50.0).andRatioAtMost(2.0));
 
     // Each step of the word as the page searches it when typing pauses.
     const QString word = QStringLiteral("Wanjiru");

@@ -13,6 +13,56 @@ namespace {
 const QString kDefaultLanguage = u"en"_s;
 const QString kDefaultCurrency = u"KES"_s;
 
+// How the process locale writes an amount, worked out once per locale: a register writes one
+// for every learner it lists, and QLocale builds each number through several passes. Whole
+// numbers are written here only where the locale writes them in ASCII digits grouped by three
+// at every length; anywhere else (other digits, other groupings, no grouping) QLocale writes them.
+struct AmountWriting {
+    QLocale locale = QLocale::c();
+    bool ready = false;
+    bool byThrees = false;
+    QString group;
+    QString point;
+    QString minus;
+};
+
+// Appends the digits of a whole number with the group separator between every three.
+void appendByThrees(QString &text, quint64 value, const QString &group) {
+    char digits[20];
+    int count = 0;
+    do {
+        digits[count++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int i = count - 1; i >= 0; --i) {
+        text += QLatin1Char(digits[i]);
+        if (i > 0 && i % 3 == 0) text += group;
+    }
+}
+
+QString digitsByThrees(quint64 value, const QString &group) {
+    QString text;
+    appendByThrees(text, value, group);
+    return text;
+}
+
+const AmountWriting &amountWriting(const QLocale &locale) {
+    thread_local AmountWriting writing;
+    if (writing.ready && writing.locale == locale) return writing;
+    writing.locale = locale;
+    writing.ready = true;
+    writing.group = locale.groupSeparator();
+    writing.point = locale.decimalPoint();
+    writing.minus = locale.negativeSign();
+    writing.byThrees = true;
+    quint64 number = 0;
+    for (int length = 1; length <= 19 && writing.byThrees; ++length) {
+        number = number * 10 + quint64(length % 10);
+        writing.byThrees = locale.toString(qulonglong(number)) == digitsByThrees(number, writing.group);
+    }
+    return writing;
+}
+
 // The two regional-indicator characters that make the flag of a two-letter country code.
 QString flagOf(char16_t first, char16_t second) {
     const char32_t base = 0x1F1E6;
@@ -85,20 +135,35 @@ QString LocalizationManager::formatCurrency(double amount) const {
 }
 
 QString LocalizationManager::formatCurrency(Money amount) const {
-    const QString prefix = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
-    return prefix + u' ' + formatAmount(amount);
+    QString text = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    text += u' ';
+    appendAmount(text, amount);
+    return text;
 }
 
 QString LocalizationManager::formatAmount(Money amount) {
+    QString text;
+    appendAmount(text, amount);
+    return text;
+}
+
+void LocalizationManager::appendAmount(QString &text, Money amount) {
     // Built from the whole cents, so no amount a school can hold is ever shown rounded to a
     // neighbouring cent or in exponent notation.
     const QLocale locale;
+    const AmountWriting &writing = amountWriting(locale);
     const qint64 cents = amount.cents();
     const quint64 magnitude = cents < 0 ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    QString text = locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() +
-                   QStringLiteral("%1").arg(qulonglong(magnitude % 100), 2, 10, QLatin1Char('0'));
-    if (cents < 0) text.prepend(locale.negativeSign());
-    return text;
+    const quint64 rest = magnitude % 100;
+    text.reserve(text.size() + 32);
+    if (cents < 0) text += writing.minus;
+    if (writing.byThrees)
+        appendByThrees(text, magnitude / 100, writing.group);
+    else
+        text += locale.toString(qulonglong(magnitude / 100));
+    text += writing.point;
+    text += QLatin1Char(char('0' + rest / 10));
+    text += QLatin1Char(char('0' + rest % 10));
 }
 
 QString LocalizationManager::translate(const QString &text) const {

@@ -58,6 +58,8 @@ signals:
     void curriculumChanged(QString curriculumId);
 
 private:
+    // Writes the amount at the end of the text, so that a currency and its amount are one string.
+    static void appendAmount(QString &text, Money amount);
     LocalizationManager();
     void buildTranslationTables();
 

@@ -24,10 +24,10 @@ QString trimmedOr(const QString &text, const QString &fallback) {
 }
 
 QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
-    const QString key = stored + QChar(u'\x1f') + grade;
-    auto it = m_ids.constFind(key);
-    if (it == m_ids.constEnd())
-        it = m_ids.insert(key, CurriculumRegistry::instance()->normalizeCurriculumId(stored, grade));
+    QHash<QString, QString> &byGrade = m_ids[stored];
+    auto it = byGrade.constFind(grade);
+    if (it == byGrade.constEnd())
+        it = byGrade.insert(grade, CurriculumRegistry::instance()->normalizeCurriculumId(stored, grade));
     return it.value();
 }
 

@@ -34,7 +34,8 @@ public:
     QString normalized(const QString &stored, const QString &grade);
 
 private:
-    QHash<QString, QString> m_ids;
+    // Stored text, then grade: looked up without building a key for every row.
+    QHash<QString, QHash<QString, QString>> m_ids;
 };
 
 // The lists' "All Grades" and "All Streams" entries, like an empty choice, narrow nothing.

@@ -132,8 +132,12 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
     if (!query.exec()) return students;
+    // Room for the whole register at once: grown record by record, a list of thousands of
+    // learners would be copied a dozen times over as it fills.
+    students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
     while (query.next())
         students.append(reader.read(query));
+    if (students.size() < students.capacity() / 2) students.squeeze();
     return students;
 }
 

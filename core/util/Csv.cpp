@@ -12,6 +12,26 @@ bool isBlank(const QStringList &fields) {
     return true;
 }
 
+// Cuts text to its first cap characters, a surrogate pair counting as the one character a person
+// sees (an emoji is one, not two); a cut never splits a pair. Whether anything was cut.
+bool capCharacters(QString &text, qsizetype cap) {
+    qsizetype units = 0;
+    for (qsizetype characters = 0; units < text.size(); ++characters) {
+        if (characters == cap) {
+            text.truncate(units);
+            return true;
+        }
+        const bool pair =
+            text[units].isHighSurrogate() && units + 1 < text.size() && text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return false;
+}
+
+// What a cell keeps while it is read: enough UTF-16 units for the cap's characters, each a
+// surrogate pair at worst, and one more to tell a cell over the cap.
+constexpr qsizetype kCellRoom = 2 * kCsvMaxCellChars + 1;
+
 } // namespace
 
 bool readCsvForImport(const QString &text, CsvText *csv, QStringList *messages) {
@@ -96,18 +116,28 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     bool inQuotes = false;
     bool cut = false;
     bool fieldCleaned = false;
+    // Whether the cell dropped more than blanks once it had filled its room.
+    bool overflowed = false;
     QStringList cleanedColumns;
     int number = 0;
     const auto endField = [&] {
         QString value = field.trimmed();
-        if (value.size() > kCsvMaxCellChars) {
-            value.truncate(kCsvMaxCellChars);
-            cut = true;
-        }
+        if (capCharacters(value, kCsvMaxCellChars) || overflowed) cut = true;
         fields << value;
         if (fieldCleaned) cleanedColumns << QString::number(fields.size());
         field.clear();
         fieldCleaned = false;
+        overflowed = false;
+    };
+    // Blanks before a cell's first character would be trimmed; kept, they took room from the
+    // cell and cut its end silently. A full cell grows no further, so one wrong cell cannot put
+    // megabytes in memory.
+    const auto append = [&](QChar c) {
+        if (field.isEmpty() && c.isSpace()) return;
+        if (field.size() < kCellRoom)
+            field += c;
+        else if (!c.isSpace())
+            overflowed = true;
     };
     const auto endRecord = [&] {
         endField();
@@ -132,7 +162,7 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     // drive a printer it is sent to; a tab, and a line break inside quotes, are the format's own.
     const auto keep = [&](QChar c) {
         if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && (c == u'\n' || c == u'\r')))
-            field += c;
+            append(c);
         else
             fieldCleaned = true;
     };
@@ -141,7 +171,7 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         if (inQuotes) {
             if (c == u'"') {
                 if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += u'"';
+                    append(u'"');
                     ++i;
                 } else {
                     inQuotes = false;
@@ -160,8 +190,6 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         } else {
             keep(c);
         }
-        // A cell that has already passed the cap is not grown any further.
-        if (field.size() > kCsvMaxCellChars + 1) field.truncate(kCsvMaxCellChars + 1);
     }
     if (inQuotes)
         result.notes << QStringLiteral("Row %1: a quote was never closed; the rest of the file was read as "

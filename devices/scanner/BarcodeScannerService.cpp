@@ -30,6 +30,24 @@ bool looksLikeOurCode(const QString &burst) {
     return burst.startsWith(QLatin1String("978-"));
 }
 
+// A printed receipt's Code 128 reads "<receipt>-<admission>": one token, so no code matches it
+// whole. Any of its dashes may end the receipt number; the token names that receipt only when the
+// rest is the admission number of the receipt's own learner, so a made-up tail finds nothing.
+std::optional<FeeTransactionRecord> receiptOfPrintedBarcode(const DeviceStore &devices,
+                                                            const QStringList &codes) {
+    for (const QString &code : codes) {
+        for (qsizetype dash = code.indexOf(QLatin1Char('-')); dash > 0;
+             dash = code.indexOf(QLatin1Char('-'), dash + 1)) {
+            const QString admission = code.mid(dash + 1);
+            if (admission.isEmpty()) continue;
+            const std::optional<FeeTransactionRecord> tx =
+                devices.findTransactionByReceipt({code.left(dash)});
+            if (tx && tx->admission_no.compare(admission, Qt::CaseInsensitive) == 0) return tx;
+        }
+    }
+    return std::nullopt;
+}
+
 // A field that hides what is typed into it holds a secret, never a scan.
 bool isSecretField(const QObject *object) {
     const auto *edit = qobject_cast<const QLineEdit *>(object);
@@ -111,7 +129,9 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
                               text.contains(QLatin1String("INV-"), Qt::CaseInsensitive) ||
                               text.contains(QLatin1String("QUELLORA|RECEIPT|"), Qt::CaseInsensitive);
     if (namesReceipt) {
-        if (const std::optional<FeeTransactionRecord> tx = devices.findTransactionByReceipt(codes)) {
+        std::optional<FeeTransactionRecord> tx = devices.findTransactionByReceipt(codes);
+        if (!tx) tx = receiptOfPrintedBarcode(devices, codes);
+        if (tx) {
             emit feeReceiptScanned(*tx, text);
             summary = QStringLiteral("Scanned Receipt %1 — %2 (%3 %4 via %5)")
                           .arg(tx->receipt_no, tx->student_name, currency, tx->amount.toFixed(2),

@@ -103,20 +103,22 @@ void paintPaymentVoucher(QPainter *painter, const QRectF &target, const ExpenseR
                    9, true, false);
     drawFittedText(&p, QRectF(568, 496, 348, 48), kRight, amount, 17, 11, true, false);
 
+    // The seal and the QR code sit in a row of their own above the authorisation lines: stamped
+    // beside the QR over the payee's line, the seal left the payee nowhere to sign.
+    drawSealStamp(&p, QRectF(680, 569, 118, 118), schoolName.left(22), QStringLiteral("BURSAR VOUCHER"),
+                  colour("#0284c7"));
+    drawQrPanel(&p, QRectF(812, 568, 120, 120), paymentVoucherPayload(expense));
+
     const QString signatures[] = {QStringLiteral("Prepared By (Bursar)"),
                                   QStringLiteral("Approved By (Principal)"),
                                   QStringLiteral("Received By (Payee & ID)")};
     for (int i = 0; i < 3; ++i) {
         const qreal x = 68 + 238 * i;
         p.setPen(QPen(colour("#64748b"), 1));
-        p.drawLine(QPointF(x, 710), QPointF(x + 210, 710));
+        p.drawLine(QPointF(x, 744), QPointF(x + 210, 744));
         p.setPen(colour("#334155"));
-        drawFittedText(&p, QRectF(x, 716, 210, 24), kCentred, signatures[i], 10, 7, true, false);
+        drawFittedText(&p, QRectF(x, 750, 210, 24), kCentred, signatures[i], 10, 7, true, false);
     }
-
-    drawQrPanel(&p, QRectF(812, 624, 120, 120), paymentVoucherPayload(expense));
-    drawSealStamp(&p, QRectF(680, 620, 118, 118), schoolName.left(22), QStringLiteral("BURSAR VOUCHER"),
-                  colour("#0284c7"));
 
     p.setPen(colour("#64748b"));
     drawFittedText(&p, QRectF(68, 792, 864, 24), kLeft,

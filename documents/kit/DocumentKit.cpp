@@ -78,6 +78,9 @@ void drawOnCircle(QPainter *painter, const QPointF &centre, const QString &text,
     }
 }
 
+// The smallest size a seal's centre word keeps on one line.
+constexpr int kSealCentreReadableSize = 7;
+
 int clampedSize(qreal value, int low, int high) {
     return std::clamp(int(value), low, high);
 }
@@ -221,9 +224,17 @@ void drawSealStamp(QPainter *painter, const QRectF &rectangle, const QString &ar
 
     const QString centre = centreText.trimmed().toUpper();
     if (!centre.isEmpty()) {
-        painter->setFont(documentFont(sealCentreFontPixelSize(r, centre), true, false));
-        painter->drawText(QRectF(c.x() - 0.49 * r, c.y() - 0.18 * r, 0.98 * r, 0.36 * r),
-                          Qt::AlignHCenter | Qt::AlignVCenter, centre);
+        // A word too wide for the inner ring at its size was cut at both ends ("URSAR VOUCHE"):
+        // it shrinks to the ring's width instead and, below a readable size, breaks at its blanks.
+        const QRectF box(c.x() - 0.49 * r, c.y() - 0.18 * r, 0.98 * r, 0.36 * r);
+        const int largest = sealCentreFontPixelSize(r, centre);
+        FittedText fitted = fitText(painter->device(), DocumentFamily::Sans, box, documentAlign::centred,
+                                    centre, largest, std::min(largest, kSealCentreReadableSize), true, false);
+        if (fitted.flags & Qt::TextWordWrap)
+            fitted = fitText(painter->device(), DocumentFamily::Sans, box,
+                             documentAlign::centred | Qt::TextWordWrap, centre, largest, 5, true, false);
+        painter->setFont(documentFont(fitted.pixelSize, true, false));
+        painter->drawText(box, fitted.flags, centre);
     }
     painter->restore();
 }

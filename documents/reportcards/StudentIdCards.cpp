@@ -206,42 +206,46 @@ void paintBack(QPainter &p, const StudentRecord &learner, const SchoolOnCard &sc
                    QStringLiteral("OFFICIAL INSTITUTION PROPERTY  \u2022  VERIFICATION & EMERGENCY"), 10, 7,
                    true, false);
 
+    // The bar code takes the card's whole width above the footer: squeezed into the left column
+    // its modules came out near 0.13 mm, which an office scanner at 300 dpi cannot resolve. The
+    // other blocks close up above it to make the room.
     pen(p, "#0f172a");
-    drawFittedText(&p, QRectF(20, 48, 232, 16), kLeft, QStringLiteral("EMERGENCY / GUARDIAN CONTACT"), 9, 7,
+    drawFittedText(&p, QRectF(20, 46, 232, 14), kLeft, QStringLiteral("EMERGENCY / GUARDIAN CONTACT"), 9, 7,
                    true, false);
     fill(p, colour("#f8fafc"));
-    p.drawRoundedRect(QRectF(20, 66, 234, 56), 6, 6);
+    p.drawRoundedRect(QRectF(20, 62, 234, 50), 6, 6);
     p.setPen(QPen(colour("#cbd5e1"), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(20, 66, 234, 56), 6, 6);
+    p.drawRoundedRect(QRectF(20, 62, 234, 50), 6, 6);
     pen(p, "#1e293b");
-    drawFittedText(&p, QRectF(28, 70, 218, 16), kLeft,
+    drawFittedText(&p, QRectF(28, 64, 218, 15), kLeft,
                    QStringLiteral("Guardian: %1").arg(learner.guardian_name), 9, 6, true, false);
-    drawFittedText(&p, QRectF(28, 87, 218, 16), kLeft,
+    drawFittedText(&p, QRectF(28, 79, 218, 15), kLeft,
                    QStringLiteral("Emergency Tel: %1").arg(learner.guardian_phone), 8, 6, false, false);
-    drawFittedText(&p, QRectF(28, 103, 218, 16), kLeft, QStringLiteral("School Desk: %1").arg(school.phone),
-                   8, 6, false, false);
+    drawFittedText(&p, QRectF(28, 94, 218, 15), kLeft, QStringLiteral("School Desk: %1").arg(school.phone), 8,
+                   6, false, false);
 
     pen(p, "#475569");
-    drawFittedText(&p, QRectF(20, 128, 234, 48), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+    drawFittedText(&p, QRectF(20, 116, 234, 68), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                    QStringLiteral("This card remains the property of %1 (%2). If found, please return to the "
                                   "nearest police station or contact %3.")
                        .arg(school.name, school.address, school.phone),
                    8, 6, false, false);
 
-    paintCode128(&p, QRectF(20, 182, 232, 42), idCardBarcodeText(learner));
-    drawQrPanel(&p, QRectF(284, 50, 108, 108), idCardPayload(learner, school.academicYear));
+    drawQrPanel(&p, QRectF(294, 46, 88, 88), idCardPayload(learner, school.academicYear));
     pen(p, "#64748b");
-    drawFittedText(&p, QRectF(264, 160, 148, 14), kCentred, QStringLiteral("SCAN TO VERIFY UPI"), 7, 6, true,
+    drawFittedText(&p, QRectF(264, 136, 148, 12), kCentred, QStringLiteral("SCAN TO VERIFY UPI"), 7, 6, true,
                    false);
 
     pen(p, "#1e3a8a");
-    drawFittedSerifText(&p, QRectF(262, 178, 152, 24), kCentred, school.principal, 11, 7, false, true);
+    drawFittedSerifText(&p, QRectF(262, 148, 152, 20), kCentred, school.principal, 11, 7, false, true);
     p.setPen(QPen(colour("#94a3b8"), 1.2));
-    p.drawLine(QPointF(268, 205), QPointF(408, 205));
+    p.drawLine(QPointF(268, 170), QPointF(408, 170));
     pen(p, "#475569");
-    drawFittedText(&p, QRectF(262, 207, 152, 16), kCentred,
+    drawFittedText(&p, QRectF(262, 172, 152, 13), kCentred,
                    QStringLiteral("PRINCIPAL / AUTHORIZED SIGNATORY"), 7, 5, true, false);
+
+    paintCode128(&p, QRectF(14, 190, 400, 42), idCardBarcodeText(learner));
 
     fill(p, colour("#334155"));
     p.drawRect(QRectF(0, 238, 428, 32));
@@ -306,6 +310,11 @@ int idCardsOnSheet(int count, bool proof) {
     return std::clamp(count, 0, proof ? 1 : kBatchPerSheet);
 }
 
+int idCardSheetCount(int count, bool proof) {
+    if (proof || count <= kBatchPerSheet) return 1;
+    return (count + kBatchPerSheet - 1) / kBatchPerSheet;
+}
+
 void paintStudentIdCards(QPainter *painter, const QRectF &target, const QList<StudentRecord> &learners,
                          bool proof) {
     if (!painter) return;
@@ -352,6 +361,16 @@ void paintStudentIdCards(QPainter *painter, const QRectF &target, const QList<St
     if (proof && pairs > 0) paintSpecificationPanel(p, learners.first(), school);
 }
 
+void paintStudentIdCardSheets(QPainter &painter, const QRectF &page, const QList<StudentRecord> &learners,
+                              bool proof, const std::function<bool()> &newPage) {
+    const int sheets = idCardSheetCount(int(learners.size()), proof);
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        if (sheet > 0 && !newPage()) return;
+        paintStudentIdCards(&painter, page, learners.mid(qsizetype(sheet) * kBatchPerSheet, kBatchPerSheet),
+                            proof);
+    }
+}
+
 bool writeIdCardsPdf(const QList<StudentRecord> &learners, bool proof, const QString &path, QString *error) {
     const PdfDocument document{
         .title = QStringLiteral("Student Identity Cards"),
@@ -359,9 +378,11 @@ bool writeIdCardsPdf(const QList<StudentRecord> &learners, bool proof, const QSt
         .creator = QString(kPdfCreator),
         .errorText = QStringLiteral("Unable to open PDF file for writing: %1"),
     };
-    return writePdfPage(
+    return writePdfDocument(
         path, document,
-        [&](QPainter &painter, const QRectF &page) { paintStudentIdCards(&painter, page, learners, proof); },
+        [&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            paintStudentIdCardSheets(painter, page, learners, proof, newPage);
+        },
         error);
 }
 

@@ -1,14 +1,16 @@
 #pragma once
 
 // CR-80 identity cards on an A4 sheet: each learner's front and back side by side with crop
-// marks, as a one-learner proof with the card printer's specifications or as a production
-// sheet of up to four learners.
+// marks, as a one-learner proof with the card printer's specifications or as production sheets
+// of up to four learners each.
 
 #include "core/learners/LearnerRecords.h"
 
 #include <QList>
 #include <QRectF>
 #include <QString>
+
+#include <functional>
 
 class QPainter;
 
@@ -24,9 +26,17 @@ QString idCardPayload(const StudentRecord &learner, const QString &academicYear)
 QString idCardBarcodeText(const StudentRecord &learner);
 // How many learners of a list of count a sheet shows.
 int idCardsOnSheet(int count, bool proof);
+// How many sheets the list takes: the proof one, a batch as many as hold every learner (one,
+// with the heading only, for none).
+int idCardSheetCount(int count, bool proof);
 
+// One sheet: the first learners of the list, as many as a sheet shows.
 void paintStudentIdCards(QPainter *painter, const QRectF &target, const QList<StudentRecord> &learners,
                          bool proof);
+// Every sheet of the list onto page (device pixels), calling newPage between sheets; stops when
+// newPage answers false.
+void paintStudentIdCardSheets(QPainter &painter, const QRectF &page, const QList<StudentRecord> &learners,
+                              bool proof, const std::function<bool()> &newPage);
 
 bool writeIdCardsPdf(const QList<StudentRecord> &learners, bool proof, const QString &path,
                      QString *error = nullptr);

@@ -44,20 +44,30 @@ QString summonsLetterHtml(const QString &schoolName, const QString &schoolPhone,
              record.description.toHtmlEscaped(), record.action_taken.toHtmlEscaped());
 }
 
-void paintSummonsLetter(QPainter *painter, const QRectF &target, const QString &schoolName,
-                        const QString &schoolPhone, const DisciplineCaseRecord &record, const QDate &today) {
-    const PageSpace page(painter, target, PageOrientation::Portrait);
+void paintSummonsLetterPages(QPainter &painter, const QRectF &target, const QString &schoolName,
+                             const QString &schoolPhone, const DisciplineCaseRecord &record,
+                             const QDate &today, const std::function<bool()> &newPage) {
     const QSizeF sheet = pageUnits(PageOrientation::Portrait);
-    painter->fillRect(QRectF(QPointF(0, 0), sheet), documentColour(documentPalette::paper));
+    const QSizeF body(sheet.width() - 2 * kMargin, sheet.height() - 2 * kMargin);
     QTextDocument letter;
     letter.setDefaultFont(documentFont(kTextPixels, false, false));
     letter.setHtml(summonsLetterHtml(schoolName, schoolPhone, record, today));
-    letter.setTextWidth(sheet.width() - 2 * kMargin);
-    painter->translate(kMargin, kMargin);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, documentColour(documentPalette::ink));
-    context.clip = QRectF(0, 0, sheet.width() - 2 * kMargin, sheet.height() - 2 * kMargin);
-    letter.documentLayout()->draw(painter, context);
+    // With a page size the layout moves a line that would straddle a page's foot onto the next
+    // page, so long incident details run on rather than push the meeting request and the
+    // signature line off the sheet.
+    letter.setPageSize(body);
+    const int pages = letter.pageCount();
+    for (int index = 0; index < pages; ++index) {
+        if (index > 0 && !newPage()) return;
+        const PageSpace page(&painter, target, PageOrientation::Portrait);
+        painter.fillRect(QRectF(QPointF(0, 0), sheet), documentColour(documentPalette::paper));
+        painter.translate(kMargin, kMargin - index * body.height());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, documentColour(documentPalette::ink));
+        context.clip = QRectF(QPointF(0, index * body.height()), body);
+        painter.setClipRect(context.clip);
+        letter.documentLayout()->draw(&painter, context);
+    }
 }
 
 } // namespace quellora

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
 
 namespace quellora {
@@ -15,8 +17,10 @@ namespace quellora {
 QString summonsLetterHtml(const QString &schoolName, const QString &schoolPhone,
                           const DisciplineCaseRecord &record, const QDate &today);
 
-// Paints the letter on one portrait page (page units, see PageSpace).
-void paintSummonsLetter(QPainter *painter, const QRectF &target, const QString &schoolName,
-                        const QString &schoolPhone, const DisciplineCaseRecord &record, const QDate &today);
+// Paints the letter on as many portrait pages as its text needs (page units, see PageSpace),
+// calling newPage between them; a page that could not be started ends the letter there.
+void paintSummonsLetterPages(QPainter &painter, const QRectF &target, const QString &schoolName,
+                             const QString &schoolPhone, const DisciplineCaseRecord &record,
+                             const QDate &today, const std::function<bool()> &newPage);
 
 } // namespace quellora

@@ -67,8 +67,9 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
 
         QTRY_COMPARE_WITH_TIMEOUT(stack->currentIndex(), 3, 5000);
+        // The payment is taken on the fee tab, which the breadcrumb names.
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
-                 QStringLiteral("Finance & Fees / Store, Rations & Uniforms"));
+                 QStringLiteral("Finance & Fees / Fee Collection & Receipts"));
         QCOMPARE(fixture.deskTitles(), QStringList{QStringLiteral("Record Student Fee Payment")});
     }
 

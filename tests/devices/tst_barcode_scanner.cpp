@@ -2,6 +2,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "devices/PunchFixture.h"
 #include "devices/scanner/BarcodeScannerService.h"
+#include "documents/receipts/FeeReceipt.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -47,14 +48,16 @@ private slots:
                                                {2, "12", "Two Learner", ""},
                                                {3, "123", "Three Learner", ""},
                                                {4, "1234", "Four Learner", "UPI-A9"},
-                                               {5, "ADM-0100", "Wanjiru Kamau", ""}}));
+                                               {5, "ADM-0100", "Wanjiru Kamau", ""},
+                                               {6, "ADM-001", "Seven Letters", ""}}));
         QVERIFY(exec(m_database->db(),
                      u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
                      "payment_method, reference_code, amount, term, academic_year, tx_date, "
                      "recorded_by) VALUES ('RCT-2026-00001', 5, 'PAYMENT', 'Tuition', 'M-Pesa', "
                      "'QX1', 15000, 'Term 1', '2026', '2026-03-01', 'Bursar'), "
                      "('RCT-2026-000011', 4, 'PAYMENT', 'Tuition', 'Cash', '', 50, 'Term 1', "
-                     "'2026', '2026-03-01', 'Bursar')"_s));
+                     "'2026', '2026-03-01', 'Bursar'), ('INV-2026-0003', 3, 'INVOICE', 'Transport', "
+                     "'Transport Billing', 'BUS-1', 9000, 'Term 1', '2026', '2026-03-01', 'Bursar')"_s));
         QVERIFY(exec(m_database->db(),
                      u"INSERT INTO library_books (isbn, title, author, category, total_copies, "
                      "available_copies) VALUES ('978-9966-25-123-4', 'River and the Source', "
@@ -89,6 +92,20 @@ private slots:
         QTest::newRow("longer receipt, not its prefix")
             << none << u"RCT-2026-000011"_s
             << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
+        QTest::newRow("invoice number")
+            << none << u"INV-2026-0003"_s
+            << u"Scanned Receipt INV-2026-0003 — Three Learner (KES 9000.00 via Transport Billing)"_s;
+        // What a receipt's Code 128 carries: the receipt number, a dash, the learner's admission.
+        QTest::newRow("printed receipt barcode, any case")
+            << none << u"rct-2026-00001-adm-0100"_s
+            << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (KES 15000.00 via M-Pesa)"_s;
+        QTest::newRow("printed barcode of the longer receipt")
+            << none << u"RCT-2026-000011-1234"_s
+            << u"Scanned Receipt RCT-2026-000011 — Four Learner (KES 50.00 via Cash)"_s;
+        QTest::newRow("receipt with another learner's admission")
+            << none << u"RCT-2026-00001-1234"_s << u"Scanned Code: RCT-2026-00001-1234"_s;
+        QTest::newRow("receipt barcode with more after the admission")
+            << none << u"RCT-2026-00001-ADM-0100-7"_s << u"Scanned Code: RCT-2026-00001-ADM-0100-7"_s;
         QTest::newRow("unknown receipt falls to the learner")
             << none << u"QUELLORA|RECEIPT|RCT-2026-9|ADM-0100"_s
             << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
@@ -116,6 +133,18 @@ private slots:
         QCOMPARE(BarcodeScannerService::instance()->processScan(u"  "_s, false), QString());
     }
 
+    // What the receipt document prints under its Code 128 is read back as that receipt.
+    void printedReceiptBarcodeIsItsReceipt() {
+        FeeTransactionRecord printed;
+        printed.receipt_no = u"RCT-2026-00001"_s;
+        StudentRecord learner;
+        learner.admission_no = u"ADM-0100"_s;
+        QSignalSpy receipts(BarcodeScannerService::instance(), &BarcodeScannerService::feeReceiptScanned);
+        BarcodeScannerService::instance()->processScan(feeReceiptBarcodeText(printed, learner), false);
+        QCOMPARE(receipts.size(), 1);
+        QCOMPARE(receipts.first().at(0).value<FeeTransactionRecord>().student_id, 5);
+    }
+
     void scannedCardIsAPunch() {
         QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
         BarcodeScannerService::instance()->processScan(u"ADM-0100"_s, true);
@@ -128,26 +157,41 @@ private slots:
                 {u"2D QR / Barcode Scanner|USB_HID:BARCODE_QR_WEDGE|QR_BARCODE|ADM-0100|QR_BARCODE_MATCH"_s}));
     }
 
+    // A burst at scanner speed that starts like one of the program's codes is looked up and its
+    // Return kept from the field; anything else is typing, and the Return is the field's.
+    void keyBursts_data() {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("gapMs");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("book") << u"978-9966-25-123-4"_s << 20
+                              << u"Scanned Library Book: River and the Source (ISBN 978-9966-25-123-4 — 3 "
+                                 "copies available)"_s;
+        QTest::newRow("typed by a person") << u"978-9966-25-123-4"_s << 150 << QString();
+        QTest::newRow("six characters") << u"ADM-12"_s << 20 << QString();
+        QTest::newRow("seven characters")
+            << u"ADM-001"_s << 20
+            << u"Scanned Learner ID Card: Seven Letters (ADM-001 — Grade 4, Balance: KES 0.00)"_s;
+        QTest::newRow("invoice is no burst prefix") << u"INV-2026-0003"_s << 20 << QString();
+        QTest::newRow("lower-case prefix")
+            << u"adm-0100"_s << 20
+            << u"Scanned Learner ID Card: Wanjiru Kamau (ADM-0100 — Grade 4, Balance: KES -15000.00)"_s;
+        QTest::newRow("printed receipt barcode")
+            << u"RCT-2026-00001-ADM-0100"_s << 20
+            << u"Scanned Receipt RCT-2026-00001 — Wanjiru Kamau (KES 15000.00 via M-Pesa)"_s;
+    }
+
     void keyBursts() {
-        QSignalSpy books(BarcodeScannerService::instance(), &BarcodeScannerService::libraryBookScanned);
+        QFETCH(QString, keys);
+        QFETCH(int, gapMs);
+        QFETCH(QString, summary);
+        QSignalSpy notified(BarcodeScannerService::instance(), &BarcodeScannerService::barcodeNotification);
         QSignalSpy returns(m_field.get(), &QLineEdit::returnPressed);
-        typeBurst(u"978-9966-25-123-4"_s, 20);
-        QCOMPARE(books.size(), 1);
-        QCOMPARE(returns.size(), 0);
-        QCOMPARE(m_field->text(), u"978-9966-25-123-4"_s);
-
-        // Typed by a person: each pause starts the buffer anew, and the Return is theirs.
-        m_field->clear();
-        typeBurst(u"978-9966-25-123-4"_s, 150);
-        // Too short, and a prefix that is no burst prefix.
-        typeBurst(u"ADM-12"_s, 20);
-        typeBurst(u"INV-2025-0003"_s, 20);
-        QCOMPARE(books.size(), 1);
-        QCOMPARE(returns.size(), 3);
-
-        QSignalSpy cards(BarcodeScannerService::instance(), &BarcodeScannerService::studentCardScanned);
-        typeBurst(u"adm-0100"_s, 20);
-        QCOMPARE(cards.size(), 1);
+        typeBurst(keys, gapMs);
+        QCOMPARE(notified.size(), summary.isEmpty() ? 0 : 1);
+        if (!summary.isEmpty()) QCOMPARE(notified.first().at(0).toString(), summary);
+        QCOMPARE(returns.size(), summary.isEmpty() ? 1 : 0);
+        // The keys reach the field either way.
+        QCOMPARE(m_field->text(), keys);
     }
 
     void stuckKeyAndSecretFields() {

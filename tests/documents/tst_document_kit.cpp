@@ -245,6 +245,54 @@ private slots:
         drawSealStamp(nullptr, QRectF(0, 0, 10, 10), u"x"_s, u"y"_s, Qt::black);
     }
 
+    // Each document's seal and centre word: the word is set whole in the band across the inner
+    // ring, shrunk or broken at its blank, never cut off at the band's ends.
+    void sealCentreWordIsWhole_data() {
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("payment voucher") << 118.0 << "BURSAR VOUCHER";
+        QTest::newRow("fee receipt") << 140.0 << "PAID / POSTED";
+        QTest::newRow("examination permit") << 100.0 << "EXAM OFFICE";
+        QTest::newRow("leaving certificate") << 130.0 << "OFFICIAL SEAL";
+        QTest::newRow("payslip") << 132.0 << "PAYROLL";
+    }
+    void sealCentreWordIsWhole() {
+        QFETCH(qreal, size);
+        QFETCH(QString, word);
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+        // About 500 dpi for a seal in page units, as a sharp print shows it.
+        constexpr qreal scale = 4;
+        const auto seal = [size](const QString &centre) {
+            QImage image = blankPage(int(size * scale), int(size * scale));
+            QPainter painter(&image);
+            painter.scale(scale, scale);
+            drawSealStamp(&painter, QRectF(0, 0, size, size), u"Greenfield Academy"_s, centre,
+                          QColor::fromString("#0284c7"));
+            return image;
+        };
+        const QImage withWord = seal(word);
+        const QImage without = seal(QString());
+        QRect ink;
+        for (int y = 0; y < withWord.height(); ++y)
+            for (int x = 0; x < withWord.width(); ++x)
+                if (withWord.pixel(x, y) != without.pixel(x, y)) ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        const qreal r = 0.46 * size;
+        const QRectF band(scale * (size / 2 - 0.49 * r), scale * (size / 2 - 0.18 * r), scale * 0.98 * r,
+                          scale * 0.36 * r);
+        // Text cut at the band's ends has ink up to them; whole text keeps clear.
+        const QRectF clear = band.adjusted(scale / 2, scale / 2, -scale / 2, -scale / 2);
+        QVERIFY2(clear.contains(QRectF(ink)),
+                 qPrintable(u"ink %1,%2 %3x%4 reaches the band %5,%6 %7x%8"_s.arg(ink.x())
+                                .arg(ink.y())
+                                .arg(ink.width())
+                                .arg(ink.height())
+                                .arg(band.x())
+                                .arg(band.y())
+                                .arg(band.width())
+                                .arg(band.height())));
+    }
+
     void pageSpaceMapsCorners_data() {
         QTest::addColumn<bool>("portrait");
         QTest::addColumn<QRectF>("target");

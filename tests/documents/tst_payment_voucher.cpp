@@ -102,7 +102,7 @@ private slots:
             {{664, 300}, "#1e3a8a"},  // particulars header
             {{72, 470}, "#ffffff"},   // particulars body
             {{560, 536}, "#f0f9ff"},  // total band
-            {{150, 710}, "#64748b"},  // a signature line
+            {{150, 744}, "#64748b"},  // a signature line
             {{20, 20}, "#ffffff"},    // outside the card
             {{500, 1000}, "#ffffff"}, // the lower part stays blank
         };
@@ -113,6 +113,32 @@ private slots:
                                .arg(sample.at.x())
                                .arg(sample.at.y())
                                .arg(PdfProbe::colourAt(page, sample.at).name())));
+    }
+
+    // Each authorisation line keeps the room above it to sign in and its label free of the
+    // seal's blue ink, and the seal itself is on the page beside the QR code.
+    void sealLeavesTheSignaturesFree() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"voucher.pdf"_s);
+        QVERIFY(writePaymentVoucherPdf(sampleVoucher(), path));
+        const QImage page = PdfProbe(path).render(1, 300);
+        const qreal pixelsPerUnit = page.width() / 1000.0;
+        const auto sealInk = [&](const QRectF &units) {
+            const QRect area(QRectF(units.topLeft() * pixelsPerUnit, units.size() * pixelsPerUnit).toRect());
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = page.pixelColor(x, y);
+                    // The seal's #0284c7, faded by anti-aliasing; the greys of the lines are not.
+                    if (c.blue() - c.red() > 60) ++count;
+                }
+            return count;
+        };
+        for (int i = 0; i < 3; ++i) {
+            const qreal x = 68 + 238 * i;
+            QCOMPARE(sealInk(QRectF(x, 744 - 48, 210, 48 + 30)), 0);
+        }
+        QVERIFY(sealInk(QRectF(680, 560, 120, 130)) > 1000);
     }
 
     // Empty notes and reference get their stand-ins; everything else prints as stored.

@@ -105,34 +105,67 @@ private slots:
                               u"QR-Code:QUELLORA|ID|ADM-2026-0001|UPI1|2027"_s}));
     }
 
-    // Six learners on a batch sheet: four pairs down the page, the last two nowhere, no panel.
-    void batchOfSixPrintsFourPairs() {
+    // Ten learners on the batch: three sheets of four, four and two pairs, in list order, each
+    // with its heading, every learner once, no panel.
+    void batchOfTenPrintsThreeSheets() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"batch.pdf"_s);
-        QVERIFY(writeIdCardsPdf(cardholders(6), false, path));
+        QVERIFY(writeIdCardsPdf(cardholders(10), false, path));
         PdfProbe pdf(path);
-        QCOMPARE(pdf.info().pages, 1);
-        const QString text = foldBlanks(pdf.text());
-        QVERIFY2(text.contains(u"BATCH MULTI-CARD PRODUCTION SHEET"_s), qPrintable(text));
-        for (int n = 1; n <= 4; ++n)
-            QVERIFY2(text.contains(u"LEARNER%1 WANJIRU OTIENO"_s.arg(n)), qPrintable(text));
-        for (int n = 5; n <= 6; ++n)
-            QVERIFY(!text.contains(u"LEARNER%1"_s.arg(n), Qt::CaseInsensitive));
-        QVERIFY(!text.contains(u"PVC CARD PRINTER"_s));
-
-        const QImage page = pdf.render(1, 400);
-        QStringList expected;
-        for (int n = 1; n <= 4; ++n)
-            expected
-                << u"CODE-128:ADM-2026-%1-UPI%2"_s.arg(n, 4, 10, QLatin1Char('0')).arg(n)
-                << u"QR-Code:QUELLORA|ID|ADM-2026-%1|UPI%2|2026"_s.arg(n, 4, 10, QLatin1Char('0')).arg(n);
-        expected.sort();
-        QCOMPARE(PdfProbe::codes(page), expected);
+        QCOMPARE(pdf.info().pages, 3);
+        const QList<QList<int>> onSheets = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10}};
+        for (int sheet = 1; sheet <= 3; ++sheet) {
+            const QString text = foldBlanks(pdf.text(sheet));
+            QVERIFY2(text.contains(u"BATCH MULTI-CARD PRODUCTION SHEET"_s), qPrintable(text));
+            QVERIFY(!text.contains(u"PVC CARD PRINTER"_s));
+            QStringList expected;
+            for (int n = 1; n <= 10; ++n) {
+                const bool here = onSheets.at(sheet - 1).contains(n);
+                QCOMPARE(text.contains(u"LEARNER%1 WANJIRU OTIENO"_s.arg(n)), here);
+                if (here)
+                    expected << u"CODE-128:ADM-2026-%1-UPI%2"_s.arg(n, 4, 10, QLatin1Char('0')).arg(n)
+                             << u"QR-Code:QUELLORA|ID|ADM-2026-%1|UPI%2|2026"_s
+                                    .arg(n, 4, 10, QLatin1Char('0'))
+                                    .arg(n);
+            }
+            expected.sort();
+            QCOMPARE(PdfProbe::codes(pdf.render(sheet, 400)), expected);
+        }
         // Each pair's front header band is dark, in the slots the sheet sets them.
+        const QImage page = pdf.render(1, 400);
         for (int pair = 0; pair < 4; ++pair) {
             const QColor band = PdfProbe::colourAt(page, onSheet(pair, false, {300, 4}));
             QVERIFY2(band.lightness() < 120, qPrintable(u"pair %1: %2"_s.arg(pair).arg(band.name())));
         }
+    }
+
+    // A card scanned on its own at an office scanner's 300 dpi gives back its bar code, for
+    // admission numbers and UPIs as long as the school's own.
+    void barCodeReadsFromTheCardAt300Dpi_data() {
+        QTest::addColumn<bool>("proof");
+        QTest::addColumn<int>("pair");
+        QTest::newRow("proof") << true << 0;
+        QTest::newRow("batch, last pair") << false << 3;
+    }
+    void barCodeReadsFromTheCardAt300Dpi() {
+        QFETCH(bool, proof);
+        QFETCH(int, pair);
+        QList<StudentRecord> learners = cardholders(4);
+        for (int n = 1; n <= 4; ++n) {
+            learners[n - 1].admission_no = u"ADM-2026-%1"_s.arg(n, 3, 10, QLatin1Char('0'));
+            learners[n - 1].nemis_upi = u"UPI-KE-900%1A"_s.arg(n);
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"cards.pdf"_s);
+        QVERIFY(writeIdCardsPdf(learners, proof, path));
+        const QImage page = PdfProbe(path).render(1, 300);
+        const qreal pixelsPerUnit = page.width() / 1000.0;
+        const QRectF back = QRectF(onSheet(pair, true, {0, 0}), onSheet(pair, true, {428, 270}));
+        const QImage card =
+            page.copy(QRectF(back.topLeft() * pixelsPerUnit, back.size() * pixelsPerUnit).toRect());
+        const StudentRecord &holder = learners.at(pair);
+        const QStringList codes = PdfProbe::codes(card);
+        QVERIFY2(codes.contains(u"CODE-128:"_s + idCardBarcodeText(holder)), qPrintable(codes.join(u'\n')));
     }
 
     // A boarder of any kind gets the green badge, a day scholar the blue one.

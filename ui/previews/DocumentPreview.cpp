@@ -1,6 +1,7 @@
 #include "ui/previews/DocumentPreview.h"
 
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,7 +18,8 @@ void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const Prin
                                                                                : QPageLayout::Landscape);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(window.title);
-    dialog.resize(window.size);
+    // A laptop's screen is shorter than most documents' previews ask for.
+    fitWindowToScreen(&dialog, window.size.width(), window.size.height(), 0, 0);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, paint);
     Prompts::instance()->exec(&dialog);
 }

@@ -100,9 +100,11 @@ void previewIdCards(QWidget *parent, const QList<StudentRecord> &learners, bool 
         .orientation = PageOrientation::Portrait,
         .size = QSize(980, 780),
     };
-    runDocumentPreview(parent, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
-                           paintStudentIdCards(&painter, page, learners, proof);
-                       }));
+    runDocumentPreview(
+        parent, window,
+        pagesPrinterPainter([&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            paintStudentIdCardSheets(painter, page, learners, proof, newPage);
+        }));
 }
 
 } // namespace quellora

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -324,9 +325,10 @@ void MainWindow::buildNavigationMenu(QWidget *container) {
             subItem.button->setChecked(group.id == DashboardPageIndex && item.subItems.isEmpty());
             const int parentId = subItem.parentId, pageIndex = subItem.pageIndex, tabIndex = subItem.tabIndex;
             const QString action = subItem.targetAction;
+            const int position = int(navSubItems.size());
             connect(subItem.button, &QPushButton::clicked, this,
-                    [this, parentId, pageIndex, tabIndex, action] {
-                        switchToSubMenu(parentId, pageIndex, tabIndex, action);
+                    [this, parentId, pageIndex, tabIndex, action, position] {
+                        openSubEntry(parentId, pageIndex, tabIndex, action, position);
                     });
             subLayout->addWidget(subItem.button);
             item.subItems.append(subItem);
@@ -424,6 +426,11 @@ void MainWindow::buildPages() {
         connect(page, &Page::navigateRequested, this, &MainWindow::switchToPage);
         connect(page, &Page::pageTabRequested, this,
                 [this](int pageIndex, int tabIndex) { switchToSubMenu(pageIndex, pageIndex, tabIndex); });
+        // A tab chosen on the page itself moves the side menu's mark with it.
+        if (QTabWidget *tabs = menuTabsOf(page))
+            connect(tabs, &QTabWidget::currentChanged, this, [this, index] {
+                if (pageStack->currentIndex() == index) markSubEntry(entryForPage(index), index);
+            });
         connect(page, &Page::schoolDataChanged, this, [this] {
             retranslateUi();
             refreshAllPages();

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QSystemTrayIcon;
+class QTabWidget;
 
 namespace quellora {
 
@@ -125,6 +126,17 @@ private:
     void refreshPage(int index);
     void markPagesStaleExcept(int shown);
     void selectPageTab(int pageIndex, int tabIndex);
+    // Shows a page, tab and action as switchToSubMenu does and lights the sub-entry at a
+    // position of navSubItems (-1: the entry the page answers to).
+    void openSubEntry(int parentId, int pageIndex, int tabIndex, const QString &targetAction, int position);
+    // The position in navSubItems of the one entry a page answers to: the entry of the tab on
+    // screen, else the first that leads to the page as a whole; -1 when none does.
+    int entryForPage(int pageIndex) const;
+    // Lights the entry at a position alone and names it in the breadcrumb; -1 lights none and
+    // names the page's group alone.
+    void markSubEntry(int position, int pageIndex);
+    // The tab widget a page's side-menu entries select; nullptr for a page without tabs.
+    static QTabWidget *menuTabsOf(Page *page);
     void enrolNewLearner();
     void recordFeePayment();
     void showAboutBox();

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
@@ -47,6 +48,15 @@ const char *const kManualName = "Tavori_Code_Quellora_Official_Documentation.pdf
 // shown as written, not dropped with the next letter underlined.
 QString entryText(QString shown) {
     return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// "Name (Role)"; a name that already ends with its role in brackets, as the demonstration's
+// "Jane Njeri Karanja (Principal)" does, is not given it twice.
+QString nameWithRole(const UserRecord &user) {
+    const QString role = QStringLiteral("(%1)").arg(user.role.trimmed());
+    if (!user.role.trimmed().isEmpty() && user.fullName.trimmed().endsWith(role, Qt::CaseInsensitive))
+        return user.fullName;
+    return QStringLiteral("%1 (%2)").arg(user.fullName, user.role);
 }
 
 } // namespace
@@ -180,8 +190,8 @@ void MainWindow::applyRolePermissions() {
         brandSubtitleLabel->setText(user.role.isEmpty() ? QStringLiteral("Principal / Administrator")
                                                         : user.role);
     if (sessionLabel)
-        sessionLabel->setText(QStringLiteral("  Signed in: %1 (%2)  |  Portal: %3")
-                                  .arg(user.fullName, user.role, SchoolLanServer::instance()->portalUrl()));
+        sessionLabel->setText(QStringLiteral("  Signed in: %1  |  Portal: %2")
+                                  .arg(nameWithRole(user), SchoolLanServer::instance()->portalUrl()));
 
     const bool mayEnrol = canEnrol(user.role);
     if (newStudentButton) newStudentButton->setVisible(mayEnrol);
@@ -240,7 +250,7 @@ void MainWindow::switchSignedInUser() {
     markPagesStaleExcept(DashboardPageIndex);
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
-                    QStringLiteral("Signed in as %1 (%2)").arg(user.fullName, user.role), 2500);
+                    QStringLiteral("Signed in as %1").arg(nameWithRole(user)), 2500);
 }
 
 void MainWindow::updateResourceTelemetry() {
@@ -381,14 +391,22 @@ void MainWindow::showAboutBox() {
 void MainWindow::openUserManual() {
     const QString folder = QCoreApplication::applicationDirPath();
     const QString name = QString::fromLatin1(kManualName);
+    QUrl manual(QStringLiteral("https://" QUELLORA_WEB_DOMAIN "/downloads/") + name);
     for (const char *relative : {"/", "/../docs/", "/../../docs/", "/../share/doc/quellora-desktop/"}) {
         const QFileInfo candidate(folder + QLatin1String(relative) + name);
         if (candidate.isFile()) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(candidate.absoluteFilePath()));
-            return;
+            manual = QUrl::fromLocalFile(candidate.absoluteFilePath());
+            break;
         }
     }
-    QDesktopServices::openUrl(QUrl(QStringLiteral("https://" QUELLORA_WEB_DOMAIN "/downloads/") + name));
+    if (QDesktopServices::openUrl(manual)) return;
+    // Without a PDF reader or a browser the desktop opens nothing, and the menu entry would
+    // seem dead; the user is told where the manual is instead.
+    Prompts::instance()->warning(
+        this, QStringLiteral("User Manual"),
+        QStringLiteral("The user manual could not be opened on this computer.\n\nOpen it with a PDF "
+                       "reader or a web browser:\n%1")
+            .arg(manual.isLocalFile() ? QDir::toNativeSeparators(manual.toLocalFile()) : manual.toString()));
 }
 
 void MainWindow::installAppShortcuts() {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 namespace quellora {
 
@@ -48,16 +49,51 @@ bool MainWindow::switchToPage(int index) {
     const int highlight = highlightGroupOf(index);
     for (const NavGroupItem &group : navGroupItems)
         if (group.button) group.button->setChecked(group.id == highlight);
-    for (const NavSubItem &entry : navSubItems) {
-        const bool match = entry.pageIndex == index && entry.parentId == highlight;
-        if (entry.button) entry.button->setChecked(match);
-        if (match && breadcrumbLabel)
-            breadcrumbLabel->setText(entry.groupTitle + QStringLiteral(" / ") + entry.subTitle);
-    }
-    refreshNavigationStyles();
     pageStack->setCurrentIndex(index);
     refreshPage(index);
+    // After the refresh, which may turn the page to the one tab a role works in.
+    markSubEntry(entryForPage(index), index);
     return true;
+}
+
+int MainWindow::entryForPage(int pageIndex) const {
+    const int group = highlightGroupOf(pageIndex);
+    const QTabWidget *tabs = menuTabsOf(pageAt(pageIndex));
+    const int shownTab = tabs ? tabs->currentIndex() : -1;
+    int found = -1;
+    for (int position = 0; position < navSubItems.size(); ++position) {
+        const NavSubItem &entry = navSubItems.at(position);
+        if (entry.pageIndex != pageIndex || entry.parentId != group) continue;
+        if (shownTab >= 0 && entry.tabIndex == shownTab) return position;
+        // An entry for another tab names what is not shown. Of those that lead to the page as a
+        // whole, the first; one that also runs an action (the admission form) names something
+        // the page is not showing either.
+        if (entry.tabIndex >= 0) continue;
+        if (found < 0 || (!navSubItems.at(found).targetAction.isEmpty() && entry.targetAction.isEmpty()))
+            found = position;
+    }
+    return found;
+}
+
+QTabWidget *MainWindow::menuTabsOf(Page *page) {
+    // A page's tabs, as its side-menu entries number them, are its own tab widget; a tab widget
+    // further down belongs to something inside one of them.
+    return page ? page->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void MainWindow::markSubEntry(int position, int pageIndex) {
+    // Entries that share a page light one at a time, so the breadcrumb names what is shown.
+    for (int other = 0; other < navSubItems.size(); ++other) {
+        const NavSubItem &entry = navSubItems.at(other);
+        if (entry.button) entry.button->setChecked(other == position);
+        if (other == position && breadcrumbLabel)
+            breadcrumbLabel->setText(entry.groupTitle + QStringLiteral(" / ") + entry.subTitle);
+    }
+    // A tab the menu has no entry for is named by its group alone.
+    if (position < 0 && breadcrumbLabel)
+        for (const NavGroupItem &group : navGroupItems)
+            if (group.id == highlightGroupOf(pageIndex)) breadcrumbLabel->setText(group.title);
+    refreshNavigationStyles();
 }
 
 void MainWindow::openFinanceTab(int tabIndex) {
@@ -73,6 +109,18 @@ void MainWindow::selectPageTab(int pageIndex, int tabIndex) {
 }
 
 void MainWindow::switchToSubMenu(int parentId, int pageIndex, int tabIndex, const QString &targetAction) {
+    int first = -1;
+    for (int position = 0; position < navSubItems.size() && first < 0; ++position) {
+        const NavSubItem &entry = navSubItems.at(position);
+        if (entry.parentId == parentId && entry.pageIndex == pageIndex && entry.tabIndex == tabIndex &&
+            entry.targetAction == targetAction)
+            first = position;
+    }
+    openSubEntry(parentId, pageIndex, tabIndex, targetAction, first);
+}
+
+void MainWindow::openSubEntry(int parentId, int pageIndex, int tabIndex, const QString &targetAction,
+                              int position) {
     if (!pageStack || pageIndex < 0 || pageIndex >= pageStack->count() ||
         !canAccessPage(pageIndex, DatabaseManager::instance()->currentUser().role)) {
         switchToPage(pageIndex);
@@ -90,14 +138,11 @@ void MainWindow::switchToSubMenu(int parentId, int pageIndex, int tabIndex, cons
     switchToPage(pageIndex);
     if (tabIndex >= 0) selectPageTab(pageIndex, tabIndex);
     if (!targetAction.isEmpty()) pageAt(pageIndex)->runAction(targetAction);
-    for (const NavSubItem &entry : navSubItems) {
-        const bool match = entry.parentId == parentId && entry.pageIndex == pageIndex &&
-                           entry.tabIndex == tabIndex && entry.targetAction == targetAction;
-        if (entry.button) entry.button->setChecked(match);
-        if (match && breadcrumbLabel)
-            breadcrumbLabel->setText(entry.groupTitle + QStringLiteral(" / ") + entry.subTitle);
-    }
-    refreshNavigationStyles();
+    // A page may keep a role off the chosen tab (the store's keeper stays on the store); the mark
+    // then names what is shown.
+    const QTabWidget *tabs = menuTabsOf(pageAt(pageIndex));
+    const bool chosenTabShown = tabIndex < 0 || !tabs || tabs->currentIndex() == tabIndex;
+    markSubEntry(position >= 0 && chosenTabShown ? position : entryForPage(pageIndex), pageIndex);
 }
 
 void MainWindow::toggleParentMenu(int parentId) {

@@ -1,5 +1,7 @@
 #include "ui/widgets/ColumnFit.h"
 
+#include "ui/widgets/RecordTableModel.h"
+
 #include <QAbstractItemModel>
 #include <QEvent>
 #include <QHash>
@@ -96,22 +98,28 @@ private:
     }
 
     // The width the widest value of the column needs: the longest texts, by length, measured
-    // as the view draws them.
+    // as the view draws them. A text many rows share ("Female", "✓ Cleared") is measured once.
     int widestValue(const QAbstractItemModel *model, int column) {
         const int rows = model->rowCount();
         struct Candidate {
-            qsizetype length;
+            QString text;
             int row;
         };
         QList<Candidate> longest;
         longest.reserve(kMeasured + 1);
+        const auto *records = qobject_cast<const RecordTableModelBase *>(model);
         for (int row = 0; row < rows; ++row) {
-            const qsizetype length =
-                model->data(model->index(row, column), Qt::DisplayRole).toString().size();
-            if (longest.size() == kMeasured && length <= longest.last().length) continue;
-            const auto at = std::upper_bound(longest.begin(), longest.end(), length,
-                                             [](qsizetype l, const Candidate &c) { return l > c.length; });
-            longest.insert(at, Candidate{length, row});
+            QString text = records ? records->cellTextAt(row, column)
+                                   : model->data(model->index(row, column), Qt::DisplayRole).toString();
+            const qsizetype length = text.size();
+            if (longest.size() == kMeasured && length <= longest.last().text.size()) continue;
+            if (std::any_of(longest.cbegin(), longest.cend(),
+                            [&](const Candidate &c) { return c.text == text; }))
+                continue;
+            const auto at =
+                std::upper_bound(longest.begin(), longest.end(), length,
+                                 [](qsizetype l, const Candidate &c) { return l > c.text.size(); });
+            longest.insert(at, Candidate{std::move(text), row});
             if (longest.size() > kMeasured) longest.removeLast();
         }
         int widest = 0;
@@ -181,7 +189,9 @@ private:
                 floors[column] = headerWidth;
                 break;
             case ColumnFit::Text:
-                floors[column] = std::min(widths[column], std::max(m_floor, header->minimumSectionSize()));
+                // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
+                floors[column] =
+                    std::min(widths[column], std::max({m_floor, header->minimumSectionSize(), headerWidth}));
                 break;
             default:
                 floors[column] = widths[column];

@@ -15,7 +15,8 @@ enum class ColumnFit : int {
     Code,
     // Names of people, books, houses: may give way, but never below its header's width.
     Name,
-    // Free text (symptoms, notes, summaries): may give way down to the table's floor.
+    // Free text (symptoms, notes, summaries): may give way down to the table's floor, but never
+    // below its header's width.
     Text,
 };
 
@@ -38,7 +39,8 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   blank band at the right; with ShareRoomAmongColumns it is shared evenly among the columns
 //   sized by their contents;
 // - when the columns are wider than the view, the name and text columns give up width, widest
-//   first, names down to their header's width and texts down to textFloor; codes, amounts and
+//   first, names down to their header's width and texts down to textFloor (and never below
+//   their header's width either); codes, amounts and
 //   dates never do: what still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);

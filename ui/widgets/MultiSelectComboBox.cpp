@@ -26,6 +26,9 @@ MultiSelectComboBox::MultiSelectComboBox(QWidget *parent)
     lineEdit()->setPlaceholderText(m_placeholder);
     lineEdit()->setStyleSheet(QStringLiteral("background: transparent; border: none; font-weight: 600;"));
     view()->viewport()->installEventFilter(this);
+    // The read-only text is the face of the box: a click on it opens the list, as a click on
+    // the arrow does.
+    lineEdit()->installEventFilter(this);
     connect(m_model, &QStandardItemModel::dataChanged, this, &MultiSelectComboBox::onModelDataChanged);
     // An editable combo box writes the current entry's text into its line edit whenever the
     // current index moves (first entry added, wheel, arrow keys); the summary must win.
@@ -156,6 +159,11 @@ void MultiSelectComboBox::toggle(const QModelIndex &index) {
 }
 
 bool MultiSelectComboBox::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        showPopup();
+        return true;
+    }
     if (watched != view()->viewport()) return QComboBox::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

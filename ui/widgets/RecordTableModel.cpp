@@ -22,6 +22,7 @@ QVariant RecordTableModelBase::data(const QModelIndex &index, int role) const {
         return cellText(index.row(), index.column());
     case Qt::ForegroundRole:
         if (const char *ink = cellInk(index.row(), index.column())) return themeColour(ink);
+        if (const QColor colour = cellColour(index.row(), index.column()); colour.isValid()) return colour;
         return {};
     case Qt::TextAlignmentRole: {
         const Qt::Alignment alignment = m_headers.at(index.column()).alignment;

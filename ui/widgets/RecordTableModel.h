@@ -3,6 +3,7 @@
 #include "ui/widgets/ColumnFit.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -12,14 +13,19 @@ namespace quellora {
 
 // One column of a register: its header, how it reads a record, how it takes its width, and the
 // theme token of its ink (see ThemeTokens) when the record decides one.
+// The readers' empty defaults are braced: GCC 12 stops with an internal error on "= nullptr"
+// when a page lists its columns in a braced list.
 template <class Record> struct RecordColumn {
     QString header;
     std::function<QString(const Record &)> text;
     ColumnFit fit = ColumnFit::Content;
-    std::function<const char *(const Record &)> ink = nullptr;
+    std::function<const char *(const Record &)> ink{nullptr};
     Qt::Alignment alignment = {};
     // A column the user sizes starts this wide (see fitColumnsToView); 0: sized by its contents.
     int startWidth = 0;
+    // The ink of a record that carries a colour of its own (a grade's band), which no theme
+    // token names; read when ink gives none.
+    std::function<QColor(const Record &)> colour{nullptr};
 };
 
 // What every register model shares, whatever its record: the header and the roles a view asks.
@@ -34,6 +40,9 @@ public:
 
     // A header that names something the school may change, such as its currency.
     void setHeaderText(int column, const QString &text);
+    // A cell's text straight from its reader (row and column within the model), for the column
+    // fit to measure every row of a register without a model index and a QVariant for each.
+    QString cellTextAt(int row, int column) const { return cellText(row, column); }
 
 protected:
     struct Header {
@@ -48,6 +57,8 @@ protected:
     virtual QString cellText(int row, int column) const = 0;
     // nullptr: the table's own ink.
     virtual const char *cellInk(int row, int column) const = 0;
+    // Asked when cellInk gives none; invalid: the table's own ink.
+    virtual QColor cellColour(int /*row*/, int /*column*/) const { return {}; }
 
 private:
     QList<Header> m_headers;
@@ -80,6 +91,10 @@ protected:
     const char *cellInk(int row, int column) const override {
         const auto &ink = m_columns.at(column).ink;
         return ink ? ink(m_records.at(row)) : nullptr;
+    }
+    QColor cellColour(int row, int column) const override {
+        const auto &colour = m_columns.at(column).colour;
+        return colour ? colour(m_records.at(row)) : QColor();
     }
 
 private:

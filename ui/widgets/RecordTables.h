@@ -21,8 +21,8 @@ namespace quellora {
 
 // A column of a register table: its header and how it takes its width (see fitColumnsToView).
 struct RecordColumnSpec {
-    RecordColumnSpec(QString header, ColumnFit fit = ColumnFit::Content, int startWidth = 0)
-        : header(std::move(header)), fit(fit), startWidth(startWidth) {}
+    RecordColumnSpec(QString headerText, ColumnFit columnFit = ColumnFit::Content, int startingWidth = 0)
+        : header(std::move(headerText)), fit(columnFit), startWidth(startingWidth) {}
     QString header;
     ColumnFit fit;
     // A column the user sizes starts this wide; 0: sized by its contents.

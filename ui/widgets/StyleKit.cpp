@@ -66,6 +66,23 @@ QString joinRules(std::initializer_list<const char *> rules) {
     "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 32px; "       \
     "border-left: none; border-top-right-radius: 8px; border-bottom-right-radius: 8px; background: "         \
     "transparent; }"
+// The text field of an editable combo box sits inside the box's own padding; the field rules of a
+// line edit (its padding, height and border) would push its text onto the box's bottom edge.
+#define COMBO_EDIT_RULE                                                                                      \
+    "QComboBox QLineEdit, QComboBox QLineEdit:hover, QComboBox QLineEdit:focus, QComboBox "                  \
+    "QLineEdit:disabled { padding: 0; margin: 0; border: none; border-radius: 0; min-height: 0; "            \
+    "background: transparent; }"
+// A style sheet cannot draw a triangle from borders: such a rule paints one grey bar whichever way
+// it points. The arrows are pictures in each theme's arrow and focus colours (see ThemeTokens).
+#define ARROW_IMAGE(name) "image: url(:/assets/icons/arrows/" name ".svg);"
+#define ARROW_RULES(theme, selector)                                                                         \
+    selector "QComboBox::down-arrow { " ARROW_IMAGE("down-" theme) " width: 10px; height: 6px; "             \
+                                                                   "margin-right: 10px; }",                  \
+        selector "QComboBox::down-arrow:hover { " ARROW_IMAGE("down-hover-" theme) " }",                     \
+        selector "QSpinBox::up-arrow, " selector "QDoubleSpinBox::up-arrow, " selector                       \
+                 "QDateEdit::up-arrow { " ARROW_IMAGE("up-" theme) " width: 8px; height: 5px; }",            \
+        selector "QSpinBox::down-arrow, " selector "QDoubleSpinBox::down-arrow, " selector                   \
+                 "QDateEdit::down-arrow { " ARROW_IMAGE("down-" theme) " width: 8px; height: 5px; }"
 #define COMBO_ITEM_RULE                                                                                      \
     "QComboBox QAbstractItemView::item { min-height: 28px; padding: 5px 10px; border-radius: 6px; }"
 #define SCROLL_LINE_VERTICAL_RULE                                                                            \
@@ -93,11 +110,7 @@ QString joinRules(std::initializer_list<const char *> rules) {
     "padding: 7px 34px 7px 12px; font-size: 13px; min-height: 22px; }",                                      \
         "QComboBox:hover { border-color: @field-hover-edge; }",                                              \
         "QComboBox:focus, QComboBox:on { border: 1.5px solid @focus; }", COMBO_DROP_DOWN_RULE,               \
-        "QComboBox::down-arrow { width: 0; height: 0; border-left: 5px solid transparent; border-right: "    \
-        "5px "                                                                                               \
-        "solid "                                                                                             \
-        "transparent; border-top: 5px solid @arrow; margin-right: 10px; }",                                  \
-        "QComboBox::down-arrow:hover { border-top-color: @focus; }",                                         \
+        COMBO_EDIT_RULE,                                                                                     \
         "QComboBox QAbstractItemView { background-color: @popup; color: @ink; border: 1px solid "            \
         "@popup-edge; "                                                                                      \
         "border-radius: 8px; padding: 6px; selection-background-color: @popup-selection; selection-color: "  \
@@ -123,20 +136,13 @@ QString joinRules(std::initializer_list<const char *> rules) {
                              "margin-right: 1px; "                                                           \
                              "margin-top: 1px; }",                                                           \
         SPINS("::up-button:hover") " { background: @spin-button-hover; }",                                   \
-        SPINS("::up-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
-                            "solid "                                                                         \
-                            "transparent; border-bottom: 4px solid @arrow; }",                               \
         SPINS("::down-button") " { subcontrol-origin: border; subcontrol-position: bottom right; width: "    \
                                "24px; "                                                                      \
                                "height: 16px; border: none; border-left: 1px solid @spin-button-edge; "      \
                                "border-bottom-right-radius: 7px; background: @spin-button; margin-right: "   \
                                "1px; "                                                                       \
                                "margin-bottom: 1px; }",                                                      \
-        SPINS("::down-button:hover") " { background: @spin-button-hover; }",                                 \
-        SPINS(                                                                                               \
-            "::down-arrow") " { width: 0; height: 0; border-left: 4px solid transparent; border-right: 4px " \
-                            "solid "                                                                         \
-                            "transparent; border-top: 4px solid @arrow; }"
+        SPINS("::down-button:hover") " { background: @spin-button-hover; }"
 #define SCROLL_BAR_RULES                                                                                     \
     "QScrollBar:vertical { background: @scroll-track; width: 8px; margin: 0; border-radius: 4px; }",         \
         "QScrollBar::handle:vertical { background: @scroll-handle; min-height: 24px; border-radius: 4px; }", \
@@ -187,6 +193,7 @@ const QString &lightRules() {
         EDITS(":disabled") " { background-color: @field-disabled; color: @disabled-ink; border-color: "
                            "@disabled-edge; }",
         COMBO_AND_SPIN_RULES,
+        ARROW_RULES("light", ""),
         "QCheckBox { spacing: 8px; font-size: 13px; color: @check-ink; }",
         "QCheckBox::indicator { width: 18px; height: 18px; border: 1.5px solid @field-edge; border-radius: "
         "4px; "
@@ -247,6 +254,7 @@ const QString &darkRules() {
         COLOURED_BUTTON_RULES,
         FIELD_RULES,
         COMBO_AND_SPIN_RULES,
+        ARROW_RULES("dark", ""),
         SCROLL_BAR_RULES,
         "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
         "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; color: @ink; }",
@@ -269,6 +277,7 @@ const QString &darkRules() {
 #undef COLOURED_BUTTON_RULES
 #undef COMBO_DROP_DOWN_RULE
 #undef COMBO_ITEM_RULE
+#undef COMBO_EDIT_RULE
 #undef SCROLL_LINE_VERTICAL_RULE
 #undef SCROLL_LINE_HORIZONTAL_RULE
 #undef WINDOW_RULES
@@ -455,6 +464,11 @@ const QString &roleRules() {
         "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
         "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
         "QAbstractItemView { color: @paper-ink; }",
+        // The field being typed in stays light too: the dark theme's focus ground would hide the
+        // form's dark text.
+        "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",
+        "*[role=\"paperSoftForm\"] QComboBox QLineEdit:focus { background: transparent; }",
+        ARROW_RULES("light", "*[role=\"paperSoftForm\"] "),
         "QFrame[role=\"brandPanel\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
         "@brand-from, "
         "stop:0.55 @brand-via, stop:1 @brand-to); }",
@@ -514,6 +528,9 @@ const QString &roleRules() {
     });
     return sheet;
 }
+
+#undef ARROW_RULES
+#undef ARROW_IMAGE
 
 const QString &applicationSheet(bool dark) {
     static const QString light = expandThemeTokens(lightRules() + roleRules(), false);
@@ -657,8 +674,9 @@ WindowFit fitWindowToArea(const QRect &available, int width, int height, int min
 
 void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight) {
     if (!widget) return;
-    QScreen *screen = widget->screen();
-    if (!screen && widget->parentWidget()) screen = widget->parentWidget()->screen();
+    // A dialog opens over its parent, so it fits the parent's screen; before it is shown, its own
+    // screen is only the primary one.
+    QScreen *screen = widget->parentWidget() ? widget->parentWidget()->screen() : widget->screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
     WindowFit fit{QSize(width, height), QSize(minWidth, minHeight)};
     if (screen) fit = fitWindowToArea(screen->availableGeometry(), width, height, minWidth, minHeight);
@@ -747,10 +765,13 @@ QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required, 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(4);
     layout->setContentsMargins(0, 0, 0, 0);
-    const QString text = required
-                             ? label + QStringLiteral(" <span style='color:%1; font-weight:bold;'>*</span>")
-                                           .arg(themeColour("required").name())
-                             : label;
+    QString text = label;
+    if (required) {
+        // A label that carries its own "*" gets the kit's marker in its place, not a second one.
+        if (text.endsWith(QLatin1Char('*'))) text = text.chopped(1).trimmed();
+        text += QStringLiteral(" <span style='color:%1; font-weight:bold;'>*</span>")
+                    .arg(themeColour("required").name());
+    }
     auto *caption = new QLabel(text);
     setStyleInk(caption, "caption");
     caption->setStyleSheet(QStringLiteral(

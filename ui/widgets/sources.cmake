@@ -15,6 +15,8 @@ target_sources(quellora_ui PRIVATE
     widgets/PageFrame.cpp
     widgets/Prompts.h
     widgets/Prompts.cpp
+    widgets/RecordCellDelegate.h
+    widgets/RecordCellDelegate.cpp
     widgets/RecordTableModel.h
     widgets/RecordTableModel.cpp
     widgets/RecordTables.h

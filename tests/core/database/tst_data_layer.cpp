@@ -37,20 +37,27 @@ private slots:
     }
 
     // Columns are read by their names (aliases included) whatever their order; a failed
-    // read is told apart from an empty one and leaves its statement in the log.
+    // read is told apart from an empty one and leaves its statement in the log; rows are read
+    // inside the open transaction.
     void queryHelperReadsByNameAndReportsFailures() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         const QSqlDatabase db = scratch.db();
 
-        SqlQuery row(db,
-                     QStringLiteral("SELECT 'b' AS second, 7 AS first, NULL AS absent, 12.345 AS amount"));
+        SqlQuery row(db, QStringLiteral("SELECT 'b' AS second, 7 AS first, NULL AS absent, 12.345 AS amount, "
+                                        "'' AS blank, 'Wanjirũ' AS name, x'00ff' AS bytes"));
         QVERIFY(row.exec());
         QVERIFY(row.next());
         QCOMPARE(row.integer("first"), 7);
         QCOMPARE(row.text("second"), QStringLiteral("b"));
         QVERIFY(!row.text("absent").isNull());
+        QVERIFY(row.value("absent").isNull());
+        QVERIFY(!row.text("blank").isNull());
+        QCOMPARE(row.text("name"), QStringLiteral("Wanjirũ"));
+        QCOMPARE(row.text("first"), QStringLiteral("7"));
+        QCOMPARE(row.value("bytes").toByteArray(), QByteArray("\x00\xff", 2));
         QCOMPARE(row.money("amount").cents(), qint64(1235));
+        QVERIFY(!row.next());
 
         SqlQuery empty(db, QStringLiteral("SELECT id FROM students"));
         QVERIFY(empty.exec());
@@ -66,11 +73,27 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("no such table")));
 
         // A statement prepared once runs for every row of a loop with fresh values.
-        QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE t (v INTEGER)")));
-        SqlQuery insert(db, QStringLiteral("INSERT INTO t (v) VALUES (?)"));
+        QVERIFY(execStatement(db, QStringLiteral("CREATE TABLE t (v INTEGER, w TEXT)")));
+        SqlQuery insert(db, QStringLiteral("INSERT INTO t (v, w) VALUES (?, ?)"));
         for (int v = 1; v <= 3; ++v)
-            QVERIFY(insert.add(v).exec());
+            QVERIFY(insert.add(v).add(QStringLiteral("w%1").arg(v)).exec());
         QCOMPARE(count(QStringLiteral("SELECT SUM(v) FROM t")), 6);
+        // Run again without new values, it writes the last ones again.
+        QVERIFY(insert.exec());
+        QCOMPARE(count(QStringLiteral("SELECT SUM(v) FROM t WHERE w = 'w3'")), 6);
+
+        // Values by name, one name used twice, read back within a transaction not yet committed.
+        TransactionGuard guard(db);
+        QVERIFY(execStatement(db, QStringLiteral("DELETE FROM t WHERE rowid = (SELECT MAX(rowid) FROM t)")));
+        QVERIFY(execStatement(db, QStringLiteral("INSERT INTO t (v, w) VALUES (4, 'w4')")));
+        SqlQuery named(db, QStringLiteral("SELECT v, w FROM t WHERE v >= :low OR w = :low ORDER BY v"));
+        named.bind(QStringLiteral(":low"), 3);
+        QVERIFY(named.exec());
+        QStringList read;
+        while (named.next())
+            read << QString::number(named.integer("v")) + named.text("w");
+        QCOMPARE(read, QStringList({QStringLiteral("3w3"), QStringLiteral("4w4")}));
+        QVERIFY(guard.commit());
     }
 
     // Guards nest: an inner failure undoes only the inner work, an outer one undoes both,

@@ -71,6 +71,7 @@ private slots:
         QTest::newRow("storekeeper") << "Storekeeper" << false << false << true << false;
         QTest::newRow("inventory officer") << "Inventory Officer" << false << false << true << false;
         QTest::newRow("store and bursary") << "Bursar / Store" << false << false << false << false;
+        QTest::newRow("store accountant") << "Accountant / Store" << false << false << false << false;
         QTest::newRow("store administrator") << "Store Administrator" << true << true << false << false;
         QTest::newRow("bursar") << "Bursar" << false << false << false << false;
         QTest::newRow("nobody") << "" << false << false << false << false;

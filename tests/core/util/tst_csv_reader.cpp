@@ -69,6 +69,16 @@ private slots:
         QTest::newRow("a cell past the cap is cut with a note")
             << u"A1,"_s + QString(kCsvMaxCellChars + 5000, u'x') + u",Male\nA2,B"_s
             << QStringList{u"1:A1|"_s + QString(kCsvMaxCellChars, u'x') + u"|Male"_s, u"2:A2|B"_s} << 1;
+        // The cap counts characters: blanks trimmed from the cell's ends are not among them, and
+        // a character beyond the BMP (an emoji) is one, though stored as two UTF-16 units.
+        const QString capped = QString(kCsvMaxCellChars - 1, u'x') + u"\U0001F600"_s;
+        QTest::newRow("exactly the cap with blanks round it is whole, without a note")
+            << u"A1,   "_s + QString(kCsvMaxCellChars, u'x') + u"   ,Male"_s
+            << QStringList{u"1:A1|"_s + QString(kCsvMaxCellChars, u'x') + u"|Male"_s} << 0;
+        QTest::newRow("exactly the cap ending in an emoji is whole, without a note")
+            << u"A1,\""_s + capped + u"\",Male"_s << QStringList{u"1:A1|"_s + capped + u"|Male"_s} << 0;
+        QTest::newRow("a cut past the cap never splits a character")
+            << u"A1,"_s + capped + u"\U0001F600,Male"_s << QStringList{u"1:A1|"_s + capped + u"|Male"_s} << 1;
     }
     void records() {
         QFETCH(QString, text);

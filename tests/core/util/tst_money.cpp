@@ -103,6 +103,39 @@ private slots:
         QCOMPARE(LocalizationManager::formatAmount(Money::fromCents(900719925474099301)),
                  QStringLiteral("9,007,199,254,740,993.01"));
     }
+
+    // Whatever the locale groups its digits by (threes, the Indian lakh, none at all) and
+    // whatever digits it writes, the amount reads as QLocale writes the whole part, followed by
+    // the locale's decimal point and the cents.
+    void screenTextFollowsTheLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QLocale plain(QLocale::English, QLocale::UnitedStates);
+        plain.setNumberOptions(QLocale::OmitGroupSeparator);
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France);
+        QTest::newRow("hi_IN") << QLocale(QLocale::Hindi, QLocale::India);
+        QTest::newRow("en_IN") << QLocale(QLocale::English, QLocale::India);
+        QTest::newRow("ar_EG") << QLocale(QLocale::Arabic, QLocale::Egypt);
+        QTest::newRow("es_ES") << QLocale(QLocale::Spanish, QLocale::Spain);
+        QTest::newRow("no grouping") << plain;
+        QTest::newRow("C") << QLocale::c();
+    }
+
+    void screenTextFollowsTheLocale() {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        for (const qint64 cents : {qint64(0), qint64(7), qint64(-5), qint64(99999), qint64(123456),
+                                   qint64(-123456789), qint64(100000000000), qint64(900719925474099301)}) {
+            const quint64 magnitude = quint64(cents < 0 ? -cents : cents);
+            const QString expected =
+                (cents < 0 ? locale.negativeSign() : QString()) +
+                locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() +
+                QStringLiteral("%1").arg(qulonglong(magnitude % 100), 2, 10, QLatin1Char('0'));
+            QCOMPARE(LocalizationManager::formatAmount(Money::fromCents(cents)), expected);
+        }
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
 };
 
 QTEST_GUILESS_MAIN(MoneyTest)

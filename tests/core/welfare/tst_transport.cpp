@@ -218,15 +218,18 @@ private slots:
         QTest::addColumn<QString>("routeName");
         QTest::addColumn<qint64>("fee");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown route") << QString() << qint64(0) << u"Transport route not found."_s;
+        QTest::addColumn<bool>("inactiveRider");
+        QTest::newRow("unknown route") << QString() << qint64(0) << u"Transport route not found."_s << false;
         QTest::newRow("no fee") << u"Karen"_s << qint64(-500)
-                                << u"Route term fee must be greater than zero."_s;
-        QTest::newRow("no riders") << u"Langata"_s << qint64(9000) << QString();
+                                << u"Route term fee must be greater than zero."_s << false;
+        QTest::newRow("no riders") << u"Langata"_s << qint64(9000) << QString() << false;
+        QTest::newRow("only a rider who stopped riding") << u"Langata"_s << qint64(9000) << QString() << true;
     }
     void billingRefusals() {
         QFETCH(QString, routeName);
         QFETCH(qint64, fee);
         QFETCH(QString, reason);
+        QFETCH(bool, inactiveRider);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(dbm->saveTransportRoute(route(u"Other"_s, 500)));
         QVERIFY(dbm->allocateTransport(m_amina, routeId(u"Other"_s), QString(), QString()));
@@ -234,6 +237,12 @@ private slots:
         if (!routeName.isNull()) {
             QVERIFY(dbm->saveTransportRoute(route(routeName, fee)));
             id = routeId(routeName);
+        }
+        if (inactiveRider) {
+            QVERIFY(dbm->allocateTransport(m_brian, id, QString(), QString()));
+            QVERIFY(
+                exec(m_school->db(),
+                     u"UPDATE transport_allocations SET active = 0 WHERE student_id = %1"_s.arg(m_brian)));
         }
         QString error;
         QCOMPARE(dbm->billTransportRoute(id, u"Term 1"_s, u"2026"_s, &error), 0);

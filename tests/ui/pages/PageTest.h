@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPair>
+#include <QSize>
 #include <QStringList>
 #include <QTest>
 
@@ -89,6 +90,23 @@ inline QStringList buttonClassMismatches(const QWidget *parent,
             mismatches << text + QStringLiteral(": ") + actual;
     }
     return mismatches;
+}
+
+// The screens a register is looked at on, in both themes: a row for each ("1366x768 dark"),
+// with the columns "screen" (QSize) and "dark" (bool).
+inline void addScreenAndThemeRows() {
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<bool>("dark");
+    for (const QSize screen : {QSize(1366, 768), QSize(1920, 1080)})
+        for (const bool dark : {false, true})
+            QTest::addRow("%dx%d %s", screen.width(), screen.height(), dark ? "dark" : "light")
+                << screen << dark;
+}
+
+// The room a page has in the main window on such a screen: less the side menu, the window's
+// frame, menu and status bars.
+inline QSize pageSizeOn(const QSize &screen) {
+    return {screen.width() - 244, screen.height() - 128};
 }
 
 // Keeps a picture as <name>.png when QUELLORA_SCREENSHOT_DIR names a folder; false only when

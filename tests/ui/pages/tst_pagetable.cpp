@@ -1,6 +1,7 @@
 // The table of pages: one entry a page, in the window's numbering, each built by its factory
 // into a page the window can refresh and send to a tab without knowing its class.
 
+#include "devices/SystemTree.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/pages/Page.h"
@@ -105,6 +106,9 @@ private slots:
 
 private:
     ScratchDatabase m_database;
+    // The hardware page scans its empty register, network included: here a machine with no
+    // devices and no network but loopback.
+    SystemTree m_machine;
 };
 
 QTEST_MAIN(PageTableTest)

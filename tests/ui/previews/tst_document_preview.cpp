@@ -15,14 +15,21 @@
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
+#include "support/ScreenTestMain.h"
 #include "support/ScriptedPrompts.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/previews/PaymentVoucherPreview.h"
+#include "ui/widgets/StyleKit.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QPageLayout>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QScreen>
 #include <QTest>
 
 using namespace quellora;
@@ -159,7 +166,61 @@ private slots:
                      QStringList{u"QR-Code:VOUCHER:VCH-2026-0007|Shell Nakuru|12345.50"_s});
         }
     }
+
+    // On a laptop's 768-pixel screen the preview fits the screen of the window it opens over,
+    // rather than opening taller than the screen; its zoom box shows its whole text. With
+    // QUELLORA_SCREENSHOT_DIR set, the shown preview is kept there for a look, in both themes.
+    void previewFitsItsWindowsScreen_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void previewFitsItsWindowsScreen() {
+        QFETCH(bool, dark);
+        QScreen *laptop = nullptr;
+        for (QScreen *screen : QGuiApplication::screens())
+            if (screen->name() == u"laptop"_s) laptop = screen;
+        QVERIFY(laptop);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QWidget window;
+        window.setScreen(laptop);
+        FeeTransactionRecord tx;
+        tx.receipt_no = u"RCT-2026-0042"_s;
+        tx.amount = Money::fromCents(250000);
+        StudentRecord learner;
+        learner.admission_no = u"ADM-2026-0007"_s;
+
+        ScriptedPrompts prompts;
+        QSize size;
+        QStringList zoomFaults;
+        prompts.onDialog = [&](QDialog *dialog) {
+            size = dialog->size();
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *zoom = dialog->findChild<QComboBox *>();
+            if (!zoom || !zoom->lineEdit()) {
+                zoomFaults << u"no zoom box"_s;
+            } else {
+                const QRect field = zoom->lineEdit()->geometry();
+                if (!zoom->rect().contains(field)) zoomFaults << u"text outside the box"_s;
+                if (field.height() < zoom->lineEdit()->fontMetrics().height()) zoomFaults << u"text cut"_s;
+            }
+            const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && QDir().mkpath(folder))
+                dialog->grab().save(folder + u"/preview-laptop-%1.png"_s.arg(dark ? u"dark"_s : u"light"_s));
+            return int(QDialog::Rejected);
+        };
+        previewFeeReceipt(&window, tx, learner);
+        applyLightTheme(qApp);
+
+        const QRect available = laptop->availableGeometry();
+        QCOMPARE(size, fitWindowToArea(available, 980, 780, 0, 0).size);
+        QVERIFY(size.height() < available.height());
+        QCOMPARE(zoomFaults, QStringList());
+    }
 };
 
-QTEST_MAIN(DocumentPreviewTest)
+// A desk screen first, the primary one, and a laptop's beside it.
+QUELLORA_SCREENS_TEST_MAIN(DocumentPreviewTest, QUELLORA_TESTS_DIR "/ui/previews/offscreen-screens.json")
 #include "tst_document_preview.moc"

@@ -12,6 +12,7 @@
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
+#include "support/ScreenTestMain.h"
 #include "support/TestDatabase.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 
@@ -116,5 +117,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(LearnerDocumentPreviewsTest)
+// A desk screen first, the primary one, and a laptop's beside it.
+QUELLORA_SCREENS_TEST_MAIN(LearnerDocumentPreviewsTest,
+                           QUELLORA_TESTS_DIR "/ui/previews/offscreen-screens.json")
 #include "tst_learner_document_previews.moc"

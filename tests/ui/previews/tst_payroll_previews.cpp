@@ -7,6 +7,7 @@
 #include "support/DocumentTestCase.h"
 #include "support/PdfProbe.h"
 #include "support/PreviewCapture.h"
+#include "support/ScreenTestMain.h"
 #include "ui/previews/PayrollPreviews.h"
 
 #include <QTest>
@@ -93,5 +94,6 @@ private slots:
     }
 };
 
-QTEST_MAIN(PayrollPreviewsTest)
+// A desk screen first, the primary one, and a laptop's beside it.
+QUELLORA_SCREENS_TEST_MAIN(PayrollPreviewsTest, QUELLORA_TESTS_DIR "/ui/previews/offscreen-screens.json")
 #include "tst_payroll_previews.moc"

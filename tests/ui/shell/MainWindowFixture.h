@@ -1,8 +1,11 @@
 #pragma once
 
 // A fresh school for main-window tests: set-up finished (so the wizard does not open),
-// nobody signed in, every prompt scripted and a stand-in tray when a test asks for one.
+// nobody signed in, every prompt scripted, a machine without devices and a stand-in tray when
+// a test asks for one.
 
+#include "devices/SystemTree.h"
+#include "support/ScreenTestMain.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/shell/SystemTray.h"
@@ -87,20 +90,15 @@ public:
 
 private:
     ScratchDatabase m_scratch;
+    // The device scans a window runs (an empty register's, the network probe included) see a
+    // machine with no devices and no network but loopback, never the real one.
+    SystemTree m_machine;
     bool m_ok = false;
 };
 
 } // namespace quellora::test
 
-// The offscreen platform's own screen is 800 x 600, which would start every window in its
-// narrow form; these tests run on a 1920 x 1080 screen like the desks the window is made for.
+// These tests run on a 1920 x 1080 screen like the desks the window is made for; the offscreen
+// platform's own 800 x 600 would start every window in its narrow form.
 #define QUELLORA_MAINWINDOW_TEST_MAIN(TestObject)                                                            \
-    int main(int argc, char *argv[]) {                                                                       \
-        qputenv("QT_QPA_PLATFORM",                                                                           \
-                "offscreen:configfile=" QUELLORA_TESTS_DIR "/ui/shell/offscreen-screen.json");               \
-        QApplication app(argc, argv);                                                                        \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
-        TestObject test;                                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&test, argc, argv);                                                              \
-    }
+    QUELLORA_SCREENS_TEST_MAIN(TestObject, QUELLORA_TESTS_DIR "/ui/shell/offscreen-screen.json")

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -293,9 +294,14 @@ private slots:
                        QStringLiteral("Learner %1").arg(n), QStringLiteral("Grade 7 (JSS)"),
                        QStringLiteral("East"));
         MainWindow window;
+        QElapsedTimer sinceBuilt;
+        sinceBuilt.start();
         window.resize(1366, 850);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The window's own start-up check (has the school been set up?) reads a setting 350 ms
+        // after it is built; it must not fall among the reads counted below.
+        QTest::qWait(int(qMax<qint64>(0, 450 - sinceBuilt.elapsed())));
         QVERIFY(window.switchToPage(StudentsPageIndex));
         // The window's own reads (its first-run check, the status line's figures) would be
         // counted with the pages'.

@@ -222,38 +222,28 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
     }
 
-    // Switching straight to a page lights its group and every entry of that group leading
-    // there; the breadcrumb names the last of them.
+    // Switching straight to a page lights its group and the one entry the page answers to: the
+    // entry of the tab on screen, else the first that only leads there (not the admission form).
     void directSwitchMarksTheMenu_data() {
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("group");
-        QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("breadcrumb");
-        QTest::newRow("finance") << 3 << 3
-                                 << QStringList{QStringLiteral("Fee Collection & Receipts"),
-                                                QStringLiteral("Expenses & Cashbook"),
-                                                QStringLiteral("Store, Rations & Uniforms")}
-                                 << QStringLiteral("Finance & Fees / Store, Rations & Uniforms");
-        QTest::newRow("students") << 1 << 1
-                                  << QStringList{QStringLiteral("Student Directory"),
-                                                 QStringLiteral("Enroll New Student")}
-                                  << QStringLiteral("Students / Enroll New Student");
-        QTest::newRow("staff telemetry") << 12 << 0 << QStringList{QStringLiteral("Staff Attendance & Duty")}
-                                         << QStringLiteral("Overview / Staff Attendance & Duty");
-        QTest::newRow("academic summary") << 13 << 0 << QStringList{QStringLiteral("Academic Summary")}
-                                          << QStringLiteral("Overview / Academic Summary");
-        QTest::newRow("activity log") << 14 << 10 << QStringList{QStringLiteral("Activity Log")}
-                                      << QStringLiteral("Settings & System / Activity Log");
+        QTest::newRow("finance on its fee tab")
+            << 3 << 3 << QStringLiteral("Finance & Fees / Fee Collection & Receipts");
+        QTest::newRow("students") << 1 << 1 << QStringLiteral("Students / Student Directory");
+        QTest::newRow("staff on its classes tab")
+            << 6 << 6 << QStringLiteral("Staff & Classes / Classes & Streams");
+        QTest::newRow("staff telemetry") << 12 << 0 << QStringLiteral("Overview / Staff Attendance & Duty");
+        QTest::newRow("academic summary") << 13 << 0 << QStringLiteral("Overview / Academic Summary");
+        QTest::newRow("activity log") << 14 << 10 << QStringLiteral("Settings & System / Activity Log");
         QTest::newRow("settings") << 10 << 10
-                                  << QStringList{QStringLiteral("School Profile & Curricula"),
-                                                 QStringLiteral("SMS, Email & WhatsApp")}
-                                  << QStringLiteral("Settings & System / SMS, Email & WhatsApp");
+                                  << QStringLiteral("Settings & System / School Profile & Curricula");
+        QTest::newRow("library") << 8 << 8 << QStringLiteral("Library & Books / Book Catalog & Inventory");
     }
 
     void directSwitchMarksTheMenu() {
         QFETCH(int, page);
         QFETCH(int, group);
-        QFETCH(QStringList, entries);
         QFETCH(QString, breadcrumb);
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
@@ -261,14 +251,14 @@ private slots:
         QVERIFY(window.switchToPage(page));
         QCOMPARE(stackOf(window)->currentIndex(), page);
         QCOMPARE(checkedGroups(window), QList<int>{group});
-        QCOMPARE(checkedEntries(window), entries);
+        QCOMPARE(checkedEntries(window), QStringList{breadcrumb.section(QStringLiteral(" / "), 1)});
         QCOMPARE(breadcrumbOf(window), breadcrumb);
         QCOMPARE(refreshed.size(), 1);
         QCOMPARE(refreshed[0][0].toInt(), page);
     }
 
-    // Clicking each sub-entry shows its page and tab; entries sharing page, tab and action
-    // light up together and the later one names the breadcrumb.
+    // Clicking each sub-entry shows its page and tab and lights that entry alone, also where
+    // two entries share page, tab and action.
     void everySubEntryOpensItsPageAndTab() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
@@ -286,17 +276,8 @@ private slots:
             if (entry.tabIndex >= 0)
                 QVERIFY2(tabsOfPage(window, entry.pageIndex)->currentIndex() == entry.tabIndex,
                          qPrintable(what));
-            QString expected;
-            QStringList lit;
-            for (const NavSubItem &other : entries) {
-                if (other.parentId != entry.parentId || other.pageIndex != entry.pageIndex ||
-                    other.tabIndex != entry.tabIndex || other.targetAction != entry.targetAction)
-                    continue;
-                lit << other.subTitle;
-                expected = other.groupTitle + QStringLiteral(" / ") + other.subTitle;
-            }
-            QCOMPARE(checkedEntries(window), lit);
-            QCOMPARE(breadcrumbOf(window), expected);
+            QCOMPARE(checkedEntries(window), QStringList{entry.subTitle});
+            QCOMPARE(breadcrumbOf(window), what);
             // Only the enrolment entry runs an action on its page.
             if (entry.targetAction.isEmpty())
                 QCOMPARE(m_fixture->deskTitles(), QStringList());
@@ -333,15 +314,31 @@ private slots:
         QCOMPARE(tabsOfPage(window, page)->currentIndex(), shown);
     }
 
-    // A store-only role sees the store tab of the finance page alone; a fees tab cannot be chosen.
-    void storekeeperGetsTheStoreTabOnly() {
-        MainWindowFixture::signIn(QStringLiteral("Storekeeper"));
+    // A store-only role sees the store tab of the finance page alone, and the menu names it; a
+    // fees tab cannot be chosen. A store role that also keeps the books keeps the fee tabs.
+    void storeRolesOnTheFinancePage_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("feeTabs");
+        QTest::addColumn<QString>("breadcrumb");
+        QTest::newRow("storekeeper") << QStringLiteral("Storekeeper") << false
+                                     << QStringLiteral("Finance & Fees / Store, Rations & Uniforms");
+        QTest::newRow("store accountant") << QStringLiteral("Accountant / Store") << true
+                                          << QStringLiteral("Finance & Fees / Fee Collection & Receipts");
+    }
+
+    void storeRolesOnTheFinancePage() {
+        QFETCH(QString, role);
+        QFETCH(bool, feeTabs);
+        QFETCH(QString, breadcrumb);
+        MainWindowFixture::signIn(role);
         MainWindow window;
         window.switchToSubMenu(3, 3, 0);
         QTabWidget *tabs = tabsOfPage(window, 3);
-        QVERIFY(!tabs->isTabVisible(0));
-        QVERIFY(!tabs->isTabVisible(1));
-        QCOMPARE(tabs->currentIndex(), 2);
+        QCOMPARE(tabs->isTabVisible(0), feeTabs);
+        QCOMPARE(tabs->isTabVisible(1), feeTabs);
+        QCOMPARE(tabs->currentIndex(), feeTabs ? 0 : 2);
+        QCOMPARE(breadcrumbOf(window), breadcrumb);
+        QCOMPARE(checkedEntries(window), QStringList{breadcrumb.section(QStringLiteral(" / "), 1)});
     }
 
     // Opening a closed group goes to its first entry; clicking it again closes it and shows
@@ -364,11 +361,30 @@ private slots:
         QVERIFY(!staff.subMenu->isVisibleTo(&window));
         QCOMPARE(staff.chevronLabel->text(), iconGlyph(0xF054));
         QCOMPARE(stackOf(window)->currentIndex(), 6);
-        QCOMPARE(
-            checkedEntries(window),
-            (QStringList{QStringLiteral("Staff Directory"), QStringLiteral("Classes & Streams"),
-                         QStringLiteral("Subjects & Learning Areas"), QStringLiteral("Payroll & Payslips")}));
-        QCOMPARE(breadcrumbOf(window), QStringLiteral("Staff & Classes / Payroll & Payslips"));
+        QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("Staff Directory")});
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Staff & Classes / Staff Directory"));
+    }
+
+    // The page's own tab bar moves the mark, and a later switch to the page names that tab.
+    void theMarkFollowsTheTabOnScreen() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.switchToSubMenu(3, 3, 0);
+        tabsOfPage(window, 3)->setCurrentIndex(1);
+        QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("Expenses & Cashbook")});
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Finance & Fees / Expenses & Cashbook"));
+        QVERIFY(window.switchToPage(0));
+        // A tab turned on a page off screen leaves the menu alone.
+        tabsOfPage(window, 3)->setCurrentIndex(2);
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Overview / School Overview"));
+        QVERIFY(window.switchToPage(3));
+        QCOMPARE(checkedEntries(window), QStringList{QStringLiteral("Store, Rations & Uniforms")});
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Finance & Fees / Store, Rations & Uniforms"));
+        // A tab no entry leads to lights none and is named by its group.
+        window.switchToSubMenu(9, 9, 2);
+        QCOMPARE(tabsOfPage(window, 9)->currentIndex(), 2);
+        QCOMPARE(checkedEntries(window), QStringList());
+        QCOMPARE(breadcrumbOf(window), QStringLiteral("Printers & Devices"));
     }
 
     // The students page's classes button, for a role that may not open the staff page.

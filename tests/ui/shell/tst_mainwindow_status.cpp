@@ -347,8 +347,49 @@ private slots:
         QCOMPARE(catcher.urls[0].host(), QStringLiteral("quellora.example"));
         QVERIFY(catcher.urls[0].path().endsWith(
             QLatin1String("/Tavori_Code_Quellora_Official_Documentation.pdf")));
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+        // A desktop that can open nothing (the offscreen one here): the user is told where the
+        // manual is rather than left with an entry that seems dead.
+        menuAction(window, QStringLiteral("Official User && Operations Manual (PDF)"))->trigger();
+        QCOMPARE(m_fixture->prompts.messages.size(), 3);
+        QCOMPARE(m_fixture->prompts.messages[2].title, QStringLiteral("User Manual"));
+        QCOMPARE(m_fixture->prompts.messages[2].text,
+                 QStringLiteral("The user manual could not be opened on this computer.\n\nOpen it with a PDF "
+                                "reader or a web browser:\nhttps://quellora.example/downloads/"
+                                "Tavori_Code_Quellora_Official_Documentation.pdf"));
+    }
+
+    // The status line names the signed-in user and their role once, also where the account's
+    // name already ends with the role in brackets (the demonstration's accounts do).
+    void signedInLineNamesTheRoleOnce_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name") << QStringLiteral("Faith Njeri") << QStringLiteral("Bursar")
+                                    << QStringLiteral("Faith Njeri (Bursar)");
+        QTest::newRow("name ending with its role")
+            << QStringLiteral("Jane Njeri Karanja (Principal)") << QStringLiteral("Principal")
+            << QStringLiteral("Jane Njeri Karanja (Principal)");
+        QTest::newRow("in another case")
+            << QStringLiteral("Jane Karanja (principal)") << QStringLiteral("Principal")
+            << QStringLiteral("Jane Karanja (principal)");
+        QTest::newRow("name ending with a title")
+            << QStringLiteral("Grace Mwangi (CBC Coordinator)") << QStringLiteral("Teacher")
+            << QStringLiteral("Grace Mwangi (CBC Coordinator) (Teacher)");
+    }
+
+    void signedInLineNamesTheRoleOnce() {
+        QFETCH(QString, fullName);
+        QFETCH(QString, role);
+        QFETCH(QString, shown);
+        MainWindowFixture::signIn(role, fullName);
+        MainWindow window;
+        QCOMPARE(window.findChild<QLabel *>(QStringLiteral("sessionLabel"))->text(),
+                 QStringLiteral("  Signed in: %1  |  Portal: %2")
+                     .arg(shown, SchoolLanServer::instance()->portalUrl()));
     }
 };
 

@@ -186,8 +186,12 @@ private slots:
         }
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
-        qInfo().noquote() << "registers with codes:"
-                          << QStringList(checked.begin(), checked.end()).join(u' ');
+        // Every register that shows codes was on screen and declares them.
+        for (const char *table :
+             {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
+              "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
+              "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable"})
+            QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
 };

@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -88,18 +89,19 @@ private slots:
         QCOMPARE(type->count(), 5);
         QCOMPARE(type->currentText(), QStringLiteral("Day School (Primary & JSS)"));
 
-        // Exactly the six required captions carry the red asterisk.
+        // Exactly the six required captions carry the red asterisk, and only it: one marker each.
         QStringList required;
-        for (const QLabel *label : dialog.findChildren<QLabel *>())
-            if (label->text().contains(QLatin1String("color:#ef4444")))
-                required << label->text().section(u'<', 0, 0);
+        for (const QLabel *label : dialog.findChildren<QLabel *>()) {
+            if (!label->text().contains(QLatin1String("color:#ef4444"))) continue;
+            required << label->text().section(u'<', 0, 0);
+            QCOMPARE(label->text().count(u'*'), 1);
+        }
         required.sort();
-        QCOMPARE(
-            required,
-            (QStringList{QStringLiteral("Administrator Username * "), QStringLiteral("Confirm Password * "),
-                         QStringLiteral("Curricula Offered (Select One or More) * "),
-                         QStringLiteral("Official School Name * "), QStringLiteral("Password * "),
-                         QStringLiteral("Principal / Administrator Full Name * ")}));
+        QCOMPARE(required,
+                 (QStringList{QStringLiteral("Administrator Username "), QStringLiteral("Confirm Password "),
+                              QStringLiteral("Curricula Offered (Select One or More) "),
+                              QStringLiteral("Official School Name "), QStringLiteral("Password "),
+                              QStringLiteral("Principal / Administrator Full Name ")}));
     }
 
     void curriculaSummaryFollowsTheTicks() {
@@ -482,6 +484,15 @@ private slots:
         // The form is light in both themes: typed text must stay dark to be read.
         QLineEdit *campus = formEdit(dialog, "campusEdit");
         QCOMPARE(campus->palette().color(campus->foregroundRole()), QColor(QStringLiteral("#0f172a")));
+        // So does the field being typed in: its ground stays light under the dark text.
+        QLineEdit *name = formEdit(dialog, "schoolNameEdit");
+        name->setFocus();
+        name->setText(QStringLiteral("Mwangaza Academy"));
+        QTRY_VERIFY(name->hasFocus());
+        const QImage field = name->grab().toImage();
+        const QColor ground = field.pixelColor(field.width() - 8, field.height() / 2);
+        const double ratio = contrastRatio(name->palette().color(name->foregroundRole()), ground);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 on %2").arg(ratio).arg(ground.name())));
         applyLightTheme(qApp);
     }
 

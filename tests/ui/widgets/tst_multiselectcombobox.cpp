@@ -39,6 +39,17 @@ private slots:
         QVERIFY(box.selectedItems().isEmpty());
     }
 
+    // The box's text is read-only: a click on it opens the list, as a click on the arrow does.
+    void clickOnTheTextOpensTheList() {
+        MultiSelectComboBox box;
+        box.addItems({QStringLiteral("Art"), QStringLiteral("Music")});
+        box.resize(240, 36);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QTest::mouseClick(box.lineEdit(), Qt::LeftButton, {}, box.lineEdit()->rect().center());
+        QTRY_VERIFY(box.view()->isVisible());
+    }
+
     void addingEmitsNothing() {
         MultiSelectComboBox box;
         QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,7 +46,7 @@ QList<RecordColumn<Loan>> loanColumns() {
     return {
         {QStringLiteral("Code"), [](const Loan &l) { return l.code; }, ColumnFit::Code},
         {QStringLiteral("Learner"), [](const Loan &l) { return l.learner; }, ColumnFit::Name},
-        {QStringLiteral("Notes"), [](const Loan &l) { return l.notes; }, ColumnFit::Text},
+        {QStringLiteral("Notes on the Return"), [](const Loan &l) { return l.notes; }, ColumnFit::Text},
         {QStringLiteral("Days"), [](const Loan &l) { return QString::number(l.days); }, ColumnFit::Content,
          [](const Loan &l) { return l.days > 14 ? "record-alert" : nullptr; }, Qt::AlignRight},
     };
@@ -141,7 +142,7 @@ private slots:
         if (widget) {
             table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
                                            {QStringLiteral("Learner"), ColumnFit::Name},
-                                           {QStringLiteral("Notes"), ColumnFit::Text},
+                                           {QStringLiteral("Notes on the Return"), ColumnFit::Text},
                                            {QStringLiteral("Days")}},
                                           2, nullptr, RecordTableLook{true, true, 90});
             shown = table;
@@ -162,7 +163,9 @@ private slots:
         QCOMPARE(elidedCodeCells(shown), QStringList());
         QVERIFY(shown->horizontalHeader()->length() > shown->viewport()->width());
         QCOMPARE(sectionSize(*shown, 1), headerHint(*shown, 1));
-        QCOMPARE(sectionSize(*shown, 2), 90);
+        // A free text gives way to the floor, but never cuts its own header.
+        QCOMPARE(sectionSize(*shown, 2), std::max(90, headerHint(*shown, 2)));
+        QVERIFY(headerHint(*shown, 2) > 90);
         QVERIFY(sectionSize(*shown, 3) >= headerHint(*shown, 3));
 
         // Wide enough for everything: the stretch column takes the room left, nothing scrolls.

@@ -1,8 +1,11 @@
 #include "support/Golden.h"
+#include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -12,6 +15,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTest>
@@ -71,6 +75,29 @@ GoldenEntries sheetRules(const QString &sheet) {
     const QString rest = sheet.mid(start).simplified();
     if (!rest.isEmpty()) entries.append({QStringLiteral("(after the last rule)"), rest});
     return entries;
+}
+
+enum class ArrowShape { None, PointsUp, PointsDown, Neither };
+
+// Which way the pixels of the arrow's colour in an area narrow: rows of them that shrink going
+// down make a down arrow, rows that grow make an up arrow; rows all alike are a bar.
+ArrowShape arrowShape(const QImage &image, const QRect &area, const QColor &arrow) {
+    QList<int> widths;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int width = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - arrow.red()) + qAbs(pixel.green() - arrow.green()) +
+                    qAbs(pixel.blue() - arrow.blue()) <=
+                30)
+                ++width;
+        }
+        if (width > 0) widths << width;
+    }
+    if (widths.size() < 2) return ArrowShape::None;
+    if (widths.first() > widths.last()) return ArrowShape::PointsDown;
+    if (widths.first() < widths.last()) return ArrowShape::PointsUp;
+    return ArrowShape::Neither;
 }
 
 QColor colourInside(QWidget *widget) {
@@ -367,22 +394,128 @@ private slots:
         applyLightTheme(qApp);
     }
 
+    // Drop-down and spin-box arrows point the way they work, drawn in the theme's arrow colour: a
+    // down arrow is wider at its top than at its bottom, an up arrow the other way round.
+    void arrowsPointTheirWay_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void arrowsPointTheirWay() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const QColor arrow = themeColour("arrow", dark);
+        QComboBox combo;
+        combo.addItem(QStringLiteral("Day School"));
+        combo.resize(220, 40);
+        QSpinBox spin;
+        spin.resize(120, 40);
+        const QImage comboImage = combo.grab().toImage();
+        const QImage spinImage = spin.grab().toImage();
+        applyLightTheme(qApp);
+
+        // The drop-down arrow lies in the combo box's right-hand 34 pixels, the spin box's two in
+        // its right-hand 26, the up arrow over the down one.
+        const QRect dropDown(comboImage.width() - 34, 0, 34, comboImage.height());
+        const QRect up(spinImage.width() - 26, 0, 26, spinImage.height() / 2);
+        const QRect down(spinImage.width() - 26, spinImage.height() / 2, 26, spinImage.height() / 2);
+        QCOMPARE(arrowShape(comboImage, dropDown, arrow), ArrowShape::PointsDown);
+        QCOMPARE(arrowShape(spinImage, up, arrow), ArrowShape::PointsUp);
+        QCOMPARE(arrowShape(spinImage, down, arrow), ArrowShape::PointsDown);
+    }
+
+    // The arrow pictures are drawn in the tokens' colours of their theme, so a token changed for
+    // contrast changes them too or fails here.
+    void arrowPicturesTakeTheirTokensColours_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {false, true}) {
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            for (const auto &[name, token] :
+                 {std::pair{"down", "arrow"}, {"up", "arrow"}, {"down-hover", "focus"}})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(QLatin1String(name), theme)))
+                    << QStringLiteral(":/assets/icons/arrows/%1-%2.svg").arg(QLatin1String(name), theme)
+                    << QString::fromLatin1(token) << dark;
+        }
+    }
+
+    void arrowPicturesTakeTheirTokensColours() {
+        QFETCH(QString, file);
+        QFETCH(QString, token);
+        QFETCH(bool, dark);
+        QFile picture(file);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch fill = QRegularExpression(QStringLiteral("fill=\"(#[0-9a-f]{6})\""))
+                                                 .match(QString::fromUtf8(picture.readAll()));
+        QVERIFY(fill.hasMatch());
+        QCOMPARE(QColor(fill.captured(1)), themeColour(token.toLatin1().constData(), dark));
+    }
+
+    // An editable combo box's text sits inside the box, in its middle: in a plain form and in the
+    // forms that stay light, whether or not its text field carries a sheet of its own (as the
+    // curricula box's does).
+    void editableComboTextSitsInTheBox_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("paperForm");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light form in the dark theme") << true << true;
+    }
+
+    void editableComboTextSitsInTheBox() {
+        QFETCH(bool, dark);
+        QFETCH(bool, paperForm);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QWidget form;
+        if (paperForm) setStyleRole(&form, "paperSoftForm");
+        auto *layout = new QVBoxLayout(&form);
+        auto *zoom = new QComboBox(&form);
+        zoom->setEditable(true);
+        zoom->addItem(QStringLiteral("9.9%"));
+        auto *curricula = new MultiSelectComboBox(&form);
+        curricula->addItem(QStringLiteral("Kenyan CBC"), QStringLiteral("kenyan_cbc"), true);
+        layout->addWidget(zoom);
+        layout->addWidget(curricula);
+        form.resize(320, 140);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        for (QComboBox *box : {zoom, static_cast<QComboBox *>(curricula)}) {
+            const QRect field = box->lineEdit()->geometry();
+            const QString what = box == zoom ? QStringLiteral("zoom box") : QStringLiteral("curricula box");
+            QVERIFY2(box->rect().contains(field), qPrintable(what));
+            QVERIFY2(field.height() >= box->lineEdit()->fontMetrics().height(), qPrintable(what));
+            QVERIFY2(qAbs(field.top() - (box->height() - 1 - field.bottom())) <= 1, qPrintable(what));
+        }
+        applyLightTheme(qApp);
+    }
+
     void formField_data() {
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("required");
         QTest::addColumn<bool>("withField");
         QTest::addColumn<QString>("hint");
         QTest::addColumn<int>("items");
         QTest::addColumn<QString>("caption");
+        const QString name = QStringLiteral("Full Name");
         const QString star =
             QStringLiteral("Full Name <span style='color:#ef4444; font-weight:bold;'>*</span>");
-        QTest::newRow("plain") << false << true << QString() << 2 << QStringLiteral("Full Name");
+        QTest::newRow("plain") << name << false << true << QString() << 2 << QStringLiteral("Full Name");
         QTest::newRow("required with hint")
-            << true << true << QStringLiteral("As on the certificate") << 3 << star;
-        QTest::newRow("label only") << false << false << QString() << 1 << QStringLiteral("Full Name");
-        QTest::newRow("label and hint") << true << false << QStringLiteral("hint") << 2 << star;
+            << name << true << true << QStringLiteral("As on the certificate") << 3 << star;
+        QTest::newRow("label only") << name << false << false << QString() << 1
+                                    << QStringLiteral("Full Name");
+        QTest::newRow("label and hint") << name << true << false << QStringLiteral("hint") << 2 << star;
+        // One marker, never "FULL NAME * *".
+        QTest::newRow("required label with its own marker")
+            << QStringLiteral("Full Name *") << true << true << QString() << 2 << star;
+        QTest::newRow("marker of a field not required") << QStringLiteral("Full Name *") << false << true
+                                                        << QString() << 2 << QStringLiteral("Full Name *");
     }
 
     void formField() {
+        QFETCH(QString, text);
         QFETCH(bool, required);
         QFETCH(bool, withField);
         QFETCH(QString, hint);
@@ -392,7 +525,7 @@ private slots:
         QWidget form;
         auto *outer = new QVBoxLayout(&form);
         auto *edit = withField ? new QLineEdit : nullptr;
-        QVBoxLayout *field = makeFormField(QStringLiteral("Full Name"), edit, required, hint);
+        QVBoxLayout *field = makeFormField(text, edit, required, hint);
         outer->addLayout(field);
         QVERIFY(!field->parent() || field->parent() == outer);
         QCOMPARE(field->count(), items);

@@ -3,9 +3,12 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +51,41 @@ QComboBox *makeTermBox(QWidget *parent, const QString &term) {
 QString learnerChoiceText(const StudentRecord &learner) {
     return QStringLiteral("%1 (%2 - %3 %4)")
         .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream);
+}
+
+QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("learnerBox"));
+    for (const StudentRecord &learner : learners)
+        box->addItem(learnerChoiceText(learner), learner.id);
+    return box;
+}
+
+QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum, double value,
+                                const QString &suffix) {
+    auto *box = new QDoubleSpinBox(parent);
+    box->setDecimals(2);
+    box->setRange(minimum, maximum);
+    box->setValue(value);
+    box->setSuffix(suffix);
+    return box;
+}
+
+QString gradePreview(const QString &curriculumId, double score) {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const CurriculumDefinition definition = registry->findCurriculum(curriculumId);
+    const GradeResult grade = registry->gradeForScore(curriculumId, score);
+    return QStringLiteral("[%1] %2 (%3 pts) — %4")
+        .arg(definition.shortName, grade.code, pointsInGeneralForm(grade.points), grade.descriptor);
+}
+
+bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark) {
+    QString error;
+    if (!DatabaseManager::instance()->saveAssessment(mark, &error)) {
+        Prompts::instance()->warning(dialog, QStringLiteral("Save Failed"), error);
+        return false;
+    }
+    return true;
 }
 
 void fillSubjectChoices(QComboBox *learnerBox, const QHash<int, QString> &curricula, QComboBox *subjectBox,

@@ -13,6 +13,8 @@
 #include <QString>
 
 class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
 class QWidget;
 
 namespace quellora {
@@ -31,6 +33,16 @@ QComboBox *makeTermBox(QWidget *parent, const QString &term);
 
 // "Full Name (ADM - Grade Stream)", the learner choice of the mark dialogs.
 QString learnerChoiceText(const StudentRecord &learner);
+// The "learnerBox" of the mark dialogs: one learnerChoiceText a learner, its id as the data.
+QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent);
+// A spin box of two decimals for a score, a maximum or a weight.
+QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum, double value,
+                                const QString &suffix = QString());
+// "[CBC] EE2 (7 pts) — descriptor": the grade a curriculum gives a score.
+QString gradePreview(const QString &curriculumId, double score);
+// Saves a mark typed into a dialog; a refusal is told in a warning over the dialog, which the
+// caller keeps open with what was typed. True when the mark was stored.
+bool storeMarkFromDialog(QDialog *dialog, const AssessmentRecord &mark);
 
 // Refills the subject box for the learner now chosen in the learner box: the teacher's own
 // subjects first, then the active subjects of the learner's curriculum, then its learning

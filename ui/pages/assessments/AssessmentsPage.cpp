@@ -9,17 +9,20 @@
 #include "core/security/AccessPolicy.h"
 #include "documents/kit/PdfOutput.h"
 #include "documents/reportcards/ReportCard.h"
-#include "ui/pages/assessments/AssessmentTableModel.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
-#include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/pages/assessments/MarkDialog.h"
+#include "ui/pages/assessments/ProjectBrowser.h"
+#include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +30,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace quellora {
 
@@ -42,6 +47,55 @@ QPushButton *makeToolButton(const QString &text, const QString &styleClass, QWid
 // offers; every smaller size divides it, so a page never straddles two blocks and turning pages
 // within a block, or changing the page size back to the first page, reads nothing.
 constexpr int kBlockRows = 100;
+
+// A mark's band under the grading scale in force now, not the one stored with the mark.
+struct MarkBand {
+    QString text;
+    QString points;
+    QColor colour;
+};
+
+MarkBand bandOf(const AssessmentRecord &mark) {
+    CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QString curriculumId = registry->normalizeCurriculumId(mark.curriculum_id, mark.grade_level);
+    const CurriculumDefinition definition = registry->findCurriculum(curriculumId);
+    const GradeResult grade = registry->gradeForScore(curriculumId, mark.score);
+    const double points = grade.points;
+    return {QStringLiteral("[%1] %2 — %3").arg(definition.shortName, grade.code, grade.label),
+            points == std::floor(points) ? QString::number(points, 'f', 0) : QString::number(points, 'f', 2),
+            QColor(grade.colour)};
+}
+
+// The columns in AssessmentsPage::Column order; subject and band start at their own widths and
+// the remarks take the room the others leave.
+QList<RecordColumn<AssessmentRecord>> markColumns() {
+    using A = AssessmentRecord;
+    const auto score = [](const A &a) { return QStringLiteral("%1%").arg(QString::number(a.score, 'f', 1)); };
+    RecordColumn<A> band{QStringLiteral("Curriculum Grade / Band"), [](const A &a) { return bandOf(a).text; },
+                         ColumnFit::Text};
+    band.startWidth = 175;
+    // The grade's colour, darkened just enough to read on the plain and the banded rows alike.
+    band.colour = [](const A &a) {
+        const QColor colour = bandOf(a).colour;
+        return colour.isValid() ? readableInk(colour, themeColour("table"), themeColour("table-alt"))
+                                : QColor();
+    };
+    return {
+        {QStringLiteral("Admission No"), [](const A &a) { return a.admission_no; }, ColumnFit::Code},
+        {QStringLiteral("Learner Name"), [](const A &a) { return a.student_name; }, ColumnFit::Name},
+        {QStringLiteral("Grade Level"), [](const A &a) { return a.grade_level; }},
+        {QStringLiteral("Learning Area / Subject"),
+         [](const A &a) { return a.subject; },
+         ColumnFit::Text,
+         nullptr,
+         {},
+         190},
+        {QStringLiteral("Score (%)"), score},
+        band,
+        {QStringLiteral("Points / Rubric"), [](const A &a) { return bandOf(a).points; }},
+        {QStringLiteral("Competency Remarks"), [](const A &a) { return a.teacher_remarks; }, ColumnFit::Text},
+    };
+}
 
 } // namespace
 
@@ -128,16 +182,9 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
                                          makeFilterField(QStringLiteral("Learner:"), m_learnerFilter)},
                                         this, 8, 8));
 
-    m_model = new AssessmentTableModel(this);
+    m_model = new RecordTableModel<AssessmentRecord>(markColumns(), this);
     m_table = makeRecordTable(m_model, QStringLiteral("assessmentsTable"), this);
-    QHeaderView *header = m_table->horizontalHeader();
-    for (int column = 0; column < AssessmentTableModel::ColumnCount; ++column)
-        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(AssessmentTableModel::SubjectColumn, QHeaderView::Interactive);
-    header->resizeSection(AssessmentTableModel::SubjectColumn, 190);
-    header->setSectionResizeMode(AssessmentTableModel::BandColumn, QHeaderView::Interactive);
-    header->resizeSection(AssessmentTableModel::BandColumn, 175);
-    header->setSectionResizeMode(AssessmentTableModel::RemarksColumn, QHeaderView::Stretch);
+    fitColumnsToView(m_table, RemarksColumn);
     connect(m_table, &QTableView::doubleClicked, this, &AssessmentsPage::onEditAssessment);
     layout->addWidget(m_table, 1);
 
@@ -183,6 +230,10 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
 }
 
 AssessmentsPage::~AssessmentsPage() = default;
+
+const QList<AssessmentRecord> &AssessmentsPage::pageMarks() const {
+    return m_model->records();
+}
 
 QWidget *AssessmentsPage::makeFilterField(const QString &label, QComboBox *box) {
     auto *field = new QWidget(this);
@@ -257,11 +308,10 @@ void AssessmentsPage::renderCurrentPage() {
     const int first = m_pageSize * m_currentPage;
     const int end = qMin(totalRows(), first + m_pageSize);
     if (!blockHolds(first, end)) readBlockHolding(first);
-    m_pageMarks = m_filteredMarks.mid(first - m_blockStart, qMax(0, end - first));
     // Resetting the model forgets the current row; the one chosen before stays chosen (the
     // last row when the page got shorter), so "Edit Selected" after a save acts on the same row.
     const QModelIndex current = m_table->currentIndex();
-    m_model->setMarks(m_pageMarks);
+    m_model->setRecords(m_filteredMarks.mid(first - m_blockStart, qMax(0, end - first)));
     const int rows = m_model->rowCount();
     if (rows > 0)
         m_table->setCurrentIndex(current.isValid()
@@ -326,13 +376,13 @@ int AssessmentsPage::currentTableRow() const {
 }
 
 void AssessmentsPage::onDeleteAssessment() {
-    const int row = currentTableRow();
-    if (row < 0 || row >= m_pageMarks.size()) {
+    const AssessmentRecord *chosen = m_model->recordAt(currentTableRow());
+    if (!chosen) {
         Prompts::instance()->information(this, QStringLiteral("Select Record"),
                                          QStringLiteral("Please select an assessment record to delete."));
         return;
     }
-    const AssessmentRecord mark = m_pageMarks.at(row);
+    const AssessmentRecord mark = *chosen;
     if (!Prompts::instance()->question(this, QStringLiteral("Delete Assessment"),
                                        QStringLiteral("Remove assessment for %1 (%2 — %3)?")
                                            .arg(mark.student_name, mark.subject, mark.term)))
@@ -348,9 +398,8 @@ void AssessmentsPage::sayNotAvailable(const QString &title, const QString &text)
 int AssessmentsPage::reportCardLearnerId() const {
     const int chosen = m_learnerFilter->currentData().toInt();
     if (chosen > 0) return chosen;
-    const int row = currentTableRow();
-    if (row >= 0 && row < m_pageMarks.size() && m_pageMarks.at(row).student_id > 0)
-        return m_pageMarks.at(row).student_id;
+    if (const AssessmentRecord *mark = m_model->recordAt(currentTableRow()); mark && mark->student_id > 0)
+        return mark->student_id;
     // The first learner the user may reach: a teacher's own classes, never the school's first.
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
@@ -413,6 +462,49 @@ void AssessmentsPage::onCompileSelectedLatexReportCard() {
         Prompts::instance()->warning(this, QStringLiteral("Export Failed"),
                                      QStringLiteral("Could not write PDF file."));
     }
+}
+
+void AssessmentsPage::onRecordAssessment() {
+    openAssessmentDialog(AssessmentRecord());
+}
+
+void AssessmentsPage::onEditAssessment() {
+    const AssessmentRecord *mark = m_model->recordAt(currentTableRow());
+    if (!mark) {
+        Prompts::instance()->information(this, QStringLiteral("Select Record"),
+                                         QStringLiteral("Please select an assessment record to edit."));
+        return;
+    }
+    openAssessmentDialog(*mark);
+}
+
+void AssessmentsPage::openAssessmentDialog(const AssessmentRecord &record) {
+    MarkDialog dialog(record, this);
+    if (Prompts::instance()->exec(&dialog) == QDialog::Accepted) refreshTable();
+}
+
+void AssessmentsPage::onRecordWeightedAssessment() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    if (learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Students"),
+            QStringLiteral("Enroll learners before recording multi-paper assessments."));
+        return;
+    }
+    WeightedDialog dialog(learners, this);
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    refreshTable();
+    const AssessmentRecord &saved = dialog.savedMark();
+    Prompts::instance()->information(this, QStringLiteral("Weighted Assessment Recorded"),
+                                     QStringLiteral("Saved %1 weighted score: %2%.")
+                                         .arg(saved.subject, QString::number(saved.score, 'f', 1)));
+}
+
+void AssessmentsPage::onOpenProjectsDialog() {
+    ProjectBrowser browser(this);
+    Prompts::instance()->exec(&browser);
 }
 
 void AssessmentsPage::onSendSmsResultSlips() {

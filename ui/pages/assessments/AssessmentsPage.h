@@ -4,15 +4,10 @@
 #include "core/academics/ReportCardStore.h"
 
 #include "ui/pages/Page.h"
-#include <QHash>
-#include <QPointer>
 
 #include <optional>
 
 class QComboBox;
-class QDialog;
-class QDoubleSpinBox;
-class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,16 +16,27 @@ class QTimer;
 
 namespace quellora {
 
-class AssessmentTableModel;
-class CbcProjectTableModel;
-struct WeightedScore;
+template <class Record> class RecordTableModel;
 
-// The marks workspace: the marks the signed-in user may see, filtered, searched and paged,
-// and the tools that record, combine, import, export and print them.
+// The marks register: the marks the signed-in user may see, filtered, searched and paged in
+// SQL, and the toolbar that starts every marks tool (each a dialog of its own).
 class AssessmentsPage : public Page {
     Q_OBJECT
 
 public:
+    // The register's columns, in the order they are shown.
+    enum Column {
+        AdmissionColumn,
+        NameColumn,
+        GradeLevelColumn,
+        SubjectColumn,
+        ScoreColumn,
+        BandColumn,
+        PointsColumn,
+        RemarksColumn,
+        ColumnCount
+    };
+
     explicit AssessmentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshTable(); }
@@ -41,17 +47,8 @@ public:
     void renderCurrentPage();
     void goToPage(int pageIndex);
 
-    // The mark dialog: a mark with id 0 or less is recorded new, any other is edited.
+    // Runs the mark dialog (see MarkDialog) and reads the page again when it saved.
     void openAssessmentDialog(const quellora::AssessmentRecord &record);
-    // The grade preview of the open mark dialog.
-    void gradeLabelForScore();
-    // The weighting preset and final score of the open multi-paper calculator.
-    void applyWeightingPreset();
-    void updateWeightedPreview();
-    // The open CBC project browser.
-    void refreshProjectList();
-    void openProjectEditor();
-    void deleteSelectedProject();
 
     // Every mark that passes the filters and the search, as of the last read.
     int totalRows() const { return m_totalRows; }
@@ -59,12 +56,8 @@ public:
     // The marks read with the current page, in list order: the block of them that holds it, which
     // is all of them while they are no more than a block.
     const QList<AssessmentRecord> &filteredMarks() const { return m_filteredMarks; }
-    const QList<AssessmentRecord> &pageMarks() const { return m_pageMarks; }
+    const QList<AssessmentRecord> &pageMarks() const;
     QTableView *table() const { return m_table; }
-
-    // A paper's score, maximum and weight on one line of the multi-paper calculator.
-    static QWidget *makePaperScoreRow(QWidget *parent, QDoubleSpinBox *score, QDoubleSpinBox *maximum,
-                                      QDoubleSpinBox *weight);
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -108,13 +101,6 @@ private:
     // That learner's card when the user may have it; otherwise says why (or nothing, when there
     // is no learner) and gives nothing.
     std::optional<ReportCardRequest> releasedReportCard();
-    void saveMarkFromDialog();
-    // Saves the mark, then closes the dialog and reloads the page; false, with a warning over
-    // the dialog, when the mark is refused.
-    bool storeMark(QDialog *dialog, const AssessmentRecord &mark);
-    void saveWeightedMarkFromDialog();
-    // The papers of the open multi-paper calculator combined under its preset.
-    WeightedScore weightedScore() const;
 
     int m_currentPage = 0;
     int m_pageSize = 20;
@@ -124,14 +110,13 @@ private:
     QList<AssessmentRecord> m_filteredMarks;
     QList<std::pair<int, QString>> m_learnerChoices;
     QTimer *m_searchDelay = nullptr;
-    QList<AssessmentRecord> m_pageMarks;
 
     QLineEdit *m_search = nullptr;
     QComboBox *m_gradeFilter = nullptr;
     QComboBox *m_termFilter = nullptr;
     QComboBox *m_learnerFilter = nullptr;
     QTableView *m_table = nullptr;
-    AssessmentTableModel *m_model = nullptr;
+    RecordTableModel<AssessmentRecord> *m_model = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_pageLabel = nullptr;
     QComboBox *m_pageSizeBox = nullptr;
@@ -139,46 +124,6 @@ private:
     QPushButton *m_prevButton = nullptr;
     QPushButton *m_nextButton = nullptr;
     QPushButton *m_lastButton = nullptr;
-
-    // The widgets of the dialog open now, for the operations that work on it.
-    struct MarkDialog {
-        QPointer<QDialog> dialog;
-        AssessmentRecord record;
-        TeacherScope scope;
-        QHash<int, QString> curricula;
-        QComboBox *learner = nullptr;
-        QComboBox *subject = nullptr;
-        QComboBox *term = nullptr;
-        QDoubleSpinBox *score = nullptr;
-        QLabel *grade = nullptr;
-        QLineEdit *remarks = nullptr;
-    } m_markDialog;
-
-    struct WeightedDialog {
-        QPointer<QDialog> dialog;
-        TeacherScope scope;
-        QHash<int, QString> curricula;
-        QFormLayout *form = nullptr;
-        QComboBox *learner = nullptr;
-        QComboBox *subject = nullptr;
-        QComboBox *term = nullptr;
-        QComboBox *examType = nullptr;
-        QComboBox *preset = nullptr;
-        QLabel *rowLabels[3] = {};
-        QWidget *rows[3] = {};
-        QDoubleSpinBox *scores[3] = {};
-        QDoubleSpinBox *maxima[3] = {};
-        QDoubleSpinBox *weights[3] = {};
-        QLabel *preview = nullptr;
-        QLineEdit *remarks = nullptr;
-    } m_weighted;
-
-    struct ProjectBrowser {
-        QPointer<QDialog> dialog;
-        QComboBox *grade = nullptr;
-        QTableView *table = nullptr;
-        CbcProjectTableModel *model = nullptr;
-    } m_projects;
 };
 
 } // namespace quellora

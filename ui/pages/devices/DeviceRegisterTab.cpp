@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QUrl>
@@ -119,11 +120,17 @@ void DeviceRegisterTab::refreshBarcodeSamples() {
 }
 
 void DeviceRegisterTab::refreshDeviceTable() {
-    m_devices = DatabaseManager::instance()->fetchHardwareDevices(QString());
-    // An empty register is looked for on this machine only: probing the school's network
-    // takes seconds, and a refresh must not hold the window for it. "Auto-Detect
-    // Peripherals" probes the network too.
-    if (m_devices.isEmpty()) m_devices = HardwareDiscoveryManager::instance()->scanHardware(false);
+    QList<HardwareDeviceRecord> devices = DatabaseManager::instance()->fetchHardwareDevices(QString());
+    // An empty register is a school's first visit: the scan looks for its network printers and
+    // terminals as well as this machine's. Every scan leaves the virtual queues registered, so
+    // this runs once, not on each refresh.
+    if (devices.isEmpty()) {
+        QPointer<DeviceRegisterTab> self(this);
+        devices = HardwareDiscoveryManager::instance()->scanHardware(true);
+        // The network probe waits in loops that still run timers; the window may be gone.
+        if (!self) return;
+    }
+    m_devices = devices;
     fillTable(m_deviceTable, m_devices, [](const HardwareDeviceRecord &d) {
         return QStringList{d.category,
                            d.name,

@@ -11,10 +11,11 @@
 #include "ui/pages/students/SeniorPathwayDialog.h"
 #include "ui/pages/students/StudentImportDialog.h"
 #include "ui/pages/students/StudentProfileDialog.h"
-#include "ui/pages/students/StudentTableModel.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 
@@ -43,6 +44,68 @@ QComboBox *filterCombo(const QString &objectName, QWidget *parent) {
     return combo;
 }
 
+// Grade, stream (or "East") and a short tag of a pathway other than the general one.
+QString gradeAndPathwayText(const StudentRecord &student) {
+    QString text = QStringLiteral("%1 (%2)").arg(
+        student.grade_level, student.stream.isEmpty() ? QStringLiteral("East") : student.stream);
+    const QString &pathway = student.pathway;
+    if (pathway.isEmpty() || pathway.startsWith(QLatin1String("General CBC"), Qt::CaseInsensitive))
+        return text;
+    QString tag = pathway;
+    if (pathway.contains(QLatin1String("STEM"), Qt::CaseInsensitive))
+        tag = QStringLiteral("STEM");
+    else if (pathway.contains(QLatin1String("Social"), Qt::CaseInsensitive))
+        tag = QStringLiteral("Social Sciences");
+    else if (pathway.contains(QLatin1String("Arts"), Qt::CaseInsensitive))
+        tag = QStringLiteral("Arts & Sports");
+    return text + QStringLiteral(" • %1").arg(tag);
+}
+
+// The columns in StudentsPage::Column order. The balance header names the currency the school
+// uses when the page is built.
+QList<RecordColumn<StudentRecord>> registerColumns(const QString &currencyCode) {
+    using S = StudentRecord;
+    // A guardian with no name or no number on record shows what there is, never an empty "()".
+    const auto guardian = [](const S &s) {
+        const QString name = s.guardian_name.trimmed();
+        const QString phone = s.guardian_phone.trimmed();
+        if (phone.isEmpty()) return name;
+        if (name.isEmpty()) return phone;
+        return QStringLiteral("%1 (%2)").arg(name, phone);
+    };
+    const auto balance = [](const S &s) {
+        return LocalizationManager::instance()->formatCurrency(s.balance);
+    };
+    const auto owing = [](const S &s) { return s.balance > Money::fromCents(1) ? "owing" : "settled"; };
+    const auto lock = [](const S &s) {
+        return s.fee_locked ? QStringLiteral("🔒 Fee Locked") : QStringLiteral("✓ Cleared");
+    };
+    const auto lockInk = [](const S &s) { return s.fee_locked ? "locked" : "cleared"; };
+    // Name, curriculum, grade and guardian start at their own widths and are then the user's.
+    return {
+        {QStringLiteral("Adm No"), [](const S &s) { return s.admission_no; }, ColumnFit::Code},
+        {QStringLiteral("Learner Full Name"),
+         [](const S &s) { return s.full_name; },
+         ColumnFit::Name,
+         nullptr,
+         {},
+         155},
+        {QStringLiteral("Gender"), [](const S &s) { return s.gender; }},
+        {QStringLiteral("NEMIS UPI"), [](const S &s) { return s.nemis_upi; }, ColumnFit::Code},
+        {QStringLiteral("Curriculum"),
+         [](const S &s) { return s.curriculum; },
+         ColumnFit::Text,
+         nullptr,
+         {},
+         130},
+        {QStringLiteral("Grade & Pathway"), gradeAndPathwayText, ColumnFit::Text, nullptr, {}, 165},
+        {QStringLiteral("Residency"), [](const S &s) { return s.boarding_status; }},
+        {QStringLiteral("Guardian & Mobile"), guardian, ColumnFit::Name, nullptr, {}, 175},
+        {QStringLiteral("Balance (%1)").arg(currencyCode), balance, ColumnFit::Content, owing},
+        {QStringLiteral("Report Lock"), lock, ColumnFit::Content, lockInk, Qt::AlignCenter},
+    };
+}
+
 } // namespace
 
 StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
@@ -63,6 +126,8 @@ StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) 
             [this] { emit pageTabRequested(StaffPageIndex, 0); });
     readFirst(firstRead);
 }
+
+StudentsPage::~StudentsPage() = default;
 
 QWidget *StudentsPage::buildToolbar() {
     m_scopeBadge = new QPushButton(this);
@@ -137,14 +202,18 @@ QWidget *StudentsPage::buildFilters() {
 }
 
 void StudentsPage::buildTable() {
-    m_model = new StudentTableModel(LocalizationManager::instance()->currencyCode(), this);
+    m_model = new RecordTableModel<StudentRecord>(
+        registerColumns(LocalizationManager::instance()->currencyCode()), this);
     m_table = makeRecordTable(m_model, QStringLiteral("studentsTable"), this);
-    fitColumnsToView(m_table, StudentTableModel::NameColumn, 100);
+    // Redrawn at every search; its cells are drawn with their text shaped once.
+    m_table->setItemDelegate(new RecordCellDelegate(m_table));
+    // The widths the user sets stay theirs; no column takes the room left over.
+    fitColumnsToView(m_table, -1, 100);
     connect(m_table, &QTableView::doubleClicked, this, &StudentsPage::onEditSelected);
 }
 
 const QList<StudentRecord> &StudentsPage::displayedStudents() const {
-    return m_model->students();
+    return m_model->records();
 }
 
 void StudentsPage::refreshTable() {
@@ -169,7 +238,7 @@ void StudentsPage::refreshTable() {
             return registry->normalizeCurriculumId(stored, s.grade_level) != curriculumId;
         });
     }
-    m_model->setStudents(learners);
+    m_model->setRecords(std::move(learners));
     selectAfterRefresh(previous.id, previousRow);
     showEnrolmentButtonsFor(user.role);
 
@@ -177,7 +246,7 @@ void StudentsPage::refreshTable() {
         QString homeroom = scope.grade_level;
         if (!scope.stream.isEmpty()) homeroom += QStringLiteral(" (%1)").arg(scope.stream);
         QString badge = QStringLiteral("🔒 Teacher View: %1 & Taught Classes  •  %2 Learners")
-                            .arg(homeroom, QString::number(learners.size()));
+                            .arg(homeroom, QString::number(displayedStudents().size()));
         // A button reads "&" as a shortcut mark; doubled, it is shown as written.
         m_scopeBadge->setText(badge.replace(QLatin1Char('&'), QLatin1String("&&")));
         m_scopeBadge->show();
@@ -189,7 +258,7 @@ void StudentsPage::refreshTable() {
 // The list is rebuilt on every keystroke; keeping the same learner selected (or, when that
 // learner left the list, the same row) means an edit or a search does not lose the user's place.
 void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
-    const QList<StudentRecord> &learners = m_model->students();
+    const QList<StudentRecord> &learners = m_model->records();
     if (learners.isEmpty()) return;
     int row = -1;
     if (previousId > 0)
@@ -204,7 +273,7 @@ void StudentsPage::selectAfterRefresh(int previousId, int previousRow) {
 }
 
 StudentRecord StudentsPage::selectedStudent() const {
-    const QList<StudentRecord> &learners = m_model->students();
+    const QList<StudentRecord> &learners = m_model->records();
     const int row = m_table->currentIndex().row();
     if (row >= 0 && row < learners.size()) return learners.at(row);
     return learners.isEmpty() ? StudentRecord() : learners.first();

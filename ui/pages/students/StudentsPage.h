@@ -13,7 +13,7 @@ class QTimer;
 
 namespace quellora {
 
-class StudentTableModel;
+template <class Record> class RecordTableModel;
 
 // The learner register: the learners the signed-in user may see, filtered and searched, with
 // each one's fee balance and report-card lock, and the actions that admit, edit, import,
@@ -22,7 +22,23 @@ class StudentsPage : public Page {
     Q_OBJECT
 
 public:
+    // The register's columns, in the order they are shown.
+    enum Column {
+        AdmissionColumn,
+        NameColumn,
+        GenderColumn,
+        NemisColumn,
+        CurriculumColumn,
+        GradeColumn,
+        ResidencyColumn,
+        GuardianColumn,
+        BalanceColumn,
+        LockColumn,
+        ColumnCount
+    };
+
     explicit StudentsPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
+    ~StudentsPage() override;
 
     void refreshPage() override { refreshTable(); }
     bool runAction(const QString &action, const QString &argument = QString()) override;
@@ -79,7 +95,7 @@ private:
     QComboBox *m_streamFilter = nullptr;
     QComboBox *m_statusFilter = nullptr;
     QTableView *m_table = nullptr;
-    StudentTableModel *m_model = nullptr;
+    RecordTableModel<StudentRecord> *m_model = nullptr;
     QList<QPushButton *> m_enrolmentButtons;
 };
 

@@ -7,7 +7,5 @@ target_sources(quellora_ui PRIVATE
     pages/students/StudentImportDialog.cpp
     pages/students/StudentProfileDialog.h
     pages/students/StudentProfileDialog.cpp
-    pages/students/StudentTableModel.h
-    pages/students/StudentTableModel.cpp
     pages/students/StudentsPage.h
     pages/students/StudentsPage.cpp)

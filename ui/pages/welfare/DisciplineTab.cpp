@@ -282,9 +282,11 @@ void DisciplineTab::onPrintDisciplineSummons() {
         .orientation = PageOrientation::Portrait,
         .size = QSize(900, 760),
     };
-    runDocumentPreview(this, window, onePagePrinterPainter([&](QPainter &painter, const QRectF &page) {
-                           paintSummonsLetter(&painter, page, school, phone, record, today);
-                       }));
+    runDocumentPreview(
+        this, window,
+        pagesPrinterPainter([&](QPainter &painter, const QRectF &page, const std::function<bool()> &newPage) {
+            paintSummonsLetterPages(painter, page, school, phone, record, today, newPage);
+        }));
 }
 
 void DisciplineTab::onLogCertificateCollection() {

@@ -4,12 +4,14 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/SqliteHandle.h"
+#include "support/ElidedCells.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -621,22 +623,51 @@ private slots:
         QTEST(m_fixture->prompts.messages.first().text, "text");
     }
 
+    // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen, in
+    // both themes: subject and band start at their own widths, no admission number is cut, the
+    // other columns are as wide as their text (names at least as wide as their header) and the
+    // remarks take what is left; what does not fit scrolls sideways.
+    void screenshot_data() { addScreenAndThemeRows(); }
+
     void screenshot() {
+        QFETCH(QSize, screen);
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         const QString g7 = QStringLiteral("Grade 7 (JSS)");
         const QStringList names{QStringLiteral("Amina Hassan"), QStringLiteral("Baraka Otieno"),
-                                QStringLiteral("Chege Kamau"), QStringLiteral("Dalia Wanjiru")};
+                                QStringLiteral("Chege Kamau"),
+                                QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech")};
         const QStringList subjects{QStringLiteral("Mathematics"), QStringLiteral("English Language"),
                                    QStringLiteral("Kiswahili Lugha"), QStringLiteral("Integrated Science"),
                                    QStringLiteral("Social Studies & Citizenship")};
         for (int i = 0; i < names.size(); ++i) {
-            const int id = addLearner(QStringLiteral("ADM-2026-%1").arg(i + 1, 3, 10, QLatin1Char('0')),
+            const int id = addLearner(QStringLiteral("ADM-2026-%1/BOARD").arg(i + 1, 4, 10, QLatin1Char('0')),
                                       names.at(i), g7);
             for (int s = 0; s < subjects.size(); ++s)
-                addMark(id, subjects.at(s), 35 + (i * 17 + s * 11) % 64);
+                addMark(id, subjects.at(s), 35 + (i * 17 + s * 11) % 64, QStringLiteral("Term 1"),
+                        QStringLiteral("End-Term Exam"),
+                        s == 0 ? QStringLiteral("Works steadily and asks good questions in every lesson")
+                               : QString());
         }
         AssessmentsPage page;
-        page.resize(1180, 760);
-        QVERIFY(keepScreenshot(&page, QStringLiteral("assessments-page")));
+        page.resize(pageSizeOn(screen));
+        QVERIFY(keepScreenshot(&page, QStringLiteral("assessments-page-%1-%2")
+                                          .arg(screen.width())
+                                          .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        QApplication::processEvents();
+        QTableView *table = page.table();
+        QHeaderView *header = table->horizontalHeader();
+        QCOMPARE(header->sectionSize(AssessmentsPage::SubjectColumn), 190);
+        QCOMPARE(header->sectionSize(AssessmentsPage::BandColumn), 175);
+        QCOMPARE(elidedCodeCells(table), QStringList());
+        for (int column :
+             {AssessmentsPage::GradeLevelColumn, AssessmentsPage::ScoreColumn, AssessmentsPage::PointsColumn})
+            QVERIFY2(header->sectionSize(column) >=
+                         static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+                     qPrintable(QString::number(column)));
+        QVERIFY(header->sectionSize(AssessmentsPage::NameColumn) >=
+                header->sectionSizeHint(AssessmentsPage::NameColumn));
+        applyLightTheme(qApp);
     }
 };
 

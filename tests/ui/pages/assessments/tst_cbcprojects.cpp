@@ -5,7 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CbcRubric.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
-#include "ui/pages/assessments/CbcProjectTableModel.h"
+#include "ui/pages/assessments/ProjectBrowser.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -272,20 +272,14 @@ private slots:
             addLearner(QStringLiteral("ADM-002"), QStringLiteral("Baraka Otieno"), QStringLiteral("Grade 7"));
         addProject(amina, QStringLiteral("JSS Project"));
         addProject(baraka, QStringLiteral("Catalogue Grade Project"));
-        AssessmentsPage page;
-        QStringList all, jss, grades;
-        runBrowser(page, [&](QDialog *browser) {
-            auto *grade = child<QComboBox>(browser, QStringLiteral("projectGradeFilter"));
-            auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
-            grades = comboItems(grade);
-            all = projectTitles(table);
-            grade->setCurrentText(kGrade7);
-            jss = projectTitles(table);
-        });
-        QCOMPARE(grades, QStringList{QStringLiteral("All Grades")} + cbcGradeLevels());
-        QCOMPARE(all,
+        // The browser alone, built filled.
+        ProjectBrowser browser;
+        auto *grade = child<QComboBox>(&browser, QStringLiteral("projectGradeFilter"));
+        QCOMPARE(comboItems(grade), QStringList{QStringLiteral("All Grades")} + cbcGradeLevels());
+        QCOMPARE(projectTitles(browser.table()),
                  QStringList({QStringLiteral("Catalogue Grade Project"), QStringLiteral("JSS Project")}));
-        QCOMPARE(jss, QStringList{QStringLiteral("JSS Project")});
+        grade->setCurrentText(kGrade7);
+        QCOMPARE(projectTitles(browser.table()), QStringList{QStringLiteral("JSS Project")});
     }
 
     // A teacher records and sees projects of the learners of their own classes only.
@@ -345,7 +339,7 @@ private slots:
                 // (its whole title, or at least 140 pixels with the table scrolling); widened, it
                 // holds every title whole.
                 auto *table = child<QTableView>(browser, QStringLiteral("projectTable"));
-                constexpr int title = CbcProjectTableModel::TitleColumn;
+                constexpr int title = ProjectBrowser::TitleColumn;
                 const auto titleWidth = [table] { return table->horizontalHeader()->sectionSize(title); };
                 const int whole = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(title);
                 QVERIFY2(titleWidth() >= std::min(whole, 140), qPrintable(QString::number(titleWidth())));

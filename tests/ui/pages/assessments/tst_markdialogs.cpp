@@ -5,6 +5,7 @@
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
+#include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QDialogButtonBox>
@@ -368,34 +369,26 @@ private slots:
         QFETCH(QList<double>, maxima);
         QFETCH(QList<double>, weights);
         QFETCH(double, thirdScore);
+        // The calculator alone, as the page builds it for the learners it lists.
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
-        AssessmentsPage page;
-        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            [&] {
-                QCOMPARE(comboItems(child<QComboBox>(dialog, QStringLiteral("examTypeBox"))),
-                         QStringList({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
-                                      QStringLiteral("KPSEA / KJSEA School-Based"),
-                                      QStringLiteral("Summative Assessment")}));
-                child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
-                auto *form = dialog->findChild<QFormLayout *>();
-                for (int i = 0; i < 3; ++i) {
-                    QCOMPARE(child<QLabel>(dialog, QStringLiteral("paperLabel%1").arg(i + 1))->text(),
-                             labels.at(i));
-                    QCOMPARE(spin(dialog, QStringLiteral("paperMaximum%1").arg(i + 1))->value(),
-                             maxima.at(i));
-                    QCOMPARE(spin(dialog, QStringLiteral("paperWeight%1").arg(i + 1))->value(),
-                             weights.at(i));
-                }
-                QCOMPARE(form->isRowVisible(spin(dialog, QStringLiteral("paperScore3"))->parentWidget()),
-                         thirdShown);
-                QCOMPARE(spin(dialog, QStringLiteral("paperScore3"))->value(), thirdScore);
-                QCOMPARE(spin(dialog, QStringLiteral("paperWeight1"))->suffix(), QStringLiteral("%"));
-            }();
-            return int(QDialog::Rejected);
-        };
-        page.onRecordWeightedAssessment();
-        QCOMPARE(m_fixture->prompts.dialogTitles,
-                 QStringList{QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator")});
+        WeightedDialog calculator(
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()));
+        QDialog *dialog = &calculator;
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator"));
+        QCOMPARE(comboItems(child<QComboBox>(dialog, QStringLiteral("examTypeBox"))),
+                 QStringList({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
+                              QStringLiteral("KPSEA / KJSEA School-Based"),
+                              QStringLiteral("Summative Assessment")}));
+        child<QComboBox>(dialog, QStringLiteral("presetBox"))->setCurrentIndex(preset);
+        auto *form = dialog->findChild<QFormLayout *>();
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(child<QLabel>(dialog, QStringLiteral("paperLabel%1").arg(i + 1))->text(), labels.at(i));
+            QCOMPARE(spin(dialog, QStringLiteral("paperMaximum%1").arg(i + 1))->value(), maxima.at(i));
+            QCOMPARE(spin(dialog, QStringLiteral("paperWeight%1").arg(i + 1))->value(), weights.at(i));
+        }
+        QCOMPARE(form->isRowVisible(spin(dialog, QStringLiteral("paperScore3"))->parentWidget()), thirdShown);
+        QCOMPARE(spin(dialog, QStringLiteral("paperScore3"))->value(), thirdScore);
+        QCOMPARE(spin(dialog, QStringLiteral("paperWeight1"))->suffix(), QStringLiteral("%"));
         QCOMPARE(markCount(), 0);
     }
 

@@ -225,16 +225,32 @@ private slots:
                     QCOMPARE(table->item(row, 0)->data(Qt::UserRole).toString(), d.device_uid);
     }
 
-    // An empty register is filled from this machine alone: the refresh never probes the network.
-    void emptyRegisterScansWithoutTheNetwork() {
-        const int probesBefore = lastLanProbeReport().probes;
+    // An empty register is filled by a scan that probes the network too. The school's network
+    // here is an interface on this machine's loopback with a raw printer listening on it; the
+    // virtual printers and the keyboard scanner come from the machine itself.
+    void emptyRegisterScansTheNetwork() {
+        HardwareSources sources = hardwareSources();
+        sources.networkInterfaces = [] {
+            return QList<NetworkInterfaceEntry>{
+                {u"eth0"_s, true, false, false, {QHostAddress(u"127.5.0.1"_s)}}};
+        };
+        setHardwareSources(sources);
+        QTcpServer printer;
+        QVERIFY(printer.listen(QHostAddress(u"127.5.0.201"_s), 9100));
         const auto page = m_fixture->openPage();
-        QCOMPARE(lastLanProbeReport().probes, probesBefore);
-        // No print queue at all: the scan offers its virtual printers and the keyboard scanner.
-        QCOMPARE(child<QTableWidget>(page.get(), "deviceTable")->rowCount(), 4);
-        QCOMPARE(child<QLabel>(page.get(), "deviceSummaryBanner")->text(),
-                 iconGlyph(0xF058) + u"  Connected Devices: 4 Total  •  2 Printers  •  1 POS Receipt  •  1 "
-                                     "Scanners/Cams  •  0 Biometrics  •  0 Serial/BT"_s);
+        // 127.0.0.1 and the interface's /24, its own address and .201 among them: four ports each.
+        QCOMPARE(lastLanProbeReport().probes, (1 + 254) * 4);
+        const auto *table = child<QTableWidget>(page.get(), "deviceTable");
+        QStringList uids;
+        for (int row = 0; row < table->rowCount(); ++row)
+            uids << table->item(row, 0)->data(Qt::UserRole).toString();
+        for (const QString &uid : {u"NET_RAW:127.5.0.201:9100"_s, u"VIRTUAL:BURSAR_ESCPOS_80MM"_s,
+                                   u"VIRTUAL:CR80_CARD_PRESS"_s, u"VIRTUAL:VECTOR_1200DPI_A4"_s})
+            QVERIFY2(uids.contains(uid), qPrintable(uids.join(u'\n')));
+        QVERIFY2(child<QLabel>(page.get(), "deviceSummaryBanner")
+                     ->text()
+                     .contains(u"Connected Devices: %1 Total"_s.arg(table->rowCount())),
+                 qPrintable(child<QLabel>(page.get(), "deviceSummaryBanner")->text()));
     }
 
     // The scan the button runs probes the network too: here loopback alone, as the fixture's
@@ -242,9 +258,11 @@ private slots:
     void autoDetectScansAndCounts() {
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage();
-        const int probesBefore = lastLanProbeReport().probes;
+        // Each probe's report is its own, not a running total: one of two other hosts first, so
+        // the count read after the click is the button's, the four ports of 127.0.0.1.
+        HardwareDiscoveryManager::instance()->probeLanDevices({u"127.13.0.1"_s, u"127.13.0.2"_s});
         click(page.get(), u"Auto-Detect Peripherals"_s);
-        QVERIFY(lastLanProbeReport().probes > probesBefore);
+        QCOMPARE(lastLanProbeReport().probes, 4);
         const int rows = child<QTableWidget>(page.get(), "deviceTable")->rowCount();
         QVERIFY(rows >= 5);
         QCOMPARE(messages(),

@@ -127,9 +127,10 @@ private slots:
         QTest::newRow("1 identity card proof")
             << 1 << "ADM-004"
             << "Student_ID_Card_ADM-004.pdf" << true << 1 << QStringList{u"DAVID MWANGI"_s};
+        // Seven learners: two sheets.
         QTest::newRow("2 batch identity cards, whole school")
             << 2 << "ADM-004"
-            << "Batch_Student_ID_Cards_A4.pdf" << true << 1
+            << "Batch_Student_ID_Cards_A4.pdf" << true << 2
             << QStringList{u"ACHIENG OTIENO"_s, u"BRIAN KAMAU"_s, u"DAVID MWANGI"_s};
         QTest::newRow("3 fee receipt")
             << 3 << "ADM-004"

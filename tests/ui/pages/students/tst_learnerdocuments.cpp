@@ -220,6 +220,26 @@ private slots:
         QVERIFY(m_fixture->prompts.suggestedFileNames.isEmpty());
     }
 
+    // The batch sheet takes every learner the page lists, on as many sheets as they need, each
+    // sheet a page of the preview.
+    void batchSheetPrintsEveryListedLearner() {
+        PreviewCapture capture;
+        capture.answer(m_fixture->prompts, m_fixture->folder());
+        StudentsPage students;
+        const QList<StudentRecord> listed = students.displayedStudents();
+        QVERIFY(listed.size() > 4);
+        students.onPrintBatchIdCards();
+        QCOMPARE(capture.pages.size(), 1);
+        const PdfProbe pdf(capture.pages.first());
+        const int sheets = int((listed.size() + 3) / 4);
+        QCOMPARE(pdf.info().pages, sheets);
+        QString all;
+        for (int sheet = 1; sheet <= sheets; ++sheet)
+            all += foldBlanks(pdf.text(sheet));
+        for (const StudentRecord &learner : listed)
+            QVERIFY2(all.count(learner.full_name.toUpper()) == 1, qPrintable(learner.full_name));
+    }
+
     // The identity-card button previews the selected learner's proof.
     void idCardPreviewsTheSelectedLearner() {
         PreviewCapture capture;

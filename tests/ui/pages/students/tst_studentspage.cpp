@@ -3,8 +3,8 @@
 
 #include "StudentsFixture.h"
 #include "core/database/SqliteHandle.h"
+#include "support/ElidedCells.h"
 #include "support/TestFiles.h"
-#include "ui/pages/students/StudentTableModel.h"
 #include "ui/pages/students/StudentsPage.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -92,53 +92,54 @@ private slots:
         QVERIFY(table->verticalHeader()->isHidden());
     }
 
-    // The register at the width the window gives it on a 1366 and a 1920 pixel screen (less the
-    // sidebar): every column as wide as its text, the balance and report-lock columns in view, the
-    // name column taking what is left so no band stays blank, and a keystroke's refresh leaving
-    // the horizontal scroll where it was.
-    void columnsFitTheScreen_data() {
-        QTest::addColumn<int>("screen");
-        QTest::newRow("1366") << 1366;
-        QTest::newRow("1920") << 1920;
-    }
+    // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen (less
+    // the sidebar and the window's frame), in both themes: the name, curriculum, grade and
+    // guardian columns start at their own widths, no code is cut, every other column is as wide
+    // as its text and every name column at least as wide as its header; what does not fit
+    // scrolls sideways, and a keystroke's refresh leaves that scroll where it was.
+    void columnsFitTheScreen_data() { addScreenAndThemeRows(); }
 
     void columnsFitTheScreen() {
-        QFETCH(int, screen);
+        QFETCH(QSize, screen);
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         QVERIFY(StudentsFixture::idOf(QStringLiteral("ADM-001")) > 0);
         StudentRecord longNamed;
-        longNamed.admission_no = QStringLiteral("ADM-0100");
+        longNamed.admission_no = QStringLiteral("ADM-2026-0100/B");
         longNamed.full_name = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech");
+        longNamed.nemis_upi = QStringLiteral("NEMIS-UPI-000123456789");
         longNamed.grade_level = QStringLiteral("Grade 7 (JSS)");
         longNamed.stream = QStringLiteral("North");
         longNamed.guardian_name = QStringLiteral("Margaret Wairimu Njoroge");
         longNamed.guardian_phone = QStringLiteral("+254 712 345 678");
         QVERIFY(DatabaseManager::instance()->saveStudent(longNamed));
         StudentsPage page;
-        page.resize(screen - 244, 700);
+        page.resize(pageSizeOn(screen));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QApplication::processEvents();
         QTableView *table = page.table();
         QHeaderView *header = table->horizontalHeader();
-        const int room = table->viewport()->width();
-        const auto rightEdge = [header](int column) {
-            return header->sectionViewportPosition(column) + header->sectionSize(column);
+        const auto widest = [table](int column) {
+            return static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column);
         };
-        QVERIFY2(
-            rightEdge(StudentTableModel::LockColumn) <= room,
-            qPrintable(QStringLiteral("%1 > %2").arg(rightEdge(StudentTableModel::LockColumn)).arg(room)));
-        for (int column : {StudentTableModel::AdmissionColumn, StudentTableModel::GenderColumn,
-                           StudentTableModel::NemisColumn, StudentTableModel::ResidencyColumn,
-                           StudentTableModel::BalanceColumn, StudentTableModel::LockColumn})
-            QVERIFY2(header->sectionSize(column) >=
-                         static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column),
+        const QList<QPair<int, int>> started = {{StudentsPage::NameColumn, 155},
+                                                {StudentsPage::CurriculumColumn, 130},
+                                                {StudentsPage::GradeColumn, 165},
+                                                {StudentsPage::GuardianColumn, 175}};
+        for (const auto &[column, width] : started)
+            QCOMPARE(header->sectionSize(column), width);
+        QCOMPARE(elidedCodeCells(table), QStringList());
+        for (int column : {StudentsPage::GenderColumn, StudentsPage::ResidencyColumn,
+                           StudentsPage::BalanceColumn, StudentsPage::LockColumn})
+            QVERIFY2(header->sectionSize(column) >= widest(column), qPrintable(QString::number(column)));
+        for (int column : {StudentsPage::NameColumn, StudentsPage::GuardianColumn})
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                      qPrintable(QString::number(column)));
-        if (screen >= 1920) {
-            QCOMPARE(rightEdge(StudentTableModel::LockColumn), room);
-            QVERIFY(
-                header->sectionSize(StudentTableModel::NameColumn) >=
-                static_cast<QAbstractItemView *>(table)->sizeHintForColumn(StudentTableModel::NameColumn));
-        }
+        QVERIFY(keepPicture(page.grab().toImage(),
+                            QStringLiteral("students-register-%1-%2")
+                                .arg(screen.width())
+                                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"))));
 
         // Narrowed until it scrolls, the table keeps its scroll through a search's refresh.
         page.resize(700, 700);
@@ -151,6 +152,8 @@ private slots:
         page.refreshTable();
         QApplication::processEvents();
         QCOMPARE(scroll->value(), kept);
+        QCOMPARE(elidedCodeCells(table), QStringList());
+        applyLightTheme(qApp);
     }
 
     void rowsShowRecordsWithColours_data() {
@@ -177,6 +180,40 @@ private slots:
             << cleared;
         QTest::newRow("a cent below the threshold")
             << u"ADM-007"_s << u"Grade 7 (JSS) (South)"_s << u"KES 4,999.99"_s << red << cleared;
+    }
+
+    // The guardian column shows what is on record: no empty brackets for a missing number, no
+    // empty name before one.
+    void guardianColumnShowsWhatIsOnRecord_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("phone");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("both") << u"Mary Wanjiku"_s << u"+254712345678"_s << u"Mary Wanjiku (+254712345678)"_s;
+        QTest::newRow("no number") << u"Mary Wanjiku"_s << QString() << u"Mary Wanjiku"_s;
+        QTest::newRow("no name") << QString() << u"+254712345678"_s << u"+254712345678"_s;
+        QTest::newRow("neither") << QString() << QString() << QString();
+        QTest::newRow("blanks only") << u"  "_s << u" "_s << QString();
+    }
+
+    void guardianColumnShowsWhatIsOnRecord() {
+        QFETCH(QString, name);
+        QFETCH(QString, phone);
+        QFETCH(QString, shown);
+        StudentRecord learner;
+        learner.admission_no = u"ADM-0900"_s;
+        learner.full_name = u"Zawadi Guardianless"_s;
+        learner.grade_level = u"Grade 7 (JSS)"_s;
+        learner.guardian_name = name;
+        learner.guardian_phone = phone;
+        QVERIFY(DatabaseManager::instance()->saveStudent(learner));
+        StudentsPage page;
+        QAbstractItemModel *model = page.table()->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data().toString() == learner.admission_no) {
+                QCOMPARE(model->index(r, 7).data().toString(), shown);
+                return;
+            }
+        QFAIL("the learner is not listed");
     }
 
     void rowsShowRecordsWithColours() {

@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/PdfProbe.h"
+#include "support/PreviewCapture.h"
 #include "ui/pages/welfare/CampusWelfarePage.h"
 #include "ui/pages/welfare/DisciplineTab.h"
 #include "ui/widgets/RegisterPager.h"
@@ -175,6 +176,40 @@ private slots:
             QVERIFY2(text.contains(expected), qPrintable(expected + u" not in: "_s + text));
         // Nothing is stored by previewing.
         QCOMPARE(scalar(m_fixture->db(), u"SELECT parent_summoned FROM discipline_records"_s).toInt(), 0);
+    }
+
+    // Long incident details run onto further pages: every word of them is printed, in order,
+    // and the letter still ends with the meeting request and the signature line.
+    void longSummonsLetterBreaksPages() {
+        QStringList details;
+        for (int n = 1; n <= 450; ++n)
+            details << u"word%1"_s.arg(n);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Baraka Otieno"_s);
+        QVERIFY(addCase(learner, u"Open"_s, u"Major"_s, details.join(u' ')));
+        DisciplineTab tab;
+        tab.refresh();
+        tab.caseTable()->setCurrentCell(0, 0);
+        QTemporaryDir dir;
+        PreviewCapture preview;
+        preview.answer(m_fixture->prompts, dir.path());
+        buttonWithText(&tab, u"Print Parent Summons / Letter"_s)->click();
+        QCOMPARE(preview.files.size(), 1);
+
+        const PdfProbe probe(preview.files.first());
+        const int pages = probe.info().pages;
+        QVERIFY2(pages > 1, qPrintable(QString::number(pages)));
+        QStringList pageTexts;
+        for (int page = 1; page <= pages; ++page) {
+            pageTexts << probe.text(page).simplified();
+            QVERIFY2(!pageTexts.last().isEmpty(), qPrintable(u"page %1 is blank"_s.arg(page)));
+        }
+        const QString text = pageTexts.join(u' ');
+        QVERIFY2(text.contains(u"Incident Details: "_s + details.join(u' ')), qPrintable(text));
+        QVERIFY2(pageTexts.last().endsWith(
+                     u"You are kindly requested to accompany the learner to the School Administration Office "
+                     "for a formal review meeting. Deputy Principal / Patron: __________________________ "
+                     "Date & Official Stamp: _______________"_s),
+                 qPrintable(pageTexts.last()));
     }
 
     void certificateHandover() {

@@ -1,0 +1,127 @@
+// Register cells drawn with their text shaped once are the style's own, pixel for pixel: texts
+// that fit, texts cut after the words that fit or inside one long word, Arabic text, centred and
+// inked cells, banded and selected rows, in both themes and from right to left.
+
+#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QTableView>
+#include <QTest>
+
+using namespace quellora;
+
+namespace {
+
+struct Row {
+    QString code;
+    QString name;
+    QString note;
+    QString status;
+};
+
+QList<RecordColumn<Row>> rowColumns() {
+    return {
+        {QStringLiteral("Code"), [](const Row &r) { return r.code; }, ColumnFit::Code},
+        {QStringLiteral("Name"), [](const Row &r) { return r.name; }, ColumnFit::Name},
+        {QStringLiteral("Note"), [](const Row &r) { return r.note; }, ColumnFit::Text},
+        {QStringLiteral("Status"), [](const Row &r) { return r.status; }, ColumnFit::Content,
+         [](const Row &r) { return r.status.startsWith(QStringLiteral("🔒")) ? "locked" : "cleared"; },
+         Qt::AlignCenter},
+    };
+}
+
+QList<Row> rows() {
+    return {
+        {QStringLiteral("ADM-001"), QStringLiteral("Achieng Otieno"),
+         QStringLiteral("Kenyan CBC (2-6-3-3-3)"), QStringLiteral("✓ Cleared")},
+        {QStringLiteral("ADM-002"), QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech"),
+         QStringLiteral("Supercalifragilisticexpialidocious"), QStringLiteral("🔒 Fee Locked")},
+        {QStringLiteral("ADM-2026-0100/B"), QStringLiteral("Brian"), QString(), QStringLiteral("✓ Cleared")},
+        {QStringLiteral("UPI-004"), QStringLiteral("Grade 8 (JSS) (East) • Social Sciences"),
+         QStringLiteral("Guardian 4 (+254712000004)"), QStringLiteral("Kiswahili Lugha")},
+        {QStringLiteral("ADM-005"), QStringLiteral("Esther Njeri"), QStringLiteral("Day"),
+         QStringLiteral("Wanjirũ Ñandú")},
+        {QStringLiteral("ADM-006"), QStringLiteral("ليلى حسن عبد الله المنصوري"),
+         QStringLiteral("مرحبا بالعالم"), QStringLiteral("✓ Cleared")},
+    };
+}
+
+QTableView *table(QAbstractItemModel *model, QWidget *parent) {
+    QTableView *view = makeRecordTable(model, QStringLiteral("cells"), parent);
+    view->setFocusPolicy(Qt::NoFocus);
+    const int widths[] = {90, 120, 110, 100};
+    for (int column = 0; column < 4; ++column)
+        view->horizontalHeader()->resizeSection(column, widths[column]);
+    return view;
+}
+
+// The pixels of the two views that differ; with QUELLORA_SCREENSHOT_DIR set, the two pictures
+// are kept there when any does.
+int differingPixels(QTableView *styled, QTableView *fast) {
+    const QImage expected = styled->viewport()->grab().toImage();
+    const QImage drawn = fast->viewport()->grab().toImage();
+    if (drawn.size() != expected.size()) return -1;
+    int differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != expected.pixel(x, y)) ++differing;
+    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+    if (differing > 0 && !folder.isEmpty()) {
+        expected.save(folder + QStringLiteral("/cells-styled.png"));
+        drawn.save(folder + QStringLiteral("/cells-fast.png"));
+    }
+    return differing;
+}
+
+} // namespace
+
+class RecordCellsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void drawsAsTheStyleDoes_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<Qt::LayoutDirection>("direction");
+        QTest::newRow("light") << false << Qt::LeftToRight;
+        QTest::newRow("dark") << true << Qt::LeftToRight;
+        QTest::newRow("right to left") << false << Qt::RightToLeft;
+    }
+
+    void drawsAsTheStyleDoes() {
+        QFETCH(bool, dark);
+        QFETCH(Qt::LayoutDirection, direction);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        RecordTableModel<Row> model(rowColumns());
+        model.setRecords(rows());
+        QWidget window;
+        window.setLayoutDirection(direction);
+        auto *layout = new QHBoxLayout(&window);
+        QTableView *styled = table(&model, &window);
+        QTableView *fast = table(&model, &window);
+        fast->setItemDelegate(new RecordCellDelegate(fast));
+        layout->addWidget(styled);
+        layout->addWidget(fast);
+        styled->selectRow(1);
+        fast->selectRow(1);
+        window.resize(1000, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Drawn again after a column is narrowed, the texts kept from the first drawing are laid
+        // out anew for their new width.
+        for (const int width : {120, 70}) {
+            styled->horizontalHeader()->resizeSection(1, width);
+            fast->horizontalHeader()->resizeSection(1, width);
+            QApplication::processEvents();
+            QCOMPARE(differingPixels(styled, fast), 0);
+        }
+        applyLightTheme(qApp);
+    }
+};
+
+QTEST_MAIN(RecordCellsTest)
+#include "tst_recordcells.moc"

@@ -1,0 +1,130 @@
+#include "ui/pages/assessments/MarkDialog.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace quellora {
+
+MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialog(parent), m_record(record) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const bool editing = record.id > 0;
+    setObjectName(QStringLiteral("assessmentDialog"));
+    setWindowTitle(editing ? QStringLiteral("Edit Assessment Score")
+                           : QStringLiteral("Record Assessment Score"));
+    setMinimumWidth(460);
+    auto *form = new QFormLayout(this);
+
+    m_scope = dbm->resolveTeacherScope(dbm->currentUser());
+    const QList<StudentRecord> learners = learnersOffered();
+    m_curricula = learnerCurriculumMap(learners);
+
+    m_learner = makeLearnerBox(learners, this);
+    if (editing && record.student_id > 0) {
+        m_learner->setCurrentIndex(m_learner->findData(record.student_id));
+        m_learner->setEnabled(false);
+    }
+    form->addRow(QStringLiteral("Student:"), m_learner);
+
+    m_subject = new QComboBox(this);
+    m_subject->setObjectName(QStringLiteral("subjectBox"));
+    m_subject->setEditable(true);
+    refillSubjects();
+    form->addRow(QStringLiteral("Subject:"), m_subject);
+
+    m_term = makeTermBox(this, record.term.isEmpty() ? currentTermSetting() : record.term);
+    if (editing && !record.term.isEmpty() && m_term->findText(record.term) < 0) {
+        // Opening a mark must not move it to another term.
+        m_term->addItem(record.term);
+        m_term->setCurrentIndex(m_term->count() - 1);
+    }
+    form->addRow(QStringLiteral("Term:"), m_term);
+
+    m_score = makeMarkSpinBox(this, 0.0, 100.0, editing ? record.score : 75.0);
+    m_score->setObjectName(QStringLiteral("scoreBox"));
+    form->addRow(QStringLiteral("Score (0 - 100%):"), m_score);
+
+    m_grade = new QLabel(this);
+    m_grade->setObjectName(QStringLiteral("gradePreview"));
+    m_grade->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("Calculated Grade:"), m_grade);
+
+    m_remarks = new QLineEdit(record.teacher_remarks, this);
+    m_remarks->setObjectName(QStringLiteral("remarksEdit"));
+    m_remarks->setPlaceholderText(QStringLiteral("Leave blank to use automatic curriculum grade descriptor"));
+    form->addRow(QStringLiteral("Teacher Remarks:"), m_remarks);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &MarkDialog::saveMark);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(m_score, &QDoubleSpinBox::valueChanged, this, &MarkDialog::gradeLabelForScore);
+    connect(m_learner, &QComboBox::currentIndexChanged, this, [this] {
+        refillSubjects();
+        gradeLabelForScore();
+    });
+    gradeLabelForScore();
+}
+
+QList<StudentRecord> MarkDialog::learnersOffered() const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+    // A stored mark stays with its learner even when that learner is no longer listed for this
+    // user (another stream now, or left the school), so the box must be able to show them.
+    const AssessmentRecord &record = m_record;
+    if (record.id <= 0 || record.student_id <= 0 ||
+        std::any_of(learners.cbegin(), learners.cend(),
+                    [&](const StudentRecord &learner) { return learner.id == record.student_id; }))
+        return learners;
+    StudentRecord stored = dbm->fetchStudentById(record.student_id);
+    if (stored.id <= 0) {
+        stored.id = record.student_id;
+        stored.full_name = record.student_name;
+        stored.admission_no = record.admission_no;
+        stored.grade_level = record.grade_level;
+        stored.curriculum_id = record.curriculum_id;
+    }
+    learners.append(stored);
+    return learners;
+}
+
+void MarkDialog::refillSubjects() {
+    fillSubjectChoices(m_learner, m_curricula, m_subject, m_scope, &m_record);
+}
+
+void MarkDialog::gradeLabelForScore() {
+    const QString curriculumId = curriculumOfLearner(m_curricula, m_learner->currentData().toInt());
+    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(curriculumId, m_score->value());
+    m_grade->setText(gradePreview(curriculumId, m_score->value()));
+    // The grade's own colour, kept readable on the dialog in either theme.
+    const QColor ink = readableInk(QColor(grade.colour), themeColour("window"), themeColour("window"));
+    m_grade->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));
+}
+
+void MarkDialog::saveMark() {
+    AssessmentRecord mark = m_record;
+    mark.student_id =
+        m_record.id > 0 && m_record.student_id > 0 ? m_record.student_id : m_learner->currentData().toInt();
+    mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);
+    mark.subject = m_subject->currentText().trimmed();
+    mark.term = m_term->currentText();
+    if (mark.academic_year.isEmpty()) mark.academic_year = DatabaseManager::instance()->academicYearSetting();
+    if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
+    mark.score = m_score->value();
+    mark.teacher_remarks = m_remarks->text().trimmed();
+    if (storeMarkFromDialog(this, mark)) accept();
+}
+
+} // namespace quellora

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+
+#include <QDialog>
+#include <QHash>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+
+namespace quellora {
+
+// One score for one learner and subject: a mark with id 0 or less is recorded new, any other
+// is edited and keeps its learner. The grade the learner's curriculum gives the score is shown
+// as it is typed. Save stores the mark before the dialog closes, so a refused mark stays on
+// screen with what was typed.
+class MarkDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit MarkDialog(const quellora::AssessmentRecord &record, QWidget *parent = nullptr);
+
+    // Refreshes the grade preview from the learner and the score chosen now.
+    void gradeLabelForScore();
+
+private:
+    QList<StudentRecord> learnersOffered() const;
+    void refillSubjects();
+    void saveMark();
+
+    AssessmentRecord m_record;
+    TeacherScope m_scope;
+    QHash<int, QString> m_curricula;
+    QComboBox *m_learner = nullptr;
+    QComboBox *m_subject = nullptr;
+    QComboBox *m_term = nullptr;
+    QDoubleSpinBox *m_score = nullptr;
+    QLabel *m_grade = nullptr;
+    QLineEdit *m_remarks = nullptr;
+};
+
+} // namespace quellora

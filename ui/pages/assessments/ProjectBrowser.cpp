@@ -1,0 +1,173 @@
+#include "ui/pages/assessments/ProjectBrowser.h"
+
+#include "core/curriculum/CbcRubric.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// The columns in ProjectBrowser::Column order: each as wide as its text, the title taking the
+// room the others leave.
+QList<RecordColumn<CbcProjectRecord>> projectColumns() {
+    using P = CbcProjectRecord;
+    return {
+        {QStringLiteral("Learner"),
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.full_name, p.admission_no); }},
+        {QStringLiteral("Grade"), [](const P &p) { return p.grade_level; }},
+        {QStringLiteral("Learning Area"), [](const P &p) { return p.subject; }},
+        {QStringLiteral("Project Title"), [](const P &p) { return p.project_title; }, ColumnFit::Text},
+        {QStringLiteral("Evidence Type"),
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.evidence_type, p.strand_substrand); }},
+        {QStringLiteral("Score"),
+         [](const P &p) {
+             return QStringLiteral("%1 / %2").arg(QString::number(p.score, 'f', 1),
+                                                  QString::number(p.max_score, 'f', 0));
+         }},
+        {QStringLiteral("Rubric"), [](const P &p) { return p.rubric_level; }},
+        {QStringLiteral("Facilitator Remarks"), [](const P &p) { return p.facilitator_remarks; }},
+    };
+}
+
+QDoubleSpinBox *projectMarkBox(QWidget *parent, const QString &name, double minimum, double value) {
+    auto *box = new QDoubleSpinBox(parent);
+    box->setObjectName(name);
+    box->setDecimals(2);
+    box->setRange(minimum, 100.0);
+    box->setValue(value);
+    return box;
+}
+
+} // namespace
+
+ProjectBrowser::ProjectBrowser(QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("projectBrowser"));
+    // A window title has no shortcut letters, so its "&" is written once.
+    setWindowTitle(QStringLiteral("CBC Practical Projects & Learner Portfolio Rubrics"));
+    fitWindowToScreen(this, 940, 620, 660, 460);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    m_grade = new QComboBox(this);
+    m_grade->setObjectName(QStringLiteral("projectGradeFilter"));
+    m_grade->addItem(QStringLiteral("All Grades"));
+    m_grade->addItems(cbcGradeLevels());
+    auto *record = new QPushButton(QStringLiteral("+ Record Project / Portfolio"), this);
+    record->setObjectName(QStringLiteral("recordProjectButton"));
+    auto *remove = new QPushButton(QStringLiteral("Delete Selected"), this);
+    remove->setObjectName(QStringLiteral("deleteProjectButton"));
+    remove->setProperty("class", QStringLiteral("DangerButton"));
+    layout->addWidget(makeFlowContainer({m_grade, record, remove}, this, 8, 6));
+
+    m_model = new RecordTableModel<CbcProjectRecord>(projectColumns(), this);
+    m_table = makeRecordTable(m_model, QStringLiteral("projectTable"), this);
+    m_table->setAlternatingRowColors(false);
+    // The title is never squeezed below a readable width; the table scrolls instead.
+    fitColumnsToView(m_table, TitleColumn, 140);
+    layout->addWidget(m_table, 1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_grade, &QComboBox::currentTextChanged, this, &ProjectBrowser::refreshProjectList);
+    connect(record, &QPushButton::clicked, this, &ProjectBrowser::openProjectEditor);
+    connect(remove, &QPushButton::clicked, this, &ProjectBrowser::deleteSelectedProject);
+
+    refreshProjectList();
+}
+
+ProjectBrowser::~ProjectBrowser() = default;
+
+void ProjectBrowser::refreshProjectList() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    m_model->setRecords(dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, m_grade->currentText()));
+}
+
+void ProjectBrowser::openProjectEditor() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const FormDialog editor =
+        makeFormDialog(this, QStringLiteral("Record CBC Project / Portfolio Artifact"), 520, 470, 420, 380);
+    editor.dialog->setObjectName(QStringLiteral("projectEditor"));
+    spaceFormOut(editor);
+    QWidget *on = editor.dialog;
+
+    auto *learner = new QComboBox(on);
+    learner->setObjectName(QStringLiteral("learnerBox"));
+    for (const StudentRecord &s :
+         dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QStringLiteral("All Grades"), QString(),
+                                   QStringLiteral("Active")))
+        learner->addItem(QStringLiteral("%1 (%2 - %3)").arg(s.full_name, s.admission_no, s.grade_level),
+                         s.id);
+    auto *subject = new QComboBox(on);
+    subject->setObjectName(QStringLiteral("subjectBox"));
+    subject->setEditable(true);
+    subject->addItems(cbcLearningAreas());
+    QLineEdit *title = makeFormLine(QStringLiteral("titleEdit"),
+                                    QStringLiteral("e.g. Rainwater Harvesting Gutter Prototype"), on);
+    QLineEdit *strand = makeFormLine(QStringLiteral("strandEdit"),
+                                     QStringLiteral("e.g. Resource Conservation & Engineering"), on);
+    auto *evidence = new QComboBox(on);
+    evidence->setObjectName(QStringLiteral("evidenceBox"));
+    evidence->addItems({QStringLiteral("Prototype"), QStringLiteral("Portfolio Artifact"),
+                        QStringLiteral("Field Observation"), QStringLiteral("Written Report"),
+                        QStringLiteral("Oral / Music Performance")});
+    QDoubleSpinBox *score = projectMarkBox(on, QStringLiteral("scoreBox"), 0.0, 16.0);
+    QDoubleSpinBox *maximum = projectMarkBox(on, QStringLiteral("maximumBox"), 1.0, 20.0);
+    QLineEdit *remarks = makeFormLine(QStringLiteral("remarksEdit"),
+                                      QStringLiteral("Competency & creativity observation"), on);
+
+    editor.form->addRow(QStringLiteral("Learner *:"), learner);
+    editor.form->addRow(QStringLiteral("Learning Area *:"), subject);
+    editor.form->addRow(QStringLiteral("Project Title *:"), title);
+    editor.form->addRow(QStringLiteral("Strand / Sub-strand:"), strand);
+    editor.form->addRow(QStringLiteral("Portfolio Evidence Type:"), evidence);
+    editor.form->addRow(QStringLiteral("Obtained Score:"), score);
+    editor.form->addRow(QStringLiteral("Max Project Marks:"), maximum);
+    editor.form->addRow(QStringLiteral("Facilitator Remarks:"), remarks);
+    addSaveCancel(editor);
+
+    const bool saved = runFormDialog(editor, [&] {
+        CbcProjectRecord project;
+        project.student_id = learner->currentData().toInt();
+        project.subject = subject->currentText().trimmed();
+        project.project_title = title->text().trimmed();
+        project.strand_substrand = strand->text().trimmed();
+        project.evidence_type = evidence->currentText();
+        project.score = score->value();
+        project.max_score = maximum->value();
+        project.facilitator_remarks = remarks->text().trimmed();
+        QString error;
+        if (dbm->saveCbcProject(project, &error)) return true;
+        Prompts::instance()->warning(editor.dialog, QStringLiteral("Save Failed"), error);
+        return false;
+    });
+    if (saved) refreshProjectList();
+}
+
+void ProjectBrowser::deleteSelectedProject() {
+    const CbcProjectRecord *project = m_model->recordAt(m_table->currentIndex().row());
+    const int id = project ? project->id : 0;
+    if (id <= 0) return;
+    if (!Prompts::instance()->question(this, QStringLiteral("Delete Project"),
+                                       QStringLiteral("Remove selected portfolio project record?")))
+        return;
+    DatabaseManager::instance()->deleteCbcProject(id);
+    refreshProjectList();
+}
+
+} // namespace quellora

@@ -1,0 +1,213 @@
+#include "ui/pages/assessments/WeightedDialog.h"
+
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace quellora {
+
+namespace {
+
+// Row 3 takes part in the score only under the presets that show it.
+bool presetShowsThirdPaper(int preset) {
+    return preset == KcseThreePaperScience || preset == CustomWeights;
+}
+
+} // namespace
+
+WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent) : QDialog(parent) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    setObjectName(QStringLiteral("weightedDialog"));
+    setWindowTitle(QStringLiteral("Weighted Multi-Paper & CBC SBA Score Calculator"));
+    fitWindowToScreen(this, 620, 560, 440, 380);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 14, 16, 14);
+    outer->setSpacing(10);
+    m_form = new QFormLayout;
+    m_form->setSpacing(8);
+    outer->addLayout(m_form);
+
+    m_scope = dbm->resolveTeacherScope(dbm->currentUser());
+    m_curricula = learnerCurriculumMap(learners);
+
+    m_learner = makeLearnerBox(learners, this);
+    m_form->addRow(QStringLiteral("Learner:"), m_learner);
+
+    m_subject = new QComboBox(this);
+    m_subject->setObjectName(QStringLiteral("subjectBox"));
+    m_subject->setEditable(true);
+    fillSubjectChoices(m_learner, m_curricula, m_subject, m_scope, nullptr);
+    m_form->addRow(QStringLiteral("Subject / Learning Area:"), m_subject);
+
+    m_term = makeTermBox(this, currentTermSetting());
+    m_form->addRow(QStringLiteral("Term:"), m_term);
+
+    m_examType = new QComboBox(this);
+    m_examType->setObjectName(QStringLiteral("examTypeBox"));
+    m_examType->setEditable(true);
+    m_examType->addItems({QStringLiteral("End-Term Exam"), QStringLiteral("KCSE Trial / Mock"),
+                          QStringLiteral("KPSEA / KJSEA School-Based"),
+                          QStringLiteral("Summative Assessment")});
+    m_form->addRow(QStringLiteral("Exam Type:"), m_examType);
+
+    m_preset = new QComboBox(this);
+    m_preset->setObjectName(QStringLiteral("presetBox"));
+    m_preset->addItems({QStringLiteral("KCSE 3-Paper Science: ((P1 + P2) / 160) × 60 + P3 (/40)"),
+                        QStringLiteral("CBC KPSEA / KJSEA: 60% School-Based SBA + 40% Summative"),
+                        QStringLiteral("KCSE 2-Paper (50% P1 + 50% P2 normalized to 100%)"),
+                        QStringLiteral("Custom Weighted 3 Components (W1% + W2% + W3%)")});
+    m_form->addRow(QStringLiteral("Weighting Preset:"), m_preset);
+
+    struct Start {
+        double score, maximum, weight;
+    };
+    const Start starts[3] = {{58, 80, 30}, {60, 80, 30}, {30, 40, 40}};
+    for (int i = 0; i < 3; ++i) {
+        m_scores[i] = makeMarkSpinBox(this, 0, 500, starts[i].score);
+        m_maxima[i] = makeMarkSpinBox(this, 1, 500, starts[i].maximum);
+        m_weights[i] = makeMarkSpinBox(this, 0, 100, starts[i].weight, QStringLiteral("%"));
+        m_scores[i]->setObjectName(QStringLiteral("paperScore%1").arg(i + 1));
+        m_maxima[i]->setObjectName(QStringLiteral("paperMaximum%1").arg(i + 1));
+        m_weights[i]->setObjectName(QStringLiteral("paperWeight%1").arg(i + 1));
+        m_rowLabels[i] = new QLabel(this);
+        m_rowLabels[i]->setObjectName(QStringLiteral("paperLabel%1").arg(i + 1));
+        m_rows[i] = makePaperScoreRow(this, m_scores[i], m_maxima[i], m_weights[i]);
+        m_form->addRow(m_rowLabels[i], m_rows[i]);
+    }
+
+    m_preview = new QLabel(this);
+    m_preview->setObjectName(QStringLiteral("weightedPreview"));
+    m_preview->setTextFormat(Qt::PlainText);
+    m_preview->setWordWrap(true);
+    setStyleRole(m_preview, "resultBox");
+    m_form->addRow(QStringLiteral("Computed Final Score:"), m_preview);
+
+    m_remarks = new QLineEdit(this);
+    m_remarks->setObjectName(QStringLiteral("remarksEdit"));
+    m_remarks->setPlaceholderText(QStringLiteral("Optional note (paper marks are automatically appended)"));
+    m_form->addRow(QStringLiteral("Remarks:"), m_remarks);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Save Weighted Score"));
+    outer->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, this, &WeightedDialog::saveWeightedMark);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    connect(m_preset, &QComboBox::currentIndexChanged, this, [this] {
+        applyWeightingPreset();
+        updateWeightedPreview();
+    });
+    connect(m_learner, &QComboBox::currentIndexChanged, this, [this] {
+        fillSubjectChoices(m_learner, m_curricula, m_subject, m_scope, nullptr);
+        updateWeightedPreview();
+    });
+    for (int i = 0; i < 3; ++i)
+        for (QDoubleSpinBox *box : {m_scores[i], m_maxima[i], m_weights[i]})
+            connect(box, &QDoubleSpinBox::valueChanged, this, &WeightedDialog::updateWeightedPreview);
+    applyWeightingPreset();
+    updateWeightedPreview();
+}
+
+QWidget *WeightedDialog::makePaperScoreRow(QWidget *parent, QDoubleSpinBox *score, QDoubleSpinBox *maximum,
+                                           QDoubleSpinBox *weight) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(score);
+    layout->addWidget(new QLabel(QStringLiteral("out of"), row));
+    layout->addWidget(maximum);
+    layout->addWidget(new QLabel(QStringLiteral("Weight:"), row));
+    layout->addWidget(weight);
+    return row;
+}
+
+void WeightedDialog::applyWeightingPreset() {
+    const auto label = [this](const QString &first, const QString &second, const QString &third) {
+        m_rowLabels[0]->setText(first);
+        m_rowLabels[1]->setText(second);
+        if (!third.isNull()) m_rowLabels[2]->setText(third);
+    };
+    const auto set = [](QDoubleSpinBox *const(&boxes)[3], std::initializer_list<double> values) {
+        int i = 0;
+        for (double value : values)
+            boxes[i++]->setValue(value);
+    };
+    const int preset = m_preset->currentIndex();
+    switch (preset) {
+    case KcseThreePaperScience:
+        label(QStringLiteral("Paper 1 (Theory):"), QStringLiteral("Paper 2 (Theory):"),
+              QStringLiteral("Paper 3 (Practical):"));
+        set(m_maxima, {80, 80, 40});
+        set(m_weights, {30, 30, 40});
+        break;
+    case CbcSchoolBasedSplit:
+        label(QStringLiteral("KNEC SBA Score:"), QStringLiteral("Summative Exam:"),
+              QStringLiteral("Component 3 (Unused):"));
+        set(m_maxima, {100, 100});
+        set(m_weights, {60, 40, 0});
+        m_scores[2]->setValue(0);
+        break;
+    case KcseTwoPaper:
+        label(QStringLiteral("Paper 1:"), QStringLiteral("Paper 2:"), QString());
+        set(m_maxima, {100, 100});
+        set(m_weights, {50, 50, 0});
+        m_scores[2]->setValue(0);
+        break;
+    case CustomWeights:
+        label(QStringLiteral("Paper / CAT 1:"), QStringLiteral("Paper / CAT 2:"),
+              QStringLiteral("Paper / Practical 3:"));
+        break;
+    default:
+        break;
+    }
+    m_form->setRowVisible(m_rows[2], presetShowsThirdPaper(preset));
+}
+
+WeightedScore WeightedDialog::weightedScore() const {
+    PaperMark papers[3];
+    for (int i = 0; i < 3; ++i)
+        papers[i] = {m_scores[i]->value(), m_maxima[i]->value(), m_weights[i]->value()};
+    const int preset = m_preset->currentIndex();
+    return combinePaperMarks(preset, papers[0], papers[1], papers[2], presetShowsThirdPaper(preset));
+}
+
+void WeightedDialog::updateWeightedPreview() {
+    const WeightedScore combined = weightedScore();
+    const QString curriculumId = curriculumOfLearner(m_curricula, m_learner->currentData().toInt());
+    // The figure shown is the one that will be stored, so the two never differ on a tie.
+    m_preview->setText(QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
+                           .arg(QString::number(roundedToTenth(combined.finalScore), 'f', 1),
+                                gradePreview(curriculumId, combined.finalScore), combined.breakdown));
+}
+
+void WeightedDialog::saveWeightedMark() {
+    AssessmentRecord mark;
+    mark.student_id = m_learner->currentData().toInt();
+    mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);
+    mark.subject = m_subject->currentText().trimmed();
+    mark.term = m_term->currentText();
+    mark.academic_year = DatabaseManager::instance()->academicYearSetting();
+    mark.exam_type = m_examType->currentText().trimmed();
+    const WeightedScore combined = weightedScore();
+    mark.score = roundedToTenth(combined.finalScore);
+    const QString note = m_remarks->text().trimmed();
+    mark.teacher_remarks =
+        note.isEmpty() ? combined.breakdown : QStringLiteral("%1 %2").arg(note, combined.breakdown);
+    if (!storeMarkFromDialog(this, mark)) return;
+    m_saved = mark;
+    accept();
+}
+
+} // namespace quellora

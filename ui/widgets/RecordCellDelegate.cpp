@@ -1,0 +1,130 @@
+#include "ui/widgets/RecordCellDelegate.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QTextLayout>
+
+#include <memory>
+
+namespace quellora {
+
+namespace {
+
+// A screen of a register shows a few hundred distinct texts; the layouts of the most recently
+// drawn are kept, the others dropped rather than grow with every row scrolled past.
+constexpr qsizetype kMostLaidOut = 2048;
+
+// Lays the text out as the style's text option does, in one line of the given width; false
+// when it takes more than one line.
+bool layOutOneLine(QTextLayout &layout, const QTextOption &option, int width) {
+    layout.setTextOption(option);
+    // Kept after the layout, so drawing does not shape the text again.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, 0));
+    const bool more = layout.createLine().isValid();
+    layout.endLayout();
+    return !more;
+}
+
+} // namespace
+
+// A cell's text laid out for one rectangle, font and text option; no layout: the style draws it.
+struct RecordCellDelegate::Laid {
+    QFont font;
+    QSize size;
+    Qt::Alignment alignment;
+    QTextOption::WrapMode wrap;
+    Qt::LayoutDirection direction;
+    Qt::TextElideMode elide;
+    std::unique_ptr<QTextLayout> layout;
+    qreal height = 0;
+
+    bool fits(const QStyleOptionViewItem &cell, const QRect &textRect, QTextOption::WrapMode wrapMode) const {
+        return size == textRect.size() && alignment == cell.displayAlignment && wrap == wrapMode &&
+               direction == cell.direction && elide == cell.textElideMode && font == cell.font;
+    }
+};
+
+RecordCellDelegate::RecordCellDelegate(QObject *parent) : QStyledItemDelegate(parent), m_laid(kMostLaidOut) {}
+
+RecordCellDelegate::~RecordCellDelegate() = default;
+
+const RecordCellDelegate::Laid *RecordCellDelegate::laidOut(const QStyleOptionViewItem &cell,
+                                                            const QRect &textRect) const {
+    const QTextOption::WrapMode wrapMode =
+        cell.features & QStyleOptionViewItem::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap;
+    if (const Laid *kept = m_laid.object(cell.text); kept && kept->fits(cell, textRect, wrapMode))
+        return kept->layout ? kept : nullptr;
+    auto *laid = new Laid{cell.font,
+                          textRect.size(),
+                          cell.displayAlignment,
+                          wrapMode,
+                          cell.direction,
+                          cell.textElideMode,
+                          nullptr,
+                          0};
+    m_laid.insert(cell.text, laid);
+
+    QTextOption textOption;
+    textOption.setWrapMode(wrapMode);
+    textOption.setTextDirection(cell.direction);
+    textOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
+    auto layout = std::make_unique<QTextLayout>(cell.text, cell.font);
+    const bool oneLine = layOutOneLine(*layout, textOption, textRect.width());
+    const QTextLine first = layout->lineAt(0);
+    const qreal height = first.height();
+    // Only where a second line could not show does the cell hold one line of text.
+    if (height > textRect.height() || 2 * height <= textRect.height()) return nullptr;
+    if (!oneLine || first.naturalTextWidth() > textRect.width()) {
+        // The visible line ends in "…": the words that fit, or as much of one long word.
+        QString shown = cell.text.mid(first.textStart(), first.textLength());
+        if (!oneLine) shown += QChar(0x2026);
+        layout->setText(QFontMetrics(cell.font).elidedText(shown, cell.textElideMode, textRect.width()));
+        if (!layOutOneLine(*layout, textOption, textRect.width())) return nullptr;
+    }
+    laid->layout = std::move(layout);
+    laid->height = height;
+    return laid;
+}
+
+void RecordCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                               const QModelIndex &index) const {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QWidget *widget = cell.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = cell.rect.adjusted(margin, 0, -margin, 0);
+    const bool plain =
+        !cell.text.isEmpty() &&
+        !(cell.features & (QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration)) &&
+        !(cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) &&
+        !cell.text.contains(QChar::LineSeparator) && !cell.text.contains(QLatin1Char('\n'));
+    const Laid *laid = plain ? laidOut(cell, textRect) : nullptr;
+    if (!laid) {
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        return;
+    }
+
+    painter->save();
+    painter->setClipRect(cell.rect, painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &cell, painter, widget);
+    QPalette::ColorGroup group = cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active)) group = QPalette::Inactive;
+    painter->setPen(cell.palette.color(group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                                  : QPalette::Text));
+    qreal top = textRect.top();
+    if (cell.displayAlignment & Qt::AlignVCenter)
+        top += (textRect.height() - laid->height) / 2;
+    else if (cell.displayAlignment & Qt::AlignBottom)
+        top += textRect.height() - laid->height;
+    laid->layout->draw(painter, QPointF(textRect.x(), top));
+    painter->restore();
+}
+
+} // namespace quellora

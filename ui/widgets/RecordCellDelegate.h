@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QCache>
+#include <QStyledItemDelegate>
+
+namespace quellora {
+
+// Draws a register's plain text cells as the program's style (Fusion, on QCommonStyle's item
+// drawing) draws them, with the text shaped once. The style lays a cell's text out again for
+// every rectangle it works out and once more to draw it, five times in all; on a register redrawn at every
+// keystroke of a search that is most of the drawing. The layouts of the texts drawn last are kept: a text
+// repeated down a column (a gender, a status, a curriculum) or drawn again after the next read is laid out
+// once. A cell with an icon, a check box, the focus or an editor, or whose text would take more than one
+// line, is left to the style.
+class RecordCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit RecordCellDelegate(QObject *parent = nullptr);
+    ~RecordCellDelegate() override;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    struct Laid;
+    // The cell's text laid out in its rectangle, or nullptr when the style must draw it.
+    const Laid *laidOut(const QStyleOptionViewItem &cell, const QRect &textRect) const;
+
+    mutable QCache<QString, Laid> m_laid;
+};
+
+} // namespace quellora
