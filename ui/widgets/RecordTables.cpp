@@ -13,14 +13,16 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QTableWidget>
+#include <QVarLengthArray>
 
 namespace quellora {
 
 namespace {
 
-// A register cell that knows whether anything but its text was set on it (an ink, an id). A
-// refill of a plain cell only compares the text, and leaves an unchanged one alone; a cell
-// put back as new (its values replaced) costs two allocations and a free a cell.
+// A register cell that knows what was put on it besides its text (an ink, an id). A refill
+// compares the text and leaves an unchanged one alone; what a refill's marks put on again is
+// left alone too, and only what they leave out is taken off. Put back as new, a cell would cost
+// two allocations and a free, and its marks as many again.
 class RecordCell : public QTableWidgetItem {
 public:
     static constexpr int kType = QTableWidgetItem::UserType + 1;
@@ -29,30 +31,51 @@ public:
     explicit RecordCell(const QString &text) : QTableWidgetItem(text, kType), m_text(text) {}
 
     void setData(int role, const QVariant &value) override {
-        if (role == Qt::DisplayRole || role == Qt::EditRole)
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
             m_text = value.toString();
-        else
-            m_decorated = true;
+        } else {
+            if (!m_roles.contains(role)) m_roles.append(role);
+            if (m_waiting && !m_marked.contains(role)) m_marked.append(role);
+        }
         QTableWidgetItem::setData(role, value);
     }
     QTableWidgetItem *clone() const override { return new RecordCell(*this); }
 
     bool shows(const QString &text) const { return m_text == text; }
 
-    // The cell as a new one with this text would be.
-    void show(const QString &text, const QTableWidgetItem &blank) {
-        if (!m_decorated && m_text == text) return;
-        if (m_decorated) {
+    // Shows the text; true when the cell carries something of the last read, which then waits
+    // for the fill's marks (see settle).
+    bool show(const QString &text, const QTableWidgetItem &blank) {
+        if (flags() != blank.flags()) {
             QTableWidgetItem::operator=(blank);
-            m_decorated = false;
+            m_roles.clear();
+            m_text = text;
+            QTableWidgetItem::setData(Qt::DisplayRole, text);
+        } else if (m_text != text) {
+            m_text = text;
+            QTableWidgetItem::setData(Qt::DisplayRole, text);
         }
-        m_text = text;
-        QTableWidgetItem::setData(Qt::DisplayRole, text);
+        if (m_roles.isEmpty()) return false;
+        m_waiting = true;
+        m_marked.clear();
+        return true;
+    }
+
+    // After the fill's marks: what they did not put on again is taken off.
+    void settle() {
+        m_waiting = false;
+        for (int role : std::as_const(m_roles))
+            if (!m_marked.contains(role)) QTableWidgetItem::setData(role, QVariant());
+        m_roles = m_marked;
     }
 
 private:
     QString m_text;
-    bool m_decorated = false;
+    // The roles besides the text that hold something, and those the marks of the fill under way
+    // put on again.
+    QVarLengthArray<int, 2> m_roles;
+    QVarLengthArray<int, 2> m_marked;
+    bool m_waiting = false;
 };
 
 const char *const kFilledFonts = "quelloraFilledFonts";
@@ -106,35 +129,32 @@ QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int 
 }
 
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
+    fillRecordTable(table, rows, {});
+}
+
+void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows, const std::function<void()> &mark) {
     QAbstractItemModel *model = table->model();
     // A selection belongs to the rows of the last read, which are gone; cleared before the change
     // of layout, which would carry it over to whatever rows take their places.
     table->selectionModel()->reset();
-    if (alreadyShows(table, rows)) {
-        // The same rows read again: no relayout and no new fit, only the cells put back as new.
-        {
-            const QSignalBlocker quiet(model);
-            const QTableWidgetItem blank;
-            for (int r = 0; r < rows.size(); ++r)
-                for (int c = 0; c < rows.at(r).size(); ++c)
-                    static_cast<RecordCell *>(table->item(r, c))->show(rows.at(r).at(c), blank);
-        }
-        table->viewport()->update();
-        return;
+    // The same rows read again change no row and no width: no relayout and no new fit.
+    const bool sameRows = alreadyShows(table, rows);
+    if (!sameRows) {
+        // One relayout instead of one per cell: a boarding register has thousands of rows.
+        table->setUpdatesEnabled(false);
+        // Told as a change of layout, so the columns are fitted to the new texts once they are
+        // all in.
+        emit model->layoutAboutToBeChanged();
+        table->setRowCount(int(rows.size()));
     }
-    // One relayout instead of one per cell: a boarding register has thousands of rows.
-    table->setUpdatesEnabled(false);
-    // Told as a change of layout, so the columns are fitted to the new texts once they are all in.
-    emit model->layoutAboutToBeChanged();
-    table->setRowCount(int(rows.size()));
     {
-        // Every cell is replaced, and the change of layout tells the view of them all at once;
-        // told cell by cell, the view would look up each one. A cell already there is reused,
-        // made as a new one would be, so a refresh of a long register neither makes nor deletes
-        // thousands of items.
+        // Every cell is replaced, and the change of layout (or a repaint) tells the view of them
+        // all at once; told cell by cell, the view would look up each one. A cell already there
+        // is reused, so a refresh of a long register neither makes nor deletes thousands of items.
         const QSignalBlocker quiet(model);
         const QTableWidgetItem blank;
         const int columns = table->columnCount();
+        QList<RecordCell *> waiting;
         for (int r = 0; r < rows.size(); ++r) {
             const QStringList &texts = rows.at(r);
             for (int c = 0; c < columns; ++c) {
@@ -142,7 +162,8 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
                 if (c >= texts.size()) {
                     table->setItem(r, c, nullptr);
                 } else if (item && item->type() == RecordCell::kType) {
-                    static_cast<RecordCell *>(item)->show(texts.at(c), blank);
+                    auto *cell = static_cast<RecordCell *>(item);
+                    if (cell->show(texts.at(c), blank)) waiting << cell;
                 } else if (item) {
                     *item = blank;
                     item->setText(texts.at(c));
@@ -151,6 +172,13 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
                 }
             }
         }
+        if (mark) mark();
+        for (RecordCell *cell : std::as_const(waiting))
+            cell->settle();
+    }
+    if (sameRows) {
+        table->viewport()->update();
+        return;
     }
     emit model->layoutChanged();
     table->setProperty(kFilledFonts, fontsOf(table));
@@ -159,14 +187,6 @@ void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows) {
 
 void inkCell(QTableWidget *table, int row, int column, const char *token) {
     if (QTableWidgetItem *item = table->item(row, column)) item->setForeground(themeColour(token));
-}
-
-void markCells(QTableWidget *table, const std::function<void()> &mark) {
-    {
-        const QSignalBlocker quiet(table->model());
-        mark();
-    }
-    table->viewport()->update();
 }
 
 QLabel *makePaneHeading(const QString &text, QWidget *parent) {

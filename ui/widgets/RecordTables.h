@@ -41,13 +41,15 @@ struct RecordTableLook {
 };
 QTableWidget *makeRecordTableWidget(const QList<RecordColumnSpec> &columns, int stretchColumn,
                                     QWidget *parent, RecordTableLook look = {});
-// Replaces every row with the texts given, one list a row.
+// Replaces every row with the texts given, one list a row; nothing the last read put on a cell
+// (an ink, an id) stays.
 void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows);
+// The same, then mark puts inks and ids on the cells of the new rows; what the last read put on
+// a cell and mark does not put on again is taken off. The cells change without a signal a cell,
+// which would cost a relayout check for each of thousands of them: the view is told once.
+void fillRecordTable(QTableWidget *table, const QList<QStringList> &rows, const std::function<void()> &mark);
 // The cell's text in an ink of the theme (see ThemeTokens).
 void inkCell(QTableWidget *table, int row, int column, const char *token);
-// Puts inks and ids on the cells of a table just filled without a signal a cell, which would
-// cost a relayout check for each of thousands of cells; the whole view is repainted instead.
-void markCells(QTableWidget *table, const std::function<void()> &mark);
 
 // The bold heading above a table in a pane of a page.
 QLabel *makePaneHeading(const QString &text, QWidget *parent);

@@ -304,6 +304,39 @@ private slots:
         QCOMPARE(table->item(0, 1)->text(), QString());
     }
 
+    // A refill's marks decide what its cells carry: what they put on again stays, what they
+    // leave out goes, on the same rows as on new ones, without a signal a cell.
+    void aRefillKeepsOnlyWhatItsMarksPutOn() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Status"), ColumnFit::Content}}, -1,
+            nullptr);
+        const std::unique_ptr<QTableWidget> owned(table);
+        const QList<QStringList> rows = {{QStringLiteral("LN-1"), QStringLiteral("Open")},
+                                         {QStringLiteral("LN-2"), QStringLiteral("Resolved")}};
+        const auto fill = [table](const QList<QStringList> &texts, bool inkSecond) {
+            fillRecordTable(table, texts, [table, inkSecond] {
+                inkCell(table, 0, 1, "record-alert");
+                table->item(0, 0)->setData(Qt::UserRole, 7);
+                if (inkSecond) inkCell(table, 1, 1, "record-ok");
+            });
+        };
+        fill(rows, true);
+        const QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+        const QColor alert = themeColour("record-alert");
+        for (const QList<QStringList> &again :
+             {rows, QList<QStringList>{{QStringLiteral("LN-1"), QStringLiteral("Open")},
+                                       {QStringLiteral("LN-3"), QStringLiteral("Open")}}}) {
+            fill(again, false);
+            QCOMPARE(table->item(0, 1)->foreground().color(), alert);
+            QCOMPARE(table->item(0, 0)->data(Qt::UserRole).toInt(), 7);
+            QVERIFY(!table->item(1, 1)->data(Qt::ForegroundRole).isValid());
+            QCOMPARE(table->item(1, 1)->text(), again.at(1).at(1));
+            fill(again, true);
+            QCOMPARE(table->item(1, 1)->foreground().color(), themeColour("record-ok"));
+        }
+        QCOMPARE(changed.size(), 0);
+    }
+
     // The widths a fit measured stand for their texts only in the font they were measured in: the
     // same rows read again in a larger font widen the columns, header included.
     void aNewFontMeasuresTheTextsAgain() {

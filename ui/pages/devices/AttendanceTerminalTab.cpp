@@ -141,7 +141,7 @@ void AttendanceTerminalTab::refreshPunchLogTable() {
     // The log got shorter than the page shown (a restore): the last page instead.
     if (m_pager->setTotal(page.total)) page = read();
     m_punches = std::move(page.rows);
-    fillTable(m_punchTable, m_punches, [](const BiometricPunchLogRecord &p) {
+    const auto cells = [](const BiometricPunchLogRecord &p) {
         return QStringList{p.punch_timestamp,
                            p.device_name,
                            p.device_user_id,
@@ -152,8 +152,8 @@ void AttendanceTerminalTab::refreshPunchLogTable() {
                            QStringLiteral("%1 (%2%)").arg(p.match_strategy).arg(p.confidence_pct),
                            p.attendance_action,
                            p.notes};
-    });
-    markCells(m_punchTable, [this] {
+    };
+    fillTable(m_punchTable, m_punches, cells, [this] {
         for (int row = 0; row < m_punches.size(); ++row) {
             const auto [ground, ink] = actionColours(m_punches.at(row).attendance_action);
             if (!ground) continue;

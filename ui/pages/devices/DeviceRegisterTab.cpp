@@ -131,7 +131,7 @@ void DeviceRegisterTab::refreshDeviceTable() {
         if (!self) return;
     }
     m_devices = devices;
-    fillTable(m_deviceTable, m_devices, [](const HardwareDeviceRecord &d) {
+    const auto cells = [](const HardwareDeviceRecord &d) {
         return QStringList{d.category,
                            d.name,
                            d.transport,
@@ -140,8 +140,8 @@ void DeviceRegisterTab::refreshDeviceTable() {
                            d.role_assignment,
                            d.is_default ? QStringLiteral("★ Default") : QStringLiteral("No"),
                            d.status};
-    });
-    markCells(m_deviceTable, [this] {
+    };
+    fillTable(m_deviceTable, m_devices, cells, [this] {
         for (int row = 0; row < m_devices.size(); ++row)
             m_deviceTable->item(row, 0)->setData(Qt::UserRole, m_devices.at(row).device_uid);
     });

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -36,14 +38,16 @@ QVBoxLayout *tabLayout(QWidget *tab);
 void showChoices(QComboBox *box, const QStringList &texts);
 
 // Replaces a register table's rows with the records' cells, in the records' order, so that a row
-// is also the index of its record.
+// is also the index of its record; mark, when given, puts inks and ids on them (see
+// fillRecordTable).
 template <typename Record, typename Cells>
-void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells) {
+void fillTable(QTableWidget *table, const QList<Record> &records, Cells cells,
+               const std::function<void()> &mark = {}) {
     QList<QStringList> rows;
     rows.reserve(records.size());
     for (const Record &record : records)
         rows << cells(record);
-    fillRecordTable(table, rows);
+    fillRecordTable(table, rows, mark);
 }
 
 } // namespace hardware

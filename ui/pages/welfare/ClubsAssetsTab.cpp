@@ -147,8 +147,7 @@ void ClubsAssetsTab::refreshTab() {
         assetRows.append({asset.asset_tag, asset.asset_name, asset.category, asset.location,
                           money->formatCurrency(asset.purchase_value), asset.condition_status,
                           asset.custodian});
-    fillRecordTable(m_assetTable, assetRows);
-    markCells(m_assetTable, [this] {
+    fillRecordTable(m_assetTable, assetRows, [this] {
         for (int row = 0; row < m_assets.size(); ++row)
             m_assetTable->item(row, 0)->setData(Qt::UserRole, m_assets.at(row).id);
     });

@@ -148,8 +148,7 @@ void DisciplineTab::refreshTab() {
         caseRows.append({record.incident_date, record.admission_no, record.student_name, record.grade_level,
                          QStringLiteral("%1 — %2").arg(record.category, record.description), record.severity,
                          record.action_taken, record.status});
-    fillRecordTable(m_caseTable, caseRows);
-    markCells(m_caseTable, [this] {
+    fillRecordTable(m_caseTable, caseRows, [this] {
         for (int row = 0; row < m_cases.size(); ++row) {
             const DisciplineCaseRecord &record = m_cases.at(row);
             if (record.severity == QLatin1String("Critical") || record.severity == QLatin1String("Major"))

@@ -115,8 +115,7 @@ void DormitoriesTab::refreshTab() {
         capacity += house.bed_capacity;
         occupied += house.occupied;
     }
-    fillRecordTable(m_houseTable, houseRows);
-    markCells(m_houseTable, [this] {
+    fillRecordTable(m_houseTable, houseRows, [this] {
         for (int row = 0; row < m_houses.size(); ++row) {
             const DormitoryRecord &house = m_houses.at(row);
             inkCell(m_houseTable, row, HouseVacant,

@@ -82,8 +82,7 @@ void PocketMoneyTab::refreshTab() {
                            money->formatCurrency(wallet.deposits), money->formatCurrency(wallet.balance)});
         held += wallet.balance;
     }
-    fillRecordTable(m_walletTable, walletRows);
-    markCells(m_walletTable, [this] {
+    fillRecordTable(m_walletTable, walletRows, [this] {
         for (int row = 0; row < m_wallets.size(); ++row) {
             m_walletTable->item(row, WalletAdmission)->setData(Qt::UserRole, m_wallets.at(row).student_id);
             inkCell(m_walletTable, row, WalletBalance,
@@ -98,8 +97,7 @@ void PocketMoneyTab::refreshTab() {
             {tx.receipt_no, tx.tx_date, tx.student_name, tx.tx_type, money->formatCurrency(tx.amount),
              tx.ref_code.isEmpty() ? tx.description
                                    : QStringLiteral("%1 (%2)").arg(tx.description, tx.ref_code)});
-    fillRecordTable(m_ledgerTable, ledgerRows);
-    markCells(m_ledgerTable, [this, &ledger] {
+    fillRecordTable(m_ledgerTable, ledgerRows, [this, &ledger] {
         for (int row = 0; row < ledger.size(); ++row)
             inkCell(m_ledgerTable, row, LedgerType,
                     ledger.at(row).tx_type == QLatin1String("DEPOSIT") ? "record-credit" : "record-debit");

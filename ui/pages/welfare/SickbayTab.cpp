@@ -112,8 +112,7 @@ void SickbayTab::refreshTab() {
                      QStringLiteral("%1 (%2)").arg(visit.parent_notified ? QStringLiteral("✓ Parent SMS")
                                                                          : QStringLiteral("No SMS"),
                                                    visit.recorded_by)});
-    fillRecordTable(m_visitTable, rows);
-    markCells(m_visitTable, [this] {
+    fillRecordTable(m_visitTable, rows, [this] {
         for (int row = 0; row < m_visits.size(); ++row)
             if (m_visits.at(row).referred_hospital) inkCell(m_visitTable, row, VisitOutcome, "record-alert");
     });

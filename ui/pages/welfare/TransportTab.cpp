@@ -117,8 +117,7 @@ void TransportTab::refreshTab() {
         riders += route.riders;
         alertCount += alert ? 1 : 0;
     }
-    fillRecordTable(m_routeTable, routeRows);
-    markCells(m_routeTable, [this, &alerts] {
+    fillRecordTable(m_routeTable, routeRows, [this, &alerts] {
         for (int row = 0; row < alerts.size(); ++row)
             inkCell(m_routeTable, row, RouteDates, alerts.at(row) ? "record-alert" : "record-ok");
     });
