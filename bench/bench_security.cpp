@@ -8,6 +8,7 @@
 #include "bench/RawSqlite.h"
 #include "core/audit/AuditTrail.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "core/security/PasswordHash.h"
 
 #include <QCoreApplication>
@@ -144,6 +145,8 @@ int run(Report &report, const QString &secondPath) {
     report.compare(QStringLiteral("verifyAuditChain, 200000 entries"), QStringLiteral("the walk at 100000"),
                    doubled, Goal::ratioBetween(1.8, 2.2));
     if (!valid) report.note(QStringLiteral("the audit chain did not verify"));
+    // Its statements stay prepared for reuse until let go: SQLite would not close it otherwise.
+    releaseStatements(second);
     second.close();
     return valid ? 0 : 1;
 }
