@@ -15,6 +15,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include <functional>
 
 using namespace quellora;
@@ -245,6 +247,27 @@ private slots:
         QCOMPARE(describe(ours), describe(theirs));
         QCOMPARE(ours.text(), theirs.text());
         if (lockedByAnother) QVERIFY(other.exec(u"ROLLBACK"_s));
+    }
+
+    // A read that fails after its first rows (interrupted here, as a damaged page or a failing
+    // disk would stop it) is a failure with SQLite's reason, not a shorter list.
+    void aReadFailingHalfwayIsAFailure() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (v INTEGER)"_s));
+        QVERIFY(execStatement(db, u"INSERT INTO t (v) VALUES (1), (2), (3)"_s));
+        SqlQuery read(db, u"SELECT v FROM t ORDER BY v"_s);
+        QVERIFY(read.exec() && read.next());
+        QCOMPARE(read.integer("v"), 1);
+        sqlite3_interrupt(sqliteConnection(db));
+        expectFailureLog();
+        QVERIFY(!read.next());
+        QVERIFY(read.failed());
+        QCOMPARE(read.lastError().driverText(), u"Unable to fetch row"_s);
+        QCOMPARE(read.lastError().nativeErrorCode(), QString::number(SQLITE_INTERRUPT));
+        QVERIFY(read.exec() && read.next());
+        QVERIFY(!read.failed());
     }
 
     // Values by position and by name, the row a run inserted and the rows it changed.
