@@ -754,7 +754,8 @@ QList<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogs(int limi
     return devices().fetchBiometricPunchLogs(limit);
 }
 
-RecordPage<BiometricPunchLogRecord> DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
+RecordPage<BiometricPunchLogRecord>
+DatabaseManager::fetchBiometricPunchLogPage(const PageWindow &window) const {
     return devices().fetchBiometricPunchLogPage(window);
 }
 
@@ -821,6 +822,11 @@ bool DatabaseManager::deleteGatePass(int id) {
 
 QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search) const {
     return gatePasses().fetchGatePasses(status, search);
+}
+
+RecordPage<GatePassRecord> DatabaseManager::fetchGatePassPage(const QString &status, const QString &search,
+                                                              const PageWindow &window) const {
+    return gatePasses().fetchGatePassPage(status, search, window);
 }
 
 // --- boarding and welfare
@@ -1045,6 +1051,12 @@ QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
 QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
                                                                  const QString &date) const {
     return attendance().fetchAttendanceRegister(grade, date);
+}
+
+QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                        const QString &grade,
+                                                                        const QString &date) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
 }
 
 QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit) const {
