@@ -270,6 +270,33 @@ private slots:
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), 0);
     }
 
+    // A burst of punches (a terminal sync) reads the register on screen once, after the burst,
+    // and one out of sight not at all until it is shown.
+    void aBurstOfPunchesReadsOnce() {
+        QVERIFY(addLearner(u"A-1"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
+        AttendancePage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto burst = [] {
+            for (int i = 0; i < 50; ++i)
+                emit BiometricDeviceManager::instance()->punchProcessed(BiometricPunchLogRecord());
+        };
+        const SqliteStatementCounter counter(m_fixture->db());
+        burst();
+        QCOMPARE(counter.statements(), 0);
+        QTest::qWait(50);
+        // The grade list and the register.
+        QCOMPARE(counter.statements(), 2);
+        page.selectTab(1);
+        const int shown = counter.statements();
+        burst();
+        QTest::qWait(50);
+        QCOMPARE(counter.statements(), shown);
+        QVERIFY(page.registerTab()->isStale());
+        page.selectTab(0);
+        QCOMPARE(counter.statements(), shown + 2);
+    }
+
     // The grade stays chosen across reads while it exists; once gone, "All Grades" lists every
     // active learner. With no class on record the curriculum's grade levels are offered.
     void vanishedGradeFallsBack() {

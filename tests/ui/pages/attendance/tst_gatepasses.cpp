@@ -84,10 +84,12 @@ class GatePassesTest : public PageTest<AttendanceFixture> {
 
     std::unique_ptr<LoopbackGateway> m_gateway;
 
+    // Each box's kind and title; a box that would read its text as markup is named as such, since
+    // record text in it could then turn into markup.
     QStringList titles() const {
         QStringList shown;
         for (const ScriptedPrompts::Message &m : m_fixture->prompts.messages)
-            shown << m.kind + u'|' + m.title;
+            shown << m.kind + u'|' + m.title + (m.format == Qt::PlainText ? QString() : u" (markup)"_s);
         return shown;
     }
     QString lastText() const {
