@@ -148,7 +148,7 @@ GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
     layout->addWidget(m_passTable, 1);
     m_pager = new RegisterPager({kPassesPerPage}, kPassesPerPage, this);
     m_pager->setObjectName(QStringLiteral("gatePassPager"));
-    connect(m_pager, &RegisterPager::pageChanged, this, &GatePassTab::refreshGatePasses);
+    connect(m_pager, &RegisterPager::pageChanged, this, &GatePassTab::refresh);
     layout->addWidget(m_pager);
 }
 
