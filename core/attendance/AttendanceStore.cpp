@@ -3,7 +3,11 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -42,16 +46,44 @@ SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QS
 
 QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &grade,
                                                                  const QString &date) const {
+    return readRegister(grade, date, TeacherScope());
+}
+
+QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                        const QString &grade,
+                                                                        const QString &date) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    // A teacher bound to no staff row teaches nobody; the register need not be read at all.
+    if (scope.restricted && scope.staff_id <= 0) return {};
+    return readRegister(grade, date, scope);
+}
+
+QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, const QString &date,
+                                                      const TeacherScope &scope) const {
     // The day is selected as a column so that unmarked learners read through the same reader.
+    // A whole school's register is read at every change of grade or date and after every sync:
+    // its texts are taken straight from SQLite.
     SqlQuery query(m_db,
                    QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, "
-                                  ":date AS att_date, COALESCE(a.status, 'Present') AS status, "
+                                  "s.stream, :date AS att_date, COALESCE(a.status, 'Present') AS status, "
                                   "COALESCE(a.remarks, '') AS remarks FROM students s "
                                   "LEFT JOIN attendance a ON a.student_id = s.id AND a.att_date = :date "
                                   "WHERE s.status = 'Active' AND (:grade = 'All Grades' OR "
-                                  "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
+                                  "s.grade_level = :grade) ORDER BY s.admission_no ASC"),
+                   SqlQuery::Rows::Straight);
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
-    return readRows(query, readMark);
+    QList<AttendanceRecord> rows;
+    if (!query.exec()) return rows;
+    StudentRecord learner;
+    while (query.next()) {
+        if (scope.restricted) {
+            learner.grade_level = query.text("grade_level");
+            learner.stream = query.text("stream");
+            if (!learnerInScope(learner, scope)) continue;
+        }
+        rows.append(readMark(query));
+    }
+    return rows;
 }
 
 QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit) const {
@@ -76,6 +108,7 @@ bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, con
 }
 
 bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error) {
+    if (!mayMarkAll(records, error)) return false;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
     SqlQuery query(m_db, kUpsertMark);
@@ -86,6 +119,34 @@ bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &reco
                         QStringLiteral("Saved attendance for %1 learners").arg(records.size()), error))
         return false;
     return transaction.commit(error);
+}
+
+bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(m_actor);
+    if (!scope.restricted || records.isEmpty()) return true;
+    // The learners as the register holds them now, not as the caller's records describe them.
+    QHash<int, StudentRecord> learners;
+    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream FROM students"),
+                   SqlQuery::Rows::Straight);
+    if (!query.exec(error)) return false;
+    while (query.next()) {
+        StudentRecord learner;
+        learner.id = query.integer("id");
+        learner.admission_no = query.text("admission_no");
+        learner.full_name = query.text("full_name");
+        learner.grade_level = query.text("grade_level");
+        learner.stream = query.text("stream");
+        learners.insert(learner.id, learner);
+    }
+    for (const AttendanceRecord &r : records) {
+        const auto learner = learners.constFind(r.student_id);
+        if (learner == learners.constEnd())
+            return refuse(error, AccessPolicy::attendanceScopeRefusal(r.full_name, r.admission_no));
+        if (!learnerInScope(*learner, scope))
+            return refuse(error,
+                          AccessPolicy::attendanceScopeRefusal(learner->full_name, learner->admission_no));
+    }
+    return true;
 }
 
 int AttendanceStore::countPresentToday(const QString &grade, const QString &stream) const {

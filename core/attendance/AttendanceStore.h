@@ -2,6 +2,7 @@
 
 #include "core/attendance/AttendanceRecords.h"
 #include "core/database/DataStore.h"
+#include "core/learners/LearnerRecords.h"
 
 #include <QList>
 
@@ -15,6 +16,10 @@ public:
 
     // Every active learner of the grade ("All Grades" for the school), unmarked ones as Present.
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    // The same register as the user may see it: a teacher only the learners of the classes they
+    // teach, nobody when bound to no staff row; anyone else the whole grade.
+    QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
+                                                           const QString &date) const;
     // Newest first; a limit below one still returns the newest mark.
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
     // False, with record untouched, when the learner has no mark on that date.
@@ -22,11 +27,18 @@ public:
 
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
-    // All rows and their audit entry, or nothing.
+    // All rows and their audit entry, or nothing. A teacher acting is refused the whole register
+    // when it marks a learner outside the classes they teach.
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
 
     // Present and late learners of the class today; an empty or "All Streams" stream counts the grade.
     int countPresentToday(const QString &grade, const QString &stream) const;
+
+private:
+    // An unrestricted scope reads the whole grade.
+    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date,
+                                         const TeacherScope &scope) const;
+    bool mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const;
 };
 
 } // namespace quellora

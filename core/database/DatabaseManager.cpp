@@ -834,6 +834,11 @@ QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, co
     return gatePasses().fetchGatePasses(status, search);
 }
 
+RecordPage<GatePassRecord> DatabaseManager::fetchGatePassPage(const QString &status, const QString &search,
+                                                              const PageWindow &window) const {
+    return gatePasses().fetchGatePassPage(status, search, window);
+}
+
 // --- boarding and welfare
 
 DormitoryStore DatabaseManager::dormitories() const {
@@ -1060,6 +1065,12 @@ QList<AuditLogRecord> DatabaseManager::fetchAuditLogs(int limit) const {
 QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &grade,
                                                                  const QString &date) const {
     return attendance().fetchAttendanceRegister(grade, date);
+}
+
+QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
+                                                                        const QString &grade,
+                                                                        const QString &date) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
 }
 
 QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit) const {

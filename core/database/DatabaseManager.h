@@ -233,6 +233,9 @@ public:
 
     // --- attendance
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
+    // The register a teacher may see: the learners of the classes they teach.
+    QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
+                                                           const QString &date) const;
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
     bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
@@ -321,6 +324,8 @@ public:
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
+    RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
+                                                 const PageWindow &window) const;
 
     // --- boarding and welfare: houses and beds, transport, the sickbay, discipline and
     // certificate registers, clubs and assets, pocket money

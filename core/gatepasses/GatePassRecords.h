@@ -28,4 +28,14 @@ struct GatePassRecord {
     QString created_at;
 };
 
+// The pass number's digits: the id zero-padded to four digits, longer ids kept whole ("0007",
+// "12345").
+inline QString gatePassDigits(int id) {
+    return QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
+}
+// The pass number shown and printed, never stored: "EXEAT-0007".
+inline QString gatePassNumber(int id) {
+    return QStringLiteral("EXEAT-") + gatePassDigits(id);
+}
+
 } // namespace quellora

@@ -1,10 +1,68 @@
 #include "core/gatepasses/GatePassStore.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
+
+namespace {
+
+const QLatin1String kPassRows(
+    "SELECT id, student_id, admission_no, student_name, grade_level, stream, pass_type, reason, "
+    "authorized_by, accompanied_by, departure_time, expected_return_time, actual_return_time, status, "
+    "guardian_phone, sms_sent, created_at FROM gate_passes");
+
+GatePassRecord readPass(const SqlQuery &q) {
+    GatePassRecord r;
+    r.id = q.integer("id");
+    r.student_id = q.integer("student_id");
+    r.admission_no = q.text("admission_no");
+    r.student_name = q.text("student_name");
+    r.grade_level = q.text("grade_level");
+    r.stream = q.text("stream");
+    r.pass_type = q.text("pass_type");
+    r.reason = q.text("reason");
+    r.authorized_by = q.text("authorized_by");
+    r.accompanied_by = q.text("accompanied_by");
+    r.departure_time = q.text("departure_time");
+    r.expected_return_time = q.text("expected_return_time");
+    r.actual_return_time = q.text("actual_return_time");
+    r.status = q.text("status");
+    r.guardian_phone = q.text("guardian_phone");
+    r.sms_sent = q.integer("sms_sent");
+    r.created_at = q.text("created_at");
+    return r;
+}
+
+// The status and the search as a WHERE clause and its values, in order.
+struct PassFilter {
+    QString where;
+    QVariantList values;
+};
+
+PassFilter passFilter(const QString &status, const QString &search) {
+    PassFilter filter;
+    QStringList conditions;
+    if (!status.isEmpty() && status != QLatin1String("All Statuses")) {
+        conditions << QStringLiteral("status = ?");
+        filter.values << status;
+    }
+    const QString needle = search.trimmed();
+    if (!needle.isEmpty()) {
+        conditions << QStringLiteral(
+            "(student_name LIKE ? OR admission_no LIKE ? OR reason LIKE ? OR pass_type LIKE ?)");
+        const QString pattern = QStringLiteral("%%1%").arg(needle);
+        for (int i = 0; i < 4; ++i)
+            filter.values << pattern;
+    }
+    if (!conditions.isEmpty())
+        filter.where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    return filter;
+}
+
+} // namespace
 
 bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
@@ -66,41 +124,20 @@ bool GatePassStore::deleteGatePass(int id) {
 
 QList<GatePassRecord> GatePassStore::fetchGatePasses(const QString &status, const QString &search) const {
     if (!m_db.isOpen()) return {};
-    const bool byStatus = !status.isEmpty() && status != QLatin1String("All Statuses");
-    const QString needle = search.trimmed();
-    QString sql = QStringLiteral(
-        "SELECT id, student_id, admission_no, student_name, grade_level, stream, pass_type, reason, "
-        "authorized_by, accompanied_by, departure_time, expected_return_time, actual_return_time, status, "
-        "guardian_phone, sms_sent, created_at FROM gate_passes WHERE 1=1 ");
-    if (byStatus) sql += QLatin1String(" AND status = :status");
-    if (!needle.isEmpty())
-        sql += QLatin1String(" AND (student_name LIKE :q OR admission_no LIKE :q OR reason LIKE :q OR "
-                             "pass_type LIKE :q)");
-    sql += QLatin1String(" ORDER BY id DESC");
-    SqlQuery query(m_db, sql);
-    if (byStatus) query.bind(QStringLiteral(":status"), status);
-    if (!needle.isEmpty()) query.bind(QStringLiteral(":q"), QStringLiteral("%%1%").arg(needle));
-    return readRows(query, [](const SqlQuery &q) {
-        GatePassRecord r;
-        r.id = q.integer("id");
-        r.student_id = q.integer("student_id");
-        r.admission_no = q.text("admission_no");
-        r.student_name = q.text("student_name");
-        r.grade_level = q.text("grade_level");
-        r.stream = q.text("stream");
-        r.pass_type = q.text("pass_type");
-        r.reason = q.text("reason");
-        r.authorized_by = q.text("authorized_by");
-        r.accompanied_by = q.text("accompanied_by");
-        r.departure_time = q.text("departure_time");
-        r.expected_return_time = q.text("expected_return_time");
-        r.actual_return_time = q.text("actual_return_time");
-        r.status = q.text("status");
-        r.guardian_phone = q.text("guardian_phone");
-        r.sms_sent = q.integer("sms_sent");
-        r.created_at = q.text("created_at");
-        return r;
-    });
+    const PassFilter filter = passFilter(status, search);
+    SqlQuery query(m_db, kPassRows + filter.where + QLatin1String(" ORDER BY id DESC"));
+    for (const QVariant &value : filter.values)
+        query.add(value);
+    return readRows(query, readPass);
+}
+
+RecordPage<GatePassRecord> GatePassStore::fetchGatePassPage(const QString &status, const QString &search,
+                                                            const PageWindow &window) const {
+    if (!m_db.isOpen()) return {};
+    const PassFilter filter = passFilter(status, search);
+    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM gate_passes") + filter.where,
+                          kPassRows + filter.where + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"),
+                          filter.values, window, readPass);
 }
 
 } // namespace quellora

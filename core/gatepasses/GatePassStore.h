@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/RecordPage.h"
 #include "core/gatepasses/GatePassRecords.h"
 
 #include <QList>
@@ -22,6 +23,10 @@ public:
     // Newest first. "All Statuses" or an empty status lists every pass; the search matches
     // name, admission number, reason or pass type anywhere.
     QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
+    // The same list a page at a time, with how many passes pass the filters in all: a school's
+    // years of exeats are never read whole to show one screen of them.
+    RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
+                                                 const PageWindow &window) const;
 };
 
 } // namespace quellora

@@ -127,6 +127,10 @@ QString documentsScopeRefusal(const QString &learnerName, const QString &admissi
     return scopeRefusal(QStringLiteral("The documents of %1 (%2) are"), learnerName, admissionNo);
 }
 
+QString attendanceScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The attendance of %1 (%2) is"), learnerName, admissionNo);
+}
+
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
     return isPrincipalOrAdmin(role) || !learnerFeeLocked;
 }

@@ -71,6 +71,8 @@ bool isScopedTeacher(const QString &role);
 // and for the report studio's documents.
 QString reportCardScopeRefusal(const QString &learnerName, const QString &admissionNo);
 QString documentsScopeRefusal(const QString &learnerName, const QString &admissionNo);
+// And when a register saved holds a mark of such a learner.
+QString attendanceScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // Every report-card output (preview, print, PDF, LaTeX): principals and administrators
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);

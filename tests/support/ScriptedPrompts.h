@@ -22,6 +22,8 @@ public:
         QString kind; // "information", "warning", "critical", "question"
         QString title;
         QString text;
+        // How the box would have read the text: record text must never be read as markup.
+        Qt::TextFormat format = Qt::PlainText;
     };
 
     ScriptedPrompts() { Prompts::install(this); }
@@ -42,17 +44,17 @@ public:
     QList<std::pair<int, int>> progressSteps;
     int cancelProgressAt = -1;
 
-    void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
-        messages.append({QStringLiteral("information"), title, text});
+    void information(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+        messages.append({QStringLiteral("information"), title, text, format});
     }
-    void warning(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
-        messages.append({QStringLiteral("warning"), title, text});
+    void warning(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+        messages.append({QStringLiteral("warning"), title, text, format});
     }
-    void critical(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
-        messages.append({QStringLiteral("critical"), title, text});
+    void critical(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+        messages.append({QStringLiteral("critical"), title, text, format});
     }
-    bool question(QWidget *, const QString &title, const QString &text, Qt::TextFormat) override {
-        messages.append({QStringLiteral("question"), title, text});
+    bool question(QWidget *, const QString &title, const QString &text, Qt::TextFormat format) override {
+        messages.append({QStringLiteral("question"), title, text, format});
         return answers.isEmpty() ? false : answers.dequeue();
     }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override {

@@ -83,7 +83,7 @@ const QList<PageEntry> &pageTable() {
                 entry("Expenses & Cashbook", FinancePageIndex, 1),
                 entry("Store, Rations & Uniforms", FinancePageIndex, 2)}),
          AccessPolicy::FinancePage},
-        {AttendancePageIndex, build<AttendancePage>,
+        {AttendancePageIndex, buildReadingWhenShown<AttendancePage>,
          sectionGroup("MANAGEMENT",
                       {AttendancePageIndex, StaffPageIndex, TimetablePageIndex, LibraryPageIndex},
                       group(AttendancePageIndex, 0xF017, "Daily Attendance", "",

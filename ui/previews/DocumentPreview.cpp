@@ -13,7 +13,7 @@ namespace quellora {
 
 void runDocumentPreview(QWidget *parent, const PreviewWindow &window, const PrinterPainter &paint) {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageSize(QPageSize(window.pageSize));
     printer.setPageOrientation(window.orientation == PageOrientation::Portrait ? QPageLayout::Portrait
                                                                                : QPageLayout::Landscape);
     QPrintPreviewDialog dialog(&printer, parent);

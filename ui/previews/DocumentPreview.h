@@ -1,13 +1,14 @@
 #pragma once
 
-// The one print-preview pattern of the painted documents: an A4 printer at high resolution, a
-// modal preview dialog that repaints the page from the captured payload whenever it asks (on
-// opening, after a page set-up change, when printing), run through Prompts so tests can drive
-// the dialog's paint requests without showing it.
+// The one print-preview pattern of the painted documents: a printer at high resolution (A4 unless
+// the document asks for another sheet), a modal preview dialog that repaints the page from the captured
+// payload whenever it asks (on opening, after a page set-up change, when printing), run through Prompts so
+// tests can drive the dialog's paint requests without showing it.
 
 #include "documents/kit/DocumentKit.h"
 #include "documents/kit/PdfOutput.h"
 
+#include <QPageSize>
 #include <QSize>
 #include <QString>
 
@@ -22,6 +23,8 @@ struct PreviewWindow {
     QString title;
     PageOrientation orientation = PageOrientation::Portrait;
     QSize size;
+    // The sheet the printer starts on; a slip smaller than A4 asks for its own.
+    QPageSize::PageSizeId pageSize = QPageSize::A4;
 };
 
 // What the dialog asks for each time it paints: the printer to paint every page on.

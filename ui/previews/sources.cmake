@@ -15,3 +15,6 @@ target_sources(quellora_ui PRIVATE
     previews/LearnerDocumentPreviews.h
     previews/LearnerDocumentPreviews.cpp)
 target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)
+target_sources(quellora_ui PRIVATE
+    previews/GatePassSlipPreview.h
+    previews/GatePassSlipPreview.cpp)

@@ -251,6 +251,13 @@ const QList<ThemeToken> &themeTokens() {
         {"score-fair-ink", "#b45309", "#fde68a"},
         {"score-low", "#fef2f2", "#7f1d1d"},
         {"score-low-ink", "#b91c1c", "#fecaca"},
+        // A gate pass's status cell: issued, checked back in, anything else.
+        {"pass-active", "#fffbeb", "#78350f"},
+        {"pass-active-ink", "#b45309", "#fde68a"},
+        {"pass-returned", "#ecfdf5", "#064e3b"},
+        {"pass-returned-ink", "#047857", "#a7f3d0"},
+        {"pass-other", "#fef2f2", "#7f1d1d"},
+        {"pass-other-ink", "#b91c1c", "#fecaca"},
         {"broadsheet-total", "#f1f5f9", "#1e293b"},
         {"broadsheet-total-ink", "#0f172a", "#f1f5f9"},
         {"broadsheet-mean", "#dbeafe", "#1e3a8a"},

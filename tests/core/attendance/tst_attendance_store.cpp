@@ -111,6 +111,49 @@ private slots:
         QCOMPARE(storedStatus(scratch.db(), learners.first()), u"Excused"_s);
     }
 
+    // Whoever calls it, a teacher's register is refused whole when it marks a learner outside
+    // the classes they teach; within them it is saved. Other roles mark anyone.
+    void teacherMarksOnlyTheirClasses_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<bool>("withOutsider");
+        QTest::addColumn<QString>("refusal");
+        const QString outside =
+            u"The attendance of Outsider (G7-1) is not available to you: the learner is not in a class you teach."_s;
+        QTest::newRow("teacher, own class") << u"Teacher"_s << u"jachieng"_s << false << QString();
+        QTest::newRow("teacher, another class too") << u"Teacher"_s << u"jachieng"_s << true << outside;
+        QTest::newRow("teacher bound to nobody")
+            << u"Teacher"_s << u"ghost"_s << false
+            << u"The attendance of Insider (G5-1) is not available to you: the learner is not in a class you "
+               "teach."_s;
+        QTest::newRow("deputy principal") << u"Deputy Principal"_s << u"ghost"_s << true << QString();
+    }
+    void teacherMarksOnlyTheirClasses() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(bool, withOutsider);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addStaff(u"TSC-1"_s, u"Janet Achieng"_s, u"jachieng"_s, u"Grade 5 (North)"_s) > 0);
+        QList<int> learners = {addLearner(u"G5-1"_s, u"Insider"_s, u"Grade 5"_s, u"North"_s)};
+        if (withOutsider) learners << addLearner(u"G7-1"_s, u"Outsider"_s, u"Grade 7"_s, u"North"_s);
+        QList<AttendanceRecord> records;
+        for (int learner : learners)
+            records << mark(learner, u"Absent"_s);
+        // The names the caller gives are not the ones the refusal reads.
+        records.last().full_name = u"Someone Else"_s;
+        dbm->setCurrentUser(userWith(role, username, u"Nobody Known"_s));
+        QString error;
+        const bool saved = dbm->saveAttendanceRegister(records, &error);
+        dbm->setCurrentUser(UserRecord());
+        QCOMPARE(saved, refusal.isEmpty());
+        QCOMPARE(error, refusal);
+        QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), saved ? int(records.size()) : 0);
+        QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), saved ? 1 : 0);
+    }
+
     void failingReadIsEmptyAndLogged_data() {
         QTest::addColumn<AttendanceRead>("read");
         QTest::newRow("register") << AttendanceRead([](const AttendanceStore &store, int) {

@@ -275,6 +275,46 @@ private slots:
         QCOMPARE(found, names);
     }
 
+    // The page reader agrees with the whole list under every filter: the same passes in the same
+    // order, cut to the window, with the number of all that pass the filters.
+    void pagesOfTheList_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("first page") << u"All Statuses"_s << QString() << 0 << 4;
+        QTest::newRow("last page, short") << QString() << QString() << 8 << 4;
+        QTest::newRow("beyond the end") << QString() << QString() << 20 << 4;
+        QTest::newRow("status and search") << u"RETURNED"_s << u"  clinic "_s << 1 << 2;
+        QTest::newRow("a search holding a quote") << QString() << u"O'Brien"_s << 0 << 10;
+    }
+    void pagesOfTheList() {
+        QFETCH(QString, status);
+        QFETCH(QString, search);
+        QFETCH(int, offset);
+        QFETCH(int, limit);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int learner = addLearner(u"ADM-001"_s, u"Mary O'Brien"_s);
+        for (int n = 1; n <= 10; ++n) {
+            GatePassRecord r = pass(learner, n % 3 ? u"Amina Wanjiru"_s : u"Mary O'Brien"_s, u"Day Exeat"_s,
+                                    n % 2 ? u"Clinic visit"_s : u"Sports day"_s);
+            QVERIFY(dbm->saveGatePass(r));
+            if (n % 4 == 0 || n == 5 || n == 7) QVERIFY(dbm->markGatePassReturned(r.id, QString()));
+        }
+        const QList<GatePassRecord> all = dbm->fetchGatePasses(status, search);
+        const RecordPage<GatePassRecord> page = dbm->fetchGatePassPage(status, search, {offset, limit});
+        QCOMPARE(page.total, int(all.size()));
+        QStringList expected;
+        for (const GatePassRecord &r : all.mid(offset, limit))
+            expected << gatePassNumber(r.id);
+        QStringList found;
+        for (const GatePassRecord &r : page.rows)
+            found << gatePassNumber(r.id);
+        QCOMPARE(found, expected);
+    }
+
     void deletingALearnerRemovesTheirPasses() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());

@@ -2,6 +2,7 @@
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/Golden.h"
+#include "support/LoopbackGateway.h"
 
 #include <QTest>
 
@@ -15,20 +16,7 @@ namespace {
 const QDateTime kNow(QDate(2026, 3, 3), QTime(16, 5, 0), Qt::LocalTime);
 
 void useGateways() {
-    GatewayConfig config = gateways()->config();
-    // The providers' own endpoints, which the loopback fake stands in for.
-    config.sms_provider = u"mspace"_s;
-    config.sms_endpoint.clear();
-    config.sms_api_key = u"sms-key-7c1f9e2b44d0a8"_s;
-    config.sms_username = u"shule_sms"_s;
-    config.sms_sender_id = u"SHULE"_s;
-    config.whatsapp_provider = u"mspace"_s;
-    config.whatsapp_endpoint.clear();
-    config.whatsapp_phone_number_id.clear();
-    config.whatsapp_api_key = u"wa-token-51e0c3"_s;
-    config.whatsapp_username = u"shule_wa"_s;
-    config.whatsapp_sender_phone = u"+254700000001"_s;
-    QVERIFY(gateways()->setConfig(config));
+    QVERIFY(gateways()->setConfig(withConfiguredProviders(gateways()->config())));
 }
 
 void setSetting(const QString &key, const QString &value) {

@@ -190,7 +190,8 @@ private slots:
         for (const char *table :
              {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
               "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
-              "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable"})
+              "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable", "registerTable",
+              "gatePassTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }

@@ -1,30 +1,36 @@
 #pragma once
 
 #include "ui/pages/Page.h"
-
-class QTabWidget;
+#include "ui/pages/PageTab.h"
 
 namespace quellora {
 
-// The daily class register and the boarding gate passes.
+class ClassRegisterTab;
+class GatePassTab;
+
+// The attendance desk: the daily class register with the attendance terminal's punches, and the
+// boarding gate passes. A refresh reads the tab on screen; the other reads when next shown.
 class AttendancePage : public Page {
     Q_OBJECT
 
 public:
-    explicit AttendancePage(QWidget *parent = nullptr);
+    explicit AttendancePage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshRegister(); }
     void selectTab(int tabIndex) override;
 
-    // The page's main tabs, selected directly by the main window.
-    QTabWidget *tabWidget() const { return tabs; }
+    PageTabs *tabWidget() const { return m_tabs; }
+    ClassRegisterTab *registerTab() const { return m_register; }
+    GatePassTab *gatePassTab() const { return m_gatePasses; }
 
 public slots:
-    // Reloads what the page shows; the main window calls it each time the page is shown.
+    // Brings the page up to date; the main window calls it each time the page is shown.
     void refreshRegister();
 
 private:
-    QTabWidget *tabs = nullptr;
+    PageTabs *m_tabs = nullptr;
+    ClassRegisterTab *m_register = nullptr;
+    GatePassTab *m_gatePasses = nullptr;
 };
 
 } // namespace quellora

@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    gatepasses/GatePassSlip.h
+    gatepasses/GatePassSlip.cpp)

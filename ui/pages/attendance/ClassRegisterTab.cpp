@@ -1,0 +1,174 @@
+#include "ui/pages/attendance/ClassRegisterTab.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "ui/pages/attendance/ClassRegisterModel.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/WaitGuard.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+const QString kAllGrades = QStringLiteral("All Grades");
+
+QWidget *labelledField(const QString &label, QWidget *field, QWidget *parent) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+} // namespace
+
+ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    // The sync button carries its class's name only as its object name: it keeps the plain look.
+    m_syncButton = new QPushButton(glyphText(0xF577, QStringLiteral("Sync Biometric Gate")), this);
+    m_syncButton->setObjectName(QStringLiteral("PrimaryButton"));
+    m_syncButton->setCursor(Qt::PointingHandCursor);
+    connect(m_syncButton, &QPushButton::clicked, this, &ClassRegisterTab::onSyncBiometricGate);
+    m_markAllButton =
+        makeStyledButton(glyphText(0xF058, QStringLiteral("Mark All Present")), "SecondaryButton", this);
+    connect(m_markAllButton, &QPushButton::clicked, this, &ClassRegisterTab::onMarkAllPresent);
+    m_saveButton = makeStyledButton(QStringLiteral("Save Register"), "SuccessButton", this);
+    connect(m_saveButton, &QPushButton::clicked, this, &ClassRegisterTab::onSaveRegister);
+    layout->addWidget(makeFlowContainer({m_syncButton, m_markAllButton, m_saveButton}, this, 8, 8));
+
+    // A burst of punches (a sync) marks the register stale once per punch; the read comes once,
+    // after the burst, and only while the register is on screen.
+    connect(BiometricDeviceManager::instance(), &BiometricDeviceManager::punchProcessed, this,
+            [this] { markStale(); });
+
+    m_gradeFilter = new QComboBox(this);
+    m_gradeFilter->setObjectName(QStringLiteral("gradeFilter"));
+    m_gradeFilter->addItem(kAllGrades);
+    m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
+    m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(m_gradeFilter, &QComboBox::currentTextChanged, this, [this] { refresh(); });
+    m_registerDate = new QDateEdit(Clock::currentDate(), this);
+    m_registerDate->setObjectName(QStringLiteral("registerDate"));
+    m_registerDate->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_registerDate->setCalendarPopup(true);
+    m_registerDate->setMinimumDate(QDate(100, 1, 1));
+    m_registerDate->setMaximumDate(QDate(9999, 12, 31));
+    connect(m_registerDate, &QDateEdit::dateChanged, this, [this] { refresh(); });
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("registerSummary"));
+    m_summary->setTextFormat(Qt::PlainText);
+    m_summary->setWordWrap(true);
+    QFont bold = m_summary->font();
+    bold.setBold(true);
+    m_summary->setFont(bold);
+    // Wide enough for a school's whole register on one line; it wraps only on a narrow window.
+    m_summary->setMinimumWidth(
+        QFontMetrics(bold).horizontalAdvance(QStringLiteral("Present/Late: 0000 / 0000 (100.0%)")) + 4);
+    layout->addWidget(
+        makeFlowContainer({labelledField(QStringLiteral("Class / Grade:"), m_gradeFilter, this),
+                           labelledField(QStringLiteral("Date:"), m_registerDate, this), m_summary},
+                          this, 10, 6));
+
+    m_model = new ClassRegisterModel(this);
+    m_registerTable = makeRecordTable(m_model, QStringLiteral("registerTable"), this);
+    auto *delegate = new ClassRegisterDelegate(m_registerTable);
+    m_registerTable->setItemDelegate(delegate);
+    m_registerTable->verticalHeader()->setDefaultSectionSize(
+        std::max(m_registerTable->verticalHeader()->defaultSectionSize(), delegate->rowHeight()));
+    // A status or a remark is chosen where it is shown: the cell turns into its editor when it
+    // becomes current, on a click or as soon as the user types into it.
+    m_registerTable->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                     QAbstractItemView::AnyKeyPressed);
+    fitColumnsToView(m_registerTable, ClassRegisterModel::RemarksColumn);
+    layout->addWidget(m_registerTable, 1);
+}
+
+const QList<AttendanceRecord> &ClassRegisterTab::registerRows() const {
+    return m_model->records();
+}
+
+void ClassRegisterTab::refreshTab() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString remembered = m_gradeFilter->currentText();
+    QStringList grades = dbm->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    {
+        // Rebuilding the list must not read the register a second time.
+        const QSignalBlocker quiet(m_gradeFilter);
+        m_gradeFilter->clear();
+        m_gradeFilter->addItem(kAllGrades);
+        m_gradeFilter->addItems(grades);
+        const int kept = remembered.isEmpty()
+                             ? -1
+                             : m_gradeFilter->findText(remembered, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        m_gradeFilter->setCurrentIndex(std::max(kept, 0));
+    }
+
+    const QString date = m_registerDate->date().toString(Qt::ISODate);
+    m_model->load(
+        dbm->fetchAttendanceRegisterForUser(dbm->currentUser(), m_gradeFilter->currentText(), date));
+
+    // Counted as loaded: choices made since count only once they are saved and read again.
+    const QList<AttendanceRecord> &rows = m_model->records();
+    int counted = 0;
+    for (const AttendanceRecord &row : rows)
+        if (row.status == QLatin1String("Present") || row.status == QLatin1String("Late")) ++counted;
+    const double rate = rows.isEmpty() ? 100.0 : counted * 100.0 / double(rows.size());
+    m_summary->setText(
+        QStringLiteral("Present/Late: %1 / %2 (%3%)").arg(counted).arg(rows.size()).arg(rate, 0, 'f', 1));
+}
+
+void ClassRegisterTab::onMarkAllPresent() {
+    m_model->markAllPresent();
+}
+
+void ClassRegisterTab::onSaveRegister() {
+    const QString date = m_registerDate->date().toString(Qt::ISODate);
+    QString error;
+    if (!DatabaseManager::instance()->saveAttendanceRegister(m_model->markedRegister(date), &error)) {
+        // Nothing is read again: the choices stay on screen to be saved once the cause is gone.
+        Prompts::instance()->critical(this, QStringLiteral("Error"), error);
+        return;
+    }
+    refresh();
+    Prompts::instance()->information(
+        this, QStringLiteral("Attendance Saved"),
+        QStringLiteral("Saved attendance register for %1 learners.").arg(registerRows().size()));
+}
+
+void ClassRegisterTab::onSyncBiometricGate() {
+    const QPointer<ClassRegisterTab> self(this);
+    QString summary;
+    {
+        const WaitGuard wait({m_syncButton, m_markAllButton, m_saveButton});
+        BiometricDeviceManager::instance()->syncConfiguredTerminal(&summary);
+    }
+    if (!self) return;
+    refresh();
+    Prompts::instance()->information(this, QStringLiteral("Biometric Sync & Auto-Correction"), summary);
+}
+
+} // namespace quellora

@@ -1,0 +1,361 @@
+#include "ui/pages/attendance/GatePassTab.h"
+
+#include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Clock.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/previews/GatePassSlipPreview.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+#include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/WaitGuard.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// A page holds this many passes; a school's years of exeats are read a page at a time.
+constexpr int kPassesPerPage = 100;
+constexpr int kStatusColumn = 10;
+
+const QString kMinuteFormat = QStringLiteral("yyyy-MM-dd HH:mm");
+
+using P = GatePassRecord;
+
+// The status cell's ground and ink, as tokens of the theme.
+std::pair<const char *, const char *> statusColours(const QString &status) {
+    if (status == QLatin1String("ACTIVE")) return {"pass-active", "pass-active-ink"};
+    if (status == QLatin1String("RETURNED")) return {"pass-returned", "pass-returned-ink"};
+    return {"pass-other", "pass-other-ink"};
+}
+
+QList<RecordColumn<P>> passColumns() {
+    const Qt::Alignment centred = Qt::AlignCenter;
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    const auto text = [](QString P::*field) { return [field](const P &p) { return p.*field; }; };
+    return {
+        {QStringLiteral("Pass ID"), [](const P &p) { return gatePassNumber(p.id); }, ColumnFit::Code, nullptr,
+         centred},
+        // Eleven columns leave no room to spare: the names keep their whole width and the table
+        // scrolls sideways rather than cut who left and who let them go.
+        {QStringLiteral("Learner Name"), text(&P::student_name), ColumnFit::Content, nullptr, left},
+        {QStringLiteral("Adm No"), text(&P::admission_no), ColumnFit::Code, nullptr, centred},
+        // "%1 (%2)" in one pass, so a grade holding "%2" is shown as typed.
+        {QStringLiteral("Grade & Stream"),
+         [](const P &p) { return QStringLiteral("%1 (%2)").arg(p.grade_level, p.stream); },
+         ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Pass Type"), text(&P::pass_type), ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Reason / Destination"), text(&P::reason), ColumnFit::Text, nullptr, left},
+        {QStringLiteral("Authorized By"), text(&P::authorized_by), ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Departure"), text(&P::departure_time), ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Expected Return"), text(&P::expected_return_time), ColumnFit::Content, nullptr,
+         centred},
+        {QStringLiteral("Actual Return"),
+         [](const P &p) {
+             return p.actual_return_time.isEmpty() ? QStringLiteral("---") : p.actual_return_time;
+         },
+         ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Status"), text(&P::status), ColumnFit::Content,
+         [](const P &p) { return statusColours(p.status).second; }, centred},
+    };
+}
+
+// The register with its status cell on the ground of its status, in bold 9 pt of the table's
+// own family.
+class GatePassTableModel : public RecordTableModel<P> {
+public:
+    explicit GatePassTableModel(QObject *parent) : RecordTableModel<P>(passColumns(), parent) {}
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (index.isValid() && index.column() == kStatusColumn) {
+            const P *pass = recordAt(index.row());
+            if (pass && role == Qt::BackgroundRole) return themeColour(statusColours(pass->status).first);
+            if (pass && role == Qt::FontRole) {
+                QFont font;
+                font.setPointSize(9);
+                font.setBold(true);
+                return font;
+            }
+        }
+        return RecordTableModel<P>::data(index, role);
+    }
+};
+
+QPushButton *actionButton(const QString &text, QWidget *parent) {
+    auto *button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+GatePassTab::GatePassTab(QWidget *parent) : PageTab(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("gatePassSearch"));
+    m_search->setPlaceholderText(
+        QStringLiteral("🔍 Search by learner name, admission no, reason or destination..."));
+    m_searchPause = searchWhenTypingPauses(m_search, this, [this] { onGateFilterChanged(); });
+    m_statusFilter = new QComboBox(this);
+    m_statusFilter->setObjectName(QStringLiteral("gatePassStatusFilter"));
+    m_statusFilter->addItems(
+        {QStringLiteral("All Statuses"), QStringLiteral("ACTIVE"), QStringLiteral("RETURNED")});
+    connect(m_statusFilter, &QComboBox::currentTextChanged, this, &GatePassTab::onGateFilterChanged);
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_statusFilter);
+    layout->addLayout(filters);
+
+    m_issueButton = actionButton(QStringLiteral("+ Issue Gate Pass / Exeat"), this);
+    setStyleRole(m_issueButton, "primaryAction");
+    connect(m_issueButton, &QPushButton::clicked, this, &GatePassTab::onIssueGatePass);
+    m_checkInButton = actionButton(QStringLiteral("✅ Check-In Return"), this);
+    setStyleRole(m_checkInButton, "headerAction");
+    connect(m_checkInButton, &QPushButton::clicked, this, &GatePassTab::onMarkGatePassReturned);
+    m_printButton = makeStyledButton(QStringLiteral("🖨️ Print Exeat Slip"), "SecondaryButton", this);
+    connect(m_printButton, &QPushButton::clicked, this, &GatePassTab::onPrintGatePassSlip);
+    m_deleteButton = makeStyledButton(QStringLiteral("Delete"), "DangerButton", this);
+    connect(m_deleteButton, &QPushButton::clicked, this, &GatePassTab::onDeleteGatePass);
+    layout->addWidget(
+        makeFlowContainer({m_issueButton, m_checkInButton, m_printButton, m_deleteButton}, this, 8, 8));
+
+    m_model = new GatePassTableModel(this);
+    m_passTable = makeRecordTable(m_model, QStringLiteral("gatePassTable"), this);
+    m_passTable->setItemDelegate(new RecordCellDelegate(m_passTable));
+    fitColumnsToView(m_passTable, 5);
+    layout->addWidget(m_passTable, 1);
+    m_pager = new RegisterPager({kPassesPerPage}, kPassesPerPage, this);
+    m_pager->setObjectName(QStringLiteral("gatePassPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &GatePassTab::refresh);
+    layout->addWidget(m_pager);
+}
+
+const QList<GatePassRecord> &GatePassTab::passes() const {
+    return m_model->records();
+}
+
+void GatePassTab::refreshTab() {
+    refreshGatePasses();
+}
+
+void GatePassTab::refreshGatePasses() {
+    // This read answers whatever was typed so far.
+    m_searchPause->stop();
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const auto read = [&] {
+        return dbm->fetchGatePassPage(m_statusFilter->currentText(), m_search->text(),
+                                      {m_pager->offset(), m_pager->pageSize()});
+    };
+    RecordPage<GatePassRecord> page = read();
+    // The register got shorter than the page shown: the last page is read instead.
+    if (m_pager->setTotal(page.total)) page = read();
+    const int row = m_passTable->currentIndex().row();
+    m_model->setRecords(std::move(page.rows));
+    if (row >= 0 && row < m_model->rowCount()) m_passTable->setCurrentIndex(m_model->index(row, 0));
+}
+
+void GatePassTab::onGateFilterChanged() {
+    // A new search or filter starts on its first page.
+    m_pager->rewind();
+    refresh();
+}
+
+const GatePassRecord *GatePassTab::currentPass() const {
+    return m_model->recordAt(m_passTable->currentIndex().row());
+}
+
+void GatePassTab::onIssueGatePass() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    if (learners.isEmpty()) {
+        Prompts::instance()->warning(this, QStringLiteral("No Students"),
+                                     QStringLiteral("No students enrolled yet."));
+        return;
+    }
+
+    const FormDialog form =
+        makeFormDialog(this, QStringLiteral("Issue Official Gate Pass / Exeat Permit"), 520, 480, 380, 340);
+    spaceFormOut(form);
+    auto *learnerBox = new QComboBox(form.dialog);
+    learnerBox->setObjectName(QStringLiteral("learnerBox"));
+    for (const StudentRecord &learner : learners)
+        learnerBox->addItem(
+            QStringLiteral("%1 (%2) — %3 %4")
+                .arg(learner.full_name, learner.admission_no, learner.grade_level, learner.stream),
+            learner.id);
+    auto *typeBox = new QComboBox(form.dialog);
+    typeBox->setObjectName(QStringLiteral("passTypeBox"));
+    typeBox->addItems({QStringLiteral("Medical / Hospital"), QStringLiteral("Official Function"),
+                       QStringLiteral("Family Emergency / Bereavement"), QStringLiteral("Fee Follow-up"),
+                       QStringLiteral("Mid-Term Break"), QStringLiteral("Day Exeat")});
+    QLineEdit *reason =
+        makeFormLine(QStringLiteral("reasonEdit"),
+                     QStringLiteral("e.g. Dental appointment at Sub-County Hospital"), form.dialog);
+    QLineEdit *authorized = makeFormLine(QStringLiteral("authorizedEdit"), QString(), form.dialog);
+    authorized->setText(dbm->getSetting(QStringLiteral("principal_name"), dbm->currentUser().fullName));
+    QLineEdit *accompanied =
+        makeFormLine(QStringLiteral("accompaniedEdit"),
+                     QStringLiteral("Parent, Guardian, or Accompanying Staff"), form.dialog);
+    const QDateTime now = Clock::currentDateTime();
+    const auto timeEdit = [&](const char *name, const QDateTime &at) {
+        auto *edit = new QDateTimeEdit(at, form.dialog);
+        edit->setObjectName(QLatin1String(name));
+        edit->setDisplayFormat(kMinuteFormat);
+        edit->setCalendarPopup(true);
+        return edit;
+    };
+    QDateTimeEdit *departure = timeEdit("departureEdit", now);
+    QDateTimeEdit *expected = timeEdit("expectedReturnEdit", now.addSecs(25200));
+    QLineEdit *phone = makeFormLine(QStringLiteral("guardianPhoneEdit"), QString(), form.dialog);
+    const auto showGuardianPhone = [dbm, learnerBox, phone] {
+        phone->setText(dbm->fetchStudentById(learnerBox->currentData().toInt()).guardian_phone);
+    };
+    showGuardianPhone();
+    connect(learnerBox, &QComboBox::currentIndexChanged, phone, showGuardianPhone);
+    auto *sms = new QCheckBox(QStringLiteral("Dispatch Instant SMS Alert to Guardian Phone"), form.dialog);
+    sms->setObjectName(QStringLiteral("smsBox"));
+    sms->setChecked(true);
+    form.form->addRow(QStringLiteral("Learner:"), learnerBox);
+    form.form->addRow(QStringLiteral("Pass Type:"), typeBox);
+    form.form->addRow(QStringLiteral("Reason / Destination:"), reason);
+    form.form->addRow(QStringLiteral("Authorized By:"), authorized);
+    form.form->addRow(QStringLiteral("Accompanied By:"), accompanied);
+    form.form->addRow(QStringLiteral("Departure Time:"), departure);
+    form.form->addRow(QStringLiteral("Expected Return:"), expected);
+    form.form->addRow(QStringLiteral("Guardian Phone:"), phone);
+    form.form->addRow(sms);
+    addOkCancel(form);
+
+    GatePassRecord pass;
+    // The pass is stored before the dialog closes: a blank reason or a refused write keeps the
+    // dialog open with everything typed in it.
+    const bool issued = runFormDialog(form, [&] {
+        if (reason->text().trimmed().isEmpty()) {
+            Prompts::instance()->warning(form.dialog, QStringLiteral("Validation"),
+                                         QStringLiteral("Please enter a valid reason for the gate pass."));
+            return false;
+        }
+        const StudentRecord learner = dbm->fetchStudentById(learnerBox->currentData().toInt());
+        pass = GatePassRecord();
+        pass.student_id = learner.id;
+        pass.admission_no = learner.admission_no;
+        pass.student_name = learner.full_name;
+        pass.grade_level = learner.grade_level;
+        pass.stream = learner.stream;
+        pass.pass_type = typeBox->currentText();
+        pass.reason = reason->text().trimmed();
+        pass.authorized_by = authorized->text().trimmed();
+        pass.accompanied_by = accompanied->text().trimmed();
+        pass.departure_time = departure->dateTime().toString(kMinuteFormat);
+        pass.expected_return_time = expected->dateTime().toString(kMinuteFormat);
+        pass.guardian_phone = phone->text().trimmed();
+        pass.status = QStringLiteral("ACTIVE");
+        pass.sms_sent = sms->isChecked() ? 1 : 0;
+        QString error;
+        if (dbm->saveGatePass(pass, &error)) return true;
+        Prompts::instance()->critical(form.dialog, QStringLiteral("Save Error"), error);
+        return false;
+    });
+    if (!issued) return;
+
+    refresh();
+    const QPointer<GatePassTab> self(this);
+    {
+        // The alert waits on the providers: nothing here may start again meanwhile.
+        const WaitGuard wait({m_issueButton, m_checkInButton, m_printButton, m_deleteButton});
+        CommunicationGatewayManager::instance()->sendAdminAlert(
+            QStringLiteral("Campus Gate Exeat"),
+            QStringLiteral(
+                "Learner %1 (%2, %3) departed campus. Reason: %4. Expected Return: %5. Authorized By: %6")
+                .arg(pass.student_name, pass.admission_no, pass.grade_level, pass.reason,
+                     pass.expected_return_time, pass.authorized_by),
+            QStringLiteral("auto"));
+    }
+    if (!self) return;
+    if (Prompts::instance()->question(
+            this, QStringLiteral("Gate Pass Issued"),
+            QStringLiteral(
+                "Gate Pass EXEAT-%1 issued successfully for %2.\n\nWould you like to print the official "
+                "gate pass slip now?")
+                .arg(gatePassDigits(pass.id), pass.student_name)))
+        previewGatePassSlip(this, pass);
+}
+
+void GatePassTab::onMarkGatePassReturned() {
+    const GatePassRecord *current = currentPass();
+    if (!current) {
+        Prompts::instance()->information(this, QStringLiteral("Selection Required"),
+                                         QStringLiteral("Please select an active gate pass from the table."));
+        return;
+    }
+    const GatePassRecord pass = *current;
+    if (pass.status == QLatin1String("RETURNED")) {
+        Prompts::instance()->information(
+            this, QStringLiteral("Already Returned"),
+            QStringLiteral("This learner has already been marked as returned to the compound."));
+        return;
+    }
+    const QString now = Clock::currentDateTime().toString(kMinuteFormat);
+    QString error;
+    if (!DatabaseManager::instance()->markGatePassReturned(pass.id, now, &error)) {
+        Prompts::instance()->critical(this, QStringLiteral("Error"), error);
+        return;
+    }
+    refresh();
+    Prompts::instance()->information(this, QStringLiteral("Check-In Complete"),
+                                     QStringLiteral("Learner %1 (%2) successfully checked in safely at %3.")
+                                         .arg(pass.student_name, pass.admission_no, now));
+}
+
+void GatePassTab::onPrintGatePassSlip() {
+    const GatePassRecord *pass = currentPass();
+    // No row chosen: the newest pass listed.
+    if (!pass) pass = m_model->recordAt(0);
+    if (!pass) {
+        Prompts::instance()->information(this, QStringLiteral("No Passes"),
+                                         QStringLiteral("No gate passes available to print."));
+        return;
+    }
+    previewGatePassSlip(this, *pass);
+}
+
+void GatePassTab::onDeleteGatePass() {
+    const GatePassRecord *current = currentPass();
+    if (!current) {
+        Prompts::instance()->information(this, QStringLiteral("Selection Required"),
+                                         QStringLiteral("Please select a gate pass to delete."));
+        return;
+    }
+    const GatePassRecord pass = *current;
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Confirm Delete"),
+            QStringLiteral("Are you sure you want to delete gate pass record EXEAT-%1 for %2?")
+                .arg(gatePassDigits(pass.id), pass.student_name)))
+        return;
+    DatabaseManager::instance()->deleteGatePass(pass.id);
+    refresh();
+}
+
+} // namespace quellora
