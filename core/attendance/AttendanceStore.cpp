@@ -69,8 +69,7 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
                                   "COALESCE(a.remarks, '') AS remarks FROM students s "
                                   "LEFT JOIN attendance a ON a.student_id = s.id AND a.att_date = :date "
                                   "WHERE s.status = 'Active' AND (:grade = 'All Grades' OR "
-                                  "s.grade_level = :grade) ORDER BY s.admission_no ASC"),
-                   SqlQuery::Rows::Straight);
+                                  "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
     QList<AttendanceRecord> rows;
     if (!query.exec()) return rows;
@@ -126,8 +125,8 @@ bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString
     if (!scope.restricted || records.isEmpty()) return true;
     // The learners as the register holds them now, not as the caller's records describe them.
     QHash<int, StudentRecord> learners;
-    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream FROM students"),
-                   SqlQuery::Rows::Straight);
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream FROM students"));
     if (!query.exec(error)) return false;
     while (query.next()) {
         StudentRecord learner;
