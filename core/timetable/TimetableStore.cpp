@@ -63,7 +63,7 @@ QList<TimetableEntryRecord> TimetableStore::fetchTimetableForTeacher(int teacher
     const QString day = weekday.trimmed();
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.teacher_id = ?") +
                              (day.isEmpty() ? QString() : QStringLiteral(" AND t.day_of_week = ?")) +
-                             QLatin1String(" ORDER BY t.slot_label ASC"));
+                             QLatin1String(" ORDER BY t.slot_label ASC, t.id ASC"));
     query.add(teacherId);
     if (!day.isEmpty()) query.add(day);
     return readRows(query, readLesson);
@@ -73,6 +73,13 @@ QList<TimetableEntryRecord> TimetableStore::fetchAllTimetableEntries() const {
     SqlQuery query(m_db,
                    kTimetableColumns +
                        QLatin1String(" ORDER BY t.grade_level ASC, t.day_of_week ASC, t.slot_label ASC"));
+    return readRows(query, readLesson);
+}
+
+QList<TimetableEntryRecord> TimetableStore::fetchTimetableForDay(const QString &weekday) const {
+    SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.day_of_week = ? ORDER BY t.teacher_id "
+                                                           "ASC, t.slot_label ASC, t.id ASC"));
+    query.add(weekday.trimmed());
     return readRows(query, readLesson);
 }
 

@@ -16,6 +16,9 @@ public:
     // An empty weekday gives the teacher's whole week.
     QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
     QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
+    // Every lesson of one weekday, each teacher's in slot order: a whole staff room's day in one
+    // read, as the teachers' live statuses need it.
+    QList<TimetableEntryRecord> fetchTimetableForDay(const QString &weekday) const;
     QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
     // Refused with the clash named when the teacher already teaches another grade in that slot.
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
