@@ -3,7 +3,9 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "core/security/AccessPolicy.h"
+#include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
 #include "services/timetable/LessonAllocation.h"
 
@@ -108,9 +110,12 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
         gradePools.append(*pools);
     }
 
+    // Each lesson is still committed on its own, as a lesson saved from the page is.
+    LessonWriter writer(db->database());
+    SqliteBulkCommits bulk(db->database());
     const int scheduled =
         allocateLessons(teachers, grades, gradePools,
-                        [db](const TimetableEntryRecord &lesson) { return db->saveTimetableEntry(lesson); });
+                        [&writer](const TimetableEntryRecord &lesson) { return writer.save(lesson); });
 
     const QString text =
         QStringLiteral(
