@@ -4,6 +4,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
+#include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
@@ -203,7 +204,6 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
             if (teacherQualifiesForSubject(candidate, lesson.subject)) break;
         }
         if (!choice || choice->id <= 0) continue;
-        busy.insert(choice->id);
 
         ReliefAssignmentRecord relief;
         relief.date_iso = date;
@@ -216,11 +216,15 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
         relief.relief_teacher_id = choice->id;
         relief.relief_teacher_name = choice->full_name;
         relief.reason = why;
-        db->addReliefAssignment(relief);
-
         TimetableEntryRecord covered = lesson;
         covered.teacher_id = choice->id;
-        db->saveTimetableEntry(covered);
+        // The relief row and the cell it moves stand or fall together: a lesson recorded as
+        // covered must be in the cover teacher's timetable, and one that failed is not counted.
+        TransactionGuard transaction(db->database());
+        if (!transaction.isOpen() || !db->addReliefAssignment(relief) || !db->saveTimetableEntry(covered) ||
+            !transaction.commit())
+            continue;
+        busy.insert(choice->id);
         assigned.append(relief);
     }
 

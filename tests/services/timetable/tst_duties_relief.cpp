@@ -273,6 +273,47 @@ private slots:
                  QStringLiteral("Auto-assigned 3 stand-in relief lessons for Amina Otieno on Monday."));
     }
 
+    // A cover that could not be stored whole (its relief row, or the move of its cell) leaves
+    // the lesson with the absent teacher, writes neither half and is not counted.
+    void failedCoverIsNotCounted_data() {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("relief row refused")
+            << "CREATE TRIGGER refuse BEFORE INSERT ON relief_assignments WHEN NEW.grade_level = 'Grade 7' "
+               "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END";
+        QTest::newRow("cell move refused")
+            << "CREATE TRIGGER refuse BEFORE UPDATE ON timetable_entries WHEN OLD.grade_level = 'Grade 7' "
+               "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END";
+    }
+    void failedCoverIsNotCounted() {
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const ReliefStaff staff = addReliefStaff();
+        for (const char *grade : {"Grade 7", "Grade 8"})
+            QVERIFY(addLessonRow(QString::fromLatin1(grade), QStringLiteral("Monday"),
+                                 QStringLiteral("08:00 - 08:40"), QStringLiteral("Mathematics"),
+                                 staff.amina));
+        QVERIFY(exec(db(), refusal));
+
+        QString summary;
+        const QList<ReliefAssignmentRecord> reliefs =
+            SmartTimetableEngine::instance()->autoAssignReliefTeachers(
+                staff.amina, QStringLiteral("Monday"), QStringLiteral("2026-03-02"), QString(), &summary);
+        QCOMPARE(reliefs.size(), 1);
+        QCOMPARE(summary,
+                 QStringLiteral("Auto-assigned 1 stand-in relief lessons for Amina Otieno on Monday."));
+        QCOMPARE(queryRows(db(), QStringLiteral("SELECT grade_level FROM relief_assignments")),
+                 QStringList{QStringLiteral("Grade 8")});
+        QCOMPARE(lessonTeacher(QStringLiteral("Grade 7"), QStringLiteral("08:00 - 08:40")),
+                 QString::number(staff.amina));
+        // Carol, chosen for the failed cover, was never booked: she is still the first free
+        // qualified colleague for the next lesson of that period.
+        QCOMPARE(reliefs.first().grade_level, QStringLiteral("Grade 8"));
+        QCOMPARE(reliefs.first().relief_teacher_id, staff.carol);
+        QCOMPARE(lessonTeacher(QStringLiteral("Grade 8"), QStringLiteral("08:00 - 08:40")),
+                 QString::number(staff.carol));
+    }
+
     void reliefForSomeoneNotOnRecordOrWithNoColleagues() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
