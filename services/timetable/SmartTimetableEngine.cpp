@@ -111,12 +111,16 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
         gradePools.append(*pools);
     }
 
-    // Each lesson is still committed on its own, as a lesson saved from the page is.
-    LessonWriter writer(db->database());
-    SqliteBulkCommits bulk(db->database());
-    const int scheduled =
-        allocateLessons(teachers, grades, gradePools,
-                        [&writer](const TimetableEntryRecord &lesson) { return writer.save(lesson); });
+    int scheduled = 0;
+    {
+        // Each lesson is still committed on its own, as a lesson saved from the page is; the
+        // log they leave is folded by the audit entry's commit below, within this run.
+        LessonWriter writer(db->database());
+        SqliteBulkCommits bulk(db->database());
+        scheduled =
+            allocateLessons(teachers, grades, gradePools,
+                            [&writer](const TimetableEntryRecord &lesson) { return writer.save(lesson); });
+    }
 
     const QString text =
         QStringLiteral(
