@@ -333,11 +333,39 @@ struct FeeEntry {
     QString date = QStringLiteral("2026-01-10");
 };
 
+// A member of staff of the benchmark schools. withLogin adds the account the staff registry
+// would have made for them (under their username, with a placeholder hash), so code that makes
+// sure of every teacher's login finds it instead of deriving a password hash.
+struct StaffMember {
+    QString staffNo;
+    QString fullName;
+    QString department = QStringLiteral("Teaching");
+    QString qualification = QStringLiteral("B.Ed");
+    QString status = QStringLiteral("Active");
+    QString homeroom = QStringLiteral("");
+    QString username = QStringLiteral("");
+    bool withLogin = false;
+};
+
+// A member of staff numbered, named and placed alike in each benchmark school, teaching across
+// the subject groups so that timetabling has choices to weigh.
+inline StaffMember schoolStaffMember(int n) {
+    static const QStringList departments = {
+        QStringLiteral("Mathematics & Sciences"), QStringLiteral("Languages"),
+        QStringLiteral("Technical & Digital"), QStringLiteral("Creative Arts"), QStringLiteral("Humanities")};
+    return {.staffNo = QStringLiteral("TSC-%1").arg(n, 4, 10, QLatin1Char('0')),
+            .fullName = QStringLiteral("Teacher Mwalimu%1").arg(n),
+            .department = departments.at(n % departments.size()),
+            .username = QStringLiteral("mwalimu%1").arg(n)};
+}
+
 // Everything goes into one transaction: row by row in autocommit, a school-sized fill takes
 // minutes instead of seconds.
 class SchoolSeeder {
 public:
-    explicit SchoolSeeder(QSqlDatabase db) : m_db(db), m_learner(db), m_mark(db), m_fee(db) {
+    explicit SchoolSeeder(QSqlDatabase db)
+        : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
+          m_lesson(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -351,6 +379,21 @@ public:
             "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
             "reference_code, amount, term, academic_year, tx_date, recorded_by) "
             "VALUES (?, ?, ?, ?, ?, '', ?, 'Term 1', '2026', ?, 'Bursar')"));
+        m_staff.prepare(QStringLiteral(
+            "INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+            "qualification, "
+            "status, assigned_class, network_username) VALUES (?, ?, '', ?, '', '', ?, ?, ?, ?)"));
+        m_login.prepare(QStringLiteral(
+            "INSERT INTO users (username, full_name, role, password_salt, password_hash, active, created_at) "
+            "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', 'x', 1, '2026-01-01T08:00:00')"));
+        m_subject.prepare(QStringLiteral(
+            "INSERT INTO school_subjects (curriculum_id, code, name, department, category, "
+            "applicable_grades, "
+            "weekly_lessons, status, sort_order, created_at) VALUES (?, ?, ?, 'General', 'Compulsory', "
+            "'All Grades', 5, 'Active', ?, '2026-01-01T08:00:00')"));
+        m_lesson.prepare(
+            QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, "
+                           "subject, teacher_id, room) VALUES (?, ?, ?, ?, ?, ?)"));
     }
 
     bool addLearner(const Learner &l) {
@@ -361,6 +404,28 @@ public:
     bool addMark(const Mark &m) {
         return exec(m_mark,
                     {m.studentId, m.subject, m.term, m.year, m.examType, m.score, m.competency, m.remarks});
+    }
+
+    // The new staff row's id, 0 when it (or its login) could not be written.
+    int addStaff(const StaffMember &m) {
+        if (!exec(m_staff,
+                  {m.staffNo, m.fullName, m.department, m.qualification, m.status, m.homeroom, m.username}))
+            return 0;
+        const int id = m_staff.lastInsertId().toInt();
+        if (m.withLogin && !exec(m_login, {m.username, m.fullName})) return 0;
+        return id;
+    }
+
+    // An active subject; an empty curriculum reads as the Kenyan CBC.
+    bool addSubject(const QString &name, int sortOrder, const QString &curriculumId = QStringLiteral("")) {
+        return exec(m_subject,
+                    {curriculumId, QStringLiteral("SUB-%1").arg(++m_subjects, 3, 10, QLatin1Char('0')), name,
+                     sortOrder});
+    }
+
+    bool addLesson(const QString &grade, const QString &day, const QString &slot, const QString &subject,
+                   int teacherId, const QString &room) {
+        return exec(m_lesson, {grade, day, slot, subject, teacherId, room});
     }
 
     bool addFee(const FeeEntry &f) {
@@ -397,6 +462,11 @@ private:
     QSqlQuery m_learner;
     QSqlQuery m_mark;
     QSqlQuery m_fee;
+    QSqlQuery m_staff;
+    QSqlQuery m_login;
+    QSqlQuery m_subject;
+    QSqlQuery m_lesson;
+    int m_subjects = 0;
 };
 
 } // namespace quellora::bench

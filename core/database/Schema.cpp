@@ -326,6 +326,11 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_dorm_allocations_house ON dorm_allocations (dormitory_id)"),
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_transport_allocations_route ON transport_allocations (route_id, active)"),
+        // 56: every lesson written asks whether its teacher already teaches elsewhere in that
+        // period, and a teacher's day is read by teacher; without the index both read the whole
+        // timetable, so writing a school's timetable grew with the square of its lessons.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_timetable_teacher_slot ON timetable_entries "
+                       "(teacher_id, day_of_week, slot_label)"),
     };
     return statements;
 }

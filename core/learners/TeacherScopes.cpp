@@ -38,16 +38,12 @@ bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     return false;
 }
 
-TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
-    TeacherScope scope;
-    if (!AccessPolicy::isScopedTeacher(user.role)) return scope;
-    scope.restricted = true;
-
+int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     // Empty texts never match, so an account without a username is not bound to every staff
     // row that lacks one.
     const QString username = user.username.trimmed();
     const QString fullName = user.fullName.trimmed();
-    if (username.isEmpty() && fullName.isEmpty()) return scope;
+    if (username.isEmpty() && fullName.isEmpty()) return 0;
 
     QStringList matches;
     if (!username.isEmpty()) matches << QStringLiteral("network_username = :username");
@@ -59,15 +55,27 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
     if (!fullName.isEmpty()) rank += QStringLiteral(" WHEN full_name = :name THEN 1");
     rank += QStringLiteral(" ELSE 2 END");
 
+    SqlQuery staff(m_db, QStringLiteral("SELECT id FROM staff WHERE %1 ORDER BY %2, id ASC LIMIT 1")
+                             .arg(matches.join(QStringLiteral(" OR ")), rank));
+    if (!username.isEmpty()) staff.bind(QStringLiteral(":username"), username);
+    if (!fullName.isEmpty()) {
+        staff.bind(QStringLiteral(":name"), fullName);
+        staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
+    }
+    if (!staff.exec() || !staff.next()) return 0;
+    return staff.integer("id");
+}
+
+TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
+    TeacherScope scope;
+    if (!AccessPolicy::isScopedTeacher(user.role)) return scope;
+    scope.restricted = true;
+
+    const int staffId = boundStaffId(user);
+    if (staffId <= 0) return scope;
     {
-        SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE %1 "
-                                            "ORDER BY %2, id ASC LIMIT 1")
-                                 .arg(matches.join(QStringLiteral(" OR ")), rank));
-        if (!username.isEmpty()) staff.bind(QStringLiteral(":username"), username);
-        if (!fullName.isEmpty()) {
-            staff.bind(QStringLiteral(":name"), fullName);
-            staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
-        }
+        SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?"));
+        staff.add(staffId);
         if (!staff.exec() || !staff.next()) return scope;
         scope.staff_id = staff.integer("id");
         scope.staff_name = staff.text("full_name");

@@ -23,6 +23,11 @@ public:
     // which reaches nobody.
     TeacherScope resolve(const UserRecord &user) const;
 
+    // The staff row an account stands for, whatever its role, by the same rule: network
+    // username, exact full name, then a staff name containing it. 0 when none matches or the
+    // account names nobody.
+    int boundStaffId(const UserRecord &user) const;
+
 private:
     QSqlDatabase m_db;
 };

@@ -92,6 +92,11 @@ QString registrationRefusal() {
     return QStringLiteral("Only a principal or an administrator can register the school.");
 }
 
+QString timetableRefusal() {
+    return QStringLiteral(
+        "Only a principal or an administrator can generate the master timetable or rotate the duty roster.");
+}
+
 bool canEnrol(const QString &role) {
     return containsAny(role, {"principal", "admin", "secretary", "clerk"});
 }

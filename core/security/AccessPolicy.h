@@ -53,6 +53,9 @@ QString pageRefusal(const QString &role);
 bool isPrincipalOrAdmin(const QString &role);
 // What someone who is neither is told when they try to register the school.
 QString registrationRefusal();
+// What someone who is neither is told when they try to regenerate the timetable or rotate the
+// duty roster.
+QString timetableRefusal();
 
 // Enrolling, importing, editing, assigning a pathway to and deleting learners.
 bool canEnrol(const QString &role);

@@ -58,12 +58,60 @@ ReliefAssignmentRecord readRelief(const SqlQuery &q) {
 
 } // namespace
 
+LessonWriter::LessonWriter(const QSqlDatabase &db)
+    : m_db(db), m_transaction(db),
+      m_clash(db,
+              QStringLiteral("SELECT grade_level, subject FROM timetable_entries WHERE day_of_week = ? AND "
+                             "slot_label = ? AND teacher_id = ? AND grade_level != ? ORDER BY id LIMIT 1")),
+      m_upsert(db,
+               QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, subject, "
+                              "teacher_id, room) VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT(grade_level, "
+                              "day_of_week, slot_label) DO UPDATE SET subject = excluded.subject, "
+                              "teacher_id = excluded.teacher_id, room = excluded.room")) {}
+
+bool LessonWriter::save(const TimetableEntryRecord &entry, QString *error) {
+    // The clash check and the write share the write lock, so two desks cannot both book the
+    // same teacher into one slot between them.
+    TransactionGuard transaction(m_db, &m_transaction);
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    if (entry.teacher_id >= 1) {
+        m_clash.add(textOrEmpty(entry.day_of_week))
+            .add(textOrEmpty(entry.slot_label))
+            .add(entry.teacher_id)
+            .add(textOrEmpty(entry.grade_level));
+        // A check that failed to run has not shown the slot to be free.
+        if (!m_clash.exec(error)) return false;
+        if (m_clash.next()) {
+            if (error)
+                *error =
+                    QStringLiteral(
+                        "Schedule conflict: Selected teacher is already assigned to %1 (%2) on %3 at %4.")
+                        .arg(m_clash.text("grade_level"), m_clash.text("subject"), entry.day_of_week,
+                             entry.slot_label);
+            m_clash.finish();
+            return false;
+        }
+        m_clash.finish();
+    }
+    m_upsert.add(textOrEmpty(entry.grade_level))
+        .add(textOrEmpty(entry.day_of_week))
+        .add(textOrEmpty(entry.slot_label))
+        .add(textOrEmpty(entry.subject))
+        .add(entry.teacher_id)
+        .add(textOrEmpty(entry.room));
+    if (!m_upsert.exec(error)) return false;
+    return transaction.commit(error);
+}
+
 QList<TimetableEntryRecord> TimetableStore::fetchTimetableForTeacher(int teacherId,
                                                                      const QString &weekday) const {
     const QString day = weekday.trimmed();
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.teacher_id = ?") +
                              (day.isEmpty() ? QString() : QStringLiteral(" AND t.day_of_week = ?")) +
-                             QLatin1String(" ORDER BY t.slot_label ASC"));
+                             QLatin1String(" ORDER BY t.slot_label ASC, t.id ASC"));
     query.add(teacherId);
     if (!day.isEmpty()) query.add(day);
     return readRows(query, readLesson);
@@ -76,6 +124,13 @@ QList<TimetableEntryRecord> TimetableStore::fetchAllTimetableEntries() const {
     return readRows(query, readLesson);
 }
 
+QList<TimetableEntryRecord> TimetableStore::fetchTimetableForDay(const QString &weekday) const {
+    SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.day_of_week = ? ORDER BY t.teacher_id "
+                                                           "ASC, t.slot_label ASC, t.id ASC"));
+    query.add(weekday.trimmed());
+    return readRows(query, readLesson);
+}
+
 QList<TimetableEntryRecord> TimetableStore::fetchTimetableForGrade(const QString &grade) const {
     SqlQuery query(m_db, kTimetableColumns + QLatin1String(" WHERE t.grade_level = ?"));
     query.add(textOrEmpty(grade));
@@ -83,41 +138,7 @@ QList<TimetableEntryRecord> TimetableStore::fetchTimetableForGrade(const QString
 }
 
 bool TimetableStore::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
-    // The clash check and the write share the write lock, so two desks cannot both book the
-    // same teacher into one slot between them.
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    if (entry.teacher_id >= 1) {
-        SqlQuery clash(m_db, QStringLiteral("SELECT grade_level, subject FROM timetable_entries WHERE "
-                                            "day_of_week = ? AND slot_label = ? AND teacher_id = ? AND "
-                                            "grade_level != ? ORDER BY id LIMIT 1"));
-        clash.add(textOrEmpty(entry.day_of_week))
-            .add(textOrEmpty(entry.slot_label))
-            .add(entry.teacher_id)
-            .add(textOrEmpty(entry.grade_level));
-        // A check that failed to run has not shown the slot to be free.
-        if (!clash.exec(error)) return false;
-        if (clash.next())
-            return refuse(
-                error, QStringLiteral(
-                           "Schedule conflict: Selected teacher is already assigned to %1 (%2) on %3 at %4.")
-                           .arg(clash.text("grade_level"), clash.text("subject"), entry.day_of_week,
-                                entry.slot_label));
-    }
-    SqlQuery query(m_db,
-                   QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, "
-                                  "subject, teacher_id, room) VALUES (?, ?, ?, ?, ?, ?) "
-                                  "ON CONFLICT(grade_level, day_of_week, slot_label) DO UPDATE SET "
-                                  "subject = excluded.subject, teacher_id = excluded.teacher_id, "
-                                  "room = excluded.room"));
-    query.add(textOrEmpty(entry.grade_level))
-        .add(textOrEmpty(entry.day_of_week))
-        .add(textOrEmpty(entry.slot_label))
-        .add(textOrEmpty(entry.subject))
-        .add(entry.teacher_id)
-        .add(textOrEmpty(entry.room));
-    if (!query.exec(error)) return false;
-    return transaction.commit(error);
+    return LessonWriter(m_db).save(entry, error);
 }
 
 bool TimetableStore::deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot) {

@@ -1,11 +1,29 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/timetable/TimetableRecords.h"
 
 #include <QList>
 
 namespace quellora {
+
+// Saves lessons as saveTimetableEntry does, each in its own transaction with its clash check,
+// but with the statements prepared once: a whole timetable written lesson by lesson otherwise
+// prepares them again for every lesson, which costs more than the lesson's own writes.
+class LessonWriter {
+public:
+    explicit LessonWriter(const QSqlDatabase &db);
+    // Refused with the clash named when the teacher already teaches another grade in that slot.
+    bool save(const TimetableEntryRecord &entry, QString *error = nullptr);
+
+private:
+    QSqlDatabase m_db;
+    TransactionStatements m_transaction;
+    SqlQuery m_clash;
+    SqlQuery m_upsert;
+};
 
 // The weekly timetable, the teachers' duty roster and the relief lessons covering absent
 // teachers.
@@ -16,6 +34,9 @@ public:
     // An empty weekday gives the teacher's whole week.
     QList<TimetableEntryRecord> fetchTimetableForTeacher(int teacherId, const QString &weekday) const;
     QList<TimetableEntryRecord> fetchAllTimetableEntries() const;
+    // Every lesson of one weekday, each teacher's in slot order: a whole staff room's day in one
+    // read, as the teachers' live statuses need it.
+    QList<TimetableEntryRecord> fetchTimetableForDay(const QString &weekday) const;
     QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
     // Refused with the clash named when the teacher already teaches another grade in that slot.
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);

@@ -1,14 +1,242 @@
 #include "services/timetable/SmartTimetableEngine.h"
 
+#include "core/academics/AcademicRecords.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
+#include "core/database/TransactionGuard.h"
+#include "core/security/AccessPolicy.h"
+#include "core/timetable/TimetableStore.h"
+#include "core/util/Clock.h"
+#include "services/timetable/LessonAllocation.h"
+
+#include <QHash>
+#include <QSet>
+
 namespace quellora {
+
+namespace {
+
+// Generation and rotation change the whole school's week, from the desktop and the portal
+// alike, so the operation itself asks who is acting.
+bool mayRearrangeTimetable(QString *summary) {
+    if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->actingUser().role)) return true;
+    if (summary) *summary = AccessPolicy::timetableRefusal();
+    return false;
+}
+
+// A curriculum's active subjects in catalogue order, each name once; its learning areas when
+// the school has recorded none.
+QStringList subjectNamesOf(const QString &curriculumId) {
+    QStringList names;
+    const QList<SubjectRecord> subjects =
+        DatabaseManager::instance()->fetchSubjects(QString(), QString(), QString(), curriculumId);
+    for (const SubjectRecord &subject : subjects)
+        if (subject.status == QLatin1String("Active") && !names.contains(subject.name))
+            names.append(subject.name);
+    if (names.isEmpty()) names = CurriculumRegistry::instance()->findCurriculum(curriculumId).learningAreas;
+    return names;
+}
+
+const QStringList &dutyZones() {
+    static const QStringList zones = {
+        QStringLiteral(
+            "1. Morning Assembly, Flag Raising & Main Gate Punctuality/Biometric Check (07:15 - 08:00)"),
+        QStringLiteral("2. Dining Hall, School Meals Tasting/Quality & Tea/Lunch Supervision"),
+        QStringLiteral("3. Games, Clubs, Societies & Co-Curricular Field Supervision (15:30 - 16:45)"),
+        QStringLiteral("4. Sanitation, Class Cleanliness, Parade & Compound Safety Inspection"),
+        QStringLiteral("5. Evening Prep, Boarding Dormitory Roll-Call & Learner Welfare"),
+    };
+    return zones;
+}
+
+} // namespace
 
 SmartTimetableEngine *SmartTimetableEngine::instance() {
     static SmartTimetableEngine *engine = new SmartTimetableEngine;
     return engine;
 }
 
-QList<TeacherLiveStatus> SmartTimetableEngine::liveTeacherStatuses() const {
-    return {};
+QStringList SmartTimetableEngine::weekDays() {
+    return {QStringLiteral("Monday"), QStringLiteral("Tuesday"), QStringLiteral("Wednesday"),
+            QStringLiteral("Thursday"), QStringLiteral("Friday")};
+}
+
+QStringList SmartTimetableEngine::periodSlots() {
+    return {QStringLiteral("08:00 - 08:40"), QStringLiteral("08:40 - 09:20"),
+            QStringLiteral("09:20 - 10:00"), QStringLiteral("10:30 - 11:10"),
+            QStringLiteral("11:10 - 11:50"), QStringLiteral("14:00 - 14:40")};
+}
+
+QStringList SmartTimetableEngine::defaultGradeLevels() {
+    const QStringList merged = CurriculumRegistry::instance()->mergedGradeLevels();
+    if (!merged.isEmpty()) return merged;
+    return {QStringLiteral("Grade 9 (KJSEA)"), QStringLiteral("Grade 8 (JSS)"),
+            QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Grade 6 (KPSEA)"), QStringLiteral("Grade 5")};
+}
+
+int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels, QString *summary) {
+    if (!mayRearrangeTimetable(summary)) return 0;
+    DatabaseManager *db = DatabaseManager::instance();
+
+    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    QList<StaffRecord> teachers = teachersAmong(staff);
+    if (!teachers.isEmpty()) {
+        // Read once: the setting is a secret, decrypted on every read.
+        const QString password = db->defaultStaffPassword();
+        for (const StaffRecord &teacher : std::as_const(teachers))
+            db->createUserAccount(teacher, password);
+    } else if (staff.isEmpty()) {
+        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
+        return 0;
+    } else {
+        teachers = staff;
+    }
+
+    db->clearTimetable();
+
+    QStringList grades = gradeLevels;
+    if (grades.isEmpty()) grades = db->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+
+    const CurriculumRegistry *curricula = CurriculumRegistry::instance();
+    QHash<QString, SubjectPools> poolsOfCurriculum;
+    QList<SubjectPools> gradePools;
+    gradePools.reserve(grades.size());
+    for (const QString &grade : std::as_const(grades)) {
+        const QString curriculumId = curricula->normalizeCurriculumId(QString(), grade);
+        auto pools = poolsOfCurriculum.constFind(curriculumId);
+        if (pools == poolsOfCurriculum.cend())
+            pools = poolsOfCurriculum.insert(curriculumId, subjectPoolsFrom(subjectNamesOf(curriculumId)));
+        gradePools.append(*pools);
+    }
+
+    int scheduled = 0;
+    {
+        // Each lesson is still committed on its own, as a lesson saved from the page is; the
+        // log they leave is folded by the audit entry's commit below, within this run.
+        LessonWriter writer(db->database());
+        SqliteBulkCommits bulk(db->database());
+        scheduled =
+            allocateLessons(teachers, grades, gradePools,
+                            [&writer](const TimetableEntryRecord &lesson) { return writer.save(lesson); });
+    }
+
+    const QString text =
+        QStringLiteral(
+            "Auto-generated %1 conflict-free lessons across %2 grades and %3 teachers (0 double-bookings).")
+            .arg(scheduled)
+            .arg(grades.size())
+            .arg(teachers.size());
+    db->logAudit(QStringLiteral("SMART_TIMETABLE"), text);
+    if (summary) *summary = text;
+    emit masterTimetableGenerated(scheduled, text);
+    return scheduled;
+}
+
+int SmartTimetableEngine::generateDutyRoster(const QString &weekLabel, QString *summary) {
+    if (!mayRearrangeTimetable(summary)) return 0;
+    DatabaseManager *db = DatabaseManager::instance();
+
+    const QList<StaffRecord> teachers = teachersAmong(db->fetchStaff(QString()));
+    if (teachers.isEmpty()) return 0;
+
+    db->clearTeacherDuties();
+    // The label decides where the rotation starts, so the same week always gets the same roster.
+    const quint32 start = quint32(qHash(QStringView(weekLabel), 0));
+    const quint32 teacherCount = quint32(teachers.size());
+    int assigned = 0;
+    for (qsizetype zone = 0; zone < dutyZones().size(); ++zone) {
+        const StaffRecord &teacher = teachers.at(qsizetype((start + quint32(zone)) % teacherCount));
+        TeacherDutyRecord duty;
+        duty.teacher_id = teacher.id;
+        duty.week_label = weekLabel.isEmpty() ? QStringLiteral("Current Week (Term 3)") : weekLabel;
+        duty.duty_area = dutyZones().at(zone);
+        duty.duty_days = QStringLiteral("Monday - Friday");
+        duty.occurrence_report =
+            QStringLiteral("Duty active — Morning roll call verified; meals & learner safety inspected.");
+        duty.status = QStringLiteral("Active");
+        if (db->saveTeacherDuty(duty)) ++assigned;
+    }
+
+    const QString text =
+        QStringLiteral("Generated statutory Teacher-on-Duty (TOD) roster for '%1' (%2 duty zones assigned).")
+            .arg(weekLabel, QString::number(assigned));
+    db->logAudit(QStringLiteral("DUTY_ROSTER_GEN"), text);
+    if (summary) *summary = text;
+    emit dutyRosterUpdated();
+    return assigned;
+}
+
+QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int absentTeacherId,
+                                                                             const QString &dayOfWeek,
+                                                                             const QString &dateIso,
+                                                                             const QString &reason,
+                                                                             QString *summary) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QList<StaffRecord> staff = db->fetchStaff(QString());
+    QString absentName = QStringLiteral("Teacher #%1").arg(absentTeacherId);
+    QList<StaffRecord> candidates;
+    for (const StaffRecord &member : staff) {
+        if (member.id == absentTeacherId)
+            absentName = member.full_name;
+        else if (isTeacher(member))
+            candidates.append(member);
+    }
+    if (candidates.isEmpty()) return {};
+
+    QHash<QString, QSet<int>> busyInSlot;
+    QList<TimetableEntryRecord> toCover;
+    const QList<TimetableEntryRecord> lessons = db->fetchAllTimetableEntries();
+    for (const TimetableEntryRecord &lesson : lessons) {
+        if (lesson.day_of_week.compare(dayOfWeek, Qt::CaseInsensitive) != 0) continue;
+        busyInSlot[lesson.slot_label].insert(lesson.teacher_id);
+        if (lesson.teacher_id == absentTeacherId) toCover.append(lesson);
+    }
+
+    const QString date =
+        dateIso.isEmpty() ? Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")) : dateIso;
+    const QString why = reason.isEmpty() ? QStringLiteral("Official TSC / School Duty") : reason;
+    QList<ReliefAssignmentRecord> assigned;
+    for (const TimetableEntryRecord &lesson : std::as_const(toCover)) {
+        QSet<int> &busy = busyInSlot[lesson.slot_label];
+        // The first free colleague qualified for the subject, else the last free one.
+        const StaffRecord *choice = nullptr;
+        for (const StaffRecord &candidate : std::as_const(candidates)) {
+            if (busy.contains(candidate.id)) continue;
+            choice = &candidate;
+            if (teacherQualifiesForSubject(candidate, lesson.subject)) break;
+        }
+        if (!choice || choice->id <= 0) continue;
+
+        ReliefAssignmentRecord relief;
+        relief.date_iso = date;
+        relief.grade_level = lesson.grade_level;
+        relief.day_of_week = dayOfWeek;
+        relief.slot_label = lesson.slot_label;
+        relief.subject = lesson.subject;
+        relief.absent_teacher_id = absentTeacherId;
+        relief.absent_teacher_name = absentName;
+        relief.relief_teacher_id = choice->id;
+        relief.relief_teacher_name = choice->full_name;
+        relief.reason = why;
+        TimetableEntryRecord covered = lesson;
+        covered.teacher_id = choice->id;
+        // The relief row and the cell it moves stand or fall together: a lesson recorded as
+        // covered must be in the cover teacher's timetable, and one that failed is not counted.
+        TransactionGuard transaction(db->database());
+        if (!transaction.isOpen() || !db->addReliefAssignment(relief) || !db->saveTimetableEntry(covered) ||
+            !transaction.commit())
+            continue;
+        busy.insert(choice->id);
+        assigned.append(relief);
+    }
+
+    const QString text = QStringLiteral("Auto-assigned %1 stand-in relief lessons for %2 on %3.")
+                             .arg(QString::number(assigned.size()), absentName, dayOfWeek);
+    db->logAudit(QStringLiteral("RELIEF_AUTO_ASSIGN"), text);
+    if (summary) *summary = text;
+    return assigned;
 }
 
 } // namespace quellora

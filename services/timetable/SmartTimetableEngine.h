@@ -1,8 +1,12 @@
 #pragma once
 
+#include "core/staff/StaffRecords.h"
+#include "core/timetable/TimetableRecords.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -20,18 +24,54 @@ struct TeacherLiveStatus {
     int minutes_until = 0;
     QString duty_area;
     QString banner;
+
+    bool operator==(const TeacherLiveStatus &) const = default;
 };
 
-// The timetable and duty engine. One per process.
+// Whether a member of staff may teach a subject, judged from keywords of the subject and of the
+// member's department and qualification; the same test for generation and relief cover.
+bool teacherQualifiesForSubject(const StaffRecord &teacher, const QString &subject);
+
+// The timetable and duty engine. One per process, on the GUI thread; it keeps nothing between
+// calls. The runs write row by row, so a failure part-way keeps the rows already written.
 class SmartTimetableEngine : public QObject {
     Q_OBJECT
 
 public:
     static SmartTimetableEngine *instance();
 
-    // One status per teaching member of staff, in staff-number order. Empty until the
-    // engine schedules lessons.
+    static QStringList weekDays();
+    static QStringList periodSlots();
+    // The selected curricula's grade levels, else five fixed ones.
+    static QStringList defaultGradeLevels();
+
+    // Replaces the whole master timetable and makes sure every teacher has a login. Refused,
+    // with the timetable untouched and the reason in summary, unless the acting user is a
+    // principal or an administrator, or when there is no staff at all. Returns the lessons
+    // written.
+    int generateMasterTimetable(const QStringList &gradeLevels, QString *summary = nullptr);
+    // Replaces the duty roster with the five zones handed out by a rotation the week label
+    // decides. Refused like generation; with no teachers nothing changes and summary is left
+    // as it was. Returns the duty rows written.
+    int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr);
+    // Hands the absent teacher's lessons of the day to free colleagues and moves the timetable
+    // cells to them, each lesson's relief row and cell in one transaction: a lesson whose cover
+    // could not be stored stays with the absent teacher and is not counted. Returns the
+    // assignments made, in lesson order.
+    QList<ReliefAssignmentRecord> autoAssignReliefTeachers(int absentTeacherId, const QString &dayOfWeek,
+                                                           const QString &dateIso, const QString &reason,
+                                                           QString *summary = nullptr);
+
+    // A staff id of 0 (or one not on record) describes the signed-in user's own staff row,
+    // else the first member of staff.
+    TeacherLiveStatus teacherLiveStatus(int staffId) const;
+    // One status per member of staff outside Finance, in staff-number order; the same values
+    // teacherLiveStatus gives, read in three statements whatever the size of the staff.
     QList<TeacherLiveStatus> liveTeacherStatuses() const;
+
+signals:
+    void masterTimetableGenerated(int totalSlotsScheduled, QString summary);
+    void dutyRosterUpdated();
 
 private:
     SmartTimetableEngine() = default;

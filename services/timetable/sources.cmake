@@ -1,3 +1,6 @@
 target_sources(quellora_services PRIVATE
+    timetable/LessonAllocation.h
+    timetable/LessonAllocation.cpp
     timetable/SmartTimetableEngine.h
-    timetable/SmartTimetableEngine.cpp)
+    timetable/SmartTimetableEngine.cpp
+    timetable/TeacherLiveStatus.cpp)

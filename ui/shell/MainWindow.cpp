@@ -384,7 +384,9 @@ void MainWindow::buildHeader(QWidget *content) {
     setStyleRole(saveStatusChip, "chip", "ok");
     row->addWidget(saveStatusChip);
 
-    classesChip = plainLabel(glyphText(0xF0F3, QStringLiteral("No upcoming classes scheduled")), header);
+    // Teachers' names are long beside the chip's width: its text ends in "…" rather than a cut letter.
+    classesChip = new ElidedLabel(glyphText(0xF0F3, QStringLiteral("No upcoming classes scheduled")), header);
+    classesChip->setTextFormat(Qt::PlainText);
     classesChip->setObjectName(QStringLiteral("classesChip"));
     classesChip->setFont(chipFont);
     classesChip->setMaximumWidth(270);
