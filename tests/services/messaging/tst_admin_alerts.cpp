@@ -14,23 +14,6 @@ namespace {
 // 16:05 on 3 March 2026, a Tuesday: the demonstration timetable's first three periods are over.
 const QDateTime kNow(QDate(2026, 3, 3), QTime(16, 5, 0), Qt::LocalTime);
 
-void useGateways() {
-    GatewayConfig config = gateways()->config();
-    // The providers' own endpoints, which the loopback fake stands in for.
-    config.sms_provider = u"mspace"_s;
-    config.sms_endpoint.clear();
-    config.sms_api_key = u"sms-key-7c1f9e2b44d0a8"_s;
-    config.sms_username = u"shule_sms"_s;
-    config.sms_sender_id = u"SHULE"_s;
-    config.whatsapp_provider = u"mspace"_s;
-    config.whatsapp_endpoint.clear();
-    config.whatsapp_phone_number_id.clear();
-    config.whatsapp_api_key = u"wa-token-51e0c3"_s;
-    config.whatsapp_username = u"shule_wa"_s;
-    config.whatsapp_sender_phone = u"+254700000001"_s;
-    QVERIFY(gateways()->setConfig(config));
-}
-
 void setSetting(const QString &key, const QString &value) {
     // A null text would be bound as NULL; an empty setting is stored as ''.
     QVERIFY(DatabaseManager::instance()->setSetting(key, value.isNull() ? QStringLiteral("") : value));
@@ -75,7 +58,7 @@ private slots:
     }
     void init() {
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         setSetting(u"school_name"_s, u"Mwangaza Academy"_s);
         dropSetting(u"campus_name"_s);
         dropSetting(u"admin_notification_phone"_s);
@@ -200,7 +183,7 @@ private slots:
         m_scene.close();
         QVERIFY(m_scene.open());
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         database->seedDemoData();
         QString digest;
         QVERIFY(gateways()->sendExecutiveDigest(&digest));
@@ -239,7 +222,7 @@ private slots:
         m_scene.close();
         QVERIFY(m_scene.open());
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         const QSqlDatabase db = DatabaseManager::instance()->database();
         QVERIFY(exec(db,
                      u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
