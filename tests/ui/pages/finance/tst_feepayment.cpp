@@ -219,6 +219,8 @@ private slots:
                               u"Print Preview — Official Fee Receipt (RCT-2026-0003)"_s}));
         QCOMPARE(storedPayments().value(0), stored);
         QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 2);
+        QCOMPARE(lastAuditDetails(u"FINANCE_PAYMENT"_s),
+                 u"RCT-2026-0003 KES %1 (%2)"_s.arg(paying.mid(4).remove(u','), stored.section(u'|', 2, 2)));
         QCOMPARE(shownReceipts(page->feesTab()).value(0), u"RCT-2026-0003"_s);
 
         const QStringList fields = stored.split(u'|');
@@ -491,6 +493,9 @@ private slots:
         QTest::newRow("never answers")
             << u"unanswering"_s
             << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:PORT \\(no answer within 400 ms\\)\\.$"_s;
+        // The few bytes of a receipt fit the system's buffers of a printer that never reads them.
+        QTest::newRow("never reads")
+            << u"silent"_s << u"^Sent \\d+ ESC/POS bytes to network printer 127\\.0\\.0\\.1:PORT\\.$"_s;
         // A drop may come before or after the few bytes of a receipt are taken.
         QTest::newRow("drops the connection")
             << u"dropping"_s
@@ -508,9 +513,11 @@ private slots:
             port = probe.serverPort();
         }
         UnansweringPeer unanswering;
+        SilentPeer silent;
         LoopbackPrinter dropping(true);
-        QVERIFY(unanswering.ok() && dropping.listening());
+        QVERIFY(unanswering.ok() && silent.ok() && dropping.listening());
         if (printer == u"unanswering"_s) port = unanswering.port();
+        if (printer == u"silent"_s) port = silent.port();
         if (printer == u"dropping"_s) port = dropping.port();
         if (printer != u"none"_s) QVERIFY(storePrinter(port));
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Hassan"_s);
