@@ -42,12 +42,7 @@ constexpr int kLedgerRowsPerPage = 100;
 
 enum LedgerColumn { Receipt, Date, Learner, Grade, Type, ChannelAndRef, Votehead, Amount };
 
-// The fee actions whose own work is not built yet; they say so instead of pretending.
-struct PendingAction {
-    const char *text;
-    const char *styleClass;
-};
-
+// What a fee action whose own work is not built yet says, instead of pretending.
 void sayNotAvailable(QWidget *parent, const QString &action) {
     Prompts::instance()->information(parent, action, QStringLiteral("%1 is not available yet.").arg(action));
 }
