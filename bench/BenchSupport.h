@@ -365,7 +365,7 @@ class SchoolSeeder {
 public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
-          m_lesson(db) {
+          m_lesson(db), m_voucher(db), m_item(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -394,6 +394,14 @@ public:
         m_lesson.prepare(
             QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, "
                            "subject, teacher_id, room) VALUES (?, ?, ?, ?, ?, ?)"));
+        m_voucher.prepare(QStringLiteral(
+            "INSERT INTO school_expenses (voucher_no, expense_date, category, amount, payee, payment_mode, "
+            "ref_code, approved_by, status, notes) VALUES (?, '2026-02-10', ?, ?, ?, 'Bank Transfer', '', "
+            "'Bench Principal', ?, '')"));
+        m_item.prepare(QStringLiteral(
+            "INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock, "
+            "min_reorder_level, unit_cost, supplier, location, last_restocked) "
+            "VALUES (?, ?, ?, 'Pcs', ?, 10, ?, 'Supplier Ltd', 'Main School Store', '2026-01-05')"));
     }
 
     bool addLearner(const Learner &l) {
@@ -445,6 +453,30 @@ public:
         return true;
     }
 
+    // Payment vouchers of the expense book, every tenth one cancelled.
+    bool addVouchers(int count) {
+        static const QStringList categories = {QStringLiteral("Utilities"), QStringLiteral("Kitchen & Food"),
+                                               QStringLiteral("Repairs"), QStringLiteral("Stationery")};
+        for (int n = 1; n <= count; ++n)
+            if (!exec(m_voucher, {QStringLiteral("VCH-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
+                                  categories.at(n % categories.size()), double(500 + n % 90000),
+                                  QStringLiteral("Supplier %1").arg(n % 97),
+                                  n % 10 ? QStringLiteral("Approved") : QStringLiteral("Cancelled")}))
+                return false;
+        return true;
+    }
+
+    // Items of the school store, some of them at or below their reorder level.
+    bool addStoreItems(int count) {
+        for (int n = 1; n <= count; ++n)
+            if (!exec(m_item, {QStringLiteral("STK-%1").arg(n, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("Store Item %1").arg(n),
+                               n % 2 ? QStringLiteral("Uniforms") : QStringLiteral("Kitchen"), n % 40,
+                               double(50 + n % 900)}))
+                return false;
+        return true;
+    }
+
     bool commit() { return m_db.commit(); }
 
     // Statistics for the query planner. Not every bench takes them: a plan chosen with them can
@@ -467,6 +499,8 @@ private:
     QSqlQuery m_subject;
     QSqlQuery m_lesson;
     int m_subjects = 0;
+    QSqlQuery m_voucher;
+    QSqlQuery m_item;
 };
 
 } // namespace quellora::bench

@@ -4,6 +4,7 @@
 // fake for as long as the object lives, and the loopback guard is on even when the test
 // program runs outside the test runner.
 
+#include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/OutboundGuard.h"
 #include "services/messaging/ProviderHosts.h"
 
@@ -25,5 +26,23 @@ public:
     LoopbackProviders(const LoopbackProviders &) = delete;
     LoopbackProviders &operator=(const LoopbackProviders &) = delete;
 };
+
+// SMS and WhatsApp through the Kenyan provider, keyed, at the provider's own addresses (which the
+// loopback fake stands in for): an administrator's alert goes out by both.
+inline bool useKeyedMspaceGateways() {
+    GatewayConfig config = CommunicationGatewayManager::instance()->config();
+    config.sms_provider = QStringLiteral("mspace");
+    config.sms_endpoint.clear();
+    config.sms_api_key = QStringLiteral("sms-key-7c1f9e2b44d0a8");
+    config.sms_username = QStringLiteral("shule_sms");
+    config.sms_sender_id = QStringLiteral("SHULE");
+    config.whatsapp_provider = QStringLiteral("mspace");
+    config.whatsapp_endpoint.clear();
+    config.whatsapp_phone_number_id.clear();
+    config.whatsapp_api_key = QStringLiteral("wa-token-51e0c3");
+    config.whatsapp_username = QStringLiteral("shule_wa");
+    config.whatsapp_sender_phone = QStringLiteral("+254700000001");
+    return CommunicationGatewayManager::instance()->setConfig(config);
+}
 
 } // namespace quellora::test

@@ -77,7 +77,7 @@ const QList<PageEntry> &pageTable() {
                {entry("Marks & Rubric Entry", AssessmentsPageIndex),
                 entry("Class Broadsheet", AssessmentsPageIndex)}),
          AccessPolicy::AssessmentsPage},
-        {FinancePageIndex, build<FinancePage>,
+        {FinancePageIndex, buildReadingWhenShown<FinancePage>,
          group(FinancePageIndex, 0xF09D, "Finance & Fees", "",
                {entry("Fee Collection & Receipts", FinancePageIndex, 0),
                 entry("Expenses & Cashbook", FinancePageIndex, 1),

@@ -409,6 +409,17 @@ const QString &roleRules() {
         "border-radius: 8px; padding: 10px; font-size: 12px; }",
         "QLabel[role=\"resultBox\"] { background: @result-box; border: 1px solid @result-box-edge; "
         "border-radius: 8px; padding: 10px; font-weight: 700; color: @result-box-ink; }",
+        // The finance page's receipt-printer banner and its mobile-money button. Both states of the
+        // banner keep one box, so a change of state changes colours only, never the layout.
+        "QLabel[role=\"printerBanner\"] { border: 1px solid transparent; border-radius: 8px; padding: 8px "
+        "12px; font-size: 12px; font-weight: 600; }",
+        "QLabel[role=\"printerBanner\"][ready=\"true\"] { background: @printer-ready; color: "
+        "@printer-ready-ink; border-color: @printer-ready-edge; }",
+        "QLabel[role=\"printerBanner\"][ready=\"false\"] { background: @printer-missing; color: "
+        "@printer-missing-ink; border-color: @printer-missing-edge; }",
+        "QPushButton[role=\"mpesaAction\"] { background-color: @mpesa-action; color: @on-accent; "
+        "font-weight: bold; font-size: 13px; }",
+        "QPushButton[role=\"mpesaAction\"]:hover { background-color: @mpesa-action-hover; }",
         // The hardware page's device summary and its portal card.
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",

@@ -228,6 +228,19 @@ const QList<ThemeToken> &themeTokens() {
         {"studio-desk", "#cbd5e1", "#334155"},
         {"studio-editor", "#f8fafc", "#0b0f19"},
         {"studio-note-ink", "#047857", "#34d399"},
+        // The finance page: the ledger's type inks (a payment green, a charge blue, each the
+        // nearest shade of its hue that reads on both row grounds), the receipt printer's banner
+        // (light in either theme) and the mobile-money button, darkened until white reads on it.
+        {"ledger-payment", "#04845c", "#05a372"},
+        {"ledger-charge", "#0279b7", "#0296e2"},
+        {"printer-ready", "#ecfdf5", "#ecfdf5"},
+        {"printer-ready-ink", "#065f46", "#065f46"},
+        {"printer-ready-edge", "#a7f3d0", "#a7f3d0"},
+        {"printer-missing", "#fefce8", "#fefce8"},
+        {"printer-missing-ink", "#854d0e", "#854d0e"},
+        {"printer-missing-edge", "#fde68a", "#fde68a"},
+        {"mpesa-action", "#05875f", "#05875f"},
+        {"mpesa-action-hover", "#047857", "#047857"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

@@ -2,7 +2,7 @@
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/Golden.h"
-#include "support/LoopbackGateway.h"
+#include "support/LoopbackProviders.h"
 
 #include <QTest>
 
@@ -14,10 +14,6 @@ namespace {
 
 // 16:05 on 3 March 2026, a Tuesday: the demonstration timetable's first three periods are over.
 const QDateTime kNow(QDate(2026, 3, 3), QTime(16, 5, 0), Qt::LocalTime);
-
-void useGateways() {
-    QVERIFY(gateways()->setConfig(withConfiguredProviders(gateways()->config())));
-}
 
 void setSetting(const QString &key, const QString &value) {
     // A null text would be bound as NULL; an empty setting is stored as ''.
@@ -63,7 +59,7 @@ private slots:
     }
     void init() {
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         setSetting(u"school_name"_s, u"Mwangaza Academy"_s);
         dropSetting(u"campus_name"_s);
         dropSetting(u"admin_notification_phone"_s);
@@ -188,7 +184,7 @@ private slots:
         m_scene.close();
         QVERIFY(m_scene.open());
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         database->seedDemoData();
         QString digest;
         QVERIFY(gateways()->sendExecutiveDigest(&digest));
@@ -227,7 +223,7 @@ private slots:
         m_scene.close();
         QVERIFY(m_scene.open());
         QVERIFY(m_scene.startTest());
-        useGateways();
+        QVERIFY(useKeyedMspaceGateways());
         const QSqlDatabase db = DatabaseManager::instance()->database();
         QVERIFY(exec(db,
                      u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "

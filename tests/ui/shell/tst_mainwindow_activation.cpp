@@ -40,6 +40,9 @@ private slots:
             << QStringLiteral("Bursar") << QStringLiteral("QUELLORA://Finance/Payment") << 3 << payment;
         QTest::newRow("payment refused")
             << QStringLiteral("Teacher") << QStringLiteral("quellora://finance/payment") << 0 << refused;
+        // The store's own tab of the finance page opens; the payment itself is refused.
+        QTest::newRow("payment refused to the store")
+            << QStringLiteral("Storekeeper") << QStringLiteral("quellora://finance/payment") << 3 << refused;
         QTest::newRow("payment with nobody signed in")
             << QString() << QStringLiteral("quellora://finance/payment") << 0 << refused;
         QTest::newRow("attendance before studio")

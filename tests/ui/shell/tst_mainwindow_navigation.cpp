@@ -640,6 +640,10 @@ private slots:
         QTest::newRow("payment by bursar")
             << QStringLiteral("Bursar") << QStringLiteral("Record Fee Payment...") << 3
             << QStringLiteral("Record Student Fee Payment");
+        // The shortcut opens the store's finance page for a storekeeper and refuses the payment.
+        QTest::newRow("payment by storekeeper")
+            << QStringLiteral("Storekeeper") << QStringLiteral("Record Fee Payment...") << 3
+            << QStringLiteral("Access Restricted");
         QTest::newRow("enrolment by clerk")
             << QStringLiteral("Clerk") << QStringLiteral("Enroll New Student...") << 1
             << QStringLiteral("page action");

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/util/Money.h"
@@ -105,6 +106,16 @@ bool seedLongCodes() {
     punch.match_strategy = QStringLiteral("DEVICE_USER_ID");
     punch.notes = QStringLiteral("100% match");
     punch.attendance_action = QStringLiteral("MARKED_PRESENT");
+    FeeTransactionRecord payment;
+    payment.student_id = id;
+    payment.tx_type = QStringLiteral("PAYMENT");
+    payment.payment_method = QStringLiteral("Mobile Money");
+    payment.reference_code = QStringLiteral("MPESA-SLK4H7Q2ZX-000912");
+    payment.votehead = QStringLiteral("Term 1 Tuition & Fees");
+    payment.amount = Money::fromCents(1500000);
+    payment.term = QStringLiteral("Term 1");
+    payment.academic_year = QStringLiteral("2026");
+    if (!dbm->recordFeeTransaction(payment)) return false;
     return dbm->recordSickbayVisit(visit) && dbm->recordDisciplineCase(incident) &&
            dbm->recordCertificateCollection(certificate) && dbm->saveSchoolAsset(asset) &&
            dbm->recordPocketMoney(deposit) && dbm->saveHardwareDevice(device) &&
@@ -190,8 +201,8 @@ private slots:
         for (const char *table :
              {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
               "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
-              "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable", "registerTable",
-              "gatePassTable"})
+              "walletTable", "ledgerTable", "financeLedger", "deviceTable", "punchTable", "enrollmentTable",
+              "registerTable", "gatePassTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }

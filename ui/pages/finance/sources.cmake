@@ -1,3 +1,7 @@
 target_sources(quellora_ui PRIVATE
     pages/finance/FinancePage.h
-    pages/finance/FinancePage.cpp)
+    pages/finance/FinancePage.cpp
+    pages/finance/FeeCollectionTab.h
+    pages/finance/FeeCollectionTab.cpp
+    pages/finance/FeePaymentForm.h
+    pages/finance/FeePaymentForm.cpp)

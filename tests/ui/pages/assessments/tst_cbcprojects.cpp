@@ -43,7 +43,7 @@ void fillEditor(QDialog *editor, const Entry &entry) {
         child<QDoubleSpinBox>(editor, QStringLiteral("maximumBox"))->setValue(entry.maximum);
 }
 
-int clickSave(QDialog *editor) {
+int pressSave(QDialog *editor) {
     editor->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
     return editor->result();
 }
@@ -126,7 +126,7 @@ private slots:
                 evidence = comboItems(child<QComboBox>(editor, QStringLiteral("evidenceBox")));
                 fillEditor(editor, {QStringLiteral(" Rain Gauge "), QStringLiteral("Integrated Science"),
                                     score, maximum});
-                saved = clickSave(editor);
+                saved = pressSave(editor);
                 return saved;
             });
         QCOMPARE(m_fixture->prompts.dialogTitles,
@@ -187,11 +187,11 @@ private slots:
             },
             [&](QDialog *editor) {
                 fillEditor(editor, {title, subject});
-                firstResult = clickSave(editor);
+                firstResult = pressSave(editor);
                 strandAfter = child<QLineEdit>(editor, QStringLiteral("strandEdit"))->text();
                 if (!withLearner) return int(QDialog::Rejected);
                 fillEditor(editor, {QStringLiteral("Solar Dryer"), QStringLiteral("Mathematics")});
-                return clickSave(editor);
+                return pressSave(editor);
             });
         QCOMPARE(firstResult, int(QDialog::Rejected));
         QCOMPARE(strandAfter, QStringLiteral(" Water & Soil "));

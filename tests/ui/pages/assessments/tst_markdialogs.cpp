@@ -28,7 +28,7 @@ QDoubleSpinBox *spin(QDialog *dialog, const QString &name) {
     return child<QDoubleSpinBox>(dialog, name);
 }
 
-int clickSave(QDialog *dialog) {
+int pressSave(QDialog *dialog) {
     dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
     return dialog->result();
 }
@@ -109,7 +109,7 @@ private slots:
                 ->setCurrentText(QStringLiteral(" Mathematics "));
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
                 ->setText(QStringLiteral("  Sharp reasoning "));
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Record Assessment Score")});
@@ -150,11 +150,11 @@ private slots:
             subjectBox->setCurrentText(subject);
             child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))
                 ->setText(QStringLiteral("Typed with care"));
-            firstResult = clickSave(dialog);
+            firstResult = pressSave(dialog);
             remarksAfter = child<QLineEdit>(dialog, QStringLiteral("remarksEdit"))->text();
             if (!withLearner) return int(QDialog::Rejected);
             subjectBox->setCurrentText(QStringLiteral("English"));
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         page.onRecordAssessment();
         QCOMPARE(firstResult, int(QDialog::Rejected));
@@ -216,7 +216,7 @@ private slots:
                 spin(dialog, QStringLiteral("scoreBox"))->setValue(55);
                 child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 3"));
             }
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         page.onEditAssessment();
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
@@ -246,7 +246,7 @@ private slots:
         QString shownTerm;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             shownTerm = child<QComboBox>(dialog, QStringLiteral("termBox"))->currentText();
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         page.onEditAssessment();
         QCOMPARE(shownTerm, QStringLiteral("Term 4"));
@@ -446,7 +446,7 @@ private slots:
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Chemistry"));
             preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();
 
@@ -478,9 +478,9 @@ private slots:
                 ->setText(QStringLiteral(" Practical was strong "));
             child<QComboBox>(dialog, QStringLiteral("examTypeBox"))
                 ->setCurrentText(QStringLiteral(" KCSE Trial / Mock "));
-            firstResult = clickSave(dialog);
+            firstResult = pressSave(dialog);
             subject->setCurrentText(QStringLiteral("Biology"));
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();
         QCOMPARE(firstResult, int(QDialog::Rejected));

@@ -73,7 +73,7 @@ std::function<int(QDialog *)> issue(const IssueInput &input) {
         field<QLineEdit>(dialog, "reasonEdit")->setText(input.reason);
         field<QLineEdit>(dialog, "accompaniedEdit")->setText(u" Mary Otieno "_s);
         field<QCheckBox>(dialog, "smsBox")->setChecked(input.sms);
-        return clickSave(dialog);
+        return pressSave(dialog);
     };
 }
 
@@ -102,8 +102,7 @@ protected:
         if (QTest::currentTestFailed()) return;
         m_gateway = std::make_unique<LoopbackGateway>();
         QVERIFY(m_gateway->start());
-        CommunicationGatewayManager *gateways = CommunicationGatewayManager::instance();
-        QVERIFY(gateways->setConfig(withConfiguredProviders(gateways->config())));
+        QVERIFY(useKeyedMspaceGateways());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
     }
     void tearDownFixture() override {
@@ -244,14 +243,14 @@ private slots:
             DIALOG_COMPARE(phone->text(), u"0711000002"_s);
             field<QLineEdit>(dialog, "accompaniedEdit")->setText(u"Uncle Tom"_s);
             field<QLineEdit>(dialog, "reasonEdit")->setText(u"   "_s);
-            DIALOG_COMPARE(clickSave(dialog), int(QDialog::Rejected));
+            DIALOG_COMPARE(pressSave(dialog), int(QDialog::Rejected));
             seen << field<QLineEdit>(dialog, "accompaniedEdit")->text() + u'|' + phone->text();
             field<QLineEdit>(dialog, "reasonEdit")->setText(u"Funeral"_s);
             lock = m_fixture->holdWriteLock();
-            DIALOG_COMPARE(clickSave(dialog), int(QDialog::Rejected));
+            DIALOG_COMPARE(pressSave(dialog), int(QDialog::Rejected));
             seen << field<QLineEdit>(dialog, "reasonEdit")->text();
             DIALOG_COMPARE(lock->lift(), true);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         m_fixture->prompts.messages.clear();
         buttonWithText(&tab, kIssue)->click();

@@ -17,6 +17,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "support/ContrastCheck.h"
 #include "support/ElidedCells.h"
+#include "support/UrlCatcher.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/devices/AttendanceTerminalTab.h"
 #include "ui/pages/devices/BiometricEnrolmentTab.h"
@@ -46,25 +47,6 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Opened URLs land here instead of on the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-public:
-    UrlCatcher() {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "open");
-    }
-    ~UrlCatcher() override {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened << url; }
-};
 
 HardwareDeviceRecord device(const char *uid, const char *category, const char *name = "Device") {
     HardwareDeviceRecord d;

@@ -25,15 +25,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Presses the form's Save (or OK) as the librarian would; the form's result tells whether it
-// closed.
-int pressSave(QDialog *dialog) {
-    auto *buttons = dialog->findChild<QDialogButtonBox *>();
-    QAbstractButton *save = buttons->button(QDialogButtonBox::Save);
-    (save ? save : buttons->button(QDialogButtonBox::Ok))->click();
-    return dialog->result();
-}
-
 void fillBook(QDialog *dialog, const QString &isbn, const QString &title, int copies) {
     field<QLineEdit>(dialog, "isbnEdit")->setText(isbn);
     field<QLineEdit>(dialog, "titleEdit")->setText(u"  "_s + title + u" "_s);

@@ -7,6 +7,7 @@
 #include "core/database/AcademicFixture.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "support/DialogScript.h"
 #include "support/ElidedCells.h"
 #include "support/WriteObstacle.h"
 #include "ui/pages/PageTest.h"
@@ -97,17 +98,6 @@ inline QStringList headerTexts(const QTableWidget *table) {
     for (int c = 0; c < table->columnCount(); ++c)
         texts << table->horizontalHeaderItem(c)->text();
     return texts;
-}
-
-// Clicks Save (or OK) as a person would: the form validates and writes, and closes only when
-// that succeeds. The scripted run's result: Accepted when it closed, Rejected while it stays open.
-inline int clickSave(QDialog *dialog) {
-    auto *box = dialog->findChild<QDialogButtonBox *>();
-    QPushButton *save = box ? box->button(QDialogButtonBox::Save) : nullptr;
-    if (box && !save) save = box->button(QDialogButtonBox::Ok);
-    if (!save) return int(QDialog::Rejected);
-    save->click();
-    return dialog->result();
 }
 
 template <typename T> T *field(QDialog *dialog, const char *name) {

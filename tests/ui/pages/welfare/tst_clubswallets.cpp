@@ -30,7 +30,7 @@ std::function<int(QDialog *)> enrol(const QString &role, const QString &achievem
     return [=](QDialog *dialog) {
         field<QComboBox>(dialog, "roleBox")->setCurrentText(role);
         field<QLineEdit>(dialog, "achievementEdit")->setText(achievement);
-        return clickSave(dialog);
+        return pressSave(dialog);
     };
 }
 
@@ -39,7 +39,7 @@ std::function<int(QDialog *)> asset(const QString &tag, const QString &name, dou
         field<QLineEdit>(dialog, "assetTagEdit")->setText(tag);
         field<QLineEdit>(dialog, "assetNameEdit")->setText(name);
         field<QDoubleSpinBox>(dialog, "valueSpin")->setValue(value);
-        return clickSave(dialog);
+        return pressSave(dialog);
     };
 }
 
@@ -50,7 +50,7 @@ std::function<int(QDialog *)> walletTx(const QString &type, double amount,
         types->setCurrentIndex(types->findData(type));
         field<QDoubleSpinBox>(dialog, "amountSpin")->setValue(amount);
         field<QLineEdit>(dialog, "referenceEdit")->setText(reference);
-        return clickSave(dialog);
+        return pressSave(dialog);
     };
 }
 
@@ -71,7 +71,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QLineEdit>(dialog, "scheduleEdit")->text(), u"Thursday 3:45 PM"_s);
             field<QLineEdit>(dialog, "clubNameEdit")->setText(u" Debate & Journalism Club "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Club / Sports Team"_s)->click();
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
@@ -95,7 +95,7 @@ private slots:
         // The same name again: the register's refusal, nothing added.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "clubNameEdit")->setText(u"Debate & Journalism Club"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Club / Sports Team"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Save Failed"_s);

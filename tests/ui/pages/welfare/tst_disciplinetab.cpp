@@ -99,7 +99,7 @@ private slots:
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u"  \n "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Log Discipline / Conduct Case"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).text, u"Incident summary is required."_s);
@@ -109,7 +109,7 @@ private slots:
             field<QPlainTextEdit>(dialog, "detailsEdit")->setPlainText(u" Broke a window "_s);
             field<QComboBox>(dialog, "severityBox")->setCurrentText(u"Major"_s);
             field<QComboBox>(dialog, "actionBox")->setCurrentText(u" Restitution / Property Repair "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Log Discipline / Conduct Case"_s)->click();
         QCOMPARE(rowTexts(tab.caseTable(), 0),
@@ -126,7 +126,7 @@ private slots:
             DIALOG_COMPARE(field<QComboBox>(dialog, "statusBox")->currentText(), u"Open"_s);
             field<QComboBox>(dialog, "statusBox")->setCurrentText(u"Resolved"_s);
             field<QLineEdit>(dialog, "actionEdit")->clear();
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
         QCOMPARE(statusOfCase(0, tab), u"Resolved"_s);
@@ -220,7 +220,7 @@ private slots:
             DIALOG_COMPARE(comboTexts(field<QComboBox>(dialog, "learnerBox")),
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS) [Graduated]"_s});
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Record Certificate Handover"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.at(0).title, u"Validation"_s);
@@ -231,7 +231,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "serialEdit")->setText(u" 0412345 "_s);
             field<QLineEdit>(dialog, "collectorEdit")->setText(u"Mary Otieno"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Record Certificate Handover"_s)->click();
         QCOMPARE(rowTexts(tab.certificateTable(), 0),
@@ -267,7 +267,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(field<QComboBox>(dialog, "statusBox")->currentText(), u"Open"_s);
             field<QComboBox>(dialog, "statusBox")->setCurrentText(u"Resolved"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Resolve / Update Status"_s)->click();
         QCOMPARE(

@@ -40,7 +40,7 @@ std::function<int(QDialog *)> logVisit(const VisitInput &input) {
         field<QLineEdit>(dialog, "treatmentEdit")->setText(input.treatment);
         field<QCheckBox>(dialog, "referBox")->setChecked(input.referred);
         field<QCheckBox>(dialog, "smsBox")->setChecked(input.sms);
-        return clickSave(dialog);
+        return pressSave(dialog);
     };
 }
 

@@ -119,7 +119,7 @@ private slots:
             DIALOG_COMPARE(field<QLineEdit>(dialog, "inspectionEdit")->text(), u"2026-09-01"_s);
             field<QLineEdit>(dialog, "routeNameEdit")->setText(u" RT-05 Thika Road "_s);
             field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"kdl 412b "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Bus Route"_s)->click();
         QCOMPARE(queryRows(m_fixture->db(),
@@ -134,7 +134,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             DIALOG_COMPARE(dialog->windowTitle(), u"Edit School Bus Route"_s);
             DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "termFeeSpin")->value(), 9500.0);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Edit Selected Route"_s)->click();
         QCOMPARE(scalar(m_fixture->db(), u"SELECT term_fee FROM transport_routes"_s).toDouble(), 9500.0);
@@ -142,7 +142,7 @@ private slots:
         tab.routeTable()->setCurrentCell(0, 0);
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "vehicleRegEdit")->setText(u"  "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Edit Selected Route"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
@@ -229,7 +229,7 @@ private slots:
                            QStringList{u"Achieng Otieno (ADM-001) — Grade 8 (JSS)"_s});
             field<QLineEdit>(dialog, "stageEdit")->setText(u" Membley Gate B "_s);
             field<QComboBox>(dialog, "tripBox")->setCurrentText(u"Evening Dropoff"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Assign Learner to Bus"_s)->click();
         QCOMPARE(rowTexts(tab.riderTable(), 0),

@@ -234,13 +234,13 @@ private slots:
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             const QSignalSpy finished(dialog, &QDialog::finished);
             refused(dialog);
-            const int result = clickSave(dialog);
+            const int result = pressSave(dialog);
             closedOnRefusal = int(finished.size()) + (result == QDialog::Accepted ? 1 : 0);
             typedAfterRefusal = fieldText(dialog, kept);
             if (closedOnRefusal != 0) return int(QDialog::Rejected);
             if (lock && !lock->lift()) return int(QDialog::Rejected);
             putRight(dialog);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(shown.get(), button)->click();
 

@@ -274,7 +274,7 @@ private slots:
             field<QLineEdit>(dialog, "houseNameEdit")->setText(u"  Mt. Kenya House "_s);
             field<QComboBox>(dialog, "genderBox")->setCurrentText(u"Boys"_s);
             field<QLineEdit>(dialog, "matronEdit")->setText(u" Mr. Otieno "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
         const int kenya = rowOf(tab, u"Mt. Kenya House"_s);
@@ -297,7 +297,7 @@ private slots:
         // An empty name is refused and nothing is saved.
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             field<QLineEdit>(dialog, "houseNameEdit")->setText(u"   "_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Edit Selected House"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
@@ -337,7 +337,7 @@ private slots:
             DIALOG_COMPARE(field<QComboBox>(dialog, "houseBox")->currentText(),
                            u"Baringo (0/10 beds used)"_s);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "cubicleEdit")->text(), u"Cube A"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Assign Boarder to Bed"_s)->click();
         QCOMPARE(cellText(tab.houseTable(), 0, 4), u"0"_s);
@@ -361,7 +361,7 @@ private slots:
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->value(), 10);
             DIALOG_COMPARE(field<QSpinBox>(dialog, "pointsSpin")->minimum(), -500);
             field<QSpinBox>(dialog, "pointsSpin")->setValue(-500);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"Award House Points"_s)->click();
         QCOMPARE(cellText(tab.houseTable(), 0, 6), u"-400"_s);
@@ -382,7 +382,7 @@ private slots:
         m_fixture->prompts.onDialog = [](QDialog *dialog) {
             if (auto *name = field<QLineEdit>(dialog, "houseNameEdit")) name->setText(u"Renamed"_s);
             if (auto *bed = field<QLineEdit>(dialog, "bedEdit")) bed->setText(u"Bed 9"_s);
-            return clickSave(dialog);
+            return pressSave(dialog);
         };
         buttonWithText(&tab, u"+ Add Dormitory / House"_s)->click();
         buttonWithText(&tab, u"Edit Selected House"_s)->click();

@@ -1,0 +1,61 @@
+#pragma once
+
+// The bursar's desk on a fresh school: the desk pages' fixture (pinned clock and locale, a
+// signed-in principal, scripted prompts) with the term and year set, learners and ledger rows
+// written through the program's own writers, and the finance page shown as the window shows it.
+
+#include "../welfare/WelfarePageFixture.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/util/Money.h"
+#include "ui/pages/finance/FeeCollectionTab.h"
+#include "ui/pages/finance/FinancePage.h"
+
+#include <memory>
+
+namespace quellora::test {
+
+class FinancePageFixture : public WelfarePageFixture {
+public:
+    FinancePageFixture() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        m_ok = m_ok && dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")) &&
+               dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"));
+    }
+
+    // One ledger row as the fee desk writes it; its receipt number, or empty when refused.
+    static QString addLedgerRow(int studentId, const QString &type, qint64 cents,
+                                const QString &method = QStringLiteral("Cash"),
+                                const QString &reference = QStringLiteral(""),
+                                const QString &votehead = QStringLiteral("Tuition")) {
+        FeeTransactionRecord row;
+        row.student_id = studentId;
+        row.tx_type = type;
+        row.payment_method = method;
+        row.reference_code = reference;
+        row.votehead = votehead;
+        row.amount = Money::fromCents(cents);
+        row.term = QStringLiteral("Term 1");
+        row.academic_year = QStringLiteral("2026");
+        return DatabaseManager::instance()->recordFeeTransaction(row) ? row.receipt_no : QString();
+    }
+
+    // Built, shown and read, as the main window shows the page on a laptop.
+    static std::unique_ptr<FinancePage> openPage(QSize size = kLaptopPage) {
+        auto page = std::make_unique<FinancePage>(nullptr, Page::FirstRead::WhenShown);
+        page->resize(size);
+        page->show();
+        page->refreshNow();
+        return page;
+    }
+};
+
+// The receipt numbers the ledger shows, top to bottom.
+inline QStringList shownReceipts(const FeeCollectionTab *fees) {
+    QStringList receipts;
+    for (const FeeTransactionRecord &row : fees->ledgerRows())
+        receipts << row.receipt_no;
+    return receipts;
+}
+
+} // namespace quellora::test

@@ -1,0 +1,578 @@
+// One fee payment's path on the finance page: the dialog as the bursar fills it, the row and
+// its audit entry, the administrator's alert reaching a fake provider on loopback, the A4
+// receipt's preview; what a refused write, a missing phone, a provider that never answers and a
+// store-only role do to it; and the reprints: the A4 receipt of the chosen row and the counter
+// receipt on printers that take, refuse, ignore or drop the bytes.
+
+#include "FinancePageFixture.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/security/AccessPolicy.h"
+#include "devices/printing/ReceiptPrinter.h"
+#include "documents/receipts/ThermalReceipt.h"
+#include "services/messaging/DeliveryFixture.h"
+#include "support/ContrastCheck.h"
+#include "support/DialogScript.h"
+#include "support/LoopbackHttpPeer.h"
+#include "support/LoopbackProviders.h"
+#include "support/PdfProbe.h"
+#include "support/PreviewCapture.h"
+#include "support/ReceiptSamples.h"
+#include "support/SilentPeer.h"
+#include "support/UrlCatcher.h"
+#include "ui/widgets/CounterReceipt.h"
+
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A raw printing port on loopback that keeps what it is sent; one that drops every connection
+// as soon as it comes.
+class LoopbackPrinter {
+public:
+    explicit LoopbackPrinter(bool drops = false) {
+        m_listening = m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, drops] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                socket->setParent(&m_server);
+                if (drops) {
+                    socket->abort();
+                    continue;
+                }
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { m_received += socket->readAll(); });
+            }
+        });
+    }
+    bool listening() const { return m_listening; }
+    quint16 port() const { return m_server.serverPort(); }
+    QByteArray received() const { return m_received; }
+
+private:
+    QTcpServer m_server;
+    bool m_listening = false;
+    QByteArray m_received;
+};
+
+bool storePrinter(quint16 port) {
+    HardwareDeviceRecord printer =
+        receiptPrinterRecord(u"NETWORK_RAW_9100"_s, u"127.0.0.1:%1"_s.arg(port), u"Counter POS-80"_s);
+    printer.is_default = true;
+    return DatabaseManager::instance()->saveHardwareDevice(printer);
+}
+
+QStringList formLabels(const QDialog *dialog) {
+    QStringList labels;
+    const auto *form = dialog->findChild<QFormLayout *>();
+    for (int row = 0; form && row < form->rowCount(); ++row)
+        if (auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
+                                                     ? form->itemAt(row, QFormLayout::LabelRole)->widget()
+                                                     : nullptr))
+            labels << label->text();
+    return labels;
+}
+
+// The payments stored, newest first: "receipt|votehead|method|reference|amount|term|year|date|by".
+QStringList storedPayments() {
+    return queryRows(
+        DatabaseManager::instance()->database(),
+        u"SELECT receipt_no, votehead, payment_method, reference_code, amount, term, academic_year, "
+        "tx_date, recorded_by FROM fee_transactions WHERE tx_type = 'PAYMENT' ORDER BY id DESC"_s);
+}
+
+// "channel|message" of each alert the gateways sent or logged.
+QStringList alertsSent() {
+    return queryRows(DatabaseManager::instance()->database(),
+                     u"SELECT channel, message_text FROM parent_notices ORDER BY id"_s);
+}
+
+} // namespace
+
+class FeePaymentTest : public PageTest<FinancePageFixture> {
+    Q_OBJECT
+
+    std::unique_ptr<LoopbackHttpPeer> m_provider;
+    std::unique_ptr<LoopbackProviders> m_fake;
+    QTemporaryDir m_previews;
+
+    // The first dialog is the payment form, answered by form; the receipt's preview that follows
+    // is painted to PDF files in the test's folder.
+    void answerFormThenPreview(PreviewCapture &receipt, DialogAnswer form) {
+        receipt.answer(m_fixture->prompts, m_previews.path());
+        m_fixture->prompts.onDialog = answersInTurn({std::move(form), m_fixture->prompts.onDialog});
+    }
+
+    static QString receiptText(const PreviewCapture &receipt) {
+        return receipt.files.isEmpty() ? QString() : foldBlanks(PdfProbe(receipt.files.first()).text());
+    }
+
+protected:
+    void setUpFixture() override {
+        PageTest::setUpFixture();
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(m_previews.isValid());
+        m_provider = std::make_unique<LoopbackHttpPeer>();
+        QVERIFY(m_provider->listen());
+        m_fake = std::make_unique<LoopbackProviders>(m_provider->port());
+        QVERIFY(useKeyedMspaceGateways());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"admin_notification_phone"_s, u"0712345678"_s));
+        QFile::remove(receiptSpoolPath());
+    }
+    void tearDownFixture() override {
+        m_fake.reset();
+        m_provider.reset();
+        setReceiptPrinterWaitLimit(0);
+        PageTest::tearDownFixture();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
+    }
+
+    // A learner invoiced and part paid pays through the dialog: the list shows what is owed,
+    // the row is stored and audited, the ledger leads with it, the administrator hears of it
+    // by WhatsApp and SMS with the balance left, and the receipt closes on the same balance,
+    // all to the cent. A votehead left blank is booked to "Tuition"; left as proposed, the
+    // dialog posts its defaults.
+    void paymentThroughTheDialog_data() {
+        QTest::addColumn<qint64>("invoiced");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("listed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("paying");
+        QTest::addColumn<QString>("balance");
+        QTest::newRow("as proposed")
+            << qint64(4000000) << qint64(1000000) << false << u"KES 30,000.00"_s
+            << u"RCT-2026-0003|Term 1 Tuition & Fees|Mobile Money||15000|Term 1|2026|"
+               "2026-03-01|Wanjiru Kamau"_s
+            << u"KES 15,000.00"_s << u"KES 15,000.00"_s;
+        QTest::newRow("blank votehead, cents")
+            << qint64(4000010) << qint64(1000005) << true << u"KES 30,000.05"_s
+            << u"RCT-2026-0003|Tuition|Cash|QAB12CD34|15000.35|Term 1|2026|2026-03-01|Wanjiru Kamau"_s
+            << u"KES 15,000.35"_s << u"KES 14,999.70"_s;
+    }
+    void paymentThroughTheDialog() {
+        QFETCH(qint64, invoiced);
+        QFETCH(qint64, paid);
+        QFETCH(bool, typed);
+        QFETCH(QString, listed);
+        QFETCH(QString, stored);
+        QFETCH(QString, paying);
+        QFETCH(QString, balance);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, invoiced).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, paid).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+
+        QStringList learners, methods, labels;
+        QString method, votehead;
+        double minimum = 0, maximum = 0, step = 0, proposed = 0;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, fillAndSave([&](QDialog *dialog) {
+                                  learners = comboTexts(dialogField<QComboBox>(dialog, "learnerBox"));
+                                  methods = comboTexts(dialogField<QComboBox>(dialog, "methodBox"));
+                                  method = dialogField<QComboBox>(dialog, "methodBox")->currentText();
+                                  votehead = dialogField<QLineEdit>(dialog, "voteheadEdit")->text();
+                                  auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+                                  minimum = amount->minimum();
+                                  maximum = amount->maximum();
+                                  step = amount->singleStep();
+                                  proposed = amount->value();
+                                  labels = formLabels(dialog);
+                                  if (!typed) return;
+                                  dialogField<QComboBox>(dialog, "methodBox")->setCurrentText(u"Cash"_s);
+                                  dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u"   "_s);
+                                  dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u" QAB12CD34 "_s);
+                                  amount->setValue(15000.35);
+                              }));
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QCOMPARE(learners, QStringList{u"Achieng Otieno (ADM-001) — Bal: "_s + listed});
+        QCOMPARE(methods, (QStringList{u"Mobile Money"_s, u"Bank Transfer"_s, u"Cheque"_s, u"Cash"_s}));
+        QCOMPARE(method, u"Mobile Money"_s);
+        QCOMPARE(votehead, u"Term 1 Tuition & Fees"_s);
+        QCOMPARE((QList<double>{minimum, maximum, step, proposed}),
+                 (QList<double>{100, 5000000, 1000, 15000}));
+        QCOMPARE(labels, (QStringList{u"Select Learner:"_s, u"Payment Method:"_s, u"Transaction Reference:"_s,
+                                      u"Votehead / Description:"_s, u"Amount Paid (KES):"_s}));
+
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 (QStringList{u"Record Student Fee Payment"_s,
+                              u"Print Preview — Official Fee Receipt (RCT-2026-0003)"_s}));
+        QCOMPARE(storedPayments().value(0), stored);
+        QCOMPARE(auditCount(u"FINANCE_PAYMENT"_s), 2);
+        QCOMPARE(lastAuditDetails(u"FINANCE_PAYMENT"_s),
+                 u"RCT-2026-0003 KES %1 (%2)"_s.arg(paying.mid(4).remove(u','), stored.section(u'|', 2, 2)));
+        QCOMPARE(shownReceipts(page->feesTab()).value(0), u"RCT-2026-0003"_s);
+
+        const QStringList fields = stored.split(u'|');
+        const QString alert =
+            u"Fee payment of %1 received for Achieng Otieno (ADM-001) via %2 [Ref: %3, "
+            "Votehead: %4]. New Bal: %5"_s.arg(paying, fields.at(2), fields.at(3), fields.at(1), balance);
+        const QStringList alerts = alertsSent();
+        QCOMPARE(alerts.size(), 2);
+        QCOMPARE(m_provider->requests().size(), 2);
+        for (const QString &sent : alerts)
+            QVERIFY2(sent.contains(alert), qPrintable(sent));
+        QVERIFY(alerts.at(0).startsWith(u"WHATSAPP|"_s) && alerts.at(1).startsWith(u"SMS|"_s));
+
+        const QString printed = receiptText(receipt);
+        QVERIFY2(printed.contains(u"RCT-2026-0003"_s) &&
+                     printed.contains(u"Current Closing Fee Balance: "_s + balance),
+                 qPrintable(printed));
+    }
+
+    // A write the database refuses leaves the form open with everything typed in it and says
+    // why; nothing is stored, announced or printed. Once the obstacle is gone, the same form
+    // saves.
+    void refusedWriteKeepsTheForm_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("write lock held") << u"lock"_s;
+        QTest::newRow("commit refused") << u"commit"_s;
+    }
+    void refusedWriteKeepsTheForm() {
+        QFETCH(QString, kind);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(learner > 0);
+        const auto page = FinancePageFixture::openPage();
+        QVERIFY(exec(m_fixture->db(), u"PRAGMA busy_timeout = 50"_s));
+        auto obstacle = std::make_unique<WriteObstacle>(
+            kind, QDir(m_fixture->folder()).filePath(u"school.sqlite3"_s), m_fixture->db());
+        QVERIFY(obstacle->ok());
+
+        int firstPress = -1;
+        QStringList keptAfterRefusal, storedMeanwhile, sentMeanwhile;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"QAB12CD34"_s);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
+            firstPress = pressSave(dialog);
+            keptAfterRefusal = {dialogField<QLineEdit>(dialog, "referenceEdit")->text(),
+                                QString::number(dialogField<QDoubleSpinBox>(dialog, "amountSpin")->value())};
+            storedMeanwhile = storedPayments();
+            sentMeanwhile = alertsSent();
+            if (!obstacle->lift()) return int(QDialog::Rejected);
+            return pressSave(dialog);
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QCOMPARE(firstPress, int(QDialog::Rejected));
+        QCOMPARE(keptAfterRefusal, (QStringList{u"QAB12CD34"_s, u"2500"_s}));
+        QCOMPARE(storedMeanwhile, QStringList());
+        QCOMPARE(sentMeanwhile, QStringList());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, u"critical"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Error"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(obstacle->reason()),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+
+        QCOMPARE(storedPayments().size(), 1);
+        QVERIFY(storedPayments().first().startsWith(u"RCT-2026-0001|"_s));
+        QCOMPARE(alertsSent().size(), 2);
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+    }
+
+    // With no learner on file the form cannot be saved for nobody.
+    void noLearnerNoPayment() {
+        const auto page = FinancePageFixture::openPage();
+        int pressed = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            pressed = pressSave(dialog);
+            return pressed;
+        };
+        page->recordFeePayment();
+        QCOMPARE(pressed, int(QDialog::Rejected));
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Validation"_s);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM fee_transactions"_s).toInt(), 0);
+        QVERIFY(alertsSent().isEmpty());
+    }
+
+    // With neither an administrator's nor the school's phone, no alert goes anywhere; the
+    // payment is stored and its receipt shown all the same.
+    void noPhoneNoAlert() {
+        QVERIFY(exec(m_fixture->db(),
+                     u"DELETE FROM school_settings WHERE key IN ('admin_notification_phone', "
+                     "'school_phone')"_s));
+        WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        const auto page = FinancePageFixture::openPage();
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, fillAndSave(nullptr));
+        page->recordFeePayment();
+        QCOMPARE(storedPayments().size(), 1);
+        QVERIFY(m_provider->requests().isEmpty());
+        QVERIFY(alertsSent().isEmpty());
+        QCOMPARE(receipt.files.size(), 1);
+    }
+
+    // A provider that never answers holds the alert up to its time limit: meanwhile the payment
+    // is already stored, the desk's actions are off and the record-payment shortcut starts no
+    // second payment; closing the page during the wait ends the path quietly.
+    void silentProviderDuringTheAlert() {
+        m_fake.reset();
+        SilentPeer silent;
+        QVERIFY(silent.ok());
+        const LoopbackProviders silentProviders(silent.port());
+        const ShortLimit wait(&GatewayTimeLimits::providerReplyMs, 300);
+        WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+
+        const auto page = FinancePageFixture::openPage();
+        QAbstractButton *record = buttonWithText(page.get(), u"+ Record Payment"_s);
+        bool offMeanwhile = false;
+        int storedMeanwhile = -1;
+        QTimer::singleShot(100, page.get(), [&] {
+            offMeanwhile =
+                !record->isEnabled() && !buttonWithText(page.get(), u"Print A4 Receipt"_s)->isEnabled();
+            storedMeanwhile = int(storedPayments().size());
+            page->recordFeePayment();
+        });
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, fillAndSave(nullptr));
+        record->click();
+        QVERIFY(offMeanwhile);
+        QCOMPARE(storedMeanwhile, 1);
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+        QVERIFY(record->isEnabled());
+
+        auto *closing = new FinancePage(nullptr, Page::FirstRead::AtConstruction);
+        closing->setAttribute(Qt::WA_DeleteOnClose);
+        closing->resize(kLaptopPage);
+        closing->show();
+        const QPointer<FinancePage> watched(closing);
+        QTimer::singleShot(100, closing, [closing] { closing->close(); });
+        m_fixture->prompts.dialogTitles.clear();
+        // Only the form is answered: a preview opened after the page went would be recorded.
+        m_fixture->prompts.onDialog = fillAndSave(nullptr);
+        closing->recordFeePayment();
+        QTRY_VERIFY(watched.isNull());
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Record Student Fee Payment"_s});
+        QCOMPARE(storedPayments().size(), 2);
+    }
+
+    // A store-only role is stopped inside every fee action, whichever way it is reached.
+    void storeOnlyRoleIsRefused_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("record payment") << u"record payment"_s;
+        QTest::newRow("record payment by name") << u"page action"_s;
+        QTest::newRow("A4 receipt") << u"A4 receipt"_s;
+        QTest::newRow("counter receipt") << u"counter receipt"_s;
+    }
+    void storeOnlyRoleIsRefused() {
+        QFETCH(QString, action);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 100000).isEmpty());
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
+        const auto page = FinancePageFixture::openPage();
+        UrlCatcher urls;
+        if (action == u"record payment"_s) page->recordFeePayment();
+        if (action == u"page action"_s)
+            QVERIFY(page->runAction(QLatin1String(PageAction::kRecordFeePayment)));
+        if (action == u"A4 receipt"_s) page->feesTab()->onPrintSelectedReceipt();
+        if (action == u"counter receipt"_s) page->feesTab()->onPrintThermalPosReceipt();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Access Restricted"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().text, AccessPolicy::feesRefusal(u"Storekeeper"_s));
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QCOMPARE(storedPayments().size(), 1);
+        QVERIFY(!QFile::exists(receiptSpoolPath()));
+        QVERIFY(urls.opened.isEmpty());
+    }
+
+    // The A4 reprint takes the row chosen, or the first (newest) with none, of any type, by the
+    // button or a double-click; the learner's balance is the one of now.
+    void reprintTheChosenRow_data() {
+        QTest::addColumn<int>("row"); // -1: none chosen
+        QTest::addColumn<bool>("doubleClick");
+        QTest::addColumn<QString>("receiptNo");
+        QTest::newRow("none chosen") << -1 << false << u"CRN-2026-0003"_s;
+        QTest::newRow("an invoice") << 2 << false << u"INV-2026-0001"_s;
+        QTest::newRow("a payment, double-clicked") << 1 << true << u"RCT-2026-0002"_s;
+    }
+    void reprintTheChosenRow() {
+        QFETCH(int, row);
+        QFETCH(bool, doubleClick);
+        QFETCH(QString, receiptNo);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 4000000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 1000000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"CREDIT_NOTE"_s, 50000).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        QTableWidget *ledger = page->feesTab()->ledgerTable();
+        ledger->setCurrentItem(row < 0 ? nullptr : ledger->item(row, 0));
+        PreviewCapture receipt;
+        receipt.answer(m_fixture->prompts, m_previews.path());
+        if (doubleClick)
+            emit ledger->itemDoubleClicked(ledger->item(row, 2));
+        else
+            buttonWithText(page.get(), u"Print A4 Receipt"_s)->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"Print Preview — Official Fee Receipt (%1)"_s.arg(receiptNo)});
+        const QString printed = receiptText(receipt);
+        QVERIFY2(printed.contains(receiptNo) &&
+                     printed.contains(u"Current Closing Fee Balance: KES 29,500.00"_s),
+                 qPrintable(printed));
+    }
+
+    // With an empty ledger neither receipt has a row to print: nothing happens.
+    void emptyLedgerPrintsNothing() {
+        const auto page = FinancePageFixture::openPage();
+        UrlCatcher urls;
+        buttonWithText(page.get(), u"Print A4 Receipt"_s)->click();
+        buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s)->click();
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QVERIFY(!QFile::exists(receiptSpoolPath()));
+        QVERIFY(urls.opened.isEmpty());
+    }
+
+    // The counter receipt reaches the receipt printer on file: the ESC/POS receipt of the row
+    // with the drawer kick, none of the control bytes a learner's name carried; its PDF copy is
+    // written in the program's private folder and opened, and the box names both.
+    void counterReceiptReachesThePrinter() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Hassan"_s);
+        QVERIFY(exec(m_fixture->db(), u"UPDATE students SET full_name = 'Amina' || char(27) || '@ Hassan' || "
+                                      "char(29) || 'V' WHERE id = %1"_s.arg(learner)));
+        QVERIFY(
+            !FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 1500000, u"Mobile Money"_s).isEmpty());
+        LoopbackPrinter printer;
+        QVERIFY(printer.listening());
+        QVERIFY(storePrinter(printer.port()));
+        UrlCatcher urls;
+        const auto page = FinancePageFixture::openPage();
+        const FeeTransactionRecord row = page->feesTab()->ledgerRows().first();
+        const QString pdf = counterReceiptFolder() + u"/Receipt_80mm_RCT-2026-0001.pdf"_s;
+        QFile::remove(pdf);
+
+        buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s)->click();
+        const QByteArray expected =
+            buildEscPosReceipt(row, DatabaseManager::instance()->fetchStudentById(learner), true);
+        QTRY_COMPARE(printer.received(), expected);
+        QVERIFY(expected.contains(QByteArray("\x1B\x70\x00\x19\xFA", 5)));
+        QVERIFY(!expected.contains("Amina\x1B") && !expected.contains("Hassan\x1D"));
+
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Receipt Printed"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 u"Sent %1 ESC/POS bytes to network printer 127.0.0.1:%2.\n\nReceipt PDF: %3"_s.arg(
+                     QString::number(expected.size()), QString::number(printer.port()), pdf));
+        QCOMPARE(PdfProbe(pdf).info().pages, 1);
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+    }
+
+    // Whatever the printer does (no printer on file, a refusal, no answer, a connection dropped
+    // at once), the action comes back within its limits, the box says what happened, and the PDF
+    // copy is written and opened all the same.
+    void counterReceiptOutcomes_data() {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("said"); // a pattern; PORT is the printer's
+        QTest::newRow("spooler")
+            << u"none"_s
+            << u"^Spooler 'Bursar 80mm Thermal POS & ESC/POS Engine' processed \\d+ ESC/POS "
+               "bytes \\(.+\\)\\.$"_s;
+        QTest::newRow("refuses")
+            << u"refusing"_s << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:PORT\\.$"_s;
+        QTest::newRow("never answers")
+            << u"unanswering"_s
+            << u"^Could not connect to network POS printer at 127\\.0\\.0\\.1:PORT \\(no answer within 400 ms\\)\\.$"_s;
+        // The few bytes of a receipt fit the system's buffers of a printer that never reads them.
+        QTest::newRow("never reads")
+            << u"silent"_s << u"^Sent \\d+ ESC/POS bytes to network printer 127\\.0\\.0\\.1:PORT\\.$"_s;
+        // A drop may come before or after the few bytes of a receipt are taken.
+        QTest::newRow("drops the connection")
+            << u"dropping"_s
+            << u"^Sent (\\d+|only \\d+ of \\d+) ESC/POS bytes to network printer 127\\.0\\.0\\.1:PORT(: the "
+               "printer closed the connection)?\\.$"_s;
+    }
+    void counterReceiptOutcomes() {
+        QFETCH(QString, printer);
+        QFETCH(QString, said);
+        setReceiptPrinterWaitLimit(400);
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        UnansweringPeer unanswering;
+        SilentPeer silent;
+        LoopbackPrinter dropping(true);
+        QVERIFY(unanswering.ok() && silent.ok() && dropping.listening());
+        if (printer == u"unanswering"_s) port = unanswering.port();
+        if (printer == u"silent"_s) port = silent.port();
+        if (printer == u"dropping"_s) port = dropping.port();
+        if (printer != u"none"_s) QVERIFY(storePrinter(port));
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Hassan"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 1500000).isEmpty());
+        UrlCatcher urls;
+        const auto page = FinancePageFixture::openPage();
+        QAbstractButton *print = buttonWithText(page.get(), iconGlyph(0xF02F) + u"  Print Counter Receipt"_s);
+        const QString pdf = counterReceiptFolder() + u"/Receipt_80mm_RCT-2026-0001.pdf"_s;
+        QFile::remove(pdf);
+
+        QElapsedTimer clock;
+        clock.start();
+        print->click();
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(print->isEnabled());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const QString text = m_fixture->prompts.messages.first().text;
+        QVERIFY2(text.endsWith(u"\n\nReceipt PDF: "_s + pdf), qPrintable(text));
+        const QString message = text.section(u"\n\n"_s, 0, 0);
+        QVERIFY2(QRegularExpression(QString(said).replace(u"PORT"_s, QString::number(port)))
+                     .match(message)
+                     .hasMatch(),
+                 qPrintable(message));
+        QVERIFY(QFile::exists(pdf));
+        QCOMPARE(urls.opened, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+    }
+
+    // The payment dialog in both themes: kept as pictures, every text readable.
+    void dialogLooks() {
+        WelfarePageFixture::addLearner(u"ADM-2026-00042-B"_s, u"Wanjiku Nyambura Achieng-Odhiambo"_s);
+        const auto page = FinancePageFixture::openPage();
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            for (const bool dark : {false, true}) {
+                dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+                QApplication::processEvents();
+                const QString theme = dark ? u"dark"_s : u"light"_s;
+                kept = kept && keepPicture(dialog->grab().toImage(), u"finance-payment-dialog-"_s + theme);
+                const QList<ContrastFault> found = contrastFaults(dialog);
+                if (!found.isEmpty()) faults << theme + u": "_s + describe(found);
+                dialog->hide();
+            }
+            applyLightTheme(qApp);
+            return int(QDialog::Rejected);
+        };
+        page->recordFeePayment();
+        QVERIFY(kept);
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Record Student Fee Payment"_s});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(storedPayments().isEmpty());
+    }
+};
+
+QTEST_MAIN(FeePaymentTest)
+#include "tst_feepayment.moc"

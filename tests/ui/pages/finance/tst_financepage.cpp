@@ -1,0 +1,340 @@
+// The finance page offscreen: which tabs each role sees, tab selection, the splitters at the
+// width where they turn, the fee ledger (its rows, type inks, search, type filter, pages and
+// scanned codes), the receipt printer's banner, and how the fee desk looks in both themes.
+
+#include "FinancePageFixture.h"
+#include "core/devices/DeviceRecords.h"
+#include "devices/scanner/BarcodeScannerService.h"
+#include "support/ContrastCheck.h"
+#include "support/ReceiptSamples.h"
+#include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The learners and ledger rows most tests read: newest first, the ledger shows RCT-2026-0004
+// (ADM-002's payment), CRN-2026-0003, RCT-2026-0002 and INV-2026-0001.
+bool seedLedger() {
+    const int amina = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+    const int brian = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+    return amina > 0 && brian > 0 &&
+           !FinancePageFixture::addLedgerRow(amina, u"INVOICE"_s, 4000000, u"Invoice"_s, u"BILL-T1-001"_s)
+                .isEmpty() &&
+           !FinancePageFixture::addLedgerRow(amina, u"PAYMENT"_s, 1000000, u"Mobile Money"_s, u"QAB12CD34"_s)
+                .isEmpty() &&
+           !FinancePageFixture::addLedgerRow(amina, u"CREDIT_NOTE"_s, 50000, u"Credit Note"_s, u"WAIVER-7"_s)
+                .isEmpty() &&
+           !FinancePageFixture::addLedgerRow(brian, u"PAYMENT"_s, 1500035, u"Mobile Money"_s, QString(),
+                                             u"Term 1 Tuition & Fees"_s)
+                .isEmpty();
+}
+
+double hueOf(const QColor &colour) {
+    return colour.toHsl().hslHueF() * 360.0;
+}
+
+} // namespace
+
+class FinancePageTest : public PageTest<FinancePageFixture> {
+    Q_OBJECT
+
+private slots:
+    // Store-only roles see the store alone, and in front; a store role that also keeps books,
+    // and nobody signed in, see all three.
+    void roleDecidesTheTabs_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("feeTabs");
+        QTest::newRow("storekeeper") << u"Storekeeper"_s << false;
+        QTest::newRow("inventory clerk") << u" INVENTORY Clerk "_s << false;
+        QTest::newRow("storekeeper and bursar") << u"Storekeeper & Bursar"_s << true;
+        QTest::newRow("inventory admin") << u"Inventory Admin"_s << true;
+        QTest::newRow("store accountant") << u"Store Accountant"_s << true;
+        QTest::newRow("nobody signed in") << QString() << true;
+    }
+    void roleDecidesTheTabs() {
+        QFETCH(QString, role);
+        QFETCH(bool, feeTabs);
+        DatabaseManager::instance()->setCurrentUser(userWith(role, u"user"_s, u"Desk User"_s));
+        const auto page = FinancePageFixture::openPage();
+        QTabWidget *tabs = page->tabWidget();
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->isTabVisible(0), feeTabs);
+        QCOMPARE(tabs->isTabVisible(1), feeTabs);
+        QVERIFY(tabs->isTabVisible(2));
+        QCOMPARE(tabs->currentIndex(), feeTabs ? 0 : 2);
+    }
+
+    // A tab that exists and shows is chosen; any other index changes nothing. Either way the
+    // page refreshes: the role rule again, and the tab on screen reads (here, a row added since).
+    void showTab_data() {
+        QTest::addColumn<QString>("roleBefore");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("ledgerRead");
+        QTest::newRow("store tab") << u"Bursar"_s << 2 << 2 << false;
+        QTest::newRow("expenses tab") << u"Bursar"_s << 1 << 1 << false;
+        QTest::newRow("beyond the tabs") << u"Bursar"_s << 5 << 0 << true;
+        QTest::newRow("negative") << u"Bursar"_s << -1 << 0 << true;
+        // Hidden from the storekeeper who was signed in when the page last read; the bursar who
+        // signs in after sees the fee tabs again, but the store stays in front.
+        QTest::newRow("hidden tab") << u"Storekeeper"_s << 0 << 2 << false;
+    }
+    void showTab() {
+        QFETCH(QString, roleBefore);
+        QFETCH(int, index);
+        QFETCH(int, shown);
+        QFETCH(bool, ledgerRead);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 100000).isEmpty());
+        DatabaseManager::instance()->setCurrentUser(userWith(roleBefore, u"user"_s, u"Desk User"_s));
+        const auto page = FinancePageFixture::openPage();
+        DatabaseManager::instance()->setCurrentUser(userWith(u"Bursar"_s, u"jbursar"_s, u"Jane Bursar"_s));
+        const QString added = FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 50000);
+
+        page->showTab(index);
+        QCOMPARE(page->tabWidget()->currentIndex(), shown);
+        QVERIFY(page->tabWidget()->isTabVisible(0));
+        QVERIFY(!page->isStale());
+        QCOMPARE(shownReceipts(page->feesTab()).contains(added), ledgerRead);
+        // A fee tab off screen reads when it is chosen.
+        QCOMPARE(page->feesTab()->isStale(), !ledgerRead);
+        page->tabWidget()->setCurrentIndex(0);
+        QVERIFY(shownReceipts(page->feesTab()).contains(added));
+    }
+
+    // Below 860 pixels the ledger and the structures stack, with the sizes stacking starts with;
+    // from 860 they stand side by side again. A change of width that does not cross 860 leaves
+    // the sizes the user gave.
+    void splittersTurnAt860() {
+        const auto page = FinancePageFixture::openPage(QSize(900, 700));
+        QSplitter *splitter = page->feesTab()->splitter();
+        QCOMPARE(splitter->orientation(), Qt::Horizontal);
+
+        const auto turnsTo = [&](int width, Qt::Orientation orientation, QList<int> sizes) {
+            page->resize(width, 700);
+            QApplication::processEvents();
+            QCOMPARE(splitter->orientation(), orientation);
+            // The sizes the orientation starts with, shared out over the room the splitter has.
+            const QList<int> shown = splitter->sizes();
+            QVERIFY2(qAbs(shown.at(0) * sizes.at(1) - shown.at(1) * sizes.at(0)) <= sizes.at(0) + sizes.at(1),
+                     qPrintable(u"%1/%2"_s.arg(shown.at(0)).arg(shown.at(1))));
+        };
+        turnsTo(859, Qt::Vertical, {320, 220});
+        turnsTo(860, Qt::Horizontal, {680, 380});
+
+        // Half and half, as the user left it: wider, the two keep nearly even, where a fresh
+        // start would give the ledger nearly twice the structures' room.
+        const int room = splitter->sizes().at(0) + splitter->sizes().at(1);
+        splitter->setSizes({room / 2, room - room / 2});
+        page->resize(1200, 700);
+        QApplication::processEvents();
+        QCOMPARE(splitter->orientation(), Qt::Horizontal);
+        QVERIFY2(splitter->sizes().at(1) * 10 > splitter->sizes().at(0) * 8,
+                 qPrintable(u"%1/%2"_s.arg(splitter->sizes().at(0)).arg(splitter->sizes().at(1))));
+    }
+
+    // The ledger's columns, newest row first and selected, the method and reference together
+    // (an empty reference still in brackets), the amount in the school's money to the cent.
+    void ledgerRows() {
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        QCOMPARE(headerTexts(fees->ledgerTable()),
+                 (QStringList{u"Voucher / Receipt"_s, u"Date"_s, u"Learner Name"_s, u"Grade"_s, u"Type"_s,
+                              u"Channel & Ref"_s, u"Votehead"_s, u"Amount (KES)"_s}));
+        QCOMPARE(fees->ledgerTable()->rowCount(), 4);
+        QCOMPARE(rowTexts(fees->ledgerTable(), 0),
+                 (QStringList{u"RCT-2026-0004"_s, u"2026-03-01"_s, u"Brian Kamau (ADM-002)"_s,
+                              u"Grade 8 (JSS)"_s, u"PAYMENT"_s, u"Mobile Money ()"_s,
+                              u"Term 1 Tuition & Fees"_s, u"KES 15,000.35"_s}));
+        QCOMPARE(rowTexts(fees->ledgerTable(), 3).at(5), u"Invoice (BILL-T1-001)"_s);
+        QCOMPARE(fees->ledgerTable()->currentRow(), 0);
+        QCOMPARE(headerTexts(fees->structureTable()),
+                 (QStringList{u"Grade Level"_s, u"Term"_s, u"Votehead"_s, u"Amount (KES)"_s}));
+    }
+
+    // A payment's type reads green, an invoice's and a credit note's blue, each as near the
+    // colour the desk was designed with as reads clearly on the table's rows in either theme.
+    void typeInks_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("designed");
+        QTest::newRow("payment") << 0 << u"#059669"_s;
+        QTest::newRow("credit note") << 1 << u"#0284c7"_s;
+        QTest::newRow("invoice") << 3 << u"#0284c7"_s;
+    }
+    void typeInks() {
+        QFETCH(int, row);
+        QFETCH(QString, designed);
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            page->refreshNow();
+            const QColor ink = cellInk(page->feesTab()->ledgerTable(), row, 4);
+            QVERIFY2(qAbs(hueOf(ink) - hueOf(QColor(designed))) < 3.0, qPrintable(ink.name()));
+            for (const char *ground : {"table", "table-alt"})
+                QVERIFY2(contrastRatio(ink, themeColour(ground, dark)) >= 4.5,
+                         qPrintable(u"%1 on %2"_s.arg(ink.name(), themeColour(ground, dark).name())));
+        }
+        applyLightTheme(qApp);
+    }
+
+    // Typed key by key, the search narrows the ledger at every key to the rows whose learner
+    // name, admission number, receipt number or reference holds it; the type narrows it too.
+    void searchAndTypeNarrowTheLedger_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("receipts");
+        const QStringList all{u"RCT-2026-0004"_s, u"CRN-2026-0003"_s, u"RCT-2026-0002"_s, u"INV-2026-0001"_s};
+        QTest::newRow("nothing") << QString() << u"All Types"_s << all;
+        QTest::newRow("admission number") << u"ADM-002"_s << u"All Types"_s << QStringList{all.at(0)};
+        QTest::newRow("part of a name in small letters") << u"amina"_s << u"All Types"_s << all.mid(1);
+        QTest::newRow("receipt number") << u"CRN-2026"_s << u"All Types"_s << QStringList{all.at(1)};
+        QTest::newRow("reference") << u"QAB12"_s << u"All Types"_s << QStringList{all.at(2)};
+        QTest::newRow("payments") << QString() << u"PAYMENT"_s << QStringList{all.at(0), all.at(2)};
+        QTest::newRow("one learner's invoices") << u"Amina"_s << u"INVOICE"_s << QStringList{all.at(3)};
+        QTest::newRow("nothing matches") << u"ZZZ"_s << u"All Types"_s << QStringList();
+    }
+    void searchAndTypeNarrowTheLedger() {
+        QFETCH(QString, typed);
+        QFETCH(QString, type);
+        QFETCH(QStringList, receipts);
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        fees->typeFilter()->setCurrentText(type);
+        QString sofar;
+        for (const QChar key : typed) {
+            QTest::keyClick(fees->search(), key.toLatin1());
+            sofar += key;
+            // Every key has read the ledger again: what shows answers the text typed so far.
+            for (const FeeTransactionRecord &row : fees->ledgerRows())
+                QVERIFY(row.receipt_no.contains(sofar, Qt::CaseInsensitive) ||
+                        row.admission_no.contains(sofar, Qt::CaseInsensitive) ||
+                        row.student_name.contains(sofar, Qt::CaseInsensitive) ||
+                        row.reference_code.contains(sofar, Qt::CaseInsensitive));
+        }
+        QCOMPARE(shownReceipts(fees), receipts);
+        QCOMPARE(fees->ledgerTable()->rowCount(), receipts.size());
+    }
+
+    // A learner's card or a receipt scanned on another page puts its code in the search; the
+    // ledger narrows to it when the page is next shown, without coming forward by itself.
+    void scannedCodesNarrowTheLedger() {
+        QVERIFY(seedLedger());
+        auto page = std::make_unique<FinancePage>(nullptr, Page::FirstRead::WhenShown);
+        page->resize(kLaptopPage);
+        FeeCollectionTab *fees = page->feesTab();
+
+        BarcodeScannerService::instance()->processScan(u"adm-002"_s, false);
+        QCOMPARE(fees->search()->text(), u"ADM-002"_s);
+        QVERIFY(!page->isVisible());
+        page->show();
+        page->refreshNow();
+        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0004"_s});
+
+        BarcodeScannerService::instance()->processScan(u"RCT-2026-0002"_s, false);
+        QCOMPARE(fees->search()->text(), u"RCT-2026-0002"_s);
+        QCOMPARE(shownReceipts(fees), QStringList{u"RCT-2026-0002"_s});
+    }
+
+    // A ledger longer than a page is read a page at a time, newest first; a new search starts
+    // again on the first page.
+    void ledgerReadsAPageAtATime() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        for (int row = 1; row <= 130; ++row)
+            QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 100 * row).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        QCOMPARE(fees->ledgerTable()->rowCount(), 100);
+        QCOMPARE(fees->ledgerRows().first().receipt_no, u"RCT-2026-0130"_s);
+        QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 2"_s);
+        fees->pager()->nextButton()->click();
+        QCOMPARE(shownReceipts(fees).size(), 30);
+        QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0030"_s);
+        QCOMPARE(fees->ledgerTable()->currentRow(), 0);
+        fees->search()->setText(u"RCT-2026-01"_s);
+        QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 1"_s);
+        QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0130"_s);
+    }
+
+    // The banner names the receipt printer the counter receipt goes to: the default one stored,
+    // else the first, else the program's own spooler, which is ready too.
+    void bannerNamesTheReceiptPrinter_data() {
+        QTest::addColumn<QStringList>("stored"); // name, default flag "1" or "0", in turn
+        QTest::addColumn<QString>("named");
+        QTest::newRow("none stored") << QStringList() << u"Bursar 80mm Thermal POS & ESC/POS Engine"_s;
+        QTest::newRow("the default") << QStringList{u"Alpha POS"_s, u"0"_s, u"Beta POS"_s, u"1"_s}
+                                     << u"Beta POS"_s;
+        QTest::newRow("the first") << QStringList{u"Alpha POS"_s, u"0"_s, u"Beta POS"_s, u"0"_s}
+                                   << u"Alpha POS"_s;
+    }
+    void bannerNamesTheReceiptPrinter() {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, named);
+        for (qsizetype i = 0; i + 1 < stored.size(); i += 2) {
+            HardwareDeviceRecord printer =
+                receiptPrinterRecord(u"NETWORK_RAW_9100"_s, u"127.0.0.1:%1"_s.arg(9100 + i), stored.at(i));
+            printer.is_default = stored.at(i + 1) == u"1"_s;
+            QVERIFY(DatabaseManager::instance()->saveHardwareDevice(printer));
+        }
+        const auto page = FinancePageFixture::openPage();
+        QLabel *banner = page->feesTab()->printerBanner();
+        QCOMPARE(banner->text(), iconGlyph(0xF02F) + u"  Receipt Printer Ready: "_s + named);
+        QVERIFY(banner->property("ready").toBool());
+    }
+
+    // The desk's actions in the order and looks the fee desk has; those whose work is not built
+    // yet say so plainly, as do the two other tabs.
+    void deskActions() {
+        const auto page = FinancePageFixture::openPage();
+        QCOMPARE(buttonClassMismatches(page.get(),
+                                       {{u"+ Record Payment"_s, u"SuccessButton"_s},
+                                        {u"Batch Invoice"_s, QString()},
+                                        {u"NG-CDF / Bursary Split"_s, u"SecondaryButton"_s},
+                                        {u"Credit Note / Waiver"_s, u"SecondaryButton"_s},
+                                        {u"+ Fee Item"_s, u"SecondaryButton"_s},
+                                        {u"Print A4 Receipt"_s, u"GoldButton"_s},
+                                        {u"A4 Fee Notices (Multi-Up)"_s, u"SecondaryButton"_s},
+                                        {u"Fee Lock Policy"_s, u"SecondaryButton"_s},
+                                        {u"⚡ M-Pesa Statement Reconciler"_s, QString()},
+                                        {iconGlyph(0xF02F) + u"  Print Counter Receipt"_s, QString()}}),
+                 QStringList());
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().text, u"Credit Note / Waiver is not available yet."_s);
+        for (int tab : {1, 2})
+            QVERIFY(page->tabWidget()->widget(tab)->findChild<QLabel *>(u"UnavailableText"_s));
+    }
+
+    // The fee desk on a laptop in both themes: no code cut to "…", every text readable.
+    void looksInBothThemes() {
+        QVERIFY(seedLedger());
+        const auto page = FinancePageFixture::openPage();
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            page->refreshNow();
+            QApplication::processEvents();
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            QVERIFY(keepPicture(page->grab().toImage(), u"finance-fees-"_s + theme));
+            QCOMPARE(cutCodes(page.get()), QStringList());
+            const QList<ContrastFault> faults = contrastFaults(page.get());
+            QVERIFY2(faults.isEmpty(), qPrintable(theme + u":\n"_s + describe(faults)));
+        }
+        applyLightTheme(qApp);
+    }
+};
+
+QTEST_MAIN(FinancePageTest)
+#include "tst_financepage.moc"

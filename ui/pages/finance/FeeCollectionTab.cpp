@@ -1,0 +1,315 @@
+// The first tab of the finance page: the fee ledger and structures, and one payment's path.
+
+#include "ui/pages/finance/FeeCollectionTab.h"
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
+#include "devices/discovery/HardwareDiscoveryManager.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/finance/FeePaymentForm.h"
+#include "ui/previews/FeeReceiptPreview.h"
+#include "ui/widgets/CounterReceipt.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/WaitGuard.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// A page holds this many ledger rows; the school's years of receipts are read a page at a time.
+constexpr int kLedgerRowsPerPage = 100;
+
+enum LedgerColumn { Receipt, Date, Learner, Grade, Type, ChannelAndRef, Votehead, Amount };
+
+// What a fee action whose own work is not built yet says, instead of pretending.
+void sayNotAvailable(QWidget *parent, const QString &action) {
+    Prompts::instance()->information(parent, action, QStringLiteral("%1 is not available yet.").arg(action));
+}
+
+} // namespace
+
+FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    buildActions();
+
+    m_banner = new QLabel(this);
+    m_banner->setObjectName(QStringLiteral("printerBanner"));
+    m_banner->setTextFormat(Qt::PlainText);
+    m_banner->setWordWrap(true);
+    setStyleRole(m_banner, "printerBanner");
+    layout->addWidget(m_banner);
+
+    auto *filters = new QHBoxLayout;
+    m_search = makeFormLine(
+        QStringLiteral("ledgerSearch"),
+        QStringLiteral("Search by receipt no, student name, admission no, or payment reference..."), this);
+    m_search->setMinimumWidth(180);
+    m_typeFilter = new QComboBox(this);
+    m_typeFilter->setObjectName(QStringLiteral("ledgerTypeFilter"));
+    m_typeFilter->addItems({QStringLiteral("All Types"), QStringLiteral("PAYMENT"), QStringLiteral("INVOICE"),
+                            QStringLiteral("CREDIT_NOTE")});
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_typeFilter);
+    layout->addLayout(filters);
+
+    buildTables();
+    layout->addWidget(m_splitter, 1);
+
+    // Every keystroke and every type reads the ledger again, from its first page. Off screen (a
+    // card scanned on another page) the read waits until the tab is shown.
+    const auto searchAgain = [this] {
+        m_pager->rewind();
+        if (isVisible())
+            refresh();
+        else
+            markStale();
+    };
+    connect(m_search, &QLineEdit::textChanged, this, searchAgain);
+    connect(m_typeFilter, &QComboBox::currentTextChanged, this, searchAgain);
+}
+
+void FeeCollectionTab::buildActions() {
+    m_recordPaymentButton = makeStyledButton(QStringLiteral("+ Record Payment"), "SuccessButton", this);
+    connect(m_recordPaymentButton, &QPushButton::clicked, this, &FeeCollectionTab::recordFeePayment);
+    m_printReceiptButton = makeStyledButton(QStringLiteral("Print A4 Receipt"), "GoldButton", this);
+    connect(m_printReceiptButton, &QPushButton::clicked, this, &FeeCollectionTab::onPrintSelectedReceipt);
+    m_counterReceiptButton =
+        makeStyledButton(glyphText(0xF02F, QStringLiteral("Print Counter Receipt")), nullptr, this);
+    // Named as the desk's main button, it keeps the plain button look.
+    m_counterReceiptButton->setObjectName(QStringLiteral("PrimaryButton"));
+    connect(m_counterReceiptButton, &QPushButton::clicked, this, &FeeCollectionTab::onPrintThermalPosReceipt);
+
+    const auto pending = [this](const char *text, const char *styleClass) {
+        QPushButton *button = makeStyledButton(QString::fromUtf8(text), styleClass, this);
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { sayNotAvailable(this, button->text()); });
+        return button;
+    };
+    QPushButton *mpesa = pending("⚡ M-Pesa Statement Reconciler", nullptr);
+    setStyleRole(mpesa, "mpesaAction");
+    const QList<QWidget *> row = {m_recordPaymentButton,
+                                  pending("Batch Invoice", nullptr),
+                                  pending("NG-CDF / Bursary Split", "SecondaryButton"),
+                                  pending("Credit Note / Waiver", "SecondaryButton"),
+                                  pending("+ Fee Item", "SecondaryButton"),
+                                  m_printReceiptButton,
+                                  pending("A4 Fee Notices (Multi-Up)", "SecondaryButton"),
+                                  pending("Fee Lock Policy", "SecondaryButton"),
+                                  mpesa,
+                                  m_counterReceiptButton};
+    layout()->addWidget(makeFlowContainer(row, this, 8, 8));
+}
+
+void FeeCollectionTab::buildTables() {
+    const QString symbol = LocalizationManager::instance()->currencySymbol();
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("feesSplitter"));
+    m_splitter->setChildrenCollapsible(false);
+
+    auto *ledgerPane = new QWidget(m_splitter);
+    auto *ledgerColumn = new QVBoxLayout(ledgerPane);
+    ledgerColumn->setContentsMargins(0, 0, 0, 0);
+    // The learner column carries the admission number and the channel the reference: codes, which
+    // the table never cuts.
+    m_ledgerTable = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
+                                           QStringLiteral("Date"),
+                                           {QStringLiteral("Learner Name"), ColumnFit::Code},
+                                           QStringLiteral("Grade"),
+                                           QStringLiteral("Type"),
+                                           {QStringLiteral("Channel & Ref"), ColumnFit::Code},
+                                           {QStringLiteral("Votehead"), ColumnFit::Text},
+                                           QStringLiteral("Amount (%1)").arg(symbol)},
+                                          Learner, ledgerPane);
+    m_ledgerTable->setObjectName(QStringLiteral("financeLedger"));
+    // Redrawn at every keystroke of the search: each text is shaped once.
+    m_ledgerTable->setItemDelegate(new RecordCellDelegate(m_ledgerTable));
+    connect(m_ledgerTable, &QTableWidget::itemDoubleClicked, this, &FeeCollectionTab::onPrintSelectedReceipt);
+    ledgerColumn->addWidget(m_ledgerTable, 1);
+    m_pager = new RegisterPager({kLedgerRowsPerPage}, kLedgerRowsPerPage, ledgerPane);
+    m_pager->setObjectName(QStringLiteral("ledgerPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &FeeCollectionTab::refresh);
+    ledgerColumn->addWidget(m_pager);
+
+    m_structureTable = makeRecordTableWidget({QStringLiteral("Grade Level"),
+                                              QStringLiteral("Term"),
+                                              {QStringLiteral("Votehead"), ColumnFit::Text, 130},
+                                              QStringLiteral("Amount (%1)").arg(symbol)},
+                                             -1, m_splitter);
+    m_structureTable->setObjectName(QStringLiteral("feeStructureTable"));
+    m_structureTable->horizontalHeader()->setMinimumSectionSize(75);
+
+    m_splitter->addWidget(ledgerPane);
+    m_splitter->addWidget(m_structureTable);
+    m_splitter->setStretchFactor(0, 6);
+    m_splitter->setStretchFactor(1, 4);
+    m_splitter->setSizes({680, 380});
+}
+
+void FeeCollectionTab::refreshTab() {
+    readLedger();
+    readStructures();
+    showPrinterBanner();
+}
+
+void FeeCollectionTab::readLedger() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString search = m_search->text();
+    const QString type = m_typeFilter->currentText();
+    RecordPage<FeeTransactionRecord> page =
+        dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
+    // The ledger got shorter than the page shown: the last page is read instead.
+    if (m_pager->setTotal(page.total))
+        page = dbm->fetchFeeTransactionPage(search, type, {m_pager->offset(), m_pager->pageSize()});
+    m_ledgerRows = page.rows;
+
+    const LocalizationManager *money = LocalizationManager::instance();
+    QList<QStringList> rows;
+    rows.reserve(m_ledgerRows.size());
+    for (const FeeTransactionRecord &tx : std::as_const(m_ledgerRows))
+        rows.append({tx.receipt_no, tx.tx_date,
+                     QStringLiteral("%1 (%2)").arg(tx.student_name, tx.admission_no), tx.grade_level,
+                     tx.tx_type, QStringLiteral("%1 (%2)").arg(tx.payment_method, tx.reference_code),
+                     tx.votehead, money->formatCurrency(tx.amount)});
+    fillRecordTable(m_ledgerTable, rows);
+    for (int row = 0; row < m_ledgerRows.size(); ++row)
+        inkCell(m_ledgerTable, row, Type,
+                m_ledgerRows.at(row).tx_type == QLatin1String("PAYMENT") ? "ledger-payment"
+                                                                         : "ledger-charge");
+    if (!m_ledgerRows.isEmpty() && m_ledgerTable->currentRow() < 0) m_ledgerTable->selectRow(0);
+}
+
+void FeeCollectionTab::readStructures() {
+    m_structureRows = DatabaseManager::instance()->fetchFeeStructures(QString());
+    const LocalizationManager *money = LocalizationManager::instance();
+    QList<QStringList> rows;
+    rows.reserve(m_structureRows.size());
+    for (const FeeStructureRecord &line : std::as_const(m_structureRows))
+        rows.append({line.grade_level, QStringLiteral("%1 %2").arg(line.term, line.academic_year),
+                     line.votehead, money->formatCurrency(line.amount)});
+    fillRecordTable(m_structureTable, rows);
+}
+
+void FeeCollectionTab::showPrinterBanner() {
+    const HardwareDeviceRecord printer = HardwareDiscoveryManager::instance()->defaultReceiptPrinter();
+    const bool ready = !printer.device_uid.isEmpty();
+    m_banner->setText(ready ? glyphText(0xF02F, QStringLiteral("Receipt Printer Ready: %1").arg(printer.name))
+                            : glyphText(0xF02F, QStringLiteral("Receipt Printer: Not configured — open "
+                                                               "Printers & Devices")));
+    setStyleFlag(m_banner, "ready", ready);
+}
+
+bool FeeCollectionTab::mayHandleFees() {
+    const QString role = DatabaseManager::instance()->currentUser().role;
+    if (AccessPolicy::mayHandleFees(role)) return true;
+    Prompts::instance()->warning(this, AccessPolicy::refusalTitle(), AccessPolicy::feesRefusal(role));
+    return false;
+}
+
+const FeeTransactionRecord *FeeCollectionTab::chosenLedgerRow() const {
+    if (m_ledgerRows.isEmpty()) return nullptr;
+    const int row = m_ledgerTable->currentRow();
+    return &m_ledgerRows.at(row >= 0 && row < m_ledgerRows.size() ? row : 0);
+}
+
+void FeeCollectionTab::recordFeePayment() {
+    if (m_busy || !mayHandleFees()) return;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString year = dbm->academicYearSetting();
+    const FeePaymentForm form =
+        makeFeePaymentForm(this, dbm->fetchStudents(QString(), QString(), QString()), term);
+
+    const QPointer<FeeCollectionTab> self(this);
+    m_busy = true;
+    FeeTransactionRecord payment;
+    // Validated and written while the form is open: a refusal keeps the form and what was typed.
+    const bool saved = runFormDialog(form.form, [&] {
+        QWidget *dialog = form.form.dialog;
+        if (form.learner->currentIndex() < 0) {
+            Prompts::instance()->warning(
+                dialog, QStringLiteral("Validation"),
+                QStringLiteral("Select the learner who is paying; enroll learners first if none is listed."));
+            return false;
+        }
+        payment = paymentFromForm(form, term, year);
+        QString error;
+        if (dbm->recordFeeTransaction(payment, &error)) return true;
+        Prompts::instance()->critical(dialog, QStringLiteral("Error"), error);
+        return false;
+    });
+    if (!self) return;
+    if (saved && !announcePayment(payment)) return;
+    m_busy = false;
+}
+
+bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    // The new payment heads the ledger before anything else opens.
+    m_pager->rewind();
+    refresh();
+    // The row as the ledger stored it: a votehead left blank was booked to the ledger's default.
+    const FeeTransactionRecord payment = dbm->fetchLatestFeePayment(written.student_id).value_or(written);
+    const StudentRecord learner = dbm->fetchStudentById(payment.student_id);
+
+    const QPointer<FeeCollectionTab> self(this);
+    {
+        const WaitGuard wait({m_recordPaymentButton, m_printReceiptButton, m_counterReceiptButton});
+        CommunicationGatewayManager::instance()->sendAdminAlert(
+            QStringLiteral("Fee Settlement"), paymentAlertText(payment, learner), QStringLiteral("auto"));
+    }
+    if (!self) return false;
+    previewFeeReceipt(this, payment, learner);
+    return bool(self);
+}
+
+void FeeCollectionTab::onPrintSelectedReceipt() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeTransactionRecord *chosen = chosenLedgerRow();
+    if (!chosen) return;
+    const FeeTransactionRecord payment = *chosen;
+    previewFeeReceipt(this, payment, DatabaseManager::instance()->fetchStudentById(payment.student_id));
+}
+
+void FeeCollectionTab::onPrintThermalPosReceipt() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeTransactionRecord *chosen = chosenLedgerRow();
+    if (!chosen) return;
+    const FeeTransactionRecord payment = *chosen;
+    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(payment.student_id);
+    m_busy = true;
+    const std::optional<CounterReceipt> printed =
+        printCounterReceipt(this, {m_counterReceiptButton, m_printReceiptButton, m_recordPaymentButton},
+                            payment, learner, QStringLiteral("Receipt_80mm_%1.pdf"));
+    // Gone with the window during the wait: nothing of it may be touched.
+    if (!printed) return;
+    m_busy = false;
+    if (printed->pdfWritten) QDesktopServices::openUrl(QUrl::fromLocalFile(printed->pdfPath));
+    Prompts::instance()->information(
+        this, QStringLiteral("Receipt Printed"),
+        QStringLiteral("%1\n\nReceipt PDF: %2").arg(printed->message, printed->pdfPath));
+}
+
+} // namespace quellora

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/finance/FinanceRecords.h"
+#include "ui/pages/PageTab.h"
+
+#include <QList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class QTableWidget;
+
+namespace quellora {
+
+class RegisterPager;
+
+// The bursar's fee desk: the fee ledger (searched, filtered by type and read a page at a time,
+// newest first) beside the fee structures, the receipt printer's banner, and the money path of
+// one payment with its A4 and counter receipts. The ledger list holds exactly the rows on
+// screen, in order: table row i is entry i, which the print actions rely on.
+class FeeCollectionTab : public PageTab {
+    Q_OBJECT
+
+public:
+    explicit FeeCollectionTab(QWidget *parent = nullptr);
+
+    // The payment dialog: records one learner's payment, alerts the administrator and shows the
+    // A4 receipt. Refused to store-only roles, however it is reached.
+    void recordFeePayment();
+
+    QSplitter *splitter() const { return m_splitter; }
+    QLabel *printerBanner() const { return m_banner; }
+    QLineEdit *search() const { return m_search; }
+    QComboBox *typeFilter() const { return m_typeFilter; }
+    QTableWidget *ledgerTable() const { return m_ledgerTable; }
+    QTableWidget *structureTable() const { return m_structureTable; }
+    RegisterPager *pager() const { return m_pager; }
+    const QList<FeeTransactionRecord> &ledgerRows() const { return m_ledgerRows; }
+    const QList<FeeStructureRecord> &structureRows() const { return m_structureRows; }
+
+public slots:
+    // The A4 receipt of the chosen ledger row, with the learner's balance as it is now.
+    void onPrintSelectedReceipt();
+    // The 80 mm receipt of the chosen ledger row on the receipt printer, and its PDF copy.
+    void onPrintThermalPosReceipt();
+
+protected:
+    void refreshTab() override;
+
+private:
+    void buildActions();
+    void buildTables();
+    void readLedger();
+    void readStructures();
+    void showPrinterBanner();
+    // The fee slots are the bursary's: a store-only role is told so and stopped.
+    bool mayHandleFees();
+    // The current ledger row, else the first; nullptr when the ledger shows none.
+    const FeeTransactionRecord *chosenLedgerRow() const;
+    // After a payment is stored: the administrator's alert, then the receipt. False when the
+    // page went away while the gateways were waited for.
+    bool announcePayment(const FeeTransactionRecord &payment);
+
+    QLabel *m_banner = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_typeFilter = nullptr;
+    QSplitter *m_splitter = nullptr;
+    QTableWidget *m_ledgerTable = nullptr;
+    RegisterPager *m_pager = nullptr;
+    QTableWidget *m_structureTable = nullptr;
+    QPushButton *m_recordPaymentButton = nullptr;
+    QPushButton *m_printReceiptButton = nullptr;
+    QPushButton *m_counterReceiptButton = nullptr;
+    QList<FeeTransactionRecord> m_ledgerRows;
+    QList<FeeStructureRecord> m_structureRows;
+    // A payment or a counter receipt is under way, waiting in a nested loop: the record-payment
+    // shortcut and link, and a double-click on the ledger, which no disabled button stops, start
+    // nothing else meanwhile.
+    bool m_busy = false;
+};
+
+} // namespace quellora

@@ -1,0 +1,87 @@
+#include "ui/pages/finance/FeePaymentForm.h"
+
+#include "core/curriculum/LocalizationManager.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
+namespace quellora {
+
+FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners,
+                                  const QString &term) {
+    const LocalizationManager *money = LocalizationManager::instance();
+    FeePaymentForm payment;
+    payment.form = makeFormDialog(parent, QStringLiteral("Record Student Fee Payment"), 480, 340, 360, 260);
+    QWidget *dialog = payment.form.dialog;
+
+    payment.learner = new QComboBox(dialog);
+    payment.learner->setObjectName(QStringLiteral("learnerBox"));
+    QString longest;
+    for (const StudentRecord &learner : learners) {
+        const QString item =
+            QStringLiteral("%1 (%2) — Bal: %3")
+                .arg(learner.full_name, learner.admission_no, money->formatCurrency(learner.balance));
+        if (item.size() > longest.size()) longest = item;
+        payment.learner->addItem(item, learner.id);
+    }
+    // The list opens as wide as its longest entry, so a long name never hides the admission
+    // number and the balance that tell two learners of one name apart.
+    QAbstractItemView *list = payment.learner->view();
+    list->setTextElideMode(Qt::ElideNone);
+    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(longest) + 48);
+
+    payment.method = new QComboBox(dialog);
+    payment.method->setObjectName(QStringLiteral("methodBox"));
+    payment.method->addItems({QStringLiteral("Mobile Money"), QStringLiteral("Bank Transfer"),
+                              QStringLiteral("Cheque"), QStringLiteral("Cash")});
+
+    payment.reference = makeFormLine(QStringLiteral("referenceEdit"),
+                                     QStringLiteral("Enter payment or receipt reference"), dialog);
+    payment.votehead = makeFormLine(QStringLiteral("voteheadEdit"), QString(), dialog);
+    payment.votehead->setText(QStringLiteral("%1 Tuition & Fees").arg(term));
+
+    payment.amount = new QDoubleSpinBox(dialog);
+    payment.amount->setObjectName(QStringLiteral("amountSpin"));
+    payment.amount->setDecimals(2);
+    payment.amount->setRange(100, 5000000);
+    payment.amount->setSingleStep(1000);
+    payment.amount->setValue(15000);
+
+    QFormLayout *rows = payment.form.form;
+    rows->addRow(QStringLiteral("Select Learner:"), payment.learner);
+    rows->addRow(QStringLiteral("Payment Method:"), payment.method);
+    rows->addRow(QStringLiteral("Transaction Reference:"), payment.reference);
+    rows->addRow(QStringLiteral("Votehead / Description:"), payment.votehead);
+    rows->addRow(QStringLiteral("Amount Paid (%1):").arg(money->currencyCode()), payment.amount);
+    addSaveCancel(payment.form);
+    return payment;
+}
+
+FeeTransactionRecord paymentFromForm(const FeePaymentForm &form, const QString &term, const QString &year) {
+    FeeTransactionRecord payment;
+    payment.student_id = form.learner->currentData().toInt();
+    payment.tx_type = QStringLiteral("PAYMENT");
+    payment.payment_method = form.method->currentText();
+    payment.reference_code = form.reference->text().trimmed();
+    const QString votehead = form.votehead->text().trimmed();
+    if (!votehead.isEmpty()) payment.votehead = votehead;
+    payment.amount = Money::fromDouble(form.amount->value());
+    payment.term = term;
+    payment.academic_year = year;
+    return payment;
+}
+
+QString paymentAlertText(const FeeTransactionRecord &payment, const StudentRecord &learner) {
+    const LocalizationManager *money = LocalizationManager::instance();
+    // One pass over all seven values: a reference holding "%3" stays as typed.
+    return QStringLiteral(
+               "Fee payment of %1 received for %2 (%3) via %4 [Ref: %5, Votehead: %6]. New Bal: %7")
+        .arg(money->formatCurrency(payment.amount), learner.full_name, learner.admission_no,
+             payment.payment_method, payment.reference_code, payment.votehead,
+             money->formatCurrency(learner.balance));
+}
+
+} // namespace quellora

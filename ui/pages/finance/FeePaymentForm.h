@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "ui/widgets/RecordTables.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QDoubleSpinBox;
+class QLineEdit;
+
+namespace quellora {
+
+// The modal form of one fee payment: the learner (with the balance owed), the method, the
+// reference, the votehead and the amount, with Save and Cancel.
+struct FeePaymentForm {
+    FormDialog form;
+    QComboBox *learner = nullptr;
+    QComboBox *method = nullptr;
+    QLineEdit *reference = nullptr;
+    QLineEdit *votehead = nullptr;
+    QDoubleSpinBox *amount = nullptr;
+};
+
+// Built over parent, every learner listed in the order given, the first chosen; the votehead
+// proposed for the term.
+FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners, const QString &term);
+
+// The "PAYMENT" the form describes, for the term and year given; receipt number, date and
+// recorder are left for the ledger to fill. A votehead left blank goes as unset, so the ledger
+// books it to its default rather than to no votehead at all.
+FeeTransactionRecord paymentFromForm(const FeePaymentForm &form, const QString &term, const QString &year);
+
+// What the administrator's phone is told of a payment; the learner as read after it, so the
+// balance is the one left to pay.
+QString paymentAlertText(const FeeTransactionRecord &payment, const StudentRecord &learner);
+
+} // namespace quellora
