@@ -1,0 +1,5 @@
+target_sources(quellora_services PRIVATE
+    exams/ExamPaper.h
+    exams/ExamPaper.cpp
+    exams/QuestionBank.h
+    exams/QuestionBank.cpp)
