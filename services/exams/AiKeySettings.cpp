@@ -1,11 +1,10 @@
+#include "services/exams/ExamAnalyzerEngine.h"
+
 #include "core/audit/AuditTrail.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
-#include "services/exams/ExamAnalyzerEngine.h"
 #include "services/messaging/SecretMask.h"
-
-#include <utility>
 
 namespace quellora {
 
@@ -30,6 +29,12 @@ bool flagOn(const QString &stored) {
 
 bool present(const QString &key) {
     return !key.trimmed().isEmpty();
+}
+
+// The account name personal settings are filed under, whatever case and blanks it was typed with.
+QString normalizedAiAccount(const QString &username) {
+    const QString account = username.trimmed().toLower();
+    return account.isEmpty() ? QStringLiteral("admin") : account;
 }
 
 // One settings row of a save: a secret is encrypted or the save refused.
@@ -69,11 +74,6 @@ bool writeAudited(const QList<SettingWrite> &writes, const QString &action, cons
 QString ExamAnalyzerEngine::maskApiKey(const QString &key) {
     if (!present(key)) return QStringLiteral("(Not Configured)");
     return maskSecret(key);
-}
-
-QString ExamAnalyzerEngine::normalizedAiAccount(const QString &username) {
-    const QString account = username.trimmed().toLower();
-    return account.isEmpty() ? QStringLiteral("admin") : account;
 }
 
 bool ExamAnalyzerEngine::saveSchoolAiSettings(const QString &provider, const QString &apiKey,

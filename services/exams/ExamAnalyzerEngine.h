@@ -17,9 +17,6 @@ public:
 
     // A key as it may be shown: "(Not Configured)" when there is none, else the masked key.
     static QString maskApiKey(const QString &key);
-    // The account name the personal settings are filed under: trimmed, in lower case, and
-    // "admin" when that leaves nothing.
-    static QString normalizedAiAccount(const QString &username);
 
     // The school-wide provider, key, model and sharing switch, with their "AI_CONFIG" audit
     // entry, all in one transaction. Only a principal or administrator may; a key that cannot
