@@ -420,6 +420,13 @@ const QString &roleRules() {
         "QPushButton[role=\"mpesaAction\"] { background-color: @mpesa-action; color: @on-accent; "
         "font-weight: bold; font-size: 13px; }",
         "QPushButton[role=\"mpesaAction\"]:hover { background-color: @mpesa-action-hover; }",
+        // The store's summary line: red while any item is at or below its reorder level.
+        "QLabel[role=\"storeSummary\"] { border: 1px solid transparent; border-radius: 8px; padding: 10px "
+        "14px; font-weight: 700; font-size: 13px; }",
+        "QLabel[role=\"storeSummary\"][low=\"true\"] { background: @summary-red; color: @summary-red-ink; "
+        "border-color: @summary-red-edge; }",
+        "QLabel[role=\"storeSummary\"][low=\"false\"] { background: @summary-teal; color: "
+        "@summary-teal-ink; border-color: @summary-teal-edge; }",
         // The hardware page's device summary and its portal card.
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",

@@ -241,6 +241,12 @@ const QList<ThemeToken> &themeTokens() {
         {"printer-missing-edge", "#fde68a", "#fde68a"},
         {"mpesa-action", "#05875f", "#05875f"},
         {"mpesa-action-hover", "#047857", "#047857"},
+        // The store: a row at or below its reorder level, a movement's kind (goods received
+        // green, issues and write-offs amber; lightened in the dark until they read on its rows).
+        {"stock-low", "#fef2f2", "#7f1d1d"},
+        {"stock-low-ink", "#b91c1c", "#fecaca"},
+        {"stock-in", "#047857", "#06ac7d"},
+        {"stock-out", "#b45309", "#f3720f"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

@@ -4,6 +4,7 @@
 #include "core/security/AccessPolicy.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
+#include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -49,8 +50,8 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_tabs->addPageTab(m_fees, QStringLiteral("💳 Fee Collection && Structures"));
     m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Expenses, Vouchers & Cashbook"), m_tabs),
                    QStringLiteral("🧾 Expenses, Vouchers && Cashbook"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Store, Kitchen Rations & Uniforms"), m_tabs),
-                   QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
+    m_store = new SchoolStoreTab(m_tabs);
+    m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
 
     // A scanned card or receipt narrows the ledger to it, from whichever page it was scanned on;
@@ -112,6 +113,7 @@ void FinancePage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     const Qt::Orientation wanted = width() < kSideBySideFrom ? Qt::Vertical : Qt::Horizontal;
     orientSplitter(m_fees->splitter(), wanted, {680, 380}, {320, 220});
+    orientSplitter(m_store->splitter(), wanted, {640, 420}, {300, 240});
 }
 
 } // namespace quellora

@@ -4,4 +4,8 @@ target_sources(quellora_ui PRIVATE
     pages/finance/FeeCollectionTab.h
     pages/finance/FeeCollectionTab.cpp
     pages/finance/FeePaymentForm.h
-    pages/finance/FeePaymentForm.cpp)
+    pages/finance/FeePaymentForm.cpp
+    pages/finance/SchoolStoreTab.h
+    pages/finance/SchoolStoreTab.cpp
+    pages/finance/StoreForms.h
+    pages/finance/StoreForms.cpp)

@@ -10,6 +10,12 @@
 #include "core/util/Money.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
 #include "ui/pages/finance/FinancePage.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QColor>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -56,6 +62,29 @@ inline QStringList shownReceipts(const FeeCollectionTab *fees) {
     for (const FeeTransactionRecord &row : fees->ledgerRows())
         receipts << row.receipt_no;
     return receipts;
+}
+
+inline double hueOf(const QColor &colour) {
+    return colour.toHsl().hslHueF() * 360.0;
+}
+
+// What keeps an ink a register paints from reading as it was designed: under either theme, a hue
+// 3 degrees or more from the designed colour, or less than 4.5 : 1 on the table's rows; empty
+// when it holds. inkNow reads the cell's ink under the theme in force; the light theme is in
+// force again afterwards.
+inline QStringList inkFaults(const QColor &designed, const std::function<QColor()> &inkNow) {
+    QStringList faults;
+    for (const bool dark : {false, true}) {
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const QColor ink = inkNow();
+        if (qAbs(hueOf(ink) - hueOf(designed)) >= 3.0)
+            faults << QStringLiteral("%1 is not the hue of %2").arg(ink.name(), designed.name());
+        for (const char *ground : {"table", "table-alt"})
+            if (contrastRatio(ink, themeColour(ground, dark)) < 4.5)
+                faults << QStringLiteral("%1 on %2").arg(ink.name(), themeColour(ground, dark).name());
+    }
+    applyLightTheme(qApp);
+    return faults;
 }
 
 } // namespace quellora::test
