@@ -191,7 +191,7 @@ private slots:
              {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
               "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
               "walletTable", "ledgerTable", "deviceTable", "punchTable", "enrollmentTable", "registerTable",
-              "gatePassTable"})
+              "gatePassTable", "streamTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
