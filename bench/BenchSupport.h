@@ -365,7 +365,7 @@ class SchoolSeeder {
 public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
-          m_lesson(db), m_voucher(db), m_item(db) {
+          m_lesson(db), m_voucher(db), m_item(db), m_stream(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -402,6 +402,10 @@ public:
             "INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock, "
             "min_reorder_level, unit_cost, supplier, location, last_restocked) "
             "VALUES (?, ?, ?, 'Pcs', ?, 10, ?, 'Supplier Ltd', 'Main School Store', '2026-01-05')"));
+        m_stream.prepare(QStringLiteral(
+            "INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, class_teacher_id, "
+            "class_teacher_name, room, capacity, academic_year, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "'2026', '2026-01-01T08:00:00')"));
     }
 
     bool addLearner(const Learner &l) {
@@ -434,6 +438,12 @@ public:
     bool addLesson(const QString &grade, const QString &day, const QString &slot, const QString &subject,
                    int teacherId, const QString &room) {
         return exec(m_lesson, {grade, day, slot, subject, teacherId, room});
+    }
+
+    // A class stream; a teacher id of 0 and the name "Unassigned" for one without a class teacher.
+    bool addClassStream(const QString &curriculumId, const QString &grade, const QString &stream,
+                        int teacherId, const QString &teacherName, const QString &room, int capacity) {
+        return exec(m_stream, {curriculumId, grade, stream, teacherId, teacherName, room, capacity});
     }
 
     bool addFee(const FeeEntry &f) {
@@ -498,6 +508,7 @@ private:
     QSqlQuery m_login;
     QSqlQuery m_subject;
     QSqlQuery m_lesson;
+    QSqlQuery m_stream;
     int m_subjects = 0;
     QSqlQuery m_voucher;
     QSqlQuery m_item;

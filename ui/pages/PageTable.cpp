@@ -90,7 +90,7 @@ const QList<PageEntry> &pageTable() {
                             {entry("Class Register & Roll-Call", AttendancePageIndex, 0),
                              entry("Gate Passes & Exeat", AttendancePageIndex, 1)})),
          AccessPolicy::AttendancePage},
-        {StaffPageIndex, build<StaffPage>,
+        {StaffPageIndex, buildReadingWhenShown<StaffPage>,
          group(StaffPageIndex, 0xF51C, "Staff & Classes", "",
                {entry("Staff Directory", StaffPageIndex, 2), entry("Classes & Streams", StaffPageIndex, 0),
                 entry("Subjects & Learning Areas", StaffPageIndex, 1),

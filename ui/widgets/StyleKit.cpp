@@ -379,6 +379,9 @@ const QString &roleRules() {
         "QPushButton[role=\"primaryAction\"] { background-color: @primary-action; color: @on-accent; "
         "font-weight: 700; font-size: 13px; padding: 7px 16px; border-radius: 6px; }",
         "QPushButton[role=\"primaryAction\"]:hover { background-color: @primary-action-hover; }",
+        "QPushButton[role=\"tealAction\"] { background-color: @teal-action; color: @on-accent; "
+        "font-weight: 700; }",
+        "QPushButton[role=\"tealAction\"]:hover { background-color: @teal-action-hover; }",
         "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
         "700; "
         "padding: 6px 14px; border-radius: 6px; }",
@@ -481,11 +484,13 @@ const QString &roleRules() {
         "*[role=\"paperForm\"] QLabel { color: @paper-ink; }",
         "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
         "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
-        "QAbstractItemView { color: @paper-ink; }",
+        "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",
         // The field being typed in stays light too: the dark theme's focus ground would hide the
         // form's dark text.
         "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",
         "*[role=\"paperSoftForm\"] QComboBox QLineEdit:focus { background: transparent; }",
+        "*[role=\"paperSoftForm\"] QAbstractSpinBox::up-button, *[role=\"paperSoftForm\"] "
+        "QAbstractSpinBox::down-button { background: @paper-soft; border-color: @modal-edge; }",
         ARROW_RULES("light", "*[role=\"paperSoftForm\"] "),
         "QFrame[role=\"brandPanel\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
         "@brand-from, "
@@ -535,6 +540,7 @@ const QString &roleRules() {
         "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
         "QLabel[ink=\"caption\"] { color: @caption; }",
         "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"tabNote\"] { color: @tab-note; }",
         "QLabel[ink=\"faint\"] { color: @faint; }",
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
         "QLabel[ink=\"strong\"] { color: @page-strong; }",

@@ -307,6 +307,18 @@ const QList<ThemeToken> &themeTokens() {
         {"summary-yellow", "#fefce8", "#422006"},
         {"summary-yellow-ink", "#854d0e", "#fef08a"},
         {"summary-yellow-edge", "#fde047", "#a16207"},
+        // The class streams register and its generator button. The Part's grey (#94a3b8) for a
+        // stream without a class teacher and its teal (#0d9488) under white text read below
+        // 4.5 : 1 in the light theme; these are the nearest shades of the same hues that read.
+        {"stream-name-ink", "#2563eb", "#60a5fa"},
+        {"stream-teacher-ink", "#047857", "#34d399"},
+        {"stream-unassigned-ink", "#607490", "#94a3b8"},
+        {"stream-full-ink", "#b91c1c", "#fca5a5"},
+        {"stream-open-ink", "#15803d", "#4ade80"},
+        {"teal-action", "#0c8479", "#0c8479"},
+        {"teal-action-hover", "#0f766e", "#0f766e"},
+        // A quiet line on a tab's pane, which the dark theme draws lighter than the page.
+        {"tab-note", "#64748b", "#a0aec0"},
     };
     return table;
 }

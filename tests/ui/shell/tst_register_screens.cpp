@@ -212,7 +212,8 @@ private slots:
              {"studentsTable", "assessmentsTable", "catalogueTable",  "loansTable",    "allocationTable",
               "routeTable",    "riderTable",       "visitTable",      "caseTable",     "certificateTable",
               "assetTable",    "walletTable",      "ledgerTable",     "financeLedger", "storeItemTable",
-              "deviceTable",   "punchTable",       "enrollmentTable", "registerTable", "gatePassTable"})
+              "deviceTable",   "punchTable",       "enrollmentTable", "registerTable", "gatePassTable",
+              "streamTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
