@@ -508,10 +508,10 @@ private:
     QSqlQuery m_login;
     QSqlQuery m_subject;
     QSqlQuery m_lesson;
-    QSqlQuery m_stream;
-    int m_subjects = 0;
     QSqlQuery m_voucher;
     QSqlQuery m_item;
+    QSqlQuery m_stream;
+    int m_subjects = 0;
 };
 
 } // namespace quellora::bench
