@@ -1,5 +1,9 @@
 #include "core/finance/Cashbook.h"
 
+#include "core/util/Csv.h"
+
+#include <QStringList>
+
 #include <algorithm>
 
 namespace quellora {
@@ -24,6 +28,35 @@ Cashbook buildCashbook(const QList<FeeTransactionRecord> &fees, const QList<Expe
     std::stable_sort(book.rows.begin(), book.rows.end(),
                      [](const CashbookRow &a, const CashbookRow &b) { return a.date < b.date; });
     return book;
+}
+
+QByteArray cashbookCsv(const QList<FeeTransactionRecord> &fees, const QList<ExpenseRecord> &expenses) {
+    const auto text = [](const QString &value) { return csvQuote(value, CsvCells::ForSpreadsheets); };
+    const QString none = Money().toFixed(2);
+    QString csv = QStringLiteral("Date,RefNo,Type,AccountCategory,Party,Channel,CashIn,CashOut,Status\n");
+    for (const FeeTransactionRecord &fee : fees) {
+        if (fee.tx_type != QLatin1String("PAYMENT")) continue;
+        csv += QStringList{text(fee.tx_date),         text(fee.receipt_no),
+                           QStringLiteral("RECEIPT"), text(fee.votehead),
+                           text(fee.student_name),    text(fee.payment_method),
+                           fee.amount.toFixed(2),     none,
+                           QStringLiteral("Posted")}
+                   .join(QLatin1Char(',')) +
+               QLatin1Char('\n');
+    }
+    for (const ExpenseRecord &expense : expenses)
+        csv += QStringList{text(expense.expense_date),
+                           text(expense.voucher_no),
+                           QStringLiteral("EXPENSE"),
+                           text(expense.category),
+                           text(expense.payee),
+                           text(expense.payment_mode),
+                           none,
+                           expense.amount.toFixed(2),
+                           text(expense.status)}
+                   .join(QLatin1Char(',')) +
+               QLatin1Char('\n');
+    return csv.toUtf8();
 }
 
 } // namespace quellora
