@@ -420,6 +420,10 @@ const QString &roleRules() {
         "QPushButton[role=\"mpesaAction\"] { background-color: @mpesa-action; color: @on-accent; "
         "font-weight: bold; font-size: 13px; }",
         "QPushButton[role=\"mpesaAction\"]:hover { background-color: @mpesa-action-hover; }",
+        // The expenses tab's cashbook position: a blue information banner in either theme.
+        "QLabel[role=\"cashbookPosition\"] { background: @summary-blue; color: @summary-blue-ink; "
+        "border: 1px solid @summary-blue-edge; border-radius: 8px; padding: 8px 12px; font-size: 13px; "
+        "font-weight: bold; }",
         // The hardware page's device summary and its portal card.
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",

@@ -241,6 +241,10 @@ const QList<ThemeToken> &themeTokens() {
         {"printer-missing-edge", "#fde68a", "#fde68a"},
         {"mpesa-action", "#05875f", "#05875f"},
         {"mpesa-action-hover", "#047857", "#047857"},
+        // A voucher's status: cancelled red, any other green, each the nearest shade of its hue that
+        // reads on both row grounds.
+        {"voucher-cancelled", "#b91c1c", "#e86565"},
+        {"voucher-approved", "#047857", "#05a376"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

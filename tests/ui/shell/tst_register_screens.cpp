@@ -199,10 +199,10 @@ private slots:
         applyLightTheme(qApp);
         // Every register that shows codes was on screen and declares them.
         for (const char *table :
-             {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
-              "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
-              "walletTable", "ledgerTable", "financeLedger", "deviceTable", "punchTable", "enrollmentTable",
-              "registerTable", "gatePassTable"})
+             {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable",    "allocationTable",
+              "routeTable",    "riderTable",       "visitTable",     "caseTable",     "certificateTable",
+              "assetTable",    "walletTable",      "ledgerTable",    "financeLedger", "deviceTable",
+              "punchTable",    "enrollmentTable",  "registerTable",  "gatePassTable", "expenseTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }
