@@ -41,8 +41,9 @@ bool seedBook() {
            addVoucher({u"VCH-2026-0001"_s, u"2026-02-03"_s, u"Food & Dining"_s, 250000,
                        u"=HYPERLINK(\"http://x.example\")"_s, u"M-Pesa B2C / Paybill"_s, u"QXY1"_s,
                        u"Wanjiru Kamau"_s, u"Approved"_s, QString()}) &&
-           addVoucher({u"VCH-2026-0002"_s, u"2026-02-10"_s, u"Utilities"_s, 1820000, u"Kenya Power"_s,
-                       u"Bank EFT / Cheque"_s, QString(), u"Principal"_s, u"Cancelled"_s, QString()});
+           addVoucher({u"VCH-2026-0002"_s, u"2026-02-10"_s, u"Utilities"_s, 1820000,
+                       u"Kenya Power — Nakuru Café"_s, u"Bank EFT / Cheque"_s, QString(), u"Principal"_s,
+                       u"Cancelled"_s, QString()});
 }
 
 // The tab narrowed to nothing: no export may follow it.
@@ -175,7 +176,8 @@ private slots:
     // The CSV as Python's csv module reads it: the header, the receipts and then every voucher
     // (the cancelled one too), newest first, whatever the tab shows; names with commas and
     // quotes stay one field, a payee that would run as a formula is text. The bytes: UTF-8
-    // without a byte-order mark, a line feed after every line, quotes doubled, amounts bare.
+    // (Python decodes it as such) without a byte-order mark, a line feed after every line, quotes
+    // doubled, amounts bare.
     // An earlier file of the name is replaced.
     void csvReadBack_data() {
         QTest::addColumn<bool>("seeded");
@@ -190,8 +192,8 @@ private slots:
                                   {u"2026-03-01"_s, u"RCT-2026-0002"_s, u"RECEIPT"_s, u"Tuition, Term 1"_s,
                                    amina, u"Mobile Money"_s, u"1500.00"_s, u"0.00"_s, u"Posted"_s},
                                   {u"2026-02-10"_s, u"VCH-2026-0002"_s, u"EXPENSE"_s, u"Utilities"_s,
-                                   u"Kenya Power"_s, u"Bank EFT / Cheque"_s, u"0.00"_s, u"18200.00"_s,
-                                   u"Cancelled"_s},
+                                   u"Kenya Power — Nakuru Café"_s, u"Bank EFT / Cheque"_s, u"0.00"_s,
+                                   u"18200.00"_s, u"Cancelled"_s},
                                   {u"2026-02-03"_s, u"VCH-2026-0001"_s, u"EXPENSE"_s, u"Food & Dining"_s,
                                    u"'=HYPERLINK(\"http://x.example\")"_s, u"M-Pesa B2C / Paybill"_s,
                                    u"0.00"_s, u"2500.00"_s, u"Approved"_s}};
@@ -220,8 +222,9 @@ private slots:
         if (seeded) {
             QVERIFY(bytes.contains(R"(,"Amina ""Nyokabi"" Otieno, Jr","Cash",10000.35,0.00,Posted)"
                                    "\n"));
-            QVERIFY(bytes.contains(R"(,"Kenya Power","Bank EFT / Cheque",0.00,18200.00,"Cancelled")"
-                                   "\n"));
+            QVERIFY(bytes.contains(
+                u"\"Kenya Power — Nakuru Café\",\"Bank EFT / Cheque\",0.00,18200.00,\"Cancelled\"\n"_s
+                    .toUtf8()));
         }
         QCOMPARE(csvRowsByPython(path), rows);
     }
