@@ -430,6 +430,10 @@ const QString &roleRules() {
         "border-color: @summary-red-edge; }",
         "QLabel[role=\"storeSummary\"][low=\"false\"] { background: @summary-teal; color: "
         "@summary-teal-ink; border-color: @summary-teal-edge; }",
+        // The expenses tab's cashbook position: a blue information banner in either theme.
+        "QLabel[role=\"cashbookPosition\"] { background: @summary-blue; color: @summary-blue-ink; "
+        "border: 1px solid @summary-blue-edge; border-radius: 8px; padding: 8px 12px; font-size: 13px; "
+        "font-weight: bold; }",
         // The hardware page's device summary and its portal card.
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",

@@ -247,6 +247,10 @@ const QList<ThemeToken> &themeTokens() {
         {"stock-low-ink", "#b91c1c", "#fecaca"},
         {"stock-in", "#047857", "#06ac7d"},
         {"stock-out", "#b45309", "#f3720f"},
+        // A voucher's status: cancelled red, any other green, each the nearest shade of its hue that
+        // reads on both row grounds.
+        {"voucher-cancelled", "#b91c1c", "#e86565"},
+        {"voucher-approved", "#047857", "#05a376"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

@@ -213,7 +213,7 @@ private slots:
               "routeTable",    "riderTable",       "visitTable",      "caseTable",     "certificateTable",
               "assetTable",    "walletTable",      "ledgerTable",     "financeLedger", "storeItemTable",
               "deviceTable",   "punchTable",       "enrollmentTable", "registerTable", "gatePassTable",
-              "streamTable"})
+              "streamTable",   "expenseTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }

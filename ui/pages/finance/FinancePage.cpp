@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/scanner/BarcodeScannerService.h"
+#include "ui/pages/finance/ExpensesTab.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/PageFrame.h"
@@ -48,8 +49,8 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_tabs->setUsesScrollButtons(true);
     m_fees = new FeeCollectionTab(m_tabs);
     m_tabs->addPageTab(m_fees, QStringLiteral("💳 Fee Collection && Structures"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Expenses, Vouchers & Cashbook"), m_tabs),
-                   QStringLiteral("🧾 Expenses, Vouchers && Cashbook"));
+    m_tabs->addPageTab(new quellora::ExpensesTab(m_tabs),
+                       QStringLiteral("🧾 Expenses, Vouchers && Cashbook"));
     m_store = new SchoolStoreTab(m_tabs);
     m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
@@ -68,7 +69,7 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
 void FinancePage::applyRoleRule() {
     const bool storeOnly = AccessPolicy::isStoreOnly(DatabaseManager::instance()->currentUser().role);
     m_tabs->setTabVisible(FeesTab, !storeOnly);
-    m_tabs->setTabVisible(ExpensesTab, !storeOnly);
+    m_tabs->setTabVisible(FinanceTab::ExpensesTab, !storeOnly);
     if (storeOnly && m_tabs->currentIndex() != StoreTab) m_tabs->setCurrentIndex(StoreTab);
 }
 

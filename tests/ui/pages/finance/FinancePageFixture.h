@@ -8,6 +8,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/util/Money.h"
+#include "support/ContrastCheck.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
 #include "ui/pages/finance/FinancePage.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -85,6 +86,30 @@ inline QStringList inkFaults(const QColor &designed, const std::function<QColor(
     }
     applyLightTheme(qApp);
     return faults;
+}
+
+// Answers a dialog by looking at it in the light and the dark theme: a picture of each kept as
+// <name>-light and <name>-dark, every text below 4.5 : 1 added to faults; kept turns false when
+// a picture could not be kept. The dialog is then rejected, with the light theme in force again.
+inline DialogAnswer lookInBothThemes(const QString &name, QStringList *faults, bool *kept) {
+    return [name, faults, kept](QDialog *dialog) {
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) {
+                *kept = false;
+                break;
+            }
+            QApplication::processEvents();
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            *kept = keepPicture(dialog->grab().toImage(), name + u'-' + theme) && *kept;
+            const QList<ContrastFault> found = contrastFaults(dialog);
+            if (!found.isEmpty()) *faults << theme + QStringLiteral(": ") + describe(found);
+            dialog->hide();
+        }
+        applyLightTheme(qApp);
+        return int(QDialog::Rejected);
+    };
 }
 
 } // namespace quellora::test

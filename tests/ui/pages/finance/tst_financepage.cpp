@@ -299,7 +299,7 @@ private slots:
     }
 
     // The desk's actions in the order and looks the fee desk has; those whose work is not built
-    // yet say so plainly, as does the expenses tab.
+    // yet say so plainly.
     void deskActions() {
         const auto page = FinancePageFixture::openPage();
         QCOMPARE(buttonClassMismatches(page.get(),
@@ -317,7 +317,6 @@ private slots:
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().text, u"Credit Note / Waiver is not available yet."_s);
-        QVERIFY(page->tabWidget()->widget(1)->findChild<QLabel *>(u"UnavailableText"_s));
     }
 
     // The fee desk on a laptop in both themes: no code cut to "…", every text readable.
