@@ -81,7 +81,7 @@ inline QStringList inkFaults(const QColor &designed, const std::function<QColor(
         if (qAbs(hueOf(ink) - hueOf(designed)) >= 3.0)
             faults << QStringLiteral("%1 is not the hue of %2").arg(ink.name(), designed.name());
         for (const char *ground : {"table", "table-alt"})
-            if (contrastRatio(ink, themeColour(ground, dark)) < 4.5)
+            if (quellora::contrastRatio(ink, themeColour(ground, dark)) < 4.5)
                 faults << QStringLiteral("%1 on %2").arg(ink.name(), themeColour(ground, dark).name());
     }
     applyLightTheme(qApp);

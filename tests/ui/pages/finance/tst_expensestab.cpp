@@ -35,10 +35,6 @@ QStringList formLabels(const QDialog *dialog) {
     return labels;
 }
 
-double hueOf(const QColor &colour) {
-    return colour.toHsl().hslHueF() * 360.0;
-}
-
 } // namespace
 
 class ExpensesTabTest : public PageTest<FinancePageFixture> {
@@ -157,17 +153,12 @@ private slots:
         QVERIFY(seedVouchers());
         const auto page = FinancePageFixture::openPage();
         ExpensesTab *tab = showExpenses(page.get());
-        for (const bool dark : {false, true}) {
-            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
-            const QColor ink =
-                tab->expenseTable()->model()->index(row, 7).data(Qt::ForegroundRole).value<QColor>();
-            QVERIFY2(qAbs(hueOf(ink) - hueOf(QColor(designed))) < 3.0, qPrintable(ink.name()));
-            if (!dark) QCOMPARE(ink.name(), designed);
-            for (const char *ground : {"table", "table-alt"})
-                QVERIFY2(contrastRatio(ink, themeColour(ground, dark)) >= 4.5,
-                         qPrintable(u"%1 on %2"_s.arg(ink.name(), themeColour(ground, dark).name())));
-        }
-        applyLightTheme(qApp);
+        const auto inkNow = [&] {
+            return tab->expenseTable()->model()->index(row, 7).data(Qt::ForegroundRole).value<QColor>();
+        };
+        QCOMPARE(inkNow().name(), designed);
+        const QStringList faults = inkFaults(QColor(designed), inkNow);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // With no voucher listed, printing and cancelling each ask for a row and do nothing else.
