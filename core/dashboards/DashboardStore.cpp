@@ -40,15 +40,14 @@ Money pendingOf(Money billed, Money collected) {
 
 // The texts beginning with an ASCII prefix are exactly those from the prefix up to, not
 // including, the prefix with its last character one higher. As a range over the stored text the
-// test can walk an index, where substr() would read every row.
+// test can walk an index, where substr() would read every row. No date, no range.
 QString prefixEnd(const QString &prefix) {
     QString end = prefix;
-    end.back() = QChar(end.back().unicode() + 1);
+    if (!end.isEmpty()) end.back() = QChar(end.back().unicode() + 1);
     return end;
 }
 
-// The share of a day's register marks (or, without a date, of every mark ever recorded) that
-// are "Present" or "Late", exactly as written. Empty when the statement failed.
+// Register marks, and those of them written exactly "Present" or "Late".
 struct MarkCount {
     qint64 attended = 0;
     qint64 total = 0;
@@ -56,6 +55,7 @@ struct MarkCount {
     double percent() const { return total > 0 ? double(attended) * 100.0 / double(total) : 0.0; }
 };
 
+// No marks when the statement failed.
 MarkCount countMarks(SqlQuery &query) {
     MarkCount count;
     if (!query.exec()) return count;
@@ -72,7 +72,7 @@ MarkCount countMarks(SqlQuery &query) {
 QString englishWeekday(const QDate &date) {
     static const char *const names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                         "Friday", "Saturday", "Sunday"};
-    return QString::fromLatin1(names[date.dayOfWeek() - 1]);
+    return date.isValid() ? QString::fromLatin1(names[date.dayOfWeek() - 1]) : QString();
 }
 
 // "HH:mm" from the first five characters of one side of a slot label; invalid when they are not
@@ -279,7 +279,7 @@ void countLessons(const QList<TimetableEntryRecord> &lessons, const QDate &today
     for (const TimetableEntryRecord &lesson : lessons) {
         const qint64 teacher = lesson.teacher_id;
         if (teacher > 0) ++day.weeklyPeriods[teacher];
-        if (lesson.day_of_week.compare(weekday, Qt::CaseInsensitive) != 0) continue;
+        if (weekday.isEmpty() || lesson.day_of_week.compare(weekday, Qt::CaseInsensitive) != 0) continue;
         ++summary.lessonsToday;
         if (teacher > 0 && !day.rooms.contains(teacher)) day.rooms.insert(teacher, lesson.room);
         const QStringList sides = lesson.slot_label.split(QLatin1Char('-'));

@@ -513,6 +513,16 @@ QList<Case> cases() {
                                   teaching(idle(2, u"Ben Otieno"_s), kDash, 1)};
         });
 
+    // A caller's mistake, not a day: no day's figures, and no crash.
+    add("no valid day",
+        {member(1, u"Aisha Noor"_s), marks(kMonday, u"Present"_s, 1),
+         lesson(u""_s, u"08:00 - 08:40"_s, 1, u"R1"_s), punch(1, u"1"_s, u""_s)},
+        QDate(), QTime(), [](DashboardSummary &s) {
+            s.activeStaff = 1;
+            s.todayAttendancePct = 100.0;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), kDash, 1)};
+        });
+
     // Rows no desk of the program writes, as another tool or a damaged import might leave them.
     add("odd genders, statuses and methods",
         {learner(u"  mALE "_s, u"BOARDING"_s), learner(u"Fem"_s, u"Non-Boarder"_s), learner(u"x"_s, u"day"_s),
