@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QVariant>
 
@@ -310,6 +311,20 @@ inline Learner schoolLearner(int id) {
             .fullName = QStringLiteral("%1 %2 %3").arg(names.at(id % 6), names.at((id / 6) % 6)).arg(id),
             .grade = QStringLiteral("Grade %1").arg(1 + id % 9),
             .stream = QStringLiteral("East")};
+}
+
+// The learning areas the benchmark schools teach and mark.
+inline const QStringList &schoolSubjects() {
+    static const QStringList names = {QStringLiteral("Mathematics"),
+                                      QStringLiteral("English"),
+                                      QStringLiteral("Kiswahili"),
+                                      QStringLiteral("Integrated Science"),
+                                      QStringLiteral("Pre-Technical Studies"),
+                                      QStringLiteral("Agriculture & Nutrition"),
+                                      QStringLiteral("Social Studies"),
+                                      QStringLiteral("Creative Arts & Sports"),
+                                      QStringLiteral("Religious Education")};
+    return names;
 }
 
 struct Mark {

@@ -37,19 +37,6 @@ QStringList gradeNames() {
     return grades;
 }
 
-const QStringList &subjectNames() {
-    static const QStringList names = {QStringLiteral("Mathematics"),
-                                      QStringLiteral("English"),
-                                      QStringLiteral("Kiswahili"),
-                                      QStringLiteral("Integrated Science"),
-                                      QStringLiteral("Pre-Technical Studies"),
-                                      QStringLiteral("Agriculture & Nutrition"),
-                                      QStringLiteral("Social Studies"),
-                                      QStringLiteral("Creative Arts & Sports"),
-                                      QStringLiteral("Religious Education")};
-    return names;
-}
-
 // Staff with their logins and the subject catalogue; with lessons, a full week for every grade
 // (no teacher twice in a period) and a duty roster.
 bool seedSchool(int staffCount, bool withLessons) {
@@ -62,8 +49,8 @@ bool seedSchool(int staffCount, bool withLessons) {
         staff << seeder.addStaff(member);
         if (staff.last() <= 0) return false;
     }
-    for (int i = 0; i < subjectNames().size(); ++i)
-        if (!seeder.addSubject(subjectNames().at(i), i)) return false;
+    for (int i = 0; i < schoolSubjects().size(); ++i)
+        if (!seeder.addSubject(schoolSubjects().at(i), i)) return false;
     if (withLessons) {
         const QStringList days = SmartTimetableEngine::weekDays();
         const QStringList periods = SmartTimetableEngine::periodSlots();
@@ -72,7 +59,7 @@ bool seedSchool(int staffCount, bool withLessons) {
             for (int s = 0; s < periods.size(); ++s)
                 for (int g = 0; g < grades.size(); ++g)
                     if (!seeder.addLesson(grades.at(g), days.at(d), periods.at(s),
-                                          subjectNames().at((d + s + g) % subjectNames().size()),
+                                          schoolSubjects().at((d + s + g) % schoolSubjects().size()),
                                           staff.at((g + 7 * s + 3 * d) % staffCount),
                                           QStringLiteral("%1 Homeroom").arg(grades.at(g))))
                         return false;
