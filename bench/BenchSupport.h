@@ -359,13 +359,37 @@ inline StaffMember schoolStaffMember(int n) {
             .username = QStringLiteral("mwalimu%1").arg(n)};
 }
 
+// The grades of the benchmark schools: four streams a grade level ("Grade 1 North" ...).
+inline QStringList schoolGradeNames(int count) {
+    static const QStringList streams = {QStringLiteral("North"), QStringLiteral("South"),
+                                        QStringLiteral("East"), QStringLiteral("West")};
+    QStringList grades;
+    for (int i = 0; i < count; ++i)
+        grades << QStringLiteral("Grade %1 %2").arg(1 + i / 4).arg(streams.at(i % 4));
+    return grades;
+}
+
+// The subjects the benchmark schools teach, across the timetable's subject groups.
+inline const QStringList &schoolSubjectNames() {
+    static const QStringList names = {QStringLiteral("Mathematics"),
+                                      QStringLiteral("English"),
+                                      QStringLiteral("Kiswahili"),
+                                      QStringLiteral("Integrated Science"),
+                                      QStringLiteral("Pre-Technical Studies"),
+                                      QStringLiteral("Agriculture & Nutrition"),
+                                      QStringLiteral("Social Studies"),
+                                      QStringLiteral("Creative Arts & Sports"),
+                                      QStringLiteral("Religious Education")};
+    return names;
+}
+
 // Everything goes into one transaction: row by row in autocommit, a school-sized fill takes
 // minutes instead of seconds.
 class SchoolSeeder {
 public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
-          m_lesson(db) {
+          m_lesson(db), m_class(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -394,6 +418,9 @@ public:
         m_lesson.prepare(
             QStringLiteral("INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, "
                            "subject, teacher_id, room) VALUES (?, ?, ?, ?, ?, ?)"));
+        m_class.prepare(
+            QStringLiteral("INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
+                           "VALUES (?, ?, '2026-01-01T08:00:00')"));
     }
 
     bool addLearner(const Learner &l) {
@@ -427,6 +454,25 @@ public:
                    int teacherId, const QString &room) {
         return exec(m_lesson, {grade, day, slot, subject, teacherId, room});
     }
+
+    // A week of lessons for every grade, every period taken and no teacher twice in a period
+    // (with at least as many staff as grades), the subjects rotating over the school's.
+    bool addFullWeek(const QStringList &grades, const QStringList &days, const QStringList &periods,
+                     const QList<int> &staff) {
+        const QStringList &subjects = schoolSubjectNames();
+        for (int d = 0; d < days.size(); ++d)
+            for (int s = 0; s < periods.size(); ++s)
+                for (int g = 0; g < grades.size(); ++g)
+                    if (!addLesson(grades.at(g), days.at(d), periods.at(s),
+                                   subjects.at((d + s + g) % subjects.size()),
+                                   staff.at((g + 7 * s + 3 * d) % staff.size()),
+                                   QStringLiteral("%1 Homeroom").arg(grades.at(g))))
+                        return false;
+        return true;
+    }
+
+    // A class of the school, as the class lists and grade filters read them.
+    bool addClass(const QString &grade, const QString &stream) { return exec(m_class, {grade, stream}); }
 
     bool addFee(const FeeEntry &f) {
         return exec(m_fee, {f.receiptNo, f.studentId, f.type, f.votehead, f.method, f.amount, f.date});
@@ -466,6 +512,7 @@ private:
     QSqlQuery m_login;
     QSqlQuery m_subject;
     QSqlQuery m_lesson;
+    QSqlQuery m_class;
     int m_subjects = 0;
 };
 

@@ -12,7 +12,6 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -59,6 +58,15 @@ QString englishDayName(int dayOfWeek) {
                                       QStringLiteral("Friday"),    QStringLiteral("Saturday"),
                                       QStringLiteral("Sunday")};
     return dayOfWeek >= 1 && dayOfWeek <= 7 ? names.at(dayOfWeek - 1) : QString();
+}
+
+// Whether the combo offers exactly these choices, in this order (ids empty: by text alone).
+bool offers(const QComboBox *combo, const QStringList &texts, const QList<int> &ids) {
+    if (combo->count() != texts.size()) return false;
+    for (int i = 0; i < combo->count(); ++i)
+        if (combo->itemText(i) != texts.at(i) || (!ids.isEmpty() && combo->itemData(i).toInt() != ids.at(i)))
+            return false;
+    return true;
 }
 
 QLabel *plainLabel(const QString &text, QWidget *parent) {
@@ -187,32 +195,51 @@ int MasterTimetableTab::selectedTeacherId() const {
 void MasterTimetableTab::refreshTab() {
     DatabaseManager *db = DatabaseManager::instance();
     const QList<StaffRecord> staff = db->fetchStaff(QString());
-    {
-        // Refilled quietly: the grid is drawn once, below, not once for each filter.
+    // Refilled quietly, and only when the choices changed: the grid is drawn once, below.
+    const QStringList grades = db->fetchGradeLevels();
+    if (!offers(m_classFilter, grades, {})) {
         const QSignalBlocker blocked(m_classFilter);
         const QString grade = m_classFilter->currentText();
         m_classFilter->clear();
-        m_classFilter->addItems(db->fetchGradeLevels());
+        m_classFilter->addItems(grades);
         const int kept = grade.isEmpty() ? -1 : m_classFilter->findText(grade);
         if (kept >= 0) m_classFilter->setCurrentIndex(kept);
     }
-    {
+    QStringList views = {QStringLiteral("Class View (All Teachers for Selected Grade)")};
+    QList<int> viewIds = {0};
+    for (const StaffRecord &member : staff) {
+        if (isFinanceStaff(member)) continue;
+        views
+            << (member.assigned_class.isEmpty()
+                    ? QStringLiteral("%1 (%2)").arg(member.full_name, member.role_department)
+                    : QStringLiteral("%1 — Class Teacher: %2").arg(member.full_name, member.assigned_class));
+        viewIds << member.id;
+    }
+    if (!offers(m_teacherFilter, views, viewIds)) {
         const QSignalBlocker blocked(m_teacherFilter);
         const int teacherId = selectedTeacherId();
         m_teacherFilter->clear();
-        m_teacherFilter->addItem(QStringLiteral("Class View (All Teachers for Selected Grade)"), 0);
-        for (const StaffRecord &member : staff) {
-            if (isFinanceStaff(member)) continue;
-            m_teacherFilter->addItem(
-                member.assigned_class.isEmpty()
-                    ? QStringLiteral("%1 (%2)").arg(member.full_name, member.role_department)
-                    : QStringLiteral("%1 — Class Teacher: %2").arg(member.full_name, member.assigned_class),
-                member.id);
-        }
+        for (qsizetype i = 0; i < views.size(); ++i)
+            m_teacherFilter->addItem(views.at(i), viewIds.at(i));
         const int kept = teacherId > 0 ? m_teacherFilter->findData(teacherId) : -1;
         if (kept >= 0) m_teacherFilter->setCurrentIndex(kept);
     }
     rebuildWeeklyGrid();
+}
+
+QWidget *MasterTimetableTab::makeCell(const GridCell &cell) {
+    switch (cell.kind) {
+    case GridCell::Kind::TeaBreak:
+        return makeTeaBreakCell();
+    case GridCell::Kind::LunchBreak:
+        return makeLunchBreakCell();
+    case GridCell::Kind::Lesson:
+        return new TimetableSlotCard(cell.subject, cell.secondLine, cell.room, cell.showGrade, cell.live);
+    case GridCell::Kind::Free:
+    case GridCell::Kind::None:
+        break;
+    }
+    return new TimetableEmptyCard;
 }
 
 void MasterTimetableTab::rebuildWeeklyGrid() {
@@ -223,44 +250,44 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
         teacherView ? db->fetchTimetableForTeacher(teacherId, QString())
                     : db->fetchTimetableForGrade(m_classFilter->currentText());
 
-    // Each cell is built once: a lesson's card where one falls (the later of two in one cell),
-    // else the break or a free period.
     const QStringList days = SmartTimetableEngine::weekDays();
     const int columns = m_weeklyGrid->columnCount();
-    QHash<int, const TimetableEntryRecord *> lessonInCell;
+    const bool dark = isDarkTheme();
+    QList<GridCell> cells(days.size() * columns);
+    for (int row = 0; row < days.size(); ++row) {
+        cells[row * columns + kTeaColumn] = {.kind = GridCell::Kind::TeaBreak, .dark = dark};
+        cells[row * columns + kLunchColumn] = {.kind = GridCell::Kind::LunchBreak, .dark = dark};
+    }
+    // A lesson's card where one falls, the later of two in one cell; a free period elsewhere.
+    const QString today = englishDayName(Clock::currentDate().dayOfWeek());
     int allocated = 0;
     for (const TimetableEntryRecord &entry : entries) {
         const int column = columnOfSlot(entry.slot_label);
         const int row = int(days.indexOf(entry.day_of_week));
         if (column < 0 || row < 0) continue;
         ++allocated;
-        lessonInCell.insert(row * columns + column, &entry);
+        cells[row * columns + column] = {.kind = GridCell::Kind::Lesson,
+                                         .subject = entry.subject,
+                                         .secondLine = teacherView ? entry.grade_level : entry.teacher_name,
+                                         .room = entry.room,
+                                         .showGrade = teacherView,
+                                         .live = entry.day_of_week == today};
     }
-    const QString today = englishDayName(Clock::currentDate().dayOfWeek());
-    for (int row = 0; row < days.size(); ++row) {
-        m_weeklyGrid->setRowHeight(row, kRowHeight);
-        for (int column = 0; column < columns; ++column) {
-            QWidget *cell = nullptr;
-            if (column == kTeaColumn) {
-                cell = makeTeaBreakCell();
-            } else if (column == kLunchColumn) {
-                cell = makeLunchBreakCell();
-            } else if (const TimetableEntryRecord *lesson = lessonInCell.value(row * columns + column)) {
-                cell = new TimetableSlotCard(lesson->subject,
-                                             teacherView ? lesson->grade_level : lesson->teacher_name,
-                                             lesson->room, teacherView, lesson->day_of_week == today);
-            } else {
-                cell = new TimetableEmptyCard;
-            }
-            // Gone now, not when the event loop next runs: a card replaced but still shown would
-            // be drawn over its successor until then.
-            if (QWidget *shown = m_weeklyGrid->cellWidget(row, column)) {
-                m_weeklyGrid->removeCellWidget(row, column);
-                delete shown;
-            }
-            m_weeklyGrid->setCellWidget(row, column, cell);
+    for (int index = 0; index < cells.size(); ++index) {
+        GridCell &cell = cells[index];
+        if (cell.kind == GridCell::Kind::None) cell.kind = GridCell::Kind::Free;
+        const int row = index / columns;
+        const int column = index % columns;
+        if (index < m_cells.size() && m_cells.at(index) == cell) continue;
+        // Gone now, not when the event loop next runs: a card replaced but still shown would be
+        // drawn over its successor until then.
+        if (QWidget *shown = m_weeklyGrid->cellWidget(row, column)) {
+            m_weeklyGrid->removeCellWidget(row, column);
+            delete shown;
         }
+        m_weeklyGrid->setCellWidget(row, column, makeCell(cell));
     }
+    m_cells = cells;
 
     m_lessonsChip->setText(QStringLiteral("✓ %1 Lessons Allocated").arg(allocated));
     const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());

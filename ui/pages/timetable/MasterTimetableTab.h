@@ -2,6 +2,9 @@
 
 #include "ui/pages/PageTab.h"
 
+#include <QList>
+#include <QString>
+
 class QComboBox;
 class QLabel;
 class QTableWidget;
@@ -39,11 +42,30 @@ protected:
     void refreshTab() override;
 
 private:
+    // What one cell of the grid shows. A redraw builds a cell again only when what it shows
+    // changed: the grid is read again each time the page is shown, mostly to find it as it was.
+    struct GridCell {
+        enum class Kind { None, TeaBreak, LunchBreak, Free, Lesson };
+        Kind kind = Kind::None;
+        QString subject;
+        QString secondLine;
+        QString room;
+        bool showGrade = false;
+        bool live = false;
+        // The theme the cell was drawn in: a break's small print takes its ink from it.
+        bool dark = false;
+
+        bool operator==(const GridCell &) const = default;
+    };
+    static QWidget *makeCell(const GridCell &cell);
+
     QComboBox *m_classFilter = nullptr;
     QComboBox *m_teacherFilter = nullptr;
     QLabel *m_lessonsChip = nullptr;
     QLabel *m_dutyChip = nullptr;
     QTableWidget *m_weeklyGrid = nullptr;
+    // Row by row, what each cell of the grid shows now.
+    QList<GridCell> m_cells;
 };
 
 } // namespace quellora

@@ -10,6 +10,7 @@
 
 #include <QHeaderView>
 #include <QMap>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -257,6 +258,46 @@ private slots:
         QCOMPARE(tab->classFilter()->currentText(), kGrade7);
         QCOMPARE(tab->selectedTeacherId(), 0);
         QCOMPARE(tab->teacherFilter()->count(), 2);
+    }
+
+    // A redraw builds again only the cells whose lesson changed: a new subject, another day's
+    // live badge, the breaks drawn in the other theme.
+    void redrawKeepsUnchangedCards() {
+        QVERIFY(m_fixture->addGrade(kGrade7));
+        const int achieng = m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Monday"_s, kSlot1, u"English"_s, achieng));
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Tuesday"_s, kSlot1, u"Kiswahili"_s, achieng));
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Friday"_s, kSlot6, u"Music"_s, achieng));
+        TimetablePage page;
+        QTableWidget *grid = page.masterTab()->weeklyGrid();
+        // The cells (row by row) whose widget a refresh replaced.
+        const auto rebuiltBy = [grid](const std::function<void()> &refresh) {
+            QList<QPointer<QWidget>> before;
+            for (int row = 0; row < grid->rowCount(); ++row)
+                for (int column = 0; column < grid->columnCount(); ++column)
+                    before << grid->cellWidget(row, column);
+            refresh();
+            QList<int> rebuilt;
+            for (int index = 0; index < before.size(); ++index)
+                if (!before.at(index) || before.at(index) != grid->cellWidget(index / 8, index % 8))
+                    rebuilt << index;
+            return rebuilt;
+        };
+        QCOMPARE(rebuiltBy([&] { page.refreshFilters(); }), QList<int>());
+
+        QVERIFY(exec(m_fixture->db(),
+                     u"UPDATE timetable_entries SET subject = 'Literature' WHERE subject = 'Music'"_s));
+        Clock::pin(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
+        QCOMPARE(rebuiltBy([&] { page.refreshFilters(); }), (QList<int>{0, 8, 39}));
+        QCOMPARE(lessonCells(grid),
+                 (QStringList{u"0,0: English|👤 Achieng Mary"_s, u"1,0: Kiswahili|👤 Achieng Mary|● LIVE NOW"_s,
+                              u"4,7: Literature|👤 Achieng Mary"_s}));
+        QCOMPARE(rebuiltBy([&] {
+                     applyDarkTheme(qApp);
+                     page.refreshFilters();
+                     applyLightTheme(qApp);
+                 }),
+                 (QList<int>{3, 6, 11, 14, 19, 22, 27, 30, 35, 38}));
     }
 
     // The banner shows the signed-in teacher's status in the class view and the chosen teacher's
