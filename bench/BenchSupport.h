@@ -374,13 +374,23 @@ inline StaffMember schoolStaffMember(int n) {
             .username = QStringLiteral("mwalimu%1").arg(n)};
 }
 
+// The grades of the benchmark schools: four streams a grade level ("Grade 1 North" ...).
+inline QStringList schoolGradeNames(int count) {
+    static const QStringList streams = {QStringLiteral("North"), QStringLiteral("South"),
+                                        QStringLiteral("East"), QStringLiteral("West")};
+    QStringList grades;
+    for (int i = 0; i < count; ++i)
+        grades << QStringLiteral("Grade %1 %2").arg(1 + i / 4).arg(streams.at(i % 4));
+    return grades;
+}
+
 // Everything goes into one transaction: row by row in autocommit, a school-sized fill takes
 // minutes instead of seconds.
 class SchoolSeeder {
 public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
-          m_lesson(db), m_voucher(db), m_item(db), m_stream(db) {
+          m_lesson(db), m_voucher(db), m_item(db), m_stream(db), m_class(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -421,6 +431,9 @@ public:
             "INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, class_teacher_id, "
             "class_teacher_name, room, capacity, academic_year, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
             "'2026', '2026-01-01T08:00:00')"));
+        m_class.prepare(
+            QStringLiteral("INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
+                           "VALUES (?, ?, '2026-01-01T08:00:00')"));
     }
 
     bool addLearner(const Learner &l) {
@@ -460,6 +473,25 @@ public:
                         int teacherId, const QString &teacherName, const QString &room, int capacity) {
         return exec(m_stream, {curriculumId, grade, stream, teacherId, teacherName, room, capacity});
     }
+
+    // A week of lessons for every grade, every period taken and no teacher twice in a period
+    // (with at least as many staff as grades), the subjects rotating over the school's.
+    bool addFullWeek(const QStringList &grades, const QStringList &days, const QStringList &periods,
+                     const QList<int> &staff) {
+        const QStringList &subjects = schoolSubjects();
+        for (int d = 0; d < days.size(); ++d)
+            for (int s = 0; s < periods.size(); ++s)
+                for (int g = 0; g < grades.size(); ++g)
+                    if (!addLesson(grades.at(g), days.at(d), periods.at(s),
+                                   subjects.at((d + s + g) % subjects.size()),
+                                   staff.at((g + 7 * s + 3 * d) % staff.size()),
+                                   QStringLiteral("%1 Homeroom").arg(grades.at(g))))
+                        return false;
+        return true;
+    }
+
+    // A class of the school, as the class lists and grade filters read them.
+    bool addClass(const QString &grade, const QString &stream) { return exec(m_class, {grade, stream}); }
 
     bool addFee(const FeeEntry &f) {
         return exec(m_fee, {f.receiptNo, f.studentId, f.type, f.votehead, f.method, f.amount, f.date});
@@ -526,6 +558,7 @@ private:
     QSqlQuery m_voucher;
     QSqlQuery m_item;
     QSqlQuery m_stream;
+    QSqlQuery m_class;
     int m_subjects = 0;
 };
 

@@ -26,17 +26,6 @@ namespace {
 constexpr int kGrades = 40;
 constexpr int kDuties = 5;
 
-QStringList gradeNames() {
-    QStringList grades;
-    for (int i = 0; i < kGrades; ++i)
-        grades << QStringLiteral("Grade %1 %2")
-                      .arg(1 + i / 4)
-                      .arg(QStringList{QStringLiteral("North"), QStringLiteral("South"),
-                                       QStringLiteral("East"), QStringLiteral("West")}
-                               .at(i % 4));
-    return grades;
-}
-
 // Staff with their logins and the subject catalogue; with lessons, a full week for every grade
 // (no teacher twice in a period) and a duty roster.
 bool seedSchool(int staffCount, bool withLessons) {
@@ -51,19 +40,9 @@ bool seedSchool(int staffCount, bool withLessons) {
     }
     for (int i = 0; i < schoolSubjects().size(); ++i)
         if (!seeder.addSubject(schoolSubjects().at(i), i)) return false;
-    if (withLessons) {
-        const QStringList days = SmartTimetableEngine::weekDays();
-        const QStringList periods = SmartTimetableEngine::periodSlots();
-        const QStringList grades = gradeNames();
-        for (int d = 0; d < days.size(); ++d)
-            for (int s = 0; s < periods.size(); ++s)
-                for (int g = 0; g < grades.size(); ++g)
-                    if (!seeder.addLesson(grades.at(g), days.at(d), periods.at(s),
-                                          schoolSubjects().at((d + s + g) % schoolSubjects().size()),
-                                          staff.at((g + 7 * s + 3 * d) % staffCount),
-                                          QStringLiteral("%1 Homeroom").arg(grades.at(g))))
-                        return false;
-    }
+    if (withLessons && !seeder.addFullWeek(schoolGradeNames(kGrades), SmartTimetableEngine::weekDays(),
+                                           SmartTimetableEngine::periodSlots(), staff))
+        return false;
     if (!seeder.commit()) return false;
     for (int zone = 0; zone < kDuties && withLessons; ++zone) {
         TeacherDutyRecord duty;
@@ -83,7 +62,7 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
         return 1;
     }
     SmartTimetableEngine *engine = SmartTimetableEngine::instance();
-    const QStringList grades = gradeNames();
+    const QStringList grades = schoolGradeNames(kGrades);
     QString summary;
     const int expected = engine->generateMasterTimetable(grades, &summary);
     if (expected != kGrades * 30) {

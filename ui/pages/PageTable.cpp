@@ -96,7 +96,7 @@ const QList<PageEntry> &pageTable() {
                 entry("Subjects & Learning Areas", StaffPageIndex, 1),
                 entry("Payroll & Payslips", StaffPageIndex, 3)}),
          AccessPolicy::StaffPage},
-        {TimetablePageIndex, build<TimetablePage>,
+        {TimetablePageIndex, buildReadingWhenShown<TimetablePage>,
          group(TimetablePageIndex, 0xF073, "Timetable & Duties", "",
                {entry("Class & Master Timetable", TimetablePageIndex, 0),
                 entry("Teacher Duty Roster", TimetablePageIndex, 1)}),

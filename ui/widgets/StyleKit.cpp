@@ -285,6 +285,19 @@ const QString &darkRules() {
 #undef COMBO_AND_SPIN_RULES
 #undef SCROLL_BAR_RULES
 
+// A lesson card of the timetable in one subject tone: its ground, edges and title in that
+// tone's colours, and its room badge edged in the tone.
+#define LESSON_TONE_RULES(tone)                                                                              \
+    "QFrame[role=\"lessonCard\"][tone=\"" tone "\"] { background-color: @lesson-" tone                       \
+    "; border: 1px solid @lesson-" tone "-edge; border-left: 4.5px solid @lesson-" tone                      \
+    "-accent; border-radius: 8px; margin: 3px; }",                                                           \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone "\"]:hover { background-color: @lesson-hover; border: "   \
+        "1.5px solid @lesson-" tone "-accent; }",                                                            \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone                                                           \
+        "\"] QLabel[role=\"lessonSubject\"] { color: @lesson-" tone "-ink; }",                               \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone "\"] QLabel[role=\"lessonRoom\"] { border-color: "        \
+        "@lesson-" tone "-edge; }"
+
 // Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
 // "tone" and "active" properties instead of colours of their own.
 const QString &roleRules() {
@@ -451,6 +464,47 @@ const QString &roleRules() {
         "QFrame#kpiCard[tone=\"blue\"] QLabel { color: @kpi-blue-ink; }",
         "QFrame#kpiCard[tone=\"green\"] QLabel { color: @kpi-green-ink; }",
         "QFrame#kpiCard[tone=\"violet\"] QLabel { color: @kpi-violet-ink; }",
+        // The timetable: its live-status banner, the filter card and the week grid's cards.
+        "QFrame[role=\"liveBanner\"] { background-color: @banner; border: 1px solid @banner-edge; "
+        "border-left: 4.5px solid @banner-marker; border-radius: 10px; }",
+        "QLabel[role=\"liveBannerGlyph\"] { color: @banner-marker; background: transparent; border: none; }",
+        "QLabel[role=\"liveStatus\"] { color: @banner-ink; font-size: 12px; font-weight: 600; background: "
+        "transparent; border: none; }",
+        "QFrame[role=\"filterCard\"] { background-color: @content-card; border: 1px solid "
+        "@content-card-edge; border-radius: 10px; }",
+        "QLabel[role=\"filterCaption\"] { color: @muted; font-size: 11px; font-weight: 700; background: "
+        "transparent; border: none; }",
+        "QTableWidget[role=\"weekGrid\"] QHeaderView::section { font-size: 10px; text-transform: none; "
+        "padding: 4px 2px; }",
+        LESSON_TONE_RULES("maths"),
+        LESSON_TONE_RULES("science"),
+        LESSON_TONE_RULES("language"),
+        LESSON_TONE_RULES("humanities"),
+        LESSON_TONE_RULES("technical"),
+        LESSON_TONE_RULES("arts"),
+        "QLabel[role=\"lessonSubject\"] { font-size: 12px; font-weight: 700; background: transparent; "
+        "border: none; }",
+        "QLabel[role=\"lessonIcon\"] { font-size: 12px; background: transparent; border: none; }",
+        "QLabel[role=\"lessonSecondLine\"] { color: @lesson-second-ink; font-size: 11px; font-weight: 500; "
+        "background: transparent; border: none; }",
+        "QLabel[role=\"lessonRoom\"] { background: @lesson-room; color: @lesson-room-ink; border: 1px solid "
+        "@lesson-room-ink; border-radius: 4px; padding: 1px 4px; font-size: 10px; font-weight: 600; }",
+        "QLabel[role=\"lessonLive\"] { background: @lesson-live; color: @lesson-live-ink; border: 1px solid "
+        "@lesson-live-edge; border-radius: 4px; padding: 1px 4px; font-size: 9px; font-weight: 800; }",
+        "QFrame[role=\"freePeriodCard\"] { background-color: @free-period; border: 1.5px dashed "
+        "@free-period-edge; border-radius: 8px; margin: 3px; }",
+        "QFrame[role=\"freePeriodCard\"]:hover { background-color: @free-period-hover; border-color: "
+        "@free-period-hover-edge; }",
+        "QLabel[role=\"freePeriodText\"] { color: @free-period-ink; font-size: 11px; font-weight: 600; "
+        "background: transparent; border: none; }",
+        "QFrame[role=\"teaBreakCell\"] { background-color: @tea-break; border: 1px dashed @tea-break-edge; "
+        "border-radius: 8px; margin: 3px; }",
+        "QLabel[role=\"teaBreakCellText\"] { color: @tea-break-ink; font-size: 11px; background: "
+        "transparent; border: none; }",
+        "QFrame[role=\"lunchBreakCell\"] { background-color: @lunch-break; border: 1px dashed "
+        "@lunch-break-edge; border-radius: 8px; margin: 3px; }",
+        "QLabel[role=\"lunchBreakCellText\"] { color: @lunch-break-ink; font-size: 11px; background: "
+        "transparent; border: none; }",
         // Dialogs: the kit's header and footer bars and form cards.
         "QWidget[role=\"modalHeader\"] { background-color: @modal-bar; border-bottom: 1px solid @modal-edge; "
         "border-top-left-radius: 12px; border-top-right-radius: 12px; }",
@@ -489,6 +543,8 @@ const QString &roleRules() {
         "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
         "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
         "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",
+        // Captions on a white form card keep the card's white.
+        "*[role=\"paperSoftForm\"] QFrame[role=\"formCard\"] QLabel { background: transparent; }",
         // The field being typed in stays light too: the dark theme's focus ground would hide the
         // form's dark text.
         "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",
@@ -559,6 +615,7 @@ const QString &roleRules() {
 
 #undef ARROW_RULES
 #undef ARROW_IMAGE
+#undef LESSON_TONE_RULES
 
 const QString &applicationSheet(bool dark) {
     static const QString light = expandThemeTokens(lightRules() + roleRules(), false);
