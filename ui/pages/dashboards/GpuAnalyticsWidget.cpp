@@ -4,6 +4,7 @@
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/widgets/StyleKit.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,12 +53,50 @@ QFont chartFont(int pixels, bool bold) {
     return font;
 }
 
+bool hasRightToLeft(QStringView text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+               direction == QChar::DirRLO || direction == QChar::DirRLI;
+    });
+}
+
+// The text's first `count` characters, a surrogate pair kept whole.
+QStringView firstCharacters(const QString &text, qsizetype count) {
+    if (count < text.size() && text.at(count - 1).isHighSurrogate()) ++count;
+    return QStringView(text).left(count);
+}
+
+// What of a left-aligned text can be seen: nothing is drawn past the device's right edge, so a
+// beginning already wider than the room left is all that need be laid out. A name of ten
+// thousand characters would otherwise cost a frame's time on its own. The beginning is first
+// guessed from the face's average width and measured; failing that, every character takes at
+// least a pixel. What follows the cut cannot move a left-to-right beginning; a beginning that
+// holds text running right to left is drawn whole, as its visible end is not its first
+// characters.
+QString visiblePart(const QString &text, const QFont &font, double room) {
+    const qsizetype limit = qsizetype(std::max(0.0, room)) + 1;
+    if (text.size() <= limit) return text;
+    const QFontMetricsF metrics(font);
+    const qsizetype guess = qsizetype(1.5 * room / std::max(1.0, metrics.averageCharWidth())) + 1;
+    if (guess < limit) {
+        const QStringView beginning = firstCharacters(text, guess);
+        if (!hasRightToLeft(beginning) && metrics.horizontalAdvance(beginning.toString()) > room)
+            return beginning.toString();
+    }
+    const QStringView beginning = firstCharacters(text, limit);
+    return hasRightToLeft(beginning) ? text : beginning.toString();
+}
+
 // Every text of the panel sits in a box, vertically centred, neither elided nor wrapped.
 void drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal, const QFont &font,
                  const QColor &colour, const QString &text) {
     painter.setFont(font);
     painter.setPen(colour);
-    painter.drawText(box, int(horizontal | Qt::AlignVCenter), text);
+    const QString shown = horizontal == Qt::AlignLeft && painter.device()
+                              ? visiblePart(text, font, painter.device()->width() - box.left())
+                              : text;
+    painter.drawText(box, int(horizontal | Qt::AlignVCenter), shown);
 }
 
 QPen linePen(const QColor &colour, double width, Qt::PenStyle style, bool round) {

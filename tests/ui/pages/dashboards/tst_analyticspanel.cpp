@@ -11,6 +11,7 @@
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -400,6 +401,36 @@ private slots:
             panel.setViewerRole(role);
             QCOMPARE(textsOf(panel, {1060, 500}), principal);
         }
+    }
+
+    // A name of ten thousand characters is laid out only as far as the panel's edge, and what is
+    // drawn still reaches past it; a name written right to left is drawn whole.
+    void longNamesStopAtTheEdge() {
+        const QString latin(10000, u'W');
+        const QString hebrew(10000, QChar(0x05D0));
+        GpuAnalyticsWidget panel;
+        DashboardSummary summary;
+        summary.subjectMeans = {{latin, 90, {}, 1}, {hebrew, 80, {}, 1}};
+        panel.setSummary(summary);
+        TextCatcher catcher({1060, 500});
+        QPainter painter(&catcher);
+        panel.paintPanel(painter, QSizeF(1060, 500));
+        painter.end();
+        QFont face(u"Inter"_s);
+        face.setPixelSize(10);
+        face.setWeight(QFont::Bold);
+        bool sawLatin = false;
+        qsizetype hebrewDrawn = 0;
+        for (const TextCatcher::Line &line : catcher.lines()) {
+            if (line.text.startsWith(u"WWW"_s)) {
+                sawLatin = true;
+                QVERIFY(line.text.size() < 2000);
+                QVERIFY(line.at.x() + QFontMetricsF(face).horizontalAdvance(line.text) > 1060);
+            }
+            hebrewDrawn += line.text.count(QChar(0x05D0));
+        }
+        QVERIFY(sawLatin);
+        QCOMPARE(hebrewDrawn, qsizetype(10000));
     }
 
     // The attendance chart with a figure for today but none for the week: both lines lie on the
