@@ -14,6 +14,8 @@
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
+#include <QFormLayout>
+#include <QLabel>
 #include <QStringList>
 
 #include <functional>
@@ -47,6 +49,13 @@ public:
         return DatabaseManager::instance()->recordFeeTransaction(row) ? row.receipt_no : QString();
     }
 
+    // The next writes fail as a real database can refuse them (see WriteObstacle), after a short
+    // wait rather than the connection's usual one.
+    std::unique_ptr<WriteObstacle> obstructWrites(const QString &kind) {
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        return std::make_unique<WriteObstacle>(kind, m_scratch.path(), db());
+    }
+
     // Built, shown and read, as the main window shows the page on a laptop.
     static std::unique_ptr<FinancePage> openPage(QSize size = kLaptopPage) {
         auto page = std::make_unique<FinancePage>(nullptr, Page::FirstRead::WhenShown);
@@ -56,6 +65,18 @@ public:
         return page;
     }
 };
+
+// The texts of a form's row labels, top to bottom.
+inline QStringList formLabels(const QDialog *dialog) {
+    QStringList labels;
+    const auto *form = dialog->findChild<QFormLayout *>();
+    for (int row = 0; form && row < form->rowCount(); ++row) {
+        const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        if (const auto *label = qobject_cast<const QLabel *>(item ? item->widget() : nullptr))
+            labels << label->text();
+    }
+    return labels;
+}
 
 // The receipt numbers the ledger shows, top to bottom.
 inline QStringList shownReceipts(const FeeCollectionTab *fees) {

@@ -76,17 +76,6 @@ bool storePrinter(quint16 port) {
     return DatabaseManager::instance()->saveHardwareDevice(printer);
 }
 
-QStringList formLabels(const QDialog *dialog) {
-    QStringList labels;
-    const auto *form = dialog->findChild<QFormLayout *>();
-    for (int row = 0; form && row < form->rowCount(); ++row)
-        if (auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
-                                                     ? form->itemAt(row, QFormLayout::LabelRole)->widget()
-                                                     : nullptr))
-            labels << label->text();
-    return labels;
-}
-
 // The payments stored, newest first: "receipt|votehead|method|reference|amount|term|year|date|by".
 QStringList storedPayments() {
     return queryRows(
@@ -253,9 +242,7 @@ private slots:
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(learner > 0);
         const auto page = FinancePageFixture::openPage();
-        QVERIFY(exec(m_fixture->db(), u"PRAGMA busy_timeout = 50"_s));
-        auto obstacle = std::make_unique<WriteObstacle>(
-            kind, QDir(m_fixture->folder()).filePath(u"school.sqlite3"_s), m_fixture->db());
+        const auto obstacle = m_fixture->obstructWrites(kind);
         QVERIFY(obstacle->ok());
 
         int firstPress = -1;
