@@ -600,6 +600,7 @@ const QString &roleRules() {
         "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
         "QLabel[ink=\"caption\"] { color: @caption; }",
         "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"soft\"] { color: @ink-soft; }",
         "QLabel[ink=\"tabNote\"] { color: @tab-note; }",
         "QLabel[ink=\"faint\"] { color: @faint; }",
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",

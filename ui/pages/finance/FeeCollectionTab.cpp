@@ -9,6 +9,9 @@
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/finance/CreditNoteForm.h"
+#include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/pages/finance/FeeLockPolicyForm.h"
 #include "ui/pages/finance/FeePaymentForm.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/widgets/CounterReceipt.h"
@@ -108,18 +111,24 @@ void FeeCollectionTab::buildActions() {
                 [this, button] { sayNotAvailable(this, button->text()); });
         return button;
     };
+    const auto desk = [this](const char *text, const char *styleClass, void (FeeCollectionTab::*slot)()) {
+        QPushButton *button = makeStyledButton(QString::fromUtf8(text), styleClass, this);
+        connect(button, &QPushButton::clicked, this, slot);
+        return button;
+    };
     QPushButton *mpesa = pending("⚡ M-Pesa Statement Reconciler", nullptr);
     setStyleRole(mpesa, "mpesaAction");
-    const QList<QWidget *> row = {m_recordPaymentButton,
-                                  pending("Batch Invoice", nullptr),
-                                  pending("NG-CDF / Bursary Split", "SecondaryButton"),
-                                  pending("Credit Note / Waiver", "SecondaryButton"),
-                                  pending("+ Fee Item", "SecondaryButton"),
-                                  m_printReceiptButton,
-                                  pending("A4 Fee Notices (Multi-Up)", "SecondaryButton"),
-                                  pending("Fee Lock Policy", "SecondaryButton"),
-                                  mpesa,
-                                  m_counterReceiptButton};
+    const QList<QWidget *> row = {
+        m_recordPaymentButton,
+        desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
+        pending("NG-CDF / Bursary Split", "SecondaryButton"),
+        desk("Credit Note / Waiver", "SecondaryButton", &FeeCollectionTab::onRecordCreditNote),
+        desk("+ Fee Item", "SecondaryButton", &FeeCollectionTab::onAddFeeStructureItem),
+        m_printReceiptButton,
+        pending("A4 Fee Notices (Multi-Up)", "SecondaryButton"),
+        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy),
+        mpesa,
+        m_counterReceiptButton};
     layout()->addWidget(makeFlowContainer(row, this, 8, 8));
 }
 
@@ -310,6 +319,30 @@ void FeeCollectionTab::onPrintThermalPosReceipt() {
     Prompts::instance()->information(
         this, QStringLiteral("Receipt Printed"),
         QStringLiteral("%1\n\nReceipt PDF: %2").arg(printed->message, printed->pdfPath));
+}
+
+void FeeCollectionTab::runDeskDialog(void (*dialog)(QWidget *, const std::function<void()> &)) {
+    if (m_busy || !mayHandleFees()) return;
+    dialog(this, [this] {
+        m_pager->rewind();
+        refresh();
+    });
+}
+
+void FeeCollectionTab::onBatchInvoiceGrade() {
+    runDeskDialog(&batchInvoiceGrade);
+}
+
+void FeeCollectionTab::onAddFeeStructureItem() {
+    runDeskDialog(&addFeeStructureItem);
+}
+
+void FeeCollectionTab::onRecordCreditNote() {
+    runDeskDialog(&recordCreditNote);
+}
+
+void FeeCollectionTab::onConfigureFeeLockPolicy() {
+    runDeskDialog(&configureFeeLockPolicy);
 }
 
 } // namespace quellora

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +47,12 @@ public slots:
     void onPrintSelectedReceipt();
     // The 80 mm receipt of the chosen ledger row on the receipt printer, and its PDF copy.
     void onPrintThermalPosReceipt();
+    // Billing a whole grade for a term, one votehead line of a term's fees, a credit note and
+    // the fee-lock policy; each refused to store-only roles, however it is reached.
+    void onBatchInvoiceGrade();
+    void onAddFeeStructureItem();
+    void onRecordCreditNote();
+    void onConfigureFeeLockPolicy();
 
 protected:
     void refreshTab() override;
@@ -62,6 +70,9 @@ private:
     // After a payment is stored: the administrator's alert, then the receipt. False when the
     // page went away while the gateways were waited for.
     bool announcePayment(const FeeTransactionRecord &payment);
+    // Runs a dialog of the desk that writes to the ledger or its settings; the ledger is read
+    // again from its first page when the dialog says something was stored.
+    void runDeskDialog(void (*dialog)(QWidget *, const std::function<void()> &));
 
     QLabel *m_banner = nullptr;
     QLineEdit *m_search = nullptr;

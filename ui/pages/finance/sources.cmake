@@ -3,8 +3,14 @@ target_sources(quellora_ui PRIVATE
     pages/finance/FinancePage.cpp
     pages/finance/ExpensesTab.h
     pages/finance/ExpensesTab.cpp
+    pages/finance/CreditNoteForm.h
+    pages/finance/CreditNoteForm.cpp
+    pages/finance/FeeBillingForms.h
+    pages/finance/FeeBillingForms.cpp
     pages/finance/FeeCollectionTab.h
     pages/finance/FeeCollectionTab.cpp
+    pages/finance/FeeLockPolicyForm.h
+    pages/finance/FeeLockPolicyForm.cpp
     pages/finance/FeePaymentForm.h
     pages/finance/FeePaymentForm.cpp
     pages/finance/SchoolStoreTab.h
