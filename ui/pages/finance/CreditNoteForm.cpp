@@ -19,8 +19,43 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
 
 namespace quellora {
+
+namespace {
+
+// How many of the list's longest entries are shaped to find the widest: lengths in characters
+// stand in for widths, and the few longest hold the widest in any school.
+constexpr int kMeasured = 5;
+
+// The room the learner list needs for its widest entry. Shaping every entry of a school's
+// thousands of learners would cost the form more than reading them did.
+int widestEntryWidth(const QComboBox *list, const RecordTableModel<StudentRecord> &roster) {
+    QStringList longest;
+    for (int row = 0; row < roster.rowCount(); ++row) {
+        QString text = roster.cellTextAt(row, 0);
+        if (longest.size() == kMeasured && text.size() <= longest.last().size()) continue;
+        const auto at =
+            std::upper_bound(longest.begin(), longest.end(), text.size(),
+                             [](qsizetype length, const QString &kept) { return length > kept.size(); });
+        longest.insert(at, std::move(text));
+        if (longest.size() > kMeasured) longest.removeLast();
+    }
+    int widest = 0;
+    for (const QString &text : std::as_const(longest))
+        widest = qMax(widest, list->fontMetrics().horizontalAdvance(text));
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    return list->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, list->fontMetrics().height()), list)
+        .width();
+}
+
+} // namespace
 
 void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -34,8 +69,8 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
 
     const FormDialog form =
         makeFormDialog(parent, QStringLiteral("Issue Credit Note / Fee Waiver"), 520, 400, 380, 320);
-    // The whole register sits behind the list as read: an entry's text is made only when it is
-    // drawn, not for each of a school's thousands of learners as the form opens.
+    // The learners as read sit behind the list, one row each: no item is copied for each of a
+    // school's thousands of learners.
     auto *roster = new RecordTableModel<StudentRecord>(
         {{QString(),
           [](const StudentRecord &s) {
@@ -48,6 +83,8 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     learner->setObjectName(QStringLiteral("learnerBox"));
     learner->setModel(roster);
     learner->setCurrentIndex(0);
+    learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    learner->setMinimumWidth(widestEntryWidth(learner, *roster));
 
     auto *reason = new QComboBox(form.dialog);
     reason->setObjectName(QStringLiteral("reasonBox"));

@@ -66,6 +66,14 @@ public:
     }
 };
 
+// The rows of a test's table for the two ways a database refuses a write (see WriteObstacle),
+// in a column "kind".
+inline void addRefusedWriteRows() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("write lock held") << QStringLiteral("lock");
+    QTest::newRow("commit refused") << QStringLiteral("commit");
+}
+
 // The texts of a form's row labels, top to bottom.
 inline QStringList formLabels(const QDialog *dialog) {
     QStringList labels;

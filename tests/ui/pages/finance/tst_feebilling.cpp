@@ -13,6 +13,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -374,6 +376,31 @@ private slots:
         QCOMPARE(storedLedger(), QStringList());
     }
 
+    // However long a learner's name, the list shows the admission number and balance that tell
+    // two learners apart: the form opens wide enough for its widest entry.
+    void longestLearnerShownWhole() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Ali"_s) > 0);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-0417"_s,
+                                               u"Achieng Wanjiru Nyambura Otieno-Kamau"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        int room = 0, needed = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *learner = dialogField<QComboBox>(dialog, "learnerBox");
+            learner->setCurrentIndex(1);
+            QStyleOptionComboBox option;
+            option.initFrom(learner);
+            room = learner->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, learner)
+                       .width();
+            needed = learner->fontMetrics().horizontalAdvance(learner->currentText());
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QVERIFY2(needed > 0 && room >= needed, qPrintable(u"%1 px for %2 px"_s.arg(room).arg(needed)));
+    }
+
     // With nobody on the register there is no one to credit: the bursar is told, no form opens.
     void creditNoteWithoutLearners() {
         const auto page = FinancePageFixture::openPage();
@@ -385,11 +412,7 @@ private slots:
 
     // A note the database refuses leaves the form as typed with the driver's reason said over
     // it; nothing is stored or confirmed until the same form saves.
-    void refusedCreditNoteKeepsTheForm_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("write lock held") << u"lock"_s;
-        QTest::newRow("commit refused") << u"commit"_s;
-    }
+    void refusedCreditNoteKeepsTheForm_data() { addRefusedWriteRows(); }
     void refusedCreditNoteKeepsTheForm() {
         QFETCH(QString, kind);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);

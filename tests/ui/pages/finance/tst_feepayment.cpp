@@ -232,11 +232,7 @@ private slots:
     // A write the database refuses leaves the form open with everything typed in it and says
     // why; nothing is stored, announced or printed. Once the obstacle is gone, the same form
     // saves.
-    void refusedWriteKeepsTheForm_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("write lock held") << u"lock"_s;
-        QTest::newRow("commit refused") << u"commit"_s;
-    }
+    void refusedWriteKeepsTheForm_data() { addRefusedWriteRows(); }
     void refusedWriteKeepsTheForm() {
         QFETCH(QString, kind);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
