@@ -9,7 +9,9 @@
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/finance/BursarySplitDialog.h"
 #include "ui/pages/finance/FeePaymentForm.h"
+#include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
@@ -41,6 +43,18 @@ namespace {
 constexpr int kLedgerRowsPerPage = 100;
 
 enum LedgerColumn { Receipt, Date, Learner, Grade, Type, ChannelAndRef, Votehead, Amount };
+
+// Runs a dialog of the desk; true when it was accepted and the desk is still there (it may go with
+// its window while the dialog is open). accepted reads the dialog before it is deleted.
+template <class Dialog>
+bool runDeskDialog(QWidget *desk, Dialog *dialog, const std::function<void(const Dialog &)> &accepted = {}) {
+    const QPointer<QWidget> deskAlive(desk);
+    const QPointer<Dialog> dialogAlive(dialog);
+    const bool taken = Prompts::instance()->exec(dialog) == QDialog::Accepted && deskAlive && dialogAlive;
+    if (taken && accepted) accepted(*dialog);
+    delete dialogAlive.data();
+    return taken;
+}
 
 // What a fee action whose own work is not built yet says, instead of pretending.
 void sayNotAvailable(QWidget *parent, const QString &action) {
@@ -108,11 +122,15 @@ void FeeCollectionTab::buildActions() {
                 [this, button] { sayNotAvailable(this, button->text()); });
         return button;
     };
-    QPushButton *mpesa = pending("⚡ M-Pesa Statement Reconciler", nullptr);
+    QPushButton *mpesa = makeStyledButton(QStringLiteral("⚡ M-Pesa Statement Reconciler"), nullptr, this);
     setStyleRole(mpesa, "mpesaAction");
+    connect(mpesa, &QPushButton::clicked, this, &FeeCollectionTab::onReconcileMpesaStatement);
+    QPushButton *bursary =
+        makeStyledButton(QStringLiteral("NG-CDF / Bursary Split"), "SecondaryButton", this);
+    connect(bursary, &QPushButton::clicked, this, &FeeCollectionTab::onBatchBursaryAllocation);
     const QList<QWidget *> row = {m_recordPaymentButton,
                                   pending("Batch Invoice", nullptr),
-                                  pending("NG-CDF / Bursary Split", "SecondaryButton"),
+                                  bursary,
                                   pending("Credit Note / Waiver", "SecondaryButton"),
                                   pending("+ Fee Item", "SecondaryButton"),
                                   m_printReceiptButton,
@@ -310,6 +328,39 @@ void FeeCollectionTab::onPrintThermalPosReceipt() {
     Prompts::instance()->information(
         this, QStringLiteral("Receipt Printed"),
         QStringLiteral("%1\n\nReceipt PDF: %2").arg(printed->message, printed->pdfPath));
+}
+
+void FeeCollectionTab::onReconcileMpesaStatement() {
+    if (m_busy || !mayHandleFees()) return;
+    if (!runDeskDialog(this, new MpesaReconcileDialog(this))) return;
+    // The payments posted head the ledger.
+    m_pager->rewind();
+    refresh();
+}
+
+void FeeCollectionTab::onBatchBursaryAllocation() {
+    if (m_busy || !mayHandleFees()) return;
+    QList<StudentRecord> learners =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+    if (learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Students"),
+            QStringLiteral("Enroll students before allocating bursaries or capitation."));
+        return;
+    }
+    int posted = 0;
+    QString sponsor;
+    const auto read = [&](const BursarySplitDialog &split) {
+        posted = split.postedCount();
+        sponsor = split.sponsor();
+    };
+    if (!runDeskDialog<BursarySplitDialog>(this, new BursarySplitDialog(std::move(learners), this), read))
+        return;
+    m_pager->rewind();
+    refresh();
+    Prompts::instance()->information(this, QStringLiteral("Bursary Split Posted"),
+                                     QStringLiteral("Issued %1 official BRS bursary receipt(s) under %2.")
+                                         .arg(QString::number(posted), sponsor));
 }
 
 } // namespace quellora

@@ -45,6 +45,10 @@ public slots:
     void onPrintSelectedReceipt();
     // The 80 mm receipt of the chosen ledger row on the receipt printer, and its PDF copy.
     void onPrintThermalPosReceipt();
+    // A mobile-money or bank statement matched to learners and posted as payments.
+    void onReconcileMpesaStatement();
+    // A sponsor's lump sum split among chosen learners, one bursary receipt each.
+    void onBatchBursaryAllocation();
 
 protected:
     void refreshTab() override;
