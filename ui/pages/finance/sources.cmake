@@ -1,6 +1,8 @@
 target_sources(quellora_ui PRIVATE
     pages/finance/FinancePage.h
     pages/finance/FinancePage.cpp
+    pages/finance/ExpensesTab.h
+    pages/finance/ExpensesTab.cpp
     pages/finance/FeeCollectionTab.h
     pages/finance/FeeCollectionTab.cpp
     pages/finance/FeePaymentForm.h
@@ -13,4 +15,8 @@ target_sources(quellora_ui PRIVATE
     pages/finance/BursarySplitModel.h
     pages/finance/BursarySplitModel.cpp
     pages/finance/BursarySplitDialog.h
-    pages/finance/BursarySplitDialog.cpp)
+    pages/finance/BursarySplitDialog.cpp
+    pages/finance/SchoolStoreTab.h
+    pages/finance/SchoolStoreTab.cpp
+    pages/finance/StoreForms.h
+    pages/finance/StoreForms.cpp)
