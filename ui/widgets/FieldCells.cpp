@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
 #include <QStyleOptionSpinBox>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -84,6 +86,15 @@ int FieldCellDelegate::rowHeight() const {
         if (field.look && field.kind != Kind::Tick)
             height = std::max(height, field.look->sizeHint().height() + 4);
     return height > 0 ? height : 30;
+}
+
+void FieldCellDelegate::editInPlace(QTableView *view) {
+    view->setItemDelegate(this);
+    view->verticalHeader()->setDefaultSectionSize(
+        std::max(view->verticalHeader()->defaultSectionSize(), rowHeight()));
+    view->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
 }
 
 QSize FieldCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {

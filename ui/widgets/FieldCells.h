@@ -10,6 +10,7 @@ class QComboBox;
 class QCheckBox;
 class QDoubleSpinBox;
 class QLineEdit;
+class QTableView;
 
 namespace quellora {
 
@@ -38,6 +39,10 @@ public:
 
     // The height a row needs to show its fields whole.
     int rowHeight() const;
+    // Draws and edits view's cells, rows tall enough for the fields. A field is changed where it
+    // is shown: the cell turns into its editor when it becomes current, on a click or as soon as
+    // the user types into it.
+    void editInPlace(QTableView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;

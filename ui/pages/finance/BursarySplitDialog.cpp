@@ -109,14 +109,7 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     fields->addTickColumn(BursarySplitModel::Select);
     fields->addAmountColumn(BursarySplitModel::Amount, 0, kBursaryAmountCap.toDouble(),
                             QStringLiteral("bursaryAmountEditor"));
-    m_table->setItemDelegate(fields);
-    m_table->verticalHeader()->setDefaultSectionSize(
-        std::max(m_table->verticalHeader()->defaultSectionSize(), fields->rowHeight()));
-    // An amount is typed where it is shown: the cell turns into its box when it becomes current, on
-    // a click or as soon as the user types into it.
-    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
+    fields->editInPlace(m_table);
     fitColumnsToView(m_table, BursarySplitModel::Name);
     layout->addWidget(m_table, 1);
 

@@ -62,14 +62,7 @@ MpesaReconcileDialog::MpesaReconcileDialog(QWidget *parent) : QDialog(parent) {
     auto *fields = new FieldCellDelegate(m_table);
     fields->addChoiceColumn(MpesaStatementModel::Votehead, statementVoteheads(),
                             QStringLiteral("voteheadEditor"));
-    m_table->setItemDelegate(fields);
-    m_table->verticalHeader()->setDefaultSectionSize(
-        std::max(m_table->verticalHeader()->defaultSectionSize(), fields->rowHeight()));
-    // A votehead is chosen where it is shown: the cell turns into its list when it becomes current,
-    // on a click or as soon as the user types into it.
-    m_table->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                             QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::AnyKeyPressed);
+    fields->editInPlace(m_table);
     fitColumnsToView(m_table, MpesaStatementModel::Learner);
     layout->addWidget(m_table, 1);
 

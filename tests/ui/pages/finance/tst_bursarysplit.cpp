@@ -88,24 +88,10 @@ class BursarySplitTest : public PageTest<FinancePageFixture> {
     // Opens the split from the fee desk and hands it to script; the dialog's result as the script
     // leaves it (accepted only once the receipts were written), -1 when none opened.
     int runSplit(FinancePage *page, const Script &script) {
-        int result = -1;
-        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            auto *split = qobject_cast<BursarySplitDialog *>(dialog);
-            if (!split) return int(QDialog::Rejected);
-            script(split);
-            result = split->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            return result;
-        };
-        buttonWithText(page, kSplit)->click();
-        return result;
+        return runDeskDialog<BursarySplitDialog>(m_fixture->prompts, page, kSplit, script);
     }
 
-    QStringList messages() const {
-        QStringList shown;
-        for (const ScriptedPrompts::Message &m : m_fixture->prompts.messages)
-            shown << m.kind + u'|' + m.title + u'|' + m.text;
-        return shown;
-    }
+    QStringList messages() const { return shownMessages(m_fixture->prompts); }
 
 private slots:
     // Shares in whole cents add up to the lump sum exactly: equal but for the first, which takes

@@ -94,25 +94,10 @@ class MpesaReconcileTest : public PageTest<FinancePageFixture> {
     // Opens the reconciler from the fee desk and hands it to script; the dialog's result as the
     // script leaves it (accepted only when payments were posted), -1 when none opened.
     int runReconciler(FinancePage *page, const Script &script) {
-        int result = -1;
-        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            auto *reconciler = qobject_cast<MpesaReconcileDialog *>(dialog);
-            if (!reconciler) return int(QDialog::Rejected);
-            script(reconciler);
-            result =
-                reconciler->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
-            return result;
-        };
-        buttonWithText(page, kReconciler)->click();
-        return result;
+        return runDeskDialog<MpesaReconcileDialog>(m_fixture->prompts, page, kReconciler, script);
     }
 
-    QStringList messages() const {
-        QStringList shown;
-        for (const ScriptedPrompts::Message &m : m_fixture->prompts.messages)
-            shown << m.kind + u'|' + m.title + u'|' + m.text;
-        return shown;
-    }
+    QStringList messages() const { return shownMessages(m_fixture->prompts); }
 
 private slots:
     // Nothing to read gives an empty table, the summary of nothing and no way to apply; lines
