@@ -10,6 +10,7 @@
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/finance/BursarySplitDialog.h"
+#include "ui/pages/finance/FeeNoticesDialog.h"
 #include "ui/pages/finance/FeePaymentForm.h"
 #include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
@@ -128,13 +129,16 @@ void FeeCollectionTab::buildActions() {
     QPushButton *bursary =
         makeStyledButton(QStringLiteral("NG-CDF / Bursary Split"), "SecondaryButton", this);
     connect(bursary, &QPushButton::clicked, this, &FeeCollectionTab::onBatchBursaryAllocation);
+    QPushButton *notices =
+        makeStyledButton(QStringLiteral("A4 Fee Notices (Multi-Up)"), "SecondaryButton", this);
+    connect(notices, &QPushButton::clicked, this, &FeeCollectionTab::onPrintFeeNotices);
     const QList<QWidget *> row = {m_recordPaymentButton,
                                   pending("Batch Invoice", nullptr),
                                   bursary,
                                   pending("Credit Note / Waiver", "SecondaryButton"),
                                   pending("+ Fee Item", "SecondaryButton"),
                                   m_printReceiptButton,
-                                  pending("A4 Fee Notices (Multi-Up)", "SecondaryButton"),
+                                  notices,
                                   pending("Fee Lock Policy", "SecondaryButton"),
                                   mpesa,
                                   m_counterReceiptButton};
@@ -361,6 +365,11 @@ void FeeCollectionTab::onBatchBursaryAllocation() {
     Prompts::instance()->information(this, QStringLiteral("Bursary Split Posted"),
                                      QStringLiteral("Issued %1 official BRS bursary receipt(s) under %2.")
                                          .arg(QString::number(posted), sponsor));
+}
+
+void FeeCollectionTab::onPrintFeeNotices() {
+    if (m_busy || !mayHandleFees()) return;
+    runDeskDialog(this, new FeeNoticesDialog(this));
 }
 
 } // namespace quellora

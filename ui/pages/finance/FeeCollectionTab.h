@@ -49,6 +49,8 @@ public slots:
     void onReconcileMpesaStatement();
     // A sponsor's lump sum split among chosen learners, one bursary receipt each.
     void onBatchBursaryAllocation();
+    // Fee notices for a chosen group of learners, several to a sheet, and the reminder broadcast.
+    void onPrintFeeNotices();
 
 protected:
     void refreshTab() override;

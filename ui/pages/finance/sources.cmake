@@ -16,6 +16,10 @@ target_sources(quellora_ui PRIVATE
     pages/finance/BursarySplitModel.cpp
     pages/finance/BursarySplitDialog.h
     pages/finance/BursarySplitDialog.cpp
+    pages/finance/FeeReminders.h
+    pages/finance/FeeReminders.cpp
+    pages/finance/FeeNoticesDialog.h
+    pages/finance/FeeNoticesDialog.cpp
     pages/finance/SchoolStoreTab.h
     pages/finance/SchoolStoreTab.cpp
     pages/finance/StoreForms.h
