@@ -376,6 +376,7 @@ private slots:
         QTest::newRow("counter receipt") << u"counter receipt"_s;
         QTest::newRow("statement reconciler") << u"statement reconciler"_s;
         QTest::newRow("bursary split") << u"bursary split"_s;
+        QTest::newRow("fee notices") << u"fee notices"_s;
     }
     void storeOnlyRoleIsRefused() {
         QFETCH(QString, action);
@@ -392,6 +393,7 @@ private slots:
         if (action == u"counter receipt"_s) page->feesTab()->onPrintThermalPosReceipt();
         if (action == u"statement reconciler"_s) page->feesTab()->onReconcileMpesaStatement();
         if (action == u"bursary split"_s) page->feesTab()->onBatchBursaryAllocation();
+        if (action == u"fee notices"_s) page->feesTab()->onPrintFeeNotices();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Access Restricted"_s);
         QCOMPARE(m_fixture->prompts.messages.first().text, AccessPolicy::feesRefusal(u"Storekeeper"_s));
