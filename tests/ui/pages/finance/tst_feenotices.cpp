@@ -276,6 +276,8 @@ private slots:
         const QStringList transcript = mail.transcript();
         QCOMPARE(transcript.filter(u"RCPT TO"_s), QStringList{u"C: RCPT TO:<mama.amina@example.org>"_s});
         QVERIFY(transcript.filter(u"Bcc"_s).isEmpty());
+        QVERIFY(transcript.contains(u"C: Subject: =?UTF-8?B?%1?="_s.arg(
+            QString::fromLatin1(u"Official Term Fee Payment Reminder"_s.toUtf8().toBase64()))));
         const QStringList bodies = mailedBodies(transcript);
         QCOMPARE(bodies.size(), 1);
         QVERIFY2(bodies.first().contains(
