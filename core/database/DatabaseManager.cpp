@@ -720,6 +720,18 @@ bool DatabaseManager::logParentNotice(const ParentNoticeRecord &notice, QString 
     return parentNotices().logParentNotice(notice, error);
 }
 
+bool DatabaseManager::logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error) {
+    return parentNotices().logParentNotices(notices, error);
+}
+
+int DatabaseManager::lastParentNoticeId() const {
+    return parentNotices().lastParentNoticeId();
+}
+
+QList<ParentNoticeRecord> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
+    return parentNotices().fetchParentNoticesAfter(afterId);
+}
+
 QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
     return parentNotices().fetchParentNotices();
 }

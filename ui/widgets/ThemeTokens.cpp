@@ -281,6 +281,14 @@ const QList<ThemeToken> &themeTokens() {
         {"pass-returned-ink", "#047857", "#a7f3d0"},
         {"pass-other", "#fef2f2", "#7f1d1d"},
         {"pass-other-ink", "#b91c1c", "#fecaca"},
+        // A mobile-money statement line's match status: matched, already recorded, anything else;
+        // light in either theme, as the line's own card.
+        {"statement-matched", "#ecfdf5", "#ecfdf5"},
+        {"statement-matched-ink", "#047857", "#047857"},
+        {"statement-recorded", "#eff6ff", "#eff6ff"},
+        {"statement-recorded-ink", "#1d4ed8", "#1d4ed8"},
+        {"statement-unmatched", "#fef2f2", "#fef2f2"},
+        {"statement-unmatched-ink", "#b91c1c", "#b91c1c"},
         // The week grid of the timetable: a lesson card in the tone of its subject (ground,
         // edge, the marker down its left side, title ink), its badges, free periods and breaks.
         {"lesson-maths", "#eff6ff", "#172554"},

@@ -53,6 +53,12 @@ public slots:
     void onAddFeeStructureItem();
     void onRecordCreditNote();
     void onConfigureFeeLockPolicy();
+    // A mobile-money or bank statement matched to learners and posted as payments.
+    void onReconcileMpesaStatement();
+    // A sponsor's lump sum split among chosen learners, one bursary receipt each.
+    void onBatchBursaryAllocation();
+    // Fee notices for a chosen group of learners, several to a sheet, and the reminder broadcast.
+    void onPrintFeeNotices();
 
 protected:
     void refreshTab() override;
@@ -72,7 +78,7 @@ private:
     bool announcePayment(const FeeTransactionRecord &payment);
     // Runs a dialog of the desk that writes to the ledger or its settings; the ledger is read
     // again from its first page when the dialog says something was stored.
-    void runDeskDialog(void (*dialog)(QWidget *, const std::function<void()> &));
+    void runBillingDialog(void (*dialog)(QWidget *, const std::function<void()> &));
 
     QLabel *m_banner = nullptr;
     QLineEdit *m_search = nullptr;

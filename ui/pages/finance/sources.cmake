@@ -13,6 +13,19 @@ target_sources(quellora_ui PRIVATE
     pages/finance/FeeLockPolicyForm.cpp
     pages/finance/FeePaymentForm.h
     pages/finance/FeePaymentForm.cpp
+    pages/finance/FeeArrears.h
+    pages/finance/MpesaStatementModel.h
+    pages/finance/MpesaStatementModel.cpp
+    pages/finance/MpesaReconcileDialog.h
+    pages/finance/MpesaReconcileDialog.cpp
+    pages/finance/BursarySplitModel.h
+    pages/finance/BursarySplitModel.cpp
+    pages/finance/BursarySplitDialog.h
+    pages/finance/BursarySplitDialog.cpp
+    pages/finance/FeeReminders.h
+    pages/finance/FeeReminders.cpp
+    pages/finance/FeeNoticesDialog.h
+    pages/finance/FeeNoticesDialog.cpp
     pages/finance/SchoolStoreTab.h
     pages/finance/SchoolStoreTab.cpp
     pages/finance/StoreForms.h

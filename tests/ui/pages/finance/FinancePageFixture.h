@@ -20,6 +20,9 @@
 
 #include <functional>
 
+#include <QDialog>
+
+#include <functional>
 #include <memory>
 
 namespace quellora::test {
@@ -84,6 +87,32 @@ inline QStringList formLabels(const QDialog *dialog) {
             labels << label->text();
     }
     return labels;
+}
+
+// Opens the dialog of kind Dialog that the desk's button starts and hands it to script; the
+// dialog's result as the script leaves it (accepted only when the dialog's work was done), -1 when
+// none of that kind opened.
+template <class Dialog>
+int runDeskDialog(ScriptedPrompts &prompts, QWidget *page, const QString &button,
+                  const std::function<void(Dialog *)> &script) {
+    int result = -1;
+    prompts.onDialog = [&](QDialog *dialog) {
+        auto *wanted = qobject_cast<Dialog *>(dialog);
+        if (!wanted) return int(QDialog::Rejected);
+        script(wanted);
+        result = wanted->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        return result;
+    };
+    buttonWithText(page, button)->click();
+    return result;
+}
+
+// "kind|title|text" of every message shown, in turn.
+inline QStringList shownMessages(const ScriptedPrompts &prompts) {
+    QStringList shown;
+    for (const ScriptedPrompts::Message &m : prompts.messages)
+        shown << m.kind + u'|' + m.title + u'|' + m.text;
+    return shown;
 }
 
 // The receipt numbers the ledger shows, top to bottom.

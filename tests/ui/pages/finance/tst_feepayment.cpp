@@ -357,6 +357,9 @@ private slots:
         QTest::newRow("record payment by name") << u"page action"_s;
         QTest::newRow("A4 receipt") << u"A4 receipt"_s;
         QTest::newRow("counter receipt") << u"counter receipt"_s;
+        QTest::newRow("statement reconciler") << u"statement reconciler"_s;
+        QTest::newRow("bursary split") << u"bursary split"_s;
+        QTest::newRow("fee notices") << u"fee notices"_s;
     }
     void storeOnlyRoleIsRefused() {
         QFETCH(QString, action);
@@ -371,6 +374,9 @@ private slots:
             QVERIFY(page->runAction(QLatin1String(PageAction::kRecordFeePayment)));
         if (action == u"A4 receipt"_s) page->feesTab()->onPrintSelectedReceipt();
         if (action == u"counter receipt"_s) page->feesTab()->onPrintThermalPosReceipt();
+        if (action == u"statement reconciler"_s) page->feesTab()->onReconcileMpesaStatement();
+        if (action == u"bursary split"_s) page->feesTab()->onBatchBursaryAllocation();
+        if (action == u"fee notices"_s) page->feesTab()->onPrintFeeNotices();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Access Restricted"_s);
         QCOMPARE(m_fixture->prompts.messages.first().text, AccessPolicy::feesRefusal(u"Storekeeper"_s));
