@@ -1,12 +1,12 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SqliteHandle.h"
 #include "core/learners/LearnerRecords.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 #include "support/TestDatabase.h"
 
-#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -19,45 +19,23 @@ namespace {
 
 const QString kYear = u"2026"_s;
 
-UserRecord account(const QString &username, const QString &role, const QString &fullName) {
-    UserRecord user;
-    user.id = 1;
-    user.username = username;
-    user.role = role;
-    user.fullName = fullName;
-    return user;
-}
-
 void signIn(const UserRecord &user) {
     DatabaseManager::instance()->setCurrentUser(user);
 }
 
+// A learner enrolled through the register's own writer, named after the admission number.
 int enrol(const QString &admission, const QString &gender = u"Female"_s, const QString &grade = u"Grade 7"_s,
           const QString &stream = u"North"_s) {
-    StudentRecord learner;
-    learner.admission_no = admission;
-    learner.full_name = u"Learner "_s + admission;
+    const int id = addLearner(admission, u"Learner "_s + admission, grade, stream);
+    StudentRecord learner = DatabaseManager::instance()->fetchStudentById(id);
     learner.gender = gender;
-    learner.grade_level = grade;
-    learner.stream = stream;
-    learner.curriculum_id = u"kenyan_cbc"_s;
-    learner.curriculum.clear();
-    DatabaseManager *dbm = DatabaseManager::instance();
-    if (!dbm->saveStudent(learner)) return 0;
-    return scalar(dbm->database(), u"SELECT id FROM students WHERE admission_no = '%1'"_s.arg(admission))
-        .toInt();
+    return id > 0 && DatabaseManager::instance()->saveStudent(learner) ? id : 0;
 }
 
 bool mark(int learner, const QString &subject, double score, const QString &term = u"Term 1"_s,
           const QString &year = kYear) {
-    AssessmentRecord record;
-    record.student_id = learner;
-    record.subject = subject;
-    record.score = score;
-    record.term = term;
-    record.academic_year = year;
-    record.exam_type = u"End-Term Exam"_s;
-    return DatabaseManager::instance()->saveAssessment(record);
+    return DatabaseManager::instance()->saveAssessment(
+        assessmentMark(learner, subject, score, term, u"End-Term Exam"_s, year));
 }
 
 // A class written as "ADM: Subject=score, Subject=score", one learner a line, each enrolled in
@@ -111,7 +89,7 @@ private slots:
     void init() {
         m_scratch = std::make_unique<ScratchDatabase>();
         QVERIFY(m_scratch->ok());
-        signIn(account(u"principal"_s, u"Principal"_s, u"Head Teacher"_s));
+        signIn(userWith(u"Principal"_s, u"principal"_s, u"Head Teacher"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"academic_year"_s, kYear));
     }
 
@@ -417,14 +395,9 @@ private slots:
         QVERIFY(mark(north, u"Mathematics"_s, 90));
         QVERIFY(mark(south, u"Mathematics"_s, 70));
         QVERIFY(mark(older, u"Mathematics"_s, 50));
-        // The staff registry is another part's; its row goes in plainly.
-        QSqlQuery staff(m_scratch->db());
-        QVERIFY(
-            staff.exec(u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
-                       "qualification, assigned_class, network_username) VALUES ('STF-1', 'Mwalimu Juma', "
-                       "'', 'Teaching', '', '', '', 'Grade 7 (North)', 'mwalimu')"_s));
+        QVERIFY(addStaff(u"STF-1"_s, u"Mwalimu Juma"_s, u"mwalimu"_s, u"Grade 7 (North)"_s) > 0);
 
-        signIn(account(username, role, username == u"mwalimu"_s ? u"Mwalimu Juma"_s : u"Someone Else"_s));
+        signIn(userWith(role, username, username == u"mwalimu"_s ? u"Mwalimu Juma"_s : u"Someone Else"_s));
         const ExamAnalysisResult r = analyse(QString(), QString());
         QStringList shown = admissions(r.learners);
         shown.sort();
