@@ -332,16 +332,12 @@ int main(int argc, char *argv[]) {
 
     std::array<School, 2> schools = {School{kSmall, dir.filePath(QStringLiteral("small.sqlite3")), {}},
                                      School{kLarge, dir.filePath(QStringLiteral("large.sqlite3")), {}}};
-    for (School &school : schools) {
-        QElapsedTimer fill;
-        fill.start();
-        if (!dbm->openDatabase(school.path) || !seedSchool(school.shape)) {
-            report.note(QStringLiteral("cannot seed the %1").arg(school.shape.name));
-            return 1;
-        }
-        report.note(QStringLiteral("%1 seeded in %2 s").arg(school.shape.name).arg(fill.elapsed() / 1000.0));
-        dbm->closeDatabase();
-    }
+    if (!fillSchools(report, schools, [dbm](const School &school) {
+            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape);
+            dbm->closeDatabase();
+            return seeded;
+        }))
+        return 1;
 
     // The Saturday after: no register marks today, so today's share is taken over every mark
     // ever recorded, as it is each morning before the register is called.

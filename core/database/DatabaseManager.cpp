@@ -507,13 +507,14 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId) const {
-    return assessments().fetchAssessments(grade, term, studentId);
+                                                          int studentId, const QString &academicYear) const {
+    return assessments().fetchAssessments(grade, term, studentId, academicYear);
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                                 const QString &term, int studentId) const {
-    return assessments().fetchAssessmentsForUser(user, grade, term, studentId);
+                                                                 const QString &term, int studentId,
+                                                                 const QString &academicYear) const {
+    return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
 double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,

@@ -206,9 +206,12 @@ public:
 
     // --- assessment marks
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
-    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId) const;
+    // An empty academic year narrows nothing.
+    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
+                                             const QString &academicYear = QString()) const;
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                    const QString &term, int studentId) const;
+                                                    const QString &term, int studentId,
+                                                    const QString &academicYear = QString()) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 

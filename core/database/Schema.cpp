@@ -345,6 +345,10 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
                        "substr(tx_date, 1, 7), amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
+        // A cohort analysis of one academic year reaches each learner's marks of that year (and
+        // term) without walking the marks of every year the learner was at school.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_year ON assessments (student_id, "
+                       "academic_year, term)"),
     };
     return statements;
 }

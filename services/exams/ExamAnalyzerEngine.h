@@ -1,14 +1,16 @@
 #pragma once
 
 #include "services/exams/AiProviderProfile.h"
+#include "services/exams/ExamAnalysis.h"
 
 #include <QObject>
 #include <QString>
 
 namespace quellora {
 
-// The exam service of the process: AI keys and the choice of key. It keeps nothing between
-// calls; every call reads the settings afresh, so a save is seen by the next resolution.
+// The exam service of the process: AI keys and the choice of key, and the cohort analysis. It
+// keeps nothing between calls; every call reads the settings and the database afresh, so a save
+// is seen by the next resolution or analysis.
 class ExamAnalyzerEngine : public QObject {
     Q_OBJECT
 
@@ -35,6 +37,13 @@ public:
     // key, else the built-in generator. A blank key, or one that does not decrypt on this
     // workstation, counts as none.
     AiProviderProfile resolveAiProvider(const QString &username = QString()) const;
+
+    // The stored marks of one grade (empty or "All Grades": the whole school) in one term
+    // (empty or "All Terms": every term) of the "academic_year" setting, analysed against the
+    // target mean. A teacher's analysis covers only the learners of their scope. A pure read;
+    // nothing matching gives the empty result with its labels filled.
+    ExamAnalysisResult analyzeExamResults(const QString &classFilter, const QString &term,
+                                          double targetMean) const;
 
 private:
     ExamAnalyzerEngine() = default;

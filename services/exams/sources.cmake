@@ -6,4 +6,6 @@ target_sources(quellora_services PRIVATE
     exams/AiProviderProfile.h
     exams/ExamAnalyzerEngine.h
     exams/ExamAnalyzerEngine.cpp
-    exams/AiKeySettings.cpp)
+    exams/AiKeySettings.cpp
+    exams/ExamAnalysis.h
+    exams/CohortAnalysis.cpp)
