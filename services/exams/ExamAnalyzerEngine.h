@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/exams/AiProviderProfile.h"
+#include "services/exams/ExamPaper.h"
 
 #include <QObject>
 #include <QString>
@@ -35,6 +36,14 @@ public:
     // key, else the built-in generator. A blank key, or one that does not decrypt on this
     // workstation, counts as none.
     AiProviderProfile resolveAiProvider(const QString &username = QString()) const;
+
+    // A whole paper for the request: the header from the school's settings and curriculum, the
+    // questions written by the service the signed-in user's key reaches, or by the built-in bank
+    // whenever no key serves, the service fails or its reply holds no question. Waits for the
+    // service in a local event loop (8 s at most) and writes one "EXAM_TYPESET_AI" entry either way.
+    ExamPaper generateExamPaper(const QString &gradeLevel, const QString &subject, const QString &title,
+                                const QString &focusTopics, int questionCount, const QString &difficulty,
+                                QString *summaryOut = nullptr);
 
 private:
     ExamAnalyzerEngine() = default;

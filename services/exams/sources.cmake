@@ -6,4 +6,9 @@ target_sources(quellora_services PRIVATE
     exams/AiProviderProfile.h
     exams/ExamAnalyzerEngine.h
     exams/ExamAnalyzerEngine.cpp
-    exams/AiKeySettings.cpp)
+    exams/AiKeySettings.cpp
+    exams/CurriculumQuestionBank.h
+    exams/CurriculumQuestionBank.cpp
+    exams/AiQuestionService.h
+    exams/AiQuestionService.cpp
+    exams/ExamPaperGenerator.cpp)
