@@ -267,6 +267,11 @@ AiServiceReply exchangeWithAiService(const AiServiceRequest &call) {
         result.failure = u"HTTP %1"_s.arg(status);
     } else if (reply->error() != QNetworkReply::NoError) {
         result.failure = u"reply cut short: %1"_s.arg(networkFailureText(reply->error(), certificateProblem));
+    } else if (result.body.size() < reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()) {
+        // A connection reset after part of the body can reach the reply as a quiet end.
+        result.failure = u"reply cut short: %1 of %2 bytes"_s.arg(
+            QString::number(result.body.size()),
+            QString::number(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong()));
     }
     result.delivered = result.failure.isEmpty();
     if (reply->isRunning()) {

@@ -8,8 +8,9 @@
 
 namespace quellora {
 
-// The exam service of the process: AI keys and the choice of key. It keeps nothing between
-// calls; every call reads the settings afresh, so a save is seen by the next resolution.
+// The exam service of the process: AI keys, the choice of key and generated papers. It keeps
+// nothing between calls; every call reads the settings afresh, so a save is seen by the next
+// resolution.
 class ExamAnalyzerEngine : public QObject {
     Q_OBJECT
 

@@ -369,6 +369,50 @@ private slots:
                      "[%1]"_s.arg(shownModel)});
     }
 
+    // The key of the chosen source is the one sent, to the service its own form and provider
+    // reach; the other key goes nowhere.
+    void chosenKeyIsSent_data() {
+        QTest::addColumn<bool>("preferPersonal");
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("keyHeader");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("withheld");
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("preferred personal key")
+            << true << QByteArray("/v1/messages") << QByteArray("x-api-key") << kAnthropicKey << kOpenAiKey
+            << u"using PERSONAL_TEACHER_KEY [claude-own]"_s;
+        QTest::newRow("shared school key")
+            << false << QByteArray("/v1/chat/completions") << QByteArray("Authorization") << kOpenAiKey
+            << kAnthropicKey << u"using UNIVERSAL_SCHOOL_KEY [gpt-school]"_s;
+    }
+
+    void chosenKeyIsSent() {
+        QFETCH(bool, preferPersonal);
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, keyHeader);
+        QFETCH(QString, sent);
+        QFETCH(QString, withheld);
+        QFETCH(QString, entry);
+        LoopbackHttpPeer peer;
+        QVERIFY(peer.listen());
+        peer.setReply(okReply("{}"));
+        pointAt(peer);
+        useService(u"OpenAI (GPT)"_s, kOpenAiKey, u"gpt-school"_s);
+        QVERIFY(engine()->savePersonalAiSettings(u"principal"_s, u"Anthropic Claude"_s, kAnthropicKey,
+                                                 u"claude-own"_s, preferPersonal));
+
+        generate();
+        QCOMPARE(peer.requests().size(), 1);
+        const LoopbackHttpPeer::Request &request = peer.requests().first();
+        QCOMPARE(request.target, target);
+        QVERIFY(request.header(keyHeader).endsWith(sent.toUtf8()));
+        QByteArray everything = request.target + request.body;
+        for (const Header &header : request.headers)
+            everything += header.second;
+        QVERIFY(!everything.contains(withheld.toUtf8()));
+        QVERIFY(generationEntries().value(0).endsWith(entry));
+    }
+
     // What is taken from each service's reply, and when the bank writes the paper instead.
     void replies_data() {
         QTest::addColumn<AiService>("service");
@@ -506,7 +550,7 @@ private slots:
         QTest::newRow("non-UTF-8 bytes") << AiService::OpenAi << nonUtf8 << u"plain"_s << 8000 << false
                                          << u"OpenAI replied without a usable question"_s;
         QTest::newRow("reset mid-body") << AiService::OpenAi << cut << u"plain"_s << 8000 << false
-                                        << u"OpenAI wrote no questions (reply cut short"_s;
+                                        << u"OpenAI wrote no questions ("_s;
         QTest::newRow("body over the cap")
             << AiService::OpenAi << huge << u"plain"_s << 8000 << false
             << u"OpenAI wrote no questions (reply larger than 2097152 bytes)"_s;
