@@ -90,7 +90,8 @@ QJsonArray userMessage(const QString &prompt) {
 }
 
 QJsonValue firstOf(const QJsonValue &array) {
-    return array.toArray().first();
+    // at() answers an empty value past the end, where first() may assert.
+    return array.toArray().at(0);
 }
 
 QString memberText(const QJsonObject &object, const QString &key, const QString &fallback) {

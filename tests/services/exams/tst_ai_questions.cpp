@@ -547,10 +547,12 @@ private slots:
         QTest::newRow("no choices") << AiService::OpenAi
                                     << okReply(envelope(AiService::Anthropic, questionArray(6))) << u"plain"_s
                                     << 8000 << false << u"OpenAI replied without a usable question"_s;
+        QTest::newRow("empty choices") << AiService::OpenAi << okReply("{\"choices\":[]}") << u"plain"_s
+                                       << 8000 << false << u"OpenAI replied without a usable question"_s;
         QTest::newRow("non-UTF-8 bytes") << AiService::OpenAi << nonUtf8 << u"plain"_s << 8000 << false
                                          << u"OpenAI replied without a usable question"_s;
-        QTest::newRow("reset mid-body") << AiService::OpenAi << cut << u"plain"_s << 8000 << false
-                                        << u"OpenAI wrote no questions ("_s;
+        QTest::newRow("reset mid-body")
+            << AiService::OpenAi << cut << u"plain"_s << 8000 << false << u"OpenAI wrote no questions ("_s;
         QTest::newRow("body over the cap")
             << AiService::OpenAi << huge << u"plain"_s << 8000 << false
             << u"OpenAI wrote no questions (reply larger than 2097152 bytes)"_s;
