@@ -2,15 +2,16 @@
 
 #include "services/exams/AiProviderProfile.h"
 #include "services/exams/ExamAnalysis.h"
+#include "services/exams/ExamPaper.h"
 
 #include <QObject>
 #include <QString>
 
 namespace quellora {
 
-// The exam service of the process: AI keys and the choice of key, and the cohort analysis. It
-// keeps nothing between calls; every call reads the settings and the database afresh, so a save
-// is seen by the next resolution or analysis.
+// The exam service of the process: AI keys and the choice of key, generated papers and the
+// cohort analysis. It keeps nothing between calls; every call reads the settings and the database
+// afresh, so a save is seen by the next resolution, paper or analysis.
 class ExamAnalyzerEngine : public QObject {
     Q_OBJECT
 
@@ -44,6 +45,14 @@ public:
     // nothing matching gives the empty result with its labels filled.
     ExamAnalysisResult analyzeExamResults(const QString &classFilter, const QString &term,
                                           double targetMean) const;
+
+    // A whole paper for the request: the header from the school's settings and curriculum, the
+    // questions written by the service the signed-in user's key reaches, or by the built-in bank
+    // whenever no key serves, the service fails or its reply holds no question. Waits for the
+    // service in a local event loop (8 s at most) and writes one "EXAM_TYPESET_AI" entry either way.
+    ExamPaper generateExamPaper(const QString &gradeLevel, const QString &subject, const QString &title,
+                                const QString &focusTopics, int questionCount, const QString &difficulty,
+                                QString *summaryOut = nullptr);
 
 private:
     ExamAnalyzerEngine() = default;

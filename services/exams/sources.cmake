@@ -8,4 +8,10 @@ target_sources(quellora_services PRIVATE
     exams/ExamAnalyzerEngine.cpp
     exams/AiKeySettings.cpp
     exams/ExamAnalysis.h
-    exams/CohortAnalysis.cpp)
+    exams/CohortAnalysis.cpp
+
+    exams/CurriculumQuestionBank.h
+    exams/CurriculumQuestionBank.cpp
+    exams/AiQuestionService.h
+    exams/AiQuestionService.cpp
+    exams/ExamPaperGenerator.cpp)
