@@ -289,15 +289,23 @@ private slots:
         QTest::addColumn<bool>("generatedWith");
         QTest::addColumn<bool>("adjustedWith");
         QTest::addColumn<bool>("paid");
-        QTest::newRow("ticked, ticked") << true << true << false;
-        QTest::newRow("ticked, then cleared") << true << false << false;
-        QTest::newRow("cleared, then ticked") << false << true << false;
-        QTest::newRow("paid slip") << true << true << true;
+        // In cents: the basic salary and house allowance typed, which with the transport allowance
+        // of 3,000.75 put the gross at a band edge (taxable pay of 24,000), in the second band and
+        // in the top band.
+        QTest::addColumn<qint64>("basic");
+        QTest::addColumn<qint64>("house");
+        QTest::newRow("ticked, ticked") << true << true << false << qint64(9000000) << qint64(1200000);
+        QTest::newRow("ticked, then cleared") << true << false << false << qint64(9000000) << qint64(1200000);
+        QTest::newRow("cleared, then ticked, band edge")
+            << false << true << false << qint64(2000000) << qint64(374020);
+        QTest::newRow("paid slip, top band") << true << true << true << qint64(80000000) << qint64(3000000);
     }
     void adjust() {
         QFETCH(bool, generatedWith);
         QFETCH(bool, adjustedWith);
         QFETCH(bool, paid);
+        QFETCH(qint64, basic);
+        QFETCH(qint64, house);
         const int id = addPayrollStaff(
             {u"STF-004"_s, u"Daudi Mwangi"_s, 8500000, u"Active"_s, u"Science"_s, u"TSC-77"_s});
         QVERIFY(id);
@@ -318,11 +326,11 @@ private slots:
         tab.statutoryBox()->setChecked(adjustedWith);
         QVERIFY(chooseRow(tab, u"Daudi Mwangi"_s));
         QStringList presets;
-        m_fixture->prompts.onDialog = fillAndSave([&presets](QDialog *dialog) {
+        m_fixture->prompts.onDialog = fillAndSave([&presets, basic, house](QDialog *dialog) {
             for (const char *name : {"basicSalarySpin", "houseAllowanceSpin", "transportAllowanceSpin",
                                      "otherAllowanceSpin", "otherDeductionSpin"})
                 presets << dialogField<QDoubleSpinBox>(dialog, name)->text();
-            adjustTo(90000, 12000, 3000.75, 0, 2500)(dialog);
+            adjustTo(basic / 100.0, house / 100.0, 3000.75, 0, 2500)(dialog);
         });
         tab.onAdjustPayslip();
         QCOMPARE(presets, (QStringList{u"85000.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s, u"0.00"_s}));
@@ -330,9 +338,9 @@ private slots:
                  u"Adjust Allowances & Deductions — Daudi Mwangi (2026-03)"_s);
         QCOMPARE(titles(), QStringList{u"information|Payroll Generated"_s});
         const PayslipRecord slip = tab.payslips().first();
-        QVERIFY2(figuresOf(slip) == expectedFigures(9000000, 1500075, 250000, adjustedWith),
+        QVERIFY2(figuresOf(slip) == expectedFigures(basic, house + 300075, 250000, adjustedWith),
                  qPrintable(figuresOf(slip).text()));
-        QCOMPARE(slip.basic_salary, Money::fromCents(9000000));
+        QCOMPARE(slip.basic_salary, Money::fromCents(basic));
         QCOMPARE(slip.other_deduction, Money::fromCents(250000));
         QCOMPARE(slip.staff_id, id);
         QCOMPARE(slip.tsc_number, u"TSC-77"_s);
