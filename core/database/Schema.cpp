@@ -345,6 +345,10 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
                        "substr(tx_date, 1, 7), amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
+        // 63: a month's payslips are read by the payroll tab and by every run; without the index
+        // each read scans every month the school has paid. The names stay out of it: every run
+        // rewrites them, and would rewrite the index with them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_payslips_period ON staff_payslips (pay_period)"),
     };
     return statements;
 }
