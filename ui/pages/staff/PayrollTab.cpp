@@ -121,10 +121,6 @@ Money spinAmount(const QDoubleSpinBox *spin) {
     return Money::fromDouble(spin->value());
 }
 
-bool statutoryChosen(const QCheckBox *box) {
-    return !box || box->isChecked();
-}
-
 } // namespace
 
 PayrollTab::PayrollTab(QWidget *parent) : PageTab(parent) {
@@ -232,7 +228,7 @@ void PayrollTab::onGeneratePayroll() {
     const QString period = currentPayPeriod();
     QString error;
     const int generated =
-        DatabaseManager::instance()->generateMonthlyPayroll(period, statutoryChosen(m_statutory), &error);
+        DatabaseManager::instance()->generateMonthlyPayroll(period, m_statutory->isChecked(), &error);
     refresh();
     // A run the database refused (its commit, its write lock) changed nothing: saying no staff
     // were found would send the user to the registry for a fault that is not there.
@@ -294,7 +290,7 @@ void PayrollTab::onAdjustPayslip() {
         member.tpad_score = 0;
         member.basic_salary = spinAmount(basic);
         // The box as it is now, not as it was when the month was generated.
-        P adjusted = DatabaseManager::computePayslip(member, slip.pay_period, statutoryChosen(m_statutory),
+        P adjusted = DatabaseManager::computePayslip(member, slip.pay_period, m_statutory->isChecked(),
                                                      spinAmount(house), spinAmount(transport),
                                                      spinAmount(other), spinAmount(deduction));
         adjusted.payment_status = slip.payment_status;

@@ -496,8 +496,8 @@ private slots:
         QCOMPARE(storedSlips(kMarch).size(), 2);
     }
 
-    // The tab on a laptop's screen with a generated month, paid and unpaid, in both themes:
-    // readable, and no code or amount cut.
+    // The tab on a laptop's screen with a generated month, paid and unpaid, and its two dialogs,
+    // in both themes: readable, and no code or amount cut.
     void screens() {
         QVERIFY(addPayrollStaff(
             {{u"STF-0001"_s, u"Wanjiku Nyambura Achieng-Odhiambo"_s, 12500050, u"Active"_s,
@@ -514,6 +514,19 @@ private slots:
         tab->onGeneratePayroll();
         QVERIFY(DatabaseManager::instance()->markPayslipPaid(tab->payslips().at(1).id,
                                                              u"EFT-2026-03-STF-0001"_s));
+        QStringList faults;
+        m_fixture->prompts.onDialog = [&faults](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            const QString name = (qobject_cast<QInputDialog *>(dialog) ? u"staff-payroll-paid-"_s
+                                                                       : u"staff-payroll-adjust-"_s) +
+                                 (isDarkTheme() ? u"dark"_s : u"light"_s);
+            const QList<ContrastFault> found = contrastFaults(dialog);
+            if (!found.isEmpty()) faults << name + u'\n' + describe(found);
+            if (!keepPicture(dialog->grab().toImage(), name)) faults << u"picture not kept"_s;
+            dialog->reject();
+            return int(QDialog::Rejected);
+        };
         for (const bool dark : {false, true}) {
             dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
             // Read under the theme, so painted cells take its colours.
@@ -531,8 +544,14 @@ private slots:
                 QVERIFY2(found.isEmpty(), qPrintable(describe(found)));
                 QCOMPARE(cutCodes(&page), QStringList());
             }
+            // The adjust form and the reference question, looked at and left.
+            tab->payrollTable()->setCurrentIndex(tab->payrollTable()->model()->index(3, 0));
+            tab->onAdjustPayslip();
+            tab->onMarkPayslipPaid();
         }
         applyLightTheme(qApp);
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 4);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 };
 
