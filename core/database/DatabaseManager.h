@@ -400,7 +400,7 @@ public:
                                         Money otherDeduction);
     bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
     QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
-    // Paid slips are left as they are; returns the number of slips saved.
+    // Paid slips are left as they are; returns the number of slips saved or kept paid.
     int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
     bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
 

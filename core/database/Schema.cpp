@@ -349,6 +349,10 @@ const QStringList &baseStatements() {
         // term) without walking the marks of every year the learner was at school.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_year ON assessments (student_id, "
                        "academic_year, term)"),
+        // 64: a month's payslips are read by the payroll tab and by every run; without the index
+        // each read scans every month the school has paid. The names stay out of it: every run
+        // rewrites them, and would rewrite the index with them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_payslips_period ON staff_payslips (pay_period)"),
     };
     return statements;
 }

@@ -9,7 +9,6 @@ target_sources(quellora_services PRIVATE
     exams/AiKeySettings.cpp
     exams/ExamAnalysis.h
     exams/CohortAnalysis.cpp
-
     exams/CurriculumQuestionBank.h
     exams/CurriculumQuestionBank.cpp
     exams/AiQuestionService.h

@@ -379,6 +379,11 @@ const QList<ThemeToken> &themeTokens() {
         {"teal-action-hover", "#0f766e", "#0f766e"},
         // A quiet line on a tab's pane, which the dark theme draws lighter than the page.
         {"tab-note", "#64748b", "#a0aec0"},
+        // The payroll register's net pay and a paid slip in green, a slip not yet paid in amber. The
+        // green (#047857) reads below 4.5 : 1 on the dark rows and the amber (#d97706) on the light
+        // ones; these are the nearest shades of the same hues that read.
+        {"payroll-paid-ink", "#047857", "#06a578"},
+        {"payroll-unpaid-ink", "#ab5e05", "#d97706"},
     };
     return table;
 }
