@@ -645,6 +645,10 @@ bool DatabaseManager::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
     return feeBilling().saveFeeInvoice(record, error);
 }
 
+int DatabaseManager::countFeeInvoices() const {
+    return feeBilling().countFeeInvoices();
+}
+
 QList<FeeInvoiceRecord> DatabaseManager::fetchFeeInvoices(const QString &search, const QString &term) const {
     return feeBilling().fetchFeeInvoices(search, term);
 }

@@ -284,6 +284,7 @@ public:
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
     bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
     QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
+    int countFeeInvoices() const;
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr);
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,

@@ -448,6 +448,62 @@ const QString &roleRules() {
         "border: 1px solid @summary-blue-edge; border-radius: 8px; padding: 8px 12px; font-size: 13px; "
         "font-weight: bold; }",
         // The hardware page's device summary and its portal card.
+        // The dashboard page and its figure cards.
+        "QScrollArea[role=\"dashboardScroll\"] { background-color: @dashboard-ground; border: none; }",
+        "QWidget[role=\"dashboardContent\"] { background-color: @dashboard-ground; }",
+        "QLabel[role=\"dashboardTitle\"] { font-size: 20px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"dashboardSubtitle\"] { font-size: 12px; color: @dashboard-subtitle; }",
+        "QLabel[role=\"teacherPanelTitle\"] { font-size: 14px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"dutyChip\"] { background: @warning-chip; color: @warning-chip-ink; font-weight: 700; "
+        "font-size: 11px; padding: 5px 12px; border-radius: 6px; }",
+        "QFrame[role=\"kpiTile\"] { background-color: @content-card; border: 1.5px solid @content-card-edge; "
+        "border-radius: 12px; }",
+        "QLabel[role=\"kpiCaption\"] { color: @section-ink; border: none; letter-spacing: 0.5px; background: "
+        "transparent; }",
+        "QLabel[role=\"kpiValue\"] { color: @ink; border: none; font-weight: 800; background: transparent; }",
+        "QLabel[role=\"kpiSubtitle\"] { color: @section-ink; border: none; background: transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"blue\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-blue-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"blue\"] { background-color: @tile-blue-soft; color: @tile-blue-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"blue\"] { color: @tile-blue-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"violet\"]:hover { background-color: @tile-hover; border: 1.5px "
+        "solid "
+        "@tile-violet-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"violet\"] { background-color: @tile-violet-soft; color: "
+        "@tile-violet-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"violet\"] { color: @tile-violet-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"green\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-green-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"green\"] { background-color: @tile-green-soft; color: "
+        "@tile-green-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"green\"] { color: @tile-green-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"amber\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-amber-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"amber\"] { background-color: @tile-amber-soft; color: "
+        "@tile-amber-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"amber\"] { color: @tile-amber-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"sky\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-sky-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"sky\"] { background-color: @tile-sky-soft; color: @tile-sky-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"sky\"] { color: @tile-sky-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"indigo\"]:hover { background-color: @tile-hover; border: 1.5px "
+        "solid "
+        "@tile-indigo-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"indigo\"] { background-color: @tile-indigo-soft; color: "
+        "@tile-indigo-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"indigo\"] { color: @tile-indigo-ink; border: none; background: "
+        "transparent; }",
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
         "QLabel[role=\"companionTitle\"] { font-size: 15px; font-weight: 800; color: @banner-ink; }",

@@ -251,6 +251,31 @@ const QList<ThemeToken> &themeTokens() {
         // reads on both row grounds.
         {"voucher-cancelled", "#b91c1c", "#e86565"},
         {"voucher-approved", "#047857", "#05a376"},
+        // The dashboard: its ground, the figure cards (each slot's soft badge, its accent border on
+        // hover, and the accent as text: the nearest shade of its hue that reads on the card, its
+        // hover and its badge) and a scheduled lesson's status.
+        {"dashboard-ground", "#f1f5f9", "#0b0f19"},
+        {"dashboard-subtitle", "#606f85", "#94a3b8"},
+        {"tile-hover", "#f8fafc", "#1a2333"},
+        {"tile-blue-soft", "#eff6ff", "#1e293b"},
+        {"tile-blue-edge", "#2563eb", "#2563eb"},
+        {"tile-blue-ink", "#2563eb", "#628ef1"},
+        {"tile-violet-soft", "#f5f3ff", "#1e293b"},
+        {"tile-violet-edge", "#7c3aed", "#7c3aed"},
+        {"tile-violet-ink", "#7c3aed", "#a679f3"},
+        {"tile-green-soft", "#ecfdf5", "#1e293b"},
+        {"tile-green-edge", "#059669", "#059669"},
+        {"tile-green-ink", "#048059", "#05a573"},
+        {"tile-amber-soft", "#fffbeb", "#1e293b"},
+        {"tile-amber-edge", "#d97706", "#d97706"},
+        {"tile-amber-ink", "#aa5d05", "#db7806"},
+        {"tile-sky-soft", "#f0f9ff", "#1e293b"},
+        {"tile-sky-edge", "#0284c7", "#0284c7"},
+        {"tile-sky-ink", "#0275b0", "#0298e5"},
+        {"tile-indigo-soft", "#eef2ff", "#1e293b"},
+        {"tile-indigo-edge", "#4f46e5", "#4f46e5"},
+        {"tile-indigo-ink", "#4f46e5", "#8b85ee"},
+        {"lesson-scheduled", "#2563eb", "#60a5fa"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

@@ -5,6 +5,8 @@ target_sources(quellora_ui PRIVATE
     pages/dashboards/ChartGeometry.cpp
     pages/dashboards/DashboardPage.h
     pages/dashboards/DashboardPage.cpp
+    pages/dashboards/DashboardViews.h
+    pages/dashboards/DashboardViews.cpp
     pages/dashboards/FacultyTelemetryPage.h
     pages/dashboards/FacultyTelemetryPage.cpp
     pages/dashboards/GpuAnalyticsWidget.h
