@@ -3,7 +3,8 @@
 // SQLite running the reads they need on the same connection, values made into Qt's as the page
 // must, sampled in turn: the page's refresh (both filters filled again, one grade's week drawn,
 // the duty chip and the live banner read), and a change of the teacher filter (one teacher's
-// week drawn, the chip and the banner read again). A change of grade, which draws a whole week of
+// week drawn, the chip and the banner read again; its anchor also draws the grid once, as it
+// stands). A change of grade, which draws a whole week of
 // cards anew, is shown beside them.
 
 #include "bench/BenchSupport.h"
@@ -197,6 +198,10 @@ int main(int argc, char *argv[]) {
             duties.run(RawValues::QtValues);
             member.bind(1, id).run(RawValues::QtValues);
             teacherDay.bind(1, id).run(RawValues::QtValues);
+            // Whatever builds the cards, the week on screen must be drawn again: the anchor
+            // draws the grid as it stands, so that the ratio weighs the reads and the cards
+            // built, not the drawing any grid of widgets pays.
+            tab->weeklyGrid()->viewport()->repaint();
         },
         [&] {
             choice = choice == 1 ? 2 : 1;
@@ -206,7 +211,8 @@ int main(int argc, char *argv[]) {
         });
     const bool changed = shownId > 0 && tab->lessonsChip()->text() != QStringLiteral("✓ 0 Lessons Allocated");
     report.compare(QStringLiteral("teacher filter changed, %1 staff").arg(kStaff),
-                   QStringLiteral("raw reads of the teacher's week, duties, the member and the day"),
+                   QStringLiteral("raw reads of the teacher's week, duties, the member and the day, the "
+                                  "grid drawn again as it stands"),
                    teacherChange, Goal::ratioAtMost(3.0).andUnderMs(100));
 
     Clock::unpin();
