@@ -98,9 +98,13 @@ void paintMasterTimetable(QPainter *painter, const QRectF &target, const MasterT
 
     outlineShapes(p, documentPalette::signatureRule, 1, QLatin1StringView("#f1f5f9"));
     p.drawRect(box(kLeft, kHeaderTop, right, kFirstRowTop - 1));
+    // The band's labels are the program's own: a break's label is wider than its column and is
+    // read whole across the neighbours' margins rather than cut.
+    p.setFont(pointFont(8, QFont::Bold));
+    p.setPen(documentColour(documentPalette::ink));
     const auto headerLabel = [&](int left, int columnWidth, const QString &text) {
-        drawClipped(p, box(left, kHeaderTop, left + columnWidth - 2, kFirstRowTop - 1), text, 8, QFont::Bold,
-                    documentPalette::ink);
+        p.drawText(box(left, kHeaderTop, left + columnWidth - 2, kFirstRowTop - 1),
+                   documentAlign::centred | Qt::TextSingleLine | Qt::TextDontClip, text);
     };
     headerLabel(kLeft, kDayColumn, QStringLiteral("DAY"));
     for (int period = 0; period < columns.periodLeft.size() && period < sheet.periods.size(); ++period)
