@@ -9,6 +9,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
+#include "bench/TimetableReads.h"
 #include "core/database/DatabaseManager.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
@@ -76,11 +77,6 @@ const QString kLessons = QStringLiteral(
     "COALESCE(st.full_name, "
     "'Unassigned') AS teacher_name, t.room FROM timetable_entries t LEFT JOIN staff st ON st.id = "
     "t.teacher_id");
-const QString kDutiesRead = QStringLiteral("SELECT d.id, d.teacher_id, COALESCE(s.full_name, 'Unassigned') "
-                                           "AS teacher_name, COALESCE(s.staff_no, '') "
-                                           "AS staff_no, d.week_label, d.duty_area, d.duty_days, "
-                                           "d.occurrence_report, d.status FROM teacher_duties d "
-                                           "LEFT JOIN staff s ON s.id = d.teacher_id ORDER BY d.id ASC");
 
 } // namespace
 
@@ -112,7 +108,7 @@ int main(int argc, char *argv[]) {
     RawStatement teacherDay(raw,
                             kLessons + QStringLiteral(" WHERE t.teacher_id = ? AND t.day_of_week = ? ORDER "
                                                       "BY t.slot_label ASC, t.id ASC"));
-    RawStatement duties(raw, kDutiesRead);
+    RawStatement duties(raw, kTeacherDutiesRead);
     // Whose status the class view's banner shows: the signed-in user's own staff row.
     RawStatement signedIn(raw,
                           QStringLiteral("SELECT id FROM staff WHERE network_username = :username OR "
