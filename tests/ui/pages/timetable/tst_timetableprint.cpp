@@ -167,8 +167,10 @@ private slots:
         // which sits in its middle; its top band stays clear of any subject running over.
         const int wednesdayTop = 156 + 68 * 2;
         QCOMPARE(inkedPixels(sheet, QRectF(kTeaLeft + 3, wednesdayTop + 6, 64, 15)), 0);
-        if (!subject.isEmpty())
+        if (!subject.isEmpty()) {
+            QVERIFY(keepPicture(sheet, u"timetable-print-long-subject"_s));
             QVERIFY(inkedPixels(sheet, QRectF(kThirdPeriodLeft + 4, wednesdayTop + 6, kPeriod - 8, 15)) > 0);
+        }
     }
 };
 
