@@ -34,14 +34,19 @@ QRectF box(int left, int top, int right, int bottom) {
 }
 
 // Centred in its box and cut at the box's edges: a long subject never wraps or runs into the
-// next card. Only the breaks' own captions are set on two lines.
+// next card. Only the breaks' own captions are set on two lines. Most texts fit their box and
+// are drawn without a clip, which a PDF would otherwise carry for every one of them.
 void drawClipped(QPainter &painter, const QRectF &rectangle, const QString &text, qreal points,
                  QFont::Weight weight, QLatin1StringView colour,
                  int flags = documentAlign::centred | Qt::TextSingleLine) {
-    painter.save();
-    painter.setClipRect(rectangle, Qt::IntersectClip);
     painter.setFont(pointFont(points, weight));
     painter.setPen(documentColour(colour));
+    if (painter.boundingRect(rectangle, flags, text).width() <= rectangle.width()) {
+        painter.drawText(rectangle, flags, text);
+        return;
+    }
+    painter.save();
+    painter.setClipRect(rectangle, Qt::IntersectClip);
     painter.drawText(rectangle, flags, text);
     painter.restore();
 }
