@@ -1159,6 +1159,10 @@ QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QStr
     return timetable().fetchReliefAssignments(date);
 }
 
+RecordPage<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignmentPage(const PageWindow &window) const {
+    return timetable().fetchReliefAssignmentPage(window);
+}
+
 bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {
     return timetable().addReliefAssignment(relief, error);
 }

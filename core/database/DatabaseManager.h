@@ -257,6 +257,7 @@ public:
     bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
     bool clearTeacherDuties();
     QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 
     // --- exam papers

@@ -557,6 +557,10 @@ const QString &roleRules() {
         "border-radius: 8px; margin: 3px; }",
         "QLabel[role=\"teaBreakCellText\"] { color: @tea-break-ink; font-size: 11px; background: "
         "transparent; border: none; }",
+        "QPushButton[role=\"reliefAction\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+        "@relief-action, stop:1 @relief-action-deep); color: @on-accent; border: 1px solid "
+        "@relief-action-deep; border-radius: 8px; padding: 8px 14px; font-weight: 700; }",
+        "QPushButton[role=\"reliefAction\"]:hover { background: @relief-action-deep; }",
         "QFrame[role=\"lunchBreakCell\"] { background-color: @lunch-break; border: 1px dashed "
         "@lunch-break-edge; border-radius: 8px; margin: 3px; }",
         "QLabel[role=\"lunchBreakCellText\"] { color: @lunch-break-ink; font-size: 11px; background: "

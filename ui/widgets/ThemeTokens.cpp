@@ -348,6 +348,9 @@ const QList<ThemeToken> &themeTokens() {
         {"lesson-live-ink", "#b91c1c", "#fca5a5"},
         {"lesson-live-edge", "#fca5a5", "#991b1b"},
         {"free-period", "#fafbfc", "#0f172a"},
+        // The relief button's sky blue, its lighter end darkened until white reads on it.
+        {"relief-action", "#027bba", "#027bba"},
+        {"relief-action-deep", "#0369a1", "#0369a1"},
         {"free-period-edge", "#cbd5e1", "#334155"},
         {"free-period-hover", "#f1f5f9", "#1e293b"},
         {"free-period-hover-edge", "#94a3b8", "#64748b"},
