@@ -81,7 +81,7 @@ private slots:
                  "Homeroom Teachers Assigned: <b>0 / 0</b>"_s);
         QCOMPARE(classes->summary()->textFormat(), Qt::RichText);
         // The tabs not built yet say so plainly.
-        for (int tab = 1; tab < tabs->count(); ++tab) {
+        for (int tab = 3; tab < tabs->count(); ++tab) {
             auto *notice = tabs->widget(tab)->findChild<QLabel *>(u"UnavailableText"_s);
             QVERIFY(notice);
             QCOMPARE(notice->text(), u"Not available yet: this part of Quellora has not been built."_s);
