@@ -14,6 +14,8 @@
 #include <QAbstractItemModel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 
 #include <functional>
@@ -148,6 +150,15 @@ inline std::function<int(QDialog *)> pictureEachForm(const QString &name, QStrin
         if (!found.isEmpty()) *faults << kept + u'\n' + describe(found);
         if (!keepPicture(dialog->grab().toImage(), kept))
             *faults << kept + QStringLiteral(": picture not kept");
+        // A form taller than the screen is looked at scrolled to its end as well.
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        if (scroll && scroll->verticalScrollBar()->maximum() > 0) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            const QList<ContrastFault> below = contrastFaults(dialog);
+            if (!below.isEmpty()) *faults << kept + QStringLiteral("-end\n") + describe(below);
+            if (!keepPicture(dialog->grab().toImage(), kept + QStringLiteral("-end")))
+                *faults << kept + QStringLiteral("-end: picture not kept");
+        }
         dialog->reject();
         return int(QDialog::Rejected);
     };
