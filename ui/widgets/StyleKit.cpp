@@ -395,6 +395,11 @@ const QString &roleRules() {
         "QPushButton[role=\"tealAction\"] { background-color: @teal-action; color: @on-accent; "
         "font-weight: 700; }",
         "QPushButton[role=\"tealAction\"]:hover { background-color: @teal-action-hover; }",
+        "QPushButton[role=\"indigoAction\"] { background-color: @indigo-action; color: @on-accent; "
+        "font-weight: 700; }",
+        "QPushButton[role=\"indigoAction\"]:hover { background-color: @indigo-action-hover; }",
+        "QPushButton[role=\"greyAction\"] { background-color: @grey-action; color: @grey-action-ink; "
+        "border: 1px solid @grey-action-edge; }",
         "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
         "700; "
         "padding: 6px 14px; border-radius: 6px; }",
@@ -605,6 +610,8 @@ const QString &roleRules() {
         "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",
         // Captions on a white form card keep the card's white.
         "*[role=\"paperSoftForm\"] QFrame[role=\"formCard\"] QLabel { background: transparent; }",
+        // A field's hint keeps a grey that reads on the white card in either theme.
+        "*[role=\"paperSoftForm\"] QLabel[ink=\"faint\"] { color: @paper-faint; }",
         // The field being typed in stays light too: the dark theme's focus ground would hide the
         // form's dark text.
         "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",

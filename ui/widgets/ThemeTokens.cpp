@@ -405,6 +405,20 @@ const QList<ThemeToken> &themeTokens() {
         {"stream-open-ink", "#15803d", "#4ade80"},
         {"teal-action", "#0c8479", "#0c8479"},
         {"teal-action-hover", "#0f766e", "#0f766e"},
+        // The subject catalogue and the staff registry. The Part's grey (#94a3b8) for an inactive
+        // subject and its sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
+        // these are the nearest shades of the same hues that read.
+        {"subject-core-ink", "#047857", "#34d399"},
+        {"subject-elective-ink", "#6d28d9", "#c4b5fd"},
+        {"subject-active-ink", "#15803d", "#4ade80"},
+        {"subject-inactive-ink", "#607490", "#94a3b8"},
+        {"staff-homeroom-ink", "#2563eb", "#60a5fa"},
+        {"staff-account-ink", "#0274b0", "#38bdf8"},
+        {"indigo-action", "#4f46e5", "#4f46e5"},
+        {"indigo-action-hover", "#4338ca", "#4338ca"},
+        {"grey-action", "#f1f5f9", "#f1f5f9"},
+        {"grey-action-ink", "#334155", "#334155"},
+        {"grey-action-edge", "#cbd5e1", "#cbd5e1"},
         // A quiet line on a tab's pane, which the dark theme draws lighter than the page.
         {"tab-note", "#64748b", "#a0aec0"},
         // The payroll register's net pay and a paid slip in green, a slip not yet paid in amber. The
