@@ -2,7 +2,7 @@
 
 #include "services/exams/AiProviderProfile.h"
 #include "services/exams/ExamAnalysis.h"
-#include "services/exams/ExamPaper.h"
+#include "core/academics/ExamPaper.h"
 
 #include <QObject>
 #include <QString>
