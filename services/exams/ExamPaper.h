@@ -1,5 +1,5 @@
 #pragma once
 
-// The paper model lives with the other academic records, so the documents that draw it can
-// reach it; the exam engine's own sources keep their old include.
+// The paper model lives with the other academic records, where the documents that draw it can
+// reach it; this name stays so code that still includes it from here keeps building.
 #include "core/academics/ExamPaper.h"
