@@ -14,4 +14,6 @@ target_sources(quellora_core PRIVATE
     academics/CbcProjectStore.h
     academics/CbcProjectStore.cpp
     academics/ReportCardStore.h
-    academics/ReportCardStore.cpp)
+    academics/ReportCardStore.cpp
+    academics/ExamPaper.h
+    academics/ExamPaper.cpp)

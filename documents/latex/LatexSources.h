@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ExamPaper.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 
@@ -24,5 +25,9 @@ QString buildIdCardLatex(const StudentRecord &learner);
 
 // The A4 official receipt of one fee transaction; the learner's particulars come from learner.
 QString buildFeeReceiptLatex(const FeeTransactionRecord &transaction, const StudentRecord &learner);
+
+// An exam paper as the question paper candidates write on, or as its marking scheme. Line breaks
+// inside a question pass through unchanged.
+QString exportExamLatex(const ExamPaper &paper, bool markingSchemeMode);
 
 } // namespace quellora

@@ -5,4 +5,5 @@ target_sources(quellora_documents PRIVATE
     latex/LatexTemplate.cpp
     latex/LatexSources.h
     latex/ReportCardLatex.cpp
-    latex/IdCardAndReceiptLatex.cpp)
+    latex/IdCardAndReceiptLatex.cpp
+    latex/ExamPaperLatex.cpp)

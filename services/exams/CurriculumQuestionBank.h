@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/exams/ExamPaper.h"
+#include "core/academics/ExamPaper.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/academics/ExamPaper.h"
 #include "services/exams/AiProviderProfile.h"
 #include "services/exams/ExamAnalysis.h"
-#include "services/exams/ExamPaper.h"
 
 #include <QObject>
 #include <QString>

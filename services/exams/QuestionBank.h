@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/academics/AcademicRecords.h"
-#include "services/exams/ExamPaper.h"
+#include "core/academics/ExamPaper.h"
 
 #include <QString>
 

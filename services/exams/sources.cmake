@@ -1,6 +1,4 @@
 target_sources(quellora_services PRIVATE
-    exams/ExamPaper.h
-    exams/ExamPaper.cpp
     exams/QuestionBank.h
     exams/QuestionBank.cpp
     exams/AiProviderProfile.h

@@ -248,12 +248,9 @@ private slots:
         bool written = true;
         QString message;
         if (kind == QLatin1String("readonly") || kind == QLatin1String("full")) {
-            const bool readOnly = kind == QLatin1String("readonly");
-            if (readOnly) QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            const LimitedWrite child =
-                writeUnderFileSizeLimit(path, readOnly ? (1LL << 30) : 4096,
-                                        readOnly ? ChildRights::HeldToFileModes : ChildRights::Own);
-            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+            const LimitedWrite child = writeIntoObstructedFolder(
+                path, folder,
+                kind == QLatin1String("readonly") ? FolderObstacle::ReadOnly : FolderObstacle::Full);
             QVERIFY(child.finished);
             QCOMPARE(child.exitCode, 0);
             written = false;

@@ -3,6 +3,7 @@
 // against small fake engines put first on PATH; the rest against the real pdflatex.
 
 #include "documents/latex/LatexCompiler.h"
+#include "support/FakeTexEngine.h"
 #include "support/TestFiles.h"
 
 #include <QCursor>
@@ -27,34 +28,6 @@ using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Puts PATH back when a test that narrowed it ends, whichever way it ends.
-class PathOverride {
-public:
-    explicit PathOverride(const QString &path) : m_saved(qgetenv("PATH")) { qputenv("PATH", path.toUtf8()); }
-    ~PathOverride() { qputenv("PATH", m_saved); }
-    PathOverride(const PathOverride &) = delete;
-    PathOverride &operator=(const PathOverride &) = delete;
-
-private:
-    QByteArray m_saved;
-};
-
-// A fake engine: records how it was run in its record folder, then does what body says.
-void installFakeEngine(const QString &folder, const QString &name, const QString &recordFolder,
-                       const QString &body) {
-    const QString script = u"#!/bin/sh\n"
-                           "PATH=/usr/bin:/bin\n"
-                           "rec='%1'\n"
-                           "printf '%s\\n' \"$@\" > \"$rec/argv\"\n"
-                           "pwd > \"$rec/cwd\"\n"
-                           "env > \"$rec/env\"\n"
-                           "cp document.tex \"$rec/document.tex\" 2>/dev/null\n"
-                           "%2\n"_s.arg(recordFolder, body);
-    const QString path = folder + u'/' + name;
-    QVERIFY(writeFileBytes(path, script.toUtf8()));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
 
 QString recorded(const QString &recordFolder, const QString &name) {
     return QString::fromUtf8(readFileBytes(recordFolder + u'/' + name));

@@ -5,6 +5,7 @@
 // SIGXFSZ is ignored there, so the write fails with EFBIG instead of killing the child.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,20 @@ inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitByt
     result.exitCode = child.exitCode();
     result.message = QString::fromUtf8(child.readAllStandardOutput());
     return result;
+}
+
+// A folder that refuses the write: read-only (the child held to the files' modes), or full
+// after 4 KiB. The folder's rights are given back before this returns.
+enum class FolderObstacle { ReadOnly, Full };
+inline LimitedWrite writeIntoObstructedFolder(const QString &path, const QString &folder,
+                                              FolderObstacle obstacle) {
+    const bool readOnly = obstacle == FolderObstacle::ReadOnly;
+    const QFile::Permissions rights = QFile::permissions(folder);
+    if (readOnly) QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    const LimitedWrite child = writeUnderFileSizeLimit(
+        path, readOnly ? (1LL << 30) : 4096, readOnly ? ChildRights::HeldToFileModes : ChildRights::Own);
+    QFile::setPermissions(folder, rights);
+    return child;
 }
 
 // The child's side, called first from main(): when the arguments ask for the child mode, runs

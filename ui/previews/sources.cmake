@@ -18,3 +18,6 @@ target_link_libraries(quellora_ui PUBLIC quellora_documents Qt6::PrintSupport)
 target_sources(quellora_ui PRIVATE
     previews/GatePassSlipPreview.h
     previews/GatePassSlipPreview.cpp)
+target_sources(quellora_ui PRIVATE
+    previews/ExamPaperPreview.h
+    previews/ExamPaperPreview.cpp)

@@ -1,7 +1,7 @@
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ExamPaper.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/util/Clock.h"
-#include "services/exams/ExamPaper.h"
 #include "services/exams/QuestionBank.h"
 #include "support/Golden.h"
 #include "support/TestDatabase.h"

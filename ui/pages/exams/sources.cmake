@@ -3,3 +3,8 @@ target_sources(quellora_ui PRIVATE
     pages/exams/ExamStudioPage.cpp
     pages/exams/QuestionBankActions.h
     pages/exams/QuestionBankActions.cpp)
+target_sources(quellora_ui PRIVATE
+    pages/exams/ExamPaperPreviewCanvas.h
+    pages/exams/ExamPaperPreviewCanvas.cpp
+    pages/exams/ExamPaperLatexAction.h
+    pages/exams/ExamPaperLatexAction.cpp)

@@ -1,4 +1,4 @@
-#include "services/exams/ExamPaper.h"
+#include "core/academics/ExamPaper.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,0 +1,3 @@
+target_sources(quellora_documents PRIVATE
+    exams/ExamPaperDocument.h
+    exams/ExamPaperDocument.cpp)
