@@ -146,17 +146,26 @@ private slots:
         QVERIFY(DatabaseManager::instance()->verifyAuditChain());
     }
 
+    void refusedSaveIsReportedAndLeavesNothing_data() {
+        QTest::addColumn<bool>("entryRefused");
+        QTest::newRow("another program holds the file") << false;
+        QTest::newRow("the audit entry is refused after the settings") << true;
+    }
     void refusedSaveIsReportedAndLeavesNothing() {
+        QFETCH(bool, entryRefused);
         SettingsPage page;
         field(&page, u"schoolName"_s)->setText(u"Highridge Academy"_s);
         field(&page, u"campusName"_s)->setText(u"Westlands Branch"_s);
+        if (entryRefused)
+            QVERIFY(exec(m_fixture->db(), u"CREATE TRIGGER refuse_entries BEFORE INSERT ON audit_logs BEGIN "
+                                          "SELECT RAISE(ABORT, 'audit log is read-only'); END"_s));
         const QString before = m_fixture->settingsDump();
         OtherConnection other(DatabaseManager::instance()->databasePath());
         QVERIFY(other.ok());
-        QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
+        if (!entryRefused) QVERIFY(other.exec(u"BEGIN EXCLUSIVE"_s));
         page.onSaveSchoolProfile();
         page.onSaveCampusSettings();
-        QVERIFY(other.exec(u"ROLLBACK"_s));
+        if (!entryRefused) QVERIFY(other.exec(u"ROLLBACK"_s));
 
         QCOMPARE(m_fixture->prompts.messages.size(), 2);
         for (const auto &message : m_fixture->prompts.messages) {
@@ -367,6 +376,21 @@ private slots:
                  u"Please select at least one curriculum offered at your school."_s);
         QCOMPARE(m_fixture->settingsDump(), before);
         QCOMPARE(currencies.size() + curricula.size(), 0);
+    }
+
+    // The wizard stores on its own; only an accepted run shows its values (and drops unsaved edits).
+    void setupWizardReloadsOnlyWhenAccepted() {
+        SettingsPage page;
+        field(&page, u"schoolName"_s)->setText(u"typed, not saved"_s);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Stored By Wizard"_s));
+        for (const int result : {int(QDialog::Rejected), int(QDialog::Accepted)}) {
+            m_fixture->prompts.onDialog = [result](QDialog *) { return result; };
+            page.onLaunchSetupWizard();
+            QCOMPARE(field(&page, u"schoolName"_s)->text(),
+                     result == QDialog::Accepted ? u"Stored By Wizard"_s : u"typed, not saved"_s);
+        }
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
     void columnsSwitchAt960() {
