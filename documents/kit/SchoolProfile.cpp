@@ -70,9 +70,13 @@ LogoFileStamp stampOf(const QString &path) {
     return stamp;
 }
 
-// Only a regular file under the cap is read, opened without blocking: a pipe would stall the
-// paint until a writer came, and a device or a huge file would never finish.
-QImage decodeLogo(const QString &path) {
+quint64 boxKey(const QSize &box) {
+    return (quint64(quint32(box.width())) << 32) | quint32(box.height());
+}
+
+} // namespace
+
+QImage decodeSchoolLogoFile(const QString &path) {
     logoDecodes.fetch_add(1);
     QFile file;
     if (openRegularFile(file, path) != RegularFileOpen::Opened) return {};
@@ -84,12 +88,6 @@ QImage decodeLogo(const QString &path) {
     QImageReader reader(&buffer);
     return reader.read();
 }
-
-quint64 boxKey(const QSize &box) {
-    return (quint64(quint32(box.width())) << 32) | quint32(box.height());
-}
-
-} // namespace
 
 QString documentSetting(const QString &key, const QString &defaultValue) {
     if (!profileKept.load()) return readSetting(key).value_or(defaultValue);
@@ -114,7 +112,7 @@ QImage schoolLogo(const QSize &box) {
     const QString path = documentSetting(QStringLiteral("school_logo_path"), QString());
     if (path.isEmpty() || box.isEmpty()) return {};
     if (!profileKept.load()) {
-        const QImage logo = decodeLogo(path);
+        const QImage logo = decodeSchoolLogoFile(path);
         return logo.isNull() ? logo : logo.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     const LogoFileStamp stamp = stampOf(path);
@@ -123,7 +121,7 @@ QImage schoolLogo(const QSize &box) {
     if (profile.logoStamp != stamp) {
         // Decoded under the lock: two threads painting the first page of a batch at once
         // would otherwise both read the file.
-        profile.logo = decodeLogo(path);
+        profile.logo = decodeSchoolLogoFile(path);
         profile.logoStamp = stamp;
         profile.scaledLogos.clear();
     }

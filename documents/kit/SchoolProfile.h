@@ -24,6 +24,11 @@ inline constexpr qint64 kSchoolLogoMaxBytes = 16 * 1024 * 1024;
 // file, too large or not an image), and the crest is drawn instead.
 QImage schoolLogo(const QSize &box);
 
+// The image in a logo file, read as the logo is: only a regular file under the cap, opened
+// without blocking, since a pipe would stall the reader and a device or a huge file would
+// never finish. A null image for anything else and for a file that is not an image.
+QImage decodeSchoolLogoFile(const QString &path);
+
 // How many times a logo file has been read and decoded since the program started; lets a
 // test see that repainting does not read it again.
 int schoolLogoDecodeCount();

@@ -1,0 +1,292 @@
+// The activity log page offscreen: what a load shows, the filter, the chain check against
+// entries damaged behind the program's back, and the CSV export's bytes and failures.
+
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "support/LimitedWrite.h"
+#include "support/OtherConnection.h"
+#include "ui/pages/PageTest.h"
+#include "ui/pages/ThemedLook.h"
+#include "ui/pages/audit/AuditTrailPage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTableView>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AuditFixture : public PageFixture {
+public:
+    AuditFixture() {
+        // A fresh file may hold entries of its own making; each test counts from an empty log.
+        m_ok = m_scratch.ok() && exec(db(), u"DELETE FROM audit_logs"_s);
+    }
+    ~AuditFixture() { Clock::unpin(); }
+
+    // One entry a minute from 2026-03-01 08:00 (a new day every dayEvery entries), every tenth a
+    // sign-in.
+    void logEntries(int count, int dayEvery = 0) {
+        for (int i = 0; i < count; ++i) {
+            const int day = dayEvery > 0 ? 1 + i / dayEvery : 1;
+            Clock::pin(
+                QDateTime(QDate(2026, 3, day), QTime(8, 0).addSecs(60 * (dayEvery > 0 ? i % dayEvery : i))));
+            const bool login = i % 10 == 0;
+            DatabaseManager::instance()->logAudit(login ? u"USER_LOGIN"_s : u"FEE_PAYMENT"_s,
+                                                  u"Entry %1 by \"clerk\""_s.arg(i + 1));
+        }
+        Clock::unpin();
+    }
+    QList<int> ids() const {
+        QList<int> all;
+        for (const QString &id : queryRows(db(), u"SELECT id FROM audit_logs ORDER BY id"_s))
+            all << id.toInt();
+        return all;
+    }
+};
+
+// The child's side of an export that must fail: the page, on the school file beside the folder of
+// path, exports there; the message it showed is reported, and success is its "Export Complete".
+bool exportInChild(const QString &path, QString *message) {
+    setApplicationIdentity();
+    ScriptedPrompts prompts;
+    if (!DatabaseManager::instance()->openDatabase(QFileInfo(path).absolutePath() +
+                                                   u"/../school.sqlite3"_s)) {
+        *message = u"no school"_s;
+        return true;
+    }
+    AuditTrailPage page;
+    prompts.fileNames.enqueue(path);
+    page.onExportAuditLog();
+    if (prompts.messages.size() != 1) {
+        *message = u"%1 messages"_s.arg(prompts.messages.size());
+        return true;
+    }
+    const auto &shown = prompts.messages.first();
+    *message = shown.kind + u'|' + shown.title + u'|' + shown.text;
+    return shown.title == u"Export Complete"_s;
+}
+
+class TestAuditTrailPage : public PageTest<AuditFixture> {
+    Q_OBJECT
+
+private slots:
+    void showsNewestEntriesAndVerifiesThemAll() {
+        m_fixture->logEntries(300);
+        AuditTrailPage page;
+        QCOMPARE(page.loadedLines().size(), 250);
+        QCOMPARE(page.shownLines(), page.loadedLines());
+        QCOMPARE(page.loadedLines().first(),
+                 u"[2026-03-01 12:59:00] system \u2014 FEE_PAYMENT: Entry 300 by \"clerk\""_s);
+        QVERIFY(page.loadedLines().last().contains(u"Entry 51 by"_s));
+        const auto *table = page.findChild<QTableView *>(u"activityTable"_s);
+        QVERIFY(table);
+        QCOMPARE(table->model()->rowCount(), 250);
+        QCOMPARE(table->model()->index(0, 2).data().toString(), u"FEE_PAYMENT"_s);
+
+        page.onVerifyAuditLog();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const auto message = m_fixture->prompts.messages.first();
+        QCOMPARE(message.kind, u"information"_s);
+        QCOMPARE(message.title, u"Activity Log Verified"_s);
+        QCOMPARE(message.text, u"Verification complete: all 300 activity log entries are intact and have not "
+                               "been altered."_s);
+    }
+
+    void filters_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<int>("shown");
+        // Whether a sign-in at 08:00 on the first day, logged after the first load, passes too.
+        QTest::addColumn<bool>("showsNewEntry");
+        QTest::newRow("action code in lower case") << u"user_login"_s << 3 << true;
+        QTest::newRow("action code, padded") << u"  User_Login "_s << 3 << true;
+        QTest::newRow("a date") << u"2026-03-02"_s << 10 << false;
+        QTest::newRow("a time") << u"08:01:00"_s << 3 << false;
+        QTest::newRow("quoted details") << u"\"CLERK\""_s << 30 << true;
+        QTest::newRow("blanks only") << u"   "_s << 30 << true;
+        QTest::newRow("nothing matches") << u"payroll"_s << 0 << false;
+    }
+    void filters() {
+        QFETCH(QString, query);
+        QFETCH(int, shown);
+        QFETCH(bool, showsNewEntry);
+        m_fixture->logEntries(30, 10);
+        AuditTrailPage page;
+        auto *search = page.findChild<QLineEdit *>(u"auditSearch"_s);
+        QVERIFY(search);
+        search->setText(query);
+        QCOMPARE(page.shownLines().size(), shown);
+        for (const QString &line : page.shownLines())
+            QVERIFY2(line.toLower().contains(query.trimmed().toLower()), qPrintable(line));
+        // The filter outlives a reload and sees the new entry.
+        m_fixture->logEntries(1);
+        page.refreshAuditLog();
+        QCOMPARE(page.loadedLines().size(), 31);
+        QCOMPARE(page.shownLines().size(), shown + (showsNewEntry ? 1 : 0));
+    }
+
+    void verifiesDamagedChains_data() {
+        QTest::addColumn<QString>("damage");   // %1: id of the 5th of 10 hashed entries
+        QTest::addColumn<int>("brokenOffset"); // from the 5th entry's id
+        QTest::addColumn<int>("checked");
+        QTest::newRow("details edited")
+            << u"UPDATE audit_logs SET details = 'Entry 5 (edited)' WHERE id = %1"_s << 0 << 5;
+        QTest::newRow("row deleted") << u"DELETE FROM audit_logs WHERE id = %1"_s << 1 << 5;
+        QTest::newRow("hash upper-cased")
+            << u"UPDATE audit_logs SET entry_hash = upper(entry_hash) WHERE id = %1"_s << 0 << 5;
+        QTest::newRow("empty hash after hashed rows")
+            << u"UPDATE audit_logs SET entry_hash = '' WHERE id = %1"_s << 0 << 4;
+        QTest::newRow("intact") << QString() << -1 << 10;
+    }
+    void verifiesDamagedChains() {
+        QFETCH(QString, damage);
+        QFETCH(int, brokenOffset);
+        QFETCH(int, checked);
+        // Two rows from before hashing began lead the table; they are neither counted nor breaks.
+        QVERIFY(exec(m_fixture->db(),
+                     u"INSERT INTO audit_logs (created_at, actor, action, details, prev_hash, "
+                     "entry_hash) VALUES ('2025-01-01 08:00:00', 'system', 'LEGACY', 'a', '', ''), "
+                     "('2025-01-01 08:01:00', 'system', 'LEGACY', 'b', '', '')"_s));
+        m_fixture->logEntries(10);
+        const int fifth = m_fixture->ids().at(2 + 4);
+        if (!damage.isEmpty()) {
+            OtherConnection sqlite3(DatabaseManager::instance()->databasePath());
+            QVERIFY(sqlite3.ok());
+            QVERIFY(sqlite3.exec(damage.arg(fifth)));
+        }
+        AuditTrailPage page;
+        page.onVerifyAuditLog();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const auto message = m_fixture->prompts.messages.first();
+        if (brokenOffset < 0) {
+            QCOMPARE(message.title, u"Activity Log Verified"_s);
+            QCOMPARE(message.text,
+                     u"Verification complete: all %1 activity log entries are intact and have not "
+                     "been altered."_s.arg(checked));
+            return;
+        }
+        QCOMPARE(message.kind, u"warning"_s);
+        QCOMPARE(message.title, u"Activity Log Discrepancy Found"_s);
+        QCOMPARE(message.text, u"A modification outside the normal application workflow was detected around "
+                               "activity record #%1 (checked %2 records)."_s.arg(fifth + brokenOffset)
+                                   .arg(checked));
+    }
+
+    void emptyLogVerifiesAndExportsOnlyTheHeader() {
+        AuditTrailPage page;
+        QVERIFY(page.loadedLines().isEmpty());
+        page.onVerifyAuditLog();
+        const QString path = m_fixture->folder() + u"/empty.csv"_s;
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportAuditLog();
+        QCOMPARE(m_fixture->prompts.messages.size(), 2);
+        QCOMPARE(
+            m_fixture->prompts.messages.at(0).text,
+            u"Verification complete: all 0 activity log entries are intact and have not been altered."_s);
+        QCOMPARE(m_fixture->prompts.messages.at(1).text,
+                 u"Exported 0 activity log entries to %1"_s.arg(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "Entry\n"_ba);
+    }
+
+    void exportsEveryLoadedLine() {
+        m_fixture->logEntries(3);
+        AuditTrailPage page;
+        page.findChild<QLineEdit *>(u"auditSearch"_s)->setText(u"USER_LOGIN"_s);
+        QCOMPARE(page.shownLines().size(), 1);
+        const QString path = m_fixture->folder() + u"/activity.csv"_s;
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onExportAuditLog();
+        QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList{u"activity_log.csv"_s});
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Export Complete"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().text,
+                 u"Exported 3 activity log entries to %1"_s.arg(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray(
+                     "Entry\n"
+                     "\"[2026-03-01 08:02:00] system \xE2\x80\x94 FEE_PAYMENT: Entry 3 by \"\"clerk\"\"\"\n"
+                     "\"[2026-03-01 08:01:00] system \xE2\x80\x94 FEE_PAYMENT: Entry 2 by \"\"clerk\"\"\"\n"
+                     "\"[2026-03-01 08:00:00] system \xE2\x80\x94 USER_LOGIN: Entry 1 by \"\"clerk\"\"\"\n"));
+
+        // A cancelled chooser ends the action without a word.
+        page.onExportAuditLog();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+    }
+
+    void refusesTargetsItCannotWriteSafely_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("folder that cannot be written") << u"read-only folder"_s;
+        QTest::newRow("disk full part-way") << u"full disk"_s;
+        QTest::newRow("symbolic link") << u"symlink"_s;
+    }
+    void refusesTargetsItCannotWriteSafely() {
+        QFETCH(QString, obstacle);
+        m_fixture->logEntries(200);
+        const QString folder = m_fixture->folder() + u"/exports"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString earlier = folder + u"/activity_log.csv"_s;
+        const QByteArray earlierBytes = "Entry\n\"kept\"\n"_ba;
+        {
+            QFile file(earlier);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(earlierBytes);
+        }
+        QString target = earlier;
+        QString shown;
+        if (obstacle == u"symlink"_s) {
+            target = folder + u"/link.csv"_s;
+            QVERIFY(QFile::link(earlier, target));
+            AuditTrailPage page;
+            m_fixture->prompts.fileNames.enqueue(target);
+            page.onExportAuditLog();
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            const auto &message = m_fixture->prompts.messages.first();
+            shown = message.kind + u'|' + message.title + u'|' + message.text;
+        } else {
+            const bool readOnly = obstacle == u"read-only folder"_s;
+            if (readOnly) QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            // 200 entries take some 15 kB: a 4 kB limit stops the write part-way.
+            const LimitedWrite child =
+                writeUnderFileSizeLimit(target, readOnly ? 1 << 30 : 4096,
+                                        readOnly ? ChildRights::HeldToFileModes : ChildRights::Own);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QVERIFY(child.finished);
+            QCOMPARE(child.exitCode, 0);
+            shown = child.message;
+        }
+        QCOMPARE(shown, u"warning|Export Failed|Could not write to file: %1"_s.arg(target));
+        QFile file(earlier);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), earlierBytes);
+        // No temporary file is left behind.
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size(),
+                 obstacle == u"symlink"_s ? 2 : 1);
+    }
+
+    void readableInBothThemes() {
+        m_fixture->logEntries(40);
+        AuditTrailPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        const QString faults = faultsInBothThemes(&page, u"activity-log-1366x768"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    int exitCode = 0;
+    if (runLimitedWriteChild(argc, argv, exportInChild, &exitCode)) return exitCode;
+    TestAuditTrailPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_audittrailpage.moc"
