@@ -71,6 +71,21 @@ bool isPeriodClosePackage(const QString &path) {
     return header.valid && header.package_kind == kPeriodClose;
 }
 
+// The header of a full backup of the open database, read from its settings.
+VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
+    VaultHeader header;
+    header.package_kind = kFullBackup;
+    header.school_name = dbm.getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    header.campus_name = dbm.campusName();
+    header.academic_year =
+        dbm.getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
+    header.current_term = dbm.getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    header.student_count = dbm.countActiveStudents();
+    header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
+    header.app_version = QStringLiteral("1.0.0");
+    return header;
+}
+
 } // namespace
 
 void setBackupStepHook(BackupStepHook hook) {
@@ -96,16 +111,7 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
 
-    VaultHeader header;
-    header.package_kind = kFullBackup;
-    header.school_name = getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
-    header.campus_name = campusName();
-    header.academic_year =
-        getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year()));
-    header.current_term = getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
-    header.student_count = countActiveStudents();
-    header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
-    header.app_version = QStringLiteral("1.0.0");
+    const VaultHeader header = fullBackupHeader(*this);
     if (!encryptFileToVault(snapshot, header, targetPath, password, error)) {
         if (error && *error == QLatin1String("Cannot read input snapshot file."))
             *error = QStringLiteral("Failed to read snapshot image.");
@@ -163,30 +169,37 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     if (!beginsWithSqliteImage(image)) return fail(error, kNotAnImage);
     reachBackupStep("image-ready");
 
-    if (QFileInfo::exists(live)) {
-        const QString safety =
-            QFileInfo(live).absolutePath() + QStringLiteral("/auto_prerestore_safety.qlabackup");
-        if (!createEncryptedBackup(safety, QString(), &why))
-            return fail(error,
-                        QStringLiteral("The pre-restore safety backup could not be written, so nothing "
-                                       "was restored: %1")
-                            .arg(why));
-    }
-    reachBackupStep("safety-written");
-
+    const auto backIntoWal = [this] {
+        SqlQuery wal(database(), QStringLiteral("PRAGMA journal_mode = WAL"));
+        if (wal.exec()) wal.next();
+    };
     // Out of WAL mode first: SQLite moves every committed page into the main file and removes
     // the log, and refuses while another connection is open. So no log of the old database
     // can be laid over the new one, and a crash from here on finds the old file whole.
-    SqlQuery journal(database(), QStringLiteral("PRAGMA journal_mode = DELETE"));
-    if (!journal.exec(&why) || !journal.next() ||
-        journal.text("journal_mode").compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
-        SqlQuery(database(), QStringLiteral("PRAGMA journal_mode = WAL")).exec();
+    const QString mode = [this, &why] {
+        SqlQuery journal(database(), QStringLiteral("PRAGMA journal_mode = DELETE"));
+        return journal.exec(&why) && journal.next() ? journal.text("journal_mode") : QString();
+    }();
+    if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0) {
+        backIntoWal();
         return fail(error,
                     QStringLiteral("The school database is in use elsewhere, so nothing was restored. %1")
                         .arg(why)
                         .trimmed());
     }
     reachBackupStep("journal-left");
+    // With the log folded in and no other connection open, the live file is the whole database
+    // and its own consistent snapshot: the safety backup is one pass over it, where a backup of
+    // a file in use needs a VACUUM and a pass. Without it nothing is replaced.
+    const QString safety =
+        QFileInfo(live).absolutePath() + QStringLiteral("/auto_prerestore_safety.qlabackup");
+    if (!encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
+        backIntoWal();
+        return fail(error, QStringLiteral("The pre-restore safety backup could not be written, so nothing "
+                                          "was restored: %1")
+                               .arg(why));
+    }
+    reachBackupStep("safety-written");
     closeDatabase();
     QFile::remove(live + QStringLiteral("-wal"));
     QFile::remove(live + QStringLiteral("-shm"));
@@ -226,13 +239,16 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
                         .arg(Clock::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd_HHmmsszzz")));
     bool outputFailed = false;
     // Appears under its name only once complete and authenticated.
-    if (!decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed))
-        return outputFailed ? fail(error, QStringLiteral("Could not create isolated sandbox database file."))
-                            : false;
-    if (!beginsWithSqliteImage(sandbox)) {
+    const auto refuse = [&](const QString &text) {
         QFile::remove(sandbox);
-        return fail(error, kNotAnImage);
-    }
+        // A workspace made for this attempt alone goes with it; one that holds sandboxes stays.
+        QDir().rmdir(workspace);
+        return text.isEmpty() ? false : fail(error, text);
+    };
+    if (!decryptVaultToFile(backupPath, sandbox, password, error, &outputFailed))
+        return refuse(outputFailed ? QStringLiteral("Could not create isolated sandbox database file.")
+                                   : QString());
+    if (!beginsWithSqliteImage(sandbox)) return refuse(kNotAnImage);
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;

@@ -65,13 +65,6 @@ QString entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
 
-// The names of what a folder holds apart from the sandbox workspace, which an attempt may make.
-QString entriesBesideWorkspace(const QString &folder) {
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    names.removeAll(QStringLiteral("consultant_workspaces"));
-    return names.join(u',');
-}
-
 // Child mode: a backup of the school beside the target, written under the caller's limit.
 bool backupBesideTarget(const QString &target, QString *message) {
     auto *dbm = DatabaseManager::instance();
@@ -258,7 +251,7 @@ private slots:
         const QString file = school.folder() + QStringLiteral("/given.qlabackup");
         QVERIFY(writeFileBytes(file, bytes));
         const QByteArray live = liveHash(school.path());
-        const QString folder = entriesBesideWorkspace(school.folder());
+        const QString folder = entries(school.folder());
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(file, password, &error));
@@ -267,12 +260,10 @@ private slots:
         QCOMPARE(error, sandboxError);
 
         QCOMPARE(liveHash(school.path()), live);
-        QCOMPARE(entriesBesideWorkspace(school.folder()), folder);
+        QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(dbm()->databasePath(), school.path());
         QVERIFY(!dbm()->isSandboxOpen());
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
-        QVERIFY(!QDir(school.folder() + QStringLiteral("/consultant_workspaces")).exists() ||
-                QDir(school.folder() + QStringLiteral("/consultant_workspaces")).isEmpty());
     }
 
     // A backup that fails leaves the earlier backup at its path as it was and nothing else there.
@@ -352,14 +343,19 @@ private slots:
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
         QVERIFY(QDir().mkpath(school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup")));
-        const QByteArray live = liveHash(school.path());
+        const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, &error));
         QVERIFY2(error.startsWith(QStringLiteral("The pre-restore safety backup could not be written")),
                  qPrintable(error));
-        QCOMPARE(liveHash(school.path()), live);
-        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        // The log may have been folded into the file; what it holds is the same, and it is
+        // still the open database, back in WAL mode.
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral(".dump")), live);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
     }
 
     // The process dies at each step; the school's file then opens whole, holding either the old
@@ -369,7 +365,7 @@ private slots:
         QTest::addColumn<QString>("step");
         for (const char *step : {"snapshot-written", "vault-written"})
             QTest::addRow("backup, %s", step) << "backup" << step;
-        for (const char *step : {"image-ready", "safety-written", "journal-left", "closed", "renamed"})
+        for (const char *step : {"image-ready", "journal-left", "safety-written", "closed", "renamed"})
             QTest::addRow("restore, %s", step) << "restore" << step;
         for (const char *step : {"sandbox-written", "sandbox-opened"})
             QTest::addRow("sandbox, %s", step) << "sandbox" << step;
