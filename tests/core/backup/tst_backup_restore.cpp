@@ -17,6 +17,7 @@
 #include <QtEndian>
 
 #include <csignal>
+#include <optional>
 #include <unistd.h>
 
 using namespace quellora;
@@ -334,21 +335,47 @@ private slots:
                  QStringLiteral("school.sqlite3"));
     }
 
-    // Without its safety backup a restore does not begin.
-    void restoreStopsWhenTheSafetyBackupFails() {
+    // Without its safety backup, or while another program has the file open, a restore does not
+    // begin.
+    void restoreThatCannotBeginChangesNothing_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("safety backup cannot be written")
+            << "safety"
+            << "The pre-restore safety backup could not be written, so nothing was restored: ";
+        QTest::newRow("another program reads the file")
+            << "reader"
+            << "The school database is in use elsewhere, so nothing was restored.";
+        QTest::newRow("another program holds the write lock")
+            << "lock"
+            << "The school database is in use elsewhere, so nothing was restored.";
+    }
+
+    void restoreThatCannotBeginChangesNothing() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
         ScratchDatabase school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/other.qlabackup");
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
-        QVERIFY(QDir().mkpath(school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+        if (obstacle == QLatin1String("safety"))
+            QVERIFY(QDir().mkpath(school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+        std::optional<OtherConnection> other;
+        if (obstacle != QLatin1String("safety")) {
+            other.emplace(school.path());
+            QVERIFY(other->ok());
+            QVERIFY(other->exec(obstacle == QLatin1String("lock")
+                                    ? QStringLiteral("BEGIN EXCLUSIVE")
+                                    : QStringLiteral("SELECT * FROM school_settings")));
+        }
         const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("The pre-restore safety backup could not be written")),
-                 qPrintable(error));
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        other.reset();
         // The log may have been folded into the file; what it holds is the same, and it is
         // still the open database, back in WAL mode.
         QCOMPARE(sqliteCli(school.path(), QStringLiteral(".dump")), live);
