@@ -111,6 +111,10 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
 
+    // The record of the backup is written with it: the write lock is taken first, so a file
+    // another program holds locked fails the backup before an earlier one is replaced.
+    TransactionGuard transaction(database());
+    if (!transaction.isOpen()) return fail(error, transaction.openError());
     const VaultHeader header = fullBackupHeader(*this);
     if (!encryptFileToVault(snapshot, header, targetPath, password, error)) {
         if (error && *error == QLatin1String("Cannot read input snapshot file."))
@@ -119,8 +123,6 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     }
     reachBackupStep("vault-written");
 
-    TransactionGuard transaction(database());
-    if (!transaction.isOpen()) return fail(error, transaction.openError());
     SettingsStore store = settings();
     if (!store.setValue(QStringLiteral("last_backup_at"), header.created_at, error) ||
         !store.setValue(QStringLiteral("last_backup_path"), targetPath, error))

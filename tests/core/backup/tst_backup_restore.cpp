@@ -335,6 +335,29 @@ private slots:
                  QStringLiteral("school.sqlite3"));
     }
 
+    // While another program holds the write lock, the backup fails before anything is written.
+    void backupUnderAnotherProgramsLock() {
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase school;
+        DatabaseManager::setBusyTimeout(5000);
+        QVERIFY(school.ok());
+        const QString target = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(target));
+        const QByteArray earlier = readFileBytes(target);
+        const QStringList audit = tableRows(school.db(), QStringLiteral("audit_logs"));
+        OtherConnection other(school.path());
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QString error;
+        QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
+        QVERIFY2(error.contains(QStringLiteral("database is locked")), qPrintable(error));
+        QCOMPARE(readFileBytes(target), earlier);
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
+        QCOMPARE(entries(school.folder()),
+                 QStringLiteral("school.qlabackup,school.sqlite3,school.sqlite3-shm,school.sqlite3-wal"));
+    }
+
     // Without its safety backup, or while another program has the file open, a restore does not
     // begin.
     void restoreThatCannotBeginChangesNothing_data() {
