@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -265,8 +266,15 @@ inline QStringList childSampleFields(const QStringList &arguments, int fields) {
     return out.size() == fields ? out : QStringList();
 }
 
-// The largest resident size this process has had so far, in KiB.
+// The largest resident size this process has had so far, in KiB. Read from the kernel's own
+// high-water mark of the process image (VmHWM), which starts afresh at exec: the rusage figure
+// keeps the parent's size from before the exec, so a child sample would never measure below
+// the bench that started it.
 inline long peakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;

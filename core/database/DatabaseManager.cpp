@@ -14,6 +14,7 @@
 #include "core/attendance/AttendanceStore.h"
 #include "core/audit/AuditLogRecord.h"
 #include "core/audit/AuditTrail.h"
+#include "core/backup/BackupSteps.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/dashboards/DashboardStore.h"
@@ -272,14 +273,24 @@ bool DatabaseManager::reopenDatabase(QString *error) {
         return true;
     }
 
+    const QString failed = QStringLiteral("Failed to re-open primary school database.");
+    // Opening a path with nothing there would make an empty school in its place and call that
+    // a success; the sandbox stays open instead, so the consultant's work is not thrown away too.
+    if (!QFileInfo(m_primaryDatabasePath).isFile()) {
+        if (error) *error = failed;
+        return false;
+    }
     const QString sandboxPath = m_databasePath;
     closeDatabase();
+    reachBackupStep("sandbox-closed");
     QFile::remove(sandboxPath);
     QFile::remove(sandboxPath + QStringLiteral("-wal"));
     QFile::remove(sandboxPath + QStringLiteral("-shm"));
+    reachBackupStep("sandbox-removed");
 
+    ++m_openFileSwaps;
     if (!openDatabase(m_primaryDatabasePath)) {
-        if (error) *error = QStringLiteral("Failed to re-open primary school database.");
+        if (error) *error = failed;
         return false;
     }
     reloadSchoolPreferences();
@@ -1159,7 +1170,8 @@ QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QStr
     return timetable().fetchReliefAssignments(date);
 }
 
-RecordPage<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignmentPage(const PageWindow &window) const {
+RecordPage<ReliefAssignmentRecord>
+DatabaseManager::fetchReliefAssignmentPage(const PageWindow &window) const {
     return timetable().fetchReliefAssignmentPage(window);
 }
 

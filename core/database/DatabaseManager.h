@@ -142,6 +142,24 @@ public:
     // applies to connections opened afterwards. Tests shorten it to see a busy file quickly.
     static void setBusyTimeout(int milliseconds);
 
+    // --- backup, restore and the consultant sandbox (core/backup/)
+    // The open database, snapshotted and encrypted into a vault at targetPath; an earlier file
+    // there is replaced only by a complete new one.
+    bool createEncryptedBackup(const QString &targetPath, const QString &password, QString *error = nullptr);
+    bool createPasswordlessBackup(const QString &targetPath, QString *error = nullptr);
+    // Replaces the open database (the sandbox's while one is open) with the image inside a full
+    // backup, after a passwordless safety backup beside it; nothing is replaced unless the safety
+    // backup was written and the new image is complete and authenticated.
+    bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr);
+    bool restoreEncryptedBackup(const QString &backupPath, QString *error = nullptr);
+    // Opens the image inside a full backup as a new file under "consultant_workspaces" beside
+    // the school's own database and works on it until reopenDatabase.
+    bool openConsultantSandbox(const QString &backupPath, const QString &password, QString *label = nullptr,
+                               QString *error = nullptr);
+    // Counts the times another school file took the open one's place (a restore, a sandbox opened
+    // or left): whatever was granted against the earlier file (the portal's sessions) ends.
+    quint64 openFileSwaps() const { return m_openFileSwaps; }
+
     // --- schema
     // Creates and migrates the open file's tables; false, with openError() saying which step
     // failed and why, when the file could not be brought up to date.
@@ -548,6 +566,7 @@ private:
     QThread *m_ownerThread = nullptr;
     QString m_primaryDatabasePath;
     QString m_sandboxLabel;
+    quint64 m_openFileSwaps = 0;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");
     UserRecord m_currentUser;
 };

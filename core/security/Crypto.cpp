@@ -7,17 +7,12 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <climits>
-#include <memory>
 
 namespace quellora {
 
 namespace {
-
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
 const unsigned char *bytes(const QByteArray &data) {
     return reinterpret_cast<const unsigned char *>(data.constData());
@@ -82,42 +77,83 @@ bool pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterat
     return true;
 }
 
+AesGcmStream::AesGcmStream() : m_ctx(EVP_CIPHER_CTX_new()) {}
+
+AesGcmStream::~AesGcmStream() {
+    EVP_CIPHER_CTX_free(m_ctx);
+}
+
+bool AesGcmStream::startSealing(const QByteArray &key, const QByteArray &additionalData) {
+    m_iv = randomBytes(kGcmIvBytes);
+    return m_iv.size() == kGcmIvBytes && start(true, key, additionalData);
+}
+
+bool AesGcmStream::startOpening(const QByteArray &key, const QByteArray &iv,
+                                const QByteArray &additionalData) {
+    m_iv = iv;
+    return iv.size() == kGcmIvBytes && start(false, key, additionalData);
+}
+
+bool AesGcmStream::start(bool sealing, const QByteArray &key, const QByteArray &additionalData) {
+    m_sealing = sealing;
+    if (!m_ctx || key.size() != kAesKeyBytes || !fitsInt(additionalData)) return false;
+    const int enc = sealing ? 1 : 0;
+    if (EVP_CipherInit_ex(m_ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr, enc) != 1 ||
+        EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1 ||
+        EVP_CipherInit_ex(m_ctx, nullptr, nullptr, bytes(key), bytes(m_iv), enc) != 1)
+        return false;
+    int written = 0;
+    // Empty additional data is not passed at all, as the files written so far were made.
+    return additionalData.isEmpty() ||
+           EVP_CipherUpdate(m_ctx, nullptr, &written, bytes(additionalData), int(additionalData.size())) == 1;
+}
+
+bool AesGcmStream::update(const char *input, qint64 size, char *output) {
+    // OpenSSL counts in int, so a large piece goes through in slices.
+    constexpr qint64 kSlice = 1 << 30;
+    for (qint64 done = 0; done < size;) {
+        const int slice = int(std::min(kSlice, size - done));
+        int written = 0;
+        if (EVP_CipherUpdate(m_ctx, reinterpret_cast<unsigned char *>(output + done), &written,
+                             reinterpret_cast<const unsigned char *>(input + done), slice) != 1 ||
+            written != slice)
+            return false;
+        done += slice;
+    }
+    return true;
+}
+
+bool AesGcmStream::finishSealing(QByteArray *outTag) {
+    unsigned char rest[16];
+    int written = 0;
+    if (!m_sealing || !outTag || EVP_CipherFinal_ex(m_ctx, rest, &written) != 1 || written != 0) return false;
+    QByteArray tag(kGcmTagBytes, Qt::Uninitialized);
+    if (EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, tag.data()) != 1) return false;
+    *outTag = tag;
+    return true;
+}
+
+bool AesGcmStream::finishOpening(const QByteArray &tag) {
+    if (m_sealing || tag.size() != kGcmTagBytes) return false;
+    // OpenSSL wants a writable tag buffer even though it only reads it.
+    QByteArray expectedTag = tag;
+    unsigned char rest[16];
+    int written = 0;
+    return EVP_CIPHER_CTX_ctrl(m_ctx, EVP_CTRL_GCM_SET_TAG, kGcmTagBytes, expectedTag.data()) == 1 &&
+           EVP_CipherFinal_ex(m_ctx, rest, &written) == 1 && written == 0;
+}
+
 bool aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, QByteArray *outIv, QByteArray *outTag,
                    QByteArray *outCiphertext, const QByteArray &additionalData) {
-    if (!outIv || !outTag || !outCiphertext || key.size() != kAesKeyBytes) return false;
-    if (!fitsInt(plaintext, kGcmTagBytes) || !fitsInt(additionalData)) return false;
-    const QByteArray iv = randomBytes(kGcmIvBytes);
-    if (iv.size() != kGcmIvBytes) return false;
-
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return false;
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1 ||
-        EVP_EncryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1)
+    if (!outIv || !outTag || !outCiphertext) return false;
+    AesGcmStream stream;
+    QByteArray ciphertext(plaintext.size(), Qt::Uninitialized);
+    QByteArray tag;
+    if (!stream.startSealing(key, additionalData) ||
+        !stream.update(plaintext.constData(), plaintext.size(), ciphertext.data()) ||
+        !stream.finishSealing(&tag))
         return false;
-
-    int written = 0;
-    if (!additionalData.isEmpty() && EVP_EncryptUpdate(ctx.get(), nullptr, &written, bytes(additionalData),
-                                                       int(additionalData.size())) != 1)
-        return false;
-
-    QByteArray ciphertext(plaintext.size() + kGcmTagBytes, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(ciphertext.data());
-    int produced = 0;
-    if (!plaintext.isEmpty()) {
-        if (EVP_EncryptUpdate(ctx.get(), out, &written, bytes(plaintext), int(plaintext.size())) != 1)
-            return false;
-        produced = written;
-    }
-    if (EVP_EncryptFinal_ex(ctx.get(), out + produced, &written) != 1) return false;
-    produced += written;
-    ciphertext.resize(produced);
-
-    QByteArray tag(kGcmTagBytes, Qt::Uninitialized);
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kGcmTagBytes, tag.data()) != 1) return false;
-    ctx.reset();
-
-    *outIv = iv;
+    *outIv = stream.iv();
     *outTag = tag;
     *outCiphertext = std::move(ciphertext);
     return true;
@@ -125,39 +161,13 @@ bool aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, QByteArra
 
 bool aesGcmDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &tag,
                    const QByteArray &ciphertext, QByteArray *outPlaintext, const QByteArray &additionalData) {
-    if (!outPlaintext || key.size() != kAesKeyBytes || iv.size() != kGcmIvBytes || tag.size() != kGcmTagBytes)
+    if (!outPlaintext) return false;
+    AesGcmStream stream;
+    QByteArray plaintext(ciphertext.size(), Qt::Uninitialized);
+    if (!stream.startOpening(key, iv, additionalData) ||
+        !stream.update(ciphertext.constData(), ciphertext.size(), plaintext.data()) ||
+        !stream.finishOpening(tag))
         return false;
-    if (!fitsInt(ciphertext, kGcmTagBytes) || !fitsInt(additionalData)) return false;
-
-    CipherContext ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) return false;
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kGcmIvBytes, nullptr) != 1 ||
-        EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, bytes(key), bytes(iv)) != 1)
-        return false;
-
-    int written = 0;
-    if (!additionalData.isEmpty() && EVP_DecryptUpdate(ctx.get(), nullptr, &written, bytes(additionalData),
-                                                       int(additionalData.size())) != 1)
-        return false;
-
-    QByteArray plaintext(ciphertext.size() + kGcmTagBytes, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(plaintext.data());
-    int produced = 0;
-    if (!ciphertext.isEmpty()) {
-        if (EVP_DecryptUpdate(ctx.get(), out, &written, bytes(ciphertext), int(ciphertext.size())) != 1)
-            return false;
-        produced = written;
-    }
-    // OpenSSL wants a writable tag buffer even though it only reads it.
-    QByteArray expectedTag = tag;
-    if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kGcmTagBytes, expectedTag.data()) != 1)
-        return false;
-    if (EVP_DecryptFinal_ex(ctx.get(), out + produced, &written) != 1) return false;
-    produced += written;
-    ctx.reset();
-
-    plaintext.resize(produced);
     *outPlaintext = std::move(plaintext);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct evp_cipher_ctx_st;
+
 // Thin wrappers over libcrypto so that no caller touches an OpenSSL object. None of them
 // throws or reports anything: a failure is an empty result or false, and the caller words
 // the message. Out-parameters are left untouched on failure.
@@ -41,5 +43,35 @@ bool aesGcmEncrypt(const QByteArray &key, const QByteArray &plaintext, QByteArra
 bool aesGcmDecrypt(const QByteArray &key, const QByteArray &iv, const QByteArray &tag,
                    const QByteArray &ciphertext, QByteArray *outPlaintext,
                    const QByteArray &additionalData = QByteArray());
+
+// AES-256-GCM over data that arrives in pieces, so that a large backup is sealed and opened a
+// chunk at a time instead of being held whole. GCM adds nothing to the length: each piece's
+// output is exactly as long as its input. The functions above are this in one piece.
+class AesGcmStream {
+public:
+    AesGcmStream();
+    ~AesGcmStream();
+    AesGcmStream(const AesGcmStream &) = delete;
+    AesGcmStream &operator=(const AesGcmStream &) = delete;
+
+    // Draws a fresh IV (read it with iv()).
+    bool startSealing(const QByteArray &key, const QByteArray &additionalData = QByteArray());
+    bool startOpening(const QByteArray &key, const QByteArray &iv,
+                      const QByteArray &additionalData = QByteArray());
+    // Any size; output has room for size bytes and may be input itself.
+    bool update(const char *input, qint64 size, char *output);
+    bool finishSealing(QByteArray *outTag);
+    // True only when the tag matches the key, IV, additional data and everything fed in: until
+    // then no output may be trusted.
+    bool finishOpening(const QByteArray &tag);
+    QByteArray iv() const { return m_iv; }
+
+private:
+    bool start(bool sealing, const QByteArray &key, const QByteArray &additionalData);
+
+    evp_cipher_ctx_st *m_ctx = nullptr;
+    QByteArray m_iv;
+    bool m_sealing = false;
+};
 
 } // namespace quellora

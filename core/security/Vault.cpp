@@ -11,8 +11,10 @@
 #include <QJsonObject>
 #include <QtEndian>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 namespace quellora {
 
@@ -130,14 +132,176 @@ quint32 headerLength(const QByteArray &prefix) {
     return qFromBigEndian<quint32>(prefix.constData() + kMagicBytes);
 }
 
-// Reads the rest of an open file behind the bytes already read, into one buffer of the
-// file's size, so a large vault is held once rather than copied while being assembled.
-bool readRemainder(QFile &file, const QByteArray &head, qint64 size, QByteArray *whole) {
-    QByteArray data(size, Qt::Uninitialized);
-    std::memcpy(data.data(), head.constData(), size_t(head.size()));
-    const qint64 wanted = size - head.size();
-    if (file.read(data.data() + head.size(), wanted) != wanted) return false;
-    *whole = std::move(data);
+// Payloads move through the cipher a chunk at a time: a backup of a large school costs this
+// much memory rather than its own size, twice.
+constexpr qint64 kChunkBytes = qint64(1) << 20;
+
+// Fills a buffer with up to max bytes of payload: the count, 0 at the end, -1 when reading failed.
+using PayloadSource = std::function<qint64(char *buffer, qint64 max)>;
+// Takes decrypted bytes that are not yet authenticated; false when they could not be kept.
+using PayloadSink = std::function<bool(const char *data, qint64 size)>;
+
+enum class SealFailure { None, Source, Cipher, Write };
+
+// The one writer of the current layout. The tag precedes the ciphertext in the file but is
+// known only at its end, so its place is held and filled in before the file is renamed into
+// place.
+SealFailure sealVault(const PayloadSource &source, const VaultHeader &header, const QString &path,
+                      const QString &password, QString *error) {
+    const QByteArray json = headerJson(header, password);
+    // A header the readers would refuse must not be written as if the backup had succeeded.
+    if (json.size() > kMaxHeaderBytes) {
+        fail(error, kCannotWriteVault);
+        return SealFailure::Write;
+    }
+    QByteArray authenticated = kCurrentMagic;
+    authenticated.resize(kPrefixBytes);
+    qToBigEndian<quint32>(quint32(json.size()), authenticated.data() + kMagicBytes);
+    authenticated += json;
+
+    const QByteArray salt = randomBytes(kSaltBytes);
+    if (salt.size() != kSaltBytes) {
+        fail(error, QStringLiteral("Failed to generate cryptographic salt."));
+        return SealFailure::Cipher;
+    }
+    QByteArray key;
+    if (!deriveCurrentKey(password, salt, &key)) {
+        fail(error, kKeyDerivationFailed);
+        return SealFailure::Cipher;
+    }
+    AesGcmStream cipher;
+    SealFailure failure = SealFailure::None;
+    const auto write = [&](QFileDevice &file) {
+        if (!cipher.startSealing(key, authenticated)) {
+            failure = SealFailure::Cipher;
+            return false;
+        }
+        const qint64 tagOffset = authenticated.size() + kSaltBytes + kGcmIvBytes;
+        if (!writeWhole(file, authenticated) || !writeWhole(file, salt) || !writeWhole(file, cipher.iv()) ||
+            !writeWhole(file, QByteArray(kGcmTagBytes, '\0')))
+            return false;
+        QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = source(buffer.data(), kChunkBytes);
+            if (got < 0) {
+                failure = SealFailure::Source;
+                return false;
+            }
+            if (got == 0) break;
+            if (!cipher.update(buffer.constData(), got, buffer.data())) {
+                failure = SealFailure::Cipher;
+                return false;
+            }
+            if (!writeWhole(file, QByteArray::fromRawData(buffer.constData(), got))) return false;
+        }
+        QByteArray tag;
+        if (!cipher.finishSealing(&tag)) {
+            failure = SealFailure::Cipher;
+            return false;
+        }
+        return file.seek(tagOffset) && writeWhole(file, tag);
+    };
+    // Written beside the target and renamed over it only when complete, so a full disk or a
+    // failing device never leaves a damaged backup where a good one stood.
+    if (writeFileAtomically(path, kOwnerOnly, write)) return SealFailure::None;
+    if (failure == SealFailure::None) failure = SealFailure::Write;
+    if (failure == SealFailure::Cipher) fail(error, QStringLiteral("AES-256-GCM encryption failed."));
+    if (failure == SealFailure::Write) fail(error, kCannotWriteVault);
+    return failure;
+}
+
+// Reads exactly size bytes, or fails.
+bool readExactly(QFile &file, char *buffer, qint64 size) {
+    for (qint64 done = 0; done < size;) {
+        const qint64 got = file.read(buffer + done, size - done);
+        if (got <= 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+// Streams the ciphertext that follows the file's current position through the cipher into the sink.
+enum class OpenFailure { None, Read, Sink, Cipher };
+OpenFailure streamOpen(QFile &file, qint64 remaining, AesGcmStream &cipher, const PayloadSink &sink) {
+    QByteArray buffer(std::min(remaining, kChunkBytes), Qt::Uninitialized);
+    while (remaining > 0) {
+        const qint64 piece = std::min(remaining, kChunkBytes);
+        if (!readExactly(file, buffer.data(), piece)) return OpenFailure::Read;
+        if (!cipher.update(buffer.constData(), piece, buffer.data())) return OpenFailure::Cipher;
+        if (!sink(buffer.constData(), piece)) return OpenFailure::Sink;
+        remaining -= piece;
+    }
+    return OpenFailure::None;
+}
+
+const QLatin1String kCurrentUnlockFailed(
+    "Unable to unlock backup file (wrong password, modified file, or not a valid Quellora vault).");
+const QLatin1String
+    kLegacyUnlockFailed("Backup authentication verification failed (wrong password or modified file).");
+
+// The one reader of both layouts. What reaches the sink counts only when this returns true
+// with sinkFailed false; a caller that keeps it discards it otherwise.
+bool openVault(const QString &path, const QString &password, const PayloadSink &sink, VaultHeader *header,
+               QString *error, bool *sinkFailed) {
+    QFile file;
+    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened)
+        return fail(error, QStringLiteral("Cannot open encrypted backup file."));
+    // The magic is checked before anything else is read (unbuffered, so no read-ahead), and
+    // a large file that is not a vault costs nothing.
+    const QByteArray head = file.read(kPrefixBytes);
+    const qint64 size = file.size();
+    if (head.size() < kPrefixBytes) return fail(error, kNotAVault);
+
+    const bool current = head.startsWith(kCurrentMagic);
+    if (!current && (size < kLegacyOverhead || !head.startsWith(kLegacyMagic)))
+        return fail(error, kNotAVault);
+    const QString damaged = current ? QString(kBadHeader) : QString(kNotAVault);
+    const qint64 length = current ? headerLength(head) : 0;
+    if (current && (length > kMaxHeaderBytes || size < kCurrentOverhead + length))
+        return fail(error, kBadHeader);
+
+    QByteArray authenticated;
+    QByteArray keys(kSaltBytes + kGcmIvBytes + kGcmTagBytes, Qt::Uninitialized);
+    if (current) {
+        authenticated = head;
+        authenticated.resize(kPrefixBytes + length);
+        if (!readExactly(file, authenticated.data() + kPrefixBytes, length)) return fail(error, damaged);
+        if (!readExactly(file, keys.data(), keys.size())) return fail(error, damaged);
+    } else {
+        // The legacy layout has no header: its salt began inside the prefix just read.
+        std::memcpy(keys.data(), head.constData() + kMagicBytes, kPrefixBytes - kMagicBytes);
+        if (!readExactly(file, keys.data() + kPrefixBytes - kMagicBytes,
+                         keys.size() - (kPrefixBytes - kMagicBytes)))
+            return fail(error, damaged);
+    }
+    const QByteArray salt = keys.left(kSaltBytes);
+    const QByteArray iv = keys.mid(kSaltBytes, kGcmIvBytes);
+    const QByteArray tag = keys.mid(kSaltBytes + kGcmIvBytes, kGcmTagBytes);
+
+    QByteArray key;
+    const bool derived =
+        current ? deriveCurrentKey(password, salt, &key) : deriveLegacyKey(password, salt, &key);
+    if (!derived) return fail(error, kKeyDerivationFailed);
+    const QString unlockFailed = current ? QString(kCurrentUnlockFailed) : QString(kLegacyUnlockFailed);
+    AesGcmStream cipher;
+    if (!cipher.startOpening(key, iv, current ? authenticated : QByteArray()))
+        return fail(error, unlockFailed);
+    const qint64 ciphertext = size - (current ? kCurrentOverhead + length : kLegacyOverhead);
+    switch (streamOpen(file, ciphertext, cipher, sink)) {
+    case OpenFailure::None:
+        break;
+    case OpenFailure::Read:
+        return fail(error, damaged);
+    case OpenFailure::Sink:
+        if (sinkFailed) *sinkFailed = true;
+        return false;
+    case OpenFailure::Cipher:
+        return fail(error, unlockFailed);
+    }
+    if (!cipher.finishOpening(tag)) return fail(error, unlockFailed);
+    // Parsed from the bytes just authenticated, not read again from a file that may have
+    // changed since.
+    if (header) *header = current ? parseHeader(authenticated.mid(kPrefixBytes)) : legacyHeader(false);
     return true;
 }
 
@@ -169,89 +333,27 @@ VaultHeader readBackupHeader(const QString &path) {
 
 bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, const QString &path,
                          const QString &password, QString *error) {
-    const QByteArray json = headerJson(header, password);
-    // A header the readers would refuse must not be written as if the backup had succeeded.
-    if (json.size() > kMaxHeaderBytes) return fail(error, kCannotWriteVault);
-    QByteArray authenticated = kCurrentMagic;
-    authenticated.resize(kPrefixBytes);
-    qToBigEndian<quint32>(quint32(json.size()), authenticated.data() + kMagicBytes);
-    authenticated += json;
-
-    const QByteArray salt = randomBytes(kSaltBytes);
-    if (salt.size() != kSaltBytes)
-        return fail(error, QStringLiteral("Failed to generate cryptographic salt."));
-    QByteArray key;
-    if (!deriveCurrentKey(password, salt, &key)) return fail(error, kKeyDerivationFailed);
-    QByteArray iv, tag, ciphertext;
-    if (!aesGcmEncrypt(key, payload, &iv, &tag, &ciphertext, authenticated))
-        return fail(error, QStringLiteral("AES-256-GCM encryption failed."));
-
-    // Written beside the target and renamed over it only when complete, so a full disk or a
-    // failing device never leaves a damaged backup where a good one stood.
-    if (!writeFileAtomically(path, {authenticated, salt, iv, tag, ciphertext}, kOwnerOnly))
-        return fail(error, kCannotWriteVault);
-    return true;
+    qint64 offered = 0;
+    const PayloadSource source = [&](char *buffer, qint64 max) {
+        const qint64 piece = std::min(max, payload.size() - offered);
+        std::memcpy(buffer, payload.constData() + offered, size_t(piece));
+        offered += piece;
+        return piece;
+    };
+    return sealVault(source, header, path, password, error) == SealFailure::None;
 }
 
 bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
                         VaultHeader *header, QString *error) {
     if (!payload) return false;
-    QFile file;
-    if (openRegularFile(file, path, QIODevice::Unbuffered) != RegularFileOpen::Opened)
-        return fail(error, QStringLiteral("Cannot open encrypted backup file."));
-    // The magic is checked before anything else is read (unbuffered, so no read-ahead), and
-    // a large file that is not a vault costs nothing.
-    const QByteArray head = file.read(kPrefixBytes);
-    const qint64 size = file.size();
-    if (head.size() < kPrefixBytes) return fail(error, kNotAVault);
-
-    if (head.startsWith(kCurrentMagic)) {
-        const qint64 length = headerLength(head);
-        if (length > kMaxHeaderBytes || size < kCurrentOverhead + length) return fail(error, kBadHeader);
-        QByteArray data;
-        if (!readRemainder(file, head, size, &data)) return fail(error, kBadHeader);
-        file.close();
-
-        const qint64 body = kPrefixBytes + length;
-        const QByteArray authenticated = QByteArray::fromRawData(data.constData(), body);
-        const QByteArray salt = data.mid(body, kSaltBytes);
-        const QByteArray iv = data.mid(body + kSaltBytes, kGcmIvBytes);
-        const QByteArray tag = data.mid(body + kSaltBytes + kGcmIvBytes, kGcmTagBytes);
-        const QByteArray ciphertext = QByteArray::fromRawData(data.constData() + kCurrentOverhead + length,
-                                                              size - kCurrentOverhead - length);
-
-        QByteArray key;
-        if (!deriveCurrentKey(password, salt, &key)) return fail(error, kKeyDerivationFailed);
-        QByteArray plaintext;
-        if (!aesGcmDecrypt(key, iv, tag, ciphertext, &plaintext, authenticated))
-            return fail(error,
-                        QStringLiteral("Unable to unlock backup file (wrong password, modified file, or "
-                                       "not a valid Quellora vault)."));
-        // Parsed from the bytes just authenticated, not read again from a file that may
-        // have changed since.
-        if (header) *header = parseHeader(QByteArray(data.constData() + kPrefixBytes, length));
-        *payload = std::move(plaintext);
-        return true;
-    }
-
-    if (size < kLegacyOverhead || !head.startsWith(kLegacyMagic)) return fail(error, kNotAVault);
-    QByteArray data;
-    if (!readRemainder(file, head, size, &data)) return fail(error, kNotAVault);
-    file.close();
-
-    const QByteArray salt = data.mid(kMagicBytes, kSaltBytes);
-    const QByteArray iv = data.mid(kMagicBytes + kSaltBytes, kGcmIvBytes);
-    const QByteArray tag = data.mid(kMagicBytes + kSaltBytes + kGcmIvBytes, kGcmTagBytes);
-    const QByteArray ciphertext =
-        QByteArray::fromRawData(data.constData() + kLegacyOverhead, size - kLegacyOverhead);
-    QByteArray key;
-    if (!deriveLegacyKey(password, salt, &key)) return fail(error, kKeyDerivationFailed);
     QByteArray plaintext;
-    if (!aesGcmDecrypt(key, iv, tag, ciphertext, &plaintext))
-        return fail(
-            error,
-            QStringLiteral("Backup authentication verification failed (wrong password or modified file)."));
-    if (header) *header = legacyHeader(false);
+    const PayloadSink sink = [&plaintext](const char *data, qint64 size) {
+        plaintext.append(data, size);
+        return true;
+    };
+    VaultHeader opened;
+    if (!openVault(path, password, sink, &opened, error, nullptr)) return false;
+    if (header) *header = opened;
     *payload = std::move(plaintext);
     return true;
 }
@@ -261,28 +363,46 @@ void setVaultKeyIterations(int iterations) {
 }
 
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
-                        QString *error) {
-    QByteArray payload;
-    if (!openEncryptedVault(vaultPath, password, &payload, nullptr, error)) return false;
-    if (!writeFileAtomically(outputPath, {payload}, kOwnerOnly))
-        return fail(error, QStringLiteral("Cannot write decrypted snapshot."));
-    return true;
+                        QString *error, bool *outputFailed) {
+    bool sinkFailed = false;
+    bool opened = false;
+    bool started = false;
+    const auto write = [&](QFileDevice &file) {
+        started = true;
+        const PayloadSink sink = [&file](const char *data, qint64 size) {
+            return writeWhole(file, QByteArray::fromRawData(data, size));
+        };
+        opened = openVault(vaultPath, password, sink, nullptr, error, &sinkFailed);
+        return opened;
+    };
+    // Only an authenticated payload is renamed into place; anything else is removed unseen.
+    if (writeFileAtomically(outputPath, kOwnerOnly, write)) return true;
+    // Otherwise the vault refused, and said why.
+    if (started && !opened && !sinkFailed) return false;
+    if (outputFailed) *outputFailed = true;
+    return fail(error, QStringLiteral("Cannot write decrypted snapshot."));
 }
 
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error) {
-    QFile in;
-    if (openRegularFile(in, inputPath) != RegularFileOpen::Opened)
-        return fail(error, QStringLiteral("Cannot read input snapshot file."));
-    const QByteArray payload = in.readAll();
-    if (in.error() != QFileDevice::NoError)
-        return fail(error, QStringLiteral("Cannot read input snapshot file."));
-    in.close();
-
     VaultHeader header;
     header.package_kind = kFullBackup;
     header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
-    return writeEncryptedVault(payload, header, outputPath, password, error);
+    return encryptFileToVault(inputPath, header, outputPath, password, error);
+}
+
+bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
+                        const QString &password, QString *error) {
+    const QString cannotRead = QStringLiteral("Cannot read input snapshot file.");
+    QFile in;
+    if (openRegularFile(in, inputPath) != RegularFileOpen::Opened) return fail(error, cannotRead);
+    const PayloadSource source = [&in](char *buffer, qint64 max) {
+        const qint64 got = in.read(buffer, max);
+        return got < 0 || (got == 0 && in.error() != QFileDevice::NoError) ? qint64(-1) : got;
+    };
+    const SealFailure failure = sealVault(source, header, outputPath, password, error);
+    if (failure == SealFailure::Source) return fail(error, cannotRead);
+    return failure == SealFailure::None;
 }
 
 } // namespace quellora

@@ -43,9 +43,16 @@ bool openEncryptedVault(const QString &path, const QString &password, QByteArray
 // only tests change it, to check the container quickly.
 void setVaultKeyIterations(int iterations);
 
+// Both stream the payload through in chunks, so a file of any size costs about a megabyte of
+// memory; the output is written atomically, owner-only, and (for the decryption) renamed into
+// place only once the payload is authenticated. outputFailed tells a failure to write the
+// output from a vault that would not open.
 bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, const QString &password,
-                        QString *error = nullptr);
+                        QString *error = nullptr, bool *outputFailed = nullptr);
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error = nullptr);
+// The same under the caller's header.
+bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
+                        const QString &password, QString *error = nullptr);
 
 } // namespace quellora

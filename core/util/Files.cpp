@@ -20,18 +20,6 @@ qint64 databaseFileSize(const QString &path) {
 
 namespace {
 
-// A write that stops short (the disk filled part-way) reports only how much it wrote; the
-// rest is written again until it is all there or a write fails, which is the one that
-// records the system's reason.
-bool writeWhole(QIODevice &file, const QByteArray &bytes) {
-    for (qint64 done = 0; done < bytes.size();) {
-        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
-        if (written <= 0) return false;
-        done += written;
-    }
-    return true;
-}
-
 mode_t modeBits(QFileDevice::Permissions permissions) {
     mode_t mode = 0;
     const std::pair<QFileDevice::Permission, mode_t> bits[] = {
@@ -67,6 +55,18 @@ int createBeside(const QString &path, mode_t mode, QString *temporary) {
 }
 
 } // namespace
+
+// A write that stops short (the disk filled part-way) reports only how much it wrote; the
+// rest is written again until it is all there or a write fails, which is the one that
+// records the system's reason.
+bool writeWhole(QIODevice &file, const QByteArray &bytes) {
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) return false;
+        done += written;
+    }
+    return true;
+}
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *reason) {
     return writeFileAtomically(path, QByteArrayList{bytes}, {}, reason);

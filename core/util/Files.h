@@ -27,6 +27,9 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr);
 
+// Writes all of bytes, again after a short write, or fails.
+bool writeWhole(QIODevice &file, const QByteArray &bytes);
+
 // Record text (a receipt number, a learner's name) made fit to stand in a file name: every
 // character outside A-Z, a-z, 0-9, ".", "_" and "-" becomes "_", and a leading "." does too,
 // so no "/" or ".." can lead the name out of its folder and no name turns into a hidden file.

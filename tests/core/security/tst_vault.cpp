@@ -5,6 +5,7 @@
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
+#include "support/VaultTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,15 +29,6 @@ const QByteArray kCurrentLabel("QuelloraVaultKeyDerivation-v2:");
 const QByteArray kDefaultKeyMaterial =
     QByteArray::fromHex("918398384217777f51ec24aad52230898596f389003c5a10f0e30f62e3bd7d2c");
 const QByteArray kLegacyLabel("QLABK1-LOCAL");
-
-const QString kUnlockFailed = QStringLiteral(
-    "Unable to unlock backup file (wrong password, modified file, or not a valid Quellora vault).");
-const QString kLegacyFailed =
-    QStringLiteral("Backup authentication verification failed (wrong password or modified file).");
-const QString kNotAVault =
-    QStringLiteral("This file is not a recognized encrypted Tavori Code Quellora backup.");
-const QString kBadHeader = QStringLiteral("Invalid or corrupted Quellora backup header.");
-const QString kCannotWrite = QStringLiteral("Cannot write encrypted backup file.");
 
 // The count changes nothing the tests check but their time, except where a test pins the
 // bytes of the format, which runs under the format's own count (FormatKeyCost).

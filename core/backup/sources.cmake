@@ -1,0 +1,3 @@
+target_sources(quellora_core PRIVATE
+    backup/BackupSteps.h
+    backup/BackupRestore.cpp)

@@ -1,0 +1,557 @@
+#include "core/backup/BackupSteps.h"
+#include "core/database/DatabaseManager.h"
+#include "core/security/Vault.h"
+#include "support/LimitedWrite.h"
+#include "support/TestDatabase.h"
+#include "support/TestFiles.h"
+#include "support/VaultTexts.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <optional>
+#include <unistd.h>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QString kInvalidFile = QStringLiteral("Selected backup file does not exist or is invalid.");
+const QString kRestoreForeign =
+    QStringLiteral("Only encrypted Tavori Code Quellora (.qlabackup) files can be imported into Quellora.");
+const QString kSandboxForeign =
+    QStringLiteral("Only encrypted Quellora (.qlabackup) files can be opened in Consultant Sandbox.");
+const QString kRestorePackage = QStringLiteral("This file is an offline Period-Closing Package (.qlaclose). "
+                                               "Use 'Import & Apply Period-Closing Package' so "
+                                               "live student payments and admissions are preserved.");
+const QString kSandboxPackage = QStringLiteral(
+    "A Period-Closing Package (.qlaclose) contains setup updates rather than a full database. Open "
+    "a full .qlabackup file in Consultant Sandbox.");
+const QString kNotAnImage = QStringLiteral("Decrypted payload is not a valid Quellora data vault.");
+
+QByteArray fileHash(const QString &path) {
+    return QCryptographicHash::hash(readFileBytes(path), QCryptographicHash::Sha256);
+}
+
+// The live file and its log, byte for byte: what "untouched" is compared by.
+QByteArray liveHash(const QString &path) {
+    return fileHash(path) + fileHash(path + QStringLiteral("-wal"));
+}
+
+// What the sqlite3 program reads from a file: the check, then the rows asked for.
+QString sqliteCli(const QString &path, const QString &sql) {
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), path, sql});
+    if (!cli.waitForFinished(30000)) return QStringLiteral("<sqlite3 did not finish>");
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+const QString kSchoolRows =
+    QStringLiteral("SELECT key, value FROM school_settings WHERE key NOT LIKE 'last_backup%' ORDER BY key;");
+
+bool setMarker(const QString &value) {
+    return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
+}
+
+QString entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
+}
+
+// Child mode: a backup of the school beside the target, written under the caller's limit.
+bool backupBesideTarget(const QString &target, QString *message) {
+    auto *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(QFileInfo(target).absolutePath() + QStringLiteral("/../db/school.sqlite3"))) {
+        *message = QStringLiteral("open failed");
+        return true; // counts as a claimed success: the test must not pass on a broken fixture
+    }
+    return dbm->createPasswordlessBackup(target, message);
+}
+
+// Child mode for the crash test: runs the operation on the school in folder and dies by
+// SIGKILL once the named step is done. Exit code 2: the step was never reached.
+int runUntilKilled(const QString &operation, const QString &step, const QString &folder) {
+    auto *dbm = DatabaseManager::instance();
+    const QString school = folder + QStringLiteral("/school.sqlite3");
+    if (!dbm->openDatabase(school)) return 3;
+    // A committed row that lives only in the log when the process dies.
+    exec(dbm->database(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+    if (!dbm->setSetting(QStringLiteral("wal_row"), QStringLiteral("kept"))) return 3;
+    const QString backup = folder + QStringLiteral("/new.qlabackup");
+    if (operation == QLatin1String("leave") && !dbm->openConsultantSandbox(backup, QString())) return 3;
+    const QByteArray wanted = step.toUtf8();
+    setBackupStepHook([wanted](const char *reached) {
+        if (wanted == reached) ::kill(::getpid(), SIGKILL);
+    });
+    if (operation == QLatin1String("backup"))
+        dbm->createPasswordlessBackup(folder + QStringLiteral("/target.qlabackup"));
+    else if (operation == QLatin1String("restore"))
+        dbm->restoreEncryptedBackup(backup);
+    else if (operation == QLatin1String("sandbox"))
+        dbm->openConsultantSandbox(backup, QString());
+    else if (operation == QLatin1String("leave"))
+        dbm->reopenDatabase();
+    return 2;
+}
+
+} // namespace
+
+class BackupRestoreTest : public QObject {
+    Q_OBJECT
+
+private:
+    DatabaseManager *dbm() const { return DatabaseManager::instance(); }
+
+    void leaveSandboxState() { dbm()->setSandboxState(QString(), QString()); }
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        setVaultKeyIterations(1000);
+    }
+
+    void cleanup() {
+        setBackupStepHook({});
+        dbm()->closeDatabase();
+        leaveSandboxState();
+    }
+
+    // Folder names that would break a statement built by pasting the path in.
+    void roundTrip_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("quote") << "O'Brien's backups"
+                               << "pw";
+        QTest::newRow("spaces, password of spaces") << "school backups 2026"
+                                                    << "   ";
+        QTest::newRow("non-ASCII") << QString::fromUtf8("sauvegardes école — Ñandú") << "pässwörd";
+    }
+
+    void roundTrip() {
+        QFETCH(QString, folder);
+        QFETCH(QString, password);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(dbm()->setSetting(QStringLiteral("school_name"), QStringLiteral("Jua Kali Academy")));
+        QVERIFY(setMarker(QStringLiteral("before")));
+        const QString before = sqliteCli(school.path(), kSchoolRows);
+        QVERIFY(before.contains(QStringLiteral("marker|before")));
+
+        QVERIFY(QDir(school.folder()).mkpath(folder));
+        const QString target = school.folder() + u'/' + folder + QStringLiteral("/term1.qlabackup");
+        QString error;
+        QVERIFY2(dbm()->createEncryptedBackup(target, password, &error), qPrintable(error));
+        QCOMPARE(fileMode(target), 0600);
+        QCOMPARE(storedSetting(QStringLiteral("last_backup_path")), target);
+        const VaultHeader header = readBackupHeader(target);
+        QVERIFY(header.valid);
+        QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
+        QCOMPARE(header.school_name, QStringLiteral("Jua Kali Academy"));
+        QCOMPARE(header.campus_name, QStringLiteral("Main Campus"));
+        QCOMPARE(header.current_term, QStringLiteral("Term 1"));
+        QCOMPARE(header.app_version, QStringLiteral("1.0.0"));
+        QCOMPARE(header.created_at, storedSetting(QStringLiteral("last_backup_at")));
+        QCOMPARE(header.password_protected, !password.trimmed().isEmpty());
+        // No snapshot or work folder is left behind.
+        QCOMPARE(entries(school.folder()),
+                 QStringLiteral("%1,school.sqlite3,school.sqlite3-shm,school.sqlite3-wal").arg(folder));
+
+        QVERIFY(setMarker(QStringLiteral("after")));
+        const quint64 swaps = dbm()->openFileSwaps();
+        QVERIFY2(dbm()->restoreEncryptedBackup(target, password, &error), qPrintable(error));
+        QCOMPARE(dbm()->openFileSwaps(), swaps + 1);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(sqliteCli(school.path(), kSchoolRows), before);
+        QCOMPARE(fileMode(school.path()), 0600);
+        QCOMPARE(
+            queryRows(school.db(), QStringLiteral("SELECT action FROM audit_logs ORDER BY id DESC LIMIT 1")),
+            QStringList{QStringLiteral("DB_RESTORE")});
+
+        // The safety backup holds the state just before the restore and opens without a password.
+        const QString safety = school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup");
+        QCOMPARE(fileMode(safety), 0600);
+        const QString reopened = school.folder() + QStringLiteral("/safety.sqlite3");
+        QVERIFY2(decryptVaultToFile(safety, reopened, QString(), &error), qPrintable(error));
+        QVERIFY(sqliteCli(reopened, kSchoolRows).contains(QStringLiteral("marker|after")));
+    }
+
+    // Every refusal leaves the live file as it was, byte for byte, and the same file open.
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("restoreError");
+        QTest::addColumn<QString>("sandboxError");
+
+        QTemporaryDir dir;
+        ScratchDatabase source;
+        const QString good = dir.filePath(QStringLiteral("good.qlabackup"));
+        QVERIFY(dbm()->setSetting(QStringLiteral("school_name"), QStringLiteral("Kilima School")));
+        QVERIFY(dbm()->createEncryptedBackup(good, QStringLiteral("pw")));
+        const QByteArray vault = readFileBytes(good);
+        const int header = int(qFromBigEndian<quint32>(vault.constData() + 8));
+        const int salt = 12 + header, iv = salt + 16, tag = iv + 12, body = tag + 16;
+        const auto cut = [&](int length) { return vault.left(length); };
+        const auto flipped = [&](int at) {
+            QByteArray bytes = vault;
+            bytes[at] = char(bytes[at] ^ 0x01);
+            return bytes;
+        };
+        const auto written = [&](const QByteArray &payload, const QString &kind) {
+            VaultHeader h;
+            h.package_kind = kind;
+            const QString path = dir.filePath(QStringLiteral("made.qlabackup"));
+            return writeEncryptedVault(payload, h, path, QStringLiteral("pw")) ? readFileBytes(path)
+                                                                               : QByteArray();
+        };
+        const QByteArray prefix = vault.left(8);
+        QByteArray notObject = prefix + QByteArray::fromHex("00000003") + "[1]" + QByteArray(200, 'x');
+
+        QTest::newRow("cut in the magic") << cut(5) << "pw" << kInvalidFile << kSandboxForeign;
+        QTest::newRow("cut in the header length") << cut(10) << "pw" << kInvalidFile << kNotAVault;
+        QTest::newRow("cut in the header") << cut(12 + header / 2) << "pw" << kBadHeader << kBadHeader;
+        QTest::newRow("cut in the salt") << cut(salt + 8) << "pw" << kBadHeader << kBadHeader;
+        QTest::newRow("cut in the IV") << cut(iv + 6) << "pw" << kBadHeader << kBadHeader;
+        QTest::newRow("cut in the tag") << cut(tag + 8) << "pw" << kBadHeader << kBadHeader;
+        QTest::newRow("cut in the ciphertext")
+            << cut(vault.size() - 100) << "pw" << kUnlockFailed << kUnlockFailed;
+        QTest::newRow("header byte flipped")
+            << flipped(int(vault.indexOf("Kilima"))) << "pw" << kUnlockFailed << kUnlockFailed;
+        QTest::newRow("ciphertext byte flipped")
+            << flipped(body + 500) << "pw" << kUnlockFailed << kUnlockFailed;
+        QTest::newRow("header length 0xFFFFFFFF")
+            << prefix + QByteArray::fromHex("FFFFFFFF") + vault.mid(12) << "pw" << kBadHeader << kBadHeader;
+        QTest::newRow("header not an object") << notObject << "pw" << kUnlockFailed << kUnlockFailed;
+        QTest::newRow("63 bytes") << cut(63) << "pw" << kInvalidFile << kBadHeader;
+        QTest::newRow("legacy 52 bytes")
+            << QByteArray("QLABK1\0\0", 8) + QByteArray(44, 'L') << "pw" << kInvalidFile << kLegacyFailed;
+        QTest::newRow("payload not a database")
+            << written(QByteArray(4096, 'n'), QString()) << "pw" << kNotAnImage << kNotAnImage;
+        QTest::newRow("wrong password") << vault << "not pw" << kUnlockFailed << kUnlockFailed;
+        QTest::newRow("period-closing package, wrong password")
+            << written(QByteArray(4096, 'n'), QStringLiteral("PERIOD_CLOSE_DELTA")) << "wrong"
+            << kRestorePackage << kSandboxPackage;
+    }
+
+    void refusals() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, password);
+        QFETCH(QString, restoreError);
+        QFETCH(QString, sandboxError);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString file = school.folder() + QStringLiteral("/given.qlabackup");
+        QVERIFY(writeFileBytes(file, bytes));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(file, password, &error));
+        QCOMPARE(error, restoreError);
+        QVERIFY(!dbm()->openConsultantSandbox(file, password, nullptr, &error));
+        QCOMPARE(error, sandboxError);
+
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QVERIFY(!dbm()->isSandboxOpen());
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+    }
+
+    // A backup that fails leaves the earlier backup at its path as it was and nothing else there.
+    void failedBackupKeepsTheEarlierOne_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("disk full while the vault is written") << "limit";
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("link to a file at the target") << "link";
+        QTest::newRow("dangling link at the target") << "dangling";
+    }
+
+    void failedBackupKeepsTheEarlierOne() {
+        QFETCH(QString, obstacle);
+        QTemporaryDir dir;
+        const QString backups = dir.filePath(QStringLiteral("backups"));
+        const QString school = dir.filePath(QStringLiteral("db/school.sqlite3"));
+        QVERIFY(QDir().mkpath(backups));
+        const QString target = backups + QStringLiteral("/school.qlabackup");
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.txt"));
+        QVERIFY(writeFileBytes(elsewhere, "not to be touched"));
+        qint64 snapshotSize = 0;
+        {
+            QVERIFY(dbm()->openDatabase(school));
+            QVERIFY(setMarker(QStringLiteral("first")));
+            QVERIFY(dbm()->createPasswordlessBackup(target));
+            QVERIFY(exec(dbm()->database(), QStringLiteral("CREATE TABLE bulk (b BLOB)")));
+            QVERIFY(exec(dbm()->database(), QStringLiteral("INSERT INTO bulk VALUES (randomblob(200000))")));
+            const QString probe = dir.filePath(QStringLiteral("probe.sqlite3"));
+            QSqlQuery vacuum(dbm()->database());
+            QVERIFY(vacuum.prepare(QStringLiteral("VACUUM INTO ?")));
+            vacuum.addBindValue(probe);
+            QVERIFY(vacuum.exec());
+            snapshotSize = QFileInfo(probe).size();
+            QFile::remove(probe);
+            dbm()->closeDatabase();
+        }
+        const QByteArray earlier = readFileBytes(target);
+
+        LimitedWrite result;
+        if (obstacle == QLatin1String("limit")) {
+            // The snapshot fits under the limit, the vault around it does not.
+            result = writeUnderFileSizeLimit(target, snapshotSize + 100);
+        } else if (obstacle == QLatin1String("read-only")) {
+            QVERIFY(QFile::setPermissions(backups, QFile::ReadOwner | QFile::ExeOwner));
+            result = writeUnderFileSizeLimit(target, qint64(1) << 30, ChildRights::HeldToFileModes);
+            QVERIFY(QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        } else {
+            const QString pointed =
+                obstacle == QLatin1String("link") ? elsewhere : dir.filePath(QStringLiteral("gone"));
+            QVERIFY(QFile::rename(target, backups + QStringLiteral("/kept.qlabackup")));
+            QVERIFY(QFile::link(pointed, target));
+            result = writeUnderFileSizeLimit(target, qint64(1) << 30);
+            QCOMPARE(QFileInfo(target).symLinkTarget(), pointed);
+            QVERIFY(QFile::remove(target));
+            QVERIFY(QFile::rename(backups + QStringLiteral("/kept.qlabackup"), target));
+        }
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.message, kCannotWrite);
+        QCOMPARE(readFileBytes(target), earlier);
+        QCOMPARE(entries(backups), QStringLiteral("school.qlabackup"));
+        QCOMPARE(readFileBytes(elsewhere), QByteArray("not to be touched"));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("gone"))));
+        // No snapshot is left beside the database either.
+        QCOMPARE(entries(QFileInfo(school).absolutePath())
+                     .remove(QStringLiteral(",school.sqlite3-shm"))
+                     .remove(QStringLiteral(",school.sqlite3-wal")),
+                 QStringLiteral("school.sqlite3"));
+    }
+
+    // While another program holds the write lock, the backup fails before anything is written.
+    void backupUnderAnotherProgramsLock() {
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase school;
+        DatabaseManager::setBusyTimeout(5000);
+        QVERIFY(school.ok());
+        const QString target = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(target));
+        const QByteArray earlier = readFileBytes(target);
+        const QStringList audit = tableRows(school.db(), QStringLiteral("audit_logs"));
+        OtherConnection other(school.path());
+        QVERIFY(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+
+        QString error;
+        QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
+        QVERIFY2(error.contains(QStringLiteral("database is locked")), qPrintable(error));
+        QCOMPARE(readFileBytes(target), earlier);
+        QVERIFY(other.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
+        QCOMPARE(entries(school.folder()),
+                 QStringLiteral("school.qlabackup,school.sqlite3,school.sqlite3-shm,school.sqlite3-wal"));
+    }
+
+    // Without its safety backup, or while another program has the file open, a restore does not
+    // begin.
+    void restoreThatCannotBeginChangesNothing_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("safety backup cannot be written")
+            << "safety"
+            << "The pre-restore safety backup could not be written, so nothing was restored: ";
+        QTest::newRow("another program reads the file")
+            << "reader"
+            << "The school database is in use elsewhere, so nothing was restored.";
+        QTest::newRow("another program holds the write lock")
+            << "lock"
+            << "The school database is in use elsewhere, so nothing was restored.";
+    }
+
+    void restoreThatCannotBeginChangesNothing() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/other.qlabackup");
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        if (obstacle == QLatin1String("safety"))
+            QVERIFY(QDir().mkpath(school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+        std::optional<OtherConnection> other;
+        if (obstacle != QLatin1String("safety")) {
+            other.emplace(school.path());
+            QVERIFY(other->ok());
+            QVERIFY(other->exec(obstacle == QLatin1String("lock")
+                                    ? QStringLiteral("BEGIN EXCLUSIVE")
+                                    : QStringLiteral("SELECT * FROM school_settings")));
+        }
+        const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, &error));
+        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        other.reset();
+        // The log may have been folded into the file; what it holds is the same, and it is
+        // still the open database, back in WAL mode.
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral(".dump")), live);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
+    // The process dies at each step; the school's file then opens whole, holding either the old
+    // database with every committed row (the one still in its log too) or the new one.
+    void crashAtEachStep_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("step");
+        for (const char *step : {"snapshot-written", "vault-written"})
+            QTest::addRow("backup, %s", step) << "backup" << step;
+        for (const char *step : {"image-ready", "journal-left", "safety-written", "closed", "renamed"})
+            QTest::addRow("restore, %s", step) << "restore" << step;
+        for (const char *step : {"sandbox-written", "sandbox-opened"})
+            QTest::addRow("sandbox, %s", step) << "sandbox" << step;
+        for (const char *step : {"sandbox-closed", "sandbox-removed"})
+            QTest::addRow("leaving the sandbox, %s", step) << "leave" << step;
+    }
+
+    void crashAtEachStep() {
+        QFETCH(QString, operation);
+        QFETCH(QString, step);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        const QString target = dir.filePath(QStringLiteral("target.qlabackup"));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(setMarker(QStringLiteral("new")));
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        QVERIFY(setMarker(QStringLiteral("old")));
+        QVERIFY(dbm()->createPasswordlessBackup(target));
+        dbm()->closeDatabase();
+        const QByteArray oldBackup = readFileBytes(target);
+
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(sqliteCli(school, QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        const QString marker =
+            sqliteCli(school, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';"));
+        const QString walRow =
+            sqliteCli(school, QStringLiteral("SELECT value FROM school_settings WHERE key = 'wal_row';"));
+        if (operation == QLatin1String("restore") && marker == QLatin1String("new")) {
+            QCOMPARE(walRow, QString());
+        } else {
+            QCOMPARE(marker, QStringLiteral("old"));
+            QCOMPARE(walRow, QStringLiteral("kept"));
+        }
+        if (operation == QLatin1String("restore") && step == QLatin1String("renamed"))
+            QCOMPARE(marker, QStringLiteral("new"));
+        if (operation == QLatin1String("backup")) {
+            // The old backup or a whole new one, never a part.
+            QByteArray payload;
+            QVERIFY(openEncryptedVault(target, QString(), &payload));
+            QVERIFY(readFileBytes(target) == oldBackup || step == QLatin1String("vault-written"));
+        }
+        // The school's own file opens in the program again.
+        QVERIFY(dbm()->openDatabase(school));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), marker);
+    }
+
+    void sandboxes() {
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("school")));
+        const QString unnamed = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(unnamed));
+        QVERIFY(dbm()->setSetting(QStringLiteral("school_name"), QStringLiteral("Kilima School")));
+        const QString named = school.folder() + QStringLiteral("/kilima.qlabackup");
+        QVERIFY(dbm()->createEncryptedBackup(named, QStringLiteral("pw")));
+        const QString workspace = school.folder() + QStringLiteral("/consultant_workspaces");
+
+        QString label, error;
+        quint64 swaps = dbm()->openFileSwaps();
+        QVERIFY2(dbm()->openConsultantSandbox(unnamed, QString(), &label, &error), qPrintable(error));
+        QCOMPARE(dbm()->openFileSwaps(), ++swaps);
+        QCOMPARE(label, QStringLiteral("Client School (client.qlabackup)"));
+        QCOMPARE(dbm()->sandboxLabel(), label);
+        QVERIFY(dbm()->isSandboxOpen());
+        QCOMPARE(dbm()->primaryDatabasePath(), school.path());
+        const QString first = dbm()->databasePath();
+        QCOMPARE(QFileInfo(first).absolutePath(), workspace);
+        QVERIFY(QFileInfo(first).fileName().startsWith(QStringLiteral("sandbox_")));
+        QCOMPARE(fileMode(first), 0600);
+
+        QTest::qWait(5); // the file name has millisecond resolution
+        QVERIFY2(dbm()->openConsultantSandbox(named, QStringLiteral("pw"), &label, &error),
+                 qPrintable(error));
+        QCOMPARE(label, QStringLiteral("Kilima School (kilima.qlabackup)"));
+        const QString second = dbm()->databasePath();
+        QVERIFY(second != first);
+        QCOMPARE(dbm()->primaryDatabasePath(), school.path());
+        QCOMPARE(QDir(workspace).entryList({QStringLiteral("sandbox_*.sqlite3")}, QDir::Files).size(), 2);
+
+        // A restore inside the sandbox replaces the sandbox, not the school.
+        const QByteArray own = liveHash(school.path());
+        QVERIFY(setMarker(QStringLiteral("consultant")));
+        QVERIFY2(dbm()->restoreEncryptedBackup(unnamed, &error), qPrintable(error));
+        QCOMPARE(dbm()->databasePath(), second);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("school"));
+        QVERIFY(QFileInfo::exists(workspace + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+        QCOMPARE(liveHash(school.path()), own);
+
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+        QCOMPARE(dbm()->openFileSwaps(), swaps + 3);
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QVERIFY(!dbm()->isSandboxOpen());
+        QVERIFY(dbm()->sandboxLabel().isEmpty());
+        QVERIFY(QFileInfo::exists(first));
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QVERIFY(!QFileInfo::exists(second + QLatin1String(suffix)));
+        QCOMPARE(storedSetting(QStringLiteral("school_name")), QStringLiteral("Kilima School"));
+    }
+
+    void leavingAfterThePrimaryWasDeleted() {
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(dbm()->openDatabase(school));
+        const QString backup = dir.filePath(QStringLiteral("b.qlabackup"));
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        const QString sandbox = dbm()->databasePath();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(school + QLatin1String(suffix));
+
+        QString error;
+        QVERIFY(!dbm()->reopenDatabase(&error));
+        QCOMPARE(error, QStringLiteral("Failed to re-open primary school database."));
+        // No empty school was made in its place, and the sandbox's work is still there.
+        QVERIFY(!QFileInfo::exists(school));
+        QCOMPARE(dbm()->databasePath(), sandbox);
+        QVERIFY(dbm()->isOpen());
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+    setVaultKeyIterations(1000);
+    int exitCode = 0;
+    if (runLimitedWriteChild(argc, argv, backupBesideTarget, &exitCode)) return exitCode;
+    if (argc == 5 && qstrcmp(argv[1], "--until-killed") == 0)
+        return runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                              QString::fromLocal8Bit(argv[4]));
+    BackupRestoreTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backup_restore.moc"
