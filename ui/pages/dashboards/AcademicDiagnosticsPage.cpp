@@ -197,6 +197,8 @@ void AcademicDiagnosticsPage::buildUi() {
          {QStringLiteral("Academic Status"), [](const LeaderboardRow &r) { return r.status; },
           ColumnFit::Content, [](const LeaderboardRow &r) { return r.statusInk; }}},
         board);
+    for (const int column : {0, 1, 2, 5})
+        m_leaderboard->setColumnBold(column);
     m_leaderboardTable = makeRecordTable(m_leaderboard, QStringLiteral("leaderboardTable"), board);
     m_leaderboardTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_leaderboardTable->setMinimumHeight(420);

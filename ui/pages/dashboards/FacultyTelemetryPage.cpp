@@ -209,6 +209,8 @@ void FacultyTelemetryPage::buildUi() {
           [](const FacultyStaffRow &row) { return row.placeholder ? nullptr : "palette-link"; },
           Qt::AlignCenter}},
         m_tableCard);
+    for (const int column : {0, 3, 7})
+        m_staff->setColumnBold(column);
     m_staffTable = makeRecordTable(m_staff, QStringLiteral("staffTable"), m_tableCard);
     setStyleRole(m_staffTable, "facultyTable");
     m_staffTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

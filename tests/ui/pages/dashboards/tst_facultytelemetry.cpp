@@ -7,6 +7,7 @@
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QAbstractItemModel>
+#include <QFont>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
@@ -171,6 +172,10 @@ private slots:
             QVERIFY(!inkAt(table, 0, 0).isValid());
         }
         applyLightTheme(qApp);
+        // The member, the sign-in and the action stand out in bold.
+        for (int column = 0; column < 8; ++column)
+            QCOMPARE(table->model()->index(0, column).data(Qt::FontRole).value<QFont>().bold(),
+                     column == 0 || column == 3 || column == 7);
         QCOMPARE(Qt::Alignment(table->model()->index(0, 7).data(Qt::TextAlignmentRole).toInt()),
                  Qt::Alignment(Qt::AlignCenter));
     }
