@@ -366,4 +366,28 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     return summary;
 }
 
+LearnerFigures DashboardStore::fetchLearnerFigures() const {
+    // The characters QString::trimmed() removes, so that a number of blanks alone (of any kind)
+    // is no registration here either.
+    static const QString kBlanks = QStringLiteral(
+        "char(9, 10, 11, 12, 13, 32, 133, 160, 5760, 8192, 8193, 8194, 8195, 8196, 8197, 8198, 8199, "
+        "8200, 8201, 8202, 8232, 8233, 8239, 8287, 12288)");
+    SqlQuery groups(m_db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners, "
+                                         "SUM(CASE WHEN trim(COALESCE(nemis_upi, ''), %1) <> '' THEN 1 "
+                                         "ELSE 0 END) AS registered FROM students GROUP BY gender, "
+                                         "boarding_status")
+                              .arg(kBlanks));
+    LearnerFigures figures;
+    if (!groups.exec()) return figures;
+    while (groups.next()) {
+        const int learners = groups.integer("learners");
+        figures.learners += learners;
+        figures.registered += groups.integer("registered");
+        if (groups.text("gender").startsWith(QLatin1Char('m'), Qt::CaseInsensitive)) figures.boys += learners;
+        if (groups.text("boarding_status").contains(QLatin1String("board"), Qt::CaseInsensitive))
+            figures.boarders += learners;
+    }
+    return figures;
+}
+
 } // namespace quellora

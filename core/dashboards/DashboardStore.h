@@ -8,6 +8,18 @@
 
 namespace quellora {
 
+// Every learner on the register, whatever their status: how many, and how many of them are boys,
+// boarders and registered with a national or candidate number. A learner whose gender does not
+// begin with "M" (either case) counts as a girl, empty genders included.
+struct LearnerFigures {
+    int learners = 0;
+    int boys = 0;
+    int boarders = 0;
+    int registered = 0;
+
+    friend bool operator==(const LearnerFigures &, const LearnerFigures &) = default;
+};
+
 // The figures behind the dashboards, the daily digest and the portal's status.
 class DashboardStore : public DataStore {
 public:
@@ -18,6 +30,9 @@ public:
     DashboardSummary fetchDashboardSummary() const;
     // As of the given local date and wall-clock time.
     DashboardSummary fetchDashboardSummary(const QDate &today, const QTime &now) const;
+    // Counted in SQL by gender and boarding group, so a school of thousands costs a few rows;
+    // zero figures when the query fails.
+    LearnerFigures fetchLearnerFigures() const;
 };
 
 } // namespace quellora

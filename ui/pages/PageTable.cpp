@@ -143,9 +143,9 @@ const QList<PageEntry> &pageTable() {
                {entry("Encrypted Backups (.qlabackup)", BackupPageIndex),
                 entry("Close Term / Academic Year", BackupPageIndex)}),
          AccessPolicy::BackupPage},
-        {FacultyTelemetryPageIndex, build<FacultyTelemetryPage>, noGroup(),
+        {FacultyTelemetryPageIndex, buildReadingWhenShown<FacultyTelemetryPage>, noGroup(),
          AccessPolicy::FacultyTelemetryPage},
-        {AcademicDiagnosticsPageIndex, build<AcademicDiagnosticsPage>, noGroup(),
+        {AcademicDiagnosticsPageIndex, buildReadingWhenShown<AcademicDiagnosticsPage>, noGroup(),
          AccessPolicy::AcademicDiagnosticsPage},
         {AuditTrailPageIndex, build<AuditTrailPage>, noGroup(), AccessPolicy::AuditTrailPage},
     };

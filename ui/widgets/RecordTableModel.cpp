@@ -2,6 +2,8 @@
 
 #include "ui/widgets/ThemeTokens.h"
 
+#include <QFont>
+
 namespace quellora {
 
 RecordTableModelBase::RecordTableModelBase(QList<Header> headers, QObject *parent)
@@ -24,6 +26,13 @@ QVariant RecordTableModelBase::data(const QModelIndex &index, int role) const {
         if (const char *ink = cellInk(index.row(), index.column())) return themeColour(ink);
         if (const QColor colour = cellColour(index.row(), index.column()); colour.isValid()) return colour;
         return {};
+    case Qt::FontRole: {
+        if (!m_headers.at(index.column()).bold) return {};
+        // Only the weight is set: the view resolves family and size from its own font.
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
     case Qt::TextAlignmentRole: {
         const Qt::Alignment alignment = m_headers.at(index.column()).alignment;
         return alignment ? QVariant(int(alignment)) : QVariant();
@@ -53,6 +62,12 @@ void RecordTableModelBase::setHeaderText(int column, const QString &text) {
     if (column < 0 || column >= m_headers.size() || m_headers.at(column).text == text) return;
     m_headers[column].text = text;
     emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void RecordTableModelBase::setColumnBold(int column, bool bold) {
+    if (column < 0 || column >= m_headers.size() || m_headers.at(column).bold == bold) return;
+    m_headers[column].bold = bold;
+    if (rowCount() > 0) emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::FontRole});
 }
 
 } // namespace quellora

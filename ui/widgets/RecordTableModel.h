@@ -40,6 +40,8 @@ public:
 
     // A header that names something the school may change, such as its currency.
     void setHeaderText(int column, const QString &text);
+    // Sets a column's cells in the bold weight of the table's own font.
+    void setColumnBold(int column, bool bold = true);
     // A cell's text straight from its reader (row and column within the model), for the column
     // fit to measure every row of a register without a model index and a QVariant for each.
     QString cellTextAt(int row, int column) const { return cellText(row, column); }
@@ -50,6 +52,7 @@ protected:
         ColumnFit fit;
         Qt::Alignment alignment;
         int startWidth;
+        bool bold = false;
     };
     explicit RecordTableModelBase(QList<Header> headers, QObject *parent);
 

@@ -509,6 +509,67 @@ const QString &roleRules() {
         "border-radius: 8px; border: none; }",
         "QLabel[role=\"kpiLink\"][tone=\"indigo\"] { color: @tile-indigo-ink; border: none; background: "
         "transparent; }",
+        // The staff attendance page: its ground, figure cards, duty roster and staff table.
+        "QScrollArea[role=\"facultyScroll\"] { background-color: @palette-window; border: none; }",
+        "QWidget[role=\"facultyContent\"] { background-color: @palette-window; }",
+        "QLabel[role=\"facultySubtitle\"] { font-size: 12px; color: @muted; }",
+        "QPushButton[role=\"openTimetable\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+        "@primary-action, stop:1 @primary-action-hover); color: @on-accent; font-weight: 700; font-size: "
+        "13px; "
+        "padding: 9px 18px; border-radius: 8px; border: none; }",
+        "QPushButton[role=\"openTimetable\"]:hover { background: @primary-action-hover; }",
+        "QFrame[role=\"facultyCard\"] { background-color: @content-card; border: 1px solid "
+        "@content-card-edge; "
+        "border-radius: 10px; }",
+        "QFrame[role=\"facultyCard\"] QLabel { color: @ink; border: none; background: transparent; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyCardTitle\"] { font-size: 10px; font-weight: 700; "
+        "letter-spacing: 0.5px; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyValue\"] { font-size: 22px; font-weight: 800; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyValue\"][tone=\"green\"] { color: "
+        "@faculty-value-green; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyValue\"][tone=\"sky\"] { color: "
+        "@faculty-value-sky; "
+        "}",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyValue\"][tone=\"violet\"] { color: "
+        "@faculty-value-violet; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyCaption\"] { font-size: 11px; font-weight: 600; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyCaption\"][tone=\"green\"] { color: @settled; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyCaption\"][tone=\"sky\"] { color: "
+        "@faculty-caption-sky; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"facultyCaption\"][tone=\"violet\"] { color: "
+        "@faculty-caption-violet; }",
+        "QFrame[role=\"facultyCard\"][tone=\"duty\"] { border-left: 4.5px solid @warning-chip-edge; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"dutyRosterTitle\"] { font-size: 11px; font-weight: 800; "
+        "color: @faculty-duty; letter-spacing: 0.5px; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"dutyChipArea\"] { font-size: 10px; font-weight: 700; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"dutyChipName\"] { font-size: 12px; font-weight: 800; }",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"noDuties\"] { font-size: 12px; color: @faculty-unsigned; "
+        "}",
+        "QFrame[role=\"facultyCard\"] QLabel[role=\"staffTableTitle\"] { font-size: 14px; font-weight: 800; "
+        "}",
+        "QTableView[role=\"facultyTable\"] { border: 1px solid @content-card-edge; border-radius: 8px; "
+        "font-size: 12px; background: @content-card; alternate-background-color: @palette-alternate-base; "
+        "color: @ink; }",
+        "QTableView[role=\"facultyTable\"] QHeaderView::section { background-color: @faculty-head; color: "
+        "@table-head-ink; font-weight: 800; font-size: 11px; text-transform: uppercase; padding: 8px; "
+        "border: 1px solid @content-card-edge; }",
+        // The academic summary page's cards; its ground and titles are the dashboard's.
+        "QFrame[role=\"summaryCard\"] { background: @content-card; border: 1.5px solid @content-card-edge; "
+        "border-radius: 10px; padding: 12px 14px; }",
+        "QFrame[role=\"summaryCard\"] QLabel { border: none; background: transparent; }",
+        "QLabel[role=\"summaryCardTitle\"] { font-weight: 700; font-size: 12px; color: @summary-card-title; "
+        "}",
+        "QLabel[role=\"summaryFigure\"] { font-size: 13px; font-weight: 700; }",
+        "QLabel[role=\"summaryFigure\"][tone=\"boys\"] { color: @tile-sky-ink; }",
+        "QLabel[role=\"summaryFigure\"][tone=\"girls\"] { color: @summary-girls; }",
+        "QLabel[role=\"summaryFigure\"][tone=\"boarders\"] { color: @tile-green-ink; }",
+        "QLabel[role=\"summaryFigure\"][tone=\"day\"] { color: @muted; font-weight: 600; }",
+        "QLabel[role=\"summaryFigure\"][tone=\"rate\"] { color: @tile-green-ink; font-weight: 800; }",
+        "QLabel[role=\"summaryNote\"] { font-size: 11px; color: @muted; }",
+        "QFrame[role=\"summaryCard\"] QLabel[role=\"registrationBadge\"] { font-size: 12px; font-weight: "
+        "700; "
+        "color: @welcome-ink; background: @kpi-green; border: 1px solid @kpi-green-edge; border-radius: 6px; "
+        "padding: 6px 10px; }",
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
         "QLabel[role=\"companionTitle\"] { font-size: 15px; font-weight: 800; color: @banner-ink; }",

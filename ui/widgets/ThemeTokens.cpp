@@ -276,6 +276,20 @@ const QList<ThemeToken> &themeTokens() {
         {"tile-indigo-edge", "#4f46e5", "#4f46e5"},
         {"tile-indigo-ink", "#4f46e5", "#8b85ee"},
         {"lesson-scheduled", "#2563eb", "#60a5fa"},
+        // The staff attendance page: its figures (light values darkened, where they would not read
+        // on the white card, to the nearest shade of their hue that does), captions, the duty
+        // roster's amber, a sign-in not made yet and the table's header band.
+        {"faculty-value-green", "#0c875e", "#10b981"},
+        {"faculty-value-sky", "#067eb3", "#38bdf8"},
+        {"faculty-value-violet", "#a044f6", "#a856f7"},
+        {"faculty-caption-sky", "#027dbc", "#7dd3fc"},
+        {"faculty-caption-violet", "#7c3aed", "#c084fc"},
+        {"faculty-duty", "#a56a07", "#f59e0b"},
+        {"faculty-unsigned", "#64748b", "#77879d"},
+        {"faculty-head", "#f8fafc", "#070a12"},
+        // The academic summary page: its card titles and the girls' figure.
+        {"summary-card-title", "#1e293b", "#cbd5e1"},
+        {"summary-girls", "#e11d48", "#e74166"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},

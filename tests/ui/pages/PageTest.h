@@ -9,6 +9,7 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -74,6 +75,18 @@ inline QAbstractButton *buttonWithText(const QWidget *parent, const QString &tex
     for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
         if (button->text() == text) return button;
     return nullptr;
+}
+
+// Each row of a table as its cells' texts joined by "|", top to bottom.
+inline QStringList rowTexts(const QAbstractItemModel *model) {
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
 }
 
 // Of the buttons listed by text with the style class each must carry, those that are missing

@@ -1,14 +1,268 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardStore.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/pages/dashboards/DashboardViews.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quellora {
 
-AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent) : Page(parent) {
-    makeUnavailablePage(this, QStringLiteral("Academic Summary"),
-                        QStringLiteral("Performance of classes and learning areas across the term."));
+// One subject of the leaderboard, or the line that says no marks are stored yet.
+struct LeaderboardRow {
+    QString rank;
+    QString subject;
+    QString average;
+    QString band;
+    QString count;
+    QString status;
+    const char *statusInk = nullptr;
+};
+
+namespace {
+
+QLabel *plainLabel(const QString &text, QWidget *parent, const char *role = nullptr,
+                   const char *tone = nullptr) {
+    auto *label = new QLabel(text, parent);
+    // Subject names come from records: they show as typed.
+    label->setTextFormat(Qt::PlainText);
+    if (role) setStyleRole(label, role, tone);
+    return label;
 }
 
-void AcademicDiagnosticsPage::refreshDiagnostics() {}
+QString oneDecimal(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+// A share of the learners in percent; 0 for a school without learners.
+double shareOf(int part, int learners) {
+    return learners > 0 ? part * 100.0 / learners : 0.0;
+}
+
+LeaderboardRow leaderboardRow(int rank, const SubjectMeanRow &subject) {
+    const double mean = subject.meanScore;
+    // The status follows the unrounded mean: 79.96 shows as 80.0% and is still "On Target".
+    const bool high = mean >= 80.0;
+    const bool onTarget = !high && mean >= 65.0;
+    return {QStringLiteral("#%1").arg(rank),
+            subject.subject,
+            oneDecimal(mean) + QLatin1Char('%'),
+            subject.band,
+            QString::number(subject.assessmentCount),
+            high ? QStringLiteral("High Performance")
+                 : (onTarget ? QStringLiteral("On Target") : QStringLiteral("Needs Support")),
+            high ? "settled" : (onTarget ? "ledger-charge" : "tile-amber-ink")};
+}
+
+QList<LeaderboardRow> leaderboardRows(QList<SubjectMeanRow> means) {
+    QList<LeaderboardRow> rows;
+    if (means.isEmpty()) {
+        rows.append(
+            {QStringLiteral("—"),
+             QStringLiteral("No assessments recorded yet — enter student marks in Assessments & Grades"),
+             QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("0"), QStringLiteral("No Data")});
+        return rows;
+    }
+    std::stable_sort(means.begin(), means.end(), [](const SubjectMeanRow &a, const SubjectMeanRow &b) {
+        return a.meanScore > b.meanScore;
+    });
+    rows.reserve(means.size());
+    for (qsizetype i = 0; i < means.size(); ++i)
+        rows.append(leaderboardRow(int(i) + 1, means.at(i)));
+    return rows;
+}
+
+} // namespace
+
+AcademicDiagnosticsPage::AcademicDiagnosticsPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
+    buildUi();
+    readFirst(firstRead);
+}
+
+AcademicDiagnosticsPage::~AcademicDiagnosticsPage() = default;
+
+QFrame *AcademicDiagnosticsPage::makeCard(const QString &title, QWidget *parent) {
+    auto *card = new QFrame(parent);
+    setStyleRole(card, "summaryCard");
+    card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(6);
+    QLabel *caption = plainLabel(title, card, "summaryCardTitle");
+    caption->setWordWrap(true);
+    layout->addWidget(caption);
+    return card;
+}
+
+void AcademicDiagnosticsPage::buildUi() {
+    QScrollArea *scrollArea =
+        makeOverviewScroll(this, "dashboardScroll", "dashboardContent", QMargins(20, 18, 20, 24), 16);
+    QWidget *contentWidget = scrollArea->widget();
+    auto *content = static_cast<QVBoxLayout *>(contentWidget->layout());
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(3);
+    QLabel *title =
+        plainLabel(QStringLiteral("Academic Summary & Enrollment"), contentWidget, "dashboardTitle");
+    QLabel *subtitle = plainLabel(
+        QStringLiteral(
+            "Subject averages, student distribution, fee collection progress, and registration records"),
+        contentWidget, "dashboardSubtitle");
+    for (QLabel *label : {title, subtitle}) {
+        label->setWordWrap(true);
+        header->addWidget(label);
+    }
+    content->addLayout(header);
+
+    m_cardGrid = new QGridLayout;
+    m_cardGrid->setSpacing(12);
+    m_cardGrid->setColumnStretch(0, 1);
+    m_cardGrid->setColumnStretch(1, 1);
+
+    const auto figureRow = [](QFrame *card, QLabel *left, QLabel *right) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(left);
+        row->addWidget(right);
+        static_cast<QVBoxLayout *>(card->layout())->addLayout(row);
+    };
+    m_genderCard = makeCard(QStringLiteral("Student Gender Breakdown"), contentWidget);
+    m_boysLabel = plainLabel(QStringLiteral("Boys: 0 (0.0%)"), m_genderCard, "summaryFigure", "boys");
+    m_girlsLabel = plainLabel(QStringLiteral("Girls: 0 (0.0%)"), m_genderCard, "summaryFigure", "girls");
+    figureRow(m_genderCard, m_boysLabel, m_girlsLabel);
+
+    m_boardingCard = makeCard(QStringLiteral("Boarding & Day Scholars"), contentWidget);
+    m_boardersLabel =
+        plainLabel(QStringLiteral("Boarders: 0 (0.0%)"), m_boardingCard, "summaryFigure", "boarders");
+    m_dayScholarsLabel =
+        plainLabel(QStringLiteral("Day Scholars: 0 (0.0%)"), m_boardingCard, "summaryFigure", "day");
+    figureRow(m_boardingCard, m_boardersLabel, m_dayScholarsLabel);
+
+    m_feeCard = makeCard(QStringLiteral("Fee Collection Progress"), contentWidget);
+    m_collectionRateLabel =
+        plainLabel(QStringLiteral("Collection Rate: 0.0%"), m_feeCard, "summaryFigure", "rate");
+    m_feeSummaryLabel = plainLabel(QStringLiteral("No fee payments recorded yet"), m_feeCard, "summaryNote");
+    m_feeSummaryLabel->setWordWrap(true);
+    m_feeCard->layout()->addWidget(m_collectionRateLabel);
+    m_feeCard->layout()->addWidget(m_feeSummaryLabel);
+
+    m_registrationCard = makeCard(QStringLiteral("Student Registration IDs"), contentWidget);
+    m_registrationLabel = plainLabel(QStringLiteral("0% (0/0 Students with National/Candidate ID)"),
+                                     m_registrationCard, "registrationBadge");
+    m_registrationLabel->setWordWrap(true);
+    m_registrationCard->layout()->addWidget(m_registrationLabel);
+    placeCards();
+    content->addLayout(m_cardGrid);
+
+    auto *board = new QFrame(contentWidget);
+    board->setProperty("class", QStringLiteral("ContentCard"));
+    auto *boardLayout = new QVBoxLayout(board);
+    boardLayout->setContentsMargins(16, 14, 16, 16);
+    boardLayout->setSpacing(12);
+    auto *boardHeader = new QHBoxLayout;
+    boardHeader->addWidget(
+        plainLabel(QStringLiteral("Subject Performance Leaderboard"), board, "teacherPanelTitle"));
+    boardHeader->addWidget(
+        plainLabel(QStringLiteral("Subject performance averages across all active grades & streams"), board,
+                   "summaryNote"));
+    boardHeader->addStretch();
+    boardLayout->addLayout(boardHeader);
+
+    m_leaderboard = new RecordTableModel<LeaderboardRow>(
+        {{QStringLiteral("Rank"),
+          [](const LeaderboardRow &r) { return r.rank; },
+          ColumnFit::Content,
+          {},
+          Qt::AlignCenter},
+         {QStringLiteral("Learning Area / Subject"), [](const LeaderboardRow &r) { return r.subject; },
+          ColumnFit::Name},
+         {QStringLiteral("Class Average"), [](const LeaderboardRow &r) { return r.average; },
+          ColumnFit::Content},
+         {QStringLiteral("Mastery Level"), [](const LeaderboardRow &r) { return r.band; },
+          ColumnFit::Content},
+         {QStringLiteral("Rubrics Logged"), [](const LeaderboardRow &r) { return r.count; },
+          ColumnFit::Content},
+         {QStringLiteral("Academic Status"), [](const LeaderboardRow &r) { return r.status; },
+          ColumnFit::Content, [](const LeaderboardRow &r) { return r.statusInk; }}},
+        board);
+    for (const int column : {0, 1, 2, 5})
+        m_leaderboard->setColumnBold(column);
+    m_leaderboardTable = makeRecordTable(m_leaderboard, QStringLiteral("leaderboardTable"), board);
+    m_leaderboardTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_leaderboardTable->setMinimumHeight(420);
+    fitColumnsToView(m_leaderboardTable, 1);
+    boardLayout->addWidget(m_leaderboardTable);
+    content->addWidget(board);
+}
+
+void AcademicDiagnosticsPage::placeCards() {
+    QFrame *const cards[] = {m_genderCard, m_boardingCard, m_feeCard, m_registrationCard};
+    for (int i = 0; i < 4; ++i)
+        m_cardGrid->addWidget(cards[i], i / m_gridColumns, i % m_gridColumns);
+}
+
+void AcademicDiagnosticsPage::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    if (!m_cardGrid || !m_genderCard || !m_boardingCard || !m_feeCard || !m_registrationCard) return;
+    const int columns = width() > 859 ? 2 : 1;
+    if (columns == m_gridColumns) return;
+    m_gridColumns = columns;
+    // The cards stay alive; only their places in the grid change.
+    while (QLayoutItem *item = m_cardGrid->takeAt(0))
+        delete item;
+    m_cardGrid->setColumnStretch(0, 1);
+    m_cardGrid->setColumnStretch(1, columns == 2 ? 1 : 0);
+    placeCards();
+}
+
+void AcademicDiagnosticsPage::refreshDiagnostics() {
+    noteRead();
+    DatabaseManager *db = DatabaseManager::instance();
+    const LearnerFigures learners = db->dashboards().fetchLearnerFigures();
+    const DashboardSummary summary = db->fetchDashboardSummary();
+
+    const int n = learners.learners;
+    const int girls = n - learners.boys;
+    const int dayScholars = n - learners.boarders;
+    const double boardersShare = shareOf(learners.boarders, n);
+    m_boysLabel->setText(QStringLiteral("Boys: %1 (%2%)")
+                             .arg(QString::number(learners.boys), oneDecimal(shareOf(learners.boys, n))));
+    m_girlsLabel->setText(
+        QStringLiteral("Girls: %1 (%2%)").arg(QString::number(girls), oneDecimal(shareOf(girls, n))));
+    m_boardersLabel->setText(QStringLiteral("Boarders: %1 (%2%)")
+                                 .arg(QString::number(learners.boarders), oneDecimal(boardersShare)));
+    m_dayScholarsLabel->setText(
+        QStringLiteral("Day Scholars: %1 (%2%)")
+            .arg(QString::number(dayScholars), oneDecimal(n > 0 ? 100.0 - boardersShare : 0.0)));
+    // A whole number, cut rather than rounded: 2 of 3 read 66%.
+    const qint64 registeredShare = n > 0 ? qint64(learners.registered) * 100 / n : 0;
+    m_registrationLabel->setText(
+        QStringLiteral("%1% (%2/%3 Students Registered)")
+            .arg(QString::number(registeredShare), QString::number(learners.registered), QString::number(n)));
+
+    const double rate =
+        charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
+    m_collectionRateLabel->setText(QStringLiteral("Collection Rate: %1%").arg(oneDecimal(rate)));
+    const LocalizationManager *money = LocalizationManager::instance();
+    m_feeSummaryLabel->setText(summary.feesCollected.isPositive()
+                                   ? QStringLiteral("%1 collected (%2 outstanding)")
+                                         .arg(money->formatCurrency(summary.feesCollected),
+                                              money->formatCurrency(summary.feesPending))
+                                   : QStringLiteral("No fee payments recorded yet"));
+
+    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans));
+}
 
 } // namespace quellora

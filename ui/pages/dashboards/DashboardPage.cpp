@@ -71,23 +71,10 @@ DashboardPage::DashboardPage(QWidget *parent) : Page(parent) {
 DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::buildUi() {
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    setStyleRole(m_scrollArea, "dashboardScroll");
-    pageLayout->addWidget(m_scrollArea);
-
-    m_contentWidget = new QWidget(m_scrollArea);
-    m_contentWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setStyleRole(m_contentWidget, "dashboardContent");
-    auto *content = new QVBoxLayout(m_contentWidget);
-    content->setContentsMargins(18, 16, 18, 24);
-    content->setSpacing(16);
-    m_scrollArea->setWidget(m_contentWidget);
+    m_scrollArea =
+        makeOverviewScroll(this, "dashboardScroll", "dashboardContent", QMargins(18, 16, 18, 24), 16);
+    m_contentWidget = m_scrollArea->widget();
+    auto *content = static_cast<QVBoxLayout *>(m_contentWidget->layout());
     m_scrollArea->viewport()->installEventFilter(this);
 
     auto *header = new QVBoxLayout;

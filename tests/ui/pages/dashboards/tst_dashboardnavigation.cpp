@@ -1,7 +1,9 @@
-// The dashboard in the main window: a quick action or card for a page the role may not open is
-// refused by the window, and the dashboard stays on screen; one it may open is shown.
+// The dashboard and the staff attendance page in the main window: a quick action, card or button
+// for a page the role may not open is refused by the window, and the page stays on screen; one it
+// may open is shown.
 
 #include "ui/pages/dashboards/DashboardPage.h"
+#include "ui/pages/dashboards/FacultyTelemetryPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MainWindowTestBase.h"
 
@@ -40,6 +42,30 @@ private slots:
         m_fixture->prompts.messages.clear();
         QTest::mouseRelease(page->kpiCards().at(5).frame, Qt::LeftButton, {}, QPoint(4, 4));
         QCOMPARE(shownPage(window), int(LibraryPageIndex));
+        QVERIFY(m_fixture->deskTitles().isEmpty());
+    }
+
+    void openTimetableFollowsTheRole() {
+        MainWindowFixture::signIn(u"Senior Teacher"_s);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.switchToPage(FacultyTelemetryPageIndex);
+        QCOMPARE(shownPage(window), int(FacultyTelemetryPageIndex));
+        auto *page = window.findChild<FacultyTelemetryPage *>();
+        QVERIFY(page);
+
+        // Every role that may open this page may open the timetable too; one signed in since,
+        // that may not, is refused there and the staff page stays.
+        MainWindowFixture::signIn(u"Librarian"_s);
+        page->openTimetableButton()->click();
+        QCOMPARE(shownPage(window), int(FacultyTelemetryPageIndex));
+        QCOMPARE(m_fixture->deskTitles(), QStringList{u"Access Restricted"_s});
+
+        m_fixture->prompts.messages.clear();
+        MainWindowFixture::signIn(u"Senior Teacher"_s);
+        page->openTimetableButton()->click();
+        QCOMPARE(shownPage(window), int(TimetablePageIndex));
         QVERIFY(m_fixture->deskTitles().isEmpty());
     }
 };

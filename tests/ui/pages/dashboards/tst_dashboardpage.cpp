@@ -49,18 +49,6 @@ QStringList cardTexts(const DashboardPage &page) {
     return cards;
 }
 
-QStringList tableRows(const QTableView *table) {
-    QStringList rows;
-    const QAbstractItemModel *model = table->model();
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QStringList cells;
-        for (int column = 0; column < model->columnCount(); ++column)
-            cells << model->index(row, column).data().toString();
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
-
 QString money(double amount) {
     return LocalizationManager::instance()->formatCurrency(Money::fromDouble(amount));
 }
@@ -240,7 +228,7 @@ private slots:
         QCOMPARE(cards.at(5), u"DUTY ROSTER|%1|7"_s.arg(duty));
         QCOMPARE(cards.at(2), u"ASSESSMENTS|0 Recs|Recorded marks & rubrics|2"_s);
         QCOMPARE(cards.at(3), u"TOP GRADE BAND|—|No assessments yet|2"_s);
-        QCOMPARE(tableRows(page.teacherTable()), lessons);
+        QCOMPARE(rowTexts(page.teacherTable()->model()), lessons);
         QCOMPARE(page.dutyLabel()->text(), u"Duty Roster: Joanne Wambui (Gate Duty) • Ann (Dining Hall)"_s);
     }
 

@@ -1,0 +1,226 @@
+// The academic summary page: learners by gender and boarding, the share with a registration
+// number, fee collection progress, the subject leaderboard with its ranks and statuses, the
+// cards' grid at each width and how the page looks in both themes.
+
+#include "OverviewFixture.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardStore.h"
+#include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QAbstractItemModel>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QTableView>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList learnerLabels(const AcademicDiagnosticsPage &page) {
+    return {page.boysLabel()->text(), page.girlsLabel()->text(), page.boardersLabel()->text(),
+            page.dayScholarsLabel()->text(), page.registrationLabel()->text()};
+}
+
+QString money(qint64 cents) {
+    return LocalizationManager::instance()->formatCurrency(Money::fromCents(cents));
+}
+
+// A learner as (gender, boarding status, registration number, status).
+using LearnerRows = QList<QStringList>;
+// Ledger rows as (transaction type, amount).
+using Ledger = QList<QPair<QString, double>>;
+
+} // namespace
+
+class AcademicDiagnosticsTest : public PageTest<OverviewFixture> {
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase() { applyLightTheme(qApp); }
+
+    // Every learner counts, whatever the status: a gender beginning with "M" (either case, not
+    // trimmed) is a boy and anything else a girl, "board" anywhere a boarder, a number with
+    // more than blanks registered.
+    void learnerFigures_data() {
+        QTest::addColumn<LearnerRows>("learners");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("no learners") << LearnerRows{}
+                                     << QStringList{u"Boys: 0 (0.0%)"_s, u"Girls: 0 (0.0%)"_s,
+                                                    u"Boarders: 0 (0.0%)"_s, u"Day Scholars: 0 (0.0%)"_s,
+                                                    u"0% (0/0 Students Registered)"_s};
+        QTest::newRow("genders") << LearnerRows{{u"male"_s, u"Day"_s, u"U1"_s, u"Active"_s},
+                                                {u"M"_s, u"Day"_s, u""_s, u"Active"_s},
+                                                {u" Male"_s, u"Day"_s, u""_s, u"Active"_s},
+                                                {u"Female"_s, u"Day"_s, u""_s, u"Transferred"_s},
+                                                {u""_s, u"Day"_s, u""_s, u"Active"_s}}
+                                 << QStringList{u"Boys: 2 (40.0%)"_s, u"Girls: 3 (60.0%)"_s,
+                                                u"Boarders: 0 (0.0%)"_s, u"Day Scholars: 5 (100.0%)"_s,
+                                                u"20% (1/5 Students Registered)"_s};
+        // Two of three registered read 66%: the share is cut, not rounded; blanks alone are no
+        // number.
+        QTest::newRow("boarding") << LearnerRows{{u"Female"_s, u"Boarder"_s, u"U1"_s, u"Active"_s},
+                                                 {u"Male"_s, u"weekly boarding"_s, u"U2"_s, u"Graduated"_s},
+                                                 {u"Male"_s, u"Day"_s, u" \t\u00a0"_s, u"Active"_s}}
+                                  << QStringList{u"Boys: 2 (66.7%)"_s, u"Girls: 1 (33.3%)"_s,
+                                                 u"Boarders: 2 (66.7%)"_s, u"Day Scholars: 1 (33.3%)"_s,
+                                                 u"66% (2/3 Students Registered)"_s};
+    }
+    void learnerFigures() {
+        QFETCH(LearnerRows, learners);
+        QFETCH(QStringList, labels);
+        for (const QStringList &learner : learners)
+            QVERIFY(m_fixture->addLearnerWith(learner.at(0), learner.at(1), learner.at(2), learner.at(3)));
+        AcademicDiagnosticsPage page;
+        QCOMPARE(learnerLabels(page), labels);
+
+        // The figures counted in SQL are those the register's own records give by the same rules.
+        int boys = 0, boarders = 0, registered = 0;
+        const QList<StudentRecord> all =
+            DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+        for (const StudentRecord &s : all) {
+            boys += s.gender.startsWith(u'M', Qt::CaseInsensitive);
+            boarders += s.boarding_status.contains(u"Board"_s, Qt::CaseInsensitive);
+            registered += !s.nemis_upi.trimmed().isEmpty();
+        }
+        const LearnerFigures counted = DatabaseManager::instance()->dashboards().fetchLearnerFigures();
+        QCOMPARE(counted, (LearnerFigures{int(all.size()), boys, boarders, registered}));
+    }
+
+    void manyLearnersRegistered() {
+        QVERIFY(m_fixture->addLearners(200, 170));
+        AcademicDiagnosticsPage page;
+        QCOMPARE(page.registrationLabel()->text(), u"85% (170/200 Students Registered)"_s);
+        QCOMPARE(page.boysLabel()->text(), u"Boys: 100 (50.0%)"_s);
+    }
+
+    // The collected share of what was billed, else of what was collected and is still owed;
+    // amounts shown from exact cents.
+    void feeCollection_data() {
+        QTest::addColumn<Ledger>("ledger");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("summaryText");
+        QTest::newRow("over collected")
+            << Ledger{{u"INVOICE"_s, 1000}, {u"PAYMENT"_s, 1200}} << u"Collection Rate: 100.0%"_s
+            << u"%1 collected (%2 outstanding)"_s.arg(money(120000), money(0));
+        QTest::newRow("nothing billed") << Ledger{{u"PAYMENT"_s, 300}} << u"Collection Rate: 100.0%"_s
+                                        << u"%1 collected (%2 outstanding)"_s.arg(money(30000), money(0));
+        QTest::newRow("a share in cents")
+            << Ledger{{u"INVOICE"_s, 4000}, {u"PAYMENT"_s, 1500.1}, {u"PAYMENT"_s, 0.2}}
+            << u"Collection Rate: 37.5%"_s
+            << u"%1 collected (%2 outstanding)"_s.arg(money(150030), money(249970));
+        QTest::newRow("nothing") << Ledger{} << u"Collection Rate: 0.0%"_s
+                                 << u"No fee payments recorded yet"_s;
+        QTest::newRow("billed, unpaid")
+            << Ledger{{u"INVOICE"_s, 500}} << u"Collection Rate: 0.0%"_s << u"No fee payments recorded yet"_s;
+    }
+    void feeCollection() {
+        QFETCH(Ledger, ledger);
+        QFETCH(QString, rate);
+        QFETCH(QString, summaryText);
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        for (const auto &[type, amount] : ledger)
+            QVERIFY(m_fixture->addLedger(type, amount));
+        AcademicDiagnosticsPage page;
+        QCOMPARE(page.collectionRateLabel()->text(), rate);
+        QCOMPARE(page.feeSummaryLabel()->text(), summaryText);
+    }
+
+    // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.
+    void leaderboard() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        {
+            AcademicDiagnosticsPage page;
+            QCOMPARE(rowTexts(page.leaderboardTable()->model()),
+                     QStringList{u"—|No assessments recorded yet — enter student marks in Assessments & "
+                                 u"Grades|—|—|0|No Data"_s});
+        }
+        const QList<QPair<QString, double>> means = {
+            {u"Kiswahili"_s, 64.99}, {u"Mathematics"_s, 85.0}, {u"<b>Art</b>"_s, 79.9}, {u"English"_s, 80.0}};
+        for (const auto &[subject, mean] : means)
+            QVERIFY(m_fixture->addMarks(subject, mean));
+        QVERIFY(m_fixture->addMarks(u"English"_s, 80.0));
+        AcademicDiagnosticsPage page;
+        QStringList rows = rowTexts(page.leaderboardTable()->model());
+        QCOMPARE(rows.size(), 4);
+        // The band is the curriculum's grade of the mean; the rest is the page's own.
+        QStringList withoutBands;
+        for (const QString &row : rows) {
+            QStringList cells = row.split(u'|');
+            QVERIFY(!cells.at(3).isEmpty());
+            cells.removeAt(3);
+            withoutBands << cells.join(u'|');
+        }
+        QCOMPARE(withoutBands,
+                 (QStringList{u"#1|Mathematics|85.0%|1|High Performance"_s,
+                              u"#2|English|80.0%|2|High Performance"_s, u"#3|<b>Art</b>|79.9%|1|On Target"_s,
+                              u"#4|Kiswahili|65.0%|1|Needs Support"_s}));
+        const QAbstractItemModel *model = page.leaderboardTable()->model();
+        const QList<const char *> inks = {"settled", "settled", "ledger-charge", "tile-amber-ink"};
+        for (int row = 0; row < inks.size(); ++row)
+            QCOMPARE(model->index(row, 5).data(Qt::ForegroundRole).value<QColor>(),
+                     themeColour(inks.at(row)));
+        QCOMPARE(Qt::Alignment(model->index(0, 0).data(Qt::TextAlignmentRole).toInt()),
+                 Qt::Alignment(Qt::AlignCenter));
+    }
+
+    // Two columns from 860 pixels, one below; a resize within a mode leaves the grid alone.
+    void cardColumns() {
+        AcademicDiagnosticsPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<QPair<int, int>> widths = {{800, 1}, {859, 1}, {860, 2}, {900, 2}, {859, 1}};
+        QFrame *const cards[] = {page.genderCard(), page.boardingCard(), page.feeCard(),
+                                 page.registrationCard()};
+        for (const auto &[width, columns] : widths) {
+            page.resize(width, 700);
+            QApplication::processEvents();
+            QCOMPARE(page.width(), width);
+            QCOMPARE(page.gridColumns(), columns);
+            for (int i = 0; i < 4; ++i) {
+                int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+                page.cardGrid()->getItemPosition(page.cardGrid()->indexOf(cards[i]), &row, &column, &rowSpan,
+                                                 &columnSpan);
+                QCOMPARE(row, i / columns);
+                QCOMPARE(column, i % columns);
+            }
+            QCOMPARE(page.cardGrid()->columnStretch(1), columns == 2 ? 1 : 0);
+        }
+        QLayoutItem *first = page.cardGrid()->itemAt(0);
+        page.resize(700, 700);
+        QApplication::processEvents();
+        QCOMPARE(page.cardGrid()->itemAt(0), first);
+    }
+
+    void looksInBothThemes_data() {
+        QTest::addColumn<bool>("filled");
+        QTest::newRow("filled") << true;
+        QTest::newRow("empty") << false;
+    }
+    void looksInBothThemes() {
+        QFETCH(bool, filled);
+        if (filled) {
+            QVERIFY(m_fixture->addLearners(230, 170));
+            QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Boarder"_s, u"U-9"_s));
+            QVERIFY(m_fixture->addLedger(u"INVOICE"_s, 250000));
+            QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 187500.5));
+            const QList<QPair<QString, double>> means = {{u"Mathematics"_s, 85.0},
+                                                         {u"English"_s, 80.0},
+                                                         {u"Science & Technology"_s, 79.9},
+                                                         {u"Kiswahili"_s, 64.99}};
+            for (const auto &[subject, mean] : means)
+                QVERIFY(m_fixture->addMarks(subject, mean));
+        }
+        AcademicDiagnosticsPage page;
+        const QString faults = faultsInBothThemes(
+            &page, [&page] { page.refreshDiagnostics(); },
+            u"academic-%1"_s.arg(filled ? u"filled"_s : u"empty"_s));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    }
+};
+
+QTEST_MAIN(AcademicDiagnosticsTest)
+#include "tst_academicdiagnostics.moc"
