@@ -358,8 +358,10 @@ void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &byt
     exchange.clientAddress = clientAddressOf(socket);
     exchange.request = parseLanRequest(bytes);
     dispatch(exchange);
+    // Every request gets exactly one reply, even from a route that forgot to write one.
     if (!exchange.answered)
-        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, kLanNotFoundBody);
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(QStringLiteral("The request could not be answered.")));
 }
 
 void SchoolLanServer::dispatch(LanExchange &exchange) {

@@ -14,6 +14,7 @@
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -138,6 +139,26 @@ void auditingRoute(LanExchange &exchange) {
                                        QByteArrayLiteral(R"({"ok":true})"));
 }
 
+// Waits in a nested event loop, as a route sending a message does, while another phone's
+// request is answered in full; replies with what that request got.
+quint16 g_port = 0;
+QString g_innerToken;
+
+void waitingRoute(LanExchange &exchange) {
+    QTcpSocket inner;
+    inner.connectToHost(QHostAddress::LocalHost, g_port);
+    QEventLoop loop;
+    QByteArray innerReply;
+    QObject::connect(&inner, &QTcpSocket::connected, &inner,
+                     [&] { inner.write(getRequest("/api/status", g_innerToken)); });
+    QObject::connect(&inner, &QTcpSocket::readyRead, &inner, [&] { innerReply += inner.readAll(); });
+    QObject::connect(&inner, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       innerReply.left(innerReply.indexOf("\r\n")));
+}
+
 } // namespace
 
 class LanServerTest : public QObject {
@@ -156,6 +177,8 @@ private slots:
         QVERIFY(m_port != 0);
         QVERIFY(setLanRouteHandler("/api/record-assessment", "POST", auditingRoute));
         QVERIFY(!setLanRouteHandler("/api/record-assessment", "GET", auditingRoute));
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", waitingRoute));
+        g_port = m_port;
     }
 
     void init() {
@@ -786,6 +809,22 @@ private slots:
         QVERIFY(got.closedByServer);
         QCOMPARE(g_routeRuns, routeRuns);
         QCOMPARE(auditCount(QStringLiteral("PORTAL_TEST_WRITE")) - writes, routeRuns);
+    }
+
+    // A request answered inside another request's wait gets its own reply, and so does the
+    // waiting one afterwards, each as its own caller.
+    void requestsNestInsideAWait() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        g_innerToken = m_server->issueSessionToken(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        const RawReply outer = rawExchange(
+            m_port,
+            {postRequest("/api/send-digest", "{}",
+                         m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")))});
+        QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(outer.body(), QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(outer.bytes.count("HTTP/1.1 200"), 1);
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 
     // A client that says nothing, one that trickles its request and one that leaves before
