@@ -221,6 +221,26 @@ private slots:
         QVERIFY(got.closedByServer);
     }
 
+    // What a route reads of a request: method and path as sent, query items decoded in full
+    // with a plus staying a plus, the bearer token trimmed, the body after the first blank line.
+    void requestsAreParsed() {
+        const LanRequest request =
+            parseLanRequest("post /api/student%2Ddetail?q=a%2Bb+c&name=%25x HTTP/1.1\r\nX-Noise: 1\r\n"
+                            "AUTHORIZATION:  bearer   abc.def  \r\n\r\n{\"a\":1}\r\n\r\ntail");
+        QCOMPARE(request.method, QStringLiteral("post"));
+        QCOMPARE(request.path, QStringLiteral("/api/student-detail"));
+        QCOMPARE(request.queryValue(QStringLiteral("q")), QStringLiteral("a+b+c"));
+        QCOMPARE(request.queryValue(QStringLiteral("name")), QStringLiteral("%x"));
+        QCOMPARE(request.bearerToken, QStringLiteral("abc.def"));
+        QCOMPARE(request.body, QByteArray("{\"a\":1}\r\n\r\ntail"));
+        QVERIFY(request.jsonBody().isEmpty()); // not one JSON document
+
+        const LanRequest bare = parseLanRequest("GET\nAuthorization: Bearer x\n\n{}");
+        QCOMPARE(bare.path, QStringLiteral("/"));
+        QCOMPARE(bare.bearerToken, QStringLiteral("x"));
+        QVERIFY(bare.body.isEmpty());
+    }
+
     // Anything outside "/api/" is the page, whatever it names; never a file.
     void pathsOutsideTheApiGetThePage_data() {
         QTest::addColumn<QByteArray>("request");
