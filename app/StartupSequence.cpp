@@ -7,6 +7,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/scanner/BarcodeScannerService.h"
+#include "services/portal/SchoolLanServer.h"
 #include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
@@ -81,6 +82,7 @@ const QList<StartupSequence::Step> &StartupSequence::steps() {
         {"demo terminal", &StartupSequence::startDemoTerminal},
         {"barcode scanner", &StartupSequence::attachBarcodeScanner},
         {"hardware scan", &StartupSequence::scanHardware},
+        {"lan portal", &StartupSequence::startLanPortal},
         {"theme", &StartupSequence::applyTheme},
         {"sign-in", &StartupSequence::signIn},
         {"main window", &StartupSequence::showMainWindow},
@@ -248,6 +250,12 @@ StartupSequence::Outcome StartupSequence::attachBarcodeScanner() {
 
 StartupSequence::Outcome StartupSequence::scanHardware() {
     HardwareDiscoveryManager::instance()->scanHardware(false);
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::startLanPortal() {
+    // A portal that cannot listen leaves the desktop working; its address keeps the port.
+    SchoolLanServer::instance()->start(8480);
     return std::nullopt;
 }
 

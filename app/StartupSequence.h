@@ -63,6 +63,7 @@ public:
     Outcome startDemoTerminal();
     Outcome attachBarcodeScanner();
     Outcome scanHardware();
+    Outcome startLanPortal();
     Outcome applyTheme();
     Outcome signIn();
     Outcome showMainWindow();

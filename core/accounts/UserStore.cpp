@@ -241,4 +241,18 @@ std::optional<bool> UserStore::hasUsers() const {
     return query.integer("accounts") > 0;
 }
 
+std::optional<UserRecord> UserStore::findAccount(const QString &username) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users "
+                                        "WHERE username = ?"));
+    query.add(username);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    UserRecord account;
+    account.id = query.integer("id");
+    account.username = query.text("username");
+    account.fullName = query.text("full_name");
+    account.role = query.text("role");
+    account.active = query.integer("active") != 0;
+    return account;
+}
+
 } // namespace quellora

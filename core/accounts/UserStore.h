@@ -26,6 +26,9 @@ public:
     // user name, when it is the member's own (never another person's who shares the name).
     bool deactivateStaffLogin(const StaffRecord &staff);
     std::optional<bool> hasUsers() const;
+    // The account under exactly this username, as stored; empty when there is none or it
+    // could not be read.
+    std::optional<UserRecord> findAccount(const QString &username) const;
     QString defaultStaffPassword() const;
 };
 

@@ -157,4 +157,28 @@ bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
     return isPrincipalOrAdmin(role) || !learnerFeeLocked;
 }
 
+PortalRights portalRights(const QString &role) {
+    const auto contains = [&role](const char *word) {
+        return role.contains(QLatin1String(word), Qt::CaseInsensitive);
+    };
+    PortalRights rights;
+    const QLatin1String parentPrefix("Parent:");
+    if (role.startsWith(parentPrefix)) {
+        bool ok = false;
+        const int id = role.mid(parentPrefix.size()).toInt(&ok, 10);
+        rights.parentStudentId = ok && id > 0 ? id : 0;
+    }
+    rights.isPrincipal = role == QLatin1String("Principal") || role == QLatin1String("Academic Dean");
+    rights.canManageFinance =
+        rights.isPrincipal || role == QLatin1String("Bursar") || role == QLatin1String("Accountant");
+    rights.canManageStore = rights.canManageFinance || contains("Store") || contains("Kitchen");
+    rights.canTakeAttendance = rights.isPrincipal || role == QLatin1String("Teacher") ||
+                               role == QLatin1String("Secretary") || contains("Matron");
+    rights.canRecordMarks = rights.isPrincipal || role == QLatin1String("Teacher");
+    rights.isStaff = !rights.isParent() &&
+                     (rights.canTakeAttendance || rights.canManageFinance || role == QLatin1String("Clerk") ||
+                      contains("Nurse") || contains("Transport") || contains("Boarding"));
+    return rights;
+}
+
 } // namespace quellora::AccessPolicy

@@ -88,6 +88,22 @@ QString attendanceScopeRefusal(const QString &learnerName, const QString &admiss
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);
 
+// What a companion-portal session may do, from the role its token carries. Unlike the rules
+// above, the portal compares its role words whole and with letter case ("principal" gets
+// nothing), apart from the words it looks for inside the role, which match in any case.
+struct PortalRights {
+    bool isPrincipal = false;
+    bool canManageFinance = false;
+    bool canManageStore = false;
+    bool canTakeAttendance = false;
+    bool canRecordMarks = false;
+    bool isStaff = false;
+    // The learner a parent session belongs to ("Parent:<id>"); 0 for everyone else.
+    int parentStudentId = 0;
+    bool isParent() const { return parentStudentId > 0; }
+};
+PortalRights portalRights(const QString &role);
+
 } // namespace AccessPolicy
 
 } // namespace quellora

@@ -1,12 +1,73 @@
 #include "services/portal/SchoolLanServer.h"
 
+#include "core/accounts/ActingUser.h"
+#include "core/accounts/UserStore.h"
+#include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
+#include "core/util/Clock.h"
+#include "core/util/LoopbackGuard.h"
 
-#include <QHostAddress>
+#include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
 
 namespace quellora {
+
+namespace {
+
+constexpr qint64 kSessionSeconds = 28800;
+const QLatin1String kPairedUser("lan_paired_admin");
+const QLatin1String kPairedRole("Principal");
+
+QByteArray base64Url(const QByteArray &bytes) {
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+// The decimal digits of a phone number as ASCII, whatever script they were typed in.
+QString phoneDigits(const QString &phone) {
+    QString digits;
+    for (const QChar c : phone)
+        if (c.isDigit()) digits += QChar(u'0' + c.digitValue());
+    return digits;
+}
+
+bool sameLastSixDigits(const QString &a, const QString &b) {
+    return a.size() >= 6 && b.size() >= 6 && a.right(6) == b.right(6);
+}
+
+QString clientAddressOf(const QTcpSocket *socket) {
+    const QHostAddress address = socket->peerAddress();
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+// Stands in for the portal page until the page itself is built.
+const QByteArray &portalPageHtml() {
+    static const QByteArray page = QByteArrayLiteral(
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+        "content=\"width=device-width, initial-scale=1\"><title>Quellora</title></head><body></body></html>");
+    return page;
+}
+
+QString sandboxRefusal() {
+    return QStringLiteral("Portal changes are paused while a consultant sandbox is open.");
+}
+
+bool sandboxOpen() {
+    const DatabaseManager *db = DatabaseManager::instance();
+    return !db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath();
+}
+
+} // namespace
 
 QString lanIPv4Address() {
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
@@ -26,9 +87,42 @@ QString lanIPv4Address() {
     return QStringLiteral("127.0.0.1");
 }
 
+QHostAddress portalListenAddress() {
+    return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
+}
+
+SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {}
+
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;
     return server;
+}
+
+bool SchoolLanServer::start(quint16 port) {
+    if (isRunning()) return true;
+    ensureSessionKey();
+    pairingToken();
+    if (!m_listener) {
+        m_listener = new QTcpServer(this);
+        // A crowd of phones connecting at once waits in the queue rather than having its
+        // connection attempts dropped and retried a second later.
+        m_listener->setListenBacklogSize(1024);
+        connect(m_listener, &QTcpServer::newConnection, this, &SchoolLanServer::onNewConnection);
+    }
+    const QHostAddress address = portalListenAddress();
+    if (m_listener->listen(address, port) || m_listener->listen(address, 0)) {
+        m_port = m_listener->serverPort();
+        return true;
+    }
+    return false;
+}
+
+void SchoolLanServer::stop() {
+    if (m_listener) m_listener->close();
+}
+
+bool SchoolLanServer::isRunning() const {
+    return m_listener && m_listener->isListening();
 }
 
 QString SchoolLanServer::portalUrl() const {
@@ -53,6 +147,372 @@ QImage SchoolLanServer::portalQrImage(int side) const {
     Q_UNUSED(side);
     // No QR encoder is part of the program yet; callers show the address as text instead.
     return QImage();
+}
+
+// --- session tokens
+
+void SchoolLanServer::ensureSessionKey() {
+    const QString path = DatabaseManager::instance()->databasePath();
+    if (m_keyDatabasePath.isNull())
+        m_keyDatabasePath = path;
+    else if (path != m_keyDatabasePath) {
+        // A restored or sandboxed file has other accounts: sessions of the old one end.
+        m_keyDatabasePath = path;
+        m_sessionKey.clear();
+    }
+    if (m_sessionKey.isEmpty()) m_sessionKey = randomBytes(32);
+}
+
+void SchoolLanServer::renewSessionKey() {
+    m_sessionKey = randomBytes(32);
+}
+
+QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
+    ensureSessionKey();
+    const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
+    const QJsonObject claims{
+        {QStringLiteral("u"), user}, {QStringLiteral("r"), role}, {QStringLiteral("exp"), expires}};
+    const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
+    const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
+    return QString::fromLatin1(claimsText + '.' + signature);
+}
+
+bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QString *role) {
+    ensureSessionKey();
+    const qsizetype dot = token.indexOf(QLatin1Char('.'));
+    if (token.isEmpty() || dot < 1 || m_sessionKey.isEmpty()) return false;
+    const QByteArray claimsText = token.left(dot).toLatin1();
+    const QByteArray signature = token.mid(dot + 1).toLatin1();
+    if (!constantTimeEquals(base64Url(hmacSha256(m_sessionKey, claimsText)), signature)) return false;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromBase64(claimsText, QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    if (!document.isObject()) return false;
+    const QJsonObject claims = document.object();
+    const qint64 expires = claims.value(QStringLiteral("exp")).toInteger(0);
+    if (Clock::currentDateTimeUtc().toSecsSinceEpoch() > expires) return false;
+    if (user) *user = claims.value(QStringLiteral("u")).toString();
+    if (role) *role = claims.value(QStringLiteral("r")).toString();
+    return true;
+}
+
+bool SchoolLanServer::sessionStillHolds(const LanCaller &caller) const {
+    DatabaseManager *db = DatabaseManager::instance();
+    if (caller.rights.isParent()) {
+        const StudentRecord learner = db->fetchStudentById(caller.rights.parentStudentId);
+        return learner.id == caller.rights.parentStudentId && learner.admission_no == caller.userName;
+    }
+    // The pairing session stands for the workstation, not for an account.
+    if (caller.userName == kPairedUser && caller.role == kPairedRole) return true;
+    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName);
+    return account && account->active && account->role == caller.role;
+}
+
+// --- school information and learner visibility
+
+void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    const QList<CurriculumDefinition> selected = registry->selectedCurricula();
+    QString currency =
+        selected.isEmpty() ? registry->activeCurriculum().currencyCode : selected.first().currencyCode;
+    if (currency.isEmpty()) currency = QStringLiteral("KES");
+    reply.insert(QStringLiteral("school_name"),
+                 db->getSetting(QStringLiteral("school_name"), QStringLiteral("Your School")));
+    reply.insert(QStringLiteral("campus_name"), db->campusName());
+    reply.insert(QStringLiteral("currency"), db->getSetting(QStringLiteral("currency"), currency));
+    reply.insert(QStringLiteral("current_term"),
+                 db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
+    reply.insert(
+        QStringLiteral("academic_year"),
+        db->getSetting(QStringLiteral("academic_year"), QString::number(Clock::currentDate().year())));
+}
+
+bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
+    if (learner.id < 1) return false;
+    DatabaseManager *db = DatabaseManager::instance();
+    if (caller.rights.isParent()) {
+        if (learner.id == caller.rights.parentStudentId) return true;
+        const StudentRecord own = db->fetchStudentById(caller.rights.parentStudentId);
+        return sameLastSixDigits(phoneDigits(own.guardian_phone), phoneDigits(learner.guardian_phone));
+    }
+    if (AccessPolicy::isScopedTeacher(caller.role))
+        return db->learnerInScope(learner, db->resolveTeacherScope(caller.user));
+    return true;
+}
+
+// --- connections
+
+void SchoolLanServer::onNewConnection() {
+    while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        if (m_connections.size() >= kMaxConnections) evictOldest();
+        Connection &connection = m_connections[socket];
+        connection.serial = m_nextSerial++;
+        // Bounds what one client can make the server hold before its request is judged.
+        socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
+        connection.deadline = new QTimer(socket);
+        connection.deadline->setSingleShot(true);
+        // One deadline for the whole request: a client trickling a byte at a time does not
+        // keep its connection by sending.
+        connect(connection.deadline, &QTimer::timeout, this, [this, socket] {
+            const auto found = m_connections.constFind(socket);
+            if (found == m_connections.cend() || found->state == Connection::Handling) return;
+            socket->abort();
+            release(socket);
+        });
+        connection.deadline->start(kRequestDeadlineMs);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
+        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+    }
+}
+
+void SchoolLanServer::evictOldest() {
+    QTcpSocket *oldest = nullptr;
+    quint64 oldestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->state == Connection::Handling) continue;
+        if (!oldest || it->serial < oldestSerial) {
+            oldest = it.key();
+            oldestSerial = it->serial;
+        }
+    }
+    if (!oldest) return;
+    oldest->abort();
+    release(oldest);
+}
+
+void SchoolLanServer::release(QTcpSocket *socket) {
+    if (!m_connections.remove(socket)) return;
+    socket->disconnect(this);
+    socket->deleteLater();
+}
+
+void SchoolLanServer::onReadyRead(QTcpSocket *socket) {
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) return;
+    if (found->state != Connection::Reading) {
+        socket->readAll();
+        return;
+    }
+    found->buffer += socket->readAll();
+    const LanFrame frame = frameLanRequest(found->buffer);
+    switch (frame.status) {
+    case LanFrame::Incomplete:
+        return;
+    case LanFrame::HeadTooLarge:
+        refuseUnread(socket, 400, "Bad Request", QStringLiteral("Request head too large."));
+        return;
+    case LanFrame::BodyTooLarge:
+        refuseUnread(socket, 413, "Payload Too Large", QStringLiteral("Request body too large."));
+        return;
+    case LanFrame::BadFraming:
+        refuseUnread(socket, 400, "Bad Request", QStringLiteral("Malformed request length."));
+        return;
+    case LanFrame::Complete:
+        break;
+    }
+    const QByteArray request = found->buffer.left(frame.size);
+    found->buffer.clear();
+    found->state = Connection::Handling;
+    found->deadline->stop();
+    handleLanRequest(socket, request);
+}
+
+void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason,
+                                   const QString &message) {
+    Connection &connection = m_connections[socket];
+    connection.state = Connection::Draining;
+    connection.buffer.clear();
+    socket->write(lanResponseBytes(status, reason, kLanJsonType, lanFailure(message)));
+    const auto closeWriting = [socket] {
+        if (socket->bytesToWrite() == 0) ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, closeWriting);
+    socket->flush();
+    closeWriting();
+    socket->readAll();
+}
+
+void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
+                                        const QByteArray &contentType, const QByteArray &body) {
+    if (exchange.answered) return;
+    exchange.answered = true;
+    QTcpSocket *socket = exchange.connection.data();
+    if (!socket) return;
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) return;
+    found->state = Connection::Closing;
+    // The reply gets as long to leave as the request had to arrive.
+    found->deadline->start(kRequestDeadlineMs);
+    socket->write(lanResponseBytes(status, reason, contentType, body));
+    socket->flush();
+    socket->disconnectFromHost();
+}
+
+// --- requests
+
+void SchoolLanServer::handleLanRequest(QTcpSocket *socket, const QByteArray &bytes) {
+    LanExchange exchange;
+    exchange.server = this;
+    exchange.connection = socket;
+    exchange.clientAddress = clientAddressOf(socket);
+    exchange.request = parseLanRequest(bytes);
+    dispatch(exchange);
+    // Every request gets exactly one reply, even from a route that forgot to write one.
+    if (!exchange.answered)
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(QStringLiteral("The request could not be answered.")));
+}
+
+void SchoolLanServer::dispatch(LanExchange &exchange) {
+    const LanRequest &request = exchange.request;
+    if (request.method == QLatin1String("OPTIONS")) {
+        writeHttpResponse(exchange, 204, "No Content", kLanJsonType, QByteArray());
+        return;
+    }
+    if (request.path == QLatin1String("/api/login") && request.method == QLatin1String("POST")) {
+        signIn(exchange);
+        return;
+    }
+    if (!request.path.startsWith(QLatin1String("/api/"))) {
+        writeHttpResponse(exchange, 200, "OK", kLanHtmlType, portalPageHtml());
+        return;
+    }
+    QString user, role;
+    if (!verifySessionToken(request.bearerToken, &user, &role) ||
+        !sessionStillHolds(LanCaller::fromClaims(user, role))) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
+                          lanFailure(QStringLiteral("Authentication required.")));
+        return;
+    }
+    exchange.caller = LanCaller::fromClaims(user, role);
+    const LanRoute *route = findLanRoute(request.path, request.method);
+    if (route && !lanGateAdmits(route->gate, exchange.caller)) {
+        writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, QByteArray(route->refusal));
+        return;
+    }
+    if (!route || !route->handler) {
+        writeHttpResponse(exchange, 404, "Not Found", kLanJsonType, kLanNotFoundBody);
+        return;
+    }
+    if (route->changesData && sandboxOpen()) {
+        writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(sandboxRefusal()));
+        return;
+    }
+    // The route's writes name the caller; the desktop's own user is back after the reply.
+    ActingUserScope acting(exchange.caller.user);
+    route->handler(exchange);
+}
+
+// --- sign-in
+
+void SchoolLanServer::signIn(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    const auto member = [&body](const char *key) { return body.value(QLatin1String(key)).toString(); };
+    if (member("mode").trimmed().toLower() == QLatin1String("parent")) {
+        parentSignIn(exchange, body);
+        return;
+    }
+    const QString code = member("pairing_token").trimmed();
+    if (!code.isEmpty()) {
+        pairingSignIn(exchange, code);
+        return;
+    }
+    passwordSignIn(exchange, member("username").trimmed(), member("password"));
+}
+
+void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &body) {
+    const auto member = [&body](const char *key) { return body.value(QLatin1String(key)).toString(); };
+    QString admissionNo = member("admission_no").trimmed();
+    if (admissionNo.isEmpty()) admissionNo = member("username").trimmed();
+    QString phone = member("guardian_phone").trimmed();
+    if (phone.isEmpty()) phone = member("password");
+    const QString digits = phoneDigits(phone);
+    if (admissionNo.isEmpty() || digits.size() < 6) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
+                          lanFailure(QStringLiteral("Enter the learner Admission No and guardian phone "
+                                                    "number (at least 6 digits).")));
+        return;
+    }
+    const QByteArray noMatch =
+        lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress,
+                           QStringLiteral("admission:") + admissionNo.toCaseFolded()};
+    if (m_signInLimiter.refuses(keys)) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
+        return;
+    }
+    const QList<StudentRecord> learners =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+    for (const StudentRecord &learner : learners) {
+        if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
+        if (!sameLastSixDigits(phoneDigits(learner.guardian_phone), digits)) continue;
+        m_signInLimiter.recordSuccess(keys);
+        const QString guardian = learner.guardian_name.trimmed();
+        QJsonObject reply{
+            {QStringLiteral("ok"), true},
+            {QStringLiteral("token"),
+             issueSessionToken(learner.admission_no, QStringLiteral("Parent:%1").arg(learner.id))},
+            {QStringLiteral("role"), QStringLiteral("Parent")},
+            {QStringLiteral("username"), learner.admission_no},
+            {QStringLiteral("full_name"),
+             guardian.isEmpty() ? QStringLiteral("%1 Guardian").arg(learner.full_name) : guardian},
+            {QStringLiteral("student_id"), learner.id},
+            {QStringLiteral("student_name"), learner.full_name}};
+        appendSchoolInfo(reply);
+        writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+        return;
+    }
+    m_signInLimiter.recordFailure(keys);
+    writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
+}
+
+void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
+    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress, QStringLiteral("pairing")};
+    if (!m_signInLimiter.refuses(keys) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
+        m_signInLimiter.recordSuccess(keys);
+        const QJsonObject reply{{QStringLiteral("ok"), true},
+                                {QStringLiteral("token"), issueSessionToken(kPairedUser, kPairedRole)},
+                                {QStringLiteral("role"), kPairedRole}};
+        writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+        return;
+    }
+    if (!m_signInLimiter.refuses(keys)) m_signInLimiter.recordFailure(keys);
+    writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
+                      lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+}
+
+void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &username,
+                                     const QString &password) {
+    // The account's own lockout counts per account; this one counts per address.
+    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress};
+    if (m_signInLimiter.refuses(keys)) {
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
+                          lanFailure(QStringLiteral("Invalid credentials.")));
+        return;
+    }
+    UserRecord account;
+    QString reason;
+    bool signedIn = false;
+    {
+        // Nobody is signed in on the phone yet: refusals are not the desktop user's doing.
+        ActingUserScope anonymous{UserRecord()};
+        signedIn = DatabaseManager::instance()->authenticatePortalUser(username, password, &account, &reason);
+    }
+    if (!signedIn) {
+        m_signInLimiter.recordFailure(keys);
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
+                          lanFailure(reason.isEmpty() ? QStringLiteral("Invalid credentials.") : reason));
+        return;
+    }
+    m_signInLimiter.recordSuccess(keys);
+    QJsonObject reply{{QStringLiteral("ok"), true},
+                      {QStringLiteral("token"), issueSessionToken(account.username, account.role)},
+                      {QStringLiteral("role"), account.role},
+                      {QStringLiteral("username"), account.username},
+                      {QStringLiteral("full_name"), account.fullName}};
+    appendSchoolInfo(reply);
+    writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
 }
 
 } // namespace quellora

@@ -1,3 +1,9 @@
 target_sources(quellora_services PRIVATE
+    portal/LanExchange.h
+    portal/LanExchange.cpp
+    portal/LanRoutes.h
+    portal/LanRoutes.cpp
+    portal/SignInLimiter.h
+    portal/SignInLimiter.cpp
     portal/SchoolLanServer.h
     portal/SchoolLanServer.cpp)

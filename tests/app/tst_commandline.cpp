@@ -316,7 +316,7 @@ private slots:
         QVERIFY(process.waitForStarted(10000));
         const auto complete = [&database] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
-            return tableAndSettingCounts(database) == QStringLiteral("39/26/4");
+            return tableAndSettingCounts(database) == QStringLiteral("39/26/5");
         };
         QElapsedTimer timer;
         timer.start();
@@ -330,8 +330,12 @@ private slots:
         QVERIFY2(QFileInfo(database).isFile(),
                  qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
         if (exitedByItself) QCOMPARE(process.exitCode(), 0);
-        // Tables, indexes of the schema and the four default settings, in a write-ahead-log file.
-        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/26/4"));
+        // Tables, indexes of the schema, the four default settings and the portal's staff access
+        // code (stored encrypted by the portal's start), in a write-ahead-log file.
+        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/26/5"));
+        QVERIFY(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
+                                                   "'lan_pairing_token'"))
+                    .startsWith(QStringLiteral("enc:v1:")));
         QCOMPARE(readValue(database, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                     "'academic_year'")),

@@ -5,6 +5,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareSources.h"
+#include "services/portal/SchoolLanServer.h"
 #include "support/DesktopToolStubs.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,14 +81,15 @@ private slots:
 
     // The steps by name, in the order a start takes them; later modes add theirs to this list.
     void stepsRunInTheirNamedOrder() {
-        QCOMPARE(stepNames(),
-                 (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
-                              QStringLiteral("desktop commands"), QStringLiteral("open database"),
-                              QStringLiteral("load preferences"), QStringLiteral("headless modes"),
-                              QStringLiteral("single instance"), QStringLiteral("desktop registration"),
-                              QStringLiteral("demo terminal"), QStringLiteral("barcode scanner"),
-                              QStringLiteral("hardware scan"), QStringLiteral("theme"),
-                              QStringLiteral("sign-in"), QStringLiteral("main window")}));
+        QCOMPARE(
+            stepNames(),
+            (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
+                         QStringLiteral("desktop commands"), QStringLiteral("open database"),
+                         QStringLiteral("load preferences"), QStringLiteral("headless modes"),
+                         QStringLiteral("single instance"), QStringLiteral("desktop registration"),
+                         QStringLiteral("demo terminal"), QStringLiteral("barcode scanner"),
+                         QStringLiteral("hardware scan"), QStringLiteral("lan portal"),
+                         QStringLiteral("theme"), QStringLiteral("sign-in"), QStringLiteral("main window")}));
     }
 
     // Which step ends a start, with which exit code and what it printed; a start that goes on
@@ -154,6 +157,23 @@ private slots:
             uids << device.device_uid;
         QVERIFY2(uids.contains(QStringLiteral("USB_HID:BARCODE_QR_WEDGE")), qPrintable(uids.join(u',')));
         QVERIFY(uids.contains(QStringLiteral("USB_BIO:ZK4500_OPTICAL")));
+    }
+
+    // The start opens the portal on its standard port, or on one the system gives when that
+    // one is taken (held here first, unless another program already holds it).
+    void lanPortalStep() {
+        SchoolLanServer *portal = SchoolLanServer::instance();
+        portal->stop(); // an earlier start in this process may hold the port itself
+        QTcpServer holder;
+        holder.listen(QHostAddress::LocalHost, 8480);
+        StartupSequence startup(*qApp,
+                                QStringList{QStringLiteral("quellora"), QStringLiteral("--auto-login")});
+        QVERIFY(!startup.runThrough("lan portal"));
+        QVERIFY(portal->isRunning());
+        QVERIFY(portal->port() != 0);
+        QVERIFY(portal->port() != 8480);
+        QVERIFY(portal->portalUrl().endsWith(QStringLiteral(":%1/").arg(portal->port())));
+        portal->stop();
     }
 
     // The link or file of a start waits for the window, whatever step follows.

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QUrlQuery>
+
+namespace quellora {
+
+// One portal request as the routes read it. Built from the whole request only: the server
+// holds a connection's bytes until its head and declared body are in.
+struct LanRequest {
+    QString method;
+    QString path;
+    QUrlQuery query;
+    QString bearerToken;
+    QByteArray body;
+
+    // A query item percent-decoded in full, a plus sign staying a plus sign.
+    QString queryValue(const QString &key) const;
+    // The body's top-level JSON object; empty when the body is empty, not JSON or no object.
+    QJsonObject jsonBody() const;
+};
+
+LanRequest parseLanRequest(const QByteArray &bytes);
+
+// How far a connection's buffered bytes make up one request.
+struct LanFrame {
+    enum Status {
+        Incomplete,   // keep reading
+        Complete,     // `size` bytes are the request
+        HeadTooLarge, // no end of head within the cap
+        BodyTooLarge, // the declared body is beyond the cap
+        BadFraming    // a Content-Length that is no number, two that disagree, or chunked transfer
+    };
+    Status status = Incomplete;
+    qsizetype size = 0;
+};
+
+inline constexpr qsizetype kLanMaxHeadBytes = 32 * 1024;
+inline constexpr qsizetype kLanMaxBodyBytes = 1024 * 1024;
+
+// The head ends at the first blank line, CR LF or bare LF; the body is as long as the one
+// Content-Length says (none means none).
+LanFrame frameLanRequest(const QByteArray &buffer, qsizetype maxHead = kLanMaxHeadBytes,
+                         qsizetype maxBody = kLanMaxBodyBytes);
+
+// A whole reply: status line, content type and length, the fixed CORS block, the body.
+QByteArray lanResponseBytes(int status, const QByteArray &reason, const QByteArray &contentType,
+                            const QByteArray &body);
+
+inline const QByteArray kLanJsonType = QByteArrayLiteral("application/json; charset=utf-8");
+inline const QByteArray kLanHtmlType = QByteArrayLiteral("text/html; charset=utf-8");
+
+// A built reply object: compact, members in ascending key order.
+QByteArray lanJson(const QJsonObject &object);
+// The built failure object: {"message":...,"ok":false}.
+QByteArray lanFailure(const QString &message);
+
+} // namespace quellora

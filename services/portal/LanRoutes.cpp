@@ -1,0 +1,127 @@
+#include "services/portal/LanRoutes.h"
+
+namespace quellora {
+
+LanCaller LanCaller::fromClaims(const QString &userName, const QString &role) {
+    LanCaller caller;
+    caller.userName = userName;
+    caller.role = role;
+    caller.rights = AccessPolicy::portalRights(role);
+    caller.user.id = 0;
+    caller.user.username = userName;
+    caller.user.role = caller.rights.isParent() ? QStringLiteral("Parent") : role;
+    caller.user.active = true;
+    return caller;
+}
+
+bool lanGateAdmits(LanGate gate, const LanCaller &caller) {
+    const AccessPolicy::PortalRights &r = caller.rights;
+    switch (gate) {
+    case LanGate::Token:
+        return true;
+    case LanGate::Principal:
+        return r.isPrincipal;
+    case LanGate::AttendanceTaker:
+        return r.canTakeAttendance;
+    case LanGate::Finance:
+        return r.canManageFinance;
+    case LanGate::Store:
+        return r.canManageStore;
+    case LanGate::Staff:
+        return r.isStaff;
+    case LanGate::NotParent:
+        return !r.isParent();
+    case LanGate::HardwareScanner:
+        return r.canManageFinance || r.isPrincipal || r.isStaff;
+    case LanGate::StaffOrPrincipal:
+        return r.isStaff || r.isPrincipal;
+    case LanGate::FinanceOrPrincipal:
+        return r.canManageFinance || r.isPrincipal;
+    case LanGate::StaffOrFinance:
+        return r.isStaff || r.canManageFinance;
+    case LanGate::MarksRecorder:
+        return r.canRecordMarks;
+    }
+    return false;
+}
+
+namespace {
+
+constexpr const char *kPrincipalOnly = R"({"ok":false,"message":"Principal authorization required."})";
+constexpr const char *kInsufficientRole = R"({"ok":false,"message":"Insufficient role permissions."})";
+constexpr const char *kFinanceOnly = R"({"ok":false,"message":"Principal or Bursar access required."})";
+constexpr const char *kStoreOnly =
+    R"({"ok":false,"message":"Storekeeper, Bursar, or Principal access required."})";
+constexpr const char *kWelfareOnly = R"({"ok":false,"message":"Staff welfare access required."})";
+constexpr const char *kInsufficient = R"({"ok":false,"message":"Insufficient permissions."})";
+constexpr const char *kStaffOnly = R"({"ok":false,"message":"Staff access required."})";
+
+} // namespace
+
+namespace {
+
+QList<LanRoute> &routeTable() {
+    static QList<LanRoute> table = {
+        {"/api/status", nullptr, LanGate::Token, "", false, nullptr},
+        {"/api/send-digest", "POST", LanGate::Principal, kPrincipalOnly, true, nullptr},
+        {"/api/sync-zkteco", "POST", LanGate::AttendanceTaker, kInsufficientRole, true, nullptr},
+        {"/api/finance-ops", "GET", LanGate::Finance, kFinanceOnly, false, nullptr},
+        {"/api/record-expense", "POST", LanGate::Finance, kFinanceOnly, true, nullptr},
+        {"/api/record-bursary-or-credit", "POST", LanGate::Finance, kFinanceOnly, true, nullptr},
+        {"/api/store", "GET", LanGate::Store, kStoreOnly, false, nullptr},
+        {"/api/store/item", "POST", LanGate::Store, kStoreOnly, true, nullptr},
+        {"/api/store/tx", "POST", LanGate::Store, kStoreOnly, true, nullptr},
+        {"/api/welfare", "GET", LanGate::Staff, kWelfareOnly, false, nullptr},
+        {"/api/welfare/house-points", "POST", LanGate::Staff, kInsufficient, true, nullptr},
+        {"/api/welfare/sickbay", "POST", LanGate::Staff, kInsufficient, true, nullptr},
+        {"/api/welfare/discipline", "POST", LanGate::Staff, kInsufficient, true, nullptr},
+        {"/api/welfare/discipline-status", "POST", LanGate::Staff, kInsufficient, true, nullptr},
+        {"/api/welfare/bill-transport", "POST", LanGate::Finance, kFinanceOnly, true, nullptr},
+        // The device list is read by scanning, which stores what it finds.
+        {"/api/hardware", "GET", LanGate::NotParent, kStaffOnly, true, nullptr},
+        {"/api/hardware/scan", "POST", LanGate::HardwareScanner,
+         R"({"ok":false,"message":"Admin, Bursar, or Staff access required."})", true, nullptr},
+        {"/api/generate-duties", "POST", LanGate::Principal, kPrincipalOnly, true, nullptr},
+        {"/api/mark-attendance", "POST", LanGate::AttendanceTaker,
+         R"({"ok":false,"message":"Insufficient role permissions to mark attendance."})", true, nullptr},
+        {"/api/mark-gate-return", "POST", LanGate::AttendanceTaker, kInsufficientRole, true, nullptr},
+        {"/api/attendance-punch", "POST", LanGate::AttendanceTaker, kInsufficientRole, true, nullptr},
+        {"/api/generate-timetable", "POST", LanGate::Principal, kPrincipalOnly, true, nullptr},
+        {"/api/tier2", "GET", LanGate::NotParent, kStaffOnly, false, nullptr},
+        {"/api/projects", "POST", LanGate::StaffOrPrincipal, kStaffOnly, true, nullptr},
+        {"/api/clubs/enroll", "POST", LanGate::StaffOrPrincipal, kStaffOnly, true, nullptr},
+        {"/api/assets", "POST", LanGate::FinanceOrPrincipal, kFinanceOnly, true, nullptr},
+        {"/api/pocket-money/tx", "POST", LanGate::StaffOrFinance, kStaffOnly, true, nullptr},
+        {"/api/students", "GET", LanGate::Token, "", false, nullptr},
+        {"/api/student-detail", "GET", LanGate::Token, "", false, nullptr},
+        {"/api/record-assessment", "POST", LanGate::MarksRecorder,
+         R"({"ok":false,"message":"Only Principals, Deans, or Teachers can record marks."})", true, nullptr},
+    };
+    return table;
+}
+
+} // namespace
+
+const QList<LanRoute> &lanRoutes() {
+    return routeTable();
+}
+
+bool setLanRouteHandler(const char *path, const char *method, LanHandler handler) {
+    for (LanRoute &route : routeTable()) {
+        if (qstrcmp(route.path, path) != 0 || qstrcmp(route.method, method) != 0) continue;
+        route.handler = handler;
+        return true;
+    }
+    return false;
+}
+
+const LanRoute *findLanRoute(const QString &path, const QString &method) {
+    for (const LanRoute &route : lanRoutes()) {
+        if (path != QLatin1String(route.path)) continue;
+        if (route.method && method != QLatin1String(route.method)) continue;
+        return &route;
+    }
+    return nullptr;
+}
+
+} // namespace quellora

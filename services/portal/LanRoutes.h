@@ -1,0 +1,81 @@
+#pragma once
+
+#include "core/accounts/UserRecord.h"
+#include "core/security/AccessPolicy.h"
+#include "services/portal/LanExchange.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTcpSocket>
+
+namespace quellora {
+
+class SchoolLanServer;
+
+// Who sent a portal request, from the claims of its verified session token.
+struct LanCaller {
+    QString userName;
+    QString role;
+    AccessPolicy::PortalRights rights;
+    // Stands for the caller in the operations a route calls (audit actor, recorded-by names,
+    // role checks): id 0, no full name, "Parent" for a parent.
+    UserRecord user;
+
+    static LanCaller fromClaims(const QString &userName, const QString &role);
+};
+
+// One request on its way through the server: what a route reads and where its reply goes.
+struct LanExchange {
+    SchoolLanServer *server = nullptr;
+    QPointer<QTcpSocket> connection;
+    QString clientAddress;
+    LanRequest request;
+    LanCaller caller;
+    bool answered = false;
+};
+
+// What the common code asks of the caller before a route's own work.
+enum class LanGate {
+    Token,
+    Principal,
+    AttendanceTaker,
+    Finance,
+    Store,
+    Staff,
+    NotParent,
+    HardwareScanner,
+    StaffOrPrincipal,
+    FinanceOrPrincipal,
+    StaffOrFinance,
+    MarksRecorder
+};
+
+bool lanGateAdmits(LanGate gate, const LanCaller &caller);
+
+using LanHandler = void (*)(LanExchange &);
+
+struct LanRoute {
+    const char *path;
+    // Exactly as the request line must spell it; null takes every method.
+    const char *method;
+    LanGate gate;
+    // Written byte for byte with 403 when the gate refuses; empty for the token-only routes.
+    const char *refusal;
+    // Writes the school's data: refused while a consultant sandbox is open.
+    bool changesData;
+    // Null until the route is built; such a route answers as an unknown one.
+    LanHandler handler;
+};
+
+// Every API route but the sign-in, which the request handler takes before the token check.
+const QList<LanRoute> &lanRoutes();
+// Gives the route of that exact path and method its work; false when the table has no such
+// route. Each route's own code attaches itself here.
+bool setLanRouteHandler(const char *path, const char *method, LanHandler handler);
+// The route a path and method take, or null.
+const LanRoute *findLanRoute(const QString &path, const QString &method);
+
+inline const QByteArray kLanNotFoundBody =
+    QByteArrayLiteral(R"({"ok":false,"message":"Endpoint not found."})");
+
+} // namespace quellora

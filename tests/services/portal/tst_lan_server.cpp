@@ -1,0 +1,1016 @@
+// The companion portal's server over real loopback connections: reply bytes, dispatch, session
+// tokens, the three sign-ins with their limits, and requests from hostile or slow clients.
+
+#include "core/accounts/ActingUser.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
+#include "core/security/Crypto.h"
+#include "core/security/PasswordHash.h"
+#include "core/staff/StaffRecords.h"
+#include "core/util/Clock.h"
+#include "core/util/LoopbackGuard.h"
+#include "services/portal/SchoolLanServer.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
+const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
+                         "Content-Type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\nCache-Control: "
+                         "no-store\r\nConnection: close\r\n\r\n";
+
+QByteArray expectedReply(const QByteArray &statusLine, const QByteArray &body) {
+    return statusLine + "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+           QByteArray::number(body.size()) + kCors + body;
+}
+
+struct RawReply {
+    QByteArray bytes;
+    bool closedByServer = false;
+    QByteArray statusLine() const { return bytes.left(bytes.indexOf("\r\n")); }
+    QByteArray body() const {
+        const qsizetype blank = bytes.indexOf("\r\n\r\n");
+        return blank < 0 ? QByteArray() : bytes.mid(blank + 4);
+    }
+    QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
+};
+
+// One connection from the given loopback address: the chunks written with a pause between
+// them, then everything the server sends until it closes or the wait ends.
+RawReply rawExchange(quint16 port, const QList<QByteArray> &chunks, int pauseMs = 0,
+                     const QString &from = QString(), int waitMs = 5000) {
+    QTcpSocket socket;
+    if (!from.isEmpty()) socket.bind(QHostAddress(from));
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QDeadlineTimer connecting(3000);
+    while (socket.state() != QAbstractSocket::ConnectedState && !connecting.hasExpired())
+        QTest::qWait(2);
+    RawReply reply;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        socket.write(chunks.at(i));
+        socket.flush();
+        if (pauseMs > 0 && i + 1 < chunks.size()) QTest::qWait(pauseMs);
+    }
+    QDeadlineTimer waiting(waitMs);
+    while (!waiting.hasExpired()) {
+        QTest::qWait(2);
+        reply.bytes += socket.readAll();
+        if (socket.state() == QAbstractSocket::UnconnectedState) {
+            reply.closedByServer = true;
+            break;
+        }
+    }
+    reply.bytes += socket.readAll();
+    return reply;
+}
+
+QByteArray getRequest(const QByteArray &path, const QString &token = QString(),
+                      const QByteArray &method = "GET") {
+    QByteArray head = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (!token.isEmpty()) head += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+    return head + "\r\n";
+}
+
+QByteArray postRequest(const QByteArray &path, const QByteArray &body, const QString &token = QString()) {
+    QByteArray head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n";
+    if (!token.isEmpty()) head += "Authorization: Bearer " + token.toLatin1() + "\r\n";
+    return head + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+// A sign-in body from member names and values.
+QByteArray loginBody(std::initializer_list<std::pair<const char *, QByteArray>> members) {
+    QJsonObject object;
+    for (const auto &[key, value] : members)
+        object.insert(QLatin1String(key), QString::fromUtf8(value));
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QString member(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key)).toString();
+}
+
+QByteArray keysOf(const QJsonObject &object) {
+    return object.keys().join(u',').toUtf8();
+}
+
+int openDescriptors() {
+    return int(
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
+}
+
+int auditCount(const QString &action = QString()) {
+    const QString sql =
+        action.isEmpty() ? QStringLiteral("SELECT COUNT(*) FROM audit_logs")
+                         : QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action);
+    return scalar(DatabaseManager::instance()->database(), sql).toInt();
+}
+
+// What the test route saw of the acting user, and how often it ran.
+int g_routeRuns = 0;
+QString g_actingUser;
+
+void auditingRoute(LanExchange &exchange) {
+    ++g_routeRuns;
+    g_actingUser = DatabaseManager::instance()->actingUser().username;
+    DatabaseManager::instance()->logAudit(QStringLiteral("PORTAL_TEST_WRITE"), QStringLiteral("one write"));
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
+}
+
+// Waits in a nested event loop, as a route sending a message does, while another phone's
+// request is answered in full; replies with what that request got.
+quint16 g_port = 0;
+QString g_innerToken;
+
+void waitingRoute(LanExchange &exchange) {
+    QTcpSocket inner;
+    inner.connectToHost(QHostAddress::LocalHost, g_port);
+    QEventLoop loop;
+    QByteArray innerReply;
+    QObject::connect(&inner, &QTcpSocket::connected, &inner,
+                     [&] { inner.write(getRequest("/api/status", g_innerToken)); });
+    QObject::connect(&inner, &QTcpSocket::readyRead, &inner, [&] { innerReply += inner.readAll(); });
+    QObject::connect(&inner, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       innerReply.left(innerReply.indexOf("\r\n")));
+}
+
+} // namespace
+
+class LanServerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY(loopbackOnly());
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        m_network.setProxy(QNetworkProxy::NoProxy);
+        QVERIFY(m_server->start(0));
+        QVERIFY(m_server->isRunning());
+        m_port = m_server->port();
+        QVERIFY(m_port != 0);
+        QVERIFY(setLanRouteHandler("/api/record-assessment", "POST", auditingRoute));
+        QVERIFY(!setLanRouteHandler("/api/record-assessment", "GET", auditingRoute));
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", waitingRoute));
+        g_port = m_port;
+    }
+
+    void init() {
+        // Each test function at its own hour: sign-in refusals of one never reach the next.
+        Clock::pin(kBaseTime.addSecs(3600 * ++m_hour));
+        m_database.reset();
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        g_routeRuns = 0;
+        g_actingUser.clear();
+    }
+
+    void cleanup() {
+        m_database.reset();
+        Clock::unpin();
+    }
+
+    // --- the exchange
+
+    void repliesAreExactBytes_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("pre-flight, any path, no token") << getRequest("/api/students", QString(), "OPTIONS")
+                                                        << expectedReply("HTTP/1.1 204 No Content", "");
+        QTest::newRow("no token") << getRequest("/api/status")
+                                  << expectedReply("HTTP/1.1 401 Unauthorized",
+                                                   R"({"message":"Authentication required.","ok":false})");
+        QTest::newRow("login read with GET needs a token")
+            << getRequest("/api/login")
+            << expectedReply("HTTP/1.1 401 Unauthorized",
+                             R"({"message":"Authentication required.","ok":false})");
+    }
+
+    void repliesAreExactBytes() {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        const RawReply got = rawExchange(m_port, {request});
+        QCOMPARE(got.bytes, reply);
+        QVERIFY(got.closedByServer);
+    }
+
+    // What a route reads of a request: method and path as sent, query items decoded in full
+    // with a plus staying a plus, the bearer token trimmed, the body after the first blank line.
+    void requestsAreParsed() {
+        const LanRequest request =
+            parseLanRequest("post /api/student%2Ddetail?q=a%2Bb+c&name=%25x HTTP/1.1\r\nX-Noise: 1\r\n"
+                            "AUTHORIZATION:  bearer   abc.def  \r\n\r\n{\"a\":1}\r\n\r\ntail");
+        QCOMPARE(request.method, QStringLiteral("post"));
+        QCOMPARE(request.path, QStringLiteral("/api/student-detail"));
+        QCOMPARE(request.queryValue(QStringLiteral("q")), QStringLiteral("a+b+c"));
+        QCOMPARE(request.queryValue(QStringLiteral("name")), QStringLiteral("%x"));
+        QCOMPARE(request.bearerToken, QStringLiteral("abc.def"));
+        QCOMPARE(request.body, QByteArray("{\"a\":1}\r\n\r\ntail"));
+        QVERIFY(request.jsonBody().isEmpty()); // not one JSON document
+
+        const LanRequest bare = parseLanRequest("GET\nAuthorization: Bearer x\n\n{}");
+        QCOMPARE(bare.path, QStringLiteral("/"));
+        QCOMPARE(bare.bearerToken, QStringLiteral("x"));
+        QVERIFY(bare.body.isEmpty());
+    }
+
+    // Anything outside "/api/" is the page, whatever it names; never a file.
+    void pathsOutsideTheApiGetThePage_data() {
+        QTest::addColumn<QByteArray>("request");
+        QTest::newRow("root") << getRequest("/");
+        QTest::newRow("climbing out") << getRequest("/../../etc/passwd");
+        QTest::newRow("climbing out, encoded") << getRequest("/%2e%2e/%2e%2e/etc/passwd");
+        QTest::newRow("status in capitals") << getRequest("/API/status");
+        QTest::newRow("post to root") << postRequest("/", "{}");
+        QTest::newRow("broken escape") << getRequest("/%zz");
+        QTest::newRow("empty request line") << QByteArray("\r\n\r\n");
+        QTest::newRow("binary garbage") << QByteArray("\x01\xff\x00\x7f garbage\r\n\r\n", 16);
+    }
+
+    void pathsOutsideTheApiGetThePage() {
+        QFETCH(QByteArray, request);
+        const RawReply got = rawExchange(m_port, {request});
+        QCOMPARE(got.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QVERIFY(got.bytes.contains("\r\nContent-Type: text/html; charset=utf-8\r\n"));
+        QVERIFY(got.body().startsWith("<!DOCTYPE html>"));
+        QVERIFY(!got.body().contains("root:"));
+    }
+
+    // Dispatch order and the route table's gates: which status and body each caller gets.
+    void routesAndGates_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray notFound = R"({"ok":false,"message":"Endpoint not found."})";
+        const QByteArray store =
+            R"({"ok":false,"message":"Storekeeper, Bursar, or Principal access required."})";
+        const QByteArray marks =
+            R"({"ok":false,"message":"Only Principals, Deans, or Teachers can record marks."})";
+        const QByteArray principal = R"({"ok":false,"message":"Principal authorization required."})";
+        const QByteArray staff = R"({"ok":false,"message":"Staff access required."})";
+        QTest::newRow("login with GET and a token")
+            << "Teacher" << getRequest("/api/login") << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("method word in lower case") << "Principal" << getRequest("/api/students", {}, "get")
+                                                   << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("unknown path")
+            << "Principal" << getRequest("/api/nothing") << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("status takes any method") << "Teacher" << getRequest("/api/status", {}, "DELETE")
+                                                 << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("store tx read by a storekeeper") << "Storekeeper" << getRequest("/api/store/tx")
+                                                        << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("store tx by a teacher") << "Teacher" << postRequest("/api/store/tx", "{}")
+                                               << QByteArray("HTTP/1.1 403 Forbidden") << store;
+        QTest::newRow("principal in lower case") << "principal" << postRequest("/api/generate-duties", "{}")
+                                                 << QByteArray("HTTP/1.1 403 Forbidden") << principal;
+        QTest::newRow("dean generates duties") << "Academic Dean" << postRequest("/api/generate-duties", "{}")
+                                               << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("marks by a bursar") << "Bursar" << postRequest("/api/record-assessment", "{}")
+                                           << QByteArray("HTTP/1.1 403 Forbidden") << marks;
+        QTest::newRow("parent reads hardware")
+            << "Parent:1" << getRequest("/api/hardware") << QByteArray("HTTP/1.1 403 Forbidden") << staff;
+        QTest::newRow("store role is no staff") << "Storekeeper" << postRequest("/api/projects", "{}")
+                                                << QByteArray("HTTP/1.1 403 Forbidden") << staff;
+        QTest::newRow("nurse is staff") << "School Nurse" << postRequest("/api/projects", "{}")
+                                        << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+        QTest::newRow("parent of letters is nobody")
+            << "Parent:abc" << getRequest("/api/tier2") << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+    }
+
+    void routesAndGates() {
+        QFETCH(QString, role);
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, statusLine);
+        QFETCH(QByteArray, body);
+        const QString user = addLearnerOrAccount(role);
+        // Every built-in route answers as unknown until it is built; a gate refuses first.
+        const QString token = m_server->issueSessionToken(user, role);
+        QByteArray authorised = request;
+        authorised.replace(QByteArrayLiteral("HTTP/1.1\r\n"),
+                           QByteArray("HTTP/1.1\r\nAuthorization: Bearer " + token.toLatin1() + "\r\n"));
+        const RawReply got = rawExchange(m_port, {authorised});
+        QCOMPARE(got.statusLine(), statusLine);
+        if (statusLine.contains("403") || statusLine.contains("404")) QCOMPARE(got.body(), body);
+    }
+
+    void callerFlags_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("flags"); // P principal, F finance, S store, A attendance, M marks, T staff
+        QTest::addColumn<int>("parentId");
+        QTest::newRow("principal") << "Principal"
+                                   << "PFSAMT" << 0;
+        QTest::newRow("dean") << "Academic Dean"
+                              << "PFSAMT" << 0;
+        QTest::newRow("lower-case principal") << "principal"
+                                              << "" << 0;
+        QTest::newRow("bursar") << "Bursar"
+                                << "FST" << 0;
+        QTest::newRow("accountant") << "Accountant"
+                                    << "FST" << 0;
+        QTest::newRow("teacher") << "Teacher"
+                                 << "AMT" << 0;
+        QTest::newRow("secretary") << "Secretary"
+                                   << "AT" << 0;
+        QTest::newRow("matron") << "Head MATRON"
+                                << "AT" << 0;
+        QTest::newRow("storekeeper") << "Storekeeper"
+                                     << "S" << 0;
+        QTest::newRow("kitchen") << "kitchen manager"
+                                 << "S" << 0;
+        QTest::newRow("clerk") << "Clerk"
+                               << "T" << 0;
+        QTest::newRow("nurse") << "School Nurse"
+                               << "T" << 0;
+        QTest::newRow("transport") << "Transport Officer"
+                                   << "T" << 0;
+        QTest::newRow("boarding") << "boarding master"
+                                  << "T" << 0;
+        QTest::newRow("deputy") << "Deputy Principal"
+                                << "" << 0;
+        QTest::newRow("parent") << "Parent:42"
+                                << "" << 42;
+        QTest::newRow("parent of zero") << "Parent:0"
+                                        << "" << 0;
+        QTest::newRow("parent of letters") << "Parent:abc"
+                                           << "" << 0;
+        QTest::newRow("parent beyond int") << "Parent:99999999999"
+                                           << "" << 0;
+        QTest::newRow("parent in lower case") << "parent:4"
+                                              << "" << 0;
+    }
+
+    void callerFlags() {
+        QFETCH(QString, role);
+        QFETCH(QString, flags);
+        QFETCH(int, parentId);
+        const LanCaller caller = LanCaller::fromClaims(QStringLiteral("someone"), role);
+        const AccessPolicy::PortalRights &r = caller.rights;
+        QString got;
+        if (r.isPrincipal) got += u'P';
+        if (r.canManageFinance) got += u'F';
+        if (r.canManageStore) got += u'S';
+        if (r.canTakeAttendance) got += u'A';
+        if (r.canRecordMarks) got += u'M';
+        if (r.isStaff) got += u'T';
+        QCOMPARE(got, flags);
+        QCOMPARE(r.parentStudentId, parentId);
+        QCOMPARE(r.isParent(), parentId > 0);
+        QCOMPARE(caller.user.role, parentId > 0 ? QStringLiteral("Parent") : role);
+        QCOMPARE(caller.user.id, 0);
+    }
+
+    // Parents see their own and their siblings (same last six guardian digits); teachers their
+    // classes, whatever the letter case of their role; other staff everybody.
+    void learnerVisibility() {
+        const int own = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Grade 7"), QStringLiteral("East"),
+                                   QStringLiteral("+254 712-345 678"));
+        const int sibling = addLearner(QStringLiteral("ADM-2"), QStringLiteral("Grade 3"), QString(),
+                                       QStringLiteral("0712345678"));
+        const int stranger = addLearner(QStringLiteral("ADM-3"), QStringLiteral("Grade 7"),
+                                        QStringLiteral("West"), QStringLiteral("0799000111"));
+        const int shortPhone = addLearner(QStringLiteral("ADM-4"), QStringLiteral("Grade 7"),
+                                          QStringLiteral("East"), QStringLiteral("45678"));
+        StaffRecord teacher;
+        teacher.staff_no = QStringLiteral("TSC-1");
+        teacher.full_name = QStringLiteral("Tom Kamau");
+        teacher.network_username = QStringLiteral("tkamau");
+        teacher.assigned_class = QStringLiteral("Grade 7 (East)");
+        teacher.status = QStringLiteral("Active");
+        QString error;
+        QVERIFY2(DatabaseManager::instance()->saveStaff(teacher, &error), qPrintable(error));
+
+        const DatabaseManager *db = DatabaseManager::instance();
+        const auto sees = [db](const QString &user, const QString &role, int learnerId) {
+            return SchoolLanServer::canAccessStudent(LanCaller::fromClaims(user, role),
+                                                     db->fetchStudentById(learnerId));
+        };
+        const QString parent = QStringLiteral("Parent:%1").arg(own);
+        QVERIFY(sees(QStringLiteral("ADM-1"), parent, own));
+        QVERIFY(sees(QStringLiteral("ADM-1"), parent, sibling));
+        QVERIFY(!sees(QStringLiteral("ADM-1"), parent, stranger));
+        QVERIFY(!sees(QStringLiteral("ADM-1"), parent, shortPhone));
+        QVERIFY(!sees(QStringLiteral("ADM-1"), parent, 0));
+        for (const QString &role : {QStringLiteral("Teacher"), QStringLiteral("teacher")}) {
+            QVERIFY(sees(QStringLiteral("tkamau"), role, own));
+            QVERIFY(!sees(QStringLiteral("tkamau"), role, stranger));
+            QVERIFY(!sees(QStringLiteral("tkamau"), role, sibling));
+            // A teacher bound to no staff row reaches nobody.
+            QVERIFY(!sees(QStringLiteral("nobody"), role, own));
+        }
+        QVERIFY(sees(QStringLiteral("bursar"), QStringLiteral("Bursar"), stranger));
+    }
+
+    void schoolInfoOnAFreshFile() {
+        QJsonObject reply{{QStringLiteral("school_name"), QStringLiteral("replaced")}};
+        SchoolLanServer::appendSchoolInfo(reply);
+        QCOMPARE(reply.value(QStringLiteral("school_name")).toString(), QStringLiteral("Your School"));
+        QCOMPARE(reply.value(QStringLiteral("campus_name")).toString(), QStringLiteral("Main Campus"));
+        QCOMPARE(reply.value(QStringLiteral("current_term")).toString(), QStringLiteral("Term 1"));
+        QCOMPARE(reply.value(QStringLiteral("academic_year")).toString(),
+                 QString::number(Clock::currentDate().year()));
+        QVERIFY(!reply.value(QStringLiteral("currency")).toString().isEmpty());
+        QCOMPARE(reply.size(), 5);
+    }
+
+    // --- session tokens
+
+    void tokensExpireAfterEightHours() {
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Bursar"));
+        const qsizetype dot = token.indexOf(u'.');
+        const QByteArray claims =
+            QByteArray::fromBase64(token.left(dot).toLatin1(), QByteArray::Base64UrlEncoding);
+        const qint64 issued = Clock::currentDateTimeUtc().toSecsSinceEpoch();
+        QCOMPARE(claims,
+                 QStringLiteral(R"({"exp":%1,"r":"Bursar","u":"amina"})").arg(issued + 28800).toUtf8());
+        QCOMPARE(token.size() - dot - 1, 43);
+        QVERIFY(!token.contains(u'='));
+
+        const QDateTime issuedAt = Clock::currentDateTimeUtc();
+        Clock::pin(issuedAt.addSecs(28800));
+        QString user, role;
+        QVERIFY(m_server->verifySessionToken(token, &user, &role));
+        QCOMPARE(user, QStringLiteral("amina"));
+        QCOMPARE(role, QStringLiteral("Bursar"));
+        Clock::pin(issuedAt.addSecs(28801));
+        user = QStringLiteral("untouched");
+        QVERIFY(!m_server->verifySessionToken(token, &user, &role));
+        QCOMPARE(user, QStringLiteral("untouched"));
+    }
+
+    void forgedTokensAreRefused() {
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Bursar"));
+        const qsizetype dot = token.indexOf(u'.');
+        const QString claims = token.left(dot);
+        const QString signature = token.mid(dot + 1);
+        QString tampered = token;
+        tampered[tampered.size() - 5] = tampered.at(tampered.size() - 5) == u'A' ? u'B' : u'A';
+        const QByteArray rawClaims = QByteArray::fromBase64(claims.toLatin1(), QByteArray::Base64UrlEncoding);
+        const QString padded =
+            QString::fromLatin1(rawClaims.toBase64(QByteArray::Base64UrlEncoding)) + u'.' + signature;
+        const QString promoted = QString::fromLatin1(QByteArray(rawClaims)
+                                                         .replace("Bursar", "Principal")
+                                                         .toBase64(QByteArray::Base64UrlEncoding |
+                                                                   QByteArray::OmitTrailingEquals)) +
+                                 u'.' + signature;
+        const QStringList forged{tampered,
+                                 padded,
+                                 promoted,
+                                 u'.' + signature,
+                                 claims + signature,
+                                 QString(),
+                                 claims + u'.',
+                                 token + QStringLiteral(".x"),
+                                 signature.left(10) + u'.' + claims};
+        QVERIFY(rawClaims.size() % 3 != 0); // the padded form differs from the issued one
+        for (const QString &candidate : forged)
+            QVERIFY2(!m_server->verifySessionToken(candidate), qPrintable(candidate));
+        QVERIFY(m_server->verifySessionToken(token));
+
+        // A new run signs with a new key: the old token is refused, a new sign-in works.
+        m_server->renewSessionKey();
+        QVERIFY(!m_server->verifySessionToken(token));
+        QVERIFY(m_server->verifySessionToken(
+            m_server->issueSessionToken(QStringLiteral("a"), QStringLiteral("b"))));
+    }
+
+    // A8: a session ends with its account: deleted, switched off or given another role.
+    void sessionsFollowTheirAccount_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("unchanged") << QString();
+        QTest::newRow("deleted") << QStringLiteral("DELETE FROM users WHERE username = 'amina'");
+        QTest::newRow("deactivated") << QStringLiteral(
+            "UPDATE users SET active = 0 WHERE username = 'amina'");
+        QTest::newRow("role changed")
+            << QStringLiteral("UPDATE users SET role = 'Teacher' WHERE username = 'amina'");
+    }
+
+    void sessionsFollowTheirAccount() {
+        QFETCH(QString, change);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"));
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Bursar"));
+        if (!change.isEmpty()) QVERIFY(exec(m_database->db(), change));
+        const RawReply got = rawExchange(m_port, {getRequest("/api/finance-ops", token)});
+        QCOMPARE(got.statusLine(), change.isEmpty() ? QByteArray("HTTP/1.1 404 Not Found")
+                                                    : QByteArray("HTTP/1.1 401 Unauthorized"));
+    }
+
+    // A8: while a consultant sandbox is open, routes that change data are refused; reading is not.
+    void sandboxRefusesChanges() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        const QString token =
+            m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal"));
+        DatabaseManager::instance()->setSandboxState(
+            m_database->folder() + QStringLiteral("/primary.sqlite3"), QStringLiteral("Client School"));
+        const RawReply write = rawExchange(m_port, {postRequest("/api/record-assessment", "{}", token)});
+        const RawReply read = rawExchange(m_port, {getRequest("/api/students", token)});
+        DatabaseManager::instance()->setSandboxState(QString(), QString());
+        QCOMPARE(write.statusLine(), QByteArray("HTTP/1.1 403 Forbidden"));
+        QCOMPARE(write.json().value(QLatin1String("ok")), QJsonValue(false));
+        QVERIFY(!member(write.json(), "message").isEmpty());
+        QCOMPARE(g_routeRuns, 0);
+        QCOMPARE(read.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+    }
+
+    void swappingTheSchoolFileEndsSessions() {
+        const QString token =
+            m_server->issueSessionToken(QStringLiteral("lan_paired_admin"), QStringLiteral("Principal"));
+        QVERIFY(m_server->verifySessionToken(token));
+        m_database.reset();
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(!m_server->verifySessionToken(token));
+    }
+
+    // --- sign-in
+
+    void parentSignIn_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString noMatch =
+            QStringLiteral("No learner matched that Admission No and registered guardian phone.");
+        QTest::newRow("lower-case admission, last six digits")
+            << loginBody(
+                   {{"mode", " Parent "}, {"admission_no", "adm-100"}, {"guardian_phone", "(0) 712-345-678"}})
+            << 200 << QString();
+        QTest::newRow("username and password stand in")
+            << loginBody({{"mode", "PARENT"}, {"username", "ADM-100"}, {"password", "345678"}}) << 200
+            << QString();
+        QTest::newRow("wrong phone") << loginBody({{"mode", "parent"},
+                                                   {"admission_no", "ADM-100"},
+                                                   {"guardian_phone", "0712345679"}})
+                                     << 401 << noMatch;
+        QTest::newRow("too few digits")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-100"}, {"guardian_phone", "45678"}})
+            << 401
+            << QStringLiteral(
+                   "Enter the learner Admission No and guardian phone number (at least 6 digits).");
+        QTest::newRow("registered phone too short")
+            << loginBody({{"mode", "parent"}, {"admission_no", "ADM-200"}, {"guardian_phone", "0700045678"}})
+            << 401 << noMatch;
+    }
+
+    void parentSignIn() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const int id = addLearner(QStringLiteral("ADM-100"), QStringLiteral("Grade 4"), QString(),
+                                  QStringLiteral("+254712345678"), QStringLiteral("  "));
+        addLearner(QStringLiteral("ADM-200"), QStringLiteral("Grade 4"), QString(), QStringLiteral("45678"));
+        const int audits = auditCount();
+        const auto [code, reply] = postWithNetworkClient(body);
+        QCOMPARE(code, status);
+        QCOMPARE(auditCount(), audits);
+        QCOMPARE(DatabaseManager::instance()->currentUser().id, 0);
+        if (status != 200) {
+            QCOMPARE(reply, lanFailure(message));
+            return;
+        }
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        QCOMPARE(member(object, "role"), QStringLiteral("Parent"));
+        QCOMPARE(member(object, "username"), QStringLiteral("ADM-100"));
+        QCOMPARE(member(object, "full_name"), QStringLiteral("Learner ADM-100 Guardian"));
+        QCOMPARE(object.value(QLatin1String("student_id")).toInt(), id);
+        QCOMPARE(member(object, "school_name"), QStringLiteral("Your School"));
+        QCOMPARE(keysOf(object),
+                 QByteArray("academic_year,campus_name,currency,current_term,full_name,ok,role,"
+                            "school_name,student_id,student_name,token,username"));
+        QString user, role;
+        QVERIFY(m_server->verifySessionToken(member(object, "token"), &user, &role));
+        QCOMPARE(role, QStringLiteral("Parent:%1").arg(id));
+        QCOMPARE(user, QStringLiteral("ADM-100"));
+    }
+
+    // A non-empty pairing code decides the mode, even beside a right password.
+    void pairingSignIn() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const QString code = m_server->pairingToken();
+        QCOMPARE(code.size(), 16);
+        QCOMPARE(code, code.toUpper());
+        auto [status, reply] =
+            postWithNetworkClient(loginBody({{"pairing_token", " " + code.toUtf8() + " "}}));
+        QCOMPARE(status, 200);
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        QCOMPARE(keysOf(object), QByteArray("ok,role,token"));
+        QString user;
+        QVERIFY(m_server->verifySessionToken(member(object, "token"), &user));
+        QCOMPARE(user, QStringLiteral("lan_paired_admin"));
+        const RawReply paired = rawExchange(m_port, {getRequest("/api/status", member(object, "token"))});
+        QCOMPARE(paired.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+
+        std::tie(status, reply) = postWithNetworkClient(
+            loginBody({{"pairing_token", "WRONG"}, {"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 401);
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+    }
+
+    // A1 and B12: the portal's password sign-in is the desktop's check, lockout and entry,
+    // without taking the desk; a route's writes name the caller, and the desk's user is back.
+    void passwordSignInLeavesTheDesktopUser() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"), QStringLiteral("pass-amina"));
+        UserRecord desk;
+        desk.id = 77;
+        desk.username = QStringLiteral("desk");
+        desk.role = QStringLiteral("Secretary");
+        DatabaseManager::instance()->setCurrentUser(desk);
+
+        auto [status, reply] =
+            postWithNetworkClient(loginBody({{"username", " amina "}, {"password", "nope"}}));
+        QCOMPARE(status, 401);
+        QCOMPARE(reply, lanFailure(QStringLiteral(
+                            "Invalid username or password (4 attempt(s) remaining before lockout).")));
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT failed_attempts FROM users WHERE username = 'amina'"))
+                     .toInt(),
+                 1);
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT actor FROM audit_logs WHERE action = 'AUTH_FAILED'"))
+                     .toString(),
+                 QStringLiteral("system"));
+
+        // B12: an unknown name costs the same derivation as a wrong password.
+        const quint64 before = pbkdf2DerivationCount();
+        std::tie(status, reply) =
+            postWithNetworkClient(loginBody({{"username", "ghost"}, {"password", "nope"}}));
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
+        QCOMPARE(pbkdf2DerivationCount() - before, quint64(1));
+
+        std::tie(status, reply) =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 200);
+        const QJsonObject object = QJsonDocument::fromJson(reply).object();
+        QCOMPARE(keysOf(object),
+                 QByteArray("academic_year,campus_name,currency,current_term,full_name,ok,role,"
+                            "school_name,token,username"));
+        QCOMPARE(member(object, "role"), QStringLiteral("Principal"));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("desk"));
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT actor FROM audit_logs WHERE action = 'USER_LOGIN'"))
+                     .toString(),
+                 QStringLiteral("amina"));
+
+        const RawReply written =
+            rawExchange(m_port, {postRequest("/api/record-assessment", "{}", member(object, "token"))});
+        QCOMPARE(written.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(g_actingUser, QStringLiteral("amina"));
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT actor FROM audit_logs WHERE action = 'PORTAL_TEST_WRITE'"))
+                     .toString(),
+                 QStringLiteral("amina"));
+        QCOMPARE(DatabaseManager::instance()->actingUser().username, QStringLiteral("desk"));
+
+        // A body that is no JSON is a password sign-in with nothing in it, and writes nothing.
+        const int audits = auditCount();
+        const RawReply garbled = rawExchange(m_port, {postRequest("/api/login", "{\"username\": ")});
+        QCOMPARE(garbled.body(), lanFailure(QStringLiteral("Invalid username or password.")));
+        QCOMPARE(auditCount(), audits);
+    }
+
+    // A7: five failures from one address, or against one account, admission number or code,
+    // refuse it for 15 minutes with the mode's own failure reply, the right answer included.
+    void signInFailuresAreLimited() {
+        addLearner(QStringLiteral("ADM-500"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000500"));
+        addLearner(QStringLiteral("ADM-501"), QStringLiteral("Grade 4"), QString(),
+                   QStringLiteral("0712000501"));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const QString code = m_server->pairingToken();
+        const auto parent = [](const char *admission, const char *phone) {
+            return postRequest(
+                "/api/login",
+                loginBody({{"mode", "parent"}, {"admission_no", admission}, {"guardian_phone", phone}}));
+        };
+        const auto status = [this](const QByteArray &request, const QString &from) {
+            return rawExchange(m_port, {request}, 0, from).statusLine();
+        };
+        const QByteArray ok("HTTP/1.1 200 OK"), refused("HTTP/1.1 401 Unauthorized");
+        const QByteArray noMatch =
+            lanFailure(QStringLiteral("No learner matched that Admission No and registered guardian phone."));
+
+        // Against one admission number from five addresses: refused from a sixth.
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(status(parent("ADM-500", "0700000000"), QStringLiteral("127.0.0.%1").arg(10 + i)),
+                     refused);
+        const RawReply blocked =
+            rawExchange(m_port, {parent("adm-500", "0712000500")}, 0, QStringLiteral("127.0.0.20"));
+        QCOMPARE(blocked.body(), noMatch);
+        QCOMPARE(status(parent("ADM-501", "0712000501"), QStringLiteral("127.0.0.20")), ok);
+
+        // From one address against several numbers and modes: that address is refused, others not.
+        const QString noisy = QStringLiteral("127.0.0.30");
+        QCOMPARE(status(parent("ADM-501", "0700000000"), noisy), refused);
+        QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", "WRONG-CODE"}})), noisy),
+                 refused);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(
+                status(postRequest("/api/login", loginBody({{"username", "nobody" + QByteArray::number(i)},
+                                                            {"password", "x"}})),
+                       noisy),
+                refused);
+        const RawReply password = rawExchange(
+            m_port,
+            {postRequest("/api/login", loginBody({{"username", "amina"}, {"password", "pass-amina"}}))}, 0,
+            noisy);
+        QCOMPARE(password.body(), lanFailure(QStringLiteral("Invalid credentials.")));
+        QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}})), noisy),
+                 refused);
+        QCOMPARE(status(parent("ADM-501", "0712000501"), noisy), refused);
+        QCOMPARE(status(parent("ADM-501", "0712000501"), QStringLiteral("127.0.0.31")), ok);
+
+        // Against the one code: four more wrong codes from elsewhere lock it for everybody.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", "WRONG-CODE"}})),
+                            QStringLiteral("127.0.0.%1").arg(40 + i)),
+                     refused);
+        const RawReply pairing =
+            rawExchange(m_port, {postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}}))}, 0,
+                        QStringLiteral("127.0.0.50"));
+        QCOMPARE(pairing.body(), lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+
+        // Fifteen minutes on, all of them sign in again.
+        Clock::pin(Clock::currentDateTimeUtc().addSecs(15 * 60 + 1));
+        QCOMPARE(status(parent("ADM-500", "0712000500"), QStringLiteral("127.0.0.20")), ok);
+        QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}})), noisy), ok);
+        QCOMPARE(
+            status(postRequest("/api/login", loginBody({{"username", "amina"}, {"password", "pass-amina"}})),
+                   noisy),
+            ok);
+    }
+
+    // --- hostile and slow clients (B10)
+
+    void requestsAreReadWhole_data() {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QByteArray>("statusLine");
+        QTest::addColumn<int>("routeRuns");
+        const QByteArray write =
+            postRequest("/api/record-assessment", R"({"score": 75})", QStringLiteral("TOKEN"));
+        const qsizetype headEnd = write.indexOf("\r\n\r\n");
+        QTest::newRow("head and body split with pauses")
+            << QList<QByteArray>{write.left(20), write.mid(20, headEnd - 18), write.mid(headEnd + 2, 6),
+                                 write.mid(headEnd + 8)}
+            << QByteArray("HTTP/1.1 200 OK") << 1;
+        QTest::newRow("head ended by bare line feeds")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\nAuthorization: Bearer TOKEN\n\n"}
+            << QByteArray("HTTP/1.1 404 Not Found") << 0;
+        QTest::newRow("repeated authorization, last one counts")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Bearer "
+                                 "nothing\r\nauthorization: bEARER   TOKEN  \r\n\r\n"}
+            << QByteArray("HTTP/1.1 404 Not Found") << 0;
+        QTest::newRow("another scheme gives no token")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Basic TOKEN\r\n\r\n"}
+            << QByteArray("HTTP/1.1 401 Unauthorized") << 0;
+        QTest::newRow("bearer without token")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Bearer\r\n\r\n"}
+            << QByteArray("HTTP/1.1 401 Unauthorized") << 0;
+        QTest::newRow("token of many dots")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Bearer a.b.c.d.e\r\n\r\n"}
+            << QByteArray("HTTP/1.1 401 Unauthorized") << 0;
+        QTest::newRow("oversize head")
+            << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nX-Filler: " + QByteArray(1024 * 1024, 'a')}
+            << QByteArray("HTTP/1.1 400 Bad Request") << 0;
+        QTest::newRow("oversize declared body")
+            << QList<QByteArray>{"POST /api/record-assessment HTTP/1.1\r\nAuthorization: Bearer "
+                                 "TOKEN\r\nContent-Length: 10485760\r\n\r\n"}
+            << QByteArray("HTTP/1.1 413 Payload Too Large") << 0;
+        QTest::newRow("length that is no number")
+            << QList<QByteArray>{"POST /api/record-assessment HTTP/1.1\r\nAuthorization: Bearer "
+                                 "TOKEN\r\nContent-Length: -5\r\n\r\n{}"}
+            << QByteArray("HTTP/1.1 400 Bad Request") << 0;
+        QTest::newRow("two lengths that disagree")
+            << QList<QByteArray>{"POST /api/record-assessment HTTP/1.1\r\nAuthorization: Bearer "
+                                 "TOKEN\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}"}
+            << QByteArray("HTTP/1.1 400 Bad Request") << 0;
+        QTest::newRow("chunked body")
+            << QList<QByteArray>{"POST /api/record-assessment HTTP/1.1\r\nAuthorization: Bearer "
+                                 "TOKEN\r\nTransfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n"}
+            << QByteArray("HTTP/1.1 400 Bad Request") << 0;
+    }
+
+    void requestsAreReadWhole() {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QByteArray, statusLine);
+        QFETCH(int, routeRuns);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray token =
+            m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")).toLatin1();
+        for (QByteArray &chunk : chunks)
+            chunk.replace("TOKEN", token);
+        const int writes = auditCount(QStringLiteral("PORTAL_TEST_WRITE"));
+        const RawReply got = rawExchange(m_port, chunks, 200);
+        QCOMPARE(got.statusLine(), statusLine);
+        QCOMPARE(got.bytes.count("HTTP/1.1 "), 1);
+        QVERIFY(got.closedByServer);
+        QCOMPARE(g_routeRuns, routeRuns);
+        QCOMPARE(auditCount(QStringLiteral("PORTAL_TEST_WRITE")) - writes, routeRuns);
+    }
+
+    // A request answered inside another request's wait gets its own reply, and so does the
+    // waiting one afterwards, each as its own caller.
+    void requestsNestInsideAWait() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        g_innerToken = m_server->issueSessionToken(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        const RawReply outer = rawExchange(
+            m_port,
+            {postRequest("/api/send-digest", "{}",
+                         m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")))});
+        QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(outer.body(), QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(outer.bytes.count("HTTP/1.1 200"), 1);
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // A client that says nothing, one that trickles its request and one that leaves before
+    // the reply: the first two are closed after ten seconds, no route runs on what they sent.
+    void slowClientsAreClosed() {
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray request =
+            postRequest("/api/record-assessment", R"({"score": 75})",
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
+        QTcpSocket silent, trickling, leaving;
+        for (QTcpSocket *socket : {&silent, &trickling, &leaving})
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+        QTRY_VERIFY(silent.state() == QAbstractSocket::ConnectedState &&
+                    trickling.state() == QAbstractSocket::ConnectedState &&
+                    leaving.state() == QAbstractSocket::ConnectedState);
+        leaving.write(request.left(request.size() - 3));
+        leaving.flush();
+        QTest::qWait(100);
+        leaving.abort();
+
+        QElapsedTimer clock;
+        clock.start();
+        qsizetype sent = 0;
+        // One byte every 50 ms: the whole request would need far longer than ten seconds.
+        while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 15000) {
+            if (sent < request.size() - 1) {
+                trickling.write(request.mid(sent++, 1));
+                trickling.flush();
+            }
+            QTest::qWait(50);
+        }
+        QVERIFY2(clock.elapsed() >= 9500 && clock.elapsed() < 12000,
+                 qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(silent.readAll().isEmpty());
+        QVERIFY(trickling.readAll().isEmpty());
+        QCOMPARE(g_routeRuns, 0);
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // Ten thousand idle connections: a good request is still answered, the server never holds
+    // more than its cap, and its descriptors come back once the idle ones time out.
+    void crowdOfIdleConnections() {
+        struct rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        limit.rlim_cur = limit.rlim_max;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTest::qWait(50);
+        const int baseline = openDescriptors();
+
+        QProcess crowd;
+        QSignalSpy spoke(&crowd, &QProcess::readyReadStandardOutput);
+        crowd.start(QStringLiteral("python3"),
+                    {QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/idle_clients.py"),
+                     QString::number(m_port), QStringLiteral("10000")});
+        QVERIFY(crowd.waitForStarted());
+        // A real event loop, not qWait's sleeps: the listener must keep taking connections.
+        int peak = 0;
+        QTimer sampler;
+        connect(&sampler, &QTimer::timeout, this, [&] { peak = qMax(peak, openDescriptors() - baseline); });
+        sampler.start(5);
+        QByteArray said;
+        QDeadlineTimer ready(120000);
+        while (!said.contains('\n') && !ready.hasExpired()) {
+            spoke.wait(1000);
+            said += crowd.readAllStandardOutput();
+        }
+        sampler.stop();
+        QVERIFY2(said.startsWith("ready "), said.constData());
+        QVERIFY2(said.mid(6).trimmed().toInt() > 5000, said.constData());
+
+        const RawReply good = rawExchange(m_port, {getRequest("/api/status")});
+        QCOMPARE(good.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
+        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        QVERIFY2(peak <= SchoolLanServer::kMaxConnections + 8, qPrintable(QString::number(peak)));
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, 15000);
+        crowd.closeWriteChannel();
+        QVERIFY(crowd.waitForFinished(10000));
+        QTest::qWait(50);
+        QCOMPARE(openDescriptors(), baseline);
+    }
+
+    // --- start-up
+
+    void takenPortFallsBackToOneTheSystemGives() {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, 0));
+        m_server->stop();
+        QVERIFY(!m_server->isRunning());
+        QVERIFY(m_server->start(holder.serverPort()));
+        QVERIFY(m_server->port() != holder.serverPort());
+        QCOMPARE(m_server->portalUrl(),
+                 QStringLiteral("http://%1:%2/").arg(lanIPv4Address()).arg(m_server->port()));
+        QVERIFY(m_server->start(holder.serverPort())); // a second start changes nothing
+        m_port = m_server->port();
+        QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
+
+        setLoopbackOnly(false);
+        QCOMPARE(portalListenAddress(), QHostAddress(QHostAddress::Any));
+        setLoopbackOnly(true);
+        QCOMPARE(portalListenAddress(), QHostAddress(QHostAddress::LocalHost));
+    }
+
+private:
+    // A user account (or, for a parent role, a learner) that a session of that role stands for.
+    QString addLearnerOrAccount(const QString &role) {
+        if (AccessPolicy::portalRights(role).isParent()) {
+            const int id = addLearner(QStringLiteral("ADM-900"), QStringLiteral("Grade 1"), QString(),
+                                      QStringLiteral("0711111111"));
+            // The table's first learner has id 1, which the parent rows use.
+            return id == 1 ? QStringLiteral("ADM-900") : QString();
+        }
+        addAccount(QStringLiteral("caller"), role);
+        return QStringLiteral("caller");
+    }
+
+    void addAccount(const QString &username, const QString &role,
+                    const QString &password = QStringLiteral("unused")) {
+        QSqlQuery insert(m_database->db());
+        insert.prepare(
+            QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                           "active, created_at) VALUES (?, ?, ?, 'pbkdf2_v1', ?, 1, '2026-01-01T00:00:00')"));
+        insert.addBindValue(username);
+        insert.addBindValue(QString(username + QStringLiteral(" Full")));
+        insert.addBindValue(role);
+        insert.addBindValue(formatPasswordHash(password, QByteArray(), kPbkdf2MinIterations));
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+
+    int addLearner(const QString &admissionNo, const QString &grade, const QString &stream,
+                   const QString &phone, const QString &guardian = QStringLiteral("Guardian")) {
+        StudentRecord learner;
+        learner.admission_no = admissionNo;
+        learner.full_name = QStringLiteral("Learner ") + admissionNo;
+        learner.gender = QStringLiteral("Female");
+        learner.grade_level = grade;
+        learner.stream = stream;
+        learner.guardian_name = guardian;
+        learner.guardian_phone = phone;
+        learner.status = QStringLiteral("Active");
+        QString error;
+        if (!DatabaseManager::instance()->saveStudent(learner, &error)) qWarning() << error;
+        return scalar(m_database->db(),
+                      QStringLiteral("SELECT id FROM students WHERE admission_no = '%1'").arg(admissionNo))
+            .toInt();
+    }
+
+    // A sign-in through Qt's own HTTP client: the status and the body.
+    std::pair<int, QByteArray> postWithNetworkClient(const QByteArray &body) {
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/api/login").arg(m_port)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(10000)) return {-1, QByteArray()};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+
+    SchoolLanServer *m_server = SchoolLanServer::instance();
+    std::unique_ptr<ScratchDatabase> m_database;
+    QNetworkAccessManager m_network;
+    quint16 m_port = 0;
+    int m_hour = 0;
+};
+
+QTEST_MAIN(LanServerTest)
+#include "tst_lan_server.moc"
