@@ -64,7 +64,8 @@ QString sandboxRefusal() {
 
 bool sandboxOpen() {
     const DatabaseManager *db = DatabaseManager::instance();
-    return !db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath();
+    return db->isSandboxOpen() ||
+           (!db->primaryDatabasePath().isEmpty() && db->primaryDatabasePath() != db->databasePath());
 }
 
 } // namespace
@@ -152,12 +153,17 @@ QImage SchoolLanServer::portalQrImage(int side) const {
 // --- session tokens
 
 void SchoolLanServer::ensureSessionKey() {
-    const QString path = DatabaseManager::instance()->databasePath();
-    if (m_keyDatabasePath.isNull())
+    const DatabaseManager *db = DatabaseManager::instance();
+    const QString path = db->databasePath();
+    // A restore swaps the file at the same path, so the swaps are counted as well as the path.
+    const quint64 swaps = db->openFileSwaps();
+    if (m_keyDatabasePath.isNull()) {
         m_keyDatabasePath = path;
-    else if (path != m_keyDatabasePath) {
+        m_keyFileSwaps = swaps;
+    } else if (path != m_keyDatabasePath || swaps != m_keyFileSwaps) {
         // A restored or sandboxed file has other accounts: sessions of the old one end.
         m_keyDatabasePath = path;
+        m_keyFileSwaps = swaps;
         m_sessionKey.clear();
     }
     if (m_sessionKey.isEmpty()) m_sessionKey = randomBytes(32);

@@ -115,6 +115,7 @@ private:
     // The school file the session key was made for; null until a token was first issued or
     // checked.
     QString m_keyDatabasePath;
+    quint64 m_keyFileSwaps = 0;
     SignInLimiter m_signInLimiter;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_nextSerial = 0;

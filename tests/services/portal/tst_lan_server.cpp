@@ -545,6 +545,21 @@ private slots:
         m_database.reset();
         m_database = std::make_unique<ScratchDatabase>();
         QVERIFY(!m_server->verifySessionToken(token));
+
+        // A restore puts another school in place at the same path: its sessions end too.
+        const QString backup = m_database->folder() + QStringLiteral("/school.qlabak");
+        QString error;
+        QVERIFY2(
+            DatabaseManager::instance()->createEncryptedBackup(backup, QStringLiteral("pass phrase"), &error),
+            qPrintable(error));
+        const QString before =
+            m_server->issueSessionToken(QStringLiteral("lan_paired_admin"), QStringLiteral("Principal"));
+        QVERIFY(m_server->verifySessionToken(before));
+        QVERIFY2(DatabaseManager::instance()->restoreEncryptedBackup(backup, QStringLiteral("pass phrase"),
+                                                                     &error),
+                 qPrintable(error));
+        QCOMPARE(DatabaseManager::instance()->databasePath(), m_database->path());
+        QVERIFY(!m_server->verifySessionToken(before));
     }
 
     // --- sign-in
