@@ -388,13 +388,21 @@ void paintQrCode(QPainter *painter, const QRectF &rectangle, const QString &text
     painter->setBrush(QColor(QStringLiteral("#ffffff")));
     painter->drawRect(QRectF(left, top, across * m, across * m));
     painter->setBrush(QColor(QStringLiteral("#0f172a")));
-    // Neighbouring modules overlap a little, so no hairline of paper shows between them. One call
-    // for all of them: a symbol has a few thousand.
+    // Neighbouring modules overlap a little, so no hairline of paper shows between them. A run of
+    // dark modules along a row is one rectangle, the union of its modules: a PDF page carries
+    // every rectangle as text, and a batch carries a symbol on every page. One call for all.
     QList<QRectF> dark;
-    dark.reserve(matrix.size() * matrix.size() / 2);
-    for (int r = 0; r < matrix.size(); ++r)
-        for (int c = 0; c < matrix[r].size(); ++c)
-            if (matrix[r][c]) dark << QRectF(left + (q + c) * m, top + (q + r) * m, m + 0.02, m + 0.02);
+    dark.reserve(matrix.size() * matrix.size() / 4);
+    for (int r = 0; r < matrix.size(); ++r) {
+        const QList<bool> &row = matrix[r];
+        for (int c = 0; c < row.size(); ++c) {
+            if (!row[c]) continue;
+            const int first = c;
+            while (c + 1 < row.size() && row[c + 1])
+                ++c;
+            dark << QRectF(left + (q + first) * m, top + (q + r) * m, (c - first + 1) * m + 0.02, m + 0.02);
+        }
+    }
     painter->drawRects(dark.constData(), int(dark.size()));
     painter->restore();
 }

@@ -6,8 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +85,45 @@ constexpr int kSealCentreReadableSize = 7;
 
 int clampedSize(qreal value, int low, int high) {
     return std::clamp(int(value), low, high);
+}
+
+// The outline a pen traces along a path, each straight run kept as its two ends: the stroker
+// marks where every cap starts and ends on the way, which leaves points on the straight lines.
+QPainterPath strokeCorners(const QPainterPath &path, const QPen &pen) {
+    const QPainterPath stroke = QPainterPathStroker(pen).createStroke(path);
+    QPainterPath corners;
+    corners.setFillRule(stroke.fillRule());
+    QList<QPointF> points;
+    const auto flush = [&] {
+        // A closed figure comes back to its start; the closing side is drawn by closeSubpath.
+        if (points.size() > 1 && points.first() == points.last()) points.removeLast();
+        QList<QPointF> kept;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF &before = points.at((i + points.size() - 1) % points.size());
+            const QPointF &here = points.at(i);
+            const QPointF &after = points.at((i + 1) % points.size());
+            const qreal cross = (here.x() - before.x()) * (after.y() - here.y()) -
+                                (here.y() - before.y()) * (after.x() - here.x());
+            const qreal span = QLineF(before, here).length() * QLineF(here, after).length();
+            if (points.size() <= 3 || std::abs(cross) > 1e-6 * span) kept << here;
+        }
+        if (!kept.isEmpty()) {
+            corners.moveTo(kept.first());
+            for (qsizetype i = 1; i < kept.size(); ++i)
+                corners.lineTo(kept.at(i));
+            corners.closeSubpath();
+        }
+        points.clear();
+    };
+    for (int i = 0; i < stroke.elementCount(); ++i) {
+        const QPainterPath::Element element = stroke.elementAt(i);
+        if (element.isMoveTo()) flush();
+        // A dashed circle's dashes are straight; a curve would be kept whole by the stroke itself.
+        if (element.isCurveTo()) return stroke;
+        points << QPointF(element);
+    }
+    flush();
+    return corners;
 }
 
 } // namespace
@@ -198,9 +239,15 @@ void drawSealStamp(QPainter *painter, const QRectF &rectangle, const QString &ar
     painter->setPen(QPen(ink, 2.4, Qt::SolidLine));
     painter->setBrush(wash);
     painter->drawEllipse(c, r, r);
+    // A PDF writer strokes a translucent pen by writing out the outline of every dash with the
+    // points along its sides, some hundred coordinates a seal on every page of a batch. The same
+    // outline with its corners only, filled with the ink, is the same ring at half the text.
+    QPainterPath middle;
+    middle.addEllipse(c, 0.9 * r, 0.9 * r);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(ink);
+    painter->drawPath(strokeCorners(middle, QPen(ink, 1.1, Qt::DashLine)));
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ink, 1.1, Qt::DashLine));
-    painter->drawEllipse(c, 0.9 * r, 0.9 * r);
     painter->setPen(QPen(ink, 1.5, Qt::SolidLine));
     painter->drawEllipse(c, 0.54 * r, 0.54 * r);
 
