@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
 #include <QVariant>
 
@@ -312,6 +313,20 @@ inline Learner schoolLearner(int id) {
             .stream = QStringLiteral("East")};
 }
 
+// The learning areas the benchmark schools teach and mark.
+inline const QStringList &schoolSubjects() {
+    static const QStringList names = {QStringLiteral("Mathematics"),
+                                      QStringLiteral("English"),
+                                      QStringLiteral("Kiswahili"),
+                                      QStringLiteral("Integrated Science"),
+                                      QStringLiteral("Pre-Technical Studies"),
+                                      QStringLiteral("Agriculture & Nutrition"),
+                                      QStringLiteral("Social Studies"),
+                                      QStringLiteral("Creative Arts & Sports"),
+                                      QStringLiteral("Religious Education")};
+    return names;
+}
+
 struct Mark {
     int studentId = 0;
     QString subject;
@@ -359,13 +374,23 @@ inline StaffMember schoolStaffMember(int n) {
             .username = QStringLiteral("mwalimu%1").arg(n)};
 }
 
+// The grades of the benchmark schools: four streams a grade level ("Grade 1 North" ...).
+inline QStringList schoolGradeNames(int count) {
+    static const QStringList streams = {QStringLiteral("North"), QStringLiteral("South"),
+                                        QStringLiteral("East"), QStringLiteral("West")};
+    QStringList grades;
+    for (int i = 0; i < count; ++i)
+        grades << QStringLiteral("Grade %1 %2").arg(1 + i / 4).arg(streams.at(i % 4));
+    return grades;
+}
+
 // Everything goes into one transaction: row by row in autocommit, a school-sized fill takes
 // minutes instead of seconds.
 class SchoolSeeder {
 public:
     explicit SchoolSeeder(QSqlDatabase db)
         : m_db(db), m_learner(db), m_mark(db), m_fee(db), m_staff(db), m_login(db), m_subject(db),
-          m_lesson(db), m_voucher(db), m_item(db) {
+          m_lesson(db), m_voucher(db), m_item(db), m_stream(db), m_class(db) {
         m_db.transaction();
         m_learner.prepare(QStringLiteral(
             "INSERT INTO students (id, admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
@@ -402,6 +427,13 @@ public:
             "INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock, "
             "min_reorder_level, unit_cost, supplier, location, last_restocked) "
             "VALUES (?, ?, ?, 'Pcs', ?, 10, ?, 'Supplier Ltd', 'Main School Store', '2026-01-05')"));
+        m_stream.prepare(QStringLiteral(
+            "INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, class_teacher_id, "
+            "class_teacher_name, room, capacity, academic_year, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, "
+            "'2026', '2026-01-01T08:00:00')"));
+        m_class.prepare(
+            QStringLiteral("INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
+                           "VALUES (?, ?, '2026-01-01T08:00:00')"));
     }
 
     bool addLearner(const Learner &l) {
@@ -435,6 +467,31 @@ public:
                    int teacherId, const QString &room) {
         return exec(m_lesson, {grade, day, slot, subject, teacherId, room});
     }
+
+    // A class stream; a teacher id of 0 and the name "Unassigned" for one without a class teacher.
+    bool addClassStream(const QString &curriculumId, const QString &grade, const QString &stream,
+                        int teacherId, const QString &teacherName, const QString &room, int capacity) {
+        return exec(m_stream, {curriculumId, grade, stream, teacherId, teacherName, room, capacity});
+    }
+
+    // A week of lessons for every grade, every period taken and no teacher twice in a period
+    // (with at least as many staff as grades), the subjects rotating over the school's.
+    bool addFullWeek(const QStringList &grades, const QStringList &days, const QStringList &periods,
+                     const QList<int> &staff) {
+        const QStringList &subjects = schoolSubjects();
+        for (int d = 0; d < days.size(); ++d)
+            for (int s = 0; s < periods.size(); ++s)
+                for (int g = 0; g < grades.size(); ++g)
+                    if (!addLesson(grades.at(g), days.at(d), periods.at(s),
+                                   subjects.at((d + s + g) % subjects.size()),
+                                   staff.at((g + 7 * s + 3 * d) % staff.size()),
+                                   QStringLiteral("%1 Homeroom").arg(grades.at(g))))
+                        return false;
+        return true;
+    }
+
+    // A class of the school, as the class lists and grade filters read them.
+    bool addClass(const QString &grade, const QString &stream) { return exec(m_class, {grade, stream}); }
 
     bool addFee(const FeeEntry &f) {
         return exec(m_fee, {f.receiptNo, f.studentId, f.type, f.votehead, f.method, f.amount, f.date});
@@ -498,9 +555,11 @@ private:
     QSqlQuery m_login;
     QSqlQuery m_subject;
     QSqlQuery m_lesson;
-    int m_subjects = 0;
     QSqlQuery m_voucher;
     QSqlQuery m_item;
+    QSqlQuery m_stream;
+    QSqlQuery m_class;
+    int m_subjects = 0;
 };
 
 } // namespace quellora::bench

@@ -2,6 +2,7 @@
 // how many times the page read the database for it.
 #pragma once
 
+#include "bench/BenchSupport.h"
 #include "core/database/SqliteHandle.h"
 
 #include <QApplication>
@@ -36,6 +37,18 @@ inline double readsForTypedBurst(QLineEdit *search, const QSqlDatabase &db, cons
     while (!answered() && limit.elapsed() < 5000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return once > 0 ? double(counter.statements()) / once : -1.0;
+}
+
+// Types the word in one burst and notes how many reads the page made of it, as readsForTypedBurst
+// counts them.
+inline void noteTypedBurst(Report &report, QLineEdit *search, const QSqlDatabase &db, const QString &word) {
+    search->clear();
+    QApplication::processEvents();
+    const double reads = readsForTypedBurst(search, db, word, [&] { return search->text() == word; });
+    report.note(QStringLiteral("reads for the %1 keys of \"%2\" typed in one burst: %3")
+                    .arg(word.size())
+                    .arg(word)
+                    .arg(reads, 0, 'f', 1));
 }
 
 } // namespace quellora::bench

@@ -162,15 +162,7 @@ int main(int argc, char *argv[]) {
 
     // Each key of a word typed in one burst reads the ledger again, as the desk answers every
     // keystroke: as many reads as keys.
-    search->clear();
-    QApplication::processEvents();
-    const QString word = QStringLiteral("ADM-0012");
-    const double reads =
-        readsForTypedBurst(search, dbm->database(), word, [&] { return search->text() == word; });
-    report.note(QStringLiteral("reads for the %1 keys of \"%2\" typed in one burst: %3")
-                    .arg(word.size())
-                    .arg(word)
-                    .arg(reads, 0, 'f', 1));
+    noteTypedBurst(report, search, dbm->database(), QStringLiteral("ADM-0012"));
     dbm->closeDatabase();
     return report.exitCode();
 }

@@ -26,30 +26,6 @@ namespace {
 constexpr int kGrades = 40;
 constexpr int kDuties = 5;
 
-QStringList gradeNames() {
-    QStringList grades;
-    for (int i = 0; i < kGrades; ++i)
-        grades << QStringLiteral("Grade %1 %2")
-                      .arg(1 + i / 4)
-                      .arg(QStringList{QStringLiteral("North"), QStringLiteral("South"),
-                                       QStringLiteral("East"), QStringLiteral("West")}
-                               .at(i % 4));
-    return grades;
-}
-
-const QStringList &subjectNames() {
-    static const QStringList names = {QStringLiteral("Mathematics"),
-                                      QStringLiteral("English"),
-                                      QStringLiteral("Kiswahili"),
-                                      QStringLiteral("Integrated Science"),
-                                      QStringLiteral("Pre-Technical Studies"),
-                                      QStringLiteral("Agriculture & Nutrition"),
-                                      QStringLiteral("Social Studies"),
-                                      QStringLiteral("Creative Arts & Sports"),
-                                      QStringLiteral("Religious Education")};
-    return names;
-}
-
 // Staff with their logins and the subject catalogue; with lessons, a full week for every grade
 // (no teacher twice in a period) and a duty roster.
 bool seedSchool(int staffCount, bool withLessons) {
@@ -62,21 +38,11 @@ bool seedSchool(int staffCount, bool withLessons) {
         staff << seeder.addStaff(member);
         if (staff.last() <= 0) return false;
     }
-    for (int i = 0; i < subjectNames().size(); ++i)
-        if (!seeder.addSubject(subjectNames().at(i), i)) return false;
-    if (withLessons) {
-        const QStringList days = SmartTimetableEngine::weekDays();
-        const QStringList periods = SmartTimetableEngine::periodSlots();
-        const QStringList grades = gradeNames();
-        for (int d = 0; d < days.size(); ++d)
-            for (int s = 0; s < periods.size(); ++s)
-                for (int g = 0; g < grades.size(); ++g)
-                    if (!seeder.addLesson(grades.at(g), days.at(d), periods.at(s),
-                                          subjectNames().at((d + s + g) % subjectNames().size()),
-                                          staff.at((g + 7 * s + 3 * d) % staffCount),
-                                          QStringLiteral("%1 Homeroom").arg(grades.at(g))))
-                        return false;
-    }
+    for (int i = 0; i < schoolSubjects().size(); ++i)
+        if (!seeder.addSubject(schoolSubjects().at(i), i)) return false;
+    if (withLessons && !seeder.addFullWeek(schoolGradeNames(kGrades), SmartTimetableEngine::weekDays(),
+                                           SmartTimetableEngine::periodSlots(), staff))
+        return false;
     if (!seeder.commit()) return false;
     for (int zone = 0; zone < kDuties && withLessons; ++zone) {
         TeacherDutyRecord duty;
@@ -96,7 +62,7 @@ int benchGeneration(Report &report, const QString &folder, int staffCount) {
         return 1;
     }
     SmartTimetableEngine *engine = SmartTimetableEngine::instance();
-    const QStringList grades = gradeNames();
+    const QStringList grades = schoolGradeNames(kGrades);
     QString summary;
     const int expected = engine->generateMasterTimetable(grades, &summary);
     if (expected != kGrades * 30) {

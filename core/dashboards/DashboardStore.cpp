@@ -1,11 +1,17 @@
 #include "core/dashboards/DashboardStore.h"
 
+#include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
+#include "core/staff/StaffStore.h"
 #include "core/timetable/TimetableStore.h"
 #include "core/util/Clock.h"
 
-#include <QStringList>
+#include <QHash>
+#include <QSet>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace quellora {
 
@@ -15,87 +21,348 @@ int countOf(const QSqlDatabase &db, const QString &statement) {
     return queryScalar(db, statement).toInt();
 }
 
-// Marks that count as attended, and all marks, of one day or (no date) of every day.
-std::pair<qint64, qint64> attendedAndTotal(const QSqlDatabase &db, const QString &date) {
-    SqlQuery query(db, date.isEmpty() ? QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance "
-                                                       "GROUP BY status")
-                                      : QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance "
-                                                       "WHERE att_date = ? GROUP BY status"));
-    if (!date.isEmpty()) query.add(date);
+// A sum of amounts, rounded to cents where it is read; zero when the statement failed.
+Money moneyOf(const QSqlDatabase &db, const QString &statement) {
+    return Money::fromDouble(queryScalar(db, statement).toDouble());
+}
+
+Money atLeastZero(Money amount) {
+    return amount.isNegative() ? Money() : amount;
+}
+
+// Billed (never below zero) less collected, floored at zero. A ledger can hold amounts near the
+// limits of what cents can count; only a negative collection can then overflow, upwards.
+Money pendingOf(Money billed, Money collected) {
+    qint64 cents = 0;
+    if (qSubOverflow(billed.cents(), collected.cents(), &cents)) cents = std::numeric_limits<qint64>::max();
+    return atLeastZero(Money::fromCents(cents));
+}
+
+// The texts beginning with an ASCII prefix are exactly those from the prefix up to, not
+// including, the prefix with its last character one higher. As a range over the stored text the
+// test can walk an index, where substr() would read every row. No date, no range.
+QString prefixEnd(const QString &prefix) {
+    QString end = prefix;
+    if (!end.isEmpty()) end.back() = QChar(end.back().unicode() + 1);
+    return end;
+}
+
+// Register marks, and those of them written exactly "Present" or "Late".
+struct MarkCount {
     qint64 attended = 0;
     qint64 total = 0;
-    if (!query.exec()) return {0, 0};
+
+    double percent() const { return total > 0 ? double(attended) * 100.0 / double(total) : 0.0; }
+};
+
+// No marks when the statement failed.
+MarkCount countMarks(SqlQuery &query) {
+    MarkCount count;
+    if (!query.exec()) return count;
     while (query.next()) {
         const qint64 marks = query.int64("marks");
         const QString status = query.text("status");
-        total += marks;
-        if (status == QLatin1String("Present") || status == QLatin1String("Late")) attended += marks;
+        count.total += marks;
+        if (status == QLatin1String("Present") || status == QLatin1String("Late")) count.attended += marks;
     }
-    return {attended, total};
+    return count;
 }
 
-// "HH:mm" from the start of a slot label's part; invalid when it is not a time.
-QTime slotTime(const QString &part) {
-    return QTime::fromString(part.trimmed().left(5), QStringLiteral("HH:mm"));
+// The weekday names the timetable stores, in English whatever the interface language.
+QString englishWeekday(const QDate &date) {
+    static const char *const names[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                        "Friday", "Saturday", "Sunday"};
+    return date.isValid() ? QString::fromLatin1(names[date.dayOfWeek() - 1]) : QString();
+}
+
+// "HH:mm" from the first five characters of one side of a slot label; invalid when they are not
+// a time of that shape.
+QTime slotTime(const QString &side) {
+    return QTime::fromString(side.trimmed().left(5), QStringLiteral("HH:mm"));
+}
+
+// The HH:mm of a first punch: the five characters after the first "T" of an ISO stamp, else
+// after the first blank; a stamp with neither is kept whole.
+QString clockInTime(const QString &stamp) {
+    qsizetype at = stamp.indexOf(QLatin1Char('T'));
+    if (at < 0) at = stamp.indexOf(QLatin1Char(' '));
+    return at < 0 ? stamp : stamp.mid(at + 1, 5);
+}
+
+// Rubric levels of the competency curriculum carry a sub-level ("EE1", "EE2"); the spread counts
+// the level alone. Other curricula's codes stay as they are.
+QString rubricKey(const QString &level) {
+    static const QLatin1String folded[] = {QLatin1String("EE"), QLatin1String("ME"), QLatin1String("AE"),
+                                           QLatin1String("BE")};
+    for (const QLatin1String &prefix : folded)
+        if (level.startsWith(prefix)) return prefix;
+    return level;
+}
+
+// Steps 3 to 5 of the summary: billed and collected, each rounded to cents where it is read.
+void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
+    summary.feesBilled = atLeastZero(moneyOf(
+        db, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
+                           "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions")));
+    summary.feesCollected = moneyOf(
+        db,
+        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"));
+    summary.feesPending = pendingOf(summary.feesBilled, summary.feesCollected);
+}
+
+// Today's share of the register and the week's, learners' and staff's.
+void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
+    SqlQuery dayMarks(db,
+                      QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
+                                     "GROUP BY status"));
+    dayMarks.add(today.toString(Qt::ISODate));
+    MarkCount todayMarks = countMarks(dayMarks);
+    if (todayMarks.total == 0) {
+        SqlQuery allMarks(db,
+                          QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status"));
+        todayMarks = countMarks(allMarks);
+    }
+    summary.todayAttendancePct = todayMarks.percent();
+
+    // At the weekend this is the Monday of the week just ending.
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    // A punch known by neither a member nor a terminal number is nobody here, as on the board,
+    // not one more member present.
+    SqlQuery dayPresence(db, QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN "
+                                            "CAST(mapped_person_id AS TEXT) ELSE NULLIF(device_user_id, '') "
+                                            "END) AS present FROM biometric_punch_logs WHERE "
+                                            "mapped_person_type = 'STAFF' AND punch_timestamp >= ? AND "
+                                            "punch_timestamp < ?"));
+    for (int day = 0; day < 5; ++day) {
+        const QString date = monday.addDays(day).toString(Qt::ISODate);
+        dayMarks.add(date);
+        summary.studentAttendancePct[day] = countMarks(dayMarks).percent();
+        if (summary.activeStaff <= 0) continue;
+        dayPresence.add(date).add(prefixEnd(date));
+        if (dayPresence.exec() && dayPresence.next())
+            summary.staffPresencePct[day] =
+                std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
+    }
+}
+
+// The payments by month and by method.
+void readCollections(const QSqlDatabase &db, DashboardSummary &summary) {
+    SqlQuery months(db,
+                    QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total "
+                                   "FROM fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym "
+                                   "DESC LIMIT 6"));
+    if (months.exec())
+        while (months.next())
+            summary.monthlyCollections.prepend({months.text("ym"), months.money("total")});
+
+    SqlQuery methods(db,
+                     QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
+                                    "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
+    if (methods.exec())
+        while (methods.next())
+            summary.collectionsByPaymentMethod.append(
+                {methods.text("payment_method"), methods.money("total")});
+}
+
+// The active learners by grade, gender and boarding.
+void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
+    SqlQuery grades(db,
+                    QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
+                                   "'Active' GROUP BY grade_level ORDER BY grade_level"));
+    if (grades.exec())
+        while (grades.next())
+            summary.enrolmentByGrade.append({grades.text("grade_level"), grades.integer("learners")});
+
+    SqlQuery genders(db, QStringLiteral("SELECT gender, COUNT(*) AS learners FROM students WHERE status = "
+                                        "'Active' GROUP BY gender"));
+    if (genders.exec())
+        while (genders.next()) {
+            const QString gender = genders.text("gender").trimmed().toLower();
+            if (gender.startsWith(QLatin1Char('m')))
+                summary.male += genders.integer("learners");
+            else if (gender.startsWith(QLatin1Char('f')))
+                summary.female += genders.integer("learners");
+        }
+
+    SqlQuery boarding(db, QStringLiteral("SELECT boarding_status, COUNT(*) AS learners FROM students WHERE "
+                                         "status = 'Active' GROUP BY boarding_status"));
+    if (boarding.exec())
+        while (boarding.next()) {
+            const QString status = boarding.text("boarding_status").trimmed().toLower();
+            (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) +=
+                boarding.integer("learners");
+        }
+}
+
+// Every mark stored: how many at each rubric level, and each subject's mean, graded.
+void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
+    SqlQuery levels(db, QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
+                                       "rubric_level ORDER BY COUNT(*) DESC"));
+    if (levels.exec())
+        while (levels.next()) {
+            const QString level = levels.text("rubric_level").trimmed();
+            if (!level.isEmpty()) summary.rubricSpread[rubricKey(level)] += levels.integer("marks");
+        }
+
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    SqlQuery subjects(db,
+                      QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                     "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
+                                     "ORDER BY AVG(score) DESC"));
+    if (subjects.exec())
+        while (subjects.next()) {
+            SubjectMeanRow row;
+            row.subject = subjects.text("subject");
+            row.meanScore = subjects.real("mean_score");
+            row.assessmentCount = subjects.integer("marks");
+            const GradeResult grade = registry->gradeForScore(subjects.text("curriculum_id"), row.meanScore);
+            row.band = QStringLiteral("%1 (%2)").arg(grade.code, grade.descriptor);
+            summary.subjectMeans.append(row);
+        }
+}
+
+void readRecentActivity(const QSqlDatabase &db, DashboardSummary &summary) {
+    SqlQuery activity(db,
+                      QStringLiteral("SELECT created_at, actor, action, details FROM audit_logs ORDER BY id "
+                                     "DESC LIMIT 15"));
+    if (activity.exec())
+        while (activity.next())
+            // One pass: details holding "%1" stay as written.
+            summary.recentActivity.append(QStringLiteral("[%1] %2 \u2014 %3: %4")
+                                              .arg(activity.text("created_at"), activity.text("actor"),
+                                                   activity.text("action"), activity.text("details")));
+}
+
+QString dutyNoteOf(const QList<TeacherDutyRecord> &duties) {
+    QStringList assigned;
+    for (const TeacherDutyRecord &duty : duties)
+        if (!duty.teacher_name.isEmpty() && duty.teacher_name != QLatin1String("Unassigned"))
+            assigned << QStringLiteral("%1 (%2)").arg(duty.teacher_name, duty.duty_area);
+    return assigned.isEmpty() ? QStringLiteral("No duty roster assigned yet")
+                              : assigned.join(QStringLiteral(" \u2022 "));
+}
+
+// What the staff board needs to know of today's punches and lessons, by staff id.
+struct StaffDay {
+    QHash<qint64, QString> clockIns;
+    QHash<qint64, QString> rooms;
+    QHash<qint64, int> weeklyPeriods;
+    QSet<qint64> inLesson;
+};
+
+// Today's first punch of each member, and how many identities punched today. Only a punch
+// matched to a member's id puts them on the board as clocked in.
+void readPunches(const QSqlDatabase &db, const QDate &today, StaffDay &day, DashboardSummary &summary) {
+    const QString date = today.toString(Qt::ISODate);
+    SqlQuery punches(
+        db, QStringLiteral("SELECT mapped_person_id, device_user_id, MIN(punch_timestamp) AS "
+                           "first_punch FROM biometric_punch_logs WHERE mapped_person_type = 'STAFF' "
+                           "AND punch_timestamp >= ? AND punch_timestamp < ? GROUP BY "
+                           "mapped_person_id, device_user_id"));
+    punches.add(date).add(prefixEnd(date));
+    QSet<QString> identities;
+    if (punches.exec())
+        while (punches.next()) {
+            const qint64 staffId = punches.int64("mapped_person_id");
+            const QString identity = staffId > 0 ? QString::number(staffId) : punches.text("device_user_id");
+            if (!identity.isEmpty()) identities.insert(identity);
+            if (staffId > 0 && !day.clockIns.contains(staffId))
+                day.clockIns.insert(staffId, clockInTime(punches.text("first_punch")));
+        }
+    summary.staffClockedInToday = int(identities.size());
+}
+
+// The week's lessons of each teacher, and today's: over, running, and where each teacher is.
+void countLessons(const QList<TimetableEntryRecord> &lessons, const QDate &today, const QTime &now,
+                  StaffDay &day, DashboardSummary &summary) {
+    const QString weekday = englishWeekday(today);
+    for (const TimetableEntryRecord &lesson : lessons) {
+        const qint64 teacher = lesson.teacher_id;
+        if (teacher > 0) ++day.weeklyPeriods[teacher];
+        if (weekday.isEmpty() || lesson.day_of_week.compare(weekday, Qt::CaseInsensitive) != 0) continue;
+        ++summary.lessonsToday;
+        if (teacher > 0 && !day.rooms.contains(teacher)) day.rooms.insert(teacher, lesson.room);
+        const QStringList sides = lesson.slot_label.split(QLatin1Char('-'));
+        if (sides.size() < 2) continue;
+        const QTime start = slotTime(sides.at(0));
+        const QTime end = slotTime(sides.at(1));
+        if (!start.isValid() || !end.isValid()) continue;
+        if (now >= end) {
+            ++summary.lessonsCompleted;
+        } else if (now >= start) {
+            ++summary.lessonsInProgress;
+            if (teacher > 0) {
+                day.inLesson.insert(teacher);
+                // Of two overlapping lessons the later entry's room stands.
+                day.rooms.insert(teacher, lesson.room);
+            }
+        }
+    }
+}
+
+StaffStatusRow boardRow(const StaffRecord &member, const StaffDay &day,
+                        const QList<TeacherDutyRecord> &duties) {
+    const QString dash = QStringLiteral("\u2014");
+    StaffStatusRow row;
+    row.staffNo = member.staff_no;
+    row.name = member.full_name;
+    row.department = member.role_department;
+    row.homeroom = member.assigned_class.isEmpty() ? QStringLiteral("Unassigned") : member.assigned_class;
+    const auto clockIn = day.clockIns.constFind(member.id);
+    const bool clockedIn = clockIn != day.clockIns.cend();
+    row.clockIn =
+        clockedIn ? QStringLiteral("%1 \u2014 Clocked In").arg(*clockIn) : QStringLiteral("Not Clocked In");
+    row.currentRoom = day.rooms.value(member.id, dash);
+    row.weeklyPeriods = day.weeklyPeriods.value(member.id, 0);
+    if (day.inLesson.contains(member.id))
+        row.status = QStringLiteral("In Lesson");
+    else if (clockedIn)
+        row.status = QStringLiteral("On Campus");
+    else
+        row.status = member.status.isEmpty() ? QStringLiteral("Active") : member.status;
+    row.duty = dash;
+    for (const TeacherDutyRecord &duty : duties) {
+        if (duty.teacher_id == member.id ||
+            (!duty.teacher_name.isEmpty() &&
+             duty.teacher_name.compare(member.full_name, Qt::CaseInsensitive) == 0)) {
+            if (!duty.duty_area.isEmpty()) row.duty = duty.duty_area;
+            break;
+        }
+    }
+    return row;
 }
 
 } // namespace
 
 DashboardSummary DashboardStore::fetchDashboardSummary() const {
+    const QDateTime now = Clock::currentDateTime();
+    return fetchDashboardSummary(now.date(), now.time());
+}
+
+DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const QTime &now) const {
     DashboardSummary summary;
     summary.activeStudents = StudentStore(m_db, m_actor).countActiveStudents();
     summary.activeStaff = countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"));
-
-    SqlQuery fees(m_db,
-                  QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN "
-                                 "tx_type = 'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) AS billed, "
-                                 "COALESCE(SUM(CASE WHEN tx_type = 'PAYMENT' THEN amount ELSE 0 END), 0) "
-                                 "AS collected FROM fee_transactions"));
-    if (fees.exec() && fees.next()) {
-        const Money billed = fees.money("billed");
-        summary.feesBilled = billed.isNegative() ? Money() : billed;
-        summary.feesCollected = fees.money("collected");
-    }
-
-    const QDateTime now = Clock::currentDateTime();
-    const QString today = now.date().toString(Qt::ISODate);
-    auto [attended, total] = attendedAndTotal(m_db, today);
-    if (total == 0) std::tie(attended, total) = attendedAndTotal(m_db, QString());
-    summary.todayAttendancePct = total > 0 ? double(attended) * 100.0 / double(total) : 0.0;
-
+    readFees(m_db, summary);
+    summary.booksOnLoan =
+        countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
+    readAttendance(m_db, today, summary);
+    readCollections(m_db, summary);
+    readLearners(m_db, summary);
+    readMarks(m_db, summary);
+    readRecentActivity(m_db, summary);
     summary.activeGatePasses =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));
 
-    SqlQuery punches(m_db,
-                     QStringLiteral("SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN "
-                                    "CAST(mapped_person_id AS TEXT) ELSE NULLIF(device_user_id, '') END) "
-                                    "AS clocked FROM biometric_punch_logs WHERE mapped_person_type = "
-                                    "'STAFF' AND substr(punch_timestamp, 1, 10) = ?"));
-    punches.add(today);
-    if (punches.exec() && punches.next()) summary.staffClockedInToday = punches.integer("clocked");
-
-    // The weekday by a fixed English table: the timetable stores the names in English whatever
-    // the interface language.
-    static const char *const weekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                           "Friday", "Saturday", "Sunday"};
-    const QString weekday = QString::fromLatin1(weekdays[now.date().dayOfWeek() - 1]);
+    const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
     const TimetableStore timetable(m_db, m_actor);
-    for (const TimetableEntryRecord &entry : timetable.fetchAllTimetableEntries()) {
-        if (entry.day_of_week.compare(weekday, Qt::CaseInsensitive) != 0) continue;
-        const QStringList parts = entry.slot_label.split(QLatin1Char('-'));
-        if (parts.size() < 2) continue;
-        const QTime start = slotTime(parts.at(0));
-        const QTime end = slotTime(parts.at(1));
-        if (start.isValid() && end.isValid() && now.time() >= end) ++summary.lessonsCompletedToday;
-    }
-
-    QStringList duties;
-    for (const TeacherDutyRecord &duty : timetable.fetchTeacherDuties(QString())) {
-        if (duty.teacher_name.isEmpty() || duty.teacher_name == QLatin1String("Unassigned")) continue;
-        duties << QStringLiteral("%1 (%2)").arg(duty.teacher_name, duty.duty_area);
-    }
-    summary.dutyNote =
-        duties.isEmpty() ? QStringLiteral("No duty roster assigned yet") : duties.join(QStringLiteral(" • "));
+    const QList<TeacherDutyRecord> duties = timetable.fetchTeacherDuties(QString());
+    summary.dutyNote = dutyNoteOf(duties);
+    StaffDay day;
+    readPunches(m_db, today, day, summary);
+    countLessons(timetable.fetchAllTimetableEntries(), today, now, day, summary);
+    for (const StaffRecord &member : staff)
+        summary.staffStatusBoard.append(boardRow(member, day, duties));
     return summary;
 }
 

@@ -2,30 +2,95 @@
 
 #include "core/util/Money.h"
 
+#include <QList>
+#include <QMap>
 #include <QMetaType>
+#include <QPair>
 #include <QString>
+#include <QStringList>
+
+#include <array>
 
 namespace quellora {
 
-// The school's headline figures, computed afresh on every call and never stored.
+// The mean mark of one subject over every assessment stored, graded under its curriculum.
+struct SubjectMeanRow {
+    QString subject;
+    double meanScore = 0.0;
+    // "code (descriptor)" of the grade the mean earns.
+    QString band;
+    int assessmentCount = 0;
+
+    friend bool operator==(const SubjectMeanRow &, const SubjectMeanRow &) = default;
+};
+
+// One member of staff on the status board: where they are and what they hold this week.
+struct StaffStatusRow {
+    QString staffNo;
+    QString name;
+    QString department;
+    QString homeroom;
+    QString clockIn;
+    QString currentRoom;
+    // Left empty by the summary; the faculty telemetry page fills it.
+    QString currentLesson;
+    QString duty;
+    // A full teaching load until the summary counts the member's own lessons.
+    int weeklyPeriods = 24;
+    QString status;
+
+    friend bool operator==(const StaffStatusRow &, const StaffStatusRow &) = default;
+};
+
+// The school's headline figures, computed afresh on every call and never stored. A figure whose
+// read failed keeps its default: 0, empty or absent.
 struct DashboardSummary {
     int activeStudents = 0;
     int activeStaff = 0;
     // Invoices less credit notes, never below zero.
     Money feesBilled;
     Money feesCollected;
+    // Billed less collected, never below zero.
+    Money feesPending;
     // Today's register marks that are "Present" or "Late", in percent; over every mark ever
     // recorded when today has none yet.
     double todayAttendancePct = 0.0;
+    int booksOnLoan = 0;
+    // Active learners per grade level, grade text ascending.
+    QList<QPair<QString, int>> enrolmentByGrade;
+    // Assessments per rubric level, the CBC levels folded to their two letters ("EE1" -> "EE").
+    QMap<QString, int> rubricSpread;
+    // Largest total first.
+    QList<QPair<QString, Money>> collectionsByPaymentMethod;
+    // The 15 newest audit entries, newest first.
+    QStringList recentActivity;
+    int male = 0;
+    int female = 0;
+    int boarders = 0;
+    int dayScholars = 0;
     int activeGatePasses = 0;
     // Distinct staff identities (staff id, else terminal user id) with a punch dated today.
     int staffClockedInToday = 0;
-    // Today's timetable entries whose end time has been reached.
-    int lessonsCompletedToday = 0;
+    int lessonsToday = 0;
+    int lessonsCompleted = 0;
+    int lessonsInProgress = 0;
+    // Monday to Friday of the current week (the week just ending at the weekend).
+    std::array<double, 5> studentAttendancePct{};
+    std::array<double, 5> staffPresencePct{};
+    // The latest six months with payments, labelled yyyy-MM, oldest first.
+    QList<QPair<QString, Money>> monthlyCollections;
     // Every assigned duty as "teacher (duty area)", joined by " • ".
     QString dutyNote;
+    // Highest mean first.
+    QList<SubjectMeanRow> subjectMeans;
+    // Staff-number order, inactive members included.
+    QList<StaffStatusRow> staffStatusBoard;
+
+    friend bool operator==(const DashboardSummary &, const DashboardSummary &) = default;
 };
 
 } // namespace quellora
 
+Q_DECLARE_TYPEINFO(quellora::SubjectMeanRow, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(quellora::StaffStatusRow, Q_RELOCATABLE_TYPE);
 Q_DECLARE_TYPEINFO(quellora::DashboardSummary, Q_RELOCATABLE_TYPE);

@@ -624,6 +624,10 @@ std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int s
     return feeLedger().fetchLatestFeePayment(studentId);
 }
 
+Money DatabaseManager::totalFeePayments() const {
+    return feeLedger().totalFeePayments();
+}
+
 bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {
     return feeBilling().addFeeStructure(record, error);
 }

@@ -275,6 +275,7 @@ public:
     RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
                                                              const PageWindow &window) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
+    Money totalFeePayments() const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;

@@ -331,6 +331,30 @@ const QStringList &baseStatements() {
         // timetable, so writing a school's timetable grew with the square of its lessons.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_timetable_teacher_slot ON timetable_entries "
                        "(teacher_id, day_of_week, slot_label)"),
+        // 57-62, and one after the migrations: the dashboard summary, read on every dashboard
+        // refresh and every phone's portal poll. A day's register marks and the staff's punches
+        // of a day are found by date instead of reading years of them; the ledger's, the marks'
+        // and (before the day's register is taken) the register's totals are counted from these
+        // indexes alone, already grouped, and the latest months of payments walked backwards.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_date ON attendance (att_date, status)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_status ON attendance (status)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_punch_logs_type_time ON biometric_punch_logs "
+                       "(mapped_person_type, punch_timestamp)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_method ON fee_transactions (tx_type, "
+                       "payment_method, amount)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
+                       "substr(tx_date, 1, 7), amount)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
+    };
+    return statements;
+}
+
+// Indexes over columns the migrations add, made once an older file has them.
+const QStringList &migratedColumnIndexes() {
+    static const QStringList statements = {
+        // The dashboard summary's subject means, with each subject's curriculum, from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_subject_score ON assessments (subject, "
+                       "score, curriculum_id)"),
     };
     return statements;
 }
@@ -529,8 +553,11 @@ bool applySchema(const QSqlDatabase &db, QString *error) {
     for (const QString &statement : baseStatements()) {
         if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
     }
-    return addMissingColumns(db, error) && rebuildClassesAndStreams(db, error) &&
-           backfillLearnerCurriculumIds(db, error);
+    if (!addMissingColumns(db, error)) return false;
+    for (const QString &statement : migratedColumnIndexes()) {
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
+    }
+    return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error);
 }
 
 } // namespace quellora

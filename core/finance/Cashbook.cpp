@@ -1,5 +1,7 @@
 #include "core/finance/Cashbook.h"
 
+#include "core/util/Csv.h"
+
 #include <algorithm>
 
 namespace quellora {
@@ -24,6 +26,35 @@ Cashbook buildCashbook(const QList<FeeTransactionRecord> &fees, const QList<Expe
     std::stable_sort(book.rows.begin(), book.rows.end(),
                      [](const CashbookRow &a, const CashbookRow &b) { return a.date < b.date; });
     return book;
+}
+
+QByteArray cashbookCsv(const QList<FeeTransactionRecord> &fees, const QList<ExpenseRecord> &expenses) {
+    QString csv = QStringLiteral("Date,RefNo,Type,AccountCategory,Party,Channel,CashIn,CashOut,Status\n");
+    // A school's years of receipts make one long text: each field is appended where it goes, not
+    // gathered in a list a line and joined.
+    csv.reserve(csv.size() + (fees.size() + expenses.size()) * 120);
+    const auto line = [&csv](std::initializer_list<QString> fields) {
+        bool first = true;
+        for (const QString &field : fields) {
+            if (!first) csv += QLatin1Char(',');
+            csv += field;
+            first = false;
+        }
+        csv += QLatin1Char('\n');
+    };
+    const auto text = [](const QString &value) { return csvQuote(value, CsvCells::ForSpreadsheets); };
+    const QString none = Money().toFixed(2);
+    for (const FeeTransactionRecord &fee : fees) {
+        if (fee.tx_type != QLatin1String("PAYMENT")) continue;
+        line({text(fee.tx_date), text(fee.receipt_no), QStringLiteral("RECEIPT"), text(fee.votehead),
+              text(fee.student_name), text(fee.payment_method), fee.amount.toFixed(2), none,
+              QStringLiteral("Posted")});
+    }
+    for (const ExpenseRecord &expense : expenses)
+        line({text(expense.expense_date), text(expense.voucher_no), QStringLiteral("EXPENSE"),
+              text(expense.category), text(expense.payee), text(expense.payment_mode), none,
+              expense.amount.toFixed(2), text(expense.status)});
+    return csv.toUtf8();
 }
 
 } // namespace quellora

@@ -3,6 +3,7 @@
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -31,6 +32,13 @@ struct Cashbook {
 // (both compared exactly), sorted by the date texts as stored: dates are compared as text,
 // never parsed. Lines of the same date keep their order, receipts before vouchers.
 Cashbook buildCashbook(const QList<FeeTransactionRecord> &fees, const QList<ExpenseRecord> &expenses);
+
+// The cashbook as a spreadsheet opens it, in UTF-8 without a byte-order mark, every line ended
+// by a line feed: the header, one "RECEIPT" line per "PAYMENT" of fees and then one "EXPENSE"
+// line per voucher, cancelled ones included with their status, each in the order given. Texts
+// are always quoted, and one a spreadsheet would run as a formula is written as text; amounts
+// are plain decimals with two places. No totals: the spreadsheet makes its own.
+QByteArray cashbookCsv(const QList<FeeTransactionRecord> &fees, const QList<ExpenseRecord> &expenses);
 
 } // namespace quellora
 

@@ -92,6 +92,13 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int st
     return readLedgerRow(query);
 }
 
+Money FeeLedgerStore::totalFeePayments() const {
+    SqlQuery sum(m_db, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(ft.amount * 100) AS INTEGER)), 0) AS "
+                                      "total_cents") +
+                           kLedgerSource + QLatin1String(" WHERE ft.tx_type = 'PAYMENT'"));
+    return sum.exec() && sum.next() ? Money::fromCents(sum.int64("total_cents")) : Money();
+}
+
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,
                                          const QString &votehead, const QList<BursaryAllocation> &allocations,
                                          QString *error) {

@@ -37,6 +37,10 @@ public:
     // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
     // number would also find ADM-10 inside ADM-100 and print another learner's receipt.
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
+    // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
+    // so years of receipts cannot drift the sum; zero when it cannot be read. The cashbook's
+    // money in, counted without reading the rows.
+    Money totalFeePayments() const;
 
     // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
     // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.

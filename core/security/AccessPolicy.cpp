@@ -97,6 +97,23 @@ QString timetableRefusal() {
         "Only a principal or an administrator can generate the master timetable or rotate the duty roster.");
 }
 
+QString schoolAiKeyRefusal() {
+    return QStringLiteral(
+        "Only a principal or an administrator can change the school-wide AI key or share it "
+        "with teachers.");
+}
+
+bool mayChangePersonalAiKey(const QString &role, const QString &username, const QString &account) {
+    if (isPrincipalOrAdmin(role)) return true;
+    const QString owner = username.trimmed().toLower();
+    return !owner.isEmpty() && owner == account.trimmed().toLower();
+}
+
+QString personalAiKeyRefusal() {
+    return QStringLiteral(
+        "A personal AI key can be changed only by its owner, a principal or an administrator.");
+}
+
 bool canEnrol(const QString &role) {
     return containsAny(role, {"principal", "admin", "secretary", "clerk"});
 }

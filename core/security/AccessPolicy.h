@@ -57,6 +57,14 @@ QString registrationRefusal();
 // duty roster.
 QString timetableRefusal();
 
+// The school-wide AI key and its sharing switch are a principal's or administrator's
+// (isPrincipalOrAdmin); what anyone else is told.
+QString schoolAiKeyRefusal();
+// A personal AI key: its owner (the signed-in username, trimmed and without regard to letter
+// case, is the key's account) or a principal or administrator; with nobody signed in, no one.
+bool mayChangePersonalAiKey(const QString &role, const QString &username, const QString &account);
+QString personalAiKeyRefusal();
+
 // Enrolling, importing, editing, assigning a pathway to and deleting learners.
 bool canEnrol(const QString &role);
 QString enrolmentRefusal(const QString &role);

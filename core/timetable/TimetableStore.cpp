@@ -137,6 +137,20 @@ QList<TimetableEntryRecord> TimetableStore::fetchTimetableForGrade(const QString
     return readRows(query, readLesson);
 }
 
+StaffRecord TimetableStore::fetchStatusMember(int staffId) const {
+    SqlQuery query(m_db, staffId > 0
+                             ? QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?")
+                             : QStringLiteral("SELECT id, full_name, assigned_class FROM staff ORDER BY "
+                                              "staff_no ASC LIMIT 1"));
+    if (staffId > 0) query.add(staffId);
+    StaffRecord member;
+    if (!query.exec() || !query.next()) return member;
+    member.id = query.integer("id");
+    member.full_name = query.text("full_name");
+    member.assigned_class = query.text("assigned_class");
+    return member;
+}
+
 bool TimetableStore::saveTimetableEntry(const TimetableEntryRecord &entry, QString *error) {
     return LessonWriter(m_db).save(entry, error);
 }

@@ -3,6 +3,7 @@
 #include "core/database/DataStore.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 
 #include <QList>
@@ -38,6 +39,9 @@ public:
     // read, as the teachers' live statuses need it.
     QList<TimetableEntryRecord> fetchTimetableForDay(const QString &weekday) const;
     QList<TimetableEntryRecord> fetchTimetableForGrade(const QString &grade) const;
+    // The member of staff a teacher's live status describes, with only the id, name and homeroom
+    // read; with a staff id of 0 or less the first member by staff number. Id 0 when there is none.
+    StaffRecord fetchStatusMember(int staffId) const;
     // Refused with the clash named when the teacher already teaches another grade in that slot.
     bool saveTimetableEntry(const TimetableEntryRecord &entry, QString *error = nullptr);
     bool deleteTimetableSlot(const QString &grade, const QString &weekday, const QString &slot);

@@ -31,12 +31,6 @@ Money saturated(qint64 cents, bool overflowed, bool negative) {
                                      : std::numeric_limits<qint64>::max());
 }
 
-Money stockValue(const InventoryItemRecord &item) {
-    qint64 cents = 0;
-    const bool overflowed = qMulOverflow(item.unit_cost.cents(), qint64(item.quantity_in_stock), &cents);
-    return saturated(cents, overflowed, (item.unit_cost.cents() < 0) != (item.quantity_in_stock < 0));
-}
-
 Money addSaturating(Money a, Money b) {
     qint64 cents = 0;
     const bool overflowed = qAddOverflow(a.cents(), b.cents(), &cents);
@@ -91,7 +85,7 @@ void paintStoreReport(QPainter &p, const QRectF &page, const QList<InventoryItem
             QStringLiteral("%1 %2").arg(QString::number(item.quantity_in_stock), item.unit),
             QString::number(item.min_reorder_level),
             money->formatCurrency(item.unit_cost),
-            money->formatCurrency(stockValue(item)),
+            money->formatCurrency(storeStockValue(item)),
             QStringLiteral("%1 (%2)").arg(item.supplier, item.location),
         };
         for (int c = 0; c < 8; ++c)
@@ -126,6 +120,12 @@ void paintStoreReport(QPainter &p, const QRectF &page, const QList<InventoryItem
 
 } // namespace
 
+Money storeStockValue(const InventoryItemRecord &item) {
+    qint64 cents = 0;
+    const bool overflowed = qMulOverflow(item.unit_cost.cents(), qint64(item.quantity_in_stock), &cents);
+    return saturated(cents, overflowed, (item.unit_cost.cents() < 0) != (item.quantity_in_stock < 0));
+}
+
 bool isLowOnStock(const InventoryItemRecord &item) {
     return item.min_reorder_level >= item.quantity_in_stock;
 }
@@ -135,7 +135,7 @@ StoreStockSummary summariseStoreStock(const QList<InventoryItemRecord> &items) {
     summary.items = int(items.size());
     for (const InventoryItemRecord &item : items) {
         if (isLowOnStock(item)) ++summary.low;
-        summary.value = addSaturating(summary.value, stockValue(item));
+        summary.value = addSaturating(summary.value, storeStockValue(item));
     }
     return summary;
 }

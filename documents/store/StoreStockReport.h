@@ -19,6 +19,8 @@ struct StoreStockSummary {
 
 // An item is low when its reorder level is at or above its stock.
 bool isLowOnStock(const InventoryItemRecord &item);
+// The item's stock at its unit cost, to the cent.
+Money storeStockValue(const InventoryItemRecord &item);
 StoreStockSummary summariseStoreStock(const QList<InventoryItemRecord> &items);
 
 // The item rows and movement rows one page holds.

@@ -81,7 +81,7 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
             schoolName(database), campusName(database), today,
             QString::number(summary.todayAttendancePct, 'f', 1), QString::number(summary.activeStudents),
             QString::number(summary.staffClockedInToday), QString::number(summary.activeStaff), teacherOnDuty,
-            QString::number(summary.lessonsCompletedToday),
+            QString::number(summary.lessonsCompleted),
             LocalizationManager::instance()->formatCurrency(summary.feesCollected),
             QString::number(pace, 'f', 1), QString::number(summary.activeGatePasses),
             SchoolLanServer::instance()->portalUrl());

@@ -84,28 +84,28 @@ TeacherLiveStatus describe(const StaffRecord &member, const QString &day,
     return status;
 }
 
-StaffRecord chooseMember(const QList<StaffRecord> &staff, int staffId) {
-    const auto withId = [&staff](int id) -> const StaffRecord * {
-        for (const StaffRecord &member : staff)
-            if (member.id == id) return &member;
-        return nullptr;
-    };
+// The member of staff asked for, else the signed-in user's own row, else the first member.
+StaffRecord chooseMember(const TimetableStore &timetable, int staffId) {
     if (staffId > 0) {
-        if (const StaffRecord *member = withId(staffId)) return *member;
+        const StaffRecord member = timetable.fetchStatusMember(staffId);
+        if (member.id > 0) return member;
     }
     DatabaseManager *db = DatabaseManager::instance();
     const int bound = TeacherScopeResolver(db->database()).boundStaffId(db->actingUser());
     if (bound > 0) {
-        if (const StaffRecord *member = withId(bound)) return *member;
+        const StaffRecord member = timetable.fetchStatusMember(bound);
+        if (member.id > 0) return member;
     }
-    return staff.isEmpty() ? StaffRecord() : staff.first();
+    return timetable.fetchStatusMember(0);
 }
 
 } // namespace
 
 TeacherLiveStatus SmartTimetableEngine::teacherLiveStatus(int staffId) const {
     DatabaseManager *db = DatabaseManager::instance();
-    const StaffRecord member = chooseMember(db->fetchStaff(QString()), staffId);
+    // One member is described: the page asks each time it is shown, so the whole staff room is not
+    // read for them.
+    const StaffRecord member = chooseMember(db->timetable(), staffId);
     const QString day = schoolDayToday();
     const QString duty = activeDutyAreas(db->fetchTeacherDuties(QString())).value(member.id);
     return describe(member, day, db->fetchTimetableForTeacher(member.id, day), duty,

@@ -30,6 +30,16 @@ QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &
     return layout;
 }
 
+QLabel *makeUnavailableText(QWidget *parent) {
+    auto *text =
+        new QLabel(QStringLiteral("Not available yet: this part of Quellora has not been built."), parent);
+    text->setObjectName(QStringLiteral("UnavailableText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    setStyleRole(text, "unavailableText");
+    return text;
+}
+
 QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
     auto *area = new QWidget(parent);
     area->setObjectName(QStringLiteral("UnavailableNotice"));
@@ -59,13 +69,8 @@ QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
         QStringLiteral("font-size: 15px; font-weight: 700; background: transparent; border: none;"));
     layout->addWidget(heading);
 
-    auto *text =
-        new QLabel(QStringLiteral("Not available yet: this part of Quellora has not been built."), card);
-    text->setObjectName(QStringLiteral("UnavailableText"));
-    text->setTextFormat(Qt::PlainText);
+    QLabel *text = makeUnavailableText(card);
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    setStyleRole(text, "unavailableText");
     layout->addWidget(text);
 
     outer->addWidget(card, 0, Qt::AlignHCenter);

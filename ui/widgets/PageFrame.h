@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QTabWidget;
 class QVBoxLayout;
 class QWidget;
@@ -12,6 +13,9 @@ namespace quellora {
 // The top of every page: a title over a one-line description. Returns the page's layout,
 // into which the page adds its body.
 QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &subtitle);
+
+// The line that says so, for a section of a page that is built around a part not built yet.
+QLabel *makeUnavailableText(QWidget *parent);
 
 // A card that tells the user plainly that this part of the program is not available yet,
 // so a page whose work has not been built never pretends to have data.

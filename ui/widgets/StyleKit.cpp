@@ -285,6 +285,19 @@ const QString &darkRules() {
 #undef COMBO_AND_SPIN_RULES
 #undef SCROLL_BAR_RULES
 
+// A lesson card of the timetable in one subject tone: its ground, edges and title in that
+// tone's colours, and its room badge edged in the tone.
+#define LESSON_TONE_RULES(tone)                                                                              \
+    "QFrame[role=\"lessonCard\"][tone=\"" tone "\"] { background-color: @lesson-" tone                       \
+    "; border: 1px solid @lesson-" tone "-edge; border-left: 4.5px solid @lesson-" tone                      \
+    "-accent; border-radius: 8px; margin: 3px; }",                                                           \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone "\"]:hover { background-color: @lesson-hover; border: "   \
+        "1.5px solid @lesson-" tone "-accent; }",                                                            \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone                                                           \
+        "\"] QLabel[role=\"lessonSubject\"] { color: @lesson-" tone "-ink; }",                               \
+        "QFrame[role=\"lessonCard\"][tone=\"" tone "\"] QLabel[role=\"lessonRoom\"] { border-color: "        \
+        "@lesson-" tone "-edge; }"
+
 // Rules both themes share, after each theme's own: the looks widgets ask for by their "role",
 // "tone" and "active" properties instead of colours of their own.
 const QString &roleRules() {
@@ -379,6 +392,9 @@ const QString &roleRules() {
         "QPushButton[role=\"primaryAction\"] { background-color: @primary-action; color: @on-accent; "
         "font-weight: 700; font-size: 13px; padding: 7px 16px; border-radius: 6px; }",
         "QPushButton[role=\"primaryAction\"]:hover { background-color: @primary-action-hover; }",
+        "QPushButton[role=\"tealAction\"] { background-color: @teal-action; color: @on-accent; "
+        "font-weight: 700; }",
+        "QPushButton[role=\"tealAction\"]:hover { background-color: @teal-action-hover; }",
         "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
         "700; "
         "padding: 6px 14px; border-radius: 6px; }",
@@ -420,6 +436,17 @@ const QString &roleRules() {
         "QPushButton[role=\"mpesaAction\"] { background-color: @mpesa-action; color: @on-accent; "
         "font-weight: bold; font-size: 13px; }",
         "QPushButton[role=\"mpesaAction\"]:hover { background-color: @mpesa-action-hover; }",
+        // The store's summary line: red while any item is at or below its reorder level.
+        "QLabel[role=\"storeSummary\"] { border: 1px solid transparent; border-radius: 8px; padding: 10px "
+        "14px; font-weight: 700; font-size: 13px; }",
+        "QLabel[role=\"storeSummary\"][low=\"true\"] { background: @summary-red; color: @summary-red-ink; "
+        "border-color: @summary-red-edge; }",
+        "QLabel[role=\"storeSummary\"][low=\"false\"] { background: @summary-teal; color: "
+        "@summary-teal-ink; border-color: @summary-teal-edge; }",
+        // The expenses tab's cashbook position: a blue information banner in either theme.
+        "QLabel[role=\"cashbookPosition\"] { background: @summary-blue; color: @summary-blue-ink; "
+        "border: 1px solid @summary-blue-edge; border-radius: 8px; padding: 8px 12px; font-size: 13px; "
+        "font-weight: bold; }",
         // The hardware page's device summary and its portal card.
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
@@ -437,6 +464,47 @@ const QString &roleRules() {
         "QFrame#kpiCard[tone=\"blue\"] QLabel { color: @kpi-blue-ink; }",
         "QFrame#kpiCard[tone=\"green\"] QLabel { color: @kpi-green-ink; }",
         "QFrame#kpiCard[tone=\"violet\"] QLabel { color: @kpi-violet-ink; }",
+        // The timetable: its live-status banner, the filter card and the week grid's cards.
+        "QFrame[role=\"liveBanner\"] { background-color: @banner; border: 1px solid @banner-edge; "
+        "border-left: 4.5px solid @banner-marker; border-radius: 10px; }",
+        "QLabel[role=\"liveBannerGlyph\"] { color: @banner-marker; background: transparent; border: none; }",
+        "QLabel[role=\"liveStatus\"] { color: @banner-ink; font-size: 12px; font-weight: 600; background: "
+        "transparent; border: none; }",
+        "QFrame[role=\"filterCard\"] { background-color: @content-card; border: 1px solid "
+        "@content-card-edge; border-radius: 10px; }",
+        "QLabel[role=\"filterCaption\"] { color: @muted; font-size: 11px; font-weight: 700; background: "
+        "transparent; border: none; }",
+        "QTableWidget[role=\"weekGrid\"] QHeaderView::section { font-size: 10px; text-transform: none; "
+        "padding: 4px 2px; }",
+        LESSON_TONE_RULES("maths"),
+        LESSON_TONE_RULES("science"),
+        LESSON_TONE_RULES("language"),
+        LESSON_TONE_RULES("humanities"),
+        LESSON_TONE_RULES("technical"),
+        LESSON_TONE_RULES("arts"),
+        "QLabel[role=\"lessonSubject\"] { font-size: 12px; font-weight: 700; background: transparent; "
+        "border: none; }",
+        "QLabel[role=\"lessonIcon\"] { font-size: 12px; background: transparent; border: none; }",
+        "QLabel[role=\"lessonSecondLine\"] { color: @lesson-second-ink; font-size: 11px; font-weight: 500; "
+        "background: transparent; border: none; }",
+        "QLabel[role=\"lessonRoom\"] { background: @lesson-room; color: @lesson-room-ink; border: 1px solid "
+        "@lesson-room-ink; border-radius: 4px; padding: 1px 4px; font-size: 10px; font-weight: 600; }",
+        "QLabel[role=\"lessonLive\"] { background: @lesson-live; color: @lesson-live-ink; border: 1px solid "
+        "@lesson-live-edge; border-radius: 4px; padding: 1px 4px; font-size: 9px; font-weight: 800; }",
+        "QFrame[role=\"freePeriodCard\"] { background-color: @free-period; border: 1.5px dashed "
+        "@free-period-edge; border-radius: 8px; margin: 3px; }",
+        "QFrame[role=\"freePeriodCard\"]:hover { background-color: @free-period-hover; border-color: "
+        "@free-period-hover-edge; }",
+        "QLabel[role=\"freePeriodText\"] { color: @free-period-ink; font-size: 11px; font-weight: 600; "
+        "background: transparent; border: none; }",
+        "QFrame[role=\"teaBreakCell\"] { background-color: @tea-break; border: 1px dashed @tea-break-edge; "
+        "border-radius: 8px; margin: 3px; }",
+        "QLabel[role=\"teaBreakCellText\"] { color: @tea-break-ink; font-size: 11px; background: "
+        "transparent; border: none; }",
+        "QFrame[role=\"lunchBreakCell\"] { background-color: @lunch-break; border: 1px dashed "
+        "@lunch-break-edge; border-radius: 8px; margin: 3px; }",
+        "QLabel[role=\"lunchBreakCellText\"] { color: @lunch-break-ink; font-size: 11px; background: "
+        "transparent; border: none; }",
         // Dialogs: the kit's header and footer bars and form cards.
         "QWidget[role=\"modalHeader\"] { background-color: @modal-bar; border-bottom: 1px solid @modal-edge; "
         "border-top-left-radius: 12px; border-top-right-radius: 12px; }",
@@ -474,11 +542,15 @@ const QString &roleRules() {
         "*[role=\"paperForm\"] QLabel { color: @paper-ink; }",
         "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
         "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
-        "QAbstractItemView { color: @paper-ink; }",
+        "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",
+        // Captions on a white form card keep the card's white.
+        "*[role=\"paperSoftForm\"] QFrame[role=\"formCard\"] QLabel { background: transparent; }",
         // The field being typed in stays light too: the dark theme's focus ground would hide the
         // form's dark text.
         "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",
         "*[role=\"paperSoftForm\"] QComboBox QLineEdit:focus { background: transparent; }",
+        "*[role=\"paperSoftForm\"] QAbstractSpinBox::up-button, *[role=\"paperSoftForm\"] "
+        "QAbstractSpinBox::down-button { background: @paper-soft; border-color: @modal-edge; }",
         ARROW_RULES("light", "*[role=\"paperSoftForm\"] "),
         "QFrame[role=\"brandPanel\"] { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 "
         "@brand-from, "
@@ -528,6 +600,7 @@ const QString &roleRules() {
         "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
         "QLabel[ink=\"caption\"] { color: @caption; }",
         "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"tabNote\"] { color: @tab-note; }",
         "QLabel[ink=\"faint\"] { color: @faint; }",
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
         "QLabel[ink=\"strong\"] { color: @page-strong; }",
@@ -542,6 +615,7 @@ const QString &roleRules() {
 
 #undef ARROW_RULES
 #undef ARROW_IMAGE
+#undef LESSON_TONE_RULES
 
 const QString &applicationSheet(bool dark) {
     static const QString light = expandThemeTokens(lightRules() + roleRules(), false);

@@ -241,6 +241,16 @@ const QList<ThemeToken> &themeTokens() {
         {"printer-missing-edge", "#fde68a", "#fde68a"},
         {"mpesa-action", "#05875f", "#05875f"},
         {"mpesa-action-hover", "#047857", "#047857"},
+        // The store: a row at or below its reorder level, a movement's kind (goods received
+        // green, issues and write-offs amber; lightened in the dark until they read on its rows).
+        {"stock-low", "#fef2f2", "#7f1d1d"},
+        {"stock-low-ink", "#b91c1c", "#fecaca"},
+        {"stock-in", "#047857", "#06ac7d"},
+        {"stock-out", "#b45309", "#f3720f"},
+        // A voucher's status: cancelled red, any other green, each the nearest shade of its hue that
+        // reads on both row grounds.
+        {"voucher-cancelled", "#b91c1c", "#e86565"},
+        {"voucher-approved", "#047857", "#05a376"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},
@@ -271,6 +281,54 @@ const QList<ThemeToken> &themeTokens() {
         {"pass-returned-ink", "#047857", "#a7f3d0"},
         {"pass-other", "#fef2f2", "#7f1d1d"},
         {"pass-other-ink", "#b91c1c", "#fecaca"},
+        // The week grid of the timetable: a lesson card in the tone of its subject (ground,
+        // edge, the marker down its left side, title ink), its badges, free periods and breaks.
+        {"lesson-maths", "#eff6ff", "#172554"},
+        {"lesson-maths-edge", "#bfdbfe", "#1e40af"},
+        {"lesson-maths-accent", "#2563eb", "#3b82f6"},
+        {"lesson-maths-ink", "#1e3a8a", "#bfdbfe"},
+        {"lesson-science", "#f0fdf4", "#052e16"},
+        {"lesson-science-edge", "#bbf7d0", "#166534"},
+        {"lesson-science-accent", "#059669", "#10b981"},
+        {"lesson-science-ink", "#14532d", "#bbf7d0"},
+        {"lesson-language", "#fffbeb", "#451a03"},
+        {"lesson-language-edge", "#fde68a", "#92400e"},
+        {"lesson-language-accent", "#d97706", "#f59e0b"},
+        {"lesson-language-ink", "#78350f", "#fde68a"},
+        {"lesson-humanities", "#faf5ff", "#3b0764"},
+        {"lesson-humanities-edge", "#e9d5ff", "#6b21a8"},
+        {"lesson-humanities-accent", "#7c3aed", "#a78bfa"},
+        {"lesson-humanities-ink", "#581c87", "#e9d5ff"},
+        {"lesson-technical", "#ecfeff", "#083344"},
+        {"lesson-technical-edge", "#a5f3fc", "#155e75"},
+        {"lesson-technical-accent", "#0891b2", "#22d3ee"},
+        {"lesson-technical-ink", "#164e63", "#a5f3fc"},
+        {"lesson-arts", "#fdf2f8", "#500724"},
+        {"lesson-arts-edge", "#fbcfe8", "#9d174d"},
+        {"lesson-arts-accent", "#db2777", "#f472b6"},
+        {"lesson-arts-ink", "#831843", "#fbcfe8"},
+        {"lesson-hover", "#ffffff", "#1e293b"},
+        {"lesson-second-ink", "#475569", "#cbd5e1"},
+        {"lesson-room", "#ffffff", "#0f172a"},
+        {"lesson-room-ink", "#334155", "#e2e8f0"},
+        {"lesson-live", "#fee2e2", "#450a0a"},
+        {"lesson-live-ink", "#b91c1c", "#fca5a5"},
+        {"lesson-live-edge", "#fca5a5", "#991b1b"},
+        {"free-period", "#fafbfc", "#0f172a"},
+        {"free-period-edge", "#cbd5e1", "#334155"},
+        {"free-period-hover", "#f1f5f9", "#1e293b"},
+        {"free-period-hover-edge", "#94a3b8", "#64748b"},
+        // The slate of the free period's edge reads too faintly as text; this is its nearest
+        // shade that reads.
+        {"free-period-ink", "#617592", "#94a3b8"},
+        {"tea-break", "#fffbeb", "#451a03"},
+        {"tea-break-edge", "#fcd34d", "#b45309"},
+        {"tea-break-ink", "#b45309", "#fbbf24"},
+        {"tea-break-note", "#92400e", "#fde68a"},
+        {"lunch-break", "#f0fdf4", "#052e16"},
+        {"lunch-break-edge", "#86efac", "#15803d"},
+        {"lunch-break-ink", "#15803d", "#4ade80"},
+        {"lunch-break-note", "#166534", "#bbf7d0"},
         {"broadsheet-total", "#f1f5f9", "#1e293b"},
         {"broadsheet-total-ink", "#0f172a", "#f1f5f9"},
         {"broadsheet-mean", "#dbeafe", "#1e3a8a"},
@@ -301,6 +359,18 @@ const QList<ThemeToken> &themeTokens() {
         {"summary-yellow", "#fefce8", "#422006"},
         {"summary-yellow-ink", "#854d0e", "#fef08a"},
         {"summary-yellow-edge", "#fde047", "#a16207"},
+        // The class streams register and its generator button. The Part's grey (#94a3b8) for a
+        // stream without a class teacher and its teal (#0d9488) under white text read below
+        // 4.5 : 1 in the light theme; these are the nearest shades of the same hues that read.
+        {"stream-name-ink", "#2563eb", "#60a5fa"},
+        {"stream-teacher-ink", "#047857", "#34d399"},
+        {"stream-unassigned-ink", "#607490", "#94a3b8"},
+        {"stream-full-ink", "#b91c1c", "#fca5a5"},
+        {"stream-open-ink", "#15803d", "#4ade80"},
+        {"teal-action", "#0c8479", "#0c8479"},
+        {"teal-action-hover", "#0f766e", "#0f766e"},
+        // A quiet line on a tab's pane, which the dark theme draws lighter than the page.
+        {"tab-note", "#64748b", "#a0aec0"},
     };
     return table;
 }

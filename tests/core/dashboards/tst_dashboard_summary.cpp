@@ -1,3 +1,4 @@
+#include "core/dashboards/DashboardStore.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
@@ -5,55 +6,603 @@
 
 #include <QTest>
 
+#include <functional>
+#include <limits>
+
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(quellora::DashboardSummary)
+
 namespace {
 
-// Wednesday 4 March 2026, 10:15.
-const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 15, 0), Qt::LocalTime);
+// The week of the cases: Monday 2 to Sunday 8 March 2026, and the Monday after.
+const QDate kMonday(2026, 3, 2);
+const QDate kTuesday(2026, 3, 3);
+const QDate kWednesday(2026, 3, 4);
+const QDate kSunday(2026, 3, 8);
+const QDate kNextMonday(2026, 3, 9);
+const QTime kMorning(10, 15);
+const QString kDash = u"\u2014"_s;
+constexpr qint64 kMostCents = std::numeric_limits<qint64>::max();
 
-bool run(const QStringList &statements) {
-    for (const QString &statement : statements)
-        if (!exec(DatabaseManager::instance()->database(), statement)) return false;
-    return true;
+QString quoted(QString text) {
+    return u"'"_s + text.replace(u"'"_s, u"''"_s) + u"'"_s;
 }
 
-QString learner(int n, const QString &status = u"Active"_s) {
+QString iso(const QDate &date) {
+    return date.toString(Qt::ISODate);
+}
+
+// Fixture rows, each with every column its table requires. Foreign keys are off while a fixture
+// is written, so ledger rows, register marks and duties need no learner or staff row of their own.
+
+QString learner(const QString &gender, const QString &boarding, const QString &grade = u"Grade 6"_s,
+                const QString &status = u"Active"_s) {
+    static int serial = 0;
+    ++serial;
     return u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
-           u"pathway, "
-           "boarding_status, guardian_name, guardian_phone, guardian_email, status, created_at) VALUES "
-           "('L%1', "
-           "'Learner %1', 'Female', '', '', 'Grade 6', 'Green', '', 'Day', '', '', '', '%2', '')"_s.arg(n)
-               .arg(status);
+           "pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, created_at) "
+           "VALUES "
+           "(%1, %2, %3, '', '', %4, 'East', '', %5, '', '', '', %6, '')"_s.arg(
+               quoted(u"ADM-%1"_s.arg(serial)), quoted(u"Learner %1"_s.arg(serial)), quoted(gender),
+               quoted(grade), quoted(boarding), quoted(status));
 }
 
-QString fee(int n, const QString &type, int amount) {
+QString member(int id, const QString &name, const QString &status = u"Active"_s,
+               const QString &homeroom = QString()) {
+    return u"INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, email, "
+           "qualification, status, assigned_class) VALUES (%1, %2, %3, '', 'Teaching', '', '', 'B.Ed', %4, %5)"_s
+               .arg(QString::number(id), quoted(u"S%1"_s.arg(id, 2, 10, QLatin1Char('0'))), quoted(name),
+                    quoted(status), quoted(homeroom));
+}
+
+QString fee(const QString &type, const QString &amount, const QString &date = u"2026-03-01"_s,
+            const QString &method = u"Cash"_s) {
+    static int serial = 0;
     return u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
-           "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES ('R%1', 1, '%2', "
-           "'Fees', "
-           "'Cash', '', %3, 'Term 1', '2026', '2026-03-01', 'Bursar')"_s.arg(n)
-               .arg(type)
-               .arg(amount);
+           "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES (%1, 1, %2, 'Tuition', "
+           "%3, '', %4, 'Term 1', '2026', %5, 'Bursar')"_s.arg(quoted(u"R-%1"_s.arg(++serial)), quoted(type),
+                                                               quoted(method), amount, quoted(date));
 }
 
-QString mark(int student, const QString &date, const QString &status) {
-    return u"INSERT INTO attendance (student_id, att_date, status, remarks) VALUES (%1, '%2', '%3', '')"_s
-        .arg(student)
-        .arg(date, status);
+// `count` marks of one day, each of a learner of its own.
+QString marks(const QDate &day, const QString &status, int count) {
+    return u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) INSERT INTO "
+           "attendance (student_id, att_date, status, remarks) SELECT (SELECT COALESCE(MAX(student_id), 0) "
+           "FROM "
+           "attendance) + i, %2, %3, '' FROM n"_s.arg(QString::number(count), quoted(iso(day)),
+                                                      quoted(status));
 }
 
-QString punch(const QString &user, int staffId, const QString &time, const QString &type = u"STAFF"_s) {
+QString punch(int staffId, const QString &deviceUser, const QString &stamp,
+              const QString &type = u"STAFF"_s) {
     return u"INSERT INTO biometric_punch_logs (device_name, device_endpoint, device_user_id, verify_mode, "
            "punch_timestamp, mapped_person_type, mapped_person_id, match_strategy, attendance_action) VALUES "
-           "('T', '10.0.0.9:4370', '%1', 'FP', '%2', '%3', %4, 'id', 'IN')"_s.arg(user, time, type)
-               .arg(staffId);
+           "('Staff Room', '10.0.0.9:4370', %1, 'FP', %2, %3, %4, 'id', 'IN')"_s.arg(
+               quoted(deviceUser), quoted(stamp), quoted(type), QString::number(staffId));
 }
 
-QString lesson(const QString &day, const QString &slot) {
+QString assessment(const QString &subject, const QString &score, const QString &level,
+                   const QString &curriculum = u"kenyan_cbc"_s) {
+    return u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+           u"score, "
+           "rubric_level, points, competency_summary, teacher_remarks, assessed_at) VALUES (1, %1, %2, 'Term "
+           "1', "
+           "'2026', 'CAT', %3, %4, 0, '', '', '2026-03-01')"_s.arg(quoted(curriculum), quoted(subject), score,
+                                                                   quoted(level));
+}
+
+QString audit(const QString &createdAt, const QString &actor, const QString &action, const QString &details) {
+    return u"INSERT INTO audit_logs (actor, action, details, created_at) VALUES (%1, %2, %3, %4)"_s.arg(
+        quoted(actor), quoted(action), quoted(details), quoted(createdAt));
+}
+
+QString lesson(const QString &day, const QString &slot, int teacherId, const QString &room) {
+    static int grade = 0;
     return u"INSERT INTO timetable_entries (grade_level, day_of_week, slot_label, subject, teacher_id, room) "
-           "VALUES ('Grade 6', '%1', '%2', 'Mathematics', 1, 'R1')"_s.arg(day, slot);
+           "VALUES (%1, %2, %3, 'Mathematics', %4, %5)"_s.arg(
+               quoted(u"Grade %1"_s.arg(++grade, 4, 10, QLatin1Char('0'))), quoted(day), quoted(slot),
+               QString::number(teacherId), quoted(room));
+}
+
+QString duty(int teacherId, const QString &area) {
+    return u"INSERT INTO teacher_duties (teacher_id, week_label, duty_area, duty_days) VALUES (%1, 'Week 9', "
+           "%2, 'Mon-Fri')"_s.arg(QString::number(teacherId), quoted(area));
+}
+
+// What an empty school reads: every figure zero and the duty note's own text.
+DashboardSummary blank() {
+    DashboardSummary summary;
+    summary.dutyNote = u"No duty roster assigned yet"_s;
+    return summary;
+}
+
+// A member's board row when nothing is known of their day.
+StaffStatusRow idle(int id, const QString &name, const QString &status = u"Active"_s) {
+    StaffStatusRow row;
+    row.staffNo = u"S%1"_s.arg(id, 2, 10, QLatin1Char('0'));
+    row.name = name;
+    row.department = u"Teaching"_s;
+    row.homeroom = u"Unassigned"_s;
+    row.clockIn = u"Not Clocked In"_s;
+    row.currentRoom = kDash;
+    row.duty = kDash;
+    row.weeklyPeriods = 0;
+    row.status = status;
+    return row;
+}
+
+StaffStatusRow clockedIn(StaffStatusRow row, const QString &time) {
+    row.clockIn = time + u" \u2014 Clocked In"_s;
+    row.status = u"On Campus"_s;
+    return row;
+}
+
+// A teacher's row: where they are (or were first) today, and their lessons of the week.
+StaffStatusRow teaching(StaffStatusRow row, const QString &room, int weeklyPeriods) {
+    row.currentRoom = room;
+    row.weeklyPeriods = weeklyPeriods;
+    return row;
+}
+
+Money cents(qint64 value) {
+    return Money::fromCents(value);
+}
+
+QString number(double value) {
+    return QString::number(value, 'g', 17);
+}
+
+// The whole record, a line a field, so that a difference names its field.
+QStringList describe(const DashboardSummary &s) {
+    const auto pairs = [](const auto &list) {
+        QStringList items;
+        for (const auto &[key, value] : list) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, Money>)
+                items << key + u"="_s + QString::number(value.cents());
+            else
+                items << key + u"="_s + QString::number(value);
+        }
+        return items.join(u", "_s);
+    };
+    const auto days = [](const std::array<double, 5> &values) {
+        QStringList items;
+        for (double value : values)
+            items << number(value);
+        return items.join(u", "_s);
+    };
+    QStringList spread;
+    for (auto it = s.rubricSpread.cbegin(); it != s.rubricSpread.cend(); ++it)
+        spread << it.key() + u"="_s + QString::number(it.value());
+    QStringList lines = {
+        u"activeStudents %1"_s.arg(s.activeStudents),
+        u"activeStaff %1"_s.arg(s.activeStaff),
+        u"feesBilled %1"_s.arg(s.feesBilled.cents()),
+        u"feesCollected %1"_s.arg(s.feesCollected.cents()),
+        u"feesPending %1"_s.arg(s.feesPending.cents()),
+        u"todayAttendancePct "_s + number(s.todayAttendancePct),
+        u"booksOnLoan %1"_s.arg(s.booksOnLoan),
+        u"enrolmentByGrade "_s + pairs(s.enrolmentByGrade),
+        u"rubricSpread "_s + spread.join(u", "_s),
+        u"collectionsByPaymentMethod "_s + pairs(s.collectionsByPaymentMethod),
+        u"male %1 female %2 boarders %3 dayScholars %4"_s.arg(s.male)
+            .arg(s.female)
+            .arg(s.boarders)
+            .arg(s.dayScholars),
+        u"activeGatePasses %1"_s.arg(s.activeGatePasses),
+        u"staffClockedInToday %1"_s.arg(s.staffClockedInToday),
+        u"lessons today %1 completed %2 in progress %3"_s.arg(s.lessonsToday)
+            .arg(s.lessonsCompleted)
+            .arg(s.lessonsInProgress),
+        u"studentAttendancePct "_s + days(s.studentAttendancePct),
+        u"staffPresencePct "_s + days(s.staffPresencePct),
+        u"monthlyCollections "_s + pairs(s.monthlyCollections),
+        u"dutyNote "_s + s.dutyNote,
+    };
+    for (const QString &entry : s.recentActivity)
+        lines << u"recentActivity "_s + entry;
+    for (const SubjectMeanRow &row : s.subjectMeans)
+        lines << u"subjectMeans %1 | %2 | %3 | %4"_s.arg(row.subject, number(row.meanScore), row.band,
+                                                         QString::number(row.assessmentCount));
+    for (const StaffStatusRow &row : s.staffStatusBoard)
+        lines << u"staffStatusBoard "_s +
+                     QStringList{row.staffNo,       row.name,    row.department,
+                                 row.homeroom,      row.clockIn, row.currentRoom,
+                                 row.currentLesson, row.duty,    QString::number(row.weeklyPeriods),
+                                 row.status}
+                         .join(u" | "_s);
+    return lines;
+}
+
+// Writes the fixture's rows as they stand, without the checks of the foreign keys.
+bool write(const QStringList &statements) {
+    const QSqlDatabase db = DatabaseManager::instance()->database();
+    bool written = exec(db, u"PRAGMA foreign_keys = OFF"_s);
+    for (const QString &statement : statements) {
+        if (!exec(db, statement)) {
+            qWarning("fixture statement failed: %s", qPrintable(statement.left(200)));
+            written = false;
+        }
+    }
+    return exec(db, u"PRAGMA foreign_keys = ON"_s) && written;
+}
+
+DashboardSummary summaryAt(const QDate &today, const QTime &now) {
+    return DatabaseManager::instance()->dashboards().fetchDashboardSummary(today, now);
+}
+
+struct Case {
+    const char *name;
+    QStringList fixture;
+    QDate today;
+    QTime now;
+    DashboardSummary expected;
+};
+
+// The week's register: Monday 100 %, Tuesday 0 %, Wednesday 50 %, Thursday 75 %, Friday 25 %,
+// and one present mark on the Monday after.
+QStringList weekOfMarks() {
+    return {marks(kMonday, u"Present"_s, 1),
+            marks(kTuesday, u"Absent"_s, 1),
+            marks(kWednesday, u"Late"_s, 1),
+            marks(kWednesday, u"Absent"_s, 1),
+            marks(kMonday.addDays(3), u"Present"_s, 3),
+            marks(kMonday.addDays(3), u"Absent"_s, 1),
+            marks(kMonday.addDays(4), u"Present"_s, 1),
+            marks(kMonday.addDays(4), u"Absent"_s, 3),
+            marks(kNextMonday, u"Present"_s, 1)};
+}
+
+QList<Case> cases() {
+    QList<Case> all;
+    const auto add = [&all](const char *name, const QStringList &fixture, const QDate &today,
+                            const QTime &now, const std::function<void(DashboardSummary &)> &expect) {
+        DashboardSummary expected = blank();
+        expect(expected);
+        all.append({name, fixture, today, now, expected});
+    };
+
+    add("empty database", {}, kWednesday, kMorning, [](DashboardSummary &) {});
+
+    add("invoices, credit notes and payments",
+        {fee(u"INVOICE"_s, u"600"_s, u"2026-02-01"_s), fee(u"INVOICE"_s, u"400"_s),
+         fee(u"CREDIT_NOTE"_s, u"300"_s), fee(u"PAYMENT"_s, u"500"_s, u"2026-02-15"_s),
+         fee(u"PAYMENT"_s, u"400"_s, u"2026-03-01"_s, u"Mobile Money"_s),
+         // Not a type the ledger sums.
+         fee(u"REFUND"_s, u"50"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.feesBilled = cents(70000);
+            s.feesCollected = cents(90000);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(50000)}, {u"Mobile Money"_s, cents(40000)}};
+            s.monthlyCollections = {{u"2026-02"_s, cents(50000)}, {u"2026-03"_s, cents(40000)}};
+        });
+    add("credit notes beyond the invoices bill nothing",
+        {fee(u"INVOICE"_s, u"1000"_s), fee(u"CREDIT_NOTE"_s, u"1500"_s), fee(u"PAYMENT"_s, u"250.5"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.feesCollected = cents(25050);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(25050)}};
+            s.monthlyCollections = {{u"2026-03"_s, cents(25050)}};
+        });
+    // Each sum is rounded to cents where it is read, and pending is their difference in cents:
+    // 10.00 - 5.01, where the unrounded amounts would leave 5.00 (4.998).
+    add("sums rounded where read, pending in cents",
+        {fee(u"INVOICE"_s, u"10.004"_s), fee(u"PAYMENT"_s, u"5.006"_s)}, kWednesday, kMorning,
+        [](DashboardSummary &s) {
+            s.feesBilled = cents(1000);
+            s.feesCollected = cents(501);
+            s.feesPending = cents(499);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(501)}};
+            s.monthlyCollections = {{u"2026-03"_s, cents(501)}};
+        });
+
+    add("Present, Late, Absent and a lower-case present",
+        {marks(kWednesday, u"Present"_s, 10), marks(kWednesday, u"Late"_s, 5),
+         marks(kWednesday, u"Absent"_s, 4), marks(kWednesday, u"present"_s, 1)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.todayAttendancePct = 75.0;
+            s.studentAttendancePct = {0, 0, 75.0, 0, 0};
+        });
+    add("no marks today: every mark ever, for today only",
+        {marks(kMonday, u"Present"_s, 3), marks(kMonday, u"Absent"_s, 1), marks(kTuesday, u"Late"_s, 1),
+         marks(kTuesday, u"Absent"_s, 1)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.todayAttendancePct = 4 * 100.0 / 6;
+            s.studentAttendancePct = {75.0, 50.0, 0, 0, 0};
+        });
+    add("a Sunday reads the week just ending", weekOfMarks(), kSunday, kMorning, [](DashboardSummary &s) {
+        s.todayAttendancePct = 7 * 100.0 / 13;
+        s.studentAttendancePct = {100.0, 0, 50.0, 75.0, 25.0};
+    });
+    add("a Monday reads the week beginning", weekOfMarks(), kNextMonday, kMorning, [](DashboardSummary &s) {
+        s.todayAttendancePct = 100.0;
+        s.studentAttendancePct = {100.0, 0, 0, 0, 0};
+    });
+
+    // Four active members: three identities on Wednesday (one known only by the terminal's
+    // number), six on Tuesday.
+    add("staff presence capped at 100",
+        {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s), member(3, u"Carol Wanjiru"_s),
+         member(4, u"David Kiprono"_s), member(5, u"Esther Achieng"_s, u"Inactive"_s),
+         punch(1, u"1"_s, u"2026-03-04T07:10:00"_s), punch(1, u"1"_s, u"2026-03-04T12:00:00"_s),
+         punch(2, u"2"_s, u"2026-03-04 07:20:00"_s), punch(0, u"77"_s, u"2026-03-04T07:30:00"_s),
+         punch(9, u"1009"_s, u"2026-03-04T07:31:00"_s, u"STUDENT"_s),
+         punch(1, u"1"_s, u"2026-03-03T07:00:00"_s), punch(2, u"2"_s, u"2026-03-03T07:00:00"_s),
+         punch(3, u"3"_s, u"2026-03-03T07:00:00"_s), punch(4, u"4"_s, u"2026-03-03T07:00:00"_s),
+         punch(0, u"77"_s, u"2026-03-03T07:00:00"_s), punch(0, u"88"_s, u"2026-03-03T07:00:00"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 4;
+            s.staffPresencePct = {0, 100.0, 75.0, 0, 0};
+            s.staffClockedInToday = 3;
+            s.staffStatusBoard = {clockedIn(idle(1, u"Aisha Noor"_s), u"07:10"_s),
+                                  clockedIn(idle(2, u"Ben Otieno"_s), u"07:20"_s),
+                                  idle(3, u"Carol Wanjiru"_s), idle(4, u"David Kiprono"_s),
+                                  idle(5, u"Esther Achieng"_s, u"Inactive"_s)};
+        });
+    add("no active staff: no presence",
+        {member(1, u"Aisha Noor"_s, u"Inactive"_s), punch(1, u"1"_s, u"2026-03-04T07:10:00"_s)}, kWednesday,
+        kMorning, [](DashboardSummary &s) {
+            s.staffClockedInToday = 1;
+            s.staffStatusBoard = {clockedIn(idle(1, u"Aisha Noor"_s, u"Inactive"_s), u"07:10"_s)};
+        });
+
+    QStringList fiveMonths;
+    QStringList sevenMonths;
+    for (int month = 0; month < 7; ++month) {
+        const QString date = iso(QDate(2025, 9, 10).addMonths(month));
+        (month >= 2 ? fiveMonths : sevenMonths)
+            << fee(u"PAYMENT"_s, QString::number(100 * (month + 1)), date);
+    }
+    sevenMonths += fiveMonths;
+    add("five months of payments", fiveMonths, kWednesday, kMorning, [](DashboardSummary &s) {
+        s.feesCollected = cents(250000);
+        s.collectionsByPaymentMethod = {{u"Cash"_s, cents(250000)}};
+        s.monthlyCollections = {{u"2025-11"_s, cents(30000)},
+                                {u"2025-12"_s, cents(40000)},
+                                {u"2026-01"_s, cents(50000)},
+                                {u"2026-02"_s, cents(60000)},
+                                {u"2026-03"_s, cents(70000)}};
+    });
+    add("seven months of payments: the latest six", sevenMonths, kWednesday, kMorning,
+        [](DashboardSummary &s) {
+            s.feesCollected = cents(280000);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(280000)}};
+            s.monthlyCollections = {{u"2025-10"_s, cents(20000)}, {u"2025-11"_s, cents(30000)},
+                                    {u"2025-12"_s, cents(40000)}, {u"2026-01"_s, cents(50000)},
+                                    {u"2026-02"_s, cents(60000)}, {u"2026-03"_s, cents(70000)}};
+        });
+
+    QStringList levels;
+    for (const auto &[level, count] :
+         {std::pair{u"EE1"_s, 3}, {u"EE2"_s, 2}, {u"ME1"_s, 4}, {u"A"_s, 1}, {u" "_s, 1}, {u"ee1"_s, 1}})
+        for (int n = 0; n < count; ++n)
+            levels << assessment(u"Mathematics"_s, u"70"_s, level);
+    add("EE1, EE2, ME1, A and a blank level", levels, kWednesday, kMorning, [](DashboardSummary &s) {
+        // Folded only in capitals; the map runs in key order.
+        s.rubricSpread = {{u"A"_s, 1}, {u"EE"_s, 5}, {u"ME"_s, 4}, {u"ee1"_s, 1}};
+        s.subjectMeans = {{u"Mathematics"_s, 70.0, u"ME1 (Very good competency achievement)"_s, 12}};
+    });
+    add("subject means graded under their curriculum",
+        {assessment(u"Mathematics"_s, u"80"_s, u""_s),
+         assessment(u"Mathematics"_s, u"75"_s, u""_s, u"generic"_s),
+         assessment(u"French"_s, u"85"_s, u""_s, u"generic"_s),
+         assessment(u"French"_s, u"95"_s, u""_s, u"generic"_s), assessment(u"Art"_s, u"20"_s, u""_s, u""_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            // Mathematics takes the larger curriculum id; an empty id is the school's primary one.
+            s.subjectMeans = {{u"French"_s, 90.0, u"A (Exceptional subject achievement)"_s, 2},
+                              {u"Mathematics"_s, 77.5, u"ME1 (Very good competency achievement)"_s, 2},
+                              {u"Art"_s, 20.0, u"BE2 (Requires intensive foundational support)"_s, 1}};
+        });
+
+    QStringList groups;
+    const auto learners = [&groups](int count, const QString &gender, const QString &boarding,
+                                    const QString &grade) {
+        for (int n = 0; n < count; ++n)
+            groups << learner(gender, boarding, grade);
+    };
+    learners(3, u"Male"_s, u"Boarder"_s, u"Grade 7"_s);
+    learners(2, u" m"_s, u"Boarder"_s, u"Grade 7"_s);
+    learners(4, u"FEMALE"_s, u"Boarder"_s, u"Grade 7"_s);
+    learners(1, u"Other"_s, u"Boarder"_s, u"Grade 7"_s);
+    learners(2, u""_s, u"Weekly Boarding"_s, u"Grade 10"_s);
+    learners(7, u""_s, u"Day"_s, u"Grade 6"_s);
+    learners(1, u""_s, u""_s, u"Grade 6"_s);
+    groups << learner(u"Male"_s, u"Boarder"_s, u"Grade 6"_s, u"Graduated"_s);
+    add("the gender and boarding groups", groups, kWednesday, kMorning, [](DashboardSummary &s) {
+        s.activeStudents = 20;
+        // Grade texts in text order.
+        s.enrolmentByGrade = {{u"Grade 10"_s, 2}, {u"Grade 6"_s, 8}, {u"Grade 7"_s, 10}};
+        s.male = 5;
+        s.female = 4;
+        s.boarders = 12;
+        s.dayScholars = 8;
+    });
+
+    QStringList auditRows;
+    for (int n = 1; n <= 15; ++n)
+        auditRows << audit(u"2026-03-01 %1:00:00"_s.arg(n, 2, 10, QLatin1Char('0')), u"bursar"_s,
+                           u"FINANCE_PAYMENT"_s, u"Receipt %1 moved %2 to %3"_s.arg(n).arg(u"%1"_s, u"%2"_s));
+    auditRows << audit(u"2026-03-02 08:15:00"_s, u"system"_s, u"USER_LOGIN"_s, u"ok"_s);
+    add("sixteen audit rows", auditRows, kWednesday, kMorning, [](DashboardSummary &s) {
+        s.recentActivity << u"[2026-03-02 08:15:00] system \u2014 USER_LOGIN: ok"_s;
+        for (int n = 15; n >= 2; --n)
+            s.recentActivity << u"[2026-03-01 %1:00:00] bursar \u2014 FINANCE_PAYMENT: Receipt %2"_s.arg(
+                                    u"%1"_s.arg(n, 2, 10, QLatin1Char('0')), QString::number(n)) +
+                                    u" moved %1 to %2"_s;
+    });
+
+    add("clock-in from \"T\", a blank and neither",
+        {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s), member(3, u"Carol Wanjiru"_s),
+         member(4, u"David Kiprono"_s), punch(1, u"1"_s, u"2026-03-04T12:00:00"_s),
+         punch(1, u"1"_s, u"2026-03-04T07:41:09"_s), punch(2, u"2"_s, u"2026-03-04 07:52:00"_s),
+         punch(3, u"3"_s, u"2026-03-04@0730"_s), punch(0, u"77"_s, u"2026-03-04T06:00:00"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 4;
+            s.staffClockedInToday = 4;
+            s.staffPresencePct = {0, 0, 100.0, 0, 0};
+            s.staffStatusBoard = {clockedIn(idle(1, u"Aisha Noor"_s), u"07:41"_s),
+                                  clockedIn(idle(2, u"Ben Otieno"_s), u"07:52"_s),
+                                  clockedIn(idle(3, u"Carol Wanjiru"_s), u"2026-03-04@0730"_s),
+                                  idle(4, u"David Kiprono"_s)};
+        });
+
+    const QStringList firstPeriod = {member(1, u"Aisha Noor"_s), punch(1, u"1"_s, u"2026-03-04T07:30:00"_s),
+                                     lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 2"_s),
+                                     lesson(u"Tuesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 1"_s)};
+    const auto firstPeriodAt = [](int completed, int running) {
+        return [completed, running](DashboardSummary &s) {
+            s.activeStaff = 1;
+            s.staffClockedInToday = 1;
+            s.staffPresencePct = {0, 0, 100.0, 0, 0};
+            s.lessonsToday = 1;
+            s.lessonsCompleted = completed;
+            s.lessonsInProgress = running;
+            StaffStatusRow row = teaching(clockedIn(idle(1, u"Aisha Noor"_s), u"07:30"_s), u"Lab 2"_s, 2);
+            if (running) row.status = u"In Lesson"_s;
+            s.staffStatusBoard = {row};
+        };
+    };
+    add("08:00 - 08:40 at 07:59", firstPeriod, kWednesday, QTime(7, 59), firstPeriodAt(0, 0));
+    add("08:00 - 08:40 at 08:00", firstPeriod, kWednesday, QTime(8, 0), firstPeriodAt(0, 1));
+    add("08:00 - 08:40 at 08:40", firstPeriod, kWednesday, QTime(8, 40), firstPeriodAt(1, 0));
+
+    add("\"monday\" against \"Mon\"",
+        {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s),
+         lesson(u"monday"_s, u"08:00 - 08:40"_s, 1, u"R1"_s),
+         lesson(u"Mon"_s, u"09:00 - 09:40"_s, 1, u"R2"_s),
+         lesson(u"MONDAY"_s, u"13:00 - 13:40"_s, 2, u"R3"_s)},
+        kMonday, QTime(12, 0), [](DashboardSummary &s) {
+            s.activeStaff = 2;
+            s.lessonsToday = 2;
+            s.lessonsCompleted = 1;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u"R1"_s, 2),
+                                  teaching(idle(2, u"Ben Otieno"_s), u"R3"_s, 1)};
+        });
+    add("a duty name in another case",
+        {member(1, u"Aisha Noor"_s), member(2, u"AISHA NOOR"_s), member(3, u"Ben Otieno"_s),
+         duty(2, u"Gate"_s),
+         // A duty of nobody on the staff, then an empty post before Ben's real one.
+         duty(99, u"Library"_s), duty(3, u""_s), duty(3, u"Dining"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 3;
+            s.dutyNote = u"AISHA NOOR (Gate) \u2022 Ben Otieno () \u2022 Ben Otieno (Dining)"_s;
+            StaffStatusRow aisha = idle(1, u"Aisha Noor"_s);
+            aisha.duty = u"Gate"_s;
+            StaffStatusRow upper = idle(2, u"AISHA NOOR"_s);
+            upper.duty = u"Gate"_s;
+            s.staffStatusBoard = {aisha, upper, idle(3, u"Ben Otieno"_s)};
+        });
+    add("a member with nothing assigned",
+        {member(1, u"Aisha Noor"_s, u"On Leave"_s), member(2, u"Ben Otieno"_s, u""_s),
+         member(3, u"Carol Wanjiru"_s, u"Active"_s, u"Grade 6 East"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 1;
+            StaffStatusRow carol = idle(3, u"Carol Wanjiru"_s);
+            carol.homeroom = u"Grade 6 East"_s;
+            s.staffStatusBoard = {idle(1, u"Aisha Noor"_s, u"On Leave"_s), idle(2, u"Ben Otieno"_s), carol};
+        });
+    add("a lesson with an empty room",
+        {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s),
+         lesson(u"Wednesday"_s, u"11:00 - 11:40"_s, 1, u""_s),
+         lesson(u"Thursday"_s, u"11:00 - 11:40"_s, 2, u"R9"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 2;
+            s.lessonsToday = 1;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u""_s, 1),
+                                  teaching(idle(2, u"Ben Otieno"_s), kDash, 1)};
+        });
+
+    // A caller's mistake, not a day: no day's figures, and no crash.
+    add("no valid day",
+        {member(1, u"Aisha Noor"_s), marks(kMonday, u"Present"_s, 1),
+         lesson(u""_s, u"08:00 - 08:40"_s, 1, u"R1"_s), punch(1, u"1"_s, u""_s)},
+        QDate(), QTime(), [](DashboardSummary &s) {
+            s.activeStaff = 1;
+            s.todayAttendancePct = 100.0;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), kDash, 1)};
+        });
+
+    // Rows no desk of the program writes, as another tool or a damaged import might leave them.
+    add("odd genders, statuses and methods",
+        {learner(u"  mALE "_s, u"BOARDING"_s), learner(u"Fem"_s, u"Non-Boarder"_s), learner(u"x"_s, u"day"_s),
+         learner(u"\u00e9"_s, u"b o a r d"_s), marks(kWednesday, u"PRESENT"_s, 1),
+         marks(kWednesday, u"Late "_s, 1), marks(kWednesday, u"Present"_s, 1),
+         fee(u"PAYMENT"_s, u"300"_s, u"2026-03-01"_s, u"M-Pesa"_s),
+         fee(u"PAYMENT"_s, u"200"_s, u"2026-03-01"_s, u"m-pesa"_s),
+         fee(u"PAYMENT"_s, u"100"_s, u"2026-03-01"_s, u""_s), fee(u"payment"_s, u"999"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStudents = 4;
+            s.enrolmentByGrade = {{u"Grade 6"_s, 4}};
+            s.male = 1;
+            s.female = 1;
+            // "Non-Boarder" holds "board".
+            s.boarders = 2;
+            s.dayScholars = 2;
+            s.todayAttendancePct = 100.0 / 3;
+            s.studentAttendancePct = {0, 0, 100.0 / 3, 0, 0};
+            s.feesCollected = cents(60000);
+            s.collectionsByPaymentMethod = {
+                {u"M-Pesa"_s, cents(30000)}, {u"m-pesa"_s, cents(20000)}, {u""_s, cents(10000)}};
+            s.monthlyCollections = {{u"2026-03"_s, cents(60000)}};
+        });
+    add("a huge invoice and a negative payment",
+        {fee(u"INVOICE"_s, u"1e300"_s), fee(u"PAYMENT"_s, u"-500"_s, u"2026-02-01"_s)}, kWednesday, kMorning,
+        [](DashboardSummary &s) {
+            s.feesBilled = cents(kMostCents);
+            s.feesCollected = cents(-50000);
+            // Saturated, not wrapped round to a negative.
+            s.feesPending = cents(kMostCents);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(-50000)}};
+            s.monthlyCollections = {{u"2026-02"_s, cents(-50000)}};
+        });
+    add("a hugely negative payment", {fee(u"INVOICE"_s, u"100"_s), fee(u"PAYMENT"_s, u"-1e300"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.feesBilled = cents(10000);
+            s.feesCollected = cents(-kMostCents);
+            s.feesPending = cents(kMostCents);
+            s.collectionsByPaymentMethod = {{u"Cash"_s, cents(-kMostCents)}};
+            s.monthlyCollections = {{u"2026-03"_s, cents(-kMostCents)}};
+        });
+    // Split at every "-", "08:00--08:40" has an empty end; the others are no times of day.
+    add("slot labels that are no times",
+        {member(1, u"Aisha Noor"_s), lesson(u"Wednesday"_s, u"08:00--08:40"_s, 1, u"R1"_s),
+         lesson(u"Wednesday"_s, u""_s, 1, u"R2"_s), lesson(u"Wednesday"_s, u"25:99 - 26:00"_s, 1, u"R3"_s),
+         lesson(u"Wednesday"_s, u"8:00 - 8:40"_s, 1, u"R4"_s)},
+        kWednesday, QTime(23, 0), [](DashboardSummary &s) {
+            s.activeStaff = 1;
+            s.lessonsToday = 4;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), u"R1"_s, 4)};
+        });
+    add("short stamps",
+        {member(1, u"Aisha Noor"_s), member(2, u"Ben Otieno"_s), member(3, u"Carol Wanjiru"_s),
+         member(4, u"David Kiprono"_s), punch(1, u"1"_s, u"2026-03-04T7"_s), punch(2, u"2"_s, u"2026-03-0"_s),
+         punch(3, u"3"_s, u"T"_s), punch(4, u"4"_s, u"2026-03-04"_s), punch(0, u""_s, u"2026-03-04T07:00"_s)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.activeStaff = 4;
+            // The punch with neither a member nor a terminal number is nobody, on the board and in
+            // the day's presence alike.
+            s.staffClockedInToday = 2;
+            s.staffPresencePct = {0, 0, 50.0, 0, 0};
+            s.staffStatusBoard = {clockedIn(idle(1, u"Aisha Noor"_s), u"7"_s), idle(2, u"Ben Otieno"_s),
+                                  idle(3, u"Carol Wanjiru"_s),
+                                  clockedIn(idle(4, u"David Kiprono"_s), u"2026-03-04"_s)};
+        });
+    const QString longText(10000, u'x');
+    add("10,000-character subjects",
+        {assessment(longText, u"55"_s, u"AE1"_s),
+         audit(u"2026-03-01 09:00:00"_s, u"admin"_s, u"NOTE"_s, longText), member(1, u"Aisha Noor"_s),
+         lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, longText)},
+        kWednesday, kMorning, [longText](DashboardSummary &s) {
+            s.rubricSpread = {{u"AE"_s, 1}};
+            s.subjectMeans = {{longText, 55.0, u"AE1 (Satisfactory progress; needs practice)"_s, 1}};
+            s.recentActivity = {u"[2026-03-01 09:00:00] admin \u2014 NOTE: "_s + longText};
+            s.activeStaff = 1;
+            s.lessonsToday = 1;
+            s.lessonsCompleted = 1;
+            s.staffStatusBoard = {teaching(idle(1, u"Aisha Noor"_s), longText, 1)};
+        });
+    return all;
 }
 
 } // namespace
@@ -62,68 +611,104 @@ class DashboardSummaryTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        Clock::pin(kNow);
-    }
-    void cleanupTestCase() { Clock::unpin(); }
+    void initTestCase() { setApplicationIdentity(); }
 
-    void emptySchool() {
-        ScratchDatabase scratch;
-        QVERIFY(scratch.ok());
-        const DashboardSummary summary = DatabaseManager::instance()->fetchDashboardSummary();
-        QCOMPARE(summary.activeStudents, 0);
-        QCOMPARE(summary.feesBilled, Money());
-        QCOMPARE(summary.todayAttendancePct, 0.0);
-        QCOMPARE(summary.lessonsCompletedToday, 0);
-        QCOMPARE(summary.dutyNote, u"No duty roster assigned yet"_s);
+    void summary_data() {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QTime>("now");
+        QTest::addColumn<DashboardSummary>("expected");
+        for (const Case &c : cases())
+            QTest::newRow(c.name) << c.fixture << c.today << c.now << c.expected;
     }
 
-    void figures() {
+    // The whole record on a small school made for each of the cases.
+    void summary() {
+        QFETCH(QStringList, fixture);
+        QFETCH(QDate, today);
+        QFETCH(QTime, now);
+        QFETCH(DashboardSummary, expected);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
-        QVERIFY(run(
-            {learner(1), learner(2), learner(3, u"Transferred"_s),
-             u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
-             "qualification) VALUES ('S1', 'Aisha Noor', '', '', '', '', ''), ('S2', 'Ben Otieno', '', '', "
-             "'', '', '')"_s,
-             // Credit notes beyond the invoices leave nothing billed, never less.
-             fee(1, u"INVOICE"_s, 1000), fee(2, u"CREDIT_NOTE"_s, 1500), fee(3, u"PAYMENT"_s, 400),
-             fee(4, u"PAYMENT"_s, 250),
-             // Earlier days only: the share is over every mark recorded.
-             mark(1, u"2026-03-02"_s, u"Present"_s), mark(2, u"2026-03-02"_s, u"Late"_s),
-             mark(1, u"2026-03-03"_s, u"Absent"_s), mark(2, u"2026-03-03"_s, u"present"_s),
-             // One member twice, one known only by the terminal's number, one of another day,
-             // one learner.
-             punch(u"7"_s, 1, u"2026-03-04T07:01:00"_s), punch(u"7"_s, 1, u"2026-03-04 12:30:00"_s),
-             punch(u"31"_s, 0, u"2026-03-04 07:40:00"_s), punch(u"8"_s, 2, u"2026-03-03T07:00:00"_s),
-             punch(u"1001"_s, 5, u"2026-03-04T07:10:00"_s, u"STUDENT"_s),
-             // Wednesday at 10:15: two periods over, one running, one to come, one on Tuesday.
-             lesson(u"Wednesday"_s, u"08:00 - 08:40"_s), lesson(u"wednesday"_s, u"08:40 - 09:20"_s),
-             lesson(u"Wednesday"_s, u"10:00 - 10:40"_s), lesson(u"Wednesday"_s, u"11:00 - 11:40"_s),
-             lesson(u"Tuesday"_s, u"08:00 - 08:40"_s), lesson(u"Wednesday"_s, u"Games"_s),
-             u"INSERT INTO teacher_duties (teacher_id, week_label, duty_area, duty_days) VALUES (2, 'W', "
-             "'Gate', 'Mon'), (1, 'W', 'Dining', 'Tue')"_s,
-             u"INSERT INTO gate_passes (student_id, admission_no, student_name, grade_level, stream, "
-             "pass_type, reason, authorized_by, departure_time, expected_return_time, status, created_at) "
-             "VALUES (1, 'L1', 'Learner 1', 'Grade 6', 'Green', 'Medical', 'Clinic', 'Head', '', '', "
-             "'ACTIVE', ''), (2, 'L2', 'Learner 2', 'Grade 6', 'Green', 'Medical', 'Clinic', 'Head', '', "
-             "'', 'RETURNED', '')"_s}));
-        DashboardSummary summary = DatabaseManager::instance()->fetchDashboardSummary();
-        QCOMPARE(summary.activeStudents, 2);
-        QCOMPARE(summary.activeStaff, 2);
-        QCOMPARE(summary.feesBilled, Money());
-        QCOMPARE(summary.feesCollected, Money::fromCents(65000));
-        QCOMPARE(summary.todayAttendancePct, 50.0);
-        QCOMPARE(summary.staffClockedInToday, 2);
-        QCOMPARE(summary.lessonsCompletedToday, 2);
-        QCOMPARE(summary.activeGatePasses, 1);
-        QCOMPARE(summary.dutyNote, u"Ben Otieno (Gate) \u2022 Aisha Noor (Dining)"_s);
+        // Opening the file may leave audit entries of its own; the cases count only theirs.
+        QVERIFY(exec(scratch.db(), u"DELETE FROM audit_logs"_s));
+        QVERIFY(write(fixture));
+        const DashboardSummary summary = summaryAt(today, now);
+        QCOMPARE(describe(summary), describe(expected));
+        QVERIFY(summary == expected);
+    }
 
-        // Once today has marks, only today's count.
-        QVERIFY(run({mark(1, u"2026-03-04"_s, u"Present"_s)}));
-        summary = DatabaseManager::instance()->fetchDashboardSummary();
-        QCOMPARE(summary.todayAttendancePct, 100.0);
+    // Columns a file of another origin may leave NULL (the program's own tables refuse them):
+    // they read as empty texts and zero amounts.
+    void nullColumns() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(), u"DELETE FROM audit_logs"_s));
+        QVERIFY(write({
+            u"DROP TABLE students"_s,
+            u"CREATE TABLE students (id INTEGER PRIMARY KEY, status TEXT, grade_level TEXT, gender TEXT, "
+            "boarding_status TEXT)"_s,
+            u"INSERT INTO students (status, grade_level, gender, boarding_status) VALUES ('Active', NULL, "
+            u"NULL, "
+            "NULL), ('Active', 'Grade 6', 'Male', 'Boarder'), (NULL, 'Grade 6', 'Male', 'Boarder')"_s,
+            u"DROP TABLE attendance"_s,
+            u"CREATE TABLE attendance (id INTEGER PRIMARY KEY, att_date TEXT, status TEXT)"_s,
+            u"INSERT INTO attendance (att_date, status) VALUES ('2026-03-04', NULL), ('2026-03-04', "
+            u"'Present'), "
+            "(NULL, 'Present')"_s,
+            u"DROP TABLE fee_transactions"_s,
+            u"CREATE TABLE fee_transactions (id INTEGER PRIMARY KEY, tx_type TEXT, amount REAL, tx_date "
+            u"TEXT, "
+            "payment_method TEXT)"_s,
+            u"INSERT INTO fee_transactions (tx_type, amount, tx_date, payment_method) VALUES ('PAYMENT', 70, "
+            u"NULL, "
+            "NULL), ('PAYMENT', NULL, '2026-03-01', 'Cash'), ('INVOICE', 100, '2026-03-01', 'Cash'), (NULL, "
+            "5, "
+            "'2026-03-01', 'Cash')"_s,
+            u"DROP TABLE assessments"_s,
+            u"CREATE TABLE assessments (id INTEGER PRIMARY KEY, subject TEXT, score REAL, rubric_level TEXT, "
+            "curriculum_id TEXT)"_s,
+            u"INSERT INTO assessments (subject, score, rubric_level, curriculum_id) VALUES (NULL, 90, NULL, NULL)"_s,
+        }));
+        DashboardSummary expected = blank();
+        expected.activeStudents = 2;
+        expected.enrolmentByGrade = {{u""_s, 1}, {u"Grade 6"_s, 1}};
+        expected.male = 1;
+        expected.boarders = 1;
+        expected.dayScholars = 1;
+        expected.todayAttendancePct = 50.0;
+        expected.studentAttendancePct = {0, 0, 50.0, 0, 0};
+        expected.feesBilled = cents(10000);
+        expected.feesCollected = cents(7000);
+        expected.feesPending = cents(3000);
+        expected.collectionsByPaymentMethod = {{u""_s, cents(7000)}, {u"Cash"_s, cents(0)}};
+        // A payment without a date falls in no month; the one without an amount adds nothing.
+        expected.monthlyCollections = {{u""_s, cents(7000)}, {u"2026-03"_s, cents(0)}};
+        expected.subjectMeans = {{u""_s, 90.0, u"EE1 (Outstanding mastery of strand competencies)"_s, 1}};
+        QCOMPARE(describe(summaryAt(kWednesday, kMorning)), describe(expected));
+    }
+
+    // The public read takes today and now from the clock; a file that cannot be opened reads as
+    // an empty school.
+    void clockAndUnopenableFile() {
+        Clock::pin(QDateTime(kWednesday, QTime(8, 0)));
+        {
+            ScratchDatabase scratch;
+            QVERIFY(scratch.ok());
+            QVERIFY(write(
+                {member(1, u"Aisha Noor"_s), lesson(u"Wednesday"_s, u"08:00 - 08:40"_s, 1, u"Lab 2"_s)}));
+            const DashboardSummary summary = DatabaseManager::instance()->fetchDashboardSummary();
+            QCOMPARE(summary.lessonsInProgress, 1);
+            QCOMPARE(describe(summary), describe(summaryAt(kWednesday, QTime(8, 0))));
+        }
+        QTemporaryDir dir;
+        QFile garbage(dir.filePath(u"school.sqlite3"_s));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write(QByteArray(8192, 'x'));
+        garbage.close();
+        QVERIFY(!DatabaseManager::instance()->openDatabase(garbage.fileName()));
+        QCOMPARE(describe(DatabaseManager::instance()->fetchDashboardSummary()), describe(blank()));
+        Clock::unpin();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
+#include "core/store/StoreRecords.h"
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "support/ElidedCells.h"
@@ -116,6 +117,15 @@ bool seedLongCodes() {
     payment.term = QStringLiteral("Term 1");
     payment.academic_year = QStringLiteral("2026");
     if (!dbm->recordFeeTransaction(payment)) return false;
+    InventoryItemRecord stock;
+    stock.item_code = QStringLiteral("STK-KITCHEN-2026-000123");
+    stock.item_name = QStringLiteral("Cooking Oil (20 Litre Jerrican)");
+    stock.category = QStringLiteral("Food & Kitchen Rations");
+    stock.unit = QStringLiteral("Litres");
+    stock.quantity_in_stock = 40;
+    stock.unit_cost = Money::fromCents(520000);
+    stock.supplier = QStringLiteral("Bidco Africa");
+    if (!dbm->saveInventoryItem(stock)) return false;
     return dbm->recordSickbayVisit(visit) && dbm->recordDisciplineCase(incident) &&
            dbm->recordCertificateCollection(certificate) && dbm->saveSchoolAsset(asset) &&
            dbm->recordPocketMoney(deposit) && dbm->saveHardwareDevice(device) &&
@@ -199,10 +209,11 @@ private slots:
         applyLightTheme(qApp);
         // Every register that shows codes was on screen and declares them.
         for (const char *table :
-             {"studentsTable", "assessmentsTable", "catalogueTable", "loansTable", "allocationTable",
-              "routeTable", "riderTable", "visitTable", "caseTable", "certificateTable", "assetTable",
-              "walletTable", "ledgerTable", "financeLedger", "deviceTable", "punchTable", "enrollmentTable",
-              "registerTable", "gatePassTable"})
+             {"studentsTable", "assessmentsTable", "catalogueTable",  "loansTable",    "allocationTable",
+              "routeTable",    "riderTable",       "visitTable",      "caseTable",     "certificateTable",
+              "assetTable",    "walletTable",      "ledgerTable",     "financeLedger", "storeItemTable",
+              "deviceTable",   "punchTable",       "enrollmentTable", "registerTable", "gatePassTable",
+              "streamTable",   "expenseTable"})
             QVERIFY2(checked.contains(QString::fromLatin1(table)), table);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
     }

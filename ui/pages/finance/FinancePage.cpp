@@ -3,7 +3,9 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/scanner/BarcodeScannerService.h"
+#include "ui/pages/finance/ExpensesTab.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
+#include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -47,10 +49,10 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_tabs->setUsesScrollButtons(true);
     m_fees = new FeeCollectionTab(m_tabs);
     m_tabs->addPageTab(m_fees, QStringLiteral("💳 Fee Collection && Structures"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Expenses, Vouchers & Cashbook"), m_tabs),
-                   QStringLiteral("🧾 Expenses, Vouchers && Cashbook"));
-    m_tabs->addTab(makeUnavailableNotice(QStringLiteral("Store, Kitchen Rations & Uniforms"), m_tabs),
-                   QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
+    m_tabs->addPageTab(new quellora::ExpensesTab(m_tabs),
+                       QStringLiteral("🧾 Expenses, Vouchers && Cashbook"));
+    m_store = new SchoolStoreTab(m_tabs);
+    m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
 
     // A scanned card or receipt narrows the ledger to it, from whichever page it was scanned on;
@@ -67,7 +69,7 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
 void FinancePage::applyRoleRule() {
     const bool storeOnly = AccessPolicy::isStoreOnly(DatabaseManager::instance()->currentUser().role);
     m_tabs->setTabVisible(FeesTab, !storeOnly);
-    m_tabs->setTabVisible(ExpensesTab, !storeOnly);
+    m_tabs->setTabVisible(FinanceTab::ExpensesTab, !storeOnly);
     if (storeOnly && m_tabs->currentIndex() != StoreTab) m_tabs->setCurrentIndex(StoreTab);
 }
 
@@ -112,6 +114,7 @@ void FinancePage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     const Qt::Orientation wanted = width() < kSideBySideFrom ? Qt::Vertical : Qt::Horizontal;
     orientSplitter(m_fees->splitter(), wanted, {680, 380}, {320, 220});
+    orientSplitter(m_store->splitter(), wanted, {640, 420}, {300, 240});
 }
 
 } // namespace quellora

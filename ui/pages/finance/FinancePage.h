@@ -6,6 +6,7 @@
 namespace quellora {
 
 class FeeCollectionTab;
+class SchoolStoreTab;
 
 // The bursar's desk: fees (the ledger, structures and payments), expenses with the cashbook,
 // and the school store. A store-only role sees the store alone. A refresh reads the tab on
@@ -22,6 +23,7 @@ public:
 
     PageTabs *tabWidget() const { return m_tabs; }
     FeeCollectionTab *feesTab() const { return m_fees; }
+    SchoolStoreTab *storeTab() const { return m_store; }
 
     // Selects a visible tab (0 fees, 1 expenses and cashbook, 2 store); refreshes whether or not
     // the index was taken.
@@ -42,6 +44,7 @@ private:
 
     PageTabs *m_tabs = nullptr;
     FeeCollectionTab *m_fees = nullptr;
+    SchoolStoreTab *m_store = nullptr;
 };
 
 } // namespace quellora

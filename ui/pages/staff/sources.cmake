@@ -1,3 +1,19 @@
 target_sources(quellora_ui PRIVATE
+    pages/staff/BatchStreamGenerator.h
+    pages/staff/BatchStreamGenerator.cpp
+    pages/staff/ClassStreamDialog.h
+    pages/staff/ClassStreamDialog.cpp
+    pages/staff/ClassStreamsTab.h
+    pages/staff/ClassStreamsTab.cpp
+    pages/staff/PayrollTab.h
+    pages/staff/PayrollTab.cpp
+    pages/staff/StaffForms.h
+    pages/staff/StaffForms.cpp
     pages/staff/StaffPage.h
-    pages/staff/StaffPage.cpp)
+    pages/staff/StaffPage.cpp
+    pages/staff/StaffRegistryTab.h
+    pages/staff/StaffRegistryTab.cpp
+    pages/staff/StaffTabKit.h
+    pages/staff/StaffTabKit.cpp
+    pages/staff/SubjectsTab.h
+    pages/staff/SubjectsTab.cpp)

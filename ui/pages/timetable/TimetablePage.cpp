@@ -1,21 +1,126 @@
 #include "ui/pages/timetable/TimetablePage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/database/DatabaseManager.h"
+#include "services/timetable/SmartTimetableEngine.h"
+#include "ui/pages/timetable/DutyRosterTab.h"
+#include "ui/pages/timetable/LessonSlotDialog.h"
+#include "ui/pages/timetable/MasterTimetableTab.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace quellora {
 
-TimetablePage::TimetablePage(QWidget *parent) : Page(parent) {
-    tabs = makeUnavailableTabbedPage(
-        this, QStringLiteral("Timetable & Duties"),
-        QStringLiteral("The master and class timetable, the duty roster and relief lessons."),
-        {QStringLiteral("Master && Class Timetable"),
-         QStringLiteral("Teacher-on-Duty (TOD) && Occurrence Book")});
+namespace {
+
+QLabel *plainLabel(const QString &text, const char *objectName, const char *role, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setStyleRole(label, role);
+    return label;
 }
 
-void TimetablePage::refreshFilters() {}
+} // namespace
+
+TimetablePage::TimetablePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(18, 16, 18, 16);
+    layout->setSpacing(10);
+    layout->addWidget(
+        plainLabel(QStringLiteral("Master & Class Timetable Matrix"), "PageTitle", "pageTitle", this));
+    layout->addWidget(
+        plainLabel(QStringLiteral("Constraint-based schedule distribution, Teacher-on-Duty (TOD) "
+                                  "roster & stand-in relief engine"),
+                   "PageSubtitle", "pageSubtitle", this));
+
+    QPushButton *print =
+        makeStyledButton(glyphText(0xF02F, QStringLiteral("Print Timetable (PDF)")), "SecondaryButton", this);
+    connect(print, &QPushButton::clicked, this, &TimetablePage::onPrintTimetable);
+    QPushButton *generate =
+        makeStyledButton(QStringLiteral("⚡  Auto-Generate Master Timetable"), "SuccessButton", this);
+    connect(generate, &QPushButton::clicked, this, &TimetablePage::onAutoGenerateMasterTimetable);
+    QPushButton *assign =
+        makeStyledButton(glyphText(0xF067, QStringLiteral("Add / Edit Slot")), "PrimaryButton", this);
+    connect(assign, &QPushButton::clicked, this, &TimetablePage::onAssignLesson);
+    layout->addWidget(makeFlowContainer({print, generate, assign}, this, 8, 8));
+
+    auto *banner = new QFrame(this);
+    banner->setObjectName(QStringLiteral("BannerCard"));
+    setStyleRole(banner, "liveBanner");
+    auto *bannerLayout = new QHBoxLayout(banner);
+    bannerLayout->setContentsMargins(14, 10, 14, 10);
+    bannerLayout->setSpacing(10);
+    auto *clock = new QLabel(iconGlyph(0xF017), banner);
+    clock->setFont(iconFont(15));
+    setStyleRole(clock, "liveBannerGlyph");
+    bannerLayout->addWidget(clock, 0, Qt::AlignTop);
+    m_liveStatusLabel = plainLabel(QString(), "liveStatusLabel", "liveStatus", banner);
+    bannerLayout->addWidget(m_liveStatusLabel, 1);
+    layout->addWidget(banner);
+
+    m_tabs = new PageTabs(this);
+    m_tabs->setUsesScrollButtons(true);
+    m_master = new MasterTimetableTab(m_tabs);
+    m_duties = new DutyRosterTab(m_tabs);
+    // A tab's title reads "&" as a shortcut mark; doubled, it shows as written.
+    m_tabs->addPageTab(m_master, QStringLiteral("Master && Class Timetable"));
+    m_tabs->addPageTab(m_duties, QStringLiteral("Teacher-on-Duty (TOD) && Occurrence Book"));
+    layout->addWidget(m_tabs, 1);
+    connect(m_master, &MasterTimetableTab::gridRebuilt, this, &TimetablePage::showLiveStatus);
+
+    readFirst(firstRead);
+}
 
 void TimetablePage::selectTab(int tabIndex) {
-    selectTabOrLast(tabs, tabIndex);
+    m_tabs->selectTab(tabIndex);
+}
+
+void TimetablePage::refreshFilters() {
+    noteRead();
+    m_tabs->refreshShown();
+    // The grid draws the banner with it; a grid left to read later leaves it to the page.
+    if (m_tabs->currentWidget() != m_master) showLiveStatus();
+}
+
+void TimetablePage::showLiveStatus() {
+    m_liveStatusLabel->setText(
+        SmartTimetableEngine::instance()->teacherLiveStatus(m_master->selectedTeacherId()).banner);
+}
+
+void TimetablePage::onAssignLesson() {
+    LessonSlotDialog dialog(m_master->classFilter()->currentText(), this);
+    const bool saved = dialog.run([this, &dialog] {
+        QString error;
+        // The lesson goes to the grade the class filter shows as it is saved.
+        if (DatabaseManager::instance()->saveTimetableEntry(
+                dialog.lesson(m_master->classFilter()->currentText()), &error))
+            return true;
+        Prompts::instance()->warning(&dialog, QStringLiteral("Timetable Conflict Detected"), error);
+        return false;
+    });
+    if (saved) refreshFilters();
+}
+
+void TimetablePage::onAutoGenerateMasterTimetable() {
+    // The engine asks who is acting and answers a refusal in the summary, shown like any other.
+    QString summary;
+    SmartTimetableEngine::instance()->generateMasterTimetable(DatabaseManager::instance()->fetchGradeLevels(),
+                                                              &summary);
+    refreshFilters();
+    Prompts::instance()->information(this, QStringLiteral("Smart Master Timetable Generated"), summary);
+}
+
+void TimetablePage::onPrintTimetable() {
+    Prompts::instance()->information(this, QStringLiteral("Print Timetable"),
+                                     QStringLiteral("Printing the master timetable is not available yet."));
 }
 
 } // namespace quellora

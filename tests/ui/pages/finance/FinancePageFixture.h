@@ -8,8 +8,15 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/util/Money.h"
+#include "support/ContrastCheck.h"
 #include "ui/pages/finance/FeeCollectionTab.h"
 #include "ui/pages/finance/FinancePage.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QColor>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
@@ -56,6 +63,53 @@ inline QStringList shownReceipts(const FeeCollectionTab *fees) {
     for (const FeeTransactionRecord &row : fees->ledgerRows())
         receipts << row.receipt_no;
     return receipts;
+}
+
+inline double hueOf(const QColor &colour) {
+    return colour.toHsl().hslHueF() * 360.0;
+}
+
+// What keeps an ink a register paints from reading as it was designed: under either theme, a hue
+// 3 degrees or more from the designed colour, or less than 4.5 : 1 on the table's rows; empty
+// when it holds. inkNow reads the cell's ink under the theme in force; the light theme is in
+// force again afterwards.
+inline QStringList inkFaults(const QColor &designed, const std::function<QColor()> &inkNow) {
+    QStringList faults;
+    for (const bool dark : {false, true}) {
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const QColor ink = inkNow();
+        if (qAbs(hueOf(ink) - hueOf(designed)) >= 3.0)
+            faults << QStringLiteral("%1 is not the hue of %2").arg(ink.name(), designed.name());
+        for (const char *ground : {"table", "table-alt"})
+            if (quellora::contrastRatio(ink, themeColour(ground, dark)) < 4.5)
+                faults << QStringLiteral("%1 on %2").arg(ink.name(), themeColour(ground, dark).name());
+    }
+    applyLightTheme(qApp);
+    return faults;
+}
+
+// Answers a dialog by looking at it in the light and the dark theme: a picture of each kept as
+// <name>-light and <name>-dark, every text below 4.5 : 1 added to faults; kept turns false when
+// a picture could not be kept. The dialog is then rejected, with the light theme in force again.
+inline DialogAnswer lookInBothThemes(const QString &name, QStringList *faults, bool *kept) {
+    return [name, faults, kept](QDialog *dialog) {
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) {
+                *kept = false;
+                break;
+            }
+            QApplication::processEvents();
+            const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+            *kept = keepPicture(dialog->grab().toImage(), name + u'-' + theme) && *kept;
+            const QList<ContrastFault> found = contrastFaults(dialog);
+            if (!found.isEmpty()) *faults << theme + QStringLiteral(": ") + describe(found);
+            dialog->hide();
+        }
+        applyLightTheme(qApp);
+        return int(QDialog::Rejected);
+    };
 }
 
 } // namespace quellora::test

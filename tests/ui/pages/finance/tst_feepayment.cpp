@@ -551,21 +551,7 @@ private slots:
         const auto page = FinancePageFixture::openPage();
         QStringList faults;
         bool kept = true;
-        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
-            for (const bool dark : {false, true}) {
-                dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
-                dialog->show();
-                if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
-                QApplication::processEvents();
-                const QString theme = dark ? u"dark"_s : u"light"_s;
-                kept = kept && keepPicture(dialog->grab().toImage(), u"finance-payment-dialog-"_s + theme);
-                const QList<ContrastFault> found = contrastFaults(dialog);
-                if (!found.isEmpty()) faults << theme + u": "_s + describe(found);
-                dialog->hide();
-            }
-            applyLightTheme(qApp);
-            return int(QDialog::Rejected);
-        };
+        m_fixture->prompts.onDialog = lookInBothThemes(u"finance-payment-dialog"_s, &faults, &kept);
         page->recordFeePayment();
         QVERIFY(kept);
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Record Student Fee Payment"_s});

@@ -7,6 +7,7 @@
 #include "devices/scanner/BarcodeScannerService.h"
 #include "support/ContrastCheck.h"
 #include "support/ReceiptSamples.h"
+#include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -38,10 +39,6 @@ bool seedLedger() {
            !FinancePageFixture::addLedgerRow(brian, u"PAYMENT"_s, 1500035, u"Mobile Money"_s, QString(),
                                              u"Term 1 Tuition & Fees"_s)
                 .isEmpty();
-}
-
-double hueOf(const QColor &colour) {
-    return colour.toHsl().hslHueF() * 360.0;
 }
 
 } // namespace
@@ -113,12 +110,23 @@ private slots:
         QVERIFY(shownReceipts(page->feesTab()).contains(added));
     }
 
-    // Below 860 pixels the ledger and the structures stack, with the sizes stacking starts with;
-    // from 860 they stand side by side again. A change of width that does not cross 860 leaves
-    // the sizes the user gave.
+    // Below 860 pixels the panes of a tab's splitter stack (the ledger and the structures, the
+    // store's items and movements), with the sizes stacking starts with; from 860 they stand side
+    // by side again. A change of width that does not cross 860 leaves the sizes the user gave.
+    void splittersTurnAt860_data() {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QList<int>>("stacked");
+        QTest::addColumn<QList<int>>("beside");
+        QTest::newRow("fees") << 0 << QList<int>{320, 220} << QList<int>{680, 380};
+        QTest::newRow("store") << 2 << QList<int>{300, 240} << QList<int>{640, 420};
+    }
     void splittersTurnAt860() {
+        QFETCH(int, tab);
+        QFETCH(QList<int>, stacked);
+        QFETCH(QList<int>, beside);
         const auto page = FinancePageFixture::openPage(QSize(900, 700));
-        QSplitter *splitter = page->feesTab()->splitter();
+        page->showTab(tab);
+        QSplitter *splitter = tab == 0 ? page->feesTab()->splitter() : page->storeTab()->splitter();
         QCOMPARE(splitter->orientation(), Qt::Horizontal);
 
         const auto turnsTo = [&](int width, Qt::Orientation orientation, QList<int> sizes) {
@@ -130,11 +138,11 @@ private slots:
             QVERIFY2(qAbs(shown.at(0) * sizes.at(1) - shown.at(1) * sizes.at(0)) <= sizes.at(0) + sizes.at(1),
                      qPrintable(u"%1/%2"_s.arg(shown.at(0)).arg(shown.at(1))));
         };
-        turnsTo(859, Qt::Vertical, {320, 220});
-        turnsTo(860, Qt::Horizontal, {680, 380});
+        turnsTo(859, Qt::Vertical, stacked);
+        turnsTo(860, Qt::Horizontal, beside);
 
         // Half and half, as the user left it: wider, the two keep nearly even, where a fresh
-        // start would give the ledger nearly twice the structures' room.
+        // start would give the first pane half as much room again as the second, or more.
         const int room = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({room / 2, room - room / 2});
         page->resize(1200, 700);
@@ -178,16 +186,11 @@ private slots:
         QFETCH(QString, designed);
         QVERIFY(seedLedger());
         const auto page = FinancePageFixture::openPage();
-        for (const bool dark : {false, true}) {
-            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const QStringList faults = inkFaults(QColor(designed), [&] {
             page->refreshNow();
-            const QColor ink = cellInk(page->feesTab()->ledgerTable(), row, 4);
-            QVERIFY2(qAbs(hueOf(ink) - hueOf(QColor(designed))) < 3.0, qPrintable(ink.name()));
-            for (const char *ground : {"table", "table-alt"})
-                QVERIFY2(contrastRatio(ink, themeColour(ground, dark)) >= 4.5,
-                         qPrintable(u"%1 on %2"_s.arg(ink.name(), themeColour(ground, dark).name())));
-        }
-        applyLightTheme(qApp);
+            return cellInk(page->feesTab()->ledgerTable(), row, 4);
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 
     // Typed key by key, the search narrows the ledger at every key to the rows whose learner
@@ -296,7 +299,7 @@ private slots:
     }
 
     // The desk's actions in the order and looks the fee desk has; those whose work is not built
-    // yet say so plainly, as do the two other tabs.
+    // yet say so plainly.
     void deskActions() {
         const auto page = FinancePageFixture::openPage();
         QCOMPARE(buttonClassMismatches(page.get(),
@@ -314,8 +317,6 @@ private slots:
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().text, u"Credit Note / Waiver is not available yet."_s);
-        for (int tab : {1, 2})
-            QVERIFY(page->tabWidget()->widget(tab)->findChild<QLabel *>(u"UnavailableText"_s));
     }
 
     // The fee desk on a laptop in both themes: no code cut to "…", every text readable.

@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <functional>
 #include <memory>
 
 // QCOMPARE for the function that answers a scripted dialog: a mismatch fails the test and
@@ -119,9 +120,11 @@ inline QStringList cutCodes(const QWidget *widget) {
 
 // Keeps a picture of the widget in the light and the dark theme, refreshing it under each so
 // its painted cells take that theme's colours; the light theme is in force again afterwards.
-// cut receives the code cells drawn cut to "…" under either theme.
+// cut receives the code cells drawn cut to "…" under either theme; looked, when given, sees the
+// widget as it was kept under each theme.
 template <typename Refresh>
-bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStringList *cut = nullptr) {
+bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStringList *cut = nullptr,
+                    const std::function<void(bool dark)> &looked = nullptr) {
     bool kept = true;
     for (const bool dark : {false, true}) {
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
@@ -133,6 +136,7 @@ bool keepBothThemes(QWidget *widget, const QString &name, Refresh refresh, QStri
         kept = kept && !image.isNull() &&
                keepPicture(image, name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         if (cut) *cut << cutCodes(widget);
+        if (looked) looked(dark);
     }
     applyLightTheme(qApp);
     refresh();

@@ -1,0 +1,165 @@
+#include "services/exams/ExamAnalyzerEngine.h"
+
+#include "core/audit/AuditTrail.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
+#include "core/security/AccessPolicy.h"
+#include "services/messaging/SecretMask.h"
+
+namespace quellora {
+
+namespace {
+
+const QString kUniversalProvider = QStringLiteral("ai_universal_provider");
+const QString kUniversalKey = QStringLiteral("ai_universal_api_key");
+const QString kUniversalModel = QStringLiteral("ai_universal_model");
+const QString kTeachersAllowed = QStringLiteral("ai_allow_teachers_universal");
+
+QString personalKey(const char *prefix, const QString &account) {
+    return QLatin1String(prefix) + account;
+}
+
+QString flagText(bool on) {
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+bool flagOn(const QString &stored) {
+    return stored == QLatin1String("1");
+}
+
+bool present(const QString &key) {
+    return !key.trimmed().isEmpty();
+}
+
+// The account name personal settings are filed under, whatever case and blanks it was typed with.
+QString normalizedAiAccount(const QString &username) {
+    const QString account = username.trimmed().toLower();
+    return account.isEmpty() ? QStringLiteral("admin") : account;
+}
+
+// One settings row of a save: a secret is encrypted or the save refused.
+struct SettingWrite {
+    QString key;
+    QString value;
+    bool secret = false;
+};
+
+// Writes the rows and the audit entry in one transaction, so the trail names exactly the
+// settings that are stored. what names the save in the reasons it gives.
+bool writeAudited(const QList<SettingWrite> &writes, const QString &action, const QString &details,
+                  const QString &what, QString *error) {
+    const auto refuse = [&](const QString &reason) {
+        if (error) *error = QStringLiteral("%1 not saved: %2").arg(what, reason);
+        return false;
+    };
+    DatabaseManager *database = DatabaseManager::instance();
+    TransactionGuard transaction(database->database());
+    if (!transaction.isOpen()) return refuse(transaction.openError());
+    for (const SettingWrite &write : writes) {
+        QString reason;
+        if (write.secret) {
+            if (!database->setSecretSetting(write.key, write.value, &reason)) return refuse(reason);
+        } else if (!database->setSetting(write.key, write.value)) {
+            return refuse(QStringLiteral("the database refused the change."));
+        }
+    }
+    QString reason;
+    if (!database->auditTrail().append(action, details, &reason)) return refuse(reason);
+    if (!transaction.commit(&reason)) return refuse(reason);
+    return true;
+}
+
+} // namespace
+
+QString ExamAnalyzerEngine::maskApiKey(const QString &key) {
+    if (!present(key)) return QStringLiteral("(Not Configured)");
+    return maskSecret(key);
+}
+
+bool ExamAnalyzerEngine::saveSchoolAiSettings(const QString &provider, const QString &apiKey,
+                                              const QString &model, bool allowTeachers, QString *error) {
+    if (!AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->actingUser().role)) {
+        if (error) *error = AccessPolicy::schoolAiKeyRefusal();
+        return false;
+    }
+    const QList<SettingWrite> writes = {
+        {kUniversalProvider, provider.trimmed()},
+        {kUniversalKey, apiKey.trimmed(), true},
+        {kUniversalModel, model.trimmed()},
+        {kTeachersAllowed, flagText(allowTeachers)},
+    };
+    return writeAudited(
+        writes, QStringLiteral("AI_CONFIG"),
+        QStringLiteral("Updated School AI Settings (%1 / %2, Teachers Allowed: %3)")
+            .arg(provider, model, allowTeachers ? QStringLiteral("YES") : QStringLiteral("NO")),
+        QStringLiteral("School AI settings"), error);
+}
+
+bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const QString &provider,
+                                                const QString &apiKey, const QString &model,
+                                                bool preferPersonal, QString *error) {
+    const QString account = normalizedAiAccount(username);
+    const UserRecord acting = DatabaseManager::instance()->actingUser();
+    if (!AccessPolicy::mayChangePersonalAiKey(acting.role, acting.username, account)) {
+        if (error) *error = AccessPolicy::personalAiKeyRefusal();
+        return false;
+    }
+    const QList<SettingWrite> writes = {
+        {personalKey("ai_personal_provider_", account), provider.trimmed()},
+        {personalKey("ai_personal_key_", account), apiKey.trimmed(), true},
+        {personalKey("ai_personal_model_", account), model.trimmed()},
+        {personalKey("ai_prefer_personal_", account), flagText(preferPersonal)},
+    };
+    return writeAudited(
+        writes, QStringLiteral("AI_TEACHER_KEY"),
+        QStringLiteral("Updated Personal AI Settings for %1 (%2 / %3)").arg(account, provider, model),
+        QStringLiteral("Personal AI settings for %1").arg(account), error);
+}
+
+AiProviderProfile ExamAnalyzerEngine::resolveAiProvider(const QString &username) const {
+    const DatabaseManager *database = DatabaseManager::instance();
+    AiProviderProfile profile;
+    profile.universalProvider = database->getSetting(kUniversalProvider, QStringLiteral("Google Gemini"));
+    profile.universalApiKey = database->getSecretSetting(kUniversalKey, QString());
+    profile.universalModel = database->getSetting(kUniversalModel, QStringLiteral("gemini-2.5-flash"));
+    profile.teachersAllowedUniversal = flagOn(database->getSetting(kTeachersAllowed, QStringLiteral("1")));
+
+    profile.username = normalizedAiAccount(username.isEmpty() ? database->actingUser().username : username);
+    const QString &account = profile.username;
+    profile.personalProvider =
+        database->getSetting(personalKey("ai_personal_provider_", account), QStringLiteral("Google Gemini"));
+    profile.personalApiKey = database->getSecretSetting(personalKey("ai_personal_key_", account), QString());
+    profile.personalModel =
+        database->getSetting(personalKey("ai_personal_model_", account), QStringLiteral("gemini-2.5-pro"));
+    profile.preferPersonal =
+        flagOn(database->getSetting(personalKey("ai_prefer_personal_", account), QStringLiteral("0")));
+
+    const bool personal = present(profile.personalApiKey);
+    const bool school = present(profile.universalApiKey);
+    // A preferred personal key beats everything; otherwise a shared school key beats a personal one.
+    if (profile.preferPersonal && personal)
+        profile.keySource = AiKeySource::personalTeacherKey();
+    else if (profile.teachersAllowedUniversal && school)
+        profile.keySource = AiKeySource::universalSchoolKey();
+    else if (personal)
+        profile.keySource = AiKeySource::personalTeacherKey();
+    else
+        profile.keySource = AiKeySource::builtinCurriculumAi();
+
+    if (profile.keySource == AiKeySource::personalTeacherKey()) {
+        profile.activeProvider = profile.personalProvider;
+        profile.activeModel = profile.personalModel;
+        profile.maskedKey = maskApiKey(profile.personalApiKey);
+    } else if (profile.keySource == AiKeySource::universalSchoolKey()) {
+        profile.activeProvider = profile.universalProvider;
+        profile.activeModel = profile.universalModel;
+        profile.maskedKey = maskApiKey(profile.universalApiKey);
+    } else {
+        profile.activeProvider = QStringLiteral("Built-in Curriculum Question Generator");
+        profile.activeModel = QStringLiteral("curriculum-question-bank");
+        profile.maskedKey = QStringLiteral("LUGKPSY-GPHOL");
+    }
+    return profile;
+}
+
+} // namespace quellora

@@ -1,0 +1,9 @@
+target_sources(quellora_services PRIVATE
+    exams/ExamPaper.h
+    exams/ExamPaper.cpp
+    exams/QuestionBank.h
+    exams/QuestionBank.cpp
+    exams/AiProviderProfile.h
+    exams/ExamAnalyzerEngine.h
+    exams/ExamAnalyzerEngine.cpp
+    exams/AiKeySettings.cpp)

@@ -1,0 +1,435 @@
+#include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
+#include "core/security/MachineKey.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+#include "support/TestDatabase.h"
+#include "support/TestFiles.h"
+#include "support/WriteObstacle.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+ExamAnalyzerEngine *engine() {
+    return ExamAnalyzerEngine::instance();
+}
+
+const QString kBullets = u"••••••••"_s;
+const QString kSchoolKey = u"sk-school-0123456789abcd"_s; // 24 characters
+const QString kPersonalKey = u"pk-own-12345"_s;           // 12 characters
+
+UserRecord user(const QString &username, const QString &role, const QString &fullName = QString()) {
+    UserRecord u;
+    u.id = username.isEmpty() ? 0 : 1;
+    u.username = username;
+    u.role = role;
+    u.fullName = fullName;
+    return u;
+}
+
+void signIn(const UserRecord &u) {
+    DatabaseManager::instance()->setCurrentUser(u);
+}
+
+// A stored row, written as the program would; "<none>" leaves the row out.
+void store(const QString &key, const QString &value, bool secret = false) {
+    if (value == "<none>"_L1) return;
+    QVERIFY(DatabaseManager::instance()->setSetting(key, secret ? encryptSettingValue(value) : value));
+}
+
+// The AI settings and their audit entries: what "nothing changed" is compared by.
+QStringList aiRows(const QSqlDatabase &db) {
+    return queryRows(db, u"SELECT key, value FROM school_settings WHERE key LIKE 'ai\\_%' ESCAPE '\\' "
+                         "ORDER BY key"_s) +
+           queryRows(db, u"SELECT action, details, actor FROM audit_logs ORDER BY id"_s);
+}
+
+using Save = std::function<bool(QString *)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Save)
+
+class AiKeysTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_keys;
+    std::unique_ptr<ScratchDatabase> m_scratch;
+
+    void useKeyFolder(const QString &name) {
+        setWorkstationKeySource(m_keys.filePath(name), QByteArrayLiteral("machine-a"));
+    }
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY(m_keys.isValid());
+    }
+
+    void init() {
+        useKeyFolder(u"keys"_s);
+        // A held write lock shows as a refusal within a test's patience.
+        DatabaseManager::setBusyTimeout(100);
+        m_scratch = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_scratch->ok());
+        signIn(user(u"principal"_s, u"Principal"_s));
+    }
+
+    void cleanup() {
+        m_scratch.reset();
+        DatabaseManager::setBusyTimeout(5000);
+        resetWorkstationKeySource();
+        signIn(UserRecord());
+    }
+
+    void nothingStoredMeansTheBuiltInGenerator() {
+        signIn(UserRecord());
+        AiProviderProfile expected;
+        expected.universalProvider = u"Google Gemini"_s;
+        expected.universalModel = u"gemini-2.5-flash"_s;
+        expected.teachersAllowedUniversal = true;
+        expected.username = u"admin"_s;
+        expected.personalProvider = u"Google Gemini"_s;
+        expected.personalModel = u"gemini-2.5-pro"_s;
+        expected.preferPersonal = false;
+        expected.keySource = u"BUILTIN_CURRICULUM_AI"_s;
+        expected.activeProvider = u"Built-in Curriculum Question Generator"_s;
+        expected.activeModel = u"curriculum-question-bank"_s;
+        expected.maskedKey = u"LUGKPSY-GPHOL"_s;
+        QCOMPARE(engine()->resolveAiProvider(), expected);
+
+        // A stored empty provider or model stays empty.
+        store(u"ai_universal_provider"_s, u""_s);
+        store(u"ai_personal_model_admin"_s, u""_s);
+        const AiProviderProfile stored = engine()->resolveAiProvider();
+        QCOMPARE(stored.universalProvider, QString());
+        QCOMPARE(stored.personalModel, QString());
+    }
+
+    void keyChoice_data() {
+        QTest::addColumn<QString>("prefer");
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QString>("schoolKey");
+        QTest::addColumn<QString>("personalKey");
+        QTest::addColumn<QString>("source");
+        const QString none = u"<none>"_s;
+        const QString personal = u"PERSONAL_TEACHER_KEY"_s, school = u"UNIVERSAL_SCHOOL_KEY"_s,
+                      builtin = u"BUILTIN_CURRICULUM_AI"_s;
+        QTest::newRow("shared school key beats a personal one")
+            << u"0"_s << u"1"_s << kSchoolKey << kPersonalKey << school;
+        QTest::newRow("preferred personal key beats it")
+            << u"1"_s << u"1"_s << kSchoolKey << kPersonalKey << personal;
+        QTest::newRow("sharing on by default") << none << none << kSchoolKey << none << school;
+        QTest::newRow("school key not shared, no personal key")
+            << u"0"_s << u"0"_s << kSchoolKey << none << builtin;
+        QTest::newRow("school key not shared, personal key")
+            << u"0"_s << u"0"_s << kSchoolKey << kPersonalKey << personal;
+        QTest::newRow("no school key, personal key") << u"0"_s << u"1"_s << none << kPersonalKey << personal;
+        QTest::newRow("preferred but blank personal key")
+            << u"1"_s << u"1"_s << kSchoolKey << u"   "_s << school;
+        QTest::newRow("preferred but empty personal key, not shared")
+            << u"1"_s << u"0"_s << kSchoolKey << u""_s << builtin;
+        QTest::newRow("blank school key") << u"0"_s << u"1"_s << u" \t"_s << kPersonalKey << personal;
+        QTest::newRow("flags on only as \"1\"")
+            << u"true"_s << u"yes"_s << kSchoolKey << kPersonalKey << personal;
+        QTest::newRow("no keys at all") << u"1"_s << u"1"_s << u""_s << none << builtin;
+    }
+
+    // The choice does not look at roles: a principal meets the sharing switch like a teacher.
+    void keyChoice() {
+        QFETCH(QString, prefer);
+        QFETCH(QString, shared);
+        QFETCH(QString, schoolKey);
+        QFETCH(QString, personalKey);
+        QFETCH(QString, source);
+        store(u"ai_universal_provider"_s, u"OpenAI"_s);
+        store(u"ai_universal_model"_s, u"gpt-4o-mini"_s);
+        store(u"ai_universal_api_key"_s, schoolKey, true);
+        store(u"ai_allow_teachers_universal"_s, shared);
+        store(u"ai_personal_provider_mary.w"_s, u"Anthropic"_s);
+        store(u"ai_personal_model_mary.w"_s, u"claude-3-5-sonnet-latest"_s);
+        store(u"ai_personal_key_mary.w"_s, personalKey, true);
+        store(u"ai_prefer_personal_mary.w"_s, prefer);
+
+        const AiProviderProfile profile = engine()->resolveAiProvider(u"mary.w"_s);
+        QCOMPARE(profile.keySource, source);
+        QCOMPARE(profile.username, u"mary.w"_s);
+        if (source == "PERSONAL_TEACHER_KEY"_L1) {
+            QCOMPARE(profile.activeProvider, u"Anthropic"_s);
+            QCOMPARE(profile.activeModel, u"claude-3-5-sonnet-latest"_s);
+            QCOMPARE(profile.maskedKey, kBullets);
+        } else if (source == "UNIVERSAL_SCHOOL_KEY"_L1) {
+            QCOMPARE(profile.activeProvider, u"OpenAI"_s);
+            QCOMPARE(profile.activeModel, u"gpt-4o-mini"_s);
+            QCOMPARE(profile.maskedKey, u"sk-sch"_s + kBullets + u"abcd"_s);
+        } else {
+            QCOMPARE(profile.activeProvider, u"Built-in Curriculum Question Generator"_s);
+            QCOMPARE(profile.maskedKey, u"LUGKPSY-GPHOL"_s);
+        }
+    }
+
+    // A key saved for a name with capitals and blanks is found under that name in any form, and
+    // for the signed-in user of that name when no name is given.
+    void accountNamesAreNormalised_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("signedIn");
+        QTest::newRow("lower case") << u"mary.w"_s << u"principal"_s;
+        QTest::newRow("upper case with blanks") << u"  MARY.W "_s << u"principal"_s;
+        QTest::newRow("signed-in user with capitals") << u""_s << u"Mary.W"_s;
+    }
+
+    void accountNamesAreNormalised() {
+        QFETCH(QString, asked);
+        QFETCH(QString, signedIn);
+        QString error;
+        QVERIFY2(engine()->savePersonalAiSettings(u"  Mary.W "_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s,
+                                                  true, &error),
+                 qPrintable(error));
+        signIn(user(signedIn, u"Teacher"_s));
+        const AiProviderProfile profile = engine()->resolveAiProvider(asked);
+        QCOMPARE(profile.username, u"mary.w"_s);
+        QCOMPARE(profile.personalApiKey, kPersonalKey);
+        QCOMPARE(profile.keySource, u"PERSONAL_TEACHER_KEY"_s);
+    }
+
+    // Keys encrypted under another workstation's key file read as none.
+    void keysFromAnotherKeyFileReadAsNone() {
+        QVERIFY(engine()->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, true));
+        QVERIFY(
+            engine()->savePersonalAiSettings(u"principal"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true));
+        QCOMPARE(engine()->resolveAiProvider().keySource, u"PERSONAL_TEACHER_KEY"_s);
+
+        useKeyFolder(u"another-workstation"_s);
+        const AiProviderProfile profile = engine()->resolveAiProvider();
+        QCOMPARE(profile.universalApiKey, QString());
+        QCOMPARE(profile.personalApiKey, QString());
+        QCOMPARE(profile.keySource, u"BUILTIN_CURRICULUM_AI"_s);
+    }
+
+    void masks_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("mask");
+        QTest::newRow("empty") << u""_s << u"(Not Configured)"_s;
+        QTest::newRow("blanks") << u"  \t"_s << u"(Not Configured)"_s;
+        QTest::newRow("8 characters") << u"abcd1234"_s << kBullets;
+        QTest::newRow("9 characters") << u"abcdef789"_s << kBullets;
+        QTest::newRow("19 characters") << u"sk-abcdefghijklmnop"_s << kBullets;
+        QTest::newRow("20 characters") << u"sk-abcdefghijklmnopq"_s << u"sk-abc"_s + kBullets + u"nopq"_s;
+        QTest::newRow("40 characters, blanks around")
+            << u" AIzaSyA-0123456789abcdefghijklmnopqrstuv "_s << u"AIzaSy"_s + kBullets + u"stuv"_s;
+    }
+
+    void masks() {
+        QFETCH(QString, key);
+        QFETCH(QString, mask);
+        QCOMPARE(ExamAnalyzerEngine::maskApiKey(key), mask);
+    }
+
+    // Each save stores trimmed texts and an encrypted key, and names what it stored in its audit
+    // entry with the texts as they were given.
+    void savesStoreEncryptedKeysAndTheirEntry_data() {
+        QTest::addColumn<Save>("save");
+        QTest::addColumn<QStringList>("rows"); // "<key:...>" stands for an encrypted key
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("school, shared off")
+            << Save([](QString *error) {
+                   return engine()->saveSchoolAiSettings(u" OpenAI "_s, u"  sk-live-school  "_s,
+                                                         u" gpt-4o "_s, false, error);
+               })
+            << QStringList{u"ai_allow_teachers_universal|0"_s, u"ai_universal_api_key|<key:sk-live-school>"_s,
+                           u"ai_universal_model|gpt-4o"_s, u"ai_universal_provider|OpenAI"_s}
+            << u"AI_CONFIG|Updated School AI Settings ( OpenAI  /  gpt-4o , Teachers Allowed: NO)|principal"_s;
+        QTest::newRow("school, shared, no key")
+            << Save([](QString *error) {
+                   return engine()->saveSchoolAiSettings(u"Ollama"_s, u"  "_s, u"llama3.1"_s, true, error);
+               })
+            << QStringList{u"ai_allow_teachers_universal|1"_s, u"ai_universal_api_key|"_s,
+                           u"ai_universal_model|llama3.1"_s, u"ai_universal_provider|Ollama"_s}
+            << u"AI_CONFIG|Updated School AI Settings (Ollama / llama3.1, Teachers Allowed: YES)|principal"_s;
+        QTest::newRow("personal, named account")
+            << Save([](QString *error) {
+                   return engine()->savePersonalAiSettings(u" Mary.W "_s, u"Anthropic "_s, u"pk-mary"_s,
+                                                           u"claude-3-5-sonnet-latest"_s, true, error);
+               })
+            << QStringList{u"ai_personal_key_mary.w|<key:pk-mary>"_s,
+                           u"ai_personal_model_mary.w|claude-3-5-sonnet-latest"_s,
+                           u"ai_personal_provider_mary.w|Anthropic"_s, u"ai_prefer_personal_mary.w|1"_s}
+            << u"AI_TEACHER_KEY|Updated Personal AI Settings for mary.w (Anthropic  / "
+               "claude-3-5-sonnet-latest)|principal"_s;
+        QTest::newRow("personal, empty account name is admin's")
+            << Save([](QString *error) {
+                   return engine()->savePersonalAiSettings(u""_s, u"Google Gemini"_s, u"pk-admin"_s,
+                                                           u"gemini-2.5-pro"_s, false, error);
+               })
+            << QStringList{u"ai_personal_key_admin|<key:pk-admin>"_s,
+                           u"ai_personal_model_admin|gemini-2.5-pro"_s,
+                           u"ai_personal_provider_admin|Google Gemini"_s, u"ai_prefer_personal_admin|0"_s}
+            << u"AI_TEACHER_KEY|Updated Personal AI Settings for admin (Google Gemini / gemini-2.5-pro)|principal"_s;
+    }
+
+    void savesStoreEncryptedKeysAndTheirEntry() {
+        QFETCH(Save, save);
+        QFETCH(QStringList, rows);
+        QFETCH(QString, entry);
+        QString error;
+        QVERIFY2(save(&error), qPrintable(error));
+
+        const QSqlDatabase db = m_scratch->db();
+        QStringList stored = queryRows(db, u"SELECT key, value FROM school_settings WHERE key LIKE 'ai\\_%' "
+                                           "ESCAPE '\\' ORDER BY key"_s);
+        for (QString &row : stored) {
+            const qsizetype bar = row.indexOf(u'|');
+            const QString value = row.mid(bar + 1);
+            if (value.startsWith(u"enc:v1:"_s))
+                row = row.left(bar + 1) + u"<key:%1>"_s.arg(decryptSettingValue(value));
+        }
+        QCOMPARE(stored, rows);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM school_settings WHERE value LIKE '%pk-%' OR value LIKE "
+                            "'%sk-live%'"_s)
+                     .toInt(),
+                 0);
+        QCOMPARE(queryRows(db, u"SELECT action, details, actor FROM audit_logs"_s), QStringList{entry});
+        QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+
+    // A key that cannot be encrypted here is refused: never stored in the clear, and nothing
+    // else of the save is written beside it. With no key there is nothing to encrypt.
+    void unencryptableKeyRefusesTheSave_data() {
+        QTest::addColumn<Save>("save");
+        QTest::addColumn<QString>("error");
+        const QString reason =
+            u"The secret could not be encrypted on this workstation, so it was not saved."_s;
+        QTest::newRow("school key") << Save([](QString *error) {
+            return engine()->saveSchoolAiSettings(u"OpenAI"_s, u"sk-plain-leak"_s, u"gpt-4o"_s, true, error);
+        }) << u"School AI settings not saved: "_s + reason;
+        QTest::newRow("personal key") << Save([](QString *error) {
+            return engine()->savePersonalAiSettings(u"mary.w"_s, u"OpenAI"_s, u"pk-plain-leak"_s, u"gpt-4o"_s,
+                                                    true, error);
+        }) << u"Personal AI settings for mary.w not saved: "_s + reason;
+        QTest::newRow("no key") << Save([](QString *error) {
+            return engine()->saveSchoolAiSettings(u"OpenAI"_s, u""_s, u"gpt-4o"_s, true, error);
+        }) << QString();
+    }
+
+    void unencryptableKeyRefusesTheSave() {
+        QFETCH(Save, save);
+        QFETCH(QString, error);
+        const QSqlDatabase db = m_scratch->db();
+        const QStringList before = aiRows(db);
+        const QString blocker = m_keys.filePath(u"blocker"_s);
+        QVERIFY(writeFileBytes(blocker, "a file, not a folder"));
+        setWorkstationKeySource(blocker + u"/keys"_s, QByteArrayLiteral("machine-a"));
+
+        QString message;
+        QCOMPARE(save(&message), error.isEmpty());
+        QCOMPARE(message, error);
+        QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM school_settings WHERE value LIKE '%leak%'"_s).toInt(), 0);
+        if (!error.isEmpty())
+            QCOMPARE(aiRows(db), before);
+        else
+            QCOMPARE(scalar(db, u"SELECT COUNT(*) FROM audit_logs WHERE action = 'AI_CONFIG'"_s).toInt(), 1);
+    }
+
+    // A write the database refuses (another program's lock, a refused commit) is reported with
+    // the driver's words; nothing of it stays and no entry names it.
+    void refusedWriteLeavesNothing_data() {
+        QTest::addColumn<Save>("save");
+        QTest::addColumn<QString>("obstacle");
+        const Save school = [](QString *error) {
+            return engine()->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, false, error);
+        };
+        const Save personal = [](QString *error) {
+            return engine()->savePersonalAiSettings(u"principal"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s,
+                                                    true, error);
+        };
+        QTest::newRow("school, locked") << school << u"lock"_s;
+        QTest::newRow("school, commit refused") << school << u"commit"_s;
+        QTest::newRow("personal, locked") << personal << u"lock"_s;
+        QTest::newRow("personal, commit refused") << personal << u"commit"_s;
+    }
+
+    void refusedWriteLeavesNothing() {
+        QFETCH(Save, save);
+        QFETCH(QString, obstacle);
+        const QSqlDatabase db = m_scratch->db();
+        const QStringList before = aiRows(db);
+        WriteObstacle blocked(obstacle, m_scratch->path(), db);
+        QVERIFY(blocked.ok());
+
+        QString error;
+        QVERIFY(!save(&error));
+        QVERIFY2(error.contains(blocked.reason()), qPrintable(error));
+        QVERIFY2(error.contains(u" not saved: "_s), qPrintable(error));
+        QCOMPARE(aiRows(db), before);
+
+        QVERIFY(blocked.lift());
+        QVERIFY2(save(&error), qPrintable(error));
+        QCOMPARE(
+            scalar(db, u"SELECT COUNT(*) FROM audit_logs WHERE action LIKE 'AI\\_%' ESCAPE '\\'"_s).toInt(),
+            1);
+    }
+
+    // The engine asks the rules itself: the school key and its sharing switch are a principal's
+    // or administrator's, a personal key its owner's or theirs. A refused save writes nothing.
+    void rolesAreCheckedInside_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("target"); // "<school>" for the school-wide key
+        QTest::addColumn<bool>("allowed");
+        const QString schoolKey = u"<school>"_s;
+        QTest::newRow("principal, school key") << u"Principal"_s << u"head"_s << schoolKey << true;
+        QTest::newRow("deputy principal, school key")
+            << u"Deputy Principal"_s << u"dep"_s << schoolKey << true;
+        QTest::newRow("system admin, school key") << u"System Admin"_s << u"it"_s << schoolKey << true;
+        QTest::newRow("teacher, school key") << u"Teacher"_s << u"mary.w"_s << schoolKey << false;
+        QTest::newRow("bursar, school key") << u"Bursar"_s << u"fees"_s << schoolKey << false;
+        QTest::newRow("nobody signed in, school key") << u""_s << u""_s << schoolKey << false;
+        QTest::newRow("teacher, own key") << u"Teacher"_s << u"Mary.W"_s << u" mary.w "_s << true;
+        QTest::newRow("teacher, a colleague's key") << u"Teacher"_s << u"mary.w"_s << u"john.k"_s << false;
+        QTest::newRow("teacher, the empty name's (admin) key")
+            << u"Teacher"_s << u"mary.w"_s << u""_s << false;
+        QTest::newRow("principal, a teacher's key") << u"Principal"_s << u"head"_s << u"mary.w"_s << true;
+        QTest::newRow("administrator, a teacher's key")
+            << u"Administrator"_s << u"it"_s << u"john.k"_s << true;
+        QTest::newRow("librarian, own key") << u"Librarian"_s << u"books"_s << u"BOOKS"_s << true;
+        QTest::newRow("nobody signed in, admin's key") << u""_s << u""_s << u"admin"_s << false;
+    }
+
+    void rolesAreCheckedInside() {
+        QFETCH(QString, role);
+        QFETCH(QString, username);
+        QFETCH(QString, target);
+        QFETCH(bool, allowed);
+        signIn(user(username, role));
+        const QSqlDatabase db = m_scratch->db();
+        const QStringList before = aiRows(db);
+        const bool school = target == "<school>"_L1;
+
+        QString error;
+        const bool saved =
+            school ? engine()->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, false, &error)
+                   : engine()->savePersonalAiSettings(target, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true,
+                                                      &error);
+        QCOMPARE(saved, allowed);
+        if (allowed) {
+            QVERIFY(error.isEmpty());
+            QVERIFY(aiRows(db) != before);
+        } else {
+            QCOMPARE(error,
+                     school ? AccessPolicy::schoolAiKeyRefusal() : AccessPolicy::personalAiKeyRefusal());
+            QCOMPARE(aiRows(db), before);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(AiKeysTest)
+#include "tst_ai_keys.moc"

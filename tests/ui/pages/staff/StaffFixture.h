@@ -1,0 +1,131 @@
+#pragma once
+
+// A fresh school for the staff page: scripted prompts, a pinned clock and locale, a signed-in
+// principal, learners through the register's own writer, staff as plain rows, streams through
+// the stream store, and what the tests need to fill a form and hold a write lock.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/AcademicFixture.h"
+#include "core/util/Clock.h"
+#include "ui/pages/welfare/WelfarePageFixture.h"
+
+#include <QAbstractItemModel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+
+namespace quellora::test {
+
+class StaffFixture : public PageFixture {
+public:
+    StaffFixture() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(QStringLiteral("Principal"), QStringLiteral("wkamau"), QStringLiteral("Wanjiru Kamau")));
+        m_ok = m_scratch.ok() && DatabaseManager::instance()->setSetting(QStringLiteral("academic_year"),
+                                                                         QStringLiteral("2026"));
+    }
+    ~StaffFixture() { Clock::unpin(); }
+
+    QString path() const { return m_scratch.path(); }
+
+    // Another program holding the write lock; the page's writes give up after a short wait.
+    std::unique_ptr<WriteObstacle> holdWriteLock() {
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        return std::make_unique<WriteObstacle>(QStringLiteral("lock"), m_scratch.path(), db());
+    }
+};
+
+// A stream saved through the store; its id, 0 when it was refused.
+inline int addStream(const QString &grade, const QString &stream, int capacity = 45, int teacherId = 0,
+                     const QString &teacherName = QStringLiteral("Unassigned"),
+                     const QString &room = QStringLiteral("Room 1"),
+                     const QString &curriculum = QStringLiteral("kenyan_cbc")) {
+    ClassStreamRecord record;
+    record.curriculum_id = curriculum;
+    record.grade_level = grade;
+    record.stream_name = stream;
+    record.capacity = capacity;
+    record.class_teacher_id = teacherId;
+    record.class_teacher_name = teacherName;
+    record.room = room;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->saveClassStream(record)) return 0;
+    for (const ClassStreamRecord &saved : dbm->fetchClassStreams(QString(), curriculum))
+        if (saved.grade_level == grade && saved.stream_name == stream) return saved.id;
+    return 0;
+}
+
+// Learners of one class as plain rows, in one transaction: a stream's fill needs dozens of them
+// and none of what the register's writer checks.
+inline bool enrolLearners(const QString &grade, const QString &stream, int count,
+                          const QString &status = QStringLiteral("Active")) {
+    static int admitted = 0;
+    QSqlDatabase db = DatabaseManager::instance()->database();
+    if (!db.transaction()) return false;
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, "
+        "pathway, "
+        "boarding_status, guardian_name, guardian_phone, guardian_email, status, created_at) VALUES (?, ?, "
+        "'Female', '2014-01-01', '', ?, ?, '', 'Day', 'Guardian', '0700000000', '', ?, "
+        "'2026-01-01T08:00:00')"));
+    for (int n = 0; n < count; ++n) {
+        ++admitted;
+        for (const QVariant &value :
+             QVariantList{QStringLiteral("ADM-%1").arg(admitted), QStringLiteral("Learner %1").arg(admitted),
+                          grade, stream, status})
+            insert.addBindValue(value);
+        if (!insert.exec()) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+// The register's texts of one row, column by column.
+inline QStringList rowTexts(const QTableView *table, int row) {
+    QStringList texts;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts << table->model()->index(row, column).data().toString();
+    return texts;
+}
+
+inline QStringList headerTexts(const QTableView *table) {
+    QStringList texts;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts << table->model()->headerData(column, Qt::Horizontal).toString();
+    return texts;
+}
+
+// What a button, tab or menu draws for a text: "&&" as one "&", a lone "&" dropped as the mark
+// of the shortcut letter after it.
+inline QString shownText(const QString &text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == u'&' && i + 1 < text.size()) ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
+// Each message box the desk was shown, as "kind|title".
+inline QStringList messageTitles(const ScriptedPrompts &prompts) {
+    QStringList shown;
+    for (const ScriptedPrompts::Message &m : prompts.messages)
+        shown << m.kind + u'|' + m.title;
+    return shown;
+}
+
+// Clicks the form's own action as a person would: the form checks and saves, and closes only
+// when that worked. Accepted when it closed, Rejected while it stays open.
+inline int clickAction(QDialog *dialog, const char *name) {
+    auto *action = dialog->findChild<QPushButton *>(QString::fromLatin1(name));
+    if (!action) return int(QDialog::Rejected);
+    action->click();
+    return dialog->result();
+}
+
+} // namespace quellora::test

@@ -1,0 +1,75 @@
+#include "ui/pages/staff/StaffForms.h"
+
+#include "ui/widgets/FormGuards.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quellora::staff {
+
+ModalForm makeModalForm(QWidget *parent, const ModalFormSpec &spec) {
+    auto *dialog = new QDialog(parent);
+    dialog->setWindowTitle(spec.windowTitle);
+    fitWindowToScreen(dialog, spec.size.width(), spec.size.height(), spec.minimum.width(),
+                      spec.minimum.height());
+
+    auto *outer = new QVBoxLayout(dialog);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(makeModalHeader(spec.title, spec.subtitle, spec.icon, dialog));
+
+    auto *scroll = new QScrollArea(dialog);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleRole(scroll, "paperSoftScroll");
+    auto *body = new QWidget(scroll);
+    // The form stays light in both themes, as the header and footer around it do.
+    setStyleRole(body, "paperSoftForm");
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(22, 18, 22, 18);
+    column->setSpacing(14);
+    QFrame *card = makeFormSectionCard(spec.cardTitle, body);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(12);
+    static_cast<QVBoxLayout *>(card->layout())->addLayout(grid);
+    column->addWidget(card);
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto *action = new QPushButton(spec.actionText, dialog);
+    action->setObjectName(spec.actionName);
+    action->setDefault(true);
+    outer->addWidget(makeModalFooter(cancel, action, dialog));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    return {dialog, grid, action};
+}
+
+bool runModalForm(const ModalForm &form) {
+    keepWheelForScrolling(form.dialog);
+    const int result = Prompts::instance()->exec(form.dialog);
+    form.dialog->deleteLater();
+    return result == QDialog::Accepted;
+}
+
+QComboBox *makeFormCombo(const QString &objectName, QWidget *parent, bool editable) {
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(objectName);
+    combo->setEditable(editable);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    return combo;
+}
+
+} // namespace quellora::staff

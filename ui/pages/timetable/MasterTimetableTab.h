@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/pages/PageTab.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QLabel;
+class QTableWidget;
+
+namespace quellora {
+
+// The week of one class, or of one teacher, as a grid of lesson cards between the tea break and
+// lunch, with the count of lessons shown and the teacher on duty. Nothing is kept between reads:
+// every refresh reads the timetable again.
+class MasterTimetableTab : public PageTab {
+    Q_OBJECT
+
+public:
+    explicit MasterTimetableTab(QWidget *parent = nullptr);
+
+    QComboBox *classFilter() const { return m_classFilter; }
+    QComboBox *teacherFilter() const { return m_teacherFilter; }
+    QLabel *lessonsChip() const { return m_lessonsChip; }
+    QLabel *dutyChip() const { return m_dutyChip; }
+    QTableWidget *weeklyGrid() const { return m_weeklyGrid; }
+    // The member of staff whose week is shown; 0 in the class view.
+    int selectedTeacherId() const;
+
+public slots:
+    // Draws the grid and both chips again for the filters as they stand.
+    void rebuildWeeklyGrid();
+
+signals:
+    // The grid was drawn again, for another view or from a new read.
+    void gridRebuilt();
+
+protected:
+    // Fills both filters again, keeping the grade and the teacher chosen while they still exist,
+    // then draws the grid once.
+    void refreshTab() override;
+
+private:
+    // What one cell of the grid shows. A redraw builds a cell again only when what it shows
+    // changed: the grid is read again each time the page is shown, mostly to find it as it was.
+    struct GridCell {
+        enum class Kind { None, TeaBreak, LunchBreak, Free, Lesson };
+        Kind kind = Kind::None;
+        QString subject;
+        QString secondLine;
+        QString room;
+        bool showGrade = false;
+        bool live = false;
+        // The theme the cell was drawn in: a break's small print takes its ink from it.
+        bool dark = false;
+
+        bool operator==(const GridCell &) const = default;
+    };
+    static QWidget *makeCell(const GridCell &cell);
+
+    QComboBox *m_classFilter = nullptr;
+    QComboBox *m_teacherFilter = nullptr;
+    QLabel *m_lessonsChip = nullptr;
+    QLabel *m_dutyChip = nullptr;
+    QTableWidget *m_weeklyGrid = nullptr;
+    // Row by row, what each cell of the grid shows now.
+    QList<GridCell> m_cells;
+};
+
+} // namespace quellora

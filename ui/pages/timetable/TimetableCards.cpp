@@ -1,0 +1,156 @@
+#include "ui/pages/timetable/TimetableCards.h"
+
+#include "ui/widgets/ElidedLabel.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <QList>
+
+#include <array>
+
+namespace quellora {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Room enough for the symbol and the start of the text after it.
+constexpr int kNarrowestText = 28;
+
+struct SubjectGroup {
+    QList<QLatin1String> keywords;
+    const char *tone;
+    const char16_t *icon;
+};
+
+// Tested in this order, keyword by keyword: "Physical Education" is a science ("phys" before
+// "pe") and "Creative Arts" a humanity ("cre" before "art").
+const std::array<SubjectGroup, 6> &subjectGroups() {
+    static const std::array<SubjectGroup, 6> groups = {{
+        {{"math"_L1}, "maths", u"📐"},
+        {{"scien"_L1, "bio"_L1, "chem"_L1, "phys"_L1}, "science", u"🔬"},
+        {{"eng"_L1, "kisw"_L1, "fren"_L1, "lang"_L1, "lugha"_L1}, "language", u"📖"},
+        {{"relig"_L1, "cre"_L1, "ire"_L1, "social"_L1, "geog"_L1, "hist"_L1}, "humanities", u"🌍"},
+        {{"tech"_L1, "comp"_L1, "agri"_L1, "busn"_L1, "nutri"_L1}, "technical", u"💻"},
+        {{"art"_L1, "sport"_L1, "music"_L1, "pe"_L1, "craft"_L1}, "arts", u"🎨"},
+    }};
+    return groups;
+}
+
+QLabel *cardLabel(const QString &text, const char *role, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    // Subjects, names and rooms are record text: never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QString::fromLatin1(role));
+    setStyleRole(label, role);
+    return label;
+}
+
+// A one-line card text that gives way to its neighbours, its whole text in its tooltip.
+QLabel *elidedLabel(const QString &text, const QString &whole, const char *role, QWidget *parent) {
+    auto *label = new ElidedLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName(QString::fromLatin1(role));
+    setStyleRole(label, role);
+    label->setMinimumWidth(kNarrowestText);
+    label->setToolTip(Qt::convertFromPlainText(whole));
+    return label;
+}
+
+// A break's cell: its caption is the program's own text, so it may carry markup; the small
+// line under it takes the note ink of the theme the grid is drawn in.
+QFrame *makeBreakCell(const char *role, const QString &caption, const char *noteInk, QWidget *parent) {
+    auto *cell = new QFrame(parent);
+    setStyleRole(cell, role);
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *label = new QLabel(caption.arg(themeColour(noteInk).name()), cell);
+    label->setTextFormat(Qt::RichText);
+    label->setAlignment(Qt::AlignCenter);
+    const QByteArray textRole = QByteArray(role) + QByteArrayLiteral("Text");
+    setStyleRole(label, textRole.constData());
+    layout->addWidget(label);
+    return cell;
+}
+
+} // namespace
+
+SubjectLook subjectLook(const QString &subject) {
+    const QString lower = subject.toLower();
+    const auto &groups = subjectGroups();
+    for (size_t index = 0; index < groups.size(); ++index)
+        for (const QLatin1String keyword : groups[index].keywords)
+            if (lower.contains(keyword))
+                return {int(index) + 1, groups[index].tone, QString::fromUtf16(groups[index].icon)};
+    return {1, groups[0].tone, QString::fromUtf16(groups[0].icon)};
+}
+
+TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &secondLine, const QString &room,
+                                     bool showGrade, bool live, QWidget *parent)
+    : QFrame(parent) {
+    const SubjectLook look = subjectLook(subject);
+    setStyleRole(this, "lessonCard", look.tone);
+    setCursor(Qt::PointingHandCursor);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 7, 8, 7);
+    layout->setSpacing(3);
+
+    auto *top = new QHBoxLayout;
+    top->setSpacing(4);
+    QLabel *title = cardLabel(subject, "lessonSubject", this);
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
+    top->addWidget(cardLabel(look.icon, "lessonIcon", this), 0, Qt::AlignTop);
+    layout->addLayout(top);
+
+    // A period's card is a fixed 94 pixels high and, on a laptop, little more than a hundred wide:
+    // the subject may take two lines, so the teacher or grade and the room keep to one and end in
+    // "…" when they are longer, whole in their tooltips.
+    layout->addWidget(
+        elidedLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine), secondLine,
+                    "lessonSecondLine", this));
+
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
+    if (!room.isEmpty())
+        bottom->addWidget(elidedLabel(QStringLiteral("📍 %1").arg(room), room, "lessonRoom", this));
+    if (live) {
+        QLabel *badge = cardLabel(QStringLiteral("● LIVE NOW"), "lessonLive", this);
+        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        bottom->addWidget(badge);
+    }
+    bottom->addStretch(1);
+    layout->addLayout(bottom);
+}
+
+TimetableEmptyCard::TimetableEmptyCard(QWidget *parent) : QFrame(parent) {
+    setStyleRole(this, "freePeriodCard");
+    setCursor(Qt::PointingHandCursor);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    QLabel *label = cardLabel(QStringLiteral("+ Free Period"), "freePeriodText", this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+}
+
+QFrame *makeTeaBreakCell(QWidget *parent) {
+    return makeBreakCell(
+        "teaBreakCell",
+        QStringLiteral("☕<br><b>TEA</b><br><span style='font-size:9px; color:%1;'>30 min</span>"),
+        "tea-break-note", parent);
+}
+
+QFrame *makeLunchBreakCell(QWidget *parent) {
+    return makeBreakCell(
+        "lunchBreakCell",
+        QStringLiteral(
+            "🍽️<br><b>LUNCH</b><br><span style='font-size:9px; color:%1;'>&amp; Clubs</span>"),
+        "lunch-break-note", parent);
+}
+
+} // namespace quellora
