@@ -62,11 +62,15 @@ bool fillSchool(DatabaseManager *dbm, int learners, int ledgerRows) {
 }
 
 // Samples of one path, in milliseconds. Each starts from an empty write-ahead log, so that a
-// checkpoint the previous path left due does not land on the one being timed.
+// checkpoint the previous path left due does not land on the one being timed, and ends with its
+// own log folded into the file: a writer that put its checkpoints off has still to pay for them.
 void timed(Samples &samples, const std::function<void()> &work) {
-    QSqlQuery(DatabaseManager::instance()->database())
-        .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    samples.ms.push_back(elapsedMs(work));
+    QSqlDatabase db = DatabaseManager::instance()->database();
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    samples.ms.push_back(elapsedMs([&] {
+        work();
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }));
 }
 
 // Ledger rows written the straightforward way: one prepared insert and the row's chained audit
@@ -157,7 +161,10 @@ int billingChild(int learners, int samples) {
         timed(taken, [&] { billed = billTerm(dbm, term); });
         if (billed != learners) return 1;
     }
-    QTextStream(stdout) << taken.median() << Qt::endl;
+    QTextStream out(stdout);
+    for (double ms : taken.ms)
+        out << ms << ' ';
+    out << Qt::endl;
     dbm->closeDatabase();
     return 0;
 }
@@ -258,19 +265,22 @@ int main(int argc, char *argv[]) {
         ms /= 10;
     dbm->closeDatabase();
 
-    // Term billing at a tenth of the school and at two and a half times it.
-    const int smallSchool = 500, largeSchool = 5000;
+    // Term billing at a tenth of the school and at two and a half times it, each school in a
+    // process of its own, in turn.
+    const int smallSchool = 500, largeSchool = 5000, termsPerSchool = 3;
     Paired growth;
-    for (int sample = 0; sample < 3; ++sample) {
+    for (int round = 0; round < 2; ++round) {
         for (const auto &[size, side] :
              {std::pair{smallSchool, &growth.anchor}, std::pair{largeSchool, &growth.path}}) {
             const QStringList fields = childSampleFields(
-                {QStringLiteral("--billing"), QString::number(size), QStringLiteral("1")}, 1);
+                {QStringLiteral("--billing"), QString::number(size), QString::number(termsPerSchool)},
+                termsPerSchool);
             if (fields.isEmpty()) {
                 out << "cannot bill the school of " << size << " learners" << Qt::endl;
                 return 1;
             }
-            side->ms.push_back(fields.first().toDouble());
+            for (const QString &field : fields)
+                side->ms.push_back(field.toDouble());
         }
     }
 

@@ -3,6 +3,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
@@ -126,6 +127,10 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     // The whole run holds the write lock: the check for an existing invoice and the new one
     // cannot be overtaken by another workstation billing the same grade, and the run costs one
     // commit instead of one per learner.
+    // A school is billed a grade after another, each grade a commit. Folded into the file at each
+    // commit, the ledger's pages that every grade touches (its learners are spread over the same
+    // index pages) are written over again grade after grade; folded later, each once.
+    const SqliteBulkCommits bulk(m_db);
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) {
         refuse(error, transaction.openError());
