@@ -199,7 +199,7 @@ int main(int argc, char *argv[]) {
     const int learners = intArgument(argc, argv, 1, 2000);
     const int ledgerRows = intArgument(argc, argv, 2, 150000);
     const int statementLines = intArgument(argc, argv, 3, 3000);
-    const int samples = intArgument(argc, argv, 4, 5);
+    const int samples = intArgument(argc, argv, 4, 9);
     QTextStream out(stdout);
     auto *dbm = DatabaseManager::instance();
     QTemporaryDir dir;
