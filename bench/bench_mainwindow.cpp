@@ -161,7 +161,8 @@ int main(int argc, char *argv[]) {
             marksBlock.run();
         },
         [&] { window.refreshAllPages(); });
-    report.compare(QStringLiteral("refresh all 17 pages, absolute goal"),
+    // The window reads only the page on screen and marks the others to read when next shown.
+    report.compare(QStringLiteral("refreshAllPages (the page on screen), absolute goal"),
                    QStringLiteral("for scale only: raw SQLite reading the register with balances, the "
                                   "count and a block of marks"),
                    refresh, Goal::underMs(1000.0));
