@@ -239,6 +239,21 @@ private:
     bool m_missed = false;
 };
 
+// Fills each school in turn through fill(school), which opens and seeds the school's own file,
+// and notes how long each took; false, with a note, at the first that cannot be filled.
+template <typename Schools, typename Fill> bool fillSchools(Report &report, Schools &schools, Fill fill) {
+    for (const auto &school : schools) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!fill(school)) {
+            report.note(QStringLiteral("cannot seed the %1").arg(school.shape.name));
+            return false;
+        }
+        report.note(QStringLiteral("%1 seeded in %2 s").arg(school.shape.name).arg(timer.elapsed() / 1000.0));
+    }
+    return true;
+}
+
 // One sample taken in a fresh process: this program run again with arguments, its standard
 // output split at blanks. Empty when it failed or did not print `fields` fields.
 inline QStringList childSampleFields(const QStringList &arguments, int fields) {

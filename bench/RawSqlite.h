@@ -76,6 +76,20 @@ public:
         return code == SQLITE_DONE ? rows : -1;
     }
 
+    // Runs to the end, handing each row to visit, which reads the columns it wants; the rows
+    // read, or -1 when the statement failed.
+    template <typename Visit> int each(Visit &&visit) {
+        if (!m_ok) return -1;
+        int rows = 0;
+        int code = SQLITE_ROW;
+        while ((code = sqlite3_step(m_statement)) == SQLITE_ROW) {
+            visit(m_statement);
+            ++rows;
+        }
+        sqlite3_reset(m_statement);
+        return code == SQLITE_DONE ? rows : -1;
+    }
+
 private:
     void readQtValue(int column) {
         switch (sqlite3_column_type(m_statement, column)) {

@@ -76,10 +76,13 @@ AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, Cur
 // quellora_contains, which fold as QString does.
 class MarkConditions {
 public:
-    MarkConditions(const QString &grade, const QString &term, int studentId) {
+    MarkConditions(const QString &grade, const QString &term, int studentId,
+                   const QString &academicYear = QString()) {
         if (gradeFilterSet(grade))
             add(QStringLiteral(" AND s.grade_level = :grade"), QStringLiteral(":grade"), grade);
         if (termFilterSet(term)) add(QStringLiteral(" AND a.term = :term"), QStringLiteral(":term"), term);
+        if (!academicYear.isEmpty())
+            add(QStringLiteral(" AND a.academic_year = :year"), QStringLiteral(":year"), academicYear);
         if (studentId > 0) add(QStringLiteral(" AND a.student_id = :sid"), QStringLiteral(":sid"), studentId);
     }
 
@@ -224,7 +227,7 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId) const {
+                                                          int studentId, const QString &academicYear) const {
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
     const bool byStudent = studentId > 0;
@@ -247,7 +250,7 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
             learners.insert(query.integer("id"), MarkLearner::read(query));
     }
 
-    const MarkConditions conditions(grade, term, studentId);
+    const MarkConditions conditions(grade, term, studentId, academicYear);
     SqlQuery query(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) + conditions.sql() +
                              QLatin1String(kMarkOrder));
     conditions.bindTo(query);
@@ -265,10 +268,11 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                                 const QString &term, int studentId) const {
+                                                                 const QString &term, int studentId,
+                                                                 const QString &academicYear) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (scope.restricted && scope.staff_id <= 0) return {};
-    QList<AssessmentRecord> marks = fetchAssessments(grade, term, studentId);
+    QList<AssessmentRecord> marks = fetchAssessments(grade, term, studentId, academicYear);
     if (!scope.restricted) return marks;
     marks.removeIf([&scope](const AssessmentRecord &mark) {
         if (!scope.grade_level.isEmpty() &&

@@ -38,11 +38,13 @@ public:
     AssessmentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
-    // "All Grades", "All Terms" and a student id of 0 narrow nothing.
-    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId) const;
+    // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
+    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
+                                             const QString &academicYear = QString()) const;
     // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                    const QString &term, int studentId) const;
+                                                    const QString &term, int studentId,
+                                                    const QString &academicYear = QString()) const;
     // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
     // with the filters, the scope, the search and the paging done by the database: a page of a
     // school's marks costs what the page shows, not what the school holds.

@@ -507,13 +507,14 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId) const {
-    return assessments().fetchAssessments(grade, term, studentId);
+                                                          int studentId, const QString &academicYear) const {
+    return assessments().fetchAssessments(grade, term, studentId, academicYear);
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                                 const QString &term, int studentId) const {
-    return assessments().fetchAssessmentsForUser(user, grade, term, studentId);
+                                                                 const QString &term, int studentId,
+                                                                 const QString &academicYear) const {
+    return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
 double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
@@ -644,6 +645,10 @@ bool DatabaseManager::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
     return feeBilling().saveFeeInvoice(record, error);
 }
 
+int DatabaseManager::countFeeInvoices() const {
+    return feeBilling().countFeeInvoices();
+}
+
 QList<FeeInvoiceRecord> DatabaseManager::fetchFeeInvoices(const QString &search, const QString &term) const {
     return feeBilling().fetchFeeInvoices(search, term);
 }
@@ -718,6 +723,18 @@ ParentNoticeStore DatabaseManager::parentNotices() const {
 
 bool DatabaseManager::logParentNotice(const ParentNoticeRecord &notice, QString *error) {
     return parentNotices().logParentNotice(notice, error);
+}
+
+bool DatabaseManager::logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error) {
+    return parentNotices().logParentNotices(notices, error);
+}
+
+int DatabaseManager::lastParentNoticeId() const {
+    return parentNotices().lastParentNoticeId();
+}
+
+QList<ParentNoticeRecord> DatabaseManager::fetchParentNoticesAfter(int afterId) const {
+    return parentNotices().fetchParentNoticesAfter(afterId);
 }
 
 QList<ParentNoticeRecord> DatabaseManager::fetchParentNotices() const {
@@ -1140,6 +1157,10 @@ bool DatabaseManager::clearTeacherDuties() {
 
 QList<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignments(const QString &date) const {
     return timetable().fetchReliefAssignments(date);
+}
+
+RecordPage<ReliefAssignmentRecord> DatabaseManager::fetchReliefAssignmentPage(const PageWindow &window) const {
+    return timetable().fetchReliefAssignmentPage(window);
 }
 
 bool DatabaseManager::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {

@@ -206,9 +206,12 @@ public:
 
     // --- assessment marks
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
-    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId) const;
+    // An empty academic year narrows nothing.
+    QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
+                                             const QString &academicYear = QString()) const;
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
-                                                    const QString &term, int studentId) const;
+                                                    const QString &term, int studentId,
+                                                    const QString &academicYear = QString()) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
@@ -254,6 +257,7 @@ public:
     bool saveTeacherDuty(const TeacherDutyRecord &duty, QString *error = nullptr);
     bool clearTeacherDuties();
     QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 
     // --- exam papers
@@ -281,6 +285,7 @@ public:
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
     bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
     QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
+    int countFeeInvoices() const;
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr);
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
@@ -301,6 +306,9 @@ public:
 
     // --- notices: the log of messages sent to parents
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
+    bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
+    int lastParentNoticeId() const;
+    QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
     // The 100 newest, the last one logged first.
     QList<ParentNoticeRecord> fetchParentNotices() const;
 
@@ -394,7 +402,7 @@ public:
                                         Money otherDeduction);
     bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
     QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
-    // Paid slips are left as they are; returns the number of slips saved.
+    // Paid slips are left as they are; returns the number of slips saved or kept paid.
     int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
     bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
 

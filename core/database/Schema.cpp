@@ -345,6 +345,14 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_month ON fee_transactions (tx_type, "
                        "substr(tx_date, 1, 7), amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_rubric ON assessments (rubric_level)"),
+        // A cohort analysis of one academic year reaches each learner's marks of that year (and
+        // term) without walking the marks of every year the learner was at school.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_year ON assessments (student_id, "
+                       "academic_year, term)"),
+        // 64: a month's payslips are read by the payroll tab and by every run; without the index
+        // each read scans every month the school has paid. The names stay out of it: every run
+        // rewrites them, and would rewrite the index with them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_payslips_period ON staff_payslips (pay_period)"),
         // Term billing asks, for every learner, whether the term's batch invoice is already on the
         // ledger. Through the learner's index that reads every invoice of the learner's years from
         // the ledger's rows, scattered over the whole file: a school ten times the size billed

@@ -85,6 +85,11 @@ bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
                             error);
 }
 
+int FeeBillingStore::countFeeInvoices() const {
+    SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS invoices FROM fee_invoices"));
+    return query.exec() && query.next() ? query.integer("invoices") : 0;
+}
+
 QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search, const QString &term) const {
     return NarrowedList(
                QStringLiteral(

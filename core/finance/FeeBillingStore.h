@@ -24,6 +24,8 @@ public:
     // its "INVOICE_SAVED" entry.
     bool saveFeeInvoice(const FeeInvoiceRecord &record, QString *error = nullptr);
     QList<FeeInvoiceRecord> fetchFeeInvoices(const QString &search, const QString &term) const;
+    // Every invoice of every term, counted in SQL.
+    int countFeeInvoices() const;
 
     // Bills every active learner of the grade the term's total once, in one transaction: a
     // learner who already holds this term's batch invoice is passed over, so a run that is

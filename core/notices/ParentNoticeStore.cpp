@@ -2,14 +2,18 @@
 
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
 
-bool ParentNoticeStore::logParentNotice(const ParentNoticeRecord &notice, QString *error) {
-    SqlQuery insert(m_db, QStringLiteral("INSERT INTO parent_notices (notice_type, channel, recipient_name, "
-                                         "recipient_contact, student_admission, title, message_text, status, "
-                                         "sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+namespace {
+
+const QString kInsertNotice = QStringLiteral(
+    "INSERT INTO parent_notices (notice_type, channel, recipient_name, recipient_contact, student_admission, "
+    "title, message_text, status, sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+bool insertNotice(SqlQuery &insert, const ParentNoticeRecord &notice, QString *error) {
     insert.add(notice.notice_type)
         .add(notice.channel)
         .add(notice.recipient_name)
@@ -25,26 +29,60 @@ bool ParentNoticeStore::logParentNotice(const ParentNoticeRecord &notice, QStrin
     return insert.exec(error);
 }
 
+ParentNoticeRecord readNotice(const SqlQuery &q) {
+    ParentNoticeRecord r;
+    r.id = q.integer("id");
+    r.notice_type = q.text("notice_type");
+    r.channel = q.text("channel");
+    r.recipient_name = q.text("recipient_name");
+    r.recipient_contact = q.text("recipient_contact");
+    r.student_admission = q.text("student_admission");
+    r.title = q.text("title");
+    r.message_text = q.text("message_text");
+    r.status = q.text("status");
+    r.sent_at = q.text("sent_at");
+    return r;
+}
+
+} // namespace
+
+bool ParentNoticeStore::logParentNotice(const ParentNoticeRecord &notice, QString *error) {
+    SqlQuery insert(m_db, kInsertNotice);
+    return insertNotice(insert, notice, error);
+}
+
+bool ParentNoticeStore::logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    SqlQuery insert(m_db, kInsertNotice);
+    for (const ParentNoticeRecord &notice : notices)
+        if (!insertNotice(insert, notice, error)) return false;
+    return transaction.commit(error);
+}
+
+int ParentNoticeStore::lastParentNoticeId() const {
+    SqlQuery query(m_db, QStringLiteral("SELECT COALESCE(MAX(id), 0) AS last_id FROM parent_notices"));
+    return query.exec() && query.next() ? query.integer("last_id") : 0;
+}
+
+QList<ParentNoticeRecord> ParentNoticeStore::fetchParentNoticesAfter(int afterId) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT id, notice_type, channel, recipient_name, recipient_contact, "
+                                        "student_admission, title, message_text, status, sent_at "
+                                        "FROM parent_notices WHERE id > ? ORDER BY id"));
+    query.add(afterId);
+    return readRows(query, readNotice);
+}
+
 QList<ParentNoticeRecord> ParentNoticeStore::fetchParentNotices() const {
     // Walks the primary key backwards: the cost is the page's, not the log's.
     SqlQuery query(m_db, QStringLiteral("SELECT id, notice_type, channel, recipient_name, recipient_contact, "
                                         "student_admission, title, message_text, status, sent_at "
                                         "FROM parent_notices ORDER BY id DESC LIMIT ?"));
     query.add(kNewestNotices);
-    return readRows(query, [](const SqlQuery &q) {
-        ParentNoticeRecord r;
-        r.id = q.integer("id");
-        r.notice_type = q.text("notice_type");
-        r.channel = q.text("channel");
-        r.recipient_name = q.text("recipient_name");
-        r.recipient_contact = q.text("recipient_contact");
-        r.student_admission = q.text("student_admission");
-        r.title = q.text("title");
-        r.message_text = q.text("message_text");
-        r.status = q.text("status");
-        r.sent_at = q.text("sent_at");
-        return r;
-    });
+    return readRows(query, readNotice);
 }
 
 } // namespace quellora

@@ -19,6 +19,12 @@ public:
     // An empty status is logged as "SENT" and an empty time as now; an unset admission number
     // as none.
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
+    // Every notice of a batch in one transaction: all of them or none.
+    bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
+    // The id of the last notice logged, 0 when none was.
+    int lastParentNoticeId() const;
+    // The notices logged after the one with afterId, oldest first: what a send just wrote.
+    QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
     // The newest kNewestNotices, the last one logged first.
     QList<ParentNoticeRecord> fetchParentNotices() const;
 };

@@ -125,8 +125,12 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
     for (const StaffRecord &member : staff) {
         if (member.status.compare(QLatin1String("Inactive"), Qt::CaseInsensitive) == 0) continue;
         const PayslipRecord before = existing.value(member.id);
-        // A paid slip is the record of money that went out: a later run never rewrites it.
-        if (before.id > 0 && before.payment_status == QLatin1String("PAID")) continue;
+        // A paid slip is the record of money that went out: a later run never rewrites it. Its
+        // member is still on the month's payroll, so a second run counts the same staff as the first.
+        if (before.id > 0 && before.payment_status == QLatin1String("PAID")) {
+            ++saved;
+            continue;
+        }
         PayslipRecord slip =
             computePayslip(member, period, statutory, before.house_allowance, before.transport_allowance,
                            before.other_allowance, before.other_deduction);

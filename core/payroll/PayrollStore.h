@@ -22,7 +22,8 @@ public:
     // registry's basic salary and the allowances and deduction an earlier adjustment stored.
     // Slips already paid are left exactly as they are. All in one transaction with its
     // "PAYROLL_GENERATED" entry: a refused commit gives 0, the reason in error, and leaves the
-    // month as it was. Returns the number of slips saved.
+    // month as it was. Returns the number of staff on the month's payroll: the slips saved and
+    // the paid slips kept.
     int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
     // An empty reference becomes "PAY-" and today's date. A slip that does not exist is refused.
     bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);

@@ -1,6 +1,7 @@
 #include "core/timetable/TimetableStore.h"
 
 #include "core/database/DataHelpers.h"
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 
@@ -206,20 +207,30 @@ bool TimetableStore::clearTeacherDuties() {
     return execStatement(m_db, QStringLiteral("DELETE FROM teacher_duties"));
 }
 
+namespace {
+
+const QString kReliefRows = QStringLiteral(
+    "SELECT r.id, r.date_iso, r.grade_level, r.day_of_week, r.slot_label, r.subject, "
+    "r.absent_teacher_id, COALESCE(s1.full_name, 'Absent Teacher') AS absent_teacher_name, "
+    "r.relief_teacher_id, COALESCE(s2.full_name, 'Relief Teacher') AS relief_teacher_name, r.reason "
+    "FROM relief_assignments r LEFT JOIN staff s1 ON s1.id = r.absent_teacher_id "
+    "LEFT JOIN staff s2 ON s2.id = r.relief_teacher_id");
+
+} // namespace
+
 QList<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignments(const QString &date) const {
     const QString day = date.trimmed();
-    SqlQuery query(
-        m_db,
-        QStringLiteral("SELECT r.id, r.date_iso, r.grade_level, r.day_of_week, r.slot_label, r.subject, "
-                       "r.absent_teacher_id, COALESCE(s1.full_name, 'Absent Teacher') AS "
-                       "absent_teacher_name, r.relief_teacher_id, COALESCE(s2.full_name, "
-                       "'Relief Teacher') AS relief_teacher_name, r.reason "
-                       "FROM relief_assignments r LEFT JOIN staff s1 ON s1.id = r.absent_teacher_id "
-                       "LEFT JOIN staff s2 ON s2.id = r.relief_teacher_id") +
-            (day.isEmpty() ? QString() : QStringLiteral(" WHERE r.date_iso = ?")) +
-            QLatin1String(" ORDER BY r.id DESC"));
+    SqlQuery query(m_db, kReliefRows + (day.isEmpty() ? QString() : QStringLiteral(" WHERE r.date_iso = ?")) +
+                             QLatin1String(" ORDER BY r.id DESC"));
     if (!day.isEmpty()) query.add(day);
     return readRows(query, readRelief);
+}
+
+RecordPage<ReliefAssignmentRecord> TimetableStore::fetchReliefAssignmentPage(const PageWindow &window) const {
+    if (!m_db.isOpen()) return {};
+    return readRecordPage(m_db, QStringLiteral("SELECT COUNT(*) AS total FROM relief_assignments"),
+                          kReliefRows + QLatin1String(" ORDER BY r.id DESC LIMIT ? OFFSET ?"), {}, window,
+                          readRelief);
 }
 
 bool TimetableStore::addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/database/DataStore.h"
+#include "core/database/RecordPage.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/staff/StaffRecords.h"
@@ -54,6 +55,9 @@ public:
 
     // Newest first; an empty date gives every relief lesson.
     QList<ReliefAssignmentRecord> fetchReliefAssignments(const QString &date) const;
+    // One page of every relief lesson, newest first: a school's years of cover are read a page
+    // at a time.
+    RecordPage<ReliefAssignmentRecord> fetchReliefAssignmentPage(const PageWindow &window) const;
     bool addReliefAssignment(const ReliefAssignmentRecord &relief, QString *error = nullptr);
 };
 

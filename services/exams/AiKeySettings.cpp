@@ -1,6 +1,7 @@
 #include "services/exams/ExamAnalyzerEngine.h"
 
 #include "core/audit/AuditTrail.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
@@ -83,9 +84,9 @@ bool ExamAnalyzerEngine::saveSchoolAiSettings(const QString &provider, const QSt
         return false;
     }
     const QList<SettingWrite> writes = {
-        {kUniversalProvider, provider.trimmed()},
-        {kUniversalKey, apiKey.trimmed(), true},
-        {kUniversalModel, model.trimmed()},
+        {kUniversalProvider, trimmedOrEmpty(provider)},
+        {kUniversalKey, trimmedOrEmpty(apiKey), true},
+        {kUniversalModel, trimmedOrEmpty(model)},
         {kTeachersAllowed, flagText(allowTeachers)},
     };
     return writeAudited(
@@ -105,9 +106,9 @@ bool ExamAnalyzerEngine::savePersonalAiSettings(const QString &username, const Q
         return false;
     }
     const QList<SettingWrite> writes = {
-        {personalKey("ai_personal_provider_", account), provider.trimmed()},
-        {personalKey("ai_personal_key_", account), apiKey.trimmed(), true},
-        {personalKey("ai_personal_model_", account), model.trimmed()},
+        {personalKey("ai_personal_provider_", account), trimmedOrEmpty(provider)},
+        {personalKey("ai_personal_key_", account), trimmedOrEmpty(apiKey), true},
+        {personalKey("ai_personal_model_", account), trimmedOrEmpty(model)},
         {personalKey("ai_prefer_personal_", account), flagText(preferPersonal)},
     };
     return writeAudited(

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "services/exams/AiProviderProfile.h"
+#include "services/exams/ExamAnalysis.h"
+#include "services/exams/ExamPaper.h"
 
 #include <QObject>
 #include <QString>
 
 namespace quellora {
 
-// The exam service of the process: AI keys and the choice of key. It keeps nothing between
-// calls; every call reads the settings afresh, so a save is seen by the next resolution.
+// The exam service of the process: AI keys and the choice of key, generated papers and the
+// cohort analysis. It keeps nothing between calls; every call reads the settings and the database
+// afresh, so a save is seen by the next resolution, paper or analysis.
 class ExamAnalyzerEngine : public QObject {
     Q_OBJECT
 
@@ -35,6 +38,21 @@ public:
     // key, else the built-in generator. A blank key, or one that does not decrypt on this
     // workstation, counts as none.
     AiProviderProfile resolveAiProvider(const QString &username = QString()) const;
+
+    // The stored marks of one grade (empty or "All Grades": the whole school) in one term
+    // (empty or "All Terms": every term) of the "academic_year" setting, analysed against the
+    // target mean. A teacher's analysis covers only the learners of their scope. A pure read;
+    // nothing matching gives the empty result with its labels filled.
+    ExamAnalysisResult analyzeExamResults(const QString &classFilter, const QString &term,
+                                          double targetMean) const;
+
+    // A whole paper for the request: the header from the school's settings and curriculum, the
+    // questions written by the service the signed-in user's key reaches, or by the built-in bank
+    // whenever no key serves, the service fails or its reply holds no question. Waits for the
+    // service in a local event loop (8 s at most) and writes one "EXAM_TYPESET_AI" entry either way.
+    ExamPaper generateExamPaper(const QString &gradeLevel, const QString &subject, const QString &title,
+                                const QString &focusTopics, int questionCount, const QString &difficulty,
+                                QString *summaryOut = nullptr);
 
 private:
     ExamAnalyzerEngine() = default;

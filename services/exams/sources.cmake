@@ -6,4 +6,11 @@ target_sources(quellora_services PRIVATE
     exams/AiProviderProfile.h
     exams/ExamAnalyzerEngine.h
     exams/ExamAnalyzerEngine.cpp
-    exams/AiKeySettings.cpp)
+    exams/AiKeySettings.cpp
+    exams/ExamAnalysis.h
+    exams/CohortAnalysis.cpp
+    exams/CurriculumQuestionBank.h
+    exams/CurriculumQuestionBank.cpp
+    exams/AiQuestionService.h
+    exams/AiQuestionService.cpp
+    exams/ExamPaperGenerator.cpp)

@@ -44,8 +44,13 @@ ParentNoticeRecord emailNotice(const QString &address, const QString &subject, c
 }
 
 void SmsNoticeLog::operator()(const QStringList &numbers, const QString &status) const {
+    // A batch's rows in one transaction: a broadcast to thousands of guardians would otherwise
+    // wait on a commit per number.
+    QList<ParentNoticeRecord> rows;
+    rows.reserve(numbers.size());
     for (const QString &number : numbers)
-        m_database->logParentNotice(smsNotice(number, m_message, status, m_sentAt));
+        rows << smsNotice(number, m_message, status, m_sentAt);
+    m_database->logParentNotices(rows);
 }
 
 void WhatsAppNoticeLog::operator()(const QString &number, const QString &status) const {

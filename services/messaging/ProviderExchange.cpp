@@ -24,8 +24,9 @@ GatewayTimeLimits &heldLimits() {
     return limits;
 }
 
-// Said in the program's own words: the network layer's texts can quote the URL, and with it a key.
-QString failureOf(QNetworkReply::NetworkError error, const QString &certificateProblem) {
+} // namespace
+
+QString networkFailureText(QNetworkReply::NetworkError error, const QString &certificateProblem) {
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return u"connection refused"_s;
@@ -42,8 +43,6 @@ QString failureOf(QNetworkReply::NetworkError error, const QString &certificateP
         return u"no HTTP reply (network error %1)"_s.arg(int(error));
     }
 }
-
-} // namespace
 
 const GatewayTimeLimits &gatewayTimeLimits() {
     return heldLimits();
@@ -95,7 +94,7 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
         QObject::disconnect(reply, nullptr, &loop, nullptr);
         reply->abort();
     } else if (result.status == 0) {
-        result.failure = failureOf(reply->error(), certificateProblem);
+        result.failure = networkFailureText(reply->error(), certificateProblem);
     }
     reply->deleteLater();
     return result;

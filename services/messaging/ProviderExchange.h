@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPair>
 #include <QString>
@@ -30,6 +31,10 @@ struct ProviderReply {
     // The body of a whole reply, else what happened instead.
     QString outcomeText() const { return status == 0 || timedOut ? failure : bodyText(); }
 };
+
+// What went wrong with a request that got no HTTP reply, in the program's own words: the
+// network layer's texts can quote the URL, and with it a key.
+QString networkFailureText(QNetworkReply::NetworkError error, const QString &certificateProblem);
 
 // Posts through the gateway manager and waits for the answer in a nested event loop, up to
 // the provider time limit for the whole exchange, however the reply trickles in; a request

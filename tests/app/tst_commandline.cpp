@@ -316,7 +316,7 @@ private slots:
         QVERIFY(process.waitForStarted(10000));
         const auto complete = [&database] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
-            return tableAndSettingCounts(database) == QStringLiteral("39/24/4");
+            return tableAndSettingCounts(database) == QStringLiteral("39/26/4");
         };
         QElapsedTimer timer;
         timer.start();
@@ -331,7 +331,7 @@ private slots:
                  qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
         if (exitedByItself) QCOMPARE(process.exitCode(), 0);
         // Tables, indexes of the schema and the four default settings, in a write-ahead-log file.
-        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/25/4"));
+        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/27/4"));
         QCOMPARE(readValue(database, QStringLiteral("PRAGMA journal_mode")), QStringLiteral("wal"));
         QCOMPARE(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                     "'academic_year'")),

@@ -158,8 +158,11 @@ inline QList<ContrastFault> contrastFaults(QWidget *window, double minimum = 4.5
                 if (text.trimmed().isEmpty()) continue;
                 const QRect cell = view->visualRect(index);
                 if (cell.isEmpty()) continue;
-                const QRect area = QRect(viewport->mapTo(window, cell.topLeft()), cell.size()) & shown;
-                if (area.width() < 4 || area.height() < 4) continue;
+                const QRect whole(viewport->mapTo(window, cell.topLeft()), cell.size());
+                const QRect area = whole & shown;
+                // As with headers: a cell scrolled half out of view may show none of its text, and
+                // the sliver left is the view's edge; it is measured once scrolled into view.
+                if (area.width() < 4 || area.height() < 4 || !area.contains(whole.center())) continue;
                 measured.append({QStringLiteral("%1 cell %2,%3 \"%4\"")
                                      .arg(contrast_detail::nameOf(view, QString()))
                                      .arg(row)

@@ -20,6 +20,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace quellora::test {
 
 class LoopbackHttpPeer {
@@ -44,6 +46,8 @@ public:
         int delayMs = 0;         // the answer waits this long
         bool silent = false;     // no answer at all; the connection stays open
         qint64 paddingBytes = 0; // this many more body bytes, streamed after body
+        // The head promises body and padding, but after body the connection is reset.
+        bool resetMidBody = false;
     };
 
     LoopbackHttpPeer() : m_server(std::make_unique<QTcpServer>()) { connectServer(); }
@@ -79,6 +83,8 @@ public:
     int failedHandshakes() const { return m_failedHandshakes; }
     // Connections the peer saw closed by the other side before it answered.
     int abandoned() const { return m_abandoned; }
+    // Padding bytes handed to the sockets so far: a client that stops reading stops this too.
+    qint64 paddingStreamed() const { return *m_paddingStreamed; }
     bool waitForRequests(int count) {
         return QTest::qWaitFor([&] { return m_requests.size() >= count; }, 10000);
     }
@@ -152,13 +158,24 @@ private:
         head += "Content-Length: " + QByteArray::number(reply.body.size() + reply.paddingBytes) +
                 "\r\nConnection: close\r\n\r\n";
         socket->write(head + reply.body);
+        if (reply.resetMidBody) {
+            // Late enough for the head and body to arrive; a zero linger makes the close a reset.
+            QPointer<QTcpSocket> later(socket);
+            QTimer::singleShot(100, socket, [later] {
+                if (!later) return;
+                const linger reset{1, 0};
+                ::setsockopt(int(later->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                later->abort();
+            });
+            return;
+        }
         if (reply.paddingBytes <= 0) {
             socket->disconnectFromHost();
             return;
         }
         // Streamed as the client takes it, so the peer never holds the whole body.
         auto left = std::make_shared<qint64>(reply.paddingBytes);
-        const auto more = [socket, left] {
+        const auto more = [socket, left, streamed = m_paddingStreamed] {
             if (socket->bytesToWrite() > 256 * 1024) return;
             if (*left <= 0) {
                 socket->disconnectFromHost();
@@ -167,6 +184,7 @@ private:
             const qint64 chunk = qMin<qint64>(*left, 1024 * 1024);
             socket->write(QByteArray(chunk, 'x'));
             *left -= chunk;
+            *streamed += chunk;
         };
         QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
         more();
@@ -181,6 +199,7 @@ private:
     int m_connections = 0;
     int m_failedHandshakes = 0;
     int m_abandoned = 0;
+    std::shared_ptr<qint64> m_paddingStreamed = std::make_shared<qint64>(0);
 };
 
 } // namespace quellora::test

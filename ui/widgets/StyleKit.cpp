@@ -395,6 +395,11 @@ const QString &roleRules() {
         "QPushButton[role=\"tealAction\"] { background-color: @teal-action; color: @on-accent; "
         "font-weight: 700; }",
         "QPushButton[role=\"tealAction\"]:hover { background-color: @teal-action-hover; }",
+        "QPushButton[role=\"indigoAction\"] { background-color: @indigo-action; color: @on-accent; "
+        "font-weight: 700; }",
+        "QPushButton[role=\"indigoAction\"]:hover { background-color: @indigo-action-hover; }",
+        "QPushButton[role=\"greyAction\"] { background-color: @grey-action; color: @grey-action-ink; "
+        "border: 1px solid @grey-action-edge; }",
         "QPushButton[role=\"printAction\"] { background: @primary-action; color: @on-accent; font-weight: "
         "700; "
         "padding: 6px 14px; border-radius: 6px; }",
@@ -448,6 +453,62 @@ const QString &roleRules() {
         "border: 1px solid @summary-blue-edge; border-radius: 8px; padding: 8px 12px; font-size: 13px; "
         "font-weight: bold; }",
         // The hardware page's device summary and its portal card.
+        // The dashboard page and its figure cards.
+        "QScrollArea[role=\"dashboardScroll\"] { background-color: @dashboard-ground; border: none; }",
+        "QWidget[role=\"dashboardContent\"] { background-color: @dashboard-ground; }",
+        "QLabel[role=\"dashboardTitle\"] { font-size: 20px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"dashboardSubtitle\"] { font-size: 12px; color: @dashboard-subtitle; }",
+        "QLabel[role=\"teacherPanelTitle\"] { font-size: 14px; font-weight: 800; color: @ink; }",
+        "QLabel[role=\"dutyChip\"] { background: @warning-chip; color: @warning-chip-ink; font-weight: 700; "
+        "font-size: 11px; padding: 5px 12px; border-radius: 6px; }",
+        "QFrame[role=\"kpiTile\"] { background-color: @content-card; border: 1.5px solid @content-card-edge; "
+        "border-radius: 12px; }",
+        "QLabel[role=\"kpiCaption\"] { color: @section-ink; border: none; letter-spacing: 0.5px; background: "
+        "transparent; }",
+        "QLabel[role=\"kpiValue\"] { color: @ink; border: none; font-weight: 800; background: transparent; }",
+        "QLabel[role=\"kpiSubtitle\"] { color: @section-ink; border: none; background: transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"blue\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-blue-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"blue\"] { background-color: @tile-blue-soft; color: @tile-blue-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"blue\"] { color: @tile-blue-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"violet\"]:hover { background-color: @tile-hover; border: 1.5px "
+        "solid "
+        "@tile-violet-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"violet\"] { background-color: @tile-violet-soft; color: "
+        "@tile-violet-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"violet\"] { color: @tile-violet-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"green\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-green-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"green\"] { background-color: @tile-green-soft; color: "
+        "@tile-green-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"green\"] { color: @tile-green-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"amber\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-amber-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"amber\"] { background-color: @tile-amber-soft; color: "
+        "@tile-amber-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"amber\"] { color: @tile-amber-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"sky\"]:hover { background-color: @tile-hover; border: 1.5px solid "
+        "@tile-sky-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"sky\"] { background-color: @tile-sky-soft; color: @tile-sky-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"sky\"] { color: @tile-sky-ink; border: none; background: "
+        "transparent; }",
+        "QFrame[role=\"kpiTile\"][tone=\"indigo\"]:hover { background-color: @tile-hover; border: 1.5px "
+        "solid "
+        "@tile-indigo-edge; }",
+        "QLabel[role=\"kpiIcon\"][tone=\"indigo\"] { background-color: @tile-indigo-soft; color: "
+        "@tile-indigo-ink; "
+        "border-radius: 8px; border: none; }",
+        "QLabel[role=\"kpiLink\"][tone=\"indigo\"] { color: @tile-indigo-ink; border: none; background: "
+        "transparent; }",
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
         "QLabel[role=\"companionTitle\"] { font-size: 15px; font-weight: 800; color: @banner-ink; }",
@@ -501,6 +562,10 @@ const QString &roleRules() {
         "border-radius: 8px; margin: 3px; }",
         "QLabel[role=\"teaBreakCellText\"] { color: @tea-break-ink; font-size: 11px; background: "
         "transparent; border: none; }",
+        "QPushButton[role=\"reliefAction\"] { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+        "@relief-action, stop:1 @relief-action-deep); color: @on-accent; border: 1px solid "
+        "@relief-action-deep; border-radius: 8px; padding: 8px 14px; font-weight: 700; }",
+        "QPushButton[role=\"reliefAction\"]:hover { background: @relief-action-deep; }",
         "QFrame[role=\"lunchBreakCell\"] { background-color: @lunch-break; border: 1px dashed "
         "@lunch-break-edge; border-radius: 8px; margin: 3px; }",
         "QLabel[role=\"lunchBreakCellText\"] { color: @lunch-break-ink; font-size: 11px; background: "
@@ -545,6 +610,8 @@ const QString &roleRules() {
         "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",
         // Captions on a white form card keep the card's white.
         "*[role=\"paperSoftForm\"] QFrame[role=\"formCard\"] QLabel { background: transparent; }",
+        // A field's hint keeps a grey that reads on the white card in either theme.
+        "*[role=\"paperSoftForm\"] QLabel[ink=\"faint\"] { color: @paper-faint; }",
         // The field being typed in stays light too: the dark theme's focus ground would hide the
         // form's dark text.
         "*[role=\"paperSoftForm\"] QLineEdit:focus { background-color: @paper; }",
@@ -600,6 +667,7 @@ const QString &roleRules() {
         "QLabel[ink=\"brandVersion\"] { color: @brand-version; }",
         "QLabel[ink=\"caption\"] { color: @caption; }",
         "QLabel[ink=\"muted\"] { color: @muted; }",
+        "QLabel[ink=\"soft\"] { color: @ink-soft; }",
         "QLabel[ink=\"tabNote\"] { color: @tab-note; }",
         "QLabel[ink=\"faint\"] { color: @faint; }",
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",

@@ -251,6 +251,31 @@ const QList<ThemeToken> &themeTokens() {
         // reads on both row grounds.
         {"voucher-cancelled", "#b91c1c", "#e86565"},
         {"voucher-approved", "#047857", "#05a376"},
+        // The dashboard: its ground, the figure cards (each slot's soft badge, its accent border on
+        // hover, and the accent as text: the nearest shade of its hue that reads on the card, its
+        // hover and its badge) and a scheduled lesson's status.
+        {"dashboard-ground", "#f1f5f9", "#0b0f19"},
+        {"dashboard-subtitle", "#606f85", "#94a3b8"},
+        {"tile-hover", "#f8fafc", "#1a2333"},
+        {"tile-blue-soft", "#eff6ff", "#1e293b"},
+        {"tile-blue-edge", "#2563eb", "#2563eb"},
+        {"tile-blue-ink", "#2563eb", "#628ef1"},
+        {"tile-violet-soft", "#f5f3ff", "#1e293b"},
+        {"tile-violet-edge", "#7c3aed", "#7c3aed"},
+        {"tile-violet-ink", "#7c3aed", "#a679f3"},
+        {"tile-green-soft", "#ecfdf5", "#1e293b"},
+        {"tile-green-edge", "#059669", "#059669"},
+        {"tile-green-ink", "#048059", "#05a573"},
+        {"tile-amber-soft", "#fffbeb", "#1e293b"},
+        {"tile-amber-edge", "#d97706", "#d97706"},
+        {"tile-amber-ink", "#aa5d05", "#db7806"},
+        {"tile-sky-soft", "#f0f9ff", "#1e293b"},
+        {"tile-sky-edge", "#0284c7", "#0284c7"},
+        {"tile-sky-ink", "#0275b0", "#0298e5"},
+        {"tile-indigo-soft", "#eef2ff", "#1e293b"},
+        {"tile-indigo-edge", "#4f46e5", "#4f46e5"},
+        {"tile-indigo-ink", "#4f46e5", "#8b85ee"},
+        {"lesson-scheduled", "#2563eb", "#60a5fa"},
         // The palettes.
         {"palette-window", "#f8fafc", "#0b0f19"},
         {"palette-base", "#ffffff", "#111827"},
@@ -281,6 +306,14 @@ const QList<ThemeToken> &themeTokens() {
         {"pass-returned-ink", "#047857", "#a7f3d0"},
         {"pass-other", "#fef2f2", "#7f1d1d"},
         {"pass-other-ink", "#b91c1c", "#fecaca"},
+        // A mobile-money statement line's match status: matched, already recorded, anything else;
+        // light in either theme, as the line's own card.
+        {"statement-matched", "#ecfdf5", "#ecfdf5"},
+        {"statement-matched-ink", "#047857", "#047857"},
+        {"statement-recorded", "#eff6ff", "#eff6ff"},
+        {"statement-recorded-ink", "#1d4ed8", "#1d4ed8"},
+        {"statement-unmatched", "#fef2f2", "#fef2f2"},
+        {"statement-unmatched-ink", "#b91c1c", "#b91c1c"},
         // The week grid of the timetable: a lesson card in the tone of its subject (ground,
         // edge, the marker down its left side, title ink), its badges, free periods and breaks.
         {"lesson-maths", "#eff6ff", "#172554"},
@@ -315,6 +348,9 @@ const QList<ThemeToken> &themeTokens() {
         {"lesson-live-ink", "#b91c1c", "#fca5a5"},
         {"lesson-live-edge", "#fca5a5", "#991b1b"},
         {"free-period", "#fafbfc", "#0f172a"},
+        // The relief button's sky blue, its lighter end darkened until white reads on it.
+        {"relief-action", "#027bba", "#027bba"},
+        {"relief-action-deep", "#0369a1", "#0369a1"},
         {"free-period-edge", "#cbd5e1", "#334155"},
         {"free-period-hover", "#f1f5f9", "#1e293b"},
         {"free-period-hover-edge", "#94a3b8", "#64748b"},
@@ -369,8 +405,27 @@ const QList<ThemeToken> &themeTokens() {
         {"stream-open-ink", "#15803d", "#4ade80"},
         {"teal-action", "#0c8479", "#0c8479"},
         {"teal-action-hover", "#0f766e", "#0f766e"},
+        // The subject catalogue and the staff registry. The Part's grey (#94a3b8) for an inactive
+        // subject and its sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
+        // these are the nearest shades of the same hues that read.
+        {"subject-core-ink", "#047857", "#34d399"},
+        {"subject-elective-ink", "#6d28d9", "#c4b5fd"},
+        {"subject-active-ink", "#15803d", "#4ade80"},
+        {"subject-inactive-ink", "#607490", "#94a3b8"},
+        {"staff-homeroom-ink", "#2563eb", "#60a5fa"},
+        {"staff-account-ink", "#0274b0", "#38bdf8"},
+        {"indigo-action", "#4f46e5", "#4f46e5"},
+        {"indigo-action-hover", "#4338ca", "#4338ca"},
+        {"grey-action", "#f1f5f9", "#f1f5f9"},
+        {"grey-action-ink", "#334155", "#334155"},
+        {"grey-action-edge", "#cbd5e1", "#cbd5e1"},
         // A quiet line on a tab's pane, which the dark theme draws lighter than the page.
         {"tab-note", "#64748b", "#a0aec0"},
+        // The payroll register's net pay and a paid slip in green, a slip not yet paid in amber. The
+        // green (#047857) reads below 4.5 : 1 on the dark rows and the amber (#d97706) on the light
+        // ones; these are the nearest shades of the same hues that read.
+        {"payroll-paid-ink", "#047857", "#06a578"},
+        {"payroll-unpaid-ink", "#ab5e05", "#d97706"},
     };
     return table;
 }

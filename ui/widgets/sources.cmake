@@ -5,6 +5,8 @@ target_sources(quellora_ui PRIVATE
     widgets/CounterReceipt.cpp
     widgets/ElidedLabel.h
     widgets/ElidedLabel.cpp
+    widgets/FieldCells.h
+    widgets/FieldCells.cpp
     widgets/FormGuards.h
     widgets/FormGuards.cpp
     widgets/FlowLayout.h

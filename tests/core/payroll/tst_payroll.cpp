@@ -187,7 +187,8 @@ private slots:
             queryRows(scratch.db(), u"SELECT * FROM staff_payslips WHERE staff_id = %1"_s.arg(leaving));
 
         Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0, 0)));
-        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 1);
+        // The paid member and the adjusted one are on the month's payroll; the one who left is not.
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 2);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
 
         QCOMPARE(dbm->fetchPayslips(u"2026-03"_s).size(), 3);
@@ -205,7 +206,7 @@ private slots:
         QCOMPARE(queryRows(scratch.db(), u"SELECT details FROM audit_logs WHERE action = 'PAYROLL_GENERATED' "
                                          "ORDER BY id"_s),
                  (QStringList{u"Generated monthly payroll for 2026-03 (3 staff processed)"_s,
-                              u"Generated monthly payroll for 2026-03 (1 staff processed)"_s}));
+                              u"Generated monthly payroll for 2026-03 (2 staff processed)"_s}));
         QVERIFY(dbm->verifyAuditChain());
     }
 

@@ -1,14 +1,10 @@
 #pragma once
 
 #include "core/attendance/AttendanceRecords.h"
-#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/FieldCells.h"
 #include "ui/widgets/RecordTableModel.h"
 
-#include <QPointer>
 #include <QStringList>
-
-class QComboBox;
-class QLineEdit;
 
 namespace quellora {
 
@@ -47,35 +43,10 @@ private:
 };
 
 // Draws the status as a combo box and the remarks as a line field, and edits them with the
-// real widgets only while a cell is being edited: a school's register of thousands of learners
-// then costs a read, not thousands of widgets. A choice reaches the model as it is made, so
-// nothing typed waits in an editor when the register is saved.
-class ClassRegisterDelegate : public RecordCellDelegate {
-    Q_OBJECT
-
+// real widgets only while a cell is being edited (see FieldCellDelegate).
+class ClassRegisterDelegate : public FieldCellDelegate {
 public:
     explicit ClassRegisterDelegate(QWidget *view);
-
-    // The height a row needs to show a combo box whole.
-    int rowHeight() const;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-    // The status column is as wide as a combo box showing its longest status; the remarks as a
-    // line field holding its text.
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override;
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
-    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
-
-private:
-    // Hidden widgets whose look the painted cells borrow, so the application's style sheets
-    // draw them as they draw the real editors.
-    QPointer<QComboBox> m_comboLook;
-    QPointer<QLineEdit> m_lineLook;
 };
 
 } // namespace quellora

@@ -93,15 +93,7 @@ ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
 
     m_model = new ClassRegisterModel(this);
     m_registerTable = makeRecordTable(m_model, QStringLiteral("registerTable"), this);
-    auto *delegate = new ClassRegisterDelegate(m_registerTable);
-    m_registerTable->setItemDelegate(delegate);
-    m_registerTable->verticalHeader()->setDefaultSectionSize(
-        std::max(m_registerTable->verticalHeader()->defaultSectionSize(), delegate->rowHeight()));
-    // A status or a remark is chosen where it is shown: the cell turns into its editor when it
-    // becomes current, on a click or as soon as the user types into it.
-    m_registerTable->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
-                                     QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                     QAbstractItemView::AnyKeyPressed);
+    (new ClassRegisterDelegate(m_registerTable))->editInPlace(m_registerTable);
     fitColumnsToView(m_registerTable, ClassRegisterModel::RemarksColumn);
     layout->addWidget(m_registerTable, 1);
 }

@@ -1,15 +1,403 @@
 #include "ui/pages/dashboards/DashboardPage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/dashboards/DashboardSummary.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/TeacherScopes.h"
+#include "core/timetable/TimetableRecords.h"
+#include "core/util/Clock.h"
+#include "devices/discovery/HardwareDiscoveryManager.h"
+#include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/pages/dashboards/DashboardViews.h"
+#include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
 
 namespace quellora {
 
-DashboardPage::DashboardPage(QWidget *parent) : Page(parent) {
-    makeUnavailablePage(
-        this, QStringLiteral("School Overview"),
-        QStringLiteral("Enrolment, fees, attendance and staff figures of the school at a glance."));
+// One line of the teacher's lessons of the day, or the line that says there are none.
+struct TeacherLessonRow {
+    QString slot;
+    QString grade;
+    QString subject;
+    QString room;
+    QString status;
+    bool scheduled = false;
+};
+
+namespace {
+
+// The slots' icons and colour tones, fixed when the page is built.
+struct CardSlot {
+    char16_t icon;
+    const char *tone;
+};
+constexpr CardSlot kCardSlots[] = {{0xF0C0, "blue"},  {0xF51C, "violet"}, {0xF09D, "green"},
+                                   {0xF15C, "amber"}, {0xF017, "sky"},    {0xF02D, "indigo"}};
+
+QLabel *plainLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    // Names and duty texts come from records: they show as typed.
+    label->setTextFormat(Qt::PlainText);
+    return label;
 }
 
-void DashboardPage::refreshData() {}
+QString countText(qint64 count) {
+    return QString::number(count);
+}
+
+QString moneyText(Money amount) {
+    return LocalizationManager::instance()->formatCurrency(amount);
+}
+
+} // namespace
+
+DashboardPage::DashboardPage(QWidget *parent) : Page(parent) {
+    buildUi();
+    refreshData();
+}
+
+DashboardPage::~DashboardPage() = default;
+
+void DashboardPage::buildUi() {
+    auto *pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    setStyleRole(m_scrollArea, "dashboardScroll");
+    pageLayout->addWidget(m_scrollArea);
+
+    m_contentWidget = new QWidget(m_scrollArea);
+    m_contentWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setStyleRole(m_contentWidget, "dashboardContent");
+    auto *content = new QVBoxLayout(m_contentWidget);
+    content->setContentsMargins(18, 16, 18, 24);
+    content->setSpacing(16);
+    m_scrollArea->setWidget(m_contentWidget);
+    m_scrollArea->viewport()->installEventFilter(this);
+
+    auto *header = new QVBoxLayout;
+    header->setSpacing(2);
+    m_headerTitleLabel = plainLabel(QStringLiteral("School Overview"), m_contentWidget);
+    setStyleRole(m_headerTitleLabel, "dashboardTitle");
+    m_headerSubtitleLabel = plainLabel(
+        QStringLiteral("Daily overview of attendance, fee collection, classes, and school performance"),
+        m_contentWidget);
+    setStyleRole(m_headerSubtitleLabel, "dashboardSubtitle");
+    for (QLabel *label : {m_headerTitleLabel, m_headerSubtitleLabel}) {
+        label->setWordWrap(true);
+        header->addWidget(label);
+    }
+    content->addLayout(header);
+
+    struct QuickAction {
+        QPushButton **member;
+        const char *word;
+        char16_t icon;
+        const char *styleClass;
+        int page;
+    };
+    const QuickAction actions[] = {
+        {&m_attendanceButton, "Attendance", 0xF017, "PrimaryButton", AttendancePageIndex},
+        {&m_rubricsButton, "Rubrics", 0xF46C, "SecondaryButton", AssessmentsPageIndex},
+        {&m_reportsButton, "Reports", 0xF15C, "GoldButton", ReportStudioPageIndex},
+        {&m_enrollButton, "Enroll", 0xF067, nullptr, StudentsPageIndex},
+        {&m_recordFeeButton, "Record Fee", 0xF09D, "SuccessButton", FinancePageIndex},
+    };
+    QList<QWidget *> buttons;
+    for (const QuickAction &action : actions) {
+        auto *button = new QPushButton(
+            QStringLiteral("%1  %2").arg(iconGlyph(action.icon), QString::fromLatin1(action.word)),
+            m_contentWidget);
+        button->setFont(uiFont(9, true));
+        button->setStyleSheet(QStringLiteral("padding: 7px 12px; font-size: 11px;"));
+        if (action.styleClass) button->setProperty("class", QString::fromLatin1(action.styleClass));
+        button->setCursor(Qt::PointingHandCursor);
+        const int page = action.page;
+        connect(button, &QPushButton::clicked, this, [this, page] { emit navigateRequested(page); });
+        *action.member = button;
+        buttons << button;
+    }
+    content->addWidget(makeFlowContainer(buttons, m_contentWidget, 8, 8));
+
+    m_kpiGrid = new QGridLayout;
+    m_kpiGrid->setSpacing(12);
+    m_kpiGrid->setColumnStretch(0, 1);
+    m_kpiGrid->setColumnStretch(1, 1);
+    for (const CardSlot &slot : kCardSlots) {
+        m_kpiCards << createKpiCard(slot.icon, slot.tone);
+        const int i = int(m_kpiCards.size()) - 1;
+        m_kpiGrid->addWidget(m_kpiCards.last().frame, i / 2, i % 2);
+    }
+    content->addLayout(m_kpiGrid);
+
+    m_analyticsWidget = new GpuAnalyticsWidget(m_contentWidget);
+    m_analyticsWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_analyticsWidget->setFixedHeight(720);
+    content->addWidget(m_analyticsWidget);
+
+    m_teacherPanel = new QFrame(m_contentWidget);
+    m_teacherPanel->setProperty("class", QStringLiteral("ContentCard"));
+    auto *panel = new QVBoxLayout(m_teacherPanel);
+    panel->setContentsMargins(16, 14, 16, 14);
+    panel->setSpacing(10);
+    auto *title =
+        plainLabel(QStringLiteral("My Assigned Teaching Timetable & Weekly Duty Schedule"), m_teacherPanel);
+    setStyleRole(title, "teacherPanelTitle");
+    title->setWordWrap(true);
+    panel->addWidget(title);
+    m_dutyLabel =
+        plainLabel(QStringLiteral("Active Duty: Morning Assembly & Games Supervision"), m_teacherPanel);
+    setStyleRole(m_dutyLabel, "dutyChip");
+    m_dutyLabel->setWordWrap(true);
+    panel->addWidget(makeFlowContainer({m_dutyLabel}, m_teacherPanel, 8, 6));
+
+    m_lessons = new RecordTableModel<TeacherLessonRow>(
+        {{QStringLiteral("Time Slot"), [](const TeacherLessonRow &r) { return r.slot; }, ColumnFit::Code},
+         {QStringLiteral("Grade & Stream"), [](const TeacherLessonRow &r) { return r.grade; },
+          ColumnFit::Code},
+         {QStringLiteral("Learning Area / Subject"), [](const TeacherLessonRow &r) { return r.subject; },
+          ColumnFit::Text},
+         {QStringLiteral("Venue / Room"), [](const TeacherLessonRow &r) { return r.room; }, ColumnFit::Name},
+         {QStringLiteral("Attendance & Lesson Status"), [](const TeacherLessonRow &r) { return r.status; },
+          ColumnFit::Content,
+          [](const TeacherLessonRow &r) { return r.scheduled ? "lesson-scheduled" : nullptr; }}},
+        m_teacherPanel);
+    m_teacherTable = makeRecordTable(m_lessons, QStringLiteral("teacherTable"), m_teacherPanel);
+    QHeaderView *columns = m_teacherTable->horizontalHeader();
+    for (int column = 0; column < 5; ++column)
+        columns->setSectionResizeMode(column,
+                                      column == 2 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
+    m_teacherTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_teacherTable->setMinimumHeight(160);
+    panel->addWidget(m_teacherTable);
+    content->addWidget(m_teacherPanel);
+}
+
+DashboardPage::KpiCard DashboardPage::createKpiCard(char16_t iconCodePoint, const char *tone) {
+    KpiCard card;
+    card.frame = new QFrame(m_contentWidget);
+    card.frame->setCursor(Qt::PointingHandCursor);
+    card.frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setStyleRole(card.frame, "kpiTile", tone);
+    auto *layout = new QVBoxLayout(card.frame);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(4);
+
+    auto *top = new QHBoxLayout;
+    card.captionLabel = plainLabel(QStringLiteral("TITLE"), card.frame);
+    card.captionLabel->setFont(uiFont(10, true));
+    setStyleRole(card.captionLabel, "kpiCaption");
+    card.iconLabel = new QLabel(iconGlyph(iconCodePoint), card.frame);
+    card.iconLabel->setFont(iconFont(12));
+    card.iconLabel->setAlignment(Qt::AlignCenter);
+    card.iconLabel->setFixedSize(28, 28);
+    setStyleRole(card.iconLabel, "kpiIcon", tone);
+    top->addWidget(card.captionLabel, 1);
+    top->addWidget(card.iconLabel, 0);
+    layout->addLayout(top);
+
+    card.valueLabel = plainLabel(QStringLiteral("0"), card.frame);
+    card.valueLabel->setFont(uiFont(19, true));
+    setStyleRole(card.valueLabel, "kpiValue");
+    layout->addWidget(card.valueLabel);
+
+    auto *bottom = new QHBoxLayout;
+    card.subtitleLabel = plainLabel(QStringLiteral("Subtitle"), card.frame);
+    card.subtitleLabel->setFont(uiFont(9, false));
+    card.subtitleLabel->setWordWrap(true);
+    setStyleRole(card.subtitleLabel, "kpiSubtitle");
+    card.linkLabel = new QLabel(QStringLiteral("View →"), card.frame);
+    card.linkLabel->setFont(uiFont(9, true));
+    setStyleRole(card.linkLabel, "kpiLink", tone);
+    bottom->addWidget(card.subtitleLabel, 1);
+    bottom->addWidget(card.linkLabel, 0);
+    layout->addLayout(bottom);
+
+    card.frame->installEventFilter(this);
+    return card;
+}
+
+void DashboardPage::setKpiCard(int slot, const QString &caption, const QString &value,
+                               const QString &subtitle, int targetPage) {
+    KpiCard &card = m_kpiCards[slot];
+    card.captionLabel->setText(caption);
+    card.valueLabel->setText(value);
+    card.subtitleLabel->setText(subtitle);
+    card.targetPage = targetPage;
+    card.frame->setProperty("targetPage", targetPage);
+}
+
+void DashboardPage::relayoutCards(int width) {
+    if (width > 100) m_contentWidget->setFixedWidth(width);
+    if (m_kpiGrid && m_kpiCards.size() == 6) {
+        const int columns = width >= 1060 ? 3 : (width >= 580 ? 2 : 1);
+        if (columns != m_kpiColumns) {
+            m_kpiColumns = columns;
+            // The cards stay alive; only their places in the grid change.
+            while (QLayoutItem *item = m_kpiGrid->takeAt(0))
+                delete item;
+            for (int column = 0; column < 3; ++column)
+                m_kpiGrid->setColumnStretch(column, column < columns ? 1 : 0);
+            for (int i = 0; i < m_kpiCards.size(); ++i)
+                m_kpiGrid->addWidget(m_kpiCards.at(i).frame, i / columns, i % columns);
+        }
+    }
+    m_analyticsWidget->adaptToWidth(width - 36);
+}
+
+void DashboardPage::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
+}
+
+void DashboardPage::showEvent(QShowEvent *event) {
+    Page::showEvent(event);
+    if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
+}
+
+bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
+    if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
+        relayoutCards(m_scrollArea->viewport()->width());
+    else if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QFrame *>(watched)) {
+        const QVariant target = watched->property("targetPage");
+        if (target.isValid()) {
+            emit navigateRequested(target.toInt());
+            return true;
+        }
+    }
+    return Page::eventFilter(watched, event);
+}
+
+void DashboardPage::refreshData() {
+    DatabaseManager *db = DatabaseManager::instance();
+    const UserRecord user = db->currentUser();
+    const DashboardView view = dashboardViewForRole(user.role);
+    const DashboardSummary summary = db->fetchDashboardSummary();
+
+    switch (view) {
+    case DashboardView::Teacher:
+        m_headerTitleLabel->setText(QStringLiteral("Teacher Overview"));
+        m_headerSubtitleLabel->setText(
+            QStringLiteral("Learning progress, class roll-call & teaching duties for %1").arg(user.fullName));
+        break;
+    case DashboardView::Bursar:
+        m_headerTitleLabel->setText(QStringLiteral("Bursar Financial Overview"));
+        m_headerSubtitleLabel->setText(
+            QStringLiteral("Fee collection, receipts, student balances & payment tracking"));
+        break;
+    case DashboardView::School:
+        m_headerTitleLabel->setText(QStringLiteral("School Overview"));
+        m_headerSubtitleLabel->setText(
+            QStringLiteral("Daily overview of attendance, fee collection, classes, and school performance"));
+        break;
+    }
+    const bool teacher = view == DashboardView::Teacher;
+    m_attendanceButton->setVisible(teacher);
+    m_rubricsButton->setVisible(teacher);
+    m_reportsButton->setVisible(true);
+    m_enrollButton->setVisible(view == DashboardView::School);
+    m_recordFeeButton->setVisible(!teacher);
+
+    // The teacher's lessons and duty are those of the staff row the account is bound to; an
+    // account bound to nobody sees nobody's.
+    int staffId = 0;
+    QList<TimetableEntryRecord> lessons;
+    if (teacher) {
+        staffId = TeacherScopeResolver(db->database()).boundStaffId(user);
+        if (staffId > 0) lessons = db->fetchTimetableForTeacher(staffId, QString());
+    }
+
+    if (view == DashboardView::School) {
+        setKpiCard(0, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
+                   QStringLiteral("Enrolled students in session"), StudentsPageIndex);
+        setKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
+                   QStringLiteral("Active teachers & staff"), StaffPageIndex);
+        setKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
+                   QStringLiteral("Fee payments recorded"), FinancePageIndex);
+        setKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
+                   QStringLiteral("Outstanding fee balances"), FinancePageIndex);
+        setKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
+                   QStringLiteral("Attendance marked today"), AttendancePageIndex);
+        setKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
+                   QStringLiteral("Currently borrowed books"), LibraryPageIndex);
+    } else if (view == DashboardView::Bursar) {
+        const double rate =
+            charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
+        const QString printer = HardwareDiscoveryManager::instance()->defaultReceiptPrinter().name;
+        const bool printerSet = !printer.trimmed().isEmpty();
+        setKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
+                   QStringLiteral("Payments recorded this term"), FinancePageIndex);
+        setKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
+                   QStringLiteral("Outstanding student balances"), FinancePageIndex);
+        setKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
+                   QStringLiteral("Of billed fees collected"), FinancePageIndex);
+        setKpiCard(3, QStringLiteral("FEE INVOICES"), countText(db->countFeeInvoices()),
+                   QStringLiteral("Generated fee invoices"), FinancePageIndex);
+        setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
+                   QStringLiteral("Enrolled students"), StudentsPageIndex);
+        setKpiCard(5, QStringLiteral("RECEIPT PRINTER"),
+                   printerSet ? QStringLiteral("Ready") : QStringLiteral("Not Set"),
+                   printerSet ? printer : QStringLiteral("Connect printer in Printers & Devices"),
+                   DevicesPageIndex);
+    } else {
+        const BandFigures bands = bandFigures(summary.rubricSpread);
+        const QString duty = teacherDutyText(db->fetchTeacherDuties(QString()), staffId, summary.dutyNote);
+        setKpiCard(0, QStringLiteral("STUDENTS"), countText(summary.activeStudents),
+                   QStringLiteral("Active enrolled students"), StudentsPageIndex);
+        setKpiCard(1, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
+                   QStringLiteral("Marked present today"), AttendancePageIndex);
+        setKpiCard(2, QStringLiteral("ASSESSMENTS"), QStringLiteral("%1 Recs").arg(bands.total),
+                   QStringLiteral("Recorded marks & rubrics"), AssessmentsPageIndex);
+        setKpiCard(3, QStringLiteral("TOP GRADE BAND"),
+                   bands.total > 0
+                       ? QStringLiteral("%1% %2").arg(QString::number(bands.topShare), bands.topBand)
+                       : QStringLiteral("—"),
+                   bands.total > 0 ? QStringLiteral("Most frequent grade band")
+                                   : QStringLiteral("No assessments yet"),
+                   AssessmentsPageIndex);
+        setKpiCard(4, QStringLiteral("TIMETABLE SLOTS"), QStringLiteral("%1 Slots").arg(lessons.size()),
+                   QStringLiteral("Scheduled weekly lessons"), TimetablePageIndex);
+        setKpiCard(5, QStringLiteral("DUTY ROSTER"),
+                   duty == QLatin1String("None Assigned") ? QStringLiteral("None") : QStringLiteral("Active"),
+                   duty, TimetablePageIndex);
+    }
+
+    m_analyticsWidget->setViewerRole(user.role);
+    m_analyticsWidget->setSummary(summary);
+    m_teacherPanel->setVisible(teacher);
+    if (!teacher) return;
+
+    m_dutyLabel->setText(summary.dutyNote.isEmpty()
+                             ? QStringLiteral("Duty Roster: None assigned yet")
+                             : QStringLiteral("Duty Roster: %1").arg(summary.dutyNote));
+    const QDate today = Clock::currentDate();
+    QList<TeacherLessonRow> rows;
+    for (const TimetableEntryRecord &lesson : lessonsOfDay(lessons, today))
+        rows.append({lesson.slot_label, lesson.grade_level, lesson.subject,
+                     lesson.room.isEmpty() ? QStringLiteral("Classroom") : lesson.room,
+                     QStringLiteral("Scheduled (%1)").arg(lesson.day_of_week), true});
+    if (rows.isEmpty())
+        rows.append(
+            {QStringLiteral("—"), QStringLiteral("—"),
+             QStringLiteral("No classes scheduled for %1 yet — generate timetable in Timetable & Duties")
+                 .arg(englishWeekday(today)),
+             QStringLiteral("—"), QStringLiteral("Unscheduled"), false});
+    m_lessons->setRecords(rows);
+}
 
 } // namespace quellora

@@ -9,7 +9,13 @@
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/finance/BursarySplitDialog.h"
+#include "ui/pages/finance/CreditNoteForm.h"
+#include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/pages/finance/FeeLockPolicyForm.h"
+#include "ui/pages/finance/FeeNoticesDialog.h"
 #include "ui/pages/finance/FeePaymentForm.h"
+#include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/widgets/CounterReceipt.h"
 #include "ui/widgets/Prompts.h"
@@ -42,9 +48,16 @@ constexpr int kLedgerRowsPerPage = 100;
 
 enum LedgerColumn { Receipt, Date, Learner, Grade, Type, ChannelAndRef, Votehead, Amount };
 
-// What a fee action whose own work is not built yet says, instead of pretending.
-void sayNotAvailable(QWidget *parent, const QString &action) {
-    Prompts::instance()->information(parent, action, QStringLiteral("%1 is not available yet.").arg(action));
+// Runs a dialog of the desk; true when it was accepted and the desk is still there (it may go with
+// its window while the dialog is open). accepted reads the dialog before it is deleted.
+template <class Dialog>
+bool runDeskDialog(QWidget *desk, Dialog *dialog, const std::function<void(const Dialog &)> &accepted = {}) {
+    const QPointer<QWidget> deskAlive(desk);
+    const QPointer<Dialog> dialogAlive(dialog);
+    const bool taken = Prompts::instance()->exec(dialog) == QDialog::Accepted && deskAlive && dialogAlive;
+    if (taken && accepted) accepted(*dialog);
+    delete dialogAlive.data();
+    return taken;
 }
 
 } // namespace
@@ -102,24 +115,25 @@ void FeeCollectionTab::buildActions() {
     m_counterReceiptButton->setObjectName(QStringLiteral("PrimaryButton"));
     connect(m_counterReceiptButton, &QPushButton::clicked, this, &FeeCollectionTab::onPrintThermalPosReceipt);
 
-    const auto pending = [this](const char *text, const char *styleClass) {
+    const auto desk = [this](const char *text, const char *styleClass, void (FeeCollectionTab::*slot)()) {
         QPushButton *button = makeStyledButton(QString::fromUtf8(text), styleClass, this);
-        connect(button, &QPushButton::clicked, this,
-                [this, button] { sayNotAvailable(this, button->text()); });
+        connect(button, &QPushButton::clicked, this, slot);
         return button;
     };
-    QPushButton *mpesa = pending("⚡ M-Pesa Statement Reconciler", nullptr);
+    QPushButton *mpesa =
+        desk("⚡ M-Pesa Statement Reconciler", nullptr, &FeeCollectionTab::onReconcileMpesaStatement);
     setStyleRole(mpesa, "mpesaAction");
-    const QList<QWidget *> row = {m_recordPaymentButton,
-                                  pending("Batch Invoice", nullptr),
-                                  pending("NG-CDF / Bursary Split", "SecondaryButton"),
-                                  pending("Credit Note / Waiver", "SecondaryButton"),
-                                  pending("+ Fee Item", "SecondaryButton"),
-                                  m_printReceiptButton,
-                                  pending("A4 Fee Notices (Multi-Up)", "SecondaryButton"),
-                                  pending("Fee Lock Policy", "SecondaryButton"),
-                                  mpesa,
-                                  m_counterReceiptButton};
+    const QList<QWidget *> row = {
+        m_recordPaymentButton,
+        desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
+        desk("NG-CDF / Bursary Split", "SecondaryButton", &FeeCollectionTab::onBatchBursaryAllocation),
+        desk("Credit Note / Waiver", "SecondaryButton", &FeeCollectionTab::onRecordCreditNote),
+        desk("+ Fee Item", "SecondaryButton", &FeeCollectionTab::onAddFeeStructureItem),
+        m_printReceiptButton,
+        desk("A4 Fee Notices (Multi-Up)", "SecondaryButton", &FeeCollectionTab::onPrintFeeNotices),
+        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy),
+        mpesa,
+        m_counterReceiptButton};
     layout()->addWidget(makeFlowContainer(row, this, 8, 8));
 }
 
@@ -310,6 +324,68 @@ void FeeCollectionTab::onPrintThermalPosReceipt() {
     Prompts::instance()->information(
         this, QStringLiteral("Receipt Printed"),
         QStringLiteral("%1\n\nReceipt PDF: %2").arg(printed->message, printed->pdfPath));
+}
+
+void FeeCollectionTab::runBillingDialog(void (*dialog)(QWidget *, const std::function<void()> &)) {
+    if (m_busy || !mayHandleFees()) return;
+    dialog(this, [this] {
+        m_pager->rewind();
+        refresh();
+    });
+}
+
+void FeeCollectionTab::onBatchInvoiceGrade() {
+    runBillingDialog(&batchInvoiceGrade);
+}
+
+void FeeCollectionTab::onAddFeeStructureItem() {
+    runBillingDialog(&addFeeStructureItem);
+}
+
+void FeeCollectionTab::onRecordCreditNote() {
+    runBillingDialog(&recordCreditNote);
+}
+
+void FeeCollectionTab::onConfigureFeeLockPolicy() {
+    runBillingDialog(&configureFeeLockPolicy);
+}
+
+void FeeCollectionTab::onReconcileMpesaStatement() {
+    if (m_busy || !mayHandleFees()) return;
+    if (!runDeskDialog(this, new MpesaReconcileDialog(this))) return;
+    // The payments posted head the ledger.
+    m_pager->rewind();
+    refresh();
+}
+
+void FeeCollectionTab::onBatchBursaryAllocation() {
+    if (m_busy || !mayHandleFees()) return;
+    QList<StudentRecord> learners =
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+    if (learners.isEmpty()) {
+        Prompts::instance()->information(
+            this, QStringLiteral("No Students"),
+            QStringLiteral("Enroll students before allocating bursaries or capitation."));
+        return;
+    }
+    int posted = 0;
+    QString sponsor;
+    const auto read = [&](const BursarySplitDialog &split) {
+        posted = split.postedCount();
+        sponsor = split.sponsor();
+    };
+    if (!runDeskDialog<BursarySplitDialog>(this, new BursarySplitDialog(std::move(learners), this), read))
+        return;
+    m_pager->rewind();
+    refresh();
+    Prompts::instance()->information(this, QStringLiteral("Bursary Split Posted"),
+                                     QStringLiteral("Issued %1 official BRS bursary receipt(s) under %2.")
+                                         .arg(QString::number(posted), sponsor));
+}
+
+void FeeCollectionTab::onPrintFeeNotices() {
+    if (m_busy || !mayHandleFees()) return;
+    runDeskDialog(this, new FeeNoticesDialog(this));
 }
 
 } // namespace quellora

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +47,18 @@ public slots:
     void onPrintSelectedReceipt();
     // The 80 mm receipt of the chosen ledger row on the receipt printer, and its PDF copy.
     void onPrintThermalPosReceipt();
+    // Billing a whole grade for a term, one votehead line of a term's fees, a credit note and
+    // the fee-lock policy; each refused to store-only roles, however it is reached.
+    void onBatchInvoiceGrade();
+    void onAddFeeStructureItem();
+    void onRecordCreditNote();
+    void onConfigureFeeLockPolicy();
+    // A mobile-money or bank statement matched to learners and posted as payments.
+    void onReconcileMpesaStatement();
+    // A sponsor's lump sum split among chosen learners, one bursary receipt each.
+    void onBatchBursaryAllocation();
+    // Fee notices for a chosen group of learners, several to a sheet, and the reminder broadcast.
+    void onPrintFeeNotices();
 
 protected:
     void refreshTab() override;
@@ -62,6 +76,9 @@ private:
     // After a payment is stored: the administrator's alert, then the receipt. False when the
     // page went away while the gateways were waited for.
     bool announcePayment(const FeeTransactionRecord &payment);
+    // Runs a dialog of the desk that writes to the ledger or its settings; the ledger is read
+    // again from its first page when the dialog says something was stored.
+    void runBillingDialog(void (*dialog)(QWidget *, const std::function<void()> &));
 
     QLabel *m_banner = nullptr;
     QLineEdit *m_search = nullptr;

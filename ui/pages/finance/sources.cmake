@@ -3,10 +3,29 @@ target_sources(quellora_ui PRIVATE
     pages/finance/FinancePage.cpp
     pages/finance/ExpensesTab.h
     pages/finance/ExpensesTab.cpp
+    pages/finance/CreditNoteForm.h
+    pages/finance/CreditNoteForm.cpp
+    pages/finance/FeeBillingForms.h
+    pages/finance/FeeBillingForms.cpp
     pages/finance/FeeCollectionTab.h
     pages/finance/FeeCollectionTab.cpp
+    pages/finance/FeeLockPolicyForm.h
+    pages/finance/FeeLockPolicyForm.cpp
     pages/finance/FeePaymentForm.h
     pages/finance/FeePaymentForm.cpp
+    pages/finance/FeeArrears.h
+    pages/finance/MpesaStatementModel.h
+    pages/finance/MpesaStatementModel.cpp
+    pages/finance/MpesaReconcileDialog.h
+    pages/finance/MpesaReconcileDialog.cpp
+    pages/finance/BursarySplitModel.h
+    pages/finance/BursarySplitModel.cpp
+    pages/finance/BursarySplitDialog.h
+    pages/finance/BursarySplitDialog.cpp
+    pages/finance/FeeReminders.h
+    pages/finance/FeeReminders.cpp
+    pages/finance/FeeNoticesDialog.h
+    pages/finance/FeeNoticesDialog.cpp
     pages/finance/SchoolStoreTab.h
     pages/finance/SchoolStoreTab.cpp
     pages/finance/StoreForms.h

@@ -131,8 +131,7 @@ BatchGeneration runBatchStreamGenerator(QWidget *parent) {
     form.grid->addLayout(makeFormField(QStringLiteral("Standard Seating Capacity"), capacity, true), 3, 0);
 
     BatchGeneration run;
-    QObject generating;
-    QObject::connect(form.action, &QPushButton::clicked, &generating, [&] {
+    runModalForm(form, [&] {
         const QStringList streams = schemeStreamNames(scheme->currentData().toString(), perGrade->value());
         const QString targetKey = target->currentData().toString();
         const QStringList curricula =
@@ -153,15 +152,14 @@ BatchGeneration runBatchStreamGenerator(QWidget *parent) {
         }
         if (!allWritten) {
             Prompts::instance()->critical(on, QStringLiteral("Generation Failed"), error);
-            return;
+            return false;
         }
         run.summary = QStringLiteral("Generated streams across %1 grade levels (%2 curricula).\nStreams per "
                                      "grade: %3\nSeating capacity: %4 desks per stream.")
                           .arg(QString::number(gradeTotal), QString::number(curricula.size()),
                                streams.join(QStringLiteral(", ")), QString::number(capacity->value()));
-        form.dialog->accept();
+        return true;
     });
-    runModalForm(form);
     return run;
 }
 

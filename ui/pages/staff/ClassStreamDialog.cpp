@@ -29,12 +29,6 @@ const QStringList kCommonStreamNames = {
     QStringLiteral("Gold"), QStringLiteral("Silver"), QStringLiteral("Bronze"), QStringLiteral("Alpha"),
     QStringLiteral("Beta")};
 
-QLineEdit *formLine(const QString &objectName, const QString &text, QWidget *parent) {
-    auto *edit = new QLineEdit(text, parent);
-    edit->setObjectName(objectName);
-    return edit;
-}
-
 } // namespace
 
 std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStreamRecord &record) {
@@ -56,12 +50,9 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
                  .actionName = QStringLiteral("saveStreamButton")});
     QWidget *on = form.dialog;
 
-    QComboBox *curriculum = makeFormCombo(QStringLiteral("curriculumCombo"), on);
-    for (const CurriculumDefinition &entry : registry->curricula())
-        curriculum->addItem(QStringLiteral("%1  %2").arg(entry.flag, entry.name), entry.id);
-    const int curriculumAt =
-        curriculum->findData(registry->normalizeCurriculumId(record.curriculum_id, record.grade_level));
-    curriculum->setCurrentIndex(std::max(curriculumAt, 0));
+    QComboBox *curriculum =
+        makeCurriculumCombo(QStringLiteral("curriculumCombo"), on,
+                            registry->normalizeCurriculumId(record.curriculum_id, record.grade_level));
 
     QComboBox *grade = makeFormCombo(QStringLiteral("gradeCombo"), on, true);
     grade->addItems(registry->gradeLevelsFor(curriculum->currentData().toString()));
@@ -121,9 +112,7 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
     });
 
     std::optional<ClassStreamRecord> saved;
-    // Lives as long as this call, so the save below never runs once the form is done with.
-    QObject saving;
-    QObject::connect(form.action, &QPushButton::clicked, &saving, [&] {
+    runModalForm(form, [&] {
         ClassStreamRecord stored = record;
         stored.curriculum_id = curriculum->currentData().toString();
         stored.grade_level = grade->currentText().trimmed();
@@ -139,17 +128,16 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
         if (stored.grade_level.isEmpty() || stored.stream_name.isEmpty()) {
             Prompts::instance()->warning(on, QStringLiteral("Missing Details"),
                                          QStringLiteral("Please specify both Grade Level and Stream Name."));
-            return;
+            return false;
         }
         QString error;
         if (!dbm->saveClassStream(stored, &error)) {
             Prompts::instance()->critical(on, QStringLiteral("Save Failed"), error);
-            return;
+            return false;
         }
         saved = stored;
-        form.dialog->accept();
+        return true;
     });
-    runModalForm(form);
     return saved;
 }
 

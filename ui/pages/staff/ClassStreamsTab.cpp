@@ -15,7 +15,6 @@
 #include <QComboBox>
 #include <QFont>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -49,24 +48,8 @@ double fillPercent(const S &s) {
     return s.capacity < 1 ? 0.0 : s.enrolled * 100.0 / s.capacity;
 }
 
-// The catalogue's short names by curriculum id. The store hands the rows over with the id their
-// grade level normalises to, so a cell costs a lookup rather than a search of the catalogue.
-const QHash<QString, QString> &curriculumShortNames() {
-    static const QHash<QString, QString> names = [] {
-        QHash<QString, QString> byId;
-        for (const CurriculumDefinition &entry : CurriculumRegistry::instance()->curricula())
-            byId.insert(entry.id, entry.shortName);
-        return byId;
-    }();
-    return names;
-}
-
 QString curriculumText(const S &s) {
-    const auto found = curriculumShortNames().constFind(s.curriculum_id);
-    if (found != curriculumShortNames().cend()) return *found;
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
-    return registry->findCurriculum(registry->normalizeCurriculumId(s.curriculum_id, s.grade_level))
-        .shortName;
+    return staff::curriculumShortName(s.curriculum_id, s.grade_level);
 }
 
 QList<RecordColumn<S>> streamColumns() {
@@ -148,17 +131,11 @@ ClassStreamsTab::ClassStreamsTab(QWidget *parent) : PageTab(parent) {
 
     auto *filters = new QHBoxLayout;
     filters->setSpacing(10);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("streamSearch"));
-    m_search->setMinimumWidth(180);
-    m_search->setClearButtonEnabled(true);
-    m_search->setPlaceholderText(
+    m_search = staff::makeTabSearch(
+        this, QStringLiteral("streamSearch"),
         QStringLiteral("🔍 Search classes by grade, stream (e.g. Grade 1 A), teacher, room..."));
     m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refresh(); });
-    m_gradeFilter = new QComboBox(this);
-    m_gradeFilter->setObjectName(QStringLiteral("streamGradeFilter"));
-    m_gradeFilter->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_gradeFilter->setMinimumContentsLength(10);
+    m_gradeFilter = staff::makeTabFilter(this, QStringLiteral("streamGradeFilter"));
     // The grade levels of the curricula selected when the page is built.
     m_gradeFilter->addItem(QStringLiteral("All Grade Levels"));
     m_gradeFilter->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
@@ -204,9 +181,7 @@ void ClassStreamsTab::refreshClassStreams() {
         enrolled += s.enrolled;
         withTeacher += hasClassTeacher(s) ? 1 : 0;
     }
-    const int row = m_table->currentIndex().row();
-    m_model->setRecords(std::move(rows));
-    if (row >= 0 && row < m_model->rowCount()) m_table->setCurrentIndex(m_model->index(row, 0));
+    staff::showRecords(m_table, m_model, std::move(rows));
     const QString streams = QString::number(m_model->rowCount());
     m_summary->setText(
         QStringLiteral("Total Streams: <b>%1</b> | Seating Capacity: <b>%2</b> | Enrolled "

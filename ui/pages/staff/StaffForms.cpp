@@ -1,5 +1,7 @@
 #include "ui/pages/staff/StaffForms.h"
 
+#include "core/curriculum/CurriculumRegistry.h"
+
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -8,6 +10,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -36,12 +39,6 @@ ModalForm makeModalForm(QWidget *parent, const ModalFormSpec &spec) {
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(14);
-    QFrame *card = makeFormSectionCard(spec.cardTitle, body);
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
-    static_cast<QVBoxLayout *>(card->layout())->addLayout(grid);
-    column->addWidget(card);
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -53,7 +50,20 @@ ModalForm makeModalForm(QWidget *parent, const ModalFormSpec &spec) {
     action->setDefault(true);
     outer->addWidget(makeModalFooter(cancel, action, dialog));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    return {dialog, grid, action};
+    ModalForm form{dialog, nullptr, action, column};
+    form.grid = addFormCard(form, spec.cardTitle);
+    return form;
+}
+
+QGridLayout *addFormCard(const ModalForm &form, const QString &title) {
+    QFrame *card = makeFormSectionCard(title, form.column->parentWidget());
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(12);
+    static_cast<QVBoxLayout *>(card->layout())->addLayout(grid);
+    // Above the stretch that keeps the cards at the top of a tall form.
+    form.column->insertWidget(form.column->count() - 1, card);
+    return grid;
 }
 
 bool runModalForm(const ModalForm &form) {
@@ -63,12 +73,37 @@ bool runModalForm(const ModalForm &form) {
     return result == QDialog::Accepted;
 }
 
+bool runModalForm(const ModalForm &form, const std::function<bool()> &save) {
+    // Lives as long as this call, so save never runs once the form is done with.
+    QObject saving;
+    QObject::connect(form.action, &QPushButton::clicked, &saving, [&form, &save] {
+        if (save()) form.dialog->accept();
+    });
+    return runModalForm(form);
+}
+
 QComboBox *makeFormCombo(const QString &objectName, QWidget *parent, bool editable) {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(objectName);
     combo->setEditable(editable);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     combo->setMinimumContentsLength(16);
+    return combo;
+}
+
+QLineEdit *formLine(const QString &objectName, const QString &text, QWidget *parent,
+                    const QString &placeholder) {
+    auto *edit = new QLineEdit(text, parent);
+    edit->setObjectName(objectName);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+QComboBox *makeCurriculumCombo(const QString &objectName, QWidget *parent, const QString &curriculumId) {
+    QComboBox *combo = makeFormCombo(objectName, parent);
+    for (const CurriculumDefinition &entry : CurriculumRegistry::instance()->curricula())
+        combo->addItem(QStringLiteral("%1  %2").arg(entry.flag, entry.name), entry.id);
+    combo->setCurrentIndex(std::max(combo->findData(curriculumId), 0));
     return combo;
 }
 

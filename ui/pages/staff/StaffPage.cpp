@@ -30,6 +30,10 @@ StaffPage::StaffPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_tabs->addPageTab(m_registry, QStringLiteral("Staff && Faculty Registry"));
     m_tabs->addPageTab(m_payroll, QStringLiteral("Payroll && Payslips"));
     layout->addWidget(m_tabs, 1);
+    // Streams that gained a class teacher or were loaded with the standard subjects are read
+    // again when the classes tab is next shown.
+    connect(m_subjects, &SubjectsTab::classStreamsChanged, m_classes, &PageTab::markStale);
+    connect(m_registry, &StaffRegistryTab::classStreamsChanged, m_classes, &PageTab::markStale);
 
     readFirst(firstRead);
 }

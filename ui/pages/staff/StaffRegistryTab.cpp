@@ -1,14 +1,239 @@
 #include "ui/pages/staff/StaffRegistryTab.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/staff/StaffDialog.h"
+#include "ui/pages/staff/StaffTabKit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordCellDelegate.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/TypedSearch.h"
 
+#include <QComboBox>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
 
+namespace {
+
+using S = StaffRecord;
+
+enum StaffColumn {
+    StaffNo,
+    FullName,
+    Tsc,
+    Homeroom,
+    Department,
+    Subjects,
+    Account,
+    Qualification,
+    Phone,
+    Tpad,
+    Salary
+};
+
+const QString kSpecialist = QStringLiteral("Subject Specialist");
+
+// A member without a homeroom, or one whose homeroom text is the specialists' own word, is no
+// class teacher.
+bool isClassTeacher(const S &s) {
+    return !s.assigned_class.isEmpty() && s.assigned_class != kSpecialist;
+}
+
+QString subjectsText(const S &s) {
+    return s.teaching_subjects.isEmpty() ? s.role_department : s.teaching_subjects;
+}
+
+QList<RecordColumn<S>> staffColumns() {
+    const LocalizationManager *money = LocalizationManager::instance();
+    const auto text = [](QString S::*field) { return [field](const S &s) { return s.*field; }; };
+    return {
+        {QStringLiteral("Staff No"), text(&S::staff_no), ColumnFit::Code},
+        {QStringLiteral("Full Name"), text(&S::full_name), ColumnFit::Name, nullptr, {}, 160},
+        {QStringLiteral("TSC Number"), text(&S::tsc_number), ColumnFit::Code},
+        {QStringLiteral("Homeroom Class Assigned"),
+         [](const S &s) { return s.assigned_class.isEmpty() ? kSpecialist : s.assigned_class; },
+         ColumnFit::Content,
+         [](const S &s) { return s.assigned_class.isEmpty() ? nullptr : "staff-homeroom-ink"; }},
+        {QStringLiteral("Department"), text(&S::role_department), ColumnFit::Name, nullptr, {}, 160},
+        {QStringLiteral("Teaching Subjects Assigned"), subjectsText, ColumnFit::Text, nullptr, {}, 200},
+        // A login is a code the member types: never cut.
+        {QStringLiteral("Network Account"),
+         [](const S &s) {
+             return s.network_username.isEmpty() ? QStringLiteral("—") : u'@' + s.network_username;
+         },
+         ColumnFit::Code, [](const S &) { return "staff-account-ink"; }},
+        {QStringLiteral("Qualification"), text(&S::qualification)},
+        {QStringLiteral("Phone"), text(&S::phone), ColumnFit::Code},
+        {QStringLiteral("TPAD Score (%)"),
+         [](const S &s) { return QStringLiteral("%1%").arg(QString::number(s.tpad_score, 'f', 1)); }},
+        // The header names the currency the school had when the page was built.
+        {QStringLiteral("Basic Salary (%1)").arg(money->currencyCode()),
+         [money](const S &s) { return money->formatCurrency(s.basic_salary); }, ColumnFit::Content, nullptr,
+         Qt::AlignRight | Qt::AlignVCenter},
+    };
+}
+
+// The register with the name and a homeroom in bold, and the subjects cell's whole text as its
+// tip, shown as typed.
+class StaffTableModel : public RecordTableModel<S> {
+public:
+    explicit StaffTableModel(QObject *parent) : RecordTableModel<S>(staffColumns(), parent) {}
+
+    QVariant data(const QModelIndex &index, int role) const override {
+        const S *member = index.isValid() ? recordAt(index.row()) : nullptr;
+        if (member && role == Qt::FontRole &&
+            (index.column() == FullName ||
+             (index.column() == Homeroom && !member->assigned_class.isEmpty()))) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        // A tip that looks like markup is drawn as markup: escaped, it shows as the member's text.
+        if (member && role == Qt::ToolTipRole && index.column() == Subjects)
+            return Qt::convertFromPlainText(subjectsText(*member));
+        return RecordTableModel<S>::data(index, role);
+    }
+};
+
+} // namespace
+
 StaffRegistryTab::StaffRegistryTab(QWidget *parent) : PageTab(parent) {
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(makeUnavailableNotice(QStringLiteral("Staff & Faculty Registry"), this), 1);
+    const staff::StaffTabHead head =
+        staff::makeStaffTabHead(this, QStringLiteral("👨🏫 Teaching Faculty & Administrative Staff Registry"),
+                                QStringLiteral("staffSummary"));
+    m_summary = head.summary;
+
+    QPushButton *add = makeStyledButton(QStringLiteral("+ Add Staff / Teacher"), "PrimaryButton", this);
+    connect(add, &QPushButton::clicked, this, &StaffRegistryTab::onAddStaff);
+    QPushButton *edit = makeStyledButton(QStringLiteral("✏️ Edit Selected"), "SecondaryButton", this);
+    connect(edit, &QPushButton::clicked, this, &StaffRegistryTab::onEditSelected);
+    QPushButton *remove = makeStyledButton(QStringLiteral("🗑️ Remove"), "DangerButton", this);
+    connect(remove, &QPushButton::clicked, this, &StaffRegistryTab::onDeleteStaff);
+    head.layout->addWidget(makeFlowContainer({add, edit, remove}, this, 8, 8));
+
+    auto *filters = new QHBoxLayout;
+    filters->setSpacing(10);
+    m_search = staff::makeTabSearch(
+        this, QStringLiteral("staffSearch"),
+        QStringLiteral("🔍 Search staff by name, Staff No, TSC Number, department, or assigned class..."));
+    m_searchPause = searchWhenTypingPauses(m_search, this, [this] { refresh(); });
+    // The departments as the page is built; new ones appear when it is built again.
+    m_departmentFilter = staff::makeTabFilter(this, QStringLiteral("staffDepartmentFilter"));
+    m_departmentFilter->addItem(QStringLiteral("All Departments"));
+    m_departmentFilter->addItems(DatabaseManager::instance()->fetchSubjectDepartments());
+    connect(m_departmentFilter, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    filters->addWidget(m_search, 1);
+    filters->addWidget(m_departmentFilter);
+    head.layout->addLayout(filters);
+
+    m_model = new StaffTableModel(this);
+    m_table = makeRecordTable(m_model, QStringLiteral("staffTable"), this);
+    m_table->setItemDelegate(new RecordCellDelegate(m_table));
+    fitColumnsToView(m_table, Salary);
+    connect(m_table, &QTableView::doubleClicked, this, &StaffRegistryTab::onEditSelected);
+    head.layout->addWidget(m_table, 1);
+}
+
+const QList<StaffRecord> &StaffRegistryTab::staff() const {
+    return m_model->records();
+}
+
+void StaffRegistryTab::refreshStaffRegistry() {
+    // This read answers whatever was typed so far.
+    m_searchPause->stop();
+    QList<S> rows = DatabaseManager::instance()->fetchStaff(m_search->text().trimmed());
+    if (m_departmentFilter->currentIndex() > 0) {
+        const QString department = m_departmentFilter->currentText();
+        rows.removeIf([&department](const S &s) {
+            return !s.role_department.contains(department, Qt::CaseInsensitive);
+        });
+    }
+
+    int classTeachers = 0;
+    double appraisals = 0.0;
+    Money payroll;
+    for (const S &s : std::as_const(rows)) {
+        classTeachers += isClassTeacher(s) ? 1 : 0;
+        appraisals += s.tpad_score;
+        payroll += s.basic_salary;
+    }
+    const qsizetype total = rows.size();
+    staff::showRecords(m_table, m_model, std::move(rows));
+    m_summary->setText(QStringLiteral("Total Staff: <b>%1</b> | Class Teachers: <b>%2</b> | Avg Appraisal: "
+                                      "<b>%3%</b> | Monthly Payroll: <b>%4</b>")
+                           .arg(QString::number(total), QString::number(classTeachers),
+                                QString::number(total > 0 ? appraisals / double(total) : 0.0, 'f', 1),
+                                LocalizationManager::instance()->formatCurrency(payroll).toHtmlEscaped()));
+}
+
+const StaffRecord *StaffRegistryTab::currentMember() const {
+    return m_model->recordAt(m_table->currentIndex().row());
+}
+
+void StaffRegistryTab::onAddStaff() {
+    openStaffDialog(StaffRecord());
+}
+
+void StaffRegistryTab::onEditSelected() {
+    const StaffRecord *member = currentMember();
+    if (!member) {
+        Prompts::instance()->information(
+            this, QStringLiteral("Select Staff"),
+            QStringLiteral("Please select a staff member from the table to edit."));
+        return;
+    }
+    openStaffDialog(*member);
+}
+
+void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
+    const std::optional<StaffRecord> saved = staff::editStaffMember(this, record, m_model->rowCount());
+    if (!saved) return;
+    refresh();
+    emit classStreamsChanged();
+    // The login is named as the member got it: a derived name another person already had comes
+    // with a number added.
+    Prompts::instance()->information(
+        this, QStringLiteral("Staff Saved"),
+        QStringLiteral("Staff profile for %1 saved successfully.\nHomeroom Class: %2\nAssigned Subjects: "
+                       "%3\nPortal Username: %4")
+            .arg(saved->full_name,
+                 saved->assigned_class.isEmpty() ? QStringLiteral("None (Subject Specialist)")
+                                                 : saved->assigned_class,
+                 saved->teaching_subjects.isEmpty() ? QStringLiteral("All Departmental")
+                                                    : saved->teaching_subjects,
+                 saved->network_username));
+}
+
+void StaffRegistryTab::onDeleteStaff() {
+    const StaffRecord *current = currentMember();
+    if (!current) {
+        Prompts::instance()->warning(this, QStringLiteral("Select Staff"),
+                                     QStringLiteral("Please select a staff member to remove."));
+        return;
+    }
+    const StaffRecord member = *current;
+    if (!Prompts::instance()->question(
+            this, QStringLiteral("Remove Staff"),
+            QStringLiteral("Are you sure you want to remove staff member '%1' (Staff No: %2)?")
+                .arg(member.full_name, member.staff_no)))
+        return;
+    if (!DatabaseManager::instance()->deleteStaff(member.id)) {
+        Prompts::instance()->critical(this, QStringLiteral("Failed"),
+                                      QStringLiteral("Could not delete staff record."));
+        return;
+    }
+    refresh();
+    Prompts::instance()->information(this, QStringLiteral("Staff Removed"),
+                                     QStringLiteral("Staff record removed successfully."));
 }
 
 } // namespace quellora

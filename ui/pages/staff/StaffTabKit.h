@@ -1,7 +1,14 @@
 #pragma once
 
+#include "ui/widgets/RecordTableModel.h"
+
+#include <QList>
+#include <QString>
+#include <QTableView>
+
+class QComboBox;
 class QLabel;
-class QString;
+class QLineEdit;
 class QVBoxLayout;
 class QWidget;
 
@@ -16,5 +23,23 @@ struct StaffTabHead {
 // Gives the tab its layout (margins 12, spacing 10) with the title and the totals line in it; the
 // totals line is named for tests.
 StaffTabHead makeStaffTabHead(QWidget *tab, const QString &title, const QString &summaryName);
+
+// A tab's search box: at least 180 wide, with its clear button, named for tests.
+QLineEdit *makeTabSearch(QWidget *tab, const QString &objectName, const QString &placeholder);
+// A tab's filter drop-down, at least ten characters wide, named for tests.
+QComboBox *makeTabFilter(QWidget *tab, const QString &objectName);
+
+// The catalogue's short name of a curriculum: the id normalised (with the grade level, when the
+// id alone names none) and looked up.
+QString curriculumShortName(const QString &curriculumId, const QString &gradeLevel = QString());
+
+// Puts a new read in the register; the row that was current stays current while the read still
+// has it, so an action repeated on a row finds the same row.
+template <class Record>
+void showRecords(QTableView *table, RecordTableModel<Record> *model, QList<Record> rows) {
+    const int row = table->currentIndex().row();
+    model->setRecords(std::move(rows));
+    if (row >= 0 && row < model->rowCount()) table->setCurrentIndex(model->index(row, 0));
+}
 
 } // namespace quellora::staff

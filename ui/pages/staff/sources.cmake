@@ -9,6 +9,8 @@ target_sources(quellora_ui PRIVATE
     pages/staff/PayrollTab.cpp
     pages/staff/StaffForms.h
     pages/staff/StaffForms.cpp
+    pages/staff/StaffDialog.h
+    pages/staff/StaffDialog.cpp
     pages/staff/StaffPage.h
     pages/staff/StaffPage.cpp
     pages/staff/StaffRegistryTab.h

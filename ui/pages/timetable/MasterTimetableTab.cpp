@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -126,19 +128,13 @@ QTableWidget *makeWeekGrid(QWidget *parent) {
     return grid;
 }
 
-// Where the relief tools will sit; until they are built the section says so.
-QFrame *makeReliefSection(QWidget *parent) {
-    auto *card = new QFrame(parent);
-    card->setObjectName(QStringLiteral("ReliefSection"));
-    card->setProperty("class", QStringLiteral("ContentCard"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->setSpacing(4);
-    QLabel *title = plainLabel(QStringLiteral("⚡ Absent Teacher Relief & Stand-In Auto-Allocation"), card);
-    setStyleRole(title, "paneHeading");
-    layout->addWidget(title);
-    layout->addWidget(makeUnavailableText(card));
-    return card;
+// A form field as one widget, for the relief card's flow.
+QWidget *fieldWidget(const QString &label, QWidget *field, bool required, QWidget *parent) {
+    auto *holder = new QWidget(parent);
+    QVBoxLayout *layout = makeFormField(label, field, required);
+    field->setParent(holder);
+    holder->setLayout(layout);
+    return holder;
 }
 
 } // namespace
@@ -182,10 +178,43 @@ MasterTimetableTab::MasterTimetableTab(QWidget *parent) : PageTab(parent) {
 
     m_weeklyGrid = makeWeekGrid(this);
     layout->addWidget(m_weeklyGrid, 1);
-    layout->addWidget(makeReliefSection(this));
+    layout->addWidget(makeReliefSection());
 
     connect(m_classFilter, &QComboBox::currentTextChanged, this, &MasterTimetableTab::rebuildWeeklyGrid);
     connect(m_teacherFilter, &QComboBox::currentIndexChanged, this, &MasterTimetableTab::rebuildWeeklyGrid);
+}
+
+QFrame *MasterTimetableTab::makeReliefSection() {
+    QFrame *card =
+        makeFormSectionCard(QStringLiteral("⚡ Absent Teacher Relief & Stand-In Auto-Allocation"), this);
+    m_absentStaff = new QComboBox;
+    m_absentStaff->setObjectName(QStringLiteral("absentStaffCombo"));
+    // As wide as the longest name: a teacher's name is never cut short.
+    m_absentStaff->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_absentStaff->setMinimumWidth(160);
+    m_absentDay = new QComboBox;
+    m_absentDay->setObjectName(QStringLiteral("absentDayCombo"));
+    m_absentDay->addItems(SmartTimetableEngine::weekDays());
+    m_absentDay->setMinimumWidth(120);
+    m_reliefReason = new QLineEdit(QStringLiteral("Official KNEC / TSC Seminar"));
+    m_reliefReason->setObjectName(QStringLiteral("reliefReasonEdit"));
+    m_reliefReason->setPlaceholderText(QStringLiteral("Reason for absence"));
+    // Wide enough for the reason it starts with, read from its start.
+    m_reliefReason->setMinimumWidth(
+        qMax(180, m_reliefReason->fontMetrics().horizontalAdvance(m_reliefReason->text()) + 40));
+    m_reliefReason->setCursorPosition(0);
+    m_reliefButton =
+        makeStyledButton(glyphText(0xF0C0, QStringLiteral("Auto-Assign Stand-In Teachers")), nullptr, card);
+    setStyleRole(m_reliefButton, "reliefAction");
+    m_reliefButton->setObjectName(QStringLiteral("reliefButton"));
+    static_cast<QVBoxLayout *>(card->layout())
+        ->addWidget(makeFlowContainer(
+            {fieldWidget(QStringLiteral("Absent Staff Member"), m_absentStaff, true, card),
+             fieldWidget(QStringLiteral("Day of Absence"), m_absentDay, true, card),
+             fieldWidget(QStringLiteral("Official Reason / Note"), m_reliefReason, false, card),
+             m_reliefButton},
+            card, 10, 8));
+    return card;
 }
 
 int MasterTimetableTab::selectedTeacherId() const {
@@ -207,8 +236,10 @@ void MasterTimetableTab::refreshTab() {
     }
     QStringList views = {QStringLiteral("Class View (All Teachers for Selected Grade)")};
     QList<int> viewIds = {0};
+    QStringList absentNames;
     for (const StaffRecord &member : staff) {
         if (isFinanceStaff(member)) continue;
+        absentNames << member.full_name;
         views
             << (member.assigned_class.isEmpty()
                     ? QStringLiteral("%1 (%2)").arg(member.full_name, member.role_department)
@@ -223,6 +254,12 @@ void MasterTimetableTab::refreshTab() {
             m_teacherFilter->addItem(views.at(i), viewIds.at(i));
         const int kept = teacherId > 0 ? m_teacherFilter->findData(teacherId) : -1;
         if (kept >= 0) m_teacherFilter->setCurrentIndex(kept);
+    }
+    const QList<int> absentIds = viewIds.mid(1);
+    if (!offers(m_absentStaff, absentNames, absentIds)) {
+        m_absentStaff->clear();
+        for (qsizetype i = 0; i < absentNames.size(); ++i)
+            m_absentStaff->addItem(absentNames.at(i), absentIds.at(i));
     }
     rebuildWeeklyGrid();
 }

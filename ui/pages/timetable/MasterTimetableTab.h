@@ -6,13 +6,17 @@
 #include <QString>
 
 class QComboBox;
+class QFrame;
 class QLabel;
+class QLineEdit;
+class QPushButton;
 class QTableWidget;
 
 namespace quellora {
 
 // The week of one class, or of one teacher, as a grid of lesson cards between the tea break and
-// lunch, with the count of lessons shown and the teacher on duty. Nothing is kept between reads:
+// lunch, with the count of lessons shown and the teacher on duty, and under it the relief tools
+// for an absent teacher. Nothing is kept between reads:
 // every refresh reads the timetable again.
 class MasterTimetableTab : public PageTab {
     Q_OBJECT
@@ -25,6 +29,12 @@ public:
     QLabel *lessonsChip() const { return m_lessonsChip; }
     QLabel *dutyChip() const { return m_dutyChip; }
     QTableWidget *weeklyGrid() const { return m_weeklyGrid; }
+    // The relief section under the grid: who is absent, on which day and why; the page runs
+    // the button.
+    QComboBox *absentStaffCombo() const { return m_absentStaff; }
+    QComboBox *absentDayCombo() const { return m_absentDay; }
+    QLineEdit *reliefReasonEdit() const { return m_reliefReason; }
+    QPushButton *reliefButton() const { return m_reliefButton; }
     // The member of staff whose week is shown; 0 in the class view.
     int selectedTeacherId() const;
 
@@ -58,12 +68,17 @@ private:
         bool operator==(const GridCell &) const = default;
     };
     static QWidget *makeCell(const GridCell &cell);
+    QFrame *makeReliefSection();
 
     QComboBox *m_classFilter = nullptr;
     QComboBox *m_teacherFilter = nullptr;
     QLabel *m_lessonsChip = nullptr;
     QLabel *m_dutyChip = nullptr;
     QTableWidget *m_weeklyGrid = nullptr;
+    QComboBox *m_absentStaff = nullptr;
+    QComboBox *m_absentDay = nullptr;
+    QLineEdit *m_reliefReason = nullptr;
+    QPushButton *m_reliefButton = nullptr;
     // Row by row, what each cell of the grid shows now.
     QList<GridCell> m_cells;
 };

@@ -1,18 +1,25 @@
 #include "ui/pages/timetable/TimetablePage.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "documents/timetable/MasterTimetablePrint.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/timetable/DutyRosterTab.h"
 #include "ui/pages/timetable/LessonSlotDialog.h"
 #include "ui/pages/timetable/MasterTimetableTab.h"
+#include "ui/previews/DocumentPreview.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -75,6 +82,10 @@ TimetablePage::TimetablePage(QWidget *parent, FirstRead firstRead) : Page(parent
     m_tabs->addPageTab(m_duties, QStringLiteral("Teacher-on-Duty (TOD) && Occurrence Book"));
     layout->addWidget(m_tabs, 1);
     connect(m_master, &MasterTimetableTab::gridRebuilt, this, &TimetablePage::showLiveStatus);
+    connect(m_master->reliefButton(), &QPushButton::clicked, this, &TimetablePage::onAutoAssignReliefTeacher);
+    connect(m_duties->rotateButton(), &QPushButton::clicked, this, &TimetablePage::onAutoRotateWeeklyDuties);
+    connect(m_duties->occurrenceButton(), &QPushButton::clicked, this,
+            &TimetablePage::onSaveDutyOccurrenceReport);
 
     readFirst(firstRead);
 }
@@ -118,9 +129,78 @@ void TimetablePage::onAutoGenerateMasterTimetable() {
     Prompts::instance()->information(this, QStringLiteral("Smart Master Timetable Generated"), summary);
 }
 
+void TimetablePage::onAutoAssignReliefTeacher() {
+    const int absentId = m_master->absentStaffCombo()->currentData().toInt();
+    if (absentId < 1) return;
+    QString summary;
+    // Recorded under today's date whichever day was chosen: the day the cover was arranged.
+    SmartTimetableEngine::instance()->autoAssignReliefTeachers(
+        absentId, m_master->absentDayCombo()->currentText(),
+        Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")),
+        m_master->reliefReasonEdit()->text().trimmed(), &summary);
+    refreshFilters();
+    Prompts::instance()->information(this, QStringLiteral("Stand-In Relief Teachers Assigned"), summary);
+}
+
+void TimetablePage::onAutoRotateWeeklyDuties() {
+    // The engine asks who is acting and answers a refusal in the summary.
+    QString summary;
+    SmartTimetableEngine::instance()->generateDutyRoster(m_duties->dutyWeekEdit()->text().trimmed(),
+                                                         &summary);
+    refreshReliefAndDutyTables();
+    // The duty chip and the banner name the new roster.
+    m_master->markStale();
+    showLiveStatus();
+    Prompts::instance()->information(this, QStringLiteral("Weekly Teacher-on-Duty Roster Updated"), summary);
+}
+
+void TimetablePage::onSaveDutyOccurrenceReport() {
+    const int row = m_duties->currentDutyRow();
+    if (row < 0) {
+        Prompts::instance()->warning(this, QStringLiteral("Select Duty Row"),
+                                     QStringLiteral("Select a Teacher-on-Duty row to log a daily Occurrence "
+                                                    "Book entry."));
+        return;
+    }
+    // Read again: the row's other fields are written back as they are stored now.
+    const QList<TeacherDutyRecord> duties = DatabaseManager::instance()->fetchTeacherDuties(QString());
+    if (row >= duties.size()) return;
+    TeacherDutyRecord duty = duties.at(row);
+
+    QInputDialog ask(this);
+    ask.setWindowTitle(QStringLiteral("Teacher-on-Duty Occurrence Book (%1)").arg(duty.teacher_name));
+    ask.setLabelText(
+        QStringLiteral("Enter daily inspection remarks (Meals quality, gate punctuality, discipline, "
+                       "visitors):"));
+    ask.setTextEchoMode(QLineEdit::Normal);
+    ask.setTextValue(duty.occurrence_report);
+    if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return;
+    const QString remarks = ask.textValue().trimmed();
+    if (remarks.isEmpty()) return;
+    duty.occurrence_report = remarks;
+    DatabaseManager::instance()->saveTeacherDuty(duty);
+    refreshReliefAndDutyTables();
+}
+
+void TimetablePage::refreshReliefAndDutyTables() {
+    m_duties->refresh();
+}
+
 void TimetablePage::onPrintTimetable() {
-    Prompts::instance()->information(this, QStringLiteral("Print Timetable"),
-                                     QStringLiteral("Printing the master timetable is not available yet."));
+    const PreviewWindow window{.title = QStringLiteral("Official Timetable Print Preview"),
+                               .orientation = PageOrientation::Landscape,
+                               .size = QSize(1100, 780)};
+    runDocumentPreview(this, window, [this](QPrinter *printer) { paintMasterTimetable(printer); });
+}
+
+void TimetablePage::paintMasterTimetable(QPrinter *printer) {
+    // Read on every paint: the class chosen and its lessons as they are when the preview asks.
+    MasterTimetableSheet sheet = masterTimetableSheet(m_master->classFilter()->currentText());
+    sheet.days = SmartTimetableEngine::weekDays();
+    sheet.periods = SmartTimetableEngine::periodSlots();
+    onePagePrinterPainter([&sheet](QPainter &painter, const QRectF &page) {
+        quellora::paintMasterTimetable(&painter, page, sheet);
+    })(printer);
 }
 
 } // namespace quellora

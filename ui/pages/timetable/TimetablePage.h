@@ -4,6 +4,7 @@
 #include "ui/pages/PageTab.h"
 
 class QLabel;
+class QPrinter;
 
 namespace quellora {
 
@@ -11,8 +12,8 @@ class DutyRosterTab;
 class MasterTimetableTab;
 
 // The master timetable as a week of lesson cards for a class or a teacher, with the live status
-// of the teacher shown; lessons set one at a time or the whole timetable generated anew; the
-// duty roster beside it.
+// of the teacher shown; lessons set one at a time or the whole timetable generated anew; relief
+// for an absent teacher, the duty roster with its occurrence books, and the class's week printed.
 class TimetablePage : public Page {
     Q_OBJECT
 
@@ -35,7 +36,21 @@ public slots:
     void onAssignLesson();
     // Has the engine build the whole master timetable anew and says how it went.
     void onAutoGenerateMasterTimetable();
+    // Hands the absent teacher's lessons of the chosen day to free colleagues, recorded under
+    // today's date, and says how many.
+    void onAutoAssignReliefTeacher();
+    // Has the engine hand the week's duty zones out anew, every occurrence book started again.
+    void onAutoRotateWeeklyDuties();
+    // Writes the day's remarks into the occurrence book of the duty row chosen.
+    void onSaveDutyOccurrenceReport();
+    // A preview of the class's week on one landscape page, to print or save.
     void onPrintTimetable();
+
+public:
+    // Reads both tables of the duty tab again.
+    void refreshReliefAndDutyTables();
+    // The week of the grade the class filter shows, as it stands now, on the printer's page.
+    void paintMasterTimetable(QPrinter *printer);
 
 private:
     // The banner follows the view chosen: the teacher shown, else whoever is signed in.

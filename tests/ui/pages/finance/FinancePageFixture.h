@@ -14,10 +14,15 @@
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
+#include <QFormLayout>
+#include <QLabel>
 #include <QStringList>
 
 #include <functional>
 
+#include <QDialog>
+
+#include <functional>
 #include <memory>
 
 namespace quellora::test {
@@ -47,6 +52,13 @@ public:
         return DatabaseManager::instance()->recordFeeTransaction(row) ? row.receipt_no : QString();
     }
 
+    // The next writes fail as a real database can refuse them (see WriteObstacle), after a short
+    // wait rather than the connection's usual one.
+    std::unique_ptr<WriteObstacle> obstructWrites(const QString &kind) {
+        exec(db(), QStringLiteral("PRAGMA busy_timeout = 50"));
+        return std::make_unique<WriteObstacle>(kind, m_scratch.path(), db());
+    }
+
     // Built, shown and read, as the main window shows the page on a laptop.
     static std::unique_ptr<FinancePage> openPage(QSize size = kLaptopPage) {
         auto page = std::make_unique<FinancePage>(nullptr, Page::FirstRead::WhenShown);
@@ -56,6 +68,52 @@ public:
         return page;
     }
 };
+
+// The rows of a test's table for the two ways a database refuses a write (see WriteObstacle),
+// in a column "kind".
+inline void addRefusedWriteRows() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("write lock held") << QStringLiteral("lock");
+    QTest::newRow("commit refused") << QStringLiteral("commit");
+}
+
+// The texts of a form's row labels, top to bottom.
+inline QStringList formLabels(const QDialog *dialog) {
+    QStringList labels;
+    const auto *form = dialog->findChild<QFormLayout *>();
+    for (int row = 0; form && row < form->rowCount(); ++row) {
+        const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+        if (const auto *label = qobject_cast<const QLabel *>(item ? item->widget() : nullptr))
+            labels << label->text();
+    }
+    return labels;
+}
+
+// Opens the dialog of kind Dialog that the desk's button starts and hands it to script; the
+// dialog's result as the script leaves it (accepted only when the dialog's work was done), -1 when
+// none of that kind opened.
+template <class Dialog>
+int runDeskDialog(ScriptedPrompts &prompts, QWidget *page, const QString &button,
+                  const std::function<void(Dialog *)> &script) {
+    int result = -1;
+    prompts.onDialog = [&](QDialog *dialog) {
+        auto *wanted = qobject_cast<Dialog *>(dialog);
+        if (!wanted) return int(QDialog::Rejected);
+        script(wanted);
+        result = wanted->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        return result;
+    };
+    buttonWithText(page, button)->click();
+    return result;
+}
+
+// "kind|title|text" of every message shown, in turn.
+inline QStringList shownMessages(const ScriptedPrompts &prompts) {
+    QStringList shown;
+    for (const ScriptedPrompts::Message &m : prompts.messages)
+        shown << m.kind + u'|' + m.title + u'|' + m.text;
+    return shown;
+}
 
 // The receipt numbers the ledger shows, top to bottom.
 inline QStringList shownReceipts(const FeeCollectionTab *fees) {

@@ -5,15 +5,13 @@
 // there.
 
 #include "ExpensesFixture.h"
+#include "support/ExportReadBack.h"
 #include "support/LimitedWrite.h"
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
 #include "support/UrlCatcher.h"
 
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QTest>
 
 using namespace quellora;
@@ -54,25 +52,6 @@ ExpensesTab *narrowedToNothing(FinancePage *page) {
     return tab->vouchers().isEmpty() ? tab : nullptr;
 }
 
-// The rows of a CSV file as Python's csv module reads them; empty when it could not.
-QList<QStringList> csvRowsByPython(const QString &path) {
-    QProcess python;
-    python.start(u"python3"_s, {u"-c"_s,
-                                u"import csv, json, sys\n"
-                                "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                "    print(json.dumps(list(csv.reader(f))))\n"_s,
-                                path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0) return {};
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList fields;
-        for (const QJsonValue &field : row.toArray())
-            fields << field.toString();
-        rows << fields;
-    }
-    return rows;
-}
-
 const QStringList kHeader{u"Date"_s,    u"RefNo"_s,  u"Type"_s,    u"AccountCategory"_s, u"Party"_s,
                           u"Channel"_s, u"CashIn"_s, u"CashOut"_s, u"Status"_s};
 
@@ -94,13 +73,7 @@ bool exportInChild(const QString &path, QString *message) {
         tab.onExportCashbookPdf();
     else
         tab.onExportCashbookCsv();
-    if (prompts.messages.isEmpty()) {
-        *message = u"no message"_s;
-        return true;
-    }
-    const ScriptedPrompts::Message &last = prompts.messages.last();
-    *message = last.kind + u'|' + last.title + u'|' + last.text;
-    return last.kind == u"information"_s;
+    return lastMessageReport(prompts, message);
 }
 
 } // namespace
@@ -108,16 +81,10 @@ bool exportInChild(const QString &path, QString *message) {
 class CashbookExportsTest : public PageTest<FinancePageFixture> {
     Q_OBJECT
 
-    QString exportPath(const QString &name) const {
-        const QString folder = QDir(m_fixture->folder()).filePath(u"exports"_s);
-        return QDir().mkpath(folder) ? QDir(folder).filePath(name) : QString();
-    }
+    QString exportPath(const QString &name) const { return exportPathIn(m_fixture->folder(), name); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY2(PdfProbe::missingTools().isEmpty(), qPrintable(PdfProbe::missingTools().join(u' ')));
-        QVERIFY2(!QStandardPaths::findExecutable(u"python3"_s).isEmpty(), "python3 reads the CSV back");
-    }
+    void initTestCase() { QCOMPARE(missingReadBackTools(), QStringList()); }
 
     // Receipts are the payments of learners on the register, expenses the vouchers not exactly
     // "Cancelled", each summed to the cent however many small amounts there are; the net may go
@@ -306,36 +273,18 @@ private slots:
                                 u"Petty Cash Voucher"_s, u"REF-%1"_s.arg(n), u"Principal"_s, u"Approved"_s,
                                 QString()}));
         const QString path = exportPath(file);
-        const QByteArray earlier("the earlier file");
-        QString said;
-        if (obstacle == u"full"_s) {
-            QVERIFY(writeFileBytes(path, earlier));
-            // The child's own writes to the school file stay small; the export does not.
-            QVERIFY(exec(m_fixture->db(), u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
-            const LimitedWrite child = writeUnderFileSizeLimit(path, 64 * 1024);
-            QVERIFY(child.finished);
-            QVERIFY2(child.exitCode == 0, qPrintable(child.message));
-            said = child.message;
-            QCOMPARE(readFileBytes(path), earlier);
-            QCOMPARE(QDir(QFileInfo(path).absolutePath())
-                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                     QStringList{file});
-        } else {
-            const QString outside = QDir(m_fixture->folder()).filePath(u"outside.txt"_s);
-            QVERIFY(writeFileBytes(outside, earlier));
-            QVERIFY(QFile::link(outside, path));
-            const auto page = FinancePageFixture::openPage();
-            ExpensesTab *tab = showExpenses(page.get());
-            UrlCatcher urls;
-            m_fixture->prompts.fileNames.enqueue(path);
-            file.endsWith(u".pdf"_s) ? tab->onExportCashbookPdf() : tab->onExportCashbookCsv();
-            QCOMPARE(m_fixture->prompts.messages.size(), 1);
-            const ScriptedPrompts::Message &last = m_fixture->prompts.messages.last();
-            said = last.kind + u'|' + last.title + u'|' + last.text;
-            QVERIFY(urls.opened.isEmpty());
-            QVERIFY(QFileInfo(path).isSymLink());
-            QCOMPARE(readFileBytes(outside), earlier);
-        }
+        UrlCatcher urls;
+        const FailedExport run =
+            obstacle == u"full"_s
+                ? exportToFullDisk(m_fixture->db(), path)
+                : exportThroughLink(m_fixture->folder(), path, m_fixture->prompts, [&path] {
+                      const auto page = FinancePageFixture::openPage();
+                      ExpensesTab *tab = showExpenses(page.get());
+                      path.endsWith(u".pdf"_s) ? tab->onExportCashbookPdf() : tab->onExportCashbookCsv();
+                  });
+        QVERIFY2(run.findings.isEmpty(), qPrintable(run.findings));
+        QVERIFY(urls.opened.isEmpty());
+        const QString said = run.said;
         QVERIFY2(said.startsWith(u"warning|"_s + title + u'|'), qPrintable(said));
         if (file.endsWith(u".pdf"_s))
             QCOMPARE(said.section(u'|', 2), u"Cannot write cashbook PDF: "_s + path);

@@ -26,15 +26,6 @@ namespace {
 
 const QStringList kAllShown{u"VCH-2026-0004"_s, u"VCH-2026-0003"_s, u"VCH-2026-0002"_s, u"VCH-2026-0001"_s};
 
-QStringList formLabels(const QDialog *dialog) {
-    QStringList labels;
-    const auto *form = dialog->findChild<QFormLayout *>();
-    for (int row = 0; form && row < form->rowCount(); ++row)
-        if (const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole))
-            if (const auto *label = qobject_cast<QLabel *>(item->widget())) labels << label->text();
-    return labels;
-}
-
 } // namespace
 
 class ExpensesTabTest : public PageTest<FinancePageFixture> {

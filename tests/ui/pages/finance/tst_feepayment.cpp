@@ -76,17 +76,6 @@ bool storePrinter(quint16 port) {
     return DatabaseManager::instance()->saveHardwareDevice(printer);
 }
 
-QStringList formLabels(const QDialog *dialog) {
-    QStringList labels;
-    const auto *form = dialog->findChild<QFormLayout *>();
-    for (int row = 0; form && row < form->rowCount(); ++row)
-        if (auto *label = qobject_cast<QLabel *>(form->itemAt(row, QFormLayout::LabelRole)
-                                                     ? form->itemAt(row, QFormLayout::LabelRole)->widget()
-                                                     : nullptr))
-            labels << label->text();
-    return labels;
-}
-
 // The payments stored, newest first: "receipt|votehead|method|reference|amount|term|year|date|by".
 QStringList storedPayments() {
     return queryRows(
@@ -243,19 +232,13 @@ private slots:
     // A write the database refuses leaves the form open with everything typed in it and says
     // why; nothing is stored, announced or printed. Once the obstacle is gone, the same form
     // saves.
-    void refusedWriteKeepsTheForm_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("write lock held") << u"lock"_s;
-        QTest::newRow("commit refused") << u"commit"_s;
-    }
+    void refusedWriteKeepsTheForm_data() { addRefusedWriteRows(); }
     void refusedWriteKeepsTheForm() {
         QFETCH(QString, kind);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(learner > 0);
         const auto page = FinancePageFixture::openPage();
-        QVERIFY(exec(m_fixture->db(), u"PRAGMA busy_timeout = 50"_s));
-        auto obstacle = std::make_unique<WriteObstacle>(
-            kind, QDir(m_fixture->folder()).filePath(u"school.sqlite3"_s), m_fixture->db());
+        const auto obstacle = m_fixture->obstructWrites(kind);
         QVERIFY(obstacle->ok());
 
         int firstPress = -1;
@@ -374,6 +357,9 @@ private slots:
         QTest::newRow("record payment by name") << u"page action"_s;
         QTest::newRow("A4 receipt") << u"A4 receipt"_s;
         QTest::newRow("counter receipt") << u"counter receipt"_s;
+        QTest::newRow("statement reconciler") << u"statement reconciler"_s;
+        QTest::newRow("bursary split") << u"bursary split"_s;
+        QTest::newRow("fee notices") << u"fee notices"_s;
     }
     void storeOnlyRoleIsRefused() {
         QFETCH(QString, action);
@@ -388,6 +374,9 @@ private slots:
             QVERIFY(page->runAction(QLatin1String(PageAction::kRecordFeePayment)));
         if (action == u"A4 receipt"_s) page->feesTab()->onPrintSelectedReceipt();
         if (action == u"counter receipt"_s) page->feesTab()->onPrintThermalPosReceipt();
+        if (action == u"statement reconciler"_s) page->feesTab()->onReconcileMpesaStatement();
+        if (action == u"bursary split"_s) page->feesTab()->onBatchBursaryAllocation();
+        if (action == u"fee notices"_s) page->feesTab()->onPrintFeeNotices();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Access Restricted"_s);
         QCOMPARE(m_fixture->prompts.messages.first().text, AccessPolicy::feesRefusal(u"Storekeeper"_s));

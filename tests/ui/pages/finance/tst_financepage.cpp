@@ -298,8 +298,7 @@ private slots:
         QVERIFY(banner->property("ready").toBool());
     }
 
-    // The desk's actions in the order and looks the fee desk has; those whose work is not built
-    // yet say so plainly.
+    // The desk's actions in the order and looks the fee desk has.
     void deskActions() {
         const auto page = FinancePageFixture::openPage();
         QCOMPARE(buttonClassMismatches(page.get(),
@@ -314,9 +313,6 @@ private slots:
                                         {u"⚡ M-Pesa Statement Reconciler"_s, QString()},
                                         {iconGlyph(0xF02F) + u"  Print Counter Receipt"_s, QString()}}),
                  QStringList());
-        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
-        QCOMPARE(m_fixture->prompts.messages.size(), 1);
-        QCOMPARE(m_fixture->prompts.messages.first().text, u"Credit Note / Waiver is not available yet."_s);
     }
 
     // The fee desk on a laptop in both themes: no code cut to "…", every text readable.

@@ -132,17 +132,6 @@ QStringList itemNames(const SchoolStoreTab *store) {
     return names;
 }
 
-QStringList formLabels(const QDialog *dialog) {
-    QStringList labels;
-    const auto *form = dialog->findChild<QFormLayout *>();
-    for (int row = 0; form && row < form->rowCount(); ++row) {
-        const QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
-        if (const auto *label = qobject_cast<QLabel *>(item ? item->widget() : nullptr))
-            labels << label->text();
-    }
-    return labels;
-}
-
 // "code|name|category|unit|stock|level|cost|supplier|location|restocked" of an item on record.
 QString storedItem(int id) {
     return queryRows(DatabaseManager::instance()->database(),

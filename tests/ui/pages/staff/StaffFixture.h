@@ -7,12 +7,18 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/database/AcademicFixture.h"
 #include "core/util/Clock.h"
+#include "support/ContrastCheck.h"
+#include "ui/pages/Page.h"
 #include "ui/pages/welfare/WelfarePageFixture.h"
 
 #include <QAbstractItemModel>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
+
+#include <functional>
 
 namespace quellora::test {
 
@@ -126,6 +132,59 @@ inline int clickAction(QDialog *dialog, const char *name) {
     if (!action) return int(QDialog::Rejected);
     action->click();
     return dialog->result();
+}
+
+// The text of the last message box shown.
+inline QString lastMessageText(const ScriptedPrompts &prompts) {
+    return prompts.messages.isEmpty() ? QString() : prompts.messages.constLast().text;
+}
+
+// Answers each form by keeping its picture as <name>-<theme> and measuring its texts; what reads
+// badly goes to faults. The form is hidden at once, so the page's own check never finds its texts.
+inline std::function<int(QDialog *)> pictureEachForm(const QString &name, QStringList *faults) {
+    return [name, faults](QDialog *dialog) {
+        dialog->show();
+        if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+        const QString kept = name + (isDarkTheme() ? QStringLiteral("-dark") : QStringLiteral("-light"));
+        const QList<ContrastFault> found = contrastFaults(dialog);
+        if (!found.isEmpty()) *faults << kept + u'\n' + describe(found);
+        if (!keepPicture(dialog->grab().toImage(), kept))
+            *faults << kept + QStringLiteral(": picture not kept");
+        // A form taller than the screen is looked at scrolled to its end as well.
+        auto *scroll = dialog->findChild<QScrollArea *>();
+        if (scroll && scroll->verticalScrollBar()->maximum() > 0) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            const QList<ContrastFault> below = contrastFaults(dialog);
+            if (!below.isEmpty()) *faults << kept + QStringLiteral("-end\n") + describe(below);
+            if (!keepPicture(dialog->grab().toImage(), kept + QStringLiteral("-end")))
+                *faults << kept + QStringLiteral("-end: picture not kept");
+        }
+        dialog->reject();
+        return int(QDialog::Rejected);
+    };
+}
+
+// The page on screen in the light and then the dark theme, read under each so its painted cells
+// take that theme's colours, kept as <name>-<theme>, its texts measured and its codes checked for
+// "…"; then openForms runs under the same theme. What is wrong, empty when nothing is; the light
+// theme is in force again afterwards.
+inline QStringList pageFaultsInBothThemes(Page &page, const QString &name,
+                                          const std::function<void()> &openForms) {
+    QStringList faults;
+    for (const bool dark : {false, true}) {
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        page.refreshPage();
+        QApplication::processEvents();
+        const QString kept = name + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+        if (!keepPicture(page.grab().toImage(), kept)) faults << kept + QStringLiteral(": picture not kept");
+        const QList<ContrastFault> found = contrastFaults(&page);
+        if (!found.isEmpty()) faults << kept + u'\n' + describe(found);
+        for (const QString &cut : cutCodes(&page))
+            faults << kept + QStringLiteral(": code cut: ") + cut;
+        openForms();
+    }
+    applyLightTheme(qApp);
+    return faults;
 }
 
 } // namespace quellora::test

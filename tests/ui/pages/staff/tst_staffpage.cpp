@@ -80,12 +80,9 @@ private slots:
                  u"Total Streams: <b>0</b> | Seating Capacity: <b>0</b> | Enrolled Learners: <b>0</b> | "
                  "Homeroom Teachers Assigned: <b>0 / 0</b>"_s);
         QCOMPARE(classes->summary()->textFormat(), Qt::RichText);
-        // The tabs not built yet say so plainly.
-        for (int tab = 1; tab < tabs->count(); ++tab) {
-            auto *notice = tabs->widget(tab)->findChild<QLabel *>(u"UnavailableText"_s);
-            QVERIFY(notice);
-            QCOMPARE(notice->text(), u"Not available yet: this part of Quellora has not been built."_s);
-        }
+        // Every tab is built: none says it is not.
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            QVERIFY(!tabs->widget(tab)->findChild<QLabel *>(u"UnavailableText"_s));
     }
 
     // The side menu's numbering: the last tab for an index beyond them, nothing for a negative

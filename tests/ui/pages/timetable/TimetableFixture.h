@@ -83,6 +83,14 @@ public:
         return DatabaseManager::instance()->saveTeacherDuty(duty);
     }
 
+    // "kind|title|text" of every message the page showed, in order.
+    QStringList messageLines() const {
+        QStringList lines;
+        for (const ScriptedPrompts::Message &message : prompts.messages)
+            lines << QStringLiteral("%1|%2|%3").arg(message.kind, message.title, message.text);
+        return lines;
+    }
+
     // "grade|day|slot|subject|teacher id|room" of every stored lesson, in id order.
     QStringList storedLessons() const {
         return queryRows(db(),

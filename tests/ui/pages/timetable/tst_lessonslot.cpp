@@ -67,12 +67,7 @@ class LessonSlotTest : public PageTest<TimetableFixture> {
     Q_OBJECT
 
 private:
-    QStringList messageLines() const {
-        QStringList lines;
-        for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
-            lines << u"%1|%2|%3"_s.arg(message.kind, message.title, message.text);
-        return lines;
-    }
+    QStringList messageLines() const { return m_fixture->messageLines(); }
 
 private slots:
     // Every field starts at its first choice; the teachers are all staff, Finance included.

@@ -1,0 +1,106 @@
+// The dashboard's chart panel painted at 1060 x 500 (three columns, as on a laptop) into an image,
+// with the summary of a five-year school and with a hostile one (500 grade levels, 1,000 payment
+// methods, 200 subjects named in 10,000 characters), each against the same paint of the empty
+// record, sample by sample. A paint must stay under 16 ms, a frame at 60 Hz, and within twice
+// the empty panel's paint however many categories the summary holds: each chart draws at most
+// six of them.
+
+#include "bench/BenchSupport.h"
+#include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+const QSize kPanel(1060, 500);
+
+Money units(qint64 whole) {
+    return Money::fromCents(whole * 100);
+}
+
+// The figures the summary reads off the five-year school of the summary's own bench: nine grade
+// levels, the school's payment channels, six months of payments, the CBC levels and its subjects.
+DashboardSummary fiveYearSummary() {
+    DashboardSummary summary;
+    summary.studentAttendancePct = {93.4, 91.2, 88.9, 90.5, 86.1};
+    summary.staffPresencePct = {97.5, 95.0, 100.0, 92.5, 90.0};
+    summary.todayAttendancePct = 88.9;
+    summary.staffClockedInToday = 76;
+    summary.collectionsByPaymentMethod = {{QStringLiteral("M-Pesa"), units(41250000)},
+                                          {QStringLiteral("Bank Transfer"), units(30400000)},
+                                          {QStringLiteral("Cash"), units(9800000)},
+                                          {QStringLiteral("Cheque"), units(2100000)}};
+    for (int month = 1; month <= 6; ++month)
+        summary.monthlyCollections.append(
+            {QStringLiteral("2026-%1").arg(month, 2, 10, QLatin1Char('0')), units(2400000 + 310000 * month)});
+    summary.feesBilled = units(120000000);
+    summary.feesCollected = units(83550000);
+    summary.feesPending = units(36450000);
+    summary.rubricSpread = {{QStringLiteral("AE"), 61000},
+                            {QStringLiteral("BE"), 23000},
+                            {QStringLiteral("EE"), 118000},
+                            {QStringLiteral("ME"), 158000}};
+    for (int grade = 1; grade <= 9; ++grade)
+        summary.enrolmentByGrade.append({QStringLiteral("Grade %1").arg(grade), 200 + 7 * grade});
+    for (const QString &subject : schoolSubjects())
+        summary.subjectMeans.append({subject, 55.0 + 3.5 * double(summary.subjectMeans.size()), {}, 40000});
+    return summary;
+}
+
+DashboardSummary hostileSummary() {
+    DashboardSummary summary = fiveYearSummary();
+    summary.enrolmentByGrade.clear();
+    for (int grade = 0; grade < 500; ++grade)
+        summary.enrolmentByGrade.append(
+            {QStringLiteral("Level %1").arg(grade, 3, 10, QLatin1Char('0')), grade + 1});
+    summary.collectionsByPaymentMethod.clear();
+    for (int method = 0; method < 1000; ++method)
+        summary.collectionsByPaymentMethod.append(
+            {QStringLiteral("Channel %1").arg(method), units(1000000 - 997 * method)});
+    summary.subjectMeans.clear();
+    for (int subject = 0; subject < 200; ++subject)
+        summary.subjectMeans.append(
+            {QString(10000, QChar(u'A' + subject % 26)), 100.0 - subject * 0.4, {}, 1});
+    for (int level = 0; level < 300; ++level)
+        summary.rubricSpread.insert(QStringLiteral("L%1").arg(level), 1 + level);
+    return summary;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    nameBenchApplication();
+    const int rounds = intArgument(argc, argv, 1, 60);
+    Report report(QStringLiteral("chart_panel"));
+    applyLightTheme(&app);
+
+    QImage image(kPanel, QImage::Format_ARGB32_Premultiplied);
+    const auto paintOf = [&image](const GpuAnalyticsWidget &panel) {
+        return [&image, &panel] {
+            QPainter painter(&image);
+            panel.paintPanel(painter, QSizeF(kPanel));
+        };
+    };
+    GpuAnalyticsWidget empty;
+    GpuAnalyticsWidget school;
+    school.setSummary(fiveYearSummary());
+    GpuAnalyticsWidget hostile;
+    hostile.setSummary(hostileSummary());
+
+    const Goal goal = Goal::underMs(16).andRatioAtMost(2.0);
+    report.compare(QStringLiteral("chart panel paint, five-year school"),
+                   QStringLiteral("the empty panel's paint"),
+                   interleave(rounds, paintOf(empty), paintOf(school)), goal);
+    report.compare(QStringLiteral("chart panel paint, hostile summary"),
+                   QStringLiteral("the empty panel's paint"),
+                   interleave(rounds, paintOf(empty), paintOf(hostile)), goal);
+    return report.exitCode();
+}

@@ -1,0 +1,288 @@
+// The cohort exam analysis the exam studio runs and the demo export asks for, on a generated
+// five-year school (2,000 active and 3,000 former learners, 360,000 marks) and on a one-year
+// school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
+// term of the academic year. Each is timed against the same whole work done the plain way
+// (the learners and the marks read through raw prepared SQLite statements on the same
+// connection, every text made a QString once, then the same analysis), interleaved sample by
+// sample; the bare read alone is shown beside it. The two schools are visited in turn, so that
+// the time per mark compares the code at two sizes rather than the machine at two moments.
+
+#include "bench/BenchSupport.h"
+#include "bench/RawSqlite.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+const QString kYear = QStringLiteral("2026");
+const QString kGrade = QStringLiteral("Grade 1");
+const QString kTerm = QStringLiteral("Term 1");
+constexpr double kTarget = 75.0;
+
+struct Shape {
+    QString name;
+    int active = 0;
+    int former = 0;
+    int years = 0;
+};
+
+// Each learner at school sits twelve marks a term (the nine learning areas and three openers),
+// 36 a year: 72,000 a year for 2,000 learners.
+constexpr int kMarksPerLearnerYear = 36;
+
+const Shape kLarge{QStringLiteral("five-year school"), 2000, 3000, 5};
+const Shape kSmall{QStringLiteral("one-year school"), 200, 0, 1};
+
+bool seedSchool(const Shape &shape) {
+    SchoolSeeder seeder(DatabaseManager::instance()->database());
+    const int learners = shape.active + shape.former;
+    for (int id = 1; id <= learners; ++id) {
+        Learner learner = schoolLearner(id);
+        learner.gender = id % 2 ? QStringLiteral("Female") : QStringLiteral("Male");
+        if (!seeder.addLearner(learner)) return false;
+    }
+    const QStringList &subjects = schoolSubjects();
+    for (int back = 0; back < shape.years; ++back) {
+        // The current year's marks are the active learners'; earlier years' fall on learners who
+        // have since left as well.
+        const int offset = back == 0 ? 0 : (back * 750) % learners;
+        for (int k = 0; k < shape.active * kMarksPerLearnerYear; ++k) {
+            const int slot = k / shape.active;
+            if (!seeder.addMark({.studentId = 1 + (k % shape.active + offset) % learners,
+                                 .subject = subjects.at((slot / 3) % subjects.size()),
+                                 .term = QStringLiteral("Term %1").arg(1 + slot % 3),
+                                 .year = QString::number(kYear.toInt() - back),
+                                 .examType = slot / 3 < subjects.size() ? QStringLiteral("End Term")
+                                                                        : QStringLiteral("Opener"),
+                                 .score = double((k * 37 + back * 11) % 101)}))
+                return false;
+        }
+    }
+    return seeder.commit() && DatabaseManager::instance()->setSetting(QStringLiteral("academic_year"), kYear);
+}
+
+// The learners and the marks of a cohort read the plain way: one prepared statement each,
+// values taken by position, each text decoded from its UTF-8 once.
+class PlainCohortRead {
+public:
+    PlainCohortRead(sqlite3 *db, const QString &grade, const QString &term)
+        : m_learners(db, learnerStatement(grade)), m_marks(db, markStatement(grade, term)),
+          m_bareMarks(db, markStatement(grade, term)), m_bareLearners(db, learnerStatement(grade)) {
+        for (RawStatement *statement : {&m_learners, &m_marks, &m_bareMarks, &m_bareLearners}) {
+            statement->bind(":year", kYear);
+            if (!grade.isEmpty()) statement->bind(":grade", grade);
+            if (!term.isEmpty()) statement->bind(":term", term);
+        }
+    }
+
+    bool ok() const { return m_learners.ok() && m_marks.ok() && m_bareMarks.ok() && m_bareLearners.ok(); }
+
+    // The same work as the analysis: read, then the same figures.
+    ExamAnalysisResult analyse(const QString &grade, const QString &term) {
+        CohortMarks marks;
+        marks.cohortCurriculum = QStringLiteral("kenyan_cbc");
+        m_learners.each([&](sqlite3_stmt *row) {
+            StudentRecord learner;
+            learner.id = sqlite3_column_int(row, 0);
+            learner.admission_no = text(row, 1);
+            learner.full_name = text(row, 2);
+            learner.gender = text(row, 3);
+            learner.grade_level = text(row, 4);
+            learner.stream = text(row, 5);
+            marks.learners.insert(learner.id, learner);
+        });
+        m_marks.each([&](sqlite3_stmt *row) {
+            AssessmentRecord entry;
+            entry.student_id = sqlite3_column_int(row, 0);
+            entry.student_name = text(row, 1);
+            entry.admission_no = text(row, 2);
+            entry.grade_level = text(row, 3);
+            entry.subject = text(row, 4);
+            entry.curriculum_id = text(row, 5);
+            entry.score = sqlite3_column_double(row, 6);
+            entry.points = sqlite3_column_int(row, 7);
+            marks.entries.append(entry);
+        });
+        ExamAnalysisResult labels;
+        labels.cohortLabel = grade.isEmpty() ? QStringLiteral("All Classes / Whole School") : grade;
+        labels.term = term.isEmpty() ? QStringLiteral("Term 3") : term;
+        labels.academicYear = kYear;
+        labels.targetMean = kTarget;
+        return analyzeCohortMarks(labels, marks);
+    }
+
+    // The same two statements run bare, every value made a Qt value and dropped.
+    int bareRead() { return m_bareLearners.run(RawValues::QtValues) + m_bareMarks.run(RawValues::QtValues); }
+
+private:
+    static QString text(sqlite3_stmt *row, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
+    }
+
+    static QString learnerStatement(const QString &grade) {
+        return QStringLiteral(
+                   "SELECT id, admission_no, full_name, gender, grade_level, stream FROM students") +
+               (grade.isEmpty() ? QString() : QStringLiteral(" WHERE grade_level = :grade"));
+    }
+    static QString markStatement(const QString &grade, const QString &term) {
+        return QStringLiteral("SELECT a.student_id, s.full_name, s.admission_no, s.grade_level, a.subject, "
+                              "COALESCE(NULLIF(a.curriculum_id, ''), NULLIF(s.curriculum_id, ''), "
+                              "'kenyan_cbc'), a.score, a.points FROM assessments a JOIN students s ON s.id "
+                              "= a.student_id WHERE a.academic_year = :year") +
+               (grade.isEmpty() ? QString() : QStringLiteral(" AND s.grade_level = :grade")) +
+               (term.isEmpty() ? QString() : QStringLiteral(" AND a.term = :term")) +
+               QStringLiteral(" ORDER BY s.admission_no ASC, a.subject ASC, a.id ASC");
+    }
+
+    RawStatement m_learners;
+    RawStatement m_marks;
+    RawStatement m_bareMarks;
+    RawStatement m_bareLearners;
+};
+
+struct Measure {
+    QString name;
+    QString grade;
+    QString term;
+};
+
+const std::array<Measure, 2> kMeasures = {Measure{QStringLiteral("one grade, one term"), kGrade, kTerm},
+                                          Measure{QStringLiteral("whole school, every term"), {}, {}}};
+
+struct Timings {
+    Paired whole;
+    Samples bare;
+    int entries = 0;
+    int statements = 0;
+};
+
+struct School {
+    Shape shape;
+    QString path;
+    std::array<Timings, 2> timings;
+};
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    nameBenchApplication();
+    Report report(QStringLiteral("cohort_analysis"));
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    dbm->setCurrentUser(benchPrincipal());
+    const ExamAnalyzerEngine *engine = ExamAnalyzerEngine::instance();
+
+    std::array<School, 2> schools = {School{kSmall, dir.filePath(QStringLiteral("small.sqlite3")), {}},
+                                     School{kLarge, dir.filePath(QStringLiteral("large.sqlite3")), {}}};
+    if (!fillSchools(report, schools, [dbm](const School &school) {
+            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape);
+            dbm->closeDatabase();
+            return seeded;
+        }))
+        return 1;
+
+    int mismatches = 0;
+    const int rounds = intArgument(argc, argv, 1, 7);
+    for (int round = 0; round < rounds; ++round) {
+        for (int visit = 0; visit < 2; ++visit) {
+            School &school = schools.at(std::size_t((round + visit) % 2));
+            if (!dbm->openDatabase(school.path)) return 1;
+            for (std::size_t m = 0; m < kMeasures.size(); ++m) {
+                const Measure &measure = kMeasures.at(m);
+                Timings &timings = school.timings.at(m);
+                PlainCohortRead plain(sqliteHandle(dbm->database()), measure.grade, measure.term);
+                if (!plain.ok()) {
+                    report.note(QStringLiteral("cannot prepare the plain statements"));
+                    return 1;
+                }
+                // A file just opened starts cold; every side is timed warm.
+                const ExamAnalysisResult expected = plain.analyse(measure.grade, measure.term);
+                {
+                    const SqliteStatementCounter counter(dbm->database());
+                    const ExamAnalysisResult result =
+                        engine->analyzeExamResults(measure.grade, measure.term, kTarget);
+                    timings.statements = counter.statements();
+                    timings.entries = result.entryCount;
+                    mismatches += result.entryCount != expected.entryCount ||
+                                  result.learnerCount != expected.learnerCount ||
+                                  qAbs(result.meanScore - expected.meanScore) > 1e-9 ||
+                                  result.entryCount == 0;
+                }
+                plain.bareRead();
+                for (int sample = 0; sample < 3; ++sample) {
+                    sampleInTurn(
+                        round + sample, timings.whole, [&] { plain.analyse(measure.grade, measure.term); },
+                        [&] { engine->analyzeExamResults(measure.grade, measure.term, kTarget); });
+                    timings.bare.ms.push_back(elapsedMs([&] { mismatches += plain.bareRead() < 0; }));
+                }
+            }
+            dbm->closeDatabase();
+        }
+    }
+
+    const QString plainName = QStringLiteral("the same work done the plain way");
+    const QString bareName = QStringLiteral("the bare read of the same rows");
+    const School &small = schools.front();
+    const School &large = schools.back();
+    const std::array<Goal, 2> goals = {Goal::underMs(50).andRatioAtMost(3.0),
+                                       Goal::underMs(1500).andRatioAtMost(3.0)};
+    for (std::size_t m = 0; m < kMeasures.size(); ++m) {
+        const Timings &s = small.timings.at(m);
+        const Timings &l = large.timings.at(m);
+        report.note(QStringLiteral("%1: %2 marks in the %3, %4 in the %5; %6 and %7 statements")
+                        .arg(kMeasures.at(m).name)
+                        .arg(s.entries)
+                        .arg(small.shape.name)
+                        .arg(l.entries)
+                        .arg(large.shape.name)
+                        .arg(s.statements)
+                        .arg(l.statements));
+        const QString measure = QStringLiteral("analyzeExamResults, %1, %2").arg(kMeasures.at(m).name);
+        report.compare(measure.arg(small.shape.name), plainName, s.whole, Goal::none());
+        report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m));
+        report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
+                       Paired{l.bare, l.whole.path}, goals.at(m));
+        // No more statements than for the small school: nothing is read per learner or per mark.
+        report.value(QStringLiteral("statements, %1, %2").arg(kMeasures.at(m).name, large.shape.name),
+                     double(l.statements), QStringLiteral("statements"), double(s.statements));
+    }
+    // Time per thousand marks: a school with ten times the marks of the year costs about as much
+    // per mark. Not exactly as much: its reads pass over four more years of marks and 3,000
+    // former learners and sort ten times the rows, which the bare read pays as well.
+    const auto perThousandMarks = [](Samples samples, int entries) {
+        for (double &ms : samples.ms)
+            ms *= 1000.0 / std::max(1, entries);
+        return samples;
+    };
+    for (std::size_t m = 0; m < kMeasures.size(); ++m) {
+        const Timings &s = small.timings.at(m);
+        const Timings &l = large.timings.at(m);
+        const QString measure = QStringLiteral("time per 1,000 marks, %1, %2 against %3")
+                                    .arg(kMeasures.at(m).name, large.shape.name, small.shape.name);
+        report.compare(
+            measure, small.shape.name,
+            Paired{perThousandMarks(s.whole.path, s.entries), perThousandMarks(l.whole.path, l.entries)},
+            Goal::ratioAtMost(2.0));
+        report.compare(measure + QStringLiteral(" (bare read)"), small.shape.name,
+                       Paired{perThousandMarks(s.bare, s.entries), perThousandMarks(l.bare, l.entries)},
+                       Goal::none());
+    }
+    if (mismatches > 0) {
+        report.note(
+            QStringLiteral("the analysis and the plain work disagreed or failed %1 times").arg(mismatches));
+        return 1;
+    }
+    return report.exitCode();
+}

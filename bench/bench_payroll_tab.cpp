@@ -1,0 +1,149 @@
+// The staff page's payroll tab on a school of 500 staff with five years of paid months, drawn
+// offscreen on a laptop's page size. Generate (the month's run and the tab's read of the register
+// it leaves; then also with the redraw) is timed against the bare generateMonthlyPayroll call on
+// another month of the same size; the CSV export of the month's 500 payslips against the same rows
+// written the plain way through a bare QSaveFile. Each pair in alternating rounds.
+
+#include "bench/BenchSupport.h"
+#include "core/database/DatabaseManager.h"
+#include "core/payroll/PayrollRecords.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "ui/pages/staff/PayrollTab.h"
+#include "ui/pages/staff/StaffPage.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QApplication>
+#include <QSaveFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+// The room the main window leaves a page on a 1366 x 768 screen.
+const QSize kLaptopPage(1366 - 244, 768 - 128);
+
+// Staff on salaries spread over the tax bands, so every run works every deduction.
+bool seedStaff(QSqlDatabase db, int count) {
+    SchoolSeeder seeder(db);
+    for (int n = 1; n <= count; ++n)
+        if (!seeder.addStaff(schoolStaffMember(n))) return false;
+    if (!seeder.commit() ||
+        !QSqlQuery(db).exec(QStringLiteral("UPDATE staff SET basic_salary = 18000 + (id * 731) % 240000")))
+        return false;
+    // Five years of earlier months, as a school that has run its payroll here for a while holds.
+    return QSqlQuery(db).exec(QStringLiteral(
+        "WITH RECURSIVE months(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM months WHERE n < 59) "
+        "INSERT INTO staff_payslips (staff_id, staff_no, staff_name, role_department, tsc_number, "
+        "pay_period, "
+        "basic_salary, gross_pay, taxable_pay, net_pay, payment_status, payment_ref, generated_at) "
+        "SELECT s.id, s.staff_no, s.full_name, s.role_department, s.tsc_number, "
+        "printf('%04d-%02d', 2019 + n / 12, 1 + n % 12), s.basic_salary, s.basic_salary, s.basic_salary, "
+        "s.basic_salary, 'PAID', 'EFT', '2019-01-28T10:00:00' FROM staff s, months"));
+}
+
+// The month's rows as a file holds them, written the plain way: every text quoted, every amount
+// with two decimals, and QSaveFile's commit.
+bool writeBareCsv(const QList<PayslipRecord> &slips, const QString &path) {
+    QString csv = QStringLiteral("Staff No,Full Name,Role/Department,TSC No,Pay Period,Basic Salary,House "
+                                 "Allowance,Transport Allowance,Other Allowance,Gross Pay,NSSF,SHIF,Housing "
+                                 "Levy,Taxable Pay,PAYE Tax,Other Deduction,Total Deductions,Net Pay,Status,"
+                                 "Reference\n");
+    const auto quoted = [](QString text) -> QString {
+        return QLatin1Char('"') + text.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    for (const PayslipRecord &p : slips) {
+        QStringList fields = {quoted(p.staff_no), quoted(p.staff_name), quoted(p.role_department),
+                              quoted(p.tsc_number), quoted(p.pay_period)};
+        for (Money amount : {p.basic_salary, p.house_allowance, p.transport_allowance, p.other_allowance,
+                             p.gross_pay, p.nssf_deduction, p.shif_deduction, p.housing_levy_deduction,
+                             p.taxable_pay, p.paye_tax, p.other_deduction, p.total_deductions, p.net_pay})
+            fields << QString::number(amount.toDouble(), 'f', 2);
+        fields << quoted(p.payment_status) << quoted(p.payment_ref);
+        csv += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(csv.toUtf8()) >= 0 && file.commit();
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    nameBenchApplication();
+    const int staff = intArgument(argc, argv, 1, 500);
+    const int rounds = intArgument(argc, argv, 2, 9);
+    Report report(QStringLiteral("payroll_tab"));
+
+    QTemporaryDir dir;
+    auto *dbm = DatabaseManager::instance();
+    if (staff < 1 || rounds < 1 || !dbm->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
+        !seedStaff(dbm->database(), staff)) {
+        report.note(QStringLiteral("cannot create the bench database"));
+        return 1;
+    }
+    dbm->setCurrentUser(benchPrincipal());
+    quellora::test::ScriptedPrompts prompts;
+
+    applyLightTheme(&app);
+    StaffPage page;
+    page.resize(kLaptopPage);
+    page.show();
+    page.showPayrollTab();
+    QApplication::processEvents();
+    PayrollTab *tab = page.payrollTab();
+    // Both sides rerun a month that already has its slips: the tab the month it shows, the bare
+    // call the month before.
+    const QString shown = tab->currentPayPeriod();
+    const QString other = QStringLiteral("2000-01");
+    tab->onGeneratePayroll();
+    dbm->generateMonthlyPayroll(other, true);
+    QApplication::processEvents();
+    if (tab->payslips().size() != staff || dbm->fetchPayslips(other).size() != staff) {
+        report.note(QStringLiteral("the month was not generated for every member"));
+        return 1;
+    }
+
+    // The run with the tab's refresh (its read of the month and the register refilled and fitted)
+    // has the goal; the same with the redraw that follows is shown beside it.
+    int bareCount = 0;
+    const auto bare = [&] { bareCount = dbm->generateMonthlyPayroll(other, true); };
+    const Paired generate = interleave(rounds, bare, [&] { tab->onGeneratePayroll(); });
+    const Paired generateDrawn = interleave(rounds, bare, [&] {
+        tab->onGeneratePayroll();
+        QApplication::processEvents();
+    });
+    const bool generated = bareCount == staff && !prompts.messages.isEmpty() &&
+                           prompts.messages.last().title == QLatin1String("Payroll Generated") &&
+                           tab->payslips().size() == staff;
+    if (!generated) {
+        report.note(QStringLiteral("a run did not pay every member: ") + shown);
+        return 1;
+    }
+    report.compare(QStringLiteral("Generate Monthly Payroll with the tab's refresh, %1 staff").arg(staff),
+                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::ratioAtMost(1.5));
+    report.compare(QStringLiteral("the same, redrawn on screen"),
+                   QStringLiteral("bare generateMonthlyPayroll"), generateDrawn, Goal::none());
+
+    const QString csv = dir.filePath(QStringLiteral("Payroll.csv"));
+    const QString bareCsv = dir.filePath(QStringLiteral("bare.csv"));
+    bool written = true;
+    const Paired exported = interleave(
+        rounds, [&] { written = writeBareCsv(tab->payslips(), bareCsv) && written; },
+        [&] {
+            prompts.fileNames.enqueue(csv);
+            tab->onExportPayrollCsv();
+        });
+    if (!written || prompts.messages.last().title != QLatin1String("Exported")) {
+        report.note(QStringLiteral("the payroll CSV or its anchor was not written"));
+        return 1;
+    }
+    report.compare(QStringLiteral("Export Payroll CSV, %1 payslips").arg(staff),
+                   QStringLiteral("the same rows through a bare QSaveFile"), exported,
+                   Goal::ratioAtMost(2.0));
+    dbm->closeDatabase();
+    return report.exitCode();
+}

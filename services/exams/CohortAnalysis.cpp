@@ -1,0 +1,323 @@
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+#include "services/exams/ExamAnalysis.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+const QString kWholeSchool = QStringLiteral("All Classes / Whole School");
+
+struct Spread {
+    double mean = 0.0;
+    double standardDeviation = 0.0;
+};
+
+// Population figures: the cohort is the whole group, not a sample of it.
+Spread spreadOf(const QList<double> &scores) {
+    Spread spread;
+    if (scores.isEmpty()) return spread;
+    double sum = 0.0;
+    for (double score : scores)
+        sum += score;
+    spread.mean = sum / double(scores.size());
+    double squares = 0.0;
+    for (double score : scores)
+        squares += (score - spread.mean) * (score - spread.mean);
+    spread.standardDeviation = std::sqrt(squares / double(scores.size()));
+    return spread;
+}
+
+bool countsAsGirl(const QString &gender) {
+    return gender.startsWith(QLatin1Char('F'), Qt::CaseInsensitive);
+}
+
+QString wholePercent(double score) {
+    return QString::number(score, 'f', 0);
+}
+
+void setSupport(LearnerAnalysis &learner) {
+    if (learner.meanScore >= 80) {
+        learner.supportCategory = QStringLiteral("Gifted & Talented Exemplar (EE)");
+        learner.supportPlan = QStringLiteral("Assign STEM/Pathway Olympiad mentorship & peer-coaching "
+                                             "leadership; sustain %1 (%2%).")
+                                  .arg(learner.strongestArea, wholePercent(learner.strongestScore));
+    } else if (learner.meanScore >= 60 && learner.weakestScore >= 60) {
+        learner.supportCategory = QStringLiteral("Core Competency Mastery (ME)");
+        learner.supportPlan = QStringLiteral("Target EE transition in %1 (currently %2%) via structured "
+                                             "past-paper drills.")
+                                  .arg(learner.weakestArea, wholePercent(learner.weakestScore));
+    } else {
+        learner.supportCategory = QStringLiteral("Targeted Remedial Watchlist");
+        learner.supportPlan = QStringLiteral("Priority remedial clinic in %1 (%2%) + individualized strand "
+                                             "worksheet & guardian review.")
+                                  .arg(learner.weakestArea, wholePercent(learner.weakestScore));
+    }
+}
+
+QString recommendationFor(double meanScore, double p, double d) {
+    const QString pText = QString::number(p, 'f', 2);
+    const QString dText = QString::number(d, 'f', 2);
+    if (meanScore >= 85)
+        return QStringLiteral("Exceptional Mastery (p=%1, D=%2) — Introduce advanced KICD extension tasks & "
+                              "practical projects.")
+            .arg(pText, dText);
+    if (meanScore >= 72)
+        return QStringLiteral("Strong Competency (p=%1, D=%2) — Reinforce Section B structured application "
+                              "questions.")
+            .arg(pText, dText);
+    return QStringLiteral("Priority Strand Review (p=%1, D=%2) — Schedule departmental clinic & topic "
+                          "re-teaching.")
+        .arg(pText, dText);
+}
+
+// A school's marks name few curricula: each (text, grade) pair is normalised once.
+class Grader {
+public:
+    GradeResult grade(const QString &curriculum, double score) {
+        return CurriculumRegistry::instance()->gradeForScore(curriculum, score);
+    }
+    QString curriculumOf(const QString &stored, const QString &gradeLevel) {
+        return m_curricula.normalized(stored, gradeLevel);
+    }
+
+private:
+    CurriculumIdMemo m_curricula;
+};
+
+LearnerAnalysis analyzeLearner(int studentId, const QList<const AssessmentRecord *> &entries,
+                               const QHash<int, StudentRecord> &lookup, Grader &grader) {
+    LearnerAnalysis learner;
+    learner.studentId = studentId;
+    const AssessmentRecord &first = *entries.first();
+    if (const auto record = lookup.constFind(studentId); record != lookup.constEnd()) {
+        learner.admissionNo = record->admission_no;
+        learner.learnerName = record->full_name;
+        learner.gender = record->gender;
+        learner.gradeLevel = record->grade_level;
+        learner.stream = record->stream;
+    } else {
+        learner.admissionNo = first.admission_no;
+        learner.learnerName = first.student_name;
+        learner.gradeLevel = first.grade_level;
+    }
+    learner.entryCount = int(entries.size());
+    learner.strongestScore = -1;
+    learner.weakestScore = 101;
+    double points = 0.0;
+    for (const AssessmentRecord *entry : entries) {
+        learner.totalScore += entry->score;
+        points += entry->points;
+        // Strict, so that on equal scores the first subject in subject order keeps the place.
+        if (entry->score > learner.strongestScore) {
+            learner.strongestArea = entry->subject;
+            learner.strongestScore = entry->score;
+        }
+        if (entry->score < learner.weakestScore) {
+            learner.weakestArea = entry->subject;
+            learner.weakestScore = entry->score;
+        }
+    }
+    learner.meanScore = learner.totalScore / learner.entryCount;
+    learner.meanPoints = points / learner.entryCount;
+    const GradeResult grade =
+        grader.grade(grader.curriculumOf(first.curriculum_id, learner.gradeLevel), learner.meanScore);
+    learner.rubric = grade.code;
+    learner.rubricColor = grade.colour;
+    setSupport(learner);
+    return learner;
+}
+
+LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const AssessmentRecord *> &entries,
+                                 const QSet<int> &upper, const QSet<int> &lower, Grader &grader) {
+    LearningAreaAnalysis area;
+    area.learningArea = subject;
+    area.entryCount = int(entries.size());
+    area.lowestScore = 100;
+    area.highestScore = 0;
+    QList<double> scores;
+    scores.reserve(entries.size());
+    double points = 0.0;
+    double upperSum = 0.0;
+    double lowerSum = 0.0;
+    int upperCount = 0;
+    int lowerCount = 0;
+    for (const AssessmentRecord *entry : entries) {
+        const double score = entry->score;
+        scores.append(score);
+        points += entry->points;
+        area.lowestScore = std::min(area.lowestScore, score);
+        area.highestScore = std::max(area.highestScore, score);
+        if (score >= 80)
+            ++area.eeCount;
+        else if (score >= 60)
+            ++area.meCount;
+        else if (score >= 40)
+            ++area.aeCount;
+        else
+            ++area.beCount;
+        if (upper.contains(entry->student_id)) {
+            upperSum += score;
+            ++upperCount;
+        }
+        if (lower.contains(entry->student_id)) {
+            lowerSum += score;
+            ++lowerCount;
+        }
+    }
+    const Spread spread = spreadOf(scores);
+    area.meanScore = spread.mean;
+    area.standardDeviation = spread.standardDeviation;
+    area.meanPoints = points / area.entryCount;
+    const AssessmentRecord &first = *entries.first();
+    const GradeResult grade =
+        grader.grade(grader.curriculumOf(first.curriculum_id, first.grade_level), area.meanScore);
+    area.rubric = grade.code;
+    area.rubricColor = grade.colour;
+    area.difficultyIndex = std::clamp(area.meanScore / 100.0, 0.0, 1.0);
+    // A group without an entry in the area stands at the area's own extreme, so an area the
+    // strongest learners did not sit does not read as one that failed to separate them.
+    const double upperMean = upperCount > 0 ? upperSum / upperCount : area.highestScore;
+    const double lowerMean = lowerCount > 0 ? lowerSum / lowerCount : area.lowestScore;
+    area.discriminationIndex = std::clamp((upperMean - lowerMean) / 100.0, 0.05, 0.95);
+    area.recommendation = recommendationFor(area.meanScore, area.difficultyIndex, area.discriminationIndex);
+    return area;
+}
+
+template <typename Row> void rankByMean(QList<Row> &rows) {
+    std::sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.meanScore > b.meanScore; });
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].rank = int(i + 1);
+}
+
+} // namespace
+
+ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMarks &marks) {
+    Grader grader;
+    result.entryCount = int(marks.entries.size());
+    if (marks.entries.isEmpty()) {
+        const GradeResult zero = grader.grade(marks.cohortCurriculum, 0.0);
+        result.grade = zero.code;
+        result.gradeColor = zero.colour;
+        return result;
+    }
+
+    // Ordered maps: learners in ascending id, areas in ascending UTF-16 order of the exact
+    // subject text, each keeping its entries in the order they were read.
+    QMap<int, QList<const AssessmentRecord *>> byLearner;
+    QMap<QString, QList<const AssessmentRecord *>> byArea;
+    QList<double> scores;
+    scores.reserve(marks.entries.size());
+    double points = 0.0;
+    int mastered = 0;
+    int exceeding = 0;
+    for (const AssessmentRecord &entry : marks.entries) {
+        byLearner[entry.student_id].append(&entry);
+        byArea[entry.subject].append(&entry);
+        scores.append(entry.score);
+        points += entry.points;
+        if (entry.score >= 60) {
+            ++mastered;
+            if (entry.score >= 80) ++exceeding;
+        }
+    }
+
+    const double n = double(scores.size());
+    const Spread spread = spreadOf(scores);
+    std::sort(scores.begin(), scores.end());
+    result.meanScore = spread.mean;
+    result.medianScore = scores.at(scores.size() / 2);
+    result.standardDeviation = spread.standardDeviation;
+    result.meanPoints = points / n;
+    const GradeResult grade = grader.grade(marks.cohortCurriculum, result.meanScore);
+    result.grade = grade.code;
+    result.gradeColor = grade.colour;
+    result.masteryRate = mastered * 100.0 / n;
+    result.exceedingRate = exceeding * 100.0 / n;
+    result.valueAdded = result.meanScore - result.targetMean;
+
+    double girlsSum = 0.0;
+    double boysSum = 0.0;
+    int girls = 0;
+    int boys = 0;
+    result.learners.reserve(byLearner.size());
+    for (auto it = byLearner.cbegin(); it != byLearner.cend(); ++it) {
+        LearnerAnalysis learner = analyzeLearner(it.key(), it.value(), marks.learners, grader);
+        if (countsAsGirl(learner.gender)) {
+            girlsSum += learner.meanScore;
+            ++girls;
+        } else {
+            boysSum += learner.meanScore;
+            ++boys;
+        }
+        result.learners.append(std::move(learner));
+    }
+    rankByMean(result.learners);
+
+    for (const LearnerAnalysis &learner : std::as_const(result.learners))
+        if (learner.meanScore < 72 || learner.weakestScore < 65) result.watchlist.append(learner);
+    if (result.watchlist.isEmpty())
+        result.watchlist = result.learners.mid(qMax(0, result.learners.size() - 3));
+
+    result.learnerCount = int(result.learners.size());
+    result.highestLearnerMean = result.learners.first().meanScore;
+    result.lowestLearnerMean = result.learners.last().meanScore;
+    result.girlsMean = girls > 0 ? girlsSum / girls : result.meanScore;
+    result.boysMean = boys > 0 ? boysSum / boys : result.meanScore;
+
+    // With one learner the two groups are the same learner, so every D comes out at its floor.
+    const int groupSize = result.learnerCount >= 6 ? result.learnerCount / 3 : 1;
+    QSet<int> upper;
+    QSet<int> lower;
+    for (int i = 0; i < groupSize; ++i) {
+        upper.insert(result.learners.at(i).studentId);
+        lower.insert(result.learners.at(result.learnerCount - 1 - i).studentId);
+    }
+
+    result.learningAreas.reserve(byArea.size());
+    for (auto it = byArea.cbegin(); it != byArea.cend(); ++it)
+        result.learningAreas.append(analyzeArea(it.key(), it.value(), upper, lower, grader));
+    rankByMean(result.learningAreas);
+    return result;
+}
+
+ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
+                                                          double targetMean) const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    ExamAnalysisResult labels;
+    labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
+    labels.term =
+        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
+    labels.academicYear = dbm->academicYearSetting();
+    labels.targetMean = targetMean;
+
+    // A teacher reaches only the learners of their scope, and through the lookup's fallback
+    // too: an empty scope is an empty cohort, never the school.
+    const UserRecord user = dbm->currentUser();
+    CohortMarks marks;
+    marks.cohortCurriculum = CurriculumRegistry::instance()->normalizeCurriculumId(QString(), classFilter);
+    QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(user, QString(), classFilter, QString(), QString());
+    if (learners.isEmpty())
+        learners = dbm->fetchStudentsForUser(user, QString(), QString(), QString(), QString());
+    marks.learners.reserve(learners.size());
+    for (StudentRecord &learner : learners)
+        marks.learners.insert(learner.id, std::move(learner));
+
+    // One year's marks only: the same term of an earlier year is another cohort's exam.
+    marks.entries = dbm->fetchAssessmentsForUser(user, classFilter, term, 0, labels.academicYear);
+    if (dbm->resolveTeacherScope(user).restricted)
+        marks.entries.removeIf(
+            [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
+    return analyzeCohortMarks(std::move(labels), marks);
+}
+
+} // namespace quellora

@@ -1,0 +1,556 @@
+// The dashboard's chart panel: its geometry and labels by value, the texts each chart writes
+// (caught from the paint itself), and the painted panel looked at in both themes and at the
+// sizes a window can give it.
+
+#include "core/curriculum/LocalizationManager.h"
+#include "support/TestDatabase.h"
+#include "ui/pages/PageTest.h"
+#include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::charts;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Money units(qint64 whole) {
+    return Money::fromCents(whole * 100);
+}
+
+// A paint device that keeps the texts drawn on it, with where each line starts; everything
+// else it is asked to draw is ignored.
+class TextCatcher : public QPaintDevice {
+public:
+    struct Line {
+        QPointF at;
+        QString text;
+    };
+
+    explicit TextCatcher(QSize size) : m_size(size) {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QList<Line> &lines() const { return m_engine.lines; }
+    QStringList texts() const {
+        QStringList all;
+        for (const Line &line : m_engine.lines)
+            all << line.text;
+        return all;
+    }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 1;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        QList<Line> lines;
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &at, const QTextItem &item) override {
+            lines.append({at, item.text()});
+        }
+        Type type() const override { return User; }
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+QStringList textsOf(const GpuAnalyticsWidget &panel, QSize size) {
+    TextCatcher catcher(size);
+    QPainter painter(&catcher);
+    panel.paintPanel(painter, size);
+    painter.end();
+    return catcher.texts();
+}
+
+QImage paintedAt(const GpuAnalyticsWidget &panel, QSize size) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0xff00ff));
+    QPainter painter(&image);
+    panel.paintPanel(painter, size);
+    return image;
+}
+
+// The figures the charts' own examples use, in one record.
+DashboardSummary exampleSummary() {
+    DashboardSummary summary;
+    summary.studentAttendancePct = {87.5, 90.0, 0.0, 75.0, 60.0};
+    summary.staffPresencePct = {100.0, 80.0, 60.0, 90.0, 0.0};
+    summary.todayAttendancePct = 80.0;
+    summary.staffClockedInToday = 12;
+    summary.collectionsByPaymentMethod = {{u"Cash"_s, units(40000)},      {u"Mobile Money"_s, units(25000)},
+                                          {u"Bank Transfer"_s, units(0)}, {u"Cheque"_s, units(5000)},
+                                          {QString(), units(1200)},       {u"Card"_s, units(800)}};
+    summary.monthlyCollections = {
+        {u"2026-01"_s, units(120000)}, {u"2026-02"_s, units(90000)}, {u"2026-03"_s, units(150000)}};
+    summary.feesBilled = units(200000);
+    summary.feesCollected = units(50000);
+    summary.feesPending = units(150000);
+    summary.rubricSpread = {{u"AE"_s, 5}, {u"BE"_s, 5}, {u"EE"_s, 10}, {u"ME"_s, 10}};
+    summary.enrolmentByGrade = {{u"Grade 1"_s, 200}, {u"Grade 2"_s, 1},  {u"Grade 3"_s, 40},
+                                {u"Grade 4"_s, 60},  {u"Grade 5"_s, 80}, {u"Grade 6"_s, 90},
+                                {u"Grade 7"_s, 10},  {u"Grade 8"_s, 400}};
+    summary.subjectMeans = {{u"Mathematics"_s, 82.0, {}, 10}, {u"English"_s, 79.6, {}, 10},
+                            {u"Kiswahili"_s, 69.99, {}, 10},  {u"Science"_s, 5.0, {}, 10},
+                            {u"Music"_s, 120.0, {}, 10},      {u"Art"_s, 50.0, {}, 10}};
+    return summary;
+}
+
+QColor pixel(const QImage &image, QPointF at) {
+    return image.pixelColor(at.toPoint());
+}
+
+} // namespace
+
+class AnalyticsPanelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_database.ok());
+        applyLightTheme(qApp);
+        LocalizationManager::instance()->setCurrency(u"UGX"_s, u"USh"_s);
+    }
+    void cleanupTestCase() { applyLightTheme(qApp); }
+
+    void heightFollowsWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1060") << 1060 << 3 << 500;
+        QTest::newRow("1059") << 1059 << 2 << 720;
+        QTest::newRow("560") << 560 << 2 << 720;
+        QTest::newRow("559") << 559 << 1 << 1380;
+        QTest::newRow("0") << 0 << 1 << 1380;
+        QTest::newRow("-5") << -5 << 1 << 1380;
+    }
+    void heightFollowsWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        QFETCH(int, height);
+        GpuAnalyticsWidget panel;
+        QCOMPARE(panel.minimumHeight(), 740);
+        QCOMPARE(panel.columnCount(), 2);
+        panel.adaptToWidth(width);
+        QCOMPARE(panel.columnCount(), columns);
+        QCOMPARE(panel.height(), height);
+        QCOMPARE(panel.minimumHeight(), height);
+        QCOMPARE(panel.maximumHeight(), height);
+    }
+
+    // A relayout in the same band changes nothing; one after someone else moved the height puts
+    // it back.
+    void repeatInTheSameBand() {
+        QWidget page;
+        page.resize(1200, 900);
+        auto *panel = new GpuAnalyticsWidget(&page);
+        panel->setGeometry(0, 0, 1100, 740);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        panel->adaptToWidth(1100);
+        QCOMPARE(panel->height(), 500);
+        QApplication::processEvents();
+
+        int resizes = 0, paints = 0;
+        struct Counter : QObject {
+            int *resizes, *paints;
+            Counter(int *r, int *p) : resizes(r), paints(p) {}
+            bool eventFilter(QObject *, QEvent *event) override {
+                if (event->type() == QEvent::Resize) ++*resizes;
+                if (event->type() == QEvent::Paint) ++*paints;
+                return false;
+            }
+        } counter(&resizes, &paints);
+        panel->installEventFilter(&counter);
+        panel->adaptToWidth(1500);
+        QApplication::processEvents();
+        QCOMPARE(resizes, 0);
+        QCOMPARE(paints, 0);
+
+        panel->setMinimumHeight(0);
+        panel->setMaximumHeight(QWIDGETSIZE_MAX);
+        panel->resize(panel->width(), 333);
+        panel->adaptToWidth(1500);
+        QCOMPARE(panel->height(), 500);
+        panel->removeEventFilter(&counter);
+    }
+
+    void cellsOfTheGrid() {
+        const QList<QRectF> wide = chartCells(1060, 500);
+        QCOMPARE(wide.size(), 6);
+        QVERIFY(qFuzzyCompare(wide.at(0).width(), (1060.0 - 24.0) / 3.0));
+        QCOMPARE(wide.at(0).height(), 244.0);
+        QCOMPARE(wide.at(3).topLeft(), QPointF(0, 256));
+        QVERIFY(qFuzzyCompare(wide.at(5).right(), 1060.0));
+        const QList<QRectF> narrow = chartCells(100, 100);
+        for (const QRectF &cell : narrow) {
+            QCOMPARE(cell.width(), 100.0);
+            QVERIFY(qFuzzyCompare(cell.height(), 40.0 / 6.0));
+        }
+        // Two columns: the panel's own width chooses the grid, whatever height it was given.
+        const QList<QRectF> two = chartCells(800, 500);
+        QCOMPARE(two.at(1).left(), 406.0);
+        QCOMPARE(two.at(2).left(), 0.0);
+    }
+
+    void labelsFromCents_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<qint64>("cents");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bar 40,000") << u"bar"_s << qint64(4000000) << u"40.0K"_s;
+        QTest::newRow("bar 12,500") << u"bar"_s << qint64(1250000) << u"12.5K"_s;
+        QTest::newRow("bar 1,200") << u"bar"_s << qint64(120000) << u"1.2K"_s;
+        QTest::newRow("bar 1,249.50 rounds once") << u"bar"_s << qint64(124950) << u"1.2K"_s;
+        QTest::newRow("bar 1,250") << u"bar"_s << qint64(125000) << u"1.3K"_s;
+        QTest::newRow("bar 800") << u"bar"_s << qint64(80000) << u"800"_s;
+        QTest::newRow("bar 999.50") << u"bar"_s << qint64(99950) << u"1000"_s;
+        QTest::newRow("axis 2,000") << u"axis"_s << qint64(200000) << u"2K"_s;
+        QTest::newRow("axis 750") << u"axis"_s << qint64(75000) << u"750"_s;
+        QTest::newRow("axis 1") << u"axis"_s << qint64(100) << u"1"_s;
+    }
+    void labelsFromCents() {
+        QFETCH(QString, kind);
+        QFETCH(qint64, cents);
+        QFETCH(QString, expected);
+        const Money amount = Money::fromCents(cents);
+        QCOMPARE(kind == u"bar"_s ? barValueLabel(amount) : moneyAxisLabel(amount), expected);
+    }
+
+    void revenueScaleAndBars() {
+        const QList<RevenueBar> bars = revenueBars(exampleSummary().collectionsByPaymentMethod);
+        QStringList labels;
+        QList<int> positions;
+        for (const RevenueBar &bar : bars) {
+            labels << bar.label;
+            positions << bar.position;
+        }
+        QCOMPARE(labels, (QStringList{u"Cash"_s, u"Mobile Money"_s, u"Cheque"_s, u"Other"_s}));
+        QCOMPARE(positions, (QList<int>{0, 1, 3, 4}));
+        QCOMPARE(revenueAxisLabels(revenueScale(bars)), (QPair<QString, QString>{u"40K"_s, u"20K"_s}));
+        QCOMPARE(revenueAxisLabels(units(1500)), (QPair<QString, QString>{u"2K"_s, u"1K"_s}));
+        // Amounts below one keep the scale at one.
+        const QList<RevenueBar> small =
+            revenueBars({{u"Cash"_s, Money::fromCents(40)}, {u"Card"_s, Money::fromCents(20)}});
+        QCOMPARE(revenueScale(small), units(1));
+        QCOMPARE(revenueAxisLabels(revenueScale(small)).first, u"1"_s);
+
+        QCOMPARE(revenueBarWidth(300, 1), 38.0);
+        QCOMPARE(revenueBarWidth(150, 5), 22.0);
+        QCOMPARE(revenueBarWidth(200, 4), 25.0);
+    }
+
+    void donutSlicesInOrder() {
+        const QList<DonutSlice> four =
+            donutSlices({{u"AE"_s, 5}, {u"BE"_s, 5}, {u"EE"_s, 10}, {u"ME"_s, 10}});
+        QStringList order;
+        QStringList colours;
+        for (const DonutSlice &slice : four) {
+            order << slice.label;
+            colours << slice.colour.name();
+        }
+        QCOMPARE(order, (QStringList{u"EE"_s, u"ME"_s, u"AE"_s, u"BE"_s}));
+        QCOMPARE(colours, (QStringList{u"#10b981"_s, u"#0284c7"_s, u"#f59e0b"_s, u"#ef4444"_s}));
+
+        const QList<DonutSlice> seven = donutSlices({{u"A"_s, 9},
+                                                     {u"B"_s, 8},
+                                                     {u"C"_s, 7},
+                                                     {u"D"_s, 6},
+                                                     {u"E"_s, 5},
+                                                     {u"F"_s, 4},
+                                                     {u"G"_s, 3},
+                                                     {u"Z"_s, 0}});
+        QCOMPARE(seven.size(), 6);
+        QCOMPARE(seven.last().label, u"Other"_s);
+        QCOMPARE(seven.last().count, 7);
+        QCOMPARE(seven.last().colour.name(), u"#14b8a6"_s);
+        const QList<DonutSlice> six =
+            donutSlices({{u"A"_s, 9}, {u"B"_s, 8}, {u"C"_s, 7}, {u"D"_s, 6}, {u"E"_s, 5}, {u"F"_s, 4}});
+        QCOMPARE(six.size(), 6);
+        QCOMPARE(six.last().label, u"F"_s);
+
+        QCOMPARE(donutSpan(7, 7), 5760);
+        QCOMPARE(donutSpan(1, 3), 1920);
+        QCOMPARE(donutSpan(1, 0), 0);
+        const double diameter = donutDiameter((1060.0 - 24.0) / 3.0, 244);
+        QVERIFY(diameter > 138.0 && diameter < 138.2);
+        QVERIFY(donutDiameter(345, 70) < 0);
+    }
+
+    void barsAndColours() {
+        QCOMPARE(enrolmentBarShare(1, 200), 0.12);
+        QCOMPARE(enrolmentBarShare(200, 200), 1.0);
+        QCOMPARE(enrolmentBarShare(5, 0), 1.0);
+        QCOMPARE(subjectBarShare(5), 0.1);
+        QCOMPARE(subjectBarShare(150), 1.0);
+        QCOMPARE(subjectBarColour(79.6).name(), u"#0284c7"_s);
+        QCOMPARE(subjectBarColour(69.99).name(), u"#d97706"_s);
+        QCOMPARE(subjectBarColour(80).name(), u"#059669"_s);
+
+        QCOMPARE(collectedShare(units(0), units(5000), units(0)), 100.0);
+        QCOMPARE(collectedShare(units(200000), units(50000), units(0)), 25.0);
+        QCOMPARE(collectedShare(units(0), units(0), units(0)), 0.0);
+        QCOMPARE(collectedShare(units(100), units(500), units(0)), 100.0);
+    }
+
+    void collectionPointsAndCallout() {
+        const QRectF plot(34, 58, 300, 150);
+        const QList<QPointF> one = collectionPoints(plot, {units(5000)});
+        QCOMPARE(one.size(), 1);
+        QCOMPARE(one.first().x(), 184.0);
+        QCOMPARE(one.first().y(), 58.0 + 14.0);
+        const QList<QPointF> two = collectionPoints(plot, {units(100), units(200)});
+        QCOMPARE(two.first().x(), 34.0);
+        QCOMPARE(two.last().x(), 334.0);
+        QCOMPARE(two.first().y(), 208.0 - 0.5 * 136.0);
+
+        // At the right edge the callout ends at the plot's edge; at the top it stays inside.
+        const QRectF right = calloutBox(plot, QPointF(334, 72), 20);
+        QCOMPARE(right.right(), 334.0);
+        QCOMPARE(right.width(), 130.0);
+        QCOMPARE(right.top(), 58.0);
+        const QRectF left = calloutBox(plot, QPointF(34, 150), 4);
+        QCOMPARE(left.left(), 34.0);
+        QCOMPARE(left.width(), 96.0);
+        QCOMPARE(left.top(), 125.0);
+    }
+
+    // Series colours written as text read on the panel in both themes, in their own hue.
+    void legendInksRead() {
+        for (const QRgb panel : {QRgb(0xffffff), QRgb(0x111827)})
+            for (const QRgb ink : {QRgb(0x0284c7), QRgb(0x10b981), QRgb(0x059669)}) {
+                const QColor shown = readableOnPanel(QColor(ink), QColor(panel));
+                QVERIFY2(contrastRatio(shown, QColor(panel)) >= 4.5, qPrintable(shown.name()));
+                QVERIFY2(qAbs(shown.toHsl().hslHueF() - QColor(ink).toHsl().hslHueF()) * 360 < 3,
+                         qPrintable(shown.name()));
+                if (contrastRatio(QColor(ink), QColor(panel)) >= 4.5) QCOMPARE(shown, QColor(ink));
+            }
+    }
+
+    // What each chart writes for the record of the charts' examples, and for the empty one.
+    void chartTexts() {
+        GpuAnalyticsWidget panel;
+        const QStringList empty = textsOf(panel, {1060, 500});
+        for (const QString &text :
+             {u"No attendance marked this week yet"_s, u"No fee payments recorded yet"_s,
+              u"No fee collections recorded yet"_s, u"No assessments recorded yet"_s,
+              u"No students enrolled yet"_s, u"No subject assessments recorded yet"_s, u"Collected: 0%"_s,
+              u"Payments collected by channel (UGX)"_s})
+            QVERIFY2(empty.contains(text), qPrintable(text));
+
+        panel.setSummary(exampleSummary());
+        const QStringList texts = textsOf(panel, {1060, 500});
+        for (const QString &text : {u"88%"_s,     u"90%"_s,     u"75%"_s,          u"Mon"_s,
+                                    u"Fri"_s,     u"100%"_s,    u"25%"_s,          u"40K"_s,
+                                    u"20K"_s,     u"40.0K"_s,   u"25.0K"_s,        u"5.0K"_s,
+                                    u"1.2K"_s,    u"Cheque"_s,  u"Other"_s,        u"Collected: 25%"_s,
+                                    u"2026-01"_s, u"2026-03"_s, u"150K"_s,         u"75K"_s,
+                                    u"30"_s,      u"Recs"_s,    u"EE: 10 (33%)"_s, u"AE: 5 (17%)"_s,
+                                    u"Grade 5"_s, u"200"_s,     u"80%"_s,          u"70%"_s,
+                                    u"5%"_s,      u"120%"_s})
+            QVERIFY2(texts.contains(text), qPrintable(text));
+        for (const QString &absent : {u"Card"_s, u"Bank Transfer"_s, u"Grade 6"_s, u"Art"_s, u"0%"_s})
+            QVERIFY2(!texts.contains(absent), qPrintable(absent));
+        QVERIFY(texts.contains(u"25% (USh 50,000.00)"_s) || texts.filter(u"25% (USh"_s).size() == 1);
+
+        // One month in the list: one point with its own label; none: "Current".
+        DashboardSummary single = exampleSummary();
+        single.monthlyCollections = {};
+        single.feesCollected = units(5000);
+        single.feesBilled = units(0);
+        single.feesPending = units(0);
+        panel.setSummary(single);
+        const QStringList current = textsOf(panel, {1060, 500});
+        QVERIFY(current.contains(u"Current"_s));
+        QVERIFY(current.contains(u"Collected: 100%"_s));
+
+        // Every role sees the same charts.
+        const QStringList principal = textsOf(panel, {1060, 500});
+        for (const QString &role : {u"Bursar"_s, u"Teacher"_s, QString()}) {
+            panel.setViewerRole(role);
+            QCOMPARE(textsOf(panel, {1060, 500}), principal);
+        }
+    }
+
+    // A name of ten thousand characters is laid out only as far as the panel's edge, and what is
+    // drawn still reaches past it; a name written right to left is drawn whole.
+    void longNamesStopAtTheEdge() {
+        const QString latin(10000, u'W');
+        const QString hebrew(10000, QChar(0x05D0));
+        GpuAnalyticsWidget panel;
+        DashboardSummary summary;
+        summary.subjectMeans = {{latin, 90, {}, 1}, {hebrew, 80, {}, 1}};
+        panel.setSummary(summary);
+        TextCatcher catcher({1060, 500});
+        QPainter painter(&catcher);
+        panel.paintPanel(painter, QSizeF(1060, 500));
+        painter.end();
+        QFont face(u"Inter"_s);
+        face.setPixelSize(10);
+        face.setWeight(QFont::Bold);
+        bool sawLatin = false;
+        qsizetype hebrewDrawn = 0;
+        for (const TextCatcher::Line &line : catcher.lines()) {
+            if (line.text.startsWith(u"WWW"_s)) {
+                sawLatin = true;
+                QVERIFY(line.text.size() < 2000);
+                QVERIFY(line.at.x() + QFontMetricsF(face).horizontalAdvance(line.text) > 1060);
+            }
+            hebrewDrawn += line.text.count(QChar(0x05D0));
+        }
+        QVERIFY(sawLatin);
+        QCOMPARE(hebrewDrawn, qsizetype(10000));
+    }
+
+    // The attendance chart with a figure for today but none for the week: both lines lie on the
+    // base line and no day carries a value.
+    void flatAttendance() {
+        DashboardSummary summary;
+        summary.todayAttendancePct = 80;
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        const QStringList texts = textsOf(panel, {1060, 500});
+        QVERIFY(!texts.contains(u"No attendance marked this week yet"_s));
+        QVERIFY(texts.contains(u"Mon"_s));
+        QVERIFY(!texts.contains(u"0%"_s));
+    }
+
+    // The panel painted at the three bands' widths in both themes: the ground, the frames, a
+    // bar and an empty chart's text where they belong.
+    void paintedInBothThemes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("three columns") << QSize(1060, 500);
+        QTest::newRow("two columns") << QSize(800, 720);
+        QTest::newRow("one column") << QSize(500, 1380);
+    }
+    void paintedInBothThemes() {
+        QFETCH(QSize, size);
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            const QColor ground(dark ? 0x0b0f19 : 0xf1f5f9);
+            const QColor panelFill(dark ? 0x111827 : 0xffffff);
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            const QList<QRectF> cells = chartCells(size.width(), size.height());
+
+            GpuAnalyticsWidget empty;
+            const QImage blank = paintedAt(empty, size);
+            QVERIFY(keepPicture(blank, u"analytics-empty-%1-%2"_s.arg(size.width()).arg(theme)));
+            // Between the first two cells (or below the first, in one column) lies the ground.
+            const QPointF gap = cells.at(1).left() > 0
+                                    ? QPointF(cells.at(0).right() + 6, cells.at(0).center().y())
+                                    : QPointF(cells.at(0).center().x(), cells.at(0).bottom() + 6);
+            QCOMPARE(pixel(blank, gap), ground);
+            QCOMPARE(pixel(blank, cells.at(4).topLeft() + QPointF(30, cells.at(4).height() - 8)), panelFill);
+            // The empty texts are written in the middle of their charts.
+            for (const int chart : {0, 2, 5}) {
+                const QRectF cell = cells.at(chart);
+                const QRect band = QRectF(cell.x() + 40, cell.center().y() + 8, cell.width() - 80, 24)
+                                       .toRect()
+                                       .intersected(blank.rect());
+                bool inked = false;
+                for (int x = band.left(); x <= band.right() && !inked; ++x)
+                    for (int y = band.top(); y <= band.bottom() && !inked; ++y)
+                        inked = blank.pixelColor(x, y) != panelFill;
+                QVERIFY2(inked, qPrintable(u"no text in chart %1"_s.arg(chart)));
+            }
+
+            GpuAnalyticsWidget panel;
+            panel.setSummary(exampleSummary());
+            const QImage full = paintedAt(panel, size);
+            QVERIFY(keepPicture(full, u"analytics-%1-%2"_s.arg(size.width()).arg(theme)));
+            QCOMPARE(pixel(full, gap), ground);
+            // The first revenue bar, Cash, is the tallest: green in its middle.
+            const QRectF plot = axisPlotArea(cells.at(2), 48);
+            const double slot = plot.width() / 4;
+            const QColor cash = pixel(full, QPointF(plot.left() + 0.5 * slot, plot.bottom() - 20));
+            QVERIFY2(cash.green() > cash.red() + 60 && cash.green() > cash.blue(), qPrintable(cash.name()));
+        }
+        applyLightTheme(qApp);
+    }
+
+    // Sizes a window can hand the panel: nothing below 100 px, no crash anywhere.
+    void oddSizes_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("0x0") << QSize(0, 0) << false;
+        QTest::newRow("99x99") << QSize(99, 99) << false;
+        QTest::newRow("99 wide") << QSize(99, 800) << false;
+        QTest::newRow("99 high") << QSize(800, 99) << false;
+        QTest::newRow("100x100") << QSize(100, 100) << true;
+        QTest::newRow("5,000 wide") << QSize(5000, 500) << true;
+        QTest::newRow("donut cell 70 high") << QSize(1060, 152) << true;
+    }
+    void oddSizes() {
+        QFETCH(QSize, size);
+        QFETCH(bool, painted);
+        GpuAnalyticsWidget panel;
+        panel.setSummary(exampleSummary());
+        if (size.isEmpty()) {
+            QCOMPARE(textsOf(panel, {1, 1}).size(), 0);
+            QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            panel.paintPanel(painter, QSizeF(0, 0));
+            return;
+        }
+        const QImage image = paintedAt(panel, size);
+        QCOMPARE(image.pixelColor(0, image.height() - 1) != QColor(0xff00ff), painted);
+        if (size == QSize(1060, 152)) {
+            // The grade spread's cell is 70 px high: its legend is written, no ring is.
+            const QStringList texts = textsOf(panel, size);
+            QVERIFY(texts.contains(u"EE: 10 (33%)"_s));
+            QVERIFY(!texts.contains(u"Recs"_s));
+        }
+    }
+
+    // A theme change shows on the next paint.
+    void themeSwitchRepaints() {
+        GpuAnalyticsWidget panel;
+        panel.resize(1060, 500);
+        applyDarkTheme(qApp);
+        const QImage dark = panel.grab().toImage();
+        QCOMPARE(dark.pixelColor(0, 0).name(), u"#0b0f19"_s);
+        const QRectF cell = chartCells(1060, 500).at(4);
+        QCOMPARE(dark.pixelColor((cell.topLeft() + QPointF(30, cell.height() - 8)).toPoint()).name(),
+                 u"#111827"_s);
+        applyLightTheme(qApp);
+        QCOMPARE(panel.grab().toImage().pixelColor(0, 0).name(), u"#f1f5f9"_s);
+    }
+
+private:
+    // The currency is the school's setting, kept in its database.
+    ScratchDatabase m_database;
+};
+
+QTEST_MAIN(AnalyticsPanelTest)
+#include "tst_analyticspanel.moc"

@@ -1,0 +1,365 @@
+// The dashboard page: what each role's view shows, the figures its cards work out, the teacher's
+// own lessons and duty, navigation from quick actions and cards, the card grid at each width,
+// record text shown as typed, and how the page looks in both themes.
+
+#include "DashboardFixture.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/timetable/TimetableRecords.h"
+#include "support/ContrastCheck.h"
+#include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/pages/dashboards/DashboardPage.h"
+#include "ui/pages/dashboards/DashboardViews.h"
+#include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+
+#include <QAbstractItemModel>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QStringList visibleActions(const DashboardPage &page) {
+    QStringList shown;
+    const QList<QPair<QPushButton *, QString>> buttons = {{page.attendanceButton(), u"Attendance"_s},
+                                                          {page.rubricsButton(), u"Rubrics"_s},
+                                                          {page.reportsButton(), u"Reports"_s},
+                                                          {page.enrollButton(), u"Enroll"_s},
+                                                          {page.recordFeeButton(), u"Record Fee"_s}};
+    for (const auto &[button, word] : buttons)
+        if (!button->isHidden()) shown << word;
+    return shown;
+}
+
+// Each card as "CAPTION|value|subtitle|target".
+QStringList cardTexts(const DashboardPage &page) {
+    QStringList cards;
+    for (const DashboardPage::KpiCard &card : page.kpiCards())
+        cards << u"%1|%2|%3|%4"_s.arg(card.captionLabel->text(), card.valueLabel->text(),
+                                      card.subtitleLabel->text(),
+                                      QString::number(card.frame->property("targetPage").toInt()));
+    return cards;
+}
+
+QStringList tableRows(const QTableView *table) {
+    QStringList rows;
+    const QAbstractItemModel *model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
+QString money(double amount) {
+    return LocalizationManager::instance()->formatCurrency(Money::fromDouble(amount));
+}
+
+// Sizes the page so that its scroll area's viewport is exactly `width` wide.
+void setViewportWidth(DashboardPage &page, int width) {
+    for (int attempt = 0; attempt < 4 && page.scrollArea()->viewport()->width() != width; ++attempt) {
+        page.resize(page.width() + width - page.scrollArea()->viewport()->width(), 700);
+        QApplication::processEvents();
+    }
+}
+
+} // namespace
+
+class DashboardPageTest : public PageTest<DashboardFixture> {
+    Q_OBJECT
+
+private slots:
+    void views_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("firstCaption");
+        QTest::addColumn<bool>("teacherPanel");
+        const QStringList teacher = {u"Attendance"_s, u"Rubrics"_s, u"Reports"_s};
+        const QStringList bursar = {u"Reports"_s, u"Record Fee"_s};
+        const QStringList school = {u"Reports"_s, u"Enroll"_s, u"Record Fee"_s};
+        QTest::newRow("Senior Teacher")
+            << u"Senior Teacher"_s << u"Teacher Overview"_s << teacher << u"STUDENTS"_s << true;
+        QTest::newRow("teacher") << u"teacher"_s << u"Teacher Overview"_s << teacher << u"STUDENTS"_s << true;
+        QTest::newRow("finance officer") << u"finance officer"_s << u"Bursar Financial Overview"_s << bursar
+                                         << u"FEES COLLECTED"_s << false;
+        QTest::newRow("BURSAR") << u"BURSAR"_s << u"Bursar Financial Overview"_s << bursar
+                                << u"FEES COLLECTED"_s << false;
+        QTest::newRow("Teacher / Bursar")
+            << u"Teacher / Bursar"_s << u"Teacher Overview"_s << teacher << u"STUDENTS"_s << true;
+        QTest::newRow("Principal") << u"Principal"_s << u"School Overview"_s << school << u"ACTIVE STUDENTS"_s
+                                   << false;
+        QTest::newRow("Librarian") << u"Librarian"_s << u"School Overview"_s << school << u"ACTIVE STUDENTS"_s
+                                   << false;
+        QTest::newRow("nobody") << QString() << u"School Overview"_s << school << u"ACTIVE STUDENTS"_s
+                                << false;
+    }
+    void views() {
+        QFETCH(QString, role);
+        QFETCH(QString, title);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, firstCaption);
+        QFETCH(bool, teacherPanel);
+        DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
+        DashboardPage page;
+        QCOMPARE(page.headerTitleLabel()->text(), title);
+        QCOMPARE(visibleActions(page), actions);
+        QCOMPARE(page.kpiCards().size(), 6);
+        QCOMPARE(page.kpiCards().first().captionLabel->text(), firstCaption);
+        QCOMPARE(!page.teacherPanel()->isHidden(), teacherPanel);
+        QCOMPARE(page.analyticsWidget()->viewerRole(), role);
+        QCOMPARE(page.analyticsWidget()->summary().activeStudents, 3);
+
+        // Signed out and read again, the page is the school's overview, its teacher panel gone.
+        DashboardFixture::signIn(u"BURSAR"_s);
+        page.refreshData();
+        QVERIFY(page.teacherPanel()->isHidden());
+        QCOMPARE(visibleActions(page), (QStringList{u"Reports"_s, u"Record Fee"_s}));
+    }
+
+    void schoolCards() {
+        DashboardFixture::signIn(u"Principal"_s);
+        DashboardPage page;
+        QCOMPARE(cardTexts(page),
+                 (QStringList{u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s,
+                              u"TEACHING STAFF|2|Active teachers & staff|6"_s,
+                              u"FEES COLLECTED|%1|Fee payments recorded|3"_s.arg(money(1500.5)),
+                              u"PENDING FEES|%1|Outstanding fee balances|3"_s.arg(money(2499.5)),
+                              u"TODAY ATTENDANCE|0.0%|Attendance marked today|5"_s,
+                              u"BOOK LOANS|0|Currently borrowed books|8"_s}));
+        QCOMPARE(page.headerSubtitleLabel()->text(),
+                 u"Daily overview of attendance, fee collection, classes, and school performance"_s);
+    }
+
+    // The bursar's cards: the invoices counted over every term, and the receipt printer as stored.
+    void bursarCards() {
+        DashboardFixture::signIn(u"Bursar"_s);
+        {
+            DashboardPage page;
+            const QStringList cards = cardTexts(page);
+            QCOMPARE(cards.at(2), u"COLLECTION RATE|37.5%|Of billed fees collected|3"_s);
+            QCOMPARE(cards.at(3), u"FEE INVOICES|2|Generated fee invoices|3"_s);
+            QCOMPARE(cards.at(4), u"ACTIVE STUDENTS|3|Enrolled students|1"_s);
+            // No printer stored: the virtual spooler stands in, and is ready.
+            QVERIFY(cards.at(5).startsWith(u"RECEIPT PRINTER|Ready|"_s));
+            QVERIFY(cards.at(5).endsWith(u"|9"_s));
+        }
+        QVERIFY(
+            m_fixture->run(u"INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, "
+                           u"is_default, last_seen) VALUES "
+                           "('P-1', '   ', 'RECEIPT_PRINTER', 'NETWORK_RAW_9100', '127.0.0.1:9100', 1, '')"_s));
+        DashboardPage page;
+        QCOMPARE(cardTexts(page).at(5), u"RECEIPT PRINTER|Not Set|Connect printer in Printers & Devices|9"_s);
+    }
+
+    void figures_data() {
+        QTest::addColumn<qint64>("billed");
+        QTest::addColumn<qint64>("collected");
+        QTest::addColumn<qint64>("pending");
+        QTest::addColumn<QString>("rate");
+        QTest::newRow("nothing billed") << qint64(0) << qint64(300) << qint64(100) << u"75.0%"_s;
+        QTest::newRow("all zero") << qint64(0) << qint64(0) << qint64(0) << u"0.0%"_s;
+        QTest::newRow("over collected") << qint64(1000) << qint64(1200) << qint64(0) << u"100.0%"_s;
+        QTest::newRow("a share") << qint64(200000) << qint64(87500) << qint64(0) << u"43.8%"_s;
+    }
+    void figures() {
+        QFETCH(qint64, billed);
+        QFETCH(qint64, collected);
+        QFETCH(qint64, pending);
+        QFETCH(QString, rate);
+        const auto units = [](qint64 whole) { return Money::fromCents(whole * 100); };
+        QCOMPARE(percentText(charts::collectedShare(units(billed), units(collected), units(pending))), rate);
+    }
+
+    void bandsAndDuty() {
+        const BandFigures tie = bandFigures({{u"AE"_s, 5}, {u"EE"_s, 5}, {u"ME"_s, 2}});
+        QCOMPARE(tie.total, qint64(12));
+        QCOMPARE(tie.topBand, u"AE"_s);
+        QCOMPARE(tie.topShare, 42);
+        const BandFigures none = bandFigures({});
+        QCOMPARE(none.total, qint64(0));
+        QCOMPARE(none.topBand, u"—"_s);
+        QCOMPARE(none.topShare, 0);
+
+        TeacherDutyRecord done;
+        done.teacher_id = 4;
+        done.duty_area = u"Gate"_s;
+        done.status = u"Completed"_s;
+        TeacherDutyRecord lower = done;
+        lower.duty_area = u"Dining"_s;
+        lower.status = u"completed"_s;
+        QCOMPARE(teacherDutyText({done, lower}, 4, QString()), u"Dining"_s);
+        QCOMPARE(teacherDutyText({done}, 4, QString()), u"None Assigned"_s);
+        QCOMPARE(teacherDutyText({done}, 4, u"Ann (Gate)"_s), u"Ann (Gate)"_s);
+        QCOMPARE(teacherDutyText({lower}, 0, QString()), u"None Assigned"_s);
+    }
+
+    // The teacher sees the lessons and duty of the staff row the account is bound to: by login
+    // name, then the exact name. "Ann" is not Joanne, and an account naming nobody sees nobody's.
+    void teacherSeesOwnClasses_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("weekly");
+        QTest::addColumn<QString>("duty");
+        QTest::addColumn<QStringList>("lessons");
+        const QString none =
+            u"—|—|No classes scheduled for Wednesday yet — generate timetable in Timetable & Duties|—|Unscheduled"_s;
+        QTest::newRow("Joanne by login")
+            << u"J. Wambui"_s << u"jwambui"_s << u"4 Slots"_s << u"Active|Gate Duty"_s
+            << QStringList{u"08:00 - 08:40|Grade 7 East|Mathematics|Lab 2|"
+                           "Scheduled (Wednesday)"_s,
+                           u"11:00 - 11:40|Grade 8 West|Clubs|Hall|Scheduled ()"_s,
+                           u"09:20 - 10:00|Grade 8 West|Science|Classroom|"
+                           "Scheduled (wednesday)"_s};
+        QTest::newRow("Ann") << u"Ann"_s << QString() << u"1 Slots"_s << u"Active|Dining Hall"_s
+                             << QStringList{none};
+        QTest::newRow("nobody's name")
+            << QString() << QString() << u"0 Slots"_s
+            << u"Active|Joanne Wambui (Gate Duty) • Ann (Dining Hall)"_s << QStringList{none};
+    }
+    void teacherSeesOwnClasses() {
+        QFETCH(QString, fullName);
+        QFETCH(QString, username);
+        QFETCH(QString, weekly);
+        QFETCH(QString, duty);
+        QFETCH(QStringList, lessons);
+        DashboardFixture::signIn(u"Teacher"_s, fullName, username);
+        DashboardPage page;
+        const QStringList cards = cardTexts(page);
+        QCOMPARE(cards.at(4), u"TIMETABLE SLOTS|%1|Scheduled weekly lessons|7"_s.arg(weekly));
+        QCOMPARE(cards.at(5), u"DUTY ROSTER|%1|7"_s.arg(duty));
+        QCOMPARE(cards.at(2), u"ASSESSMENTS|0 Recs|Recorded marks & rubrics|2"_s);
+        QCOMPARE(cards.at(3), u"TOP GRADE BAND|—|No assessments yet|2"_s);
+        QCOMPARE(tableRows(page.teacherTable()), lessons);
+        QCOMPARE(page.dutyLabel()->text(), u"Duty Roster: Joanne Wambui (Gate Duty) • Ann (Dining Hall)"_s);
+    }
+
+    // Names from records show as typed, markup and all.
+    void recordTextIsPlain() {
+        DashboardFixture::signIn(u"Teacher"_s, u"<b>x</b>"_s);
+        DashboardPage page;
+        QCOMPARE(page.headerSubtitleLabel()->text(),
+                 u"Learning progress, class roll-call & teaching duties for <b>x</b>"_s);
+        for (const QLabel *label :
+             {page.headerSubtitleLabel(), page.dutyLabel(), page.kpiCards().at(5).subtitleLabel})
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void quickActionsAndCardsNavigate() {
+        DashboardFixture::signIn(u"Teacher"_s, u"Joanne Wambui"_s);
+        DashboardPage page;
+        page.resize(1200, 800);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QSignalSpy asked(&page, &Page::navigateRequested);
+        const QList<QPair<QPushButton *, int>> actions = {{page.attendanceButton(), 5},
+                                                          {page.rubricsButton(), 2},
+                                                          {page.reportsButton(), 4},
+                                                          {page.enrollButton(), 1},
+                                                          {page.recordFeeButton(), 3}};
+        for (const auto &[button, target] : actions) {
+            asked.clear();
+            button->click();
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked.first().first().toInt(), target);
+        }
+        // A release anywhere on a card, with either button, opens its page.
+        const DashboardPage::KpiCard &card = page.kpiCards().at(4);
+        for (QWidget *where : QList<QWidget *>{card.valueLabel, card.linkLabel, card.frame})
+            for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton}) {
+                asked.clear();
+                QTest::mouseRelease(where, button, {}, QPoint(2, 2));
+                QCOMPARE(asked.size(), 1);
+                QCOMPARE(asked.first().first().toInt(), 7);
+            }
+        asked.clear();
+        QTest::mouseRelease(page.scrollArea()->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(asked.size(), 0);
+    }
+
+    void cardGridFollowsWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("100") << 100 << 1;
+        QTest::newRow("579") << 579 << 1;
+        QTest::newRow("580") << 580 << 2;
+        QTest::newRow("1059") << 1059 << 2;
+        QTest::newRow("1060") << 1060 << 3;
+    }
+    void cardGridFollowsWidth() {
+        QFETCH(int, width);
+        QFETCH(int, columns);
+        DashboardFixture::signIn(u"Principal"_s);
+        DashboardPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        setViewportWidth(page, width);
+        QCOMPARE(page.scrollArea()->viewport()->width(), width);
+        QCOMPARE(page.kpiColumns(), columns);
+        for (int i = 0; i < 6; ++i) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            page.kpiGrid()->getItemPosition(page.kpiGrid()->indexOf(page.kpiCards().at(i).frame), &row,
+                                            &column, &rowSpan, &columnSpan);
+            QCOMPARE(row, i / columns);
+            QCOMPARE(column, i % columns);
+        }
+        // The chart panel takes the width less the content's margins.
+        QCOMPARE(page.analyticsWidget()->columnCount(), charts::panelBandForWidth(width - 36).columns);
+        if (width > 100) QCOMPARE(page.contentWidget()->width(), width);
+    }
+
+    // Within one band the grid is left alone; the chart panel still follows the width.
+    void resizeWithinABand() {
+        DashboardFixture::signIn(u"Principal"_s);
+        DashboardPage page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        setViewportWidth(page, 1100);
+        QCOMPARE(page.kpiColumns(), 3);
+        QCOMPARE(page.analyticsWidget()->columnCount(), 3);
+        QLayoutItem *first = page.kpiGrid()->itemAt(0);
+        setViewportWidth(page, 1090);
+        QCOMPARE(page.kpiColumns(), 3);
+        QCOMPARE(page.kpiGrid()->itemAt(0), first);
+        QCOMPARE(page.analyticsWidget()->columnCount(), 2);
+        QCOMPARE(page.analyticsWidget()->height(), 720);
+    }
+
+    // Each view on a laptop's page in both themes: every text reads.
+    void looksInBothThemes_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("teacher") << u"Teacher"_s;
+        QTest::newRow("bursar") << u"Bursar"_s;
+        QTest::newRow("principal") << u"Principal"_s;
+    }
+    void looksInBothThemes() {
+        QFETCH(QString, role);
+        DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
+        DashboardPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            QApplication::processEvents();
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            QVERIFY(keepPicture(page.grab().toImage(), u"dashboard-%1-%2"_s.arg(role.toLower(), theme)));
+            const QList<ContrastFault> faults = contrastFaults(&page);
+            QVERIFY2(faults.isEmpty(), qPrintable(theme + u": "_s + describe(faults)));
+        }
+        applyLightTheme(qApp);
+    }
+};
+
+QTEST_MAIN(DashboardPageTest)
+#include "tst_dashboardpage.moc"

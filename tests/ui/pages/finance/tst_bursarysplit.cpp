@@ -1,0 +1,436 @@
+// The bursary and sponsor split as the bursar uses it from the fee desk: the lump sum shared in
+// whole cents, the learners proposed and ticked, the filter, the four tools, what posting writes
+// (one numbered bursary receipt each, all or nothing) and what keeps the dialog open with its
+// choices (nothing to post, a held write lock, a refused commit, no sponsor), the school's
+// currency in the texts, and how the dialog looks in both themes.
+
+#include "FinancePageFixture.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "support/ContrastCheck.h"
+#include "support/ScreenTestMain.h"
+#include "ui/pages/finance/BursarySplitDialog.h"
+#include "ui/pages/finance/BursarySplitModel.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include <functional>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Script = std::function<void(BursarySplitDialog *)>;
+
+const QString kSplit = u"NG-CDF / Bursary Split"_s;
+
+// A learner owing the balance given (in cents; 0 owes nothing, below 0 is in credit), in a grade.
+int addOwingLearner(const QString &admission, const QString &name, qint64 balance,
+                    const QString &grade = u"Grade 8 (JSS)"_s) {
+    const int id = WelfarePageFixture::addLearner(admission, name);
+    if (id <= 0 || !exec(DatabaseManager::instance()->database(),
+                         u"UPDATE students SET grade_level = '%1' WHERE id = %2"_s.arg(grade).arg(id)))
+        return 0;
+    if (balance > 0 && FinancePageFixture::addLedgerRow(id, u"INVOICE"_s, balance).isEmpty()) return 0;
+    if (balance < 0 && FinancePageFixture::addLedgerRow(id, u"PAYMENT"_s, -balance).isEmpty()) return 0;
+    return id;
+}
+
+QStringList money(const QList<Money> &amounts) {
+    QStringList texts;
+    for (const Money amount : amounts)
+        texts << amount.toFixed(2);
+    return texts;
+}
+
+QList<Money> amounts(const BursarySplitModel *model) {
+    QList<Money> shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->amountAt(row);
+    return shown;
+}
+
+QList<int> ticked(const BursarySplitModel *model) {
+    return model->tickedRows();
+}
+
+void post(BursarySplitDialog *dialog) {
+    buttonWithText(dialog, u"Post Bursary Split"_s)->click();
+}
+
+// "receipt|admission|votehead|method|reference|amount|date" of each bursary receipt, oldest first.
+QStringList bursaryReceipts() {
+    return queryRows(
+        DatabaseManager::instance()->database(),
+        u"SELECT ft.receipt_no, s.admission_no, ft.votehead, ft.payment_method, ft.reference_code, "
+        "ft.amount, ft.tx_date FROM fee_transactions ft JOIN students s ON s.id = ft.student_id "
+        "WHERE ft.receipt_no LIKE 'BRS-%' ORDER BY ft.id"_s);
+}
+
+QString summaryText(int count, const QString &total, const QString &remainder,
+                    const QString &code = u"KES"_s) {
+    return u"Selected: %1 learners  •  Allocated Total: %2 %3  •  Cheque Unallocated Remainder: %2 %4"_s.arg(
+        QString::number(count), code, total, remainder);
+}
+
+} // namespace
+
+class BursarySplitTest : public PageTest<FinancePageFixture> {
+    Q_OBJECT
+
+    // Opens the split from the fee desk and hands it to script; the dialog's result as the script
+    // leaves it (accepted only once the receipts were written), -1 when none opened.
+    int runSplit(FinancePage *page, const Script &script) {
+        return runDeskDialog<BursarySplitDialog>(m_fixture->prompts, page, kSplit, script);
+    }
+
+    QStringList messages() const { return shownMessages(m_fixture->prompts); }
+
+private slots:
+    // Shares in whole cents add up to the lump sum exactly: equal but for the first, which takes
+    // the cents the cut left over. The lump sums of a few cents and of the largest cheque alike.
+    void splitAddsUpInCents_data() {
+        QTest::addColumn<qint64>("lump");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("shares"); // empty: only the sum and the evenness are checked
+        QTest::newRow("50,000 over 3")
+            << qint64(5000000) << 3 << QStringList{u"16666.68"_s, u"16666.66"_s, u"16666.66"_s};
+        QTest::newRow("0.29 over 7") << qint64(29) << 7
+                                     << QStringList{u"0.05"_s, u"0.04"_s, u"0.04"_s, u"0.04"_s,
+                                                    u"0.04"_s, u"0.04"_s, u"0.04"_s};
+        for (const qint64 lump : {qint64(1), qint64(29), qint64(10000000000)})
+            for (int count = 1; count <= 7; ++count)
+                QTest::addRow("%lld cents over %d", lump, count) << lump << count << QStringList();
+    }
+    void splitAddsUpInCents() {
+        QFETCH(qint64, lump);
+        QFETCH(int, count);
+        QFETCH(QStringList, shares);
+        const QList<Money> split = splitLumpSum(Money::fromCents(lump), count);
+        QCOMPARE(split.size(), count);
+        Money sum;
+        for (const Money share : split)
+            sum += share;
+        QCOMPARE(sum.cents(), lump);
+        for (const Money share : split.mid(1))
+            QCOMPARE(share, split.last());
+        QVERIFY(split.first() >= split.last());
+        QVERIFY((split.first() - split.last()).cents() < count);
+        if (!shares.isEmpty()) QCOMPARE(money(split), shares);
+        QVERIFY(splitLumpSum(Money::fromCents(lump), 0).isEmpty());
+    }
+
+    // The first ten learners who owe more than 0.01 start ticked and share the 50,000 the dialog
+    // proposes; a balance of exactly 0.01, a credit, or a place beyond the first ten leaves a
+    // learner out. With no one of the first ten owing, nothing is ticked or filled and the summary
+    // starts empty. The texts that name money name the school's currency.
+    void opensWithAProposal_data() {
+        QTest::addColumn<QList<qint64>>("balances");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QList<int>>("ticks");
+        QTest::addColumn<QStringList>("shares");
+        QTest::addColumn<QString>("summary");
+        const QList<qint64> someOwing{300000, 0, 1, -5000, 2, 0, 0, 0, 0, 150000, 900000, 700000};
+        QTest::newRow("three of the first ten owing")
+            << someOwing << u"KES"_s << QList<int>{0, 4, 9}
+            << QStringList{u"16666.68"_s, u"16666.66"_s, u"16666.66"_s}
+            << summaryText(3, u"50,000.00"_s, u"0.00"_s);
+        QTest::newRow("none of the first ten owing")
+            << QList<qint64>{0, 1, -100, 0, 0, 0, 0, 0, 0, 0, 500000} << u"KES"_s << QList<int>()
+            << QStringList() << QString();
+        QTest::newRow("the school's currency") << someOwing << u"UGX"_s << QList<int>{0, 4, 9}
+                                               << QStringList{u"16666.68"_s, u"16666.66"_s, u"16666.66"_s}
+                                               << summaryText(3, u"50,000.00"_s, u"0.00"_s, u"UGX"_s);
+    }
+    void opensWithAProposal() {
+        QFETCH(QList<qint64>, balances);
+        QFETCH(QString, currency);
+        QFETCH(QList<int>, ticks);
+        QFETCH(QStringList, shares);
+        QFETCH(QString, summary);
+        for (int i = 0; i < balances.size(); ++i)
+            QVERIFY(addOwingLearner(u"ADM-%1"_s.arg(i + 1, 3, 10, QLatin1Char('0')),
+                                    u"Learner Number%1"_s.arg(i + 1), balances.at(i)) > 0);
+        LocalizationManager::instance()->setCurrency(currency, currency);
+        const auto page = FinancePageFixture::openPage();
+        QList<int> shownTicks;
+        QStringList shownShares, headers;
+        QString shownSummary, prefix, gradeAndBalance;
+        QList<bool> editable;
+        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            const BursarySplitModel *model = dialog->splitModel();
+            shownTicks = ticked(model);
+            for (const int row : std::as_const(shownTicks))
+                shownShares << model->amountAt(row).toFixed(2);
+            for (int row = 0; row < model->rowCount(); ++row)
+                editable << bool(model->flags(model->index(row, BursarySplitModel::Amount)) &
+                                 Qt::ItemIsEditable);
+            for (int column = 0; column < model->columnCount(); ++column)
+                headers << model->headerData(column, Qt::Horizontal).toString();
+            shownSummary = dialog->summary()->text();
+            prefix = dialog->lumpSum()->prefix();
+            gradeAndBalance = model->data(model->index(0, BursarySplitModel::GradeAndBalance)).toString();
+        });
+        LocalizationManager::instance()->setCurrency(u"KES"_s, u"KES"_s);
+        QCOMPARE(shownTicks, ticks);
+        QCOMPARE(shownShares, shares);
+        for (int row = 0; row < editable.size(); ++row)
+            QCOMPARE(editable.at(row), ticks.contains(row));
+        QCOMPARE(headers, (QStringList{u"Select"_s, u"Admission No"_s, u"Learner Name"_s,
+                                       u"Grade & Balance"_s, u"Bursary Amount (%1)"_s.arg(currency)}));
+        QCOMPARE(shownSummary, summary);
+        QCOMPARE(prefix, currency + u' ');
+        QCOMPARE(gradeAndBalance,
+                 u"Grade 8 (JSS) • Bal: %1"_s.arg(balances.first() ? u"3,000.00"_s : u"0.00"_s));
+        QVERIFY(bursaryReceipts().isEmpty());
+    }
+
+    // A tick is turned by a click on it and an amount typed in its cell, as a person does;
+    // unticking zeroes the amount and closes it, ticking again leaves 0 until a fill or share;
+    // filling gives each ticked learner their balance, held to the most one may get; more than
+    // the cheque shows a remainder below 0.
+    void toolsOnTheTable() {
+        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 2000000000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-003"_s, u"Chebet Mutai"_s, 0) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QList<Money> afterUntick, afterRetick, afterTyping, afterFill;
+        bool closedWhenUnticked = false, clickTicked = false;
+        QString overSummary;
+        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            BursarySplitModel *model = dialog->splitModel();
+            QTableView *view = dialog->learnerTable();
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return;
+            const auto clickTick = [&](int row) {
+                const QRect cell = view->visualRect(model->index(row, BursarySplitModel::Select));
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+            };
+            clickTick(1);
+            afterUntick = amounts(model);
+            closedWhenUnticked =
+                !(model->flags(model->index(1, BursarySplitModel::Amount)) & Qt::ItemIsEditable);
+            clickTick(1);
+            afterRetick = amounts(model);
+            clickTick(2);
+            clickTicked = model->isTicked(2);
+            const QModelIndex amount = model->index(2, BursarySplitModel::Amount);
+            view->setCurrentIndex(amount);
+            if (!view->indexWidget(amount)) view->edit(amount);
+            auto *box = qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
+            if (!box) return;
+            box->selectAll();
+            QTest::keyClicks(box, u"1250.5"_s);
+            afterTyping = amounts(model);
+            buttonWithText(dialog, u"Fill Full Fee Balance"_s)->click();
+            afterFill = amounts(model);
+            overSummary = dialog->summary()->text();
+            dialog->hide();
+        });
+        QCOMPARE(money(afterUntick), (QStringList{u"25000.00"_s, u"0.00"_s, u"0.00"_s}));
+        QVERIFY(closedWhenUnticked);
+        QCOMPARE(money(afterRetick), money(afterUntick));
+        QVERIFY(clickTicked);
+        QCOMPARE(money(afterTyping), (QStringList{u"25000.00"_s, u"0.00"_s, u"1250.50"_s}));
+        QCOMPARE(money(afterFill), (QStringList{u"12345.67"_s, u"10000000.00"_s, u"1250.50"_s}));
+        QCOMPARE(overSummary, summaryText(3, u"10,013,596.17"_s, u"-9,963,596.17"_s));
+    }
+
+    // The filter hides the learners whose number, name and grade all miss it; "Check Balance > 0"
+    // changes only the learners shown; learners ticked and then hidden stay ticked, share the
+    // cheque and are posted.
+    void hiddenLearnersStayTicked() {
+        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"Grade 7"_s) > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 100000, u"Grade 9"_s) > 0);
+        QVERIFY(addOwingLearner(u"ADM-003"_s, u"Chebet Mutai"_s, 0, u"Grade 9"_s) > 0);
+        QVERIFY(addOwingLearner(u"ADM-004"_s, u"Daudi Grade 9 Kiprop"_s, 100000, u"Grade 10"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QList<bool> hidden;
+        QList<int> afterCheck;
+        QString summary;
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            BursarySplitModel *model = dialog->splitModel();
+            buttonWithText(dialog, u"Uncheck All"_s)->click();
+            model->setTicked(0, true);
+            dialog->filter()->setText(u"  GRADE 9 "_s);
+            for (int row = 0; row < model->rowCount(); ++row)
+                hidden << dialog->learnerTable()->isRowHidden(row);
+            buttonWithText(dialog, u"Check Balance > 0"_s)->click();
+            afterCheck = ticked(model);
+            dialog->lumpSum()->setValue(3000.01);
+            buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
+            summary = dialog->summary()->text();
+            post(dialog);
+        });
+        QCOMPARE(hidden, (QList<bool>{true, false, false, false}));
+        QCOMPARE(afterCheck, (QList<int>{0, 1, 3}));
+        QCOMPARE(summary, summaryText(3, u"3,000.01"_s, u"0.00"_s));
+        QCOMPARE(result, int(QDialog::Accepted));
+        const QStringList receipts = bursaryReceipts();
+        QCOMPARE(receipts.size(), 3);
+        QCOMPARE(receipts.at(0).section(u'|', 1, 1), u"ADM-001"_s);
+        QCOMPARE(receipts.at(0).section(u'|', 5, 5), u"1000.01"_s);
+    }
+
+    // Posting writes one receipt per beneficiary with a positive amount: numbered from the
+    // ledger's counter one after another (a number freed by a deleted row is not given again),
+    // paid by the sponsor as chosen, to the votehead typed, under "BURSARY-BATCH" when no reference
+    // was typed, audited once; the desk then shows them and says how many were issued.
+    void postsOneReceiptEach() {
+        const int amina = addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 300000);
+        QVERIFY(amina > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 200000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-003"_s, u"Chebet Mutai"_s, 100000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-004"_s, u"Daudi Kiprop"_s, 100000) > 0);
+        QVERIFY(!FinancePageFixture::addLedgerRow(amina, u"CREDIT_NOTE"_s, 100).isEmpty());
+        QVERIFY(exec(m_fixture->db(), u"DELETE FROM fee_transactions WHERE receipt_no = 'CRN-2026-0005'"_s));
+        const auto page = FinancePageFixture::openPage();
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            field<QComboBox>(dialog, "sponsorBox")->setCurrentIndex(1);
+            field<QComboBox>(dialog, "voteheadBox")->setCurrentText(u"  Boarding & Meals "_s);
+            // Unticked before the split and ticked again, a learner keeps 0 and gets no receipt.
+            BursarySplitModel *model = dialog->splitModel();
+            model->setTicked(3, false);
+            buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
+            model->setTicked(3, true);
+            QCOMPARE(model->amountAt(3), Money());
+            post(dialog);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(bursaryReceipts(),
+                 (QStringList{u"BRS-2026-0006|ADM-001|Boarding & Meals|Bursary (County Ward Bursary)|"
+                              "BURSARY-BATCH|16666.68|2026-03-01"_s,
+                              u"BRS-2026-0007|ADM-002|Boarding & Meals|Bursary (County Ward Bursary)|"
+                              "BURSARY-BATCH|16666.66|2026-03-01"_s,
+                              u"BRS-2026-0008|ADM-003|Boarding & Meals|Bursary (County Ward Bursary)|"
+                              "BURSARY-BATCH|16666.66|2026-03-01"_s}));
+        QCOMPARE(auditCount(u"BURSARY_BATCH"_s), 1);
+        QCOMPARE(lastAuditDetails(u"BURSARY_BATCH"_s),
+                 u"County Ward Bursary (BURSARY-BATCH): 3 learner(s), total 50000.00"_s);
+        QCOMPARE(messages(), QStringList{u"information|Bursary Split Posted|Issued 3 official BRS bursary "
+                                         "receipt(s) under County Ward Bursary."_s});
+        QCOMPARE(shownReceipts(page->feesTab()).mid(0, 3),
+                 (QStringList{u"BRS-2026-0008"_s, u"BRS-2026-0007"_s, u"BRS-2026-0006"_s}));
+    }
+
+    // Whatever refuses the split (nothing to post, another program's write lock, a refused commit,
+    // no sponsor), the dialog stays open with every choice made and says why; nothing at all is
+    // posted. Put right, the same dialog posts.
+    void refusalKeepsTheDialog_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("said"); // contained in the message
+        QTest::newRow("nothing to post") << u"empty"_s << u"No Allocations"_s
+                                         << u"Select at least one learner with a positive bursary amount."_s;
+        QTest::newRow("write lock held")
+            << u"lock"_s << u"Bursary Allocation Failed"_s << u"database is locked"_s;
+        QTest::newRow("commit refused")
+            << u"commit"_s << u"Bursary Allocation Failed"_s << u"FOREIGN KEY constraint failed"_s;
+        QTest::newRow("no sponsor")
+            << u"sponsor"_s << u"Bursary Allocation Failed"_s
+            << u"Sponsor name and at least one beneficiary allocation are required."_s;
+    }
+    void refusalKeepsTheDialog() {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(QString, said);
+        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 300000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 200000) > 0);
+        const auto page = FinancePageFixture::openPage();
+        const QString ledgerBefore = dumpTables(m_fixture->db(), {u"fee_transactions"_s});
+        std::unique_ptr<WriteObstacle> obstacle;
+        if (kind == u"lock"_s || kind == u"commit"_s) {
+            QVERIFY(exec(m_fixture->db(), u"PRAGMA busy_timeout = 50"_s));
+            obstacle = std::make_unique<WriteObstacle>(
+                kind, QDir(m_fixture->folder()).filePath(u"school.sqlite3"_s), m_fixture->db());
+            QVERIFY(obstacle->ok());
+        }
+        bool keptOpen = false;
+        QString keptReference;
+        QList<Money> keptAmounts;
+        QString ledgerMeanwhile;
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            field<QLineEdit>(dialog, "referenceEdit")->setText(u"CHQ-004912"_s);
+            if (kind == u"empty"_s) buttonWithText(dialog, u"Uncheck All"_s)->click();
+            if (kind == u"sponsor"_s) field<QComboBox>(dialog, "sponsorBox")->setCurrentText(u"   "_s);
+            const QList<Money> before = amounts(dialog->splitModel());
+            post(dialog);
+            keptOpen = dialog->result() != QDialog::Accepted;
+            keptReference = field<QLineEdit>(dialog, "referenceEdit")->text();
+            keptAmounts = amounts(dialog->splitModel());
+            ledgerMeanwhile = dumpTables(m_fixture->db(), {u"fee_transactions"_s});
+            if (keptAmounts != before) return;
+            if (obstacle && !obstacle->lift()) return;
+            if (kind == u"empty"_s) {
+                buttonWithText(dialog, u"Check Balance > 0"_s)->click();
+                buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s)->click();
+            }
+            if (kind == u"sponsor"_s) field<QComboBox>(dialog, "sponsorBox")->setCurrentText(u"PTA Fund"_s);
+            post(dialog);
+        });
+        QVERIFY(keptOpen);
+        QCOMPARE(keptReference, u"CHQ-004912"_s);
+        QCOMPARE(keptAmounts.size(), 2);
+        QCOMPARE(ledgerMeanwhile, ledgerBefore);
+        QVERIFY(m_fixture->prompts.messages.size() >= 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, u"warning"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().title, title);
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(said),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(bursaryReceipts().size(), 2);
+        QCOMPARE(bursaryReceipts().first().section(u'|', 4, 4), u"CHQ-004912"_s);
+    }
+
+    // With no learner on file there is nobody to split among: the desk says so and opens nothing.
+    void noLearnersNoDialog() {
+        const auto page = FinancePageFixture::openPage();
+        QCOMPARE(runSplit(page.get(), [](BursarySplitDialog *) {}), -1);
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QCOMPARE(messages(),
+                 QStringList{u"information|No Students|Enroll students before allocating bursaries "
+                             "or capitation."_s});
+    }
+
+    // The dialog on a laptop in both themes, built in each as the desk builds it: kept as
+    // pictures, every text readable, no code cut.
+    void dialogLooks() {
+        for (int n = 1; n <= 14; ++n)
+            QVERIFY(addOwingLearner(
+                        u"ADM-2026-%1"_s.arg(n, 5, 10, QLatin1Char('0')),
+                        n == 3 ? u"Wanjiku Nyambura Achieng-Odhiambo Kamau"_s : u"Learner Number %1"_s.arg(n),
+                        n % 4 ? 4567890 + n : 0, n % 2 ? u"Grade 8 (JSS)"_s : u"Grade 10 (Senior)"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QStringList faults, cut;
+        bool kept = true;
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            const QString theme = dark ? u"dark"_s : u"light"_s;
+            runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog)) return;
+                QApplication::processEvents();
+                kept = kept && keepPicture(dialog->grab().toImage(), u"finance-bursary-split-"_s + theme);
+                const QList<ContrastFault> found = contrastFaults(dialog);
+                if (!found.isEmpty()) faults << theme + u": "_s + describe(found);
+                cut << cutCodes(dialog);
+                dialog->hide();
+            });
+        }
+        applyLightTheme(qApp);
+        QVERIFY(kept);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QVERIFY(bursaryReceipts().isEmpty());
+    }
+};
+
+QUELLORA_SCREENS_TEST_MAIN(BursarySplitTest, QUELLORA_TESTS_DIR "/ui/pages/finance/laptop-screen.json")
+#include "tst_bursarysplit.moc"

@@ -1,0 +1,624 @@
+// The bursar's billing dialogs on the fee desk: a votehead line of a grade's term fees, a whole
+// grade invoiced for a term, a credit note for one learner and the fee-lock policy. Each as the
+// bursar fills it, what it stores and says, what a refused write leaves of the form, and what a
+// store-only role gets; and how the dialogs look in both themes.
+
+#include "FinancePageFixture.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/security/AccessPolicy.h"
+#include "support/DialogScript.h"
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int addLearnerIn(const QString &grade, const QString &admission, const QString &name,
+                 const QString &status = u"Active"_s) {
+    StudentRecord learner;
+    learner.admission_no = admission;
+    learner.full_name = name;
+    learner.gender = u"Female"_s;
+    learner.grade_level = grade;
+    learner.stream = u"East"_s;
+    learner.boarding_status = u"Day"_s;
+    learner.status = status;
+    learner.guardian_name = u"Guardian of "_s + name;
+    learner.guardian_phone = u"+254712000001"_s;
+    learner.curriculum_id = u"kenyan_cbc"_s;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->saveStudent(learner)) return 0;
+    for (const StudentRecord &s : dbm->fetchStudents(admission, QString(), QString()))
+        if (s.admission_no == admission) return s.id;
+    return 0;
+}
+
+bool addStructureLine(const QString &grade, const QString &term, const QString &votehead, qint64 cents) {
+    FeeStructureRecord line;
+    line.grade_level = grade;
+    line.term = term;
+    line.academic_year = u"2026"_s;
+    line.votehead = votehead;
+    line.amount = Money::fromCents(cents);
+    return DatabaseManager::instance()->addFeeStructure(line);
+}
+
+// "grade|term|year|votehead|amount" of every stored line, in id order.
+QStringList storedLines() {
+    return queryRows(
+        DatabaseManager::instance()->database(),
+        u"SELECT grade_level, term, academic_year, votehead, amount FROM fee_structures ORDER BY id"_s);
+}
+
+// "receipt|learner|type|votehead|method|reference|amount|term|year" of every ledger row, in id order.
+QStringList storedLedger() {
+    return queryRows(
+        DatabaseManager::instance()->database(),
+        u"SELECT receipt_no, student_id, tx_type, votehead, payment_method, reference_code, amount, "
+        "term, academic_year FROM fee_transactions ORDER BY id"_s);
+}
+
+QString messageLine(const ScriptedPrompts::Message &message) {
+    return message.kind + u'|' + message.title + u'|' + message.text;
+}
+
+QStringList messageLines(const ScriptedPrompts &prompts) {
+    QStringList lines;
+    for (const ScriptedPrompts::Message &message : prompts.messages)
+        lines << messageLine(message);
+    return lines;
+}
+
+QString spinFacts(const QDoubleSpinBox *spin) {
+    return u"%1|%2..%3|step %4|%5"_s.arg(spin->prefix())
+        .arg(spin->minimum(), 0, 'f', 2)
+        .arg(spin->maximum(), 0, 'f', 2)
+        .arg(spin->singleStep())
+        .arg(spin->value(), 0, 'f', 2);
+}
+
+} // namespace
+
+class FeeBillingTest : public PageTest<FinancePageFixture> {
+    Q_OBJECT
+
+private slots:
+    // A votehead line as the bursar types it: stored for the chosen grade and term of the
+    // school's year with the grade and votehead trimmed, and listed by the desk as soon as it
+    // is saved. The form opens on the current term.
+    void feeItemThroughTheDialog_data() {
+        QTest::addColumn<QString>("currentTerm");
+        QTest::addColumn<QString>("typedGrade");
+        QTest::addColumn<QString>("chosenTerm");
+        QTest::addColumn<QString>("openedOn");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("boarding, term 2")
+            << u"Term 1"_s << u"Grade 4"_s << u"Term 2"_s << u"Term 1"_s
+            << u"Grade 4|Term 2|2026|Boarding|12000"_s
+            << QStringList{u"Grade 4"_s, u"Term 2 2026"_s, u"Boarding"_s, u"KES 12,000.00"_s};
+        QTest::newRow("leading blank, opened on term 3")
+            << u"Term 3"_s << u"  Grade 4 "_s << QString() << u"Term 3"_s
+            << u"Grade 4|Term 3|2026|Boarding|12000"_s
+            << QStringList{u"Grade 4"_s, u"Term 3 2026"_s, u"Boarding"_s, u"KES 12,000.00"_s};
+        QTest::newRow("unknown current term")
+            << u"Trimester 4"_s << u"Grade 4"_s << QString() << u"Term 1"_s
+            << u"Grade 4|Term 1|2026|Boarding|12000"_s
+            << QStringList{u"Grade 4"_s, u"Term 1 2026"_s, u"Boarding"_s, u"KES 12,000.00"_s};
+    }
+    void feeItemThroughTheDialog() {
+        QFETCH(QString, currentTerm);
+        QFETCH(QString, typedGrade);
+        QFETCH(QString, chosenTerm);
+        QFETCH(QString, openedOn);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, shown);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, currentTerm));
+        const auto page = FinancePageFixture::openPage();
+
+        QString opened, amountFacts;
+        QStringList labels, terms;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            labels = formLabels(dialog);
+            auto *term = dialogField<QComboBox>(dialog, "termBox");
+            terms = comboTexts(term);
+            opened = term->currentText();
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            amountFacts = spinFacts(amount);
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(typedGrade);
+            if (!chosenTerm.isEmpty()) term->setCurrentText(chosenTerm);
+            dialogField<QLineEdit>(dialog, "voteheadEdit")->setText(u" Boarding "_s);
+            amount->setValue(12000);
+        });
+        buttonWithText(page.get(), u"+ Fee Item"_s)->click();
+
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Add Fee Structure Votehead"_s});
+        QCOMPARE(labels,
+                 (QStringList{u"Grade / Class:"_s, u"Term:"_s, u"Votehead Name:"_s, u"Amount (KES):"_s}));
+        QCOMPARE(terms, (QStringList{u"Term 1"_s, u"Term 2"_s, u"Term 3"_s}));
+        QCOMPARE(opened, openedOn);
+        QCOMPARE(amountFacts, u"|1.00..1000000.00|step 1|1.00"_s);
+        QCOMPARE(storedLines(), QStringList{stored});
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+        QTableWidget *structures = page->feesTab()->structureTable();
+        QCOMPARE(structures->rowCount(), 1);
+        QCOMPARE(rowTexts(structures, 0), shown);
+    }
+
+    // What the fee-item form refuses stays typed in it with the reason said over it: a votehead
+    // of blanks, and a write the database refuses. Once mended, the same form saves.
+    void feeItemRefusalKeepsTheForm_data() {
+        QTest::addColumn<bool>("blankVotehead");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("votehead of blanks") << true << u"warning|Fee Item|Please enter a votehead name."_s;
+        QTest::newRow("write lock held") << false << u"warning|Fee Item|database is locked"_s;
+    }
+    void feeItemRefusalKeepsTheForm() {
+        QFETCH(bool, blankVotehead);
+        QFETCH(QString, said);
+        const auto page = FinancePageFixture::openPage();
+        std::unique_ptr<WriteObstacle> obstacle;
+        if (!blankVotehead) {
+            obstacle = m_fixture->holdWriteLock();
+            QVERIFY(obstacle->ok());
+        }
+
+        int firstPress = -1;
+        QStringList kept, storedMeanwhile;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *votehead = dialogField<QLineEdit>(dialog, "voteheadEdit");
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+            votehead->setText(blankVotehead ? u"   "_s : u"Activity Fee"_s);
+            amount->setValue(2500);
+            firstPress = pressSave(dialog);
+            kept = {dialogField<QComboBox>(dialog, "gradeBox")->currentText(), votehead->text(),
+                    QString::number(amount->value())};
+            storedMeanwhile = storedLines();
+            if (blankVotehead) votehead->setText(u"Activity Fee"_s);
+            if (obstacle && !obstacle->lift()) return int(QDialog::Rejected);
+            return pressSave(dialog);
+        };
+        buttonWithText(page.get(), u"+ Fee Item"_s)->click();
+
+        QCOMPARE(firstPress, int(QDialog::Rejected));
+        QCOMPARE(kept, (QStringList{u"Grade 4"_s, blankVotehead ? u"   "_s : u"Activity Fee"_s, u"2500"_s}));
+        QCOMPARE(storedMeanwhile, QStringList());
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QVERIFY2(messageLine(m_fixture->prompts.messages.first()).startsWith(said),
+                 qPrintable(messageLine(m_fixture->prompts.messages.first())));
+        QCOMPARE(storedLines(), QStringList{u"Grade 4|Term 1|2026|Activity Fee|2500"_s});
+        QCOMPARE(page->feesTab()->structureTable()->rowCount(), 1);
+    }
+
+    // A grade billed for a term: one invoice of the sum of its lines for each active learner of
+    // the grade, none for the inactive or another grade's, and nobody twice. A grade with no
+    // lines, a leading blank included (the grade goes as typed), is warned and nothing posted.
+    void batchInvoice_data() {
+        QTest::addColumn<QString>("typedGrade");
+        QTest::addColumn<QStringList>("said");
+        QTest::addColumn<int>("invoices");
+        QTest::newRow("grade 4, twice")
+            << u"Grade 4"_s
+            << QStringList{u"information|Batch Billing Complete|Generated invoices for 2 active learners in Grade 4."_s,
+                           u"information|Batch Billing Complete|Generated invoices for 0 active learners in Grade 4."_s}
+            << 2;
+        QTest::newRow("no lines for the grade")
+            << u"Grade 7"_s
+            << QStringList{u"warning|Batch Billing|No fee structure items found for Grade 7 (Term 1 2026)."_s,
+                           u"warning|Batch Billing|No fee structure items found for Grade 7 (Term 1 2026)."_s}
+            << 0;
+        QTest::newRow("leading blank")
+            << u" Grade 4"_s
+            << QStringList{u"warning|Batch Billing|No fee structure items found for  Grade 4 (Term 1 2026)."_s,
+                           u"warning|Batch Billing|No fee structure items found for  Grade 4 (Term 1 2026)."_s}
+            << 0;
+    }
+    void batchInvoice() {
+        QFETCH(QString, typedGrade);
+        QFETCH(QStringList, said);
+        QFETCH(int, invoices);
+        const int achieng = addLearnerIn(u"Grade 4"_s, u"ADM-001"_s, u"Achieng Otieno"_s);
+        const int brian = addLearnerIn(u"Grade 4"_s, u"ADM-002"_s, u"Brian Kamau"_s);
+        QVERIFY(achieng > 0 && brian > 0);
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-003"_s, u"Chebet Left"_s, u"Inactive"_s) > 0);
+        QVERIFY(addLearnerIn(u"Grade 5"_s, u"ADM-004"_s, u"Daudi Other"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Tuition"_s, 2000000));
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 1"_s, u"Activity"_s, 500000));
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 2"_s, u"Tuition"_s, 900000));
+        QVERIFY(addStructureLine(u"Grade 7"_s, u"Term 2"_s, u"Tuition"_s, 900000));
+        const auto page = FinancePageFixture::openPage();
+
+        QStringList labels;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            labels = formLabels(dialog);
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(typedGrade);
+        });
+        for (int run = 0; run < 2; ++run)
+            buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList(2, u"Batch Invoice Grade / Class Level"_s));
+        QCOMPARE(labels, (QStringList{u"Grade / Class:"_s, u"Term:"_s}));
+        QCOMPARE(messageLines(m_fixture->prompts), said);
+        const QList<std::pair<int, QString>> billed = {{achieng, u"ADM-001"_s}, {brian, u"ADM-002"_s}};
+        QStringList expected;
+        for (int n = 0; n < invoices; ++n)
+            expected
+                << u"INV-2026-000%1|%2|INVOICE|Term 1 Consolidated Fee Invoice|Invoice|BATCH-Term1-%3|25000|"
+                   "Term 1|2026"_s.arg(QString::number(n + 1), QString::number(billed.at(n).first),
+                                       billed.at(n).second);
+        QCOMPARE(storedLedger(), expected);
+        QCOMPARE(page->feesTab()->ledgerRows().size(), invoices);
+    }
+
+    // A credit note lowers what the learner owes, heads the ledger in the charge ink with its
+    // approval reference, takes its number from the ledger's counter (never reused, even when
+    // the newest rows are gone) and is confirmed in the school's currency. A reason left blank
+    // is booked to the ledger's default votehead.
+    void creditNoteThroughTheDialog_data() {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("votehead");
+        QTest::addColumn<QString>("confirmed");
+        QTest::newRow("waiver, shillings") << u"KES"_s << u"KES"_s << u"Scholarship / Staff Child Waiver"_s
+                                           << u"Scholarship / Staff Child Waiver"_s
+                                           << u"Credit note CRN-2026-0042 recorded for KES 2,500.00."_s;
+        QTest::newRow("blank reason, another currency")
+            << u"UGX"_s << u"USh"_s << u"  "_s << u"Tuition"_s
+            << u"Credit note CRN-2026-0042 recorded for USh 2,500.00."_s;
+    }
+    void creditNoteThroughTheDialog() {
+        QFETCH(QString, currency);
+        QFETCH(QString, symbol);
+        QFETCH(QString, reason);
+        QFETCH(QString, votehead);
+        QFETCH(QString, confirmed);
+        LocalizationManager::instance()->setCurrency(currency, symbol);
+        const auto restore =
+            qScopeGuard([] { LocalizationManager::instance()->setCurrency(u"KES"_s, u"KES"_s); });
+        const int achieng = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        const int brian = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(achieng, u"INVOICE"_s, 1000000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(brian, u"INVOICE"_s, 50).isEmpty());
+        // The newest rows have gone since; their numbers up to 41 were printed all the same.
+        QVERIFY(
+            exec(m_fixture->db(), u"UPDATE sqlite_sequence SET seq = 41 WHERE name = 'fee_transactions'"_s));
+        const auto page = FinancePageFixture::openPage();
+
+        QStringList learners, reasons, labels;
+        QString amountFacts, saveText;
+        bool reasonTyped = false;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            auto *learner = dialogField<QComboBox>(dialog, "learnerBox");
+            learners = comboTexts(learner);
+            auto *reasonBox = dialogField<QComboBox>(dialog, "reasonBox");
+            reasons = comboTexts(reasonBox);
+            reasonTyped = reasonBox->isEditable();
+            labels = formLabels(dialog);
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            amountFacts = spinFacts(amount);
+            saveText = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->text();
+            reasonBox->setCurrentText(reason);
+            amount->setValue(2500);
+            dialogField<QLineEdit>(dialog, "approvalEdit")->setText(u" BOM/2026/14 "_s);
+        });
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Issue Credit Note / Fee Waiver"_s});
+        QCOMPARE(learners, (QStringList{u"Achieng Otieno (ADM-001) — Bal: 10,000.00"_s,
+                                        u"Brian Kamau (ADM-002) — Bal: 0.50"_s}));
+        QCOMPARE(reasons,
+                 (QStringList{u"Term Billing Correction"_s, u"Scholarship / Staff Child Waiver"_s,
+                              u"Transport / Boarding Withdrawal Credit"_s, u"BOM Approved Fee Remission"_s}));
+        QVERIFY(reasonTyped);
+        QCOMPARE(labels, (QStringList{u"Learner:"_s, u"Waiver / Credit Reason:"_s, u"Credit Amount:"_s,
+                                      u"Approval Reference:"_s}));
+        QCOMPARE(amountFacts, symbol + u" |1.00..10000000.00|step 1|1000.00"_s);
+        QCOMPARE(saveText, u"Issue Credit Note"_s);
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"information|Credit Note Issued|"_s + confirmed});
+
+        QCOMPARE(
+            storedLedger().last(),
+            u"CRN-2026-0042|%1|CREDIT_NOTE|%2|Credit Note|BOM/2026/14|2500|Term 1|2026"_s.arg(achieng).arg(
+                votehead));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(achieng).balance, Money::fromCents(750000));
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(brian).balance, Money::fromCents(50));
+        QTableWidget *ledger = page->feesTab()->ledgerTable();
+        QCOMPARE(rowTexts(ledger, 0).mid(0, 1), QStringList{u"CRN-2026-0042"_s});
+        QCOMPARE(rowTexts(ledger, 0).mid(4, 3),
+                 (QStringList{u"CREDIT_NOTE"_s, u"Credit Note (BOM/2026/14)"_s, votehead}));
+        QCOMPARE(inkFaults(QColor(u"#0284c7"_s),
+                           [&] {
+                               page->feesTab()->refresh();
+                               return cellInk(ledger, 0, 4);
+                           }),
+                 QStringList());
+    }
+
+    // The amount box holds the note between 1 and 10,000,000 whatever is typed.
+    void creditAmountLimits_data() {
+        QTest::addColumn<double>("typed");
+        QTest::addColumn<double>("held");
+        QTest::newRow("below one") << 0.5 << 1.0;
+        QTest::newRow("one") << 1.0 << 1.0;
+        QTest::newRow("ten million") << 10000000.0 << 10000000.0;
+        QTest::newRow("above ten million") << 10000000.01 << 10000000.0;
+    }
+    void creditAmountLimits() {
+        QFETCH(double, typed);
+        QFETCH(double, held);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        double value = -1;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            amount->setValue(typed);
+            value = amount->value();
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QCOMPARE(value, held);
+        QCOMPARE(storedLedger(), QStringList());
+    }
+
+    // However long a learner's name, the list shows the admission number and balance that tell
+    // two learners apart: the form opens wide enough for its widest entry.
+    void longestLearnerShownWhole() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Ali"_s) > 0);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-0417"_s,
+                                               u"Achieng Wanjiru Nyambura Otieno-Kamau"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        int room = 0, needed = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *learner = dialogField<QComboBox>(dialog, "learnerBox");
+            learner->setCurrentIndex(1);
+            QStyleOptionComboBox option;
+            option.initFrom(learner);
+            room = learner->style()
+                       ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, learner)
+                       .width();
+            needed = learner->fontMetrics().horizontalAdvance(learner->currentText());
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QVERIFY2(needed > 0 && room >= needed, qPrintable(u"%1 px for %2 px"_s.arg(room).arg(needed)));
+    }
+
+    // With nobody on the register there is no one to credit: the bursar is told, no form opens.
+    void creditNoteWithoutLearners() {
+        const auto page = FinancePageFixture::openPage();
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"information|No Students|No enrolled learners found."_s});
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+    }
+
+    // A note the database refuses leaves the form as typed with the driver's reason said over
+    // it; nothing is stored or confirmed until the same form saves.
+    void refusedCreditNoteKeepsTheForm_data() { addRefusedWriteRows(); }
+    void refusedCreditNoteKeepsTheForm() {
+        QFETCH(QString, kind);
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(learner > 0);
+        const auto page = FinancePageFixture::openPage();
+        const auto obstacle = m_fixture->obstructWrites(kind);
+        QVERIFY(obstacle->ok());
+
+        int firstPress = -1;
+        QStringList kept, storedMeanwhile, saidMeanwhile;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "reasonBox")->setCurrentText(u"Bus withdrawn"_s);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(1750.25);
+            dialogField<QLineEdit>(dialog, "approvalEdit")->setText(u"MEMO-9"_s);
+            firstPress = pressSave(dialog);
+            kept = {dialogField<QComboBox>(dialog, "reasonBox")->currentText(),
+                    QString::number(dialogField<QDoubleSpinBox>(dialog, "amountSpin")->value()),
+                    dialogField<QLineEdit>(dialog, "approvalEdit")->text()};
+            storedMeanwhile = storedLedger();
+            saidMeanwhile = messageLines(m_fixture->prompts);
+            if (!obstacle->lift()) return int(QDialog::Rejected);
+            return pressSave(dialog);
+        };
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+
+        QCOMPARE(firstPress, int(QDialog::Rejected));
+        QCOMPARE(kept, (QStringList{u"Bus withdrawn"_s, u"1750.25"_s, u"MEMO-9"_s}));
+        QCOMPARE(storedMeanwhile, QStringList());
+        QCOMPARE(saidMeanwhile.size(), 1);
+        QVERIFY2(saidMeanwhile.first().startsWith(u"warning|Credit Note Failed|"_s) &&
+                     saidMeanwhile.first().contains(obstacle->reason()),
+                 qPrintable(saidMeanwhile.first()));
+        QCOMPARE(
+            storedLedger(),
+            QStringList{
+                u"CRN-2026-0001|%1|CREDIT_NOTE|Bus withdrawn|Credit Note|MEMO-9|1750.25|Term 1|2026"_s.arg(
+                    learner)});
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Credit Note Issued"_s);
+    }
+
+    // The policy as first opened on a school that never saved it: enforced at 5,000.
+    void policyOpensOnTheDefaults() {
+        const auto page = FinancePageFixture::openPage();
+        bool checked = false;
+        QString facts, status;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *enforced = dialogField<QCheckBox>(dialog, "lockEnabledCheck");
+            checked = enforced->isChecked();
+            status = enforced->text();
+            facts = spinFacts(dialogField<QDoubleSpinBox>(dialog, "thresholdSpin"));
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), u"Fee Lock Policy"_s)->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{u"Fee Balance Threshold & Report Card Lock Policy"_s});
+        QVERIFY(checked);
+        QCOMPARE(status, u"Enforce Automated Fee Lock Policy"_s);
+        QCOMPARE(facts, u"KES |0.00..500000.00|step 500|5000.00"_s);
+        QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"<missing>"_s);
+        QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"<missing>"_s);
+    }
+
+    // What a saved policy stores and whom it then locks. Balances are compared to the
+    // threshold in cents; a threshold of 0 locks nobody by balance; a learner's own lock holds
+    // whatever the policy, and saving never writes a learner's own flag.
+    void policySavedDecidesTheLocks_data() {
+        QTest::addColumn<bool>("enforce");
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<QString>("storedEnabled");
+        QTest::addColumn<QString>("storedThreshold");
+        QTest::addColumn<QString>("confirmed");
+        // ADM-001 owes 7,500.50, ADM-002 7,500.49, ADM-003 20,000, ADM-004 nothing but is held.
+        QTest::addColumn<QString>("locked");
+        QTest::newRow("off at 12,500")
+            << false << 12500.0 << u"0"_s << u"12500.00"_s
+            << u"Fee lock policy updated. Threshold set to KES 12,500.00."_s << u"ADM-004"_s;
+        QTest::newRow("on at the cent")
+            << true << 7500.50 << u"1"_s << u"7500.50"_s
+            << u"Fee lock policy updated. Threshold set to KES 7,500.50."_s << u"ADM-001 ADM-003 ADM-004"_s;
+        QTest::newRow("on at 0") << true << 0.0 << u"1"_s << u"0.00"_s
+                                 << u"Fee lock policy updated. Threshold set to KES 0.00."_s << u"ADM-004"_s;
+    }
+    void policySavedDecidesTheLocks() {
+        QFETCH(bool, enforce);
+        QFETCH(double, threshold);
+        QFETCH(QString, storedEnabled);
+        QFETCH(QString, storedThreshold);
+        QFETCH(QString, confirmed);
+        QFETCH(QString, locked);
+        QList<int> ids;
+        for (const auto &[admission, cents] :
+             {std::pair{u"ADM-001"_s, 750050}, std::pair{u"ADM-002"_s, 750049},
+              std::pair{u"ADM-003"_s, 2000000}, std::pair{u"ADM-004"_s, 0}}) {
+            ids << WelfarePageFixture::addLearner(admission, u"Learner "_s + admission);
+            QVERIFY(ids.last() > 0);
+            if (cents) QVERIFY(!FinancePageFixture::addLedgerRow(ids.last(), u"INVOICE"_s, cents).isEmpty());
+        }
+        QVERIFY(
+            exec(m_fixture->db(), u"UPDATE students SET fee_locked = 1 WHERE admission_no = 'ADM-004'"_s));
+        const QString flagsBefore =
+            queryRows(m_fixture->db(), u"SELECT admission_no, fee_locked FROM students"_s).join(u' ');
+        const auto page = FinancePageFixture::openPage();
+
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            dialogField<QCheckBox>(dialog, "lockEnabledCheck")->setChecked(enforce);
+            dialogField<QDoubleSpinBox>(dialog, "thresholdSpin")->setValue(threshold);
+        });
+        buttonWithText(page.get(), u"Fee Lock Policy"_s)->click();
+
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList{u"information|Policy Saved|"_s + confirmed});
+        QCOMPARE(storedSetting(u"fee_lock_enabled"_s), storedEnabled);
+        QCOMPARE(storedSetting(u"fee_lock_threshold"_s), storedThreshold);
+        QStringList lockedNow;
+        for (const StudentRecord &learner :
+             DatabaseManager::instance()->fetchStudents(QString(), QString(), QString()))
+            if (DatabaseManager::instance()->isStudentFeeLocked(learner.id))
+                lockedNow << learner.admission_no;
+        QCOMPARE(lockedNow.join(u' '), locked);
+        QCOMPARE(queryRows(m_fixture->db(), u"SELECT admission_no, fee_locked FROM students"_s).join(u' '),
+                 flagsBefore);
+    }
+
+    // A policy the database will not take is not announced as saved: the form stays open with
+    // the choice made and says why, and the settings are as they were.
+    void refusedPolicyIsNotSaved() {
+        const auto page = FinancePageFixture::openPage();
+        const auto obstacle = m_fixture->holdWriteLock();
+        QVERIFY(obstacle->ok());
+        int press = -1;
+        QString kept;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialogField<QCheckBox>(dialog, "lockEnabledCheck")->setChecked(false);
+            dialogField<QDoubleSpinBox>(dialog, "thresholdSpin")->setValue(12500);
+            press = pressSave(dialog);
+            kept = spinFacts(dialogField<QDoubleSpinBox>(dialog, "thresholdSpin")) +
+                   (dialogField<QCheckBox>(dialog, "lockEnabledCheck")->isChecked() ? u" on"_s : u" off"_s);
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), u"Fee Lock Policy"_s)->click();
+        QVERIFY(obstacle->lift());
+
+        QCOMPARE(press, int(QDialog::Rejected));
+        QCOMPARE(kept, u"KES |0.00..500000.00|step 500|12500.00 off"_s);
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages.first().kind, u"warning"_s);
+        QCOMPARE(m_fixture->prompts.messages.first().title, u"Policy Not Saved"_s);
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(obstacle->reason()),
+                 qPrintable(m_fixture->prompts.messages.first().text));
+        QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"<missing>"_s);
+        QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"<missing>"_s);
+    }
+
+    // However a store-only role reaches them (a menu, a link, the slot itself), the four
+    // actions refuse it before any form opens, and nothing is written.
+    void storeOnlyRoleIsRefused_data() {
+        QTest::addColumn<int>("action");
+        QTest::newRow("batch invoice") << 0;
+        QTest::newRow("fee item") << 1;
+        QTest::newRow("credit note") << 2;
+        QTest::newRow("fee lock policy") << 3;
+    }
+    void storeOnlyRoleIsRefused() {
+        QFETCH(int, action);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s) > 0);
+        QVERIFY(addStructureLine(u"Grade 8 (JSS)"_s, u"Term 1"_s, u"Tuition"_s, 100000));
+        DatabaseManager::instance()->setCurrentUser(
+            userWith(u"Storekeeper"_s, u"store"_s, u"Store Keeper"_s));
+        const auto page = FinancePageFixture::openPage();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) { return pressSave(dialog); };
+        FeeCollectionTab *fees = page->feesTab();
+        const std::function<void()> actions[] = {
+            [fees] { fees->onBatchInvoiceGrade(); }, [fees] { fees->onAddFeeStructureItem(); },
+            [fees] { fees->onRecordCreditNote(); }, [fees] { fees->onConfigureFeeLockPolicy(); }};
+        actions[action]();
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"warning|Access Restricted|"_s + AccessPolicy::feesRefusal(u"Storekeeper"_s)});
+        QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
+        QCOMPARE(storedLedger(), QStringList());
+        QCOMPARE(storedLines().size(), 1);
+        QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"<missing>"_s);
+    }
+
+    // The fee-item, term-invoicing, credit-note and policy dialogs in both themes on a laptop:
+    // pictures kept, every text readable.
+    void dialogsInBothThemes_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("picture");
+        QTest::newRow("fee item") << u"+ Fee Item"_s << u"fee-item-dialog"_s;
+        QTest::newRow("batch invoice") << u"Batch Invoice"_s << u"batch-invoice-dialog"_s;
+        QTest::newRow("credit note") << u"Credit Note / Waiver"_s << u"credit-note-dialog"_s;
+        QTest::newRow("fee lock policy") << u"Fee Lock Policy"_s << u"fee-lock-policy-dialog"_s;
+    }
+    void dialogsInBothThemes() {
+        QFETCH(QString, button);
+        QFETCH(QString, picture);
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-0417"_s, u"Achieng Wanjiru Otieno-Kamau"_s) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = lookInBothThemes(picture, &faults, &kept);
+        buttonWithText(page.get(), button)->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 1);
+        QVERIFY(kept);
+        QCOMPARE(faults, QStringList());
+    }
+};
+
+QTEST_MAIN(FeeBillingTest)
+#include "tst_feebilling.moc"

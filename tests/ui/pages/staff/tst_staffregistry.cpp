@@ -1,0 +1,556 @@
+// The staff registry tab offscreen: the register's cells, inks and totals, the department filter,
+// the staff form (the staff number and login it proposes from the rows listed, the subjects it
+// ticks, the homeroom it shows and where a saved homeroom is written), the login every saved
+// member gets and the one a removed member loses, and a refusal keeping the form open with what
+// was typed.
+
+#include "StaffFixture.h"
+#include "core/accounts/UserRecord.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/staff/ClassStreamsTab.h"
+#include "ui/pages/staff/StaffPage.h"
+#include "ui/pages/staff/StaffRegistryTab.h"
+#include "ui/widgets/MultiSelectComboBox.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kStaffPassword = u"Kilima-2026!"_s;
+
+struct Member {
+    QString staffNo;
+    QString name;
+    QString department = u"Teaching"_s;
+    QString homeroom;
+    QString username;
+    QString subjects;
+    QString status = u"Active"_s;
+    double tpad = 85.0;
+    double salary = 0.0;
+};
+
+// A member as a plain row, without a login: the register reads what is stored, however it came.
+int addMember(const Member &m) {
+    QSqlQuery query(DatabaseManager::instance()->database());
+    query.prepare(
+        u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, email, "
+        "qualification, tpad_score, basic_salary, status, assigned_class, network_username, "
+        "teaching_subjects) VALUES (?, ?, 'TSC-' || ?, ?, '0712 000 111', '', 'B.Ed (Arts)', ?, ?, ?, "
+        "?, ?, ?)"_s);
+    // The columns hold text, never NULL: an unset text is stored empty.
+    const auto text = [](const QString &value) { return value.isNull() ? QStringLiteral("") : value; };
+    for (const QVariant &value :
+         QVariantList{m.staffNo, m.name, m.staffNo, text(m.department), m.tpad, m.salary, m.status,
+                      text(m.homeroom), text(m.username), text(m.subjects)})
+        query.addBindValue(value);
+    return query.exec() ? query.lastInsertId().toInt() : 0;
+}
+
+bool addSubjects(const QStringList &names) {
+    int n = 0;
+    for (const QString &name : names) {
+        SubjectRecord subject;
+        subject.code = u"S%1"_s.arg(++n);
+        subject.name = name;
+        subject.department = u"General"_s;
+        if (!DatabaseManager::instance()->saveSubject(subject)) return false;
+    }
+    return true;
+}
+
+// "staff no|name|department|homeroom|login|subjects|status" of every stored member, by id.
+QStringList storedStaff() {
+    return queryRows(DatabaseManager::instance()->database(),
+                     u"SELECT staff_no, full_name, role_department, assigned_class, network_username, "
+                     "teaching_subjects, status FROM staff ORDER BY id"_s);
+}
+
+// "login|full name|active" of every account but the fixture's own.
+QStringList accounts() {
+    return queryRows(DatabaseManager::instance()->database(),
+                     u"SELECT username, full_name, active FROM users ORDER BY id"_s);
+}
+
+void readWithFirstRowCurrent(StaffRegistryTab &tab) {
+    tab.refresh();
+    tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
+}
+
+// Whether the login signs in with the password; the principal stays the one signed in.
+bool signsIn(const QString &login, const QString &password) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const UserRecord before = dbm->currentUser();
+    const bool in = dbm->authenticateUser(login, password);
+    dbm->setCurrentUser(before);
+    return in;
+}
+
+QString staffNumberProposed(QDialog *dialog) {
+    return field<QLineEdit>(dialog, "staffNoEdit")->text() + u'|' +
+           field<QLineEdit>(dialog, "usernameEdit")->text();
+}
+
+} // namespace
+
+class StaffRegistryTest : public PageTest<StaffFixture> {
+    Q_OBJECT
+
+    QStringList titles() const { return messageTitles(m_fixture->prompts); }
+    QString lastText() const { return lastMessageText(m_fixture->prompts); }
+
+protected:
+    // Every login the tests make takes the school's own staff password.
+    void setUpFixture() override {
+        PageTest<StaffFixture>::setUpFixture();
+        QVERIFY(DatabaseManager::instance()->setSecretSetting(u"default_staff_password"_s, kStaffPassword));
+    }
+
+private slots:
+    // A member without a homeroom is a subject specialist, as is one whose homeroom reads so;
+    // neither counts as a class teacher. No subjects show the department; no login shows a dash;
+    // markup in a name or subjects is shown as typed, in the cell and its tip.
+    void registerCells() {
+        QVERIFY(addMember({.staffNo = u"STF-001"_s,
+                           .name = u"Amina Otieno"_s,
+                           .department = u"Languages"_s,
+                           .homeroom = u"Grade 4 (East)"_s,
+                           .username = u"aotieno"_s,
+                           .subjects = u"English, <b>Kiswahili</b>"_s,
+                           .tpad = 88.5,
+                           .salary = 45000.5}));
+        QVERIFY(addMember({.staffNo = u"STF-002"_s,
+                           .name = u"<i>Baraka</i> Njoroge"_s,
+                           .department = u"Mathematics & Computing"_s,
+                           .tpad = 70.0,
+                           .salary = 30000.0}));
+        QVERIFY(addMember({.staffNo = u"STF-003"_s,
+                           .name = u"Chebet Rono"_s,
+                           .homeroom = u"Subject Specialist"_s,
+                           .tpad = 90.0,
+                           .salary = 25000.0}));
+        StaffRegistryTab tab;
+        tab.refresh();
+        QTableView *table = tab.staffTable();
+        const LocalizationManager *money = LocalizationManager::instance();
+        QCOMPARE(headerTexts(table),
+                 (QStringList{u"Staff No"_s, u"Full Name"_s, u"TSC Number"_s, u"Homeroom Class Assigned"_s,
+                              u"Department"_s, u"Teaching Subjects Assigned"_s, u"Network Account"_s,
+                              u"Qualification"_s, u"Phone"_s, u"TPAD Score (%)"_s,
+                              u"Basic Salary (%1)"_s.arg(money->currencyCode())}));
+        QCOMPARE(
+            rowTexts(table, 0),
+            (QStringList{u"STF-001"_s, u"Amina Otieno"_s, u"TSC-STF-001"_s, u"Grade 4 (East)"_s,
+                         u"Languages"_s, u"English, <b>Kiswahili</b>"_s, u"@aotieno"_s, u"B.Ed (Arts)"_s,
+                         u"0712 000 111"_s, u"88.5%"_s, money->formatCurrency(Money::fromCents(4500050))}));
+        QCOMPARE(rowTexts(table, 1).mid(1, 6),
+                 (QStringList{u"<i>Baraka</i> Njoroge"_s, u"TSC-STF-002"_s, u"Subject Specialist"_s,
+                              u"Mathematics & Computing"_s, u"Mathematics & Computing"_s, u"—"_s}));
+        QCOMPARE(rowTexts(table, 2).at(3), u"Subject Specialist"_s);
+        // The tip is markup, so the member's own text is escaped in it.
+        QCOMPARE(table->model()->index(0, 5).data(Qt::ToolTipRole).toString(),
+                 Qt::convertFromPlainText(u"English, <b>Kiswahili</b>"_s));
+
+        const QModelIndex homeroom = table->model()->index(0, 3);
+        QCOMPARE(homeroom.data(Qt::ForegroundRole).value<QColor>(), themeColour("staff-homeroom-ink"));
+        QVERIFY(homeroom.data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!table->model()->index(1, 3).data(Qt::FontRole).value<QFont>().bold());
+        QVERIFY(!table->model()->index(1, 3).data(Qt::ForegroundRole).isValid());
+        for (int row = 0; row < 2; ++row)
+            QCOMPARE(table->model()->index(row, 6).data(Qt::ForegroundRole).value<QColor>(),
+                     themeColour("staff-account-ink"));
+        QVERIFY(table->model()->index(1, 1).data(Qt::FontRole).value<QFont>().bold());
+
+        QCOMPARE(tab.summary()->text(),
+                 u"Total Staff: <b>3</b> | Class Teachers: <b>1</b> | Avg Appraisal: <b>82.8%</b> | Monthly "
+                 "Payroll: <b>%1</b>"_s.arg(money->formatCurrency(Money::fromCents(10000050))));
+    }
+
+    // The department filter keeps a member whose department holds it in any letter case; the
+    // search narrows first.
+    void departmentFilter_data() {
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("any letter case")
+            << u"Languages & Linguistics"_s << QString() << QStringList{u"STF-001"_s, u"STF-003"_s};
+        QTest::newRow("all departments")
+            << u"All Departments"_s << QString() << QStringList{u"STF-001"_s, u"STF-002"_s, u"STF-003"_s};
+        QTest::newRow("with a search")
+            << u"Languages & Linguistics"_s << u"Rono"_s << QStringList{u"STF-003"_s};
+        QTest::newRow("search alone") << u"All Departments"_s << u"maths"_s << QStringList{u"STF-002"_s};
+    }
+    void departmentFilter() {
+        QFETCH(QString, department);
+        QFETCH(QString, search);
+        QFETCH(QStringList, shown);
+        QVERIFY(addMember({.staffNo = u"STF-001"_s,
+                           .name = u"Amina Otieno"_s,
+                           .department = u"LANGUAGES & LINGUISTICS Dept"_s}));
+        QVERIFY(addMember({.staffNo = u"STF-002"_s,
+                           .name = u"Baraka Njoroge"_s,
+                           .department = u"Mathematics & Computing"_s,
+                           .subjects = u"Maths"_s}));
+        QVERIFY(addMember(
+            {.staffNo = u"STF-003"_s, .name = u"Chebet Rono"_s, .department = u"languages & linguistics"_s}));
+        StaffRegistryTab tab;
+        tab.refresh();
+        QCOMPARE(tab.departmentFilter()->itemText(0), u"All Departments"_s);
+        tab.departmentFilter()->setCurrentIndex(tab.departmentFilter()->findText(department));
+        QVERIFY(tab.departmentFilter()->currentText() == department);
+        tab.search()->setText(search);
+        tab.refreshStaffRegistry();
+        QStringList numbers;
+        for (const StaffRecord &member : tab.staff())
+            numbers << member.staff_no;
+        QCOMPARE(numbers, shown);
+    }
+
+    // A new member's staff number and login follow the rows listed, not the members stored;
+    // saved as proposed, the member gets that login.
+    void proposedNumbers_data() {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("five listed") << QString() << u"STF-006|staff6"_s;
+        QTest::newRow("two listed") << u"Otieno"_s << u"STF-003|staff3"_s;
+    }
+    void proposedNumbers() {
+        QFETCH(QString, search);
+        QFETCH(QString, proposed);
+        const QStringList names = {u"Amina Otieno"_s, u"Baraka Njoroge"_s, u"Chebet Rono"_s,
+                                   u"Daudi Otieno"_s, u"Esther Mwangi"_s};
+        // Numbered apart from the proposals, which can otherwise collide with a stored number.
+        for (int n = 0; n < names.size(); ++n)
+            QVERIFY(addMember({.staffNo = u"T-10%1"_s.arg(n + 1), .name = names.at(n)}));
+        StaffRegistryTab tab;
+        tab.search()->setText(search);
+        tab.refresh();
+        QString shown;
+        QString tpad;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Add Staff / Class Teacher"_s);
+            shown = staffNumberProposed(dialog);
+            tpad = QString::number(field<QDoubleSpinBox>(dialog, "tpadSpin")->value());
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Faith Kariuki"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+        QCOMPARE(shown, proposed);
+        QCOMPARE(tpad, u"90"_s);
+        const QString login = proposed.section(u'|', 1);
+        // A department left as the form offers it is the first one listed.
+        QCOMPARE(storedStaff().last(),
+                 u"%1|Faith Kariuki|%2||%3||Active"_s.arg(
+                     proposed.section(u'|', 0, 0),
+                     DatabaseManager::instance()->fetchSubjectDepartments().value(0), login));
+        QCOMPARE(accounts().last(), u"%1|Faith Kariuki|1"_s.arg(login));
+    }
+
+    // The login a saved member gets: the portal name typed (trimmed, small letters), else the last
+    // word of the name; a name another person already signs in with gets a digit, and the box
+    // names the login actually made. Every login takes the school's staff password, none a
+    // built-in one.
+    void loginOfASavedMember_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("typed with capitals and a blank") << u"  JOtieno "_s << u"jotieno"_s;
+        QTest::newRow("cleared: last word of the name") << QString() << u"otieno"_s;
+        QTest::newRow("derived name another person's") << u"taken"_s << u"otieno2"_s;
+    }
+    void loginOfASavedMember() {
+        QFETCH(QString, typed);
+        QFETCH(QString, login);
+        if (typed == u"taken"_s) {
+            QVERIFY(exec(m_fixture->db(),
+                         u"INSERT INTO users (username, full_name, role, password_salt, "
+                         "password_hash, active, created_at) VALUES ('otieno', 'Peter Otieno', "
+                         "'Teacher', 'pbkdf2_v1', 'x', 1, '2026-01-01T08:00:00')"_s));
+            typed.clear();
+        }
+        StaffRegistryTab tab;
+        tab.refresh();
+        m_fixture->prompts.onDialog = [&typed](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Wanjiru Otieno"_s);
+            field<QLineEdit>(dialog, "usernameEdit")->setText(typed);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+        QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), login);
+        QVERIFY(accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
+        QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
+        QCOMPARE(
+            lastText(),
+            u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
+            "(Subject Specialist)\nAssigned Subjects: All Departmental\nPortal Username: %1"_s.arg(login));
+        QCOMPARE(tab.staff().value(0).network_username, login);
+        QVERIFY(signsIn(login, kStaffPassword));
+        QVERIFY(!signsIn(login, u"plimbow804"_s));
+    }
+
+    // The subjects ticked as the form opens: the stored list, else those the department names;
+    // a stored subject no longer active stays ticked, so an unchanged save keeps it.
+    void subjectsTicked_data() {
+        QTest::addColumn<QString>("subjects");
+        QTest::addColumn<QString>("department");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::newRow("stored list") << u"Mathematics, Physics"_s << u"Mathematics & Computing"_s
+                                     << QStringList{u"Mathematics"_s, u"Physics"_s};
+        QTest::newRow("from the department, any case")
+            << QString() << u"mathematics & computing"_s << QStringList{u"Mathematics"_s};
+        QTest::newRow("a subject no longer offered")
+            << u" Physics ,,Latin"_s << QString() << QStringList{u"Physics"_s, u"Latin"_s};
+        QTest::newRow("neither") << QString() << QString() << QStringList();
+    }
+    void subjectsTicked() {
+        QFETCH(QString, subjects);
+        QFETCH(QString, department);
+        QFETCH(QStringList, ticked);
+        QVERIFY(addSubjects({u"Mathematics"_s, u"Physics"_s, u"English"_s, u"Computer Studies"_s}));
+        QVERIFY(addMember({.staffNo = u"STF-001"_s,
+                           .name = u"Amina Otieno"_s,
+                           .department = department,
+                           .username = u"aotieno"_s,
+                           .subjects = subjects}));
+        StaffRegistryTab tab;
+        readWithFirstRowCurrent(tab);
+        QStringList shown;
+        m_fixture->prompts.onDialog = [&shown](QDialog *dialog) {
+            shown = field<MultiSelectComboBox>(dialog, "subjectsCombo")->selectedItems();
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onEditSelected();
+        QCOMPARE(shown, ticked);
+        QCOMPARE(storedStaff().value(0).section(u'|', 5, 5), ticked.join(u", "_s));
+    }
+
+    // The homeroom shown: the stream of that class code, else the last stream of a grade named
+    // alone, else a stored class no stream answers to, as it stands. Saved unchanged, the member
+    // is active again, keeps the class and becomes the class teacher of the first stream of that
+    // code; the classes tab reads it when next shown.
+    void homeroom_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("teacherOf");
+        QTest::newRow("class code") << u"Grade 4 (East)"_s << u"Grade 4 (East)"_s << u"generic East"_s;
+        QTest::newRow("grade alone") << u"Grade 4"_s << u"Grade 4 (West)"_s << u"kenyan_cbc West"_s;
+        QTest::newRow("no such stream") << u"Grade 9 (Old)"_s << u"Grade 9 (Old)"_s << QString();
+        QTest::newRow("none") << QString() << u"— None (Subject Specialist / Non-Homeroom) —"_s << QString();
+    }
+    void homeroom() {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QFETCH(QString, teacherOf);
+        const QHash<QString, int> streams = {
+            {u"generic East"_s,
+             addStream(u"Grade 4"_s, u"East"_s, 45, 0, u"Unassigned"_s, u"Room 1"_s, u"generic"_s)},
+            {u"kenyan_cbc East"_s, addStream(u"Grade 4"_s, u"East"_s)},
+            {u"kenyan_cbc West"_s, addStream(u"Grade 4"_s, u"West"_s)}};
+        QVERIFY(!streams.values().contains(0));
+        const int member = addMember({.staffNo = u"STF-001"_s,
+                                      .name = u"Amina Otieno"_s,
+                                      .homeroom = stored,
+                                      .username = u"aotieno"_s,
+                                      .status = u"Inactive"_s});
+        StaffPage page;
+        StaffRegistryTab *tab = page.staffRegistryTab();
+        page.resize(kLaptopPage);
+        page.showStaffRegistryTab();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        tab->staffTable()->setCurrentIndex(tab->staffTable()->model()->index(0, 0));
+        QString chosen;
+        m_fixture->prompts.onDialog = [&chosen](QDialog *dialog) {
+            DIALOG_COMPARE(dialog->windowTitle(), u"Edit Staff & Teaching Allocation"_s);
+            chosen = field<QComboBox>(dialog, "homeroomCombo")->currentText();
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab->onEditSelected();
+        QCOMPARE(chosen, shown);
+        const QString kept = shown.startsWith(u'—') ? QString() : shown;
+        QCOMPARE(storedStaff().value(0).section(u'|', 3, 3), kept);
+        QCOMPARE(storedStaff().value(0).section(u'|', 6, 6), u"Active"_s);
+        for (auto stream = streams.cbegin(); stream != streams.cend(); ++stream)
+            QCOMPARE(scalar(m_fixture->db(),
+                            u"SELECT class_teacher_id FROM classes_and_streams WHERE id = %1"_s.arg(
+                                stream.value()))
+                         .toInt(),
+                     stream.key() == teacherOf ? member : 0);
+        QVERIFY(page.classesTab()->isStale());
+        QCOMPARE(lastText().section(u'\n', 1, 1),
+                 u"Homeroom Class: %1"_s.arg(kept.isEmpty() ? u"None (Subject Specialist)"_s : kept));
+    }
+
+    // A missing name or staff number, or a staff number another member has, says why over the
+    // form and keeps it open with what was typed; nothing is stored and no login made. Put right,
+    // the same form saves.
+    void refusalKeepsTheForm_data() {
+        QTest::addColumn<QString>("staffNo");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no name") << u"STF-009"_s << u"  "_s << u"warning|Missing Required Fields"_s
+                                 << u"Staff Full Name and Staff No are required."_s;
+        QTest::newRow("no staff number")
+            << u" "_s << u"Faith Kariuki"_s << u"warning|Missing Required Fields"_s
+            << u"Staff Full Name and Staff No are required."_s;
+        QTest::newRow("staff number taken") << u"STF-001"_s << u"Faith Kariuki"_s << u"critical|Save Failed"_s
+                                            << u"UNIQUE constraint failed"_s;
+    }
+    void refusalKeepsTheForm() {
+        QFETCH(QString, staffNo);
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        QVERIFY(addMember({.staffNo = u"STF-001"_s, .name = u"Amina Otieno"_s, .username = u"aotieno"_s}));
+        const QStringList staffBefore = storedStaff();
+        const QStringList accountsBefore = accounts();
+        if (title.contains(u"Save Failed"_s))
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"UNIQUE constraint failed"_s));
+        StaffRegistryTab tab;
+        tab.refresh();
+        bool keptOpen = false;
+        QStringList staffAfter;
+        QStringList accountsAfter;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            field<QLineEdit>(dialog, "staffNoEdit")->setText(staffNo);
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(name);
+            field<QLineEdit>(dialog, "phoneEdit")->setText(u"0722 333 444"_s);
+            field<QDoubleSpinBox>(dialog, "salarySpin")->setValue(52000);
+            keptOpen = clickAction(dialog, "saveStaffButton") == QDialog::Rejected;
+            staffAfter = storedStaff();
+            accountsAfter = accounts();
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "staffNoEdit")->text(), staffNo);
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "fullNameEdit")->text(), name);
+            DIALOG_COMPARE(field<QLineEdit>(dialog, "phoneEdit")->text(), u"0722 333 444"_s);
+            DIALOG_COMPARE(field<QDoubleSpinBox>(dialog, "salarySpin")->value(), 52000.0);
+            field<QLineEdit>(dialog, "staffNoEdit")->setText(u"STF-009"_s);
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Faith Kariuki"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+        QVERIFY(keptOpen);
+        QCOMPARE(staffAfter, staffBefore);
+        QCOMPARE(accountsAfter, accountsBefore);
+        QCOMPARE(titles().value(0), title);
+        QVERIFY2(m_fixture->prompts.messages.value(0).text.contains(text),
+                 qPrintable(m_fixture->prompts.messages.value(0).text));
+        QCOMPARE(titles().value(1), u"information|Staff Saved"_s);
+        QCOMPARE(storedStaff().last(), u"STF-009|Faith Kariuki|%1||staff2||Active"_s.arg(
+                                           DatabaseManager::instance()->fetchSubjectDepartments().value(0)));
+        QCOMPARE(tab.staff().last().basic_salary, Money::fromCents(5200000));
+    }
+
+    // Removing asks first with the member's name as typed and removes only on a yes; the removed
+    // member's login is switched off and no longer signs in. A refused removal says so.
+    void removeMember_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("yes") << true << false
+                             << QStringList{u"question|Remove Staff"_s, u"information|Staff Removed"_s}
+                             << true;
+        QTest::newRow("no") << false << false << QStringList{u"question|Remove Staff"_s} << false;
+        QTest::newRow("write lock held")
+            << true << true << QStringList{u"question|Remove Staff"_s, u"critical|Failed"_s} << false;
+    }
+    void removeMember() {
+        QFETCH(bool, yes);
+        QFETCH(bool, locked);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, removed);
+        StaffRegistryTab tab;
+        tab.refresh();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"<b>Grace</b> Otieno"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+        QCOMPARE(lastText().section(u'\n', 0, 0),
+                 u"Staff profile for <b>Grace</b> Otieno saved successfully."_s);
+        QCOMPARE(m_fixture->prompts.messages.value(0).format, Qt::PlainText);
+        m_fixture->prompts.messages.clear();
+        QVERIFY(signsIn(u"staff1"_s, kStaffPassword));
+        tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
+
+        std::unique_ptr<WriteObstacle> lock;
+        if (locked) {
+            lock = m_fixture->holdWriteLock();
+            QVERIFY(lock->ok());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"database is locked"_s));
+        }
+        m_fixture->prompts.answers.enqueue(yes);
+        tab.onDeleteStaff();
+        if (lock) QVERIFY(lock->lift());
+        QCOMPARE(titles(), shown);
+        QCOMPARE(
+            m_fixture->prompts.messages.value(0).text,
+            u"Are you sure you want to remove staff member '<b>Grace</b> Otieno' (Staff No: STF-001)?"_s);
+        if (locked) QCOMPARE(lastText(), u"Could not delete staff record."_s);
+        QCOMPARE(storedStaff().size(), removed ? 0 : 1);
+        QCOMPARE(tab.staff().size(), removed ? 0 : 1);
+        QCOMPARE(accounts(), QStringList{u"staff1|<b>Grace</b> Otieno|%1"_s.arg(removed ? 0 : 1)});
+        QCOMPARE(signsIn(u"staff1"_s, kStaffPassword), !removed);
+    }
+
+    void actionsNeedARow() {
+        QVERIFY(addMember({.staffNo = u"STF-001"_s, .name = u"Amina Otieno"_s}));
+        StaffRegistryTab tab;
+        tab.refresh();
+        tab.onEditSelected();
+        tab.onDeleteStaff();
+        QCOMPARE(titles(), (QStringList{u"information|Select Staff"_s, u"warning|Select Staff"_s}));
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList());
+        QCOMPARE(storedStaff().size(), 1);
+        tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 1));
+        emit tab.staffTable()->doubleClicked(tab.staffTable()->model()->index(0, 1));
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Edit Staff & Teaching Allocation"_s});
+    }
+
+    // The tab and its form on a laptop's screen in both themes: readable, no code cut.
+    void screens() {
+        QVERIFY(addStream(u"Grade 12 (Senior)"_s, u"Integrity"_s));
+        QVERIFY(addSubjects({u"Mathematics"_s, u"Physics"_s, u"Chemistry"_s}));
+        QVERIFY(addMember({.staffNo = u"STF-0042"_s,
+                           .name = u"Wanjiku Nyambura Achieng-Odhiambo"_s,
+                           .department = u"Pure & Applied Sciences"_s,
+                           .homeroom = u"Grade 12 (Senior) (Integrity)"_s,
+                           .username = u"wachieng-odhiambo"_s,
+                           .subjects = u"Mathematics, Physics, Chemistry"_s,
+                           .tpad = 91.25,
+                           .salary = 128500.0}));
+        QVERIFY(addMember({.staffNo = u"STF-0043"_s,
+                           .name = u"Baraka Njoroge"_s,
+                           .department = u"Languages & Linguistics"_s,
+                           .tpad = 77.0,
+                           .salary = 64000.0}));
+        StaffPage page;
+        page.resize(kLaptopPage);
+        page.showStaffRegistryTab();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        StaffRegistryTab *tab = page.staffRegistryTab();
+        QCOMPARE(tab->staff().size(), 2);
+        QStringList faults;
+        m_fixture->prompts.onDialog = pictureEachForm(u"staff-member-form"_s, &faults);
+        faults << pageFaultsInBothThemes(page, u"staff-registry"_s, [tab] {
+            tab->staffTable()->setCurrentIndex(tab->staffTable()->model()->index(0, 0));
+            tab->onEditSelected();
+        });
+        QCOMPARE(m_fixture->prompts.dialogTitles.size(), 2);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+};
+
+QTEST_MAIN(StaffRegistryTest)
+#include "tst_staffregistry.moc"

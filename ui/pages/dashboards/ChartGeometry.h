@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/util/Money.h"
+
+#include <QColor>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+// The arithmetic of the dashboard's chart panel, apart from any painter, so that every size,
+// scale and label the panel draws can be checked by value.
+namespace quellora::charts {
+
+// What the panel's height follows from the page's width: three columns above 1059 px, two from
+// 560, one below (zero and negative widths included).
+struct PanelBand {
+    int columns = 1;
+    int height = 1380;
+};
+PanelBand panelBandForWidth(int width);
+
+// The six chart cells of a panel w x h, in painting order, laid out by the panel's own width
+// with a 12 px gap between cells and no outer margin.
+QList<QRectF> chartCells(double width, double height);
+
+// The plot area of an axis chart: 34 px of gutter on the left, the title above, 28 px below for
+// the labels, `rightInset` px on the right.
+QRectF axisPlotArea(const QRectF &cell, double rightInset);
+
+// A number in plain decimals, rounded, without grouping, whatever the interface language.
+QString plainNumber(double value, int decimals);
+// An amount divided by `unit` (1 or 1000) to `decimals` places, rounded half away from zero
+// from the exact cents.
+QString amountIn(Money amount, qint64 unit, int decimals);
+
+// The money axis of the collection chart: each label in thousands ("2K") when its own value is
+// a thousand or more.
+QString moneyAxisLabel(Money value);
+// The revenue chart's two axis labels (top, middle): both in thousands once the scale reaches
+// a thousand, so a scale of 1,500 reads 2K over 1K.
+QPair<QString, QString> revenueAxisLabels(Money maxValue);
+// A bar's own value: "12.5K" from a thousand up, else the whole amount.
+QString barValueLabel(Money amount);
+
+// One bar of the revenue chart: the first five payment methods with an amount above zero, each
+// keeping the colour of its place in the list.
+struct RevenueBar {
+    QString label;
+    Money amount;
+    int position = 0; // 0-based place in the summary's list
+};
+QList<RevenueBar> revenueBars(const QList<QPair<QString, Money>> &collections);
+// The largest bar amount, or 1 when every bar is below that.
+Money revenueScale(const QList<RevenueBar> &bars);
+double revenueBarWidth(double plotWidth, int bars);
+
+// One slice of the grade spread's donut: the largest five and an "Other" beyond six levels.
+struct DonutSlice {
+    QString label;
+    int count = 0;
+    QColor colour;
+};
+QList<DonutSlice> donutSlices(const QMap<QString, int> &spread);
+double donutDiameter(double cellWidth, double cellHeight);
+// A slice's angle in sixteenths of a degree, rounded on its own.
+int donutSpan(int count, int total);
+
+// Bar lengths as shares of their track, never below the track's smallest bar.
+double enrolmentBarShare(int count, int maxCount);
+double subjectBarShare(double meanScore);
+QColor subjectBarColour(double meanScore);
+
+// A series colour written as text: as it is where it reads on the chart's panel, else the
+// nearest shade of its hue that does.
+QColor readableOnPanel(const QColor &ink, const QColor &panel);
+
+// The share of the fees collected, in percent, capped at 100.
+double collectedShare(Money billed, Money collected, Money pending);
+// The points of the collection line: spread over the plot's width, or in its middle when alone;
+// 14 px kept free above the largest amount.
+QList<QPointF> collectionPoints(const QRectF &plot, const QList<Money> &amounts);
+// The callout over the last point, kept inside the plot.
+QRectF calloutBox(const QRectF &plot, const QPointF &last, qsizetype textLength);
+
+} // namespace quellora::charts

@@ -1,0 +1,538 @@
+#include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+
+#include "core/curriculum/LocalizationManager.h"
+#include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+
+namespace quellora {
+
+using namespace charts;
+
+namespace {
+
+// The panel's colour roles under one theme, read once at the start of each chart.
+struct ChartInks {
+    bool dark = false;
+    QColor background, frame, panel, text, muted, grid, axis, track;
+};
+
+ChartInks chartInks() {
+    ChartInks inks;
+    inks.dark = isDarkTheme();
+    const auto pick = [dark = inks.dark](QRgb darkValue, QRgb lightValue) {
+        return QColor::fromRgb(dark ? darkValue : lightValue);
+    };
+    inks.background = pick(0x0b0f19, 0xf1f5f9);
+    inks.frame = pick(0x1f2937, 0xe2e8f0);
+    inks.panel = pick(0x111827, 0xffffff);
+    inks.text = pick(0xf8fafc, 0x0f172a);
+    inks.muted = pick(0x94a3b8, 0x64748b);
+    inks.grid = pick(0x1e293b, 0xf1f5f9);
+    inks.axis = pick(0x334155, 0xcbd5e1);
+    inks.track = pick(0x1e293b, 0xe2e8f0);
+    return inks;
+}
+
+QColor withAlpha(QColor colour, int alpha) {
+    colour.setAlpha(alpha);
+    return colour;
+}
+
+QFont chartFont(int pixels, bool bold) {
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(pixels);
+    if (bold) font.setWeight(QFont::Bold);
+    return font;
+}
+
+bool hasRightToLeft(QStringView text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const QChar::Direction direction = c.direction();
+        return direction == QChar::DirR || direction == QChar::DirAL || direction == QChar::DirRLE ||
+               direction == QChar::DirRLO || direction == QChar::DirRLI;
+    });
+}
+
+// The text's first `count` characters, a surrogate pair kept whole.
+QStringView firstCharacters(const QString &text, qsizetype count) {
+    if (count < text.size() && text.at(count - 1).isHighSurrogate()) ++count;
+    return QStringView(text).left(count);
+}
+
+// What of a left-aligned text can be seen: nothing is drawn past the device's right edge, so a
+// beginning already wider than the room left is all that need be laid out. A name of ten
+// thousand characters would otherwise cost a frame's time on its own. The beginning is first
+// guessed from the face's average width and measured; failing that, every character takes at
+// least a pixel. What follows the cut cannot move a left-to-right beginning; a beginning that
+// holds text running right to left is drawn whole, as its visible end is not its first
+// characters.
+QString visiblePart(const QString &text, const QFont &font, double room) {
+    const qsizetype limit = qsizetype(std::max(0.0, room)) + 1;
+    if (text.size() <= limit) return text;
+    const QFontMetricsF metrics(font);
+    const qsizetype guess = qsizetype(1.5 * room / std::max(1.0, metrics.averageCharWidth())) + 1;
+    if (guess < limit) {
+        const QStringView beginning = firstCharacters(text, guess);
+        if (!hasRightToLeft(beginning) && metrics.horizontalAdvance(beginning.toString()) > room)
+            return beginning.toString();
+    }
+    const QStringView beginning = firstCharacters(text, limit);
+    return hasRightToLeft(beginning) ? text : beginning.toString();
+}
+
+// Every text of the panel sits in a box, vertically centred, neither elided nor wrapped.
+void drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal, const QFont &font,
+                 const QColor &colour, const QString &text) {
+    painter.setFont(font);
+    painter.setPen(colour);
+    const QString shown = horizontal == Qt::AlignLeft && painter.device()
+                              ? visiblePart(text, font, painter.device()->width() - box.left())
+                              : text;
+    painter.drawText(box, int(horizontal | Qt::AlignVCenter), shown);
+}
+
+QPen linePen(const QColor &colour, double width, Qt::PenStyle style, bool round) {
+    QPen pen(colour, width, style);
+    if (round) {
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+    }
+    return pen;
+}
+
+// Grid and base lines are drawn on whole pixels, their ends truncated toward zero.
+void drawWholeLine(QPainter &painter, const QPen &pen, double x1, double y, double x2) {
+    painter.setPen(pen);
+    painter.drawLine(QLine(int(x1), int(y), int(x2), int(y)));
+}
+
+void drawGridLine(QPainter &painter, const ChartInks &inks, const QRectF &plot, double y) {
+    drawWholeLine(painter, QPen(inks.grid, 1, Qt::DashLine), plot.left(), y, plot.left() + plot.width());
+}
+
+void drawBaseLine(QPainter &painter, const ChartInks &inks, const QRectF &plot) {
+    drawWholeLine(painter, QPen(inks.axis, 1.2, Qt::SolidLine), plot.left(), plot.top() + plot.height(),
+                  plot.left() + plot.width());
+}
+
+void drawAxisLabel(QPainter &painter, const ChartInks &inks, const QRectF &cell, double y, const QFont &font,
+                   const QString &text) {
+    drawBoxText(painter, QRectF(cell.x() + 2, y - 7, 28, 14), Qt::AlignRight, font, inks.muted, text);
+}
+
+void drawEmptyText(QPainter &painter, const ChartInks &inks, const QRectF &box, const QString &text) {
+    drawBoxText(painter, box, Qt::AlignHCenter, chartFont(12, false), inks.muted, text);
+}
+
+// The empty-state box of the distribution charts.
+QRectF distributionEmptyBox(const QRectF &cell) {
+    return {cell.x() + 14, cell.y() + 52, cell.width() - 28, cell.height() - 66};
+}
+
+void drawDot(QPainter &painter, const QPointF &centre, double radius, const QPen &pen, const QBrush &brush) {
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    painter.drawEllipse(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius));
+}
+
+QLinearGradient verticalFade(const QRectF &plot, const QColor &colour, int topAlpha, int bottomAlpha) {
+    QLinearGradient gradient(QPointF(plot.left(), plot.top()),
+                             QPointF(plot.left(), plot.top() + plot.height()));
+    gradient.setColorAt(0, withAlpha(colour, topAlpha));
+    gradient.setColorAt(1, withAlpha(colour, bottomAlpha));
+    return gradient;
+}
+
+// The area under a line: the line's points closed along the plot's bottom.
+QPolygonF areaUnder(const QPolygonF &line, double rightX, double leftX, double bottom) {
+    QPolygonF area = line;
+    area << QPointF(rightX, bottom) << QPointF(leftX, bottom);
+    return area;
+}
+
+// One row of the two bar lists: name, track, bar, value.
+struct BarRowLayout {
+    double nameWidth;
+    double trackInset;  // from the cell's left edge
+    double trackShrink; // track width = cell width - this
+};
+
+void drawBarRow(QPainter &painter, const ChartInks &inks, const QRectF &cell, int row,
+                const BarRowLayout &layout, const QString &name, double share, const QBrush &barBrush,
+                const QString &value) {
+    const QFont font = chartFont(10, true);
+    const double rowY = cell.y() + 58 + 28.0 * row;
+    const double trackLeft = cell.x() + layout.trackInset;
+    const double trackWidth = cell.width() - layout.trackShrink;
+    drawBoxText(painter, QRectF(cell.x() + 14, rowY, layout.nameWidth, 18), Qt::AlignLeft, font, inks.text,
+                name);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(inks.track);
+    painter.drawRoundedRect(QRectF(trackLeft, rowY + 3, trackWidth, 11), 5, 5);
+    painter.setBrush(barBrush);
+    painter.drawRoundedRect(QRectF(trackLeft, rowY + 3, share * trackWidth, 11), 5, 5);
+    drawBoxText(painter, QRectF(cell.x() + cell.width() - 44, rowY, 30, 18), Qt::AlignRight, font, inks.text,
+                value);
+}
+
+constexpr BarRowLayout kEnrolmentRows{95, 115, 165};
+constexpr BarRowLayout kSubjectRows{115, 135, 185};
+
+} // namespace
+
+GpuAnalyticsWidget::GpuAnalyticsWidget(QWidget *parent) : QWidget(parent) {
+    setMinimumHeight(740);
+}
+
+GpuAnalyticsWidget::~GpuAnalyticsWidget() = default;
+
+void GpuAnalyticsWidget::setSummary(const DashboardSummary &summary) {
+    m_summary = summary;
+    update();
+}
+
+void GpuAnalyticsWidget::setViewerRole(const QString &role) {
+    m_viewerRole = role;
+    update();
+}
+
+void GpuAnalyticsWidget::adaptToWidth(int width) {
+    const PanelBand band = panelBandForWidth(width);
+    if (band.columns == m_columnCount && height() == band.height) return;
+    m_columnCount = band.columns;
+    setMinimumHeight(band.height);
+    setFixedHeight(band.height);
+    update();
+}
+
+void GpuAnalyticsWidget::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    paintPanel(painter, size());
+}
+
+void GpuAnalyticsWidget::paintPanel(QPainter &painter, const QSizeF &size) const {
+    if (size.width() < 100 || size.height() < 100) return;
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.fillRect(QRectF(QPointF(0, 0), size), chartInks().background);
+    const QList<QRectF> cells = chartCells(size.width(), size.height());
+    drawAttendanceTrend(painter, cells.at(0));
+    drawGradeSpread(painter, cells.at(1));
+    drawRevenueByMethod(painter, cells.at(2));
+    drawMonthlyCollection(painter, cells.at(3));
+    drawEnrollmentByGrade(painter, cells.at(4));
+    drawSubjectAverages(painter, cells.at(5));
+}
+
+void GpuAnalyticsWidget::drawPanelFrame(QPainter &painter, const QRectF &cell, const QString &title,
+                                        const QString &subtitle) const {
+    const ChartInks inks = chartInks();
+    painter.setPen(QPen(inks.frame, 1.2, Qt::SolidLine));
+    painter.setBrush(inks.panel);
+    painter.drawRoundedRect(cell, 10, 10);
+    drawBoxText(painter, QRectF(cell.x() + 14, cell.y() + 12, cell.width() - 28, 18), Qt::AlignLeft,
+                chartFont(12, true), inks.text, title);
+    drawBoxText(painter, QRectF(cell.x() + 14, cell.y() + 30, cell.width() - 28, 15), Qt::AlignLeft,
+                chartFont(10, false), inks.muted, subtitle);
+}
+
+void GpuAnalyticsWidget::drawAttendanceTrend(QPainter &painter, const QRectF &cell) const {
+    const ChartInks inks = chartInks();
+    const QColor learners(0x0284c7);
+    const QColor staff(0x10b981);
+    const double x = cell.x(), y = cell.y(), w = cell.width();
+    drawPanelFrame(painter, cell, QStringLiteral("Weekly Attendance Trend"),
+                   QStringLiteral("Monday - Friday Student & Staff Presence"));
+    const QFont legend = chartFont(9, true);
+    drawBoxText(painter, QRectF(x + w - 150, y + 14, 70, 14), Qt::AlignRight, legend,
+                readableOnPanel(learners, inks.panel), QStringLiteral("● Students"));
+    drawBoxText(painter, QRectF(x + w - 75, y + 14, 65, 14), Qt::AlignRight, legend,
+                readableOnPanel(staff, inks.panel), QStringLiteral("--- Staff"));
+
+    const QRectF plot = axisPlotArea(cell, 50);
+    if (plot.width() <= 20 || plot.height() <= 20) return;
+    const auto &students = m_summary.studentAttendancePct;
+    const auto &staffPresence = m_summary.staffPresencePct;
+    const bool hasData =
+        m_summary.todayAttendancePct > 0 || m_summary.staffClockedInToday > 0 ||
+        std::any_of(students.begin(), students.end(), [](double v) { return v > 0; }) ||
+        std::any_of(staffPresence.begin(), staffPresence.end(), [](double v) { return v > 0; });
+    if (!hasData) {
+        drawEmptyText(painter, inks, plot, QStringLiteral("No attendance marked this week yet"));
+        return;
+    }
+    const double bottom = plot.top() + plot.height();
+    const auto X = [&](int day) { return plot.left() + day * 0.25 * plot.width(); };
+    const auto Y = [&](double v) { return bottom - std::clamp(v, 0.0, 100.0) / 100.0 * plot.height(); };
+
+    const QFont axis = chartFont(9, false);
+    for (const int v : {25, 50, 75, 100}) {
+        drawGridLine(painter, inks, plot, Y(v));
+        drawAxisLabel(painter, inks, cell, Y(v), axis, QStringLiteral("%1%").arg(v));
+    }
+    drawBaseLine(painter, inks, plot);
+
+    QPolygonF learnerLine, staffLine;
+    for (int day = 0; day < 5; ++day) {
+        learnerLine << QPointF(X(day), Y(students.at(day)));
+        staffLine << QPointF(X(day), Y(staffPresence.at(day)));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(verticalFade(plot, learners, 60, 4));
+    painter.drawPolygon(areaUnder(learnerLine, plot.left() + plot.width(), plot.left(), bottom));
+    painter.setPen(linePen(learners, 2.2, Qt::SolidLine, true));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(learnerLine);
+
+    const QFont value = chartFont(9, true);
+    for (int day = 0; day < 5; ++day) {
+        const QPointF point = learnerLine.at(day);
+        drawDot(painter, point, 5, Qt::NoPen, withAlpha(learners, 40));
+        drawDot(painter, point, 3, QPen(learners, 1.8, Qt::SolidLine), inks.panel);
+        if (students.at(day) > 0)
+            drawBoxText(painter, QRectF(point.x() - 18, point.y() - 16, 36, 12), Qt::AlignHCenter, value,
+                        inks.text, QStringLiteral("%1%").arg(plainNumber(students.at(day), 0)));
+    }
+
+    painter.setPen(linePen(staff, 1.8, Qt::DashLine, true));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPolyline(staffLine);
+    for (const QPointF &point : std::as_const(staffLine))
+        drawDot(painter, point, 2.5, Qt::NoPen, staff);
+
+    static const QString days[] = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                   QStringLiteral("Thu"), QStringLiteral("Fri")};
+    const QFont weekday = chartFont(10, true);
+    for (int day = 0; day < 5; ++day)
+        drawBoxText(painter, QRectF(X(day) - 20, bottom + 6, 40, 16), Qt::AlignHCenter, weekday, inks.muted,
+                    days[day]);
+}
+
+void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &cell) const {
+    static const QPair<QColor, QColor> pairs[] = {{QColor(0x10b981), QColor(0x059669)},
+                                                  {QColor(0x38bdf8), QColor(0x0284c7)},
+                                                  {QColor(0xfbbf24), QColor(0xd97706)},
+                                                  {QColor(0xa78bfa), QColor(0x7c3aed)},
+                                                  {QColor(0xf472b6), QColor(0xdb2777)}};
+    const ChartInks inks = chartInks();
+    drawPanelFrame(painter, cell, QStringLiteral("Fee Revenue by Payment Method"),
+                   QStringLiteral("Payments collected by channel (%1)")
+                       .arg(LocalizationManager::instance()->currencyCode()));
+    const QList<RevenueBar> bars = revenueBars(m_summary.collectionsByPaymentMethod);
+    const QRectF plot = axisPlotArea(cell, 48);
+    if (plot.width() <= 20 || plot.height() <= 20) return;
+    if (bars.isEmpty()) {
+        drawEmptyText(painter, inks, plot, QStringLiteral("No fee payments recorded yet"));
+        return;
+    }
+    const Money maxValue = revenueScale(bars);
+    const double bottom = plot.top() + plot.height();
+    const double middle = plot.top() + 0.5 * plot.height();
+    drawGridLine(painter, inks, plot, plot.top());
+    drawGridLine(painter, inks, plot, middle);
+    const auto [topLabel, middleLabel] = revenueAxisLabels(maxValue);
+    const QFont axis = chartFont(8, false);
+    drawAxisLabel(painter, inks, cell, plot.top(), axis, topLabel);
+    drawAxisLabel(painter, inks, cell, middle, axis, middleLabel);
+    drawBaseLine(painter, inks, plot);
+
+    const int n = int(bars.size());
+    const double slot = plot.width() / n;
+    const double barWidth = revenueBarWidth(plot.width(), n);
+    const QFont valueFont = chartFont(9, true);
+    const QFont nameFont = chartFont(10, true);
+    for (int i = 0; i < n; ++i) {
+        const RevenueBar &bar = bars.at(i);
+        const double cx = plot.left() + (i + 0.5) * slot;
+        const double barHeight =
+            std::max(6.0, bar.amount.toDouble() / maxValue.toDouble() * (plot.height() - 20));
+        const double barTop = bottom - barHeight;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(cx - barWidth / 2, barTop, barWidth, barHeight), 5, 5);
+        QLinearGradient gradient(QPointF(cx - barWidth / 2, barTop), QPointF(cx - barWidth / 2, bottom));
+        gradient.setColorAt(0, pairs[bar.position].first);
+        gradient.setColorAt(1, pairs[bar.position].second);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(gradient);
+        painter.drawPath(path);
+        drawBoxText(painter, QRectF(cx - 32, barTop - 15, 64, 13), Qt::AlignHCenter, valueFont, inks.text,
+                    barValueLabel(bar.amount));
+        drawBoxText(painter, QRectF(cx - 36, bottom + 6, 72, 16), Qt::AlignHCenter, nameFont, inks.muted,
+                    bar.label);
+    }
+}
+
+void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &cell) const {
+    const QColor green(0x059669);
+    const ChartInks inks = chartInks();
+    const double x = cell.x(), y = cell.y(), w = cell.width();
+    const double share = collectedShare(m_summary.feesBilled, m_summary.feesCollected, m_summary.feesPending);
+    drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
+                   QStringLiteral("Recorded collections vs invoiced total"));
+    drawBoxText(painter, QRectF(x + w - 160, y + 14, 146, 14), Qt::AlignRight, chartFont(9, true),
+                readableOnPanel(green, inks.panel),
+                QStringLiteral("Collected: %1%").arg(plainNumber(share, 0)));
+
+    const QRectF plot = axisPlotArea(cell, 50);
+    if (plot.width() <= 20 || plot.height() <= 20) return;
+    QStringList labels;
+    QList<Money> amounts;
+    for (const auto &[month, amount] : m_summary.monthlyCollections) {
+        labels << month;
+        amounts << amount;
+    }
+    if (amounts.isEmpty()) {
+        if (!m_summary.feesCollected.isPositive()) {
+            drawEmptyText(painter, inks, plot, QStringLiteral("No fee collections recorded yet"));
+            return;
+        }
+        labels << QStringLiteral("Current");
+        amounts << m_summary.feesCollected;
+    }
+    const Money maxValue =
+        std::max(Money::fromCents(100), *std::max_element(amounts.cbegin(), amounts.cend()));
+    const double bottom = plot.top() + plot.height();
+    const QFont axis = chartFont(8, false);
+    for (const double fraction : {0.5, 1.0}) {
+        const double lineY = bottom - fraction * (plot.height() - 14);
+        drawGridLine(painter, inks, plot, lineY);
+        const qint64 cents = fraction < 1.0 ? maxValue.cents() / 2 + maxValue.cents() % 2 : maxValue.cents();
+        drawAxisLabel(painter, inks, cell, lineY, axis, moneyAxisLabel(Money::fromCents(cents)));
+    }
+    drawBaseLine(painter, inks, plot);
+
+    const QList<QPointF> points = collectionPoints(plot, amounts);
+    const qsizetype n = points.size();
+    if (n > 1) {
+        const QPolygonF line(points);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(verticalFade(plot, green, 55, 5));
+        painter.drawPolygon(areaUnder(line, points.last().x(), plot.left(), bottom));
+        painter.setPen(linePen(green, 2.4, Qt::SolidLine, true));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPolyline(line);
+    }
+    for (const QPointF &point : points) {
+        drawDot(painter, point, 5.5, Qt::NoPen, withAlpha(green, 45));
+        drawDot(painter, point, 3, QPen(green, 1.8, Qt::SolidLine), inks.panel);
+    }
+
+    const QString callout =
+        QStringLiteral("%1% (%2)")
+            .arg(plainNumber(share, 0),
+                 LocalizationManager::instance()->formatCurrency(m_summary.feesCollected));
+    const QRectF box = calloutBox(plot, points.last(), callout.size());
+    painter.setPen(QPen(green, 1.2, Qt::SolidLine));
+    painter.setBrush(QColor::fromRgb(inks.dark ? 0x064e3b : 0xecfdf5));
+    painter.drawRoundedRect(box, 4, 4);
+    drawBoxText(painter, box, Qt::AlignHCenter, chartFont(9, true),
+                QColor::fromRgb(inks.dark ? 0x6ee7b7 : 0x047857), callout);
+
+    const QFont month = chartFont(9, true);
+    for (qsizetype i = 0; i < n; ++i)
+        drawBoxText(painter, QRectF(points.at(i).x() - 26, bottom + 6, 52, 16), Qt::AlignHCenter, month,
+                    inks.muted, labels.at(i));
+}
+
+void GpuAnalyticsWidget::drawGradeSpread(QPainter &painter, const QRectF &cell) const {
+    const ChartInks inks = chartInks();
+    const double x = cell.x(), y = cell.y(), w = cell.width(), h = cell.height();
+    drawPanelFrame(painter, cell, QStringLiteral("Assessment Grade Spread"),
+                   QStringLiteral("Recorded results across active grade bands"));
+    const QList<DonutSlice> slices = donutSlices(m_summary.rubricSpread);
+    qint64 total = 0;
+    for (const DonutSlice &slice : slices)
+        total += slice.count;
+    if (total <= 0) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell),
+                      QStringLiteral("No assessments recorded yet"));
+        return;
+    }
+    // A cell too low for a ring keeps its legend and draws no ring at all.
+    const double diameter = std::max(0.0, donutDiameter(w, h));
+    if (diameter > 0) {
+        const QRectF square(x + 16, y + 54, diameter, diameter);
+        int start = 1440;
+        painter.setPen(Qt::NoPen);
+        for (const DonutSlice &slice : slices) {
+            const int span = donutSpan(slice.count, int(std::min<qint64>(total, INT_MAX)));
+            painter.setBrush(slice.colour);
+            painter.drawPie(square, start, -span);
+            start -= span;
+        }
+        const QRectF hole(square.x() + 0.26 * diameter, square.y() + 0.26 * diameter, 0.48 * diameter,
+                          0.48 * diameter);
+        painter.setBrush(inks.panel);
+        painter.drawEllipse(hole);
+        painter.setFont(chartFont(12, true));
+        painter.setPen(inks.text);
+        painter.drawText(hole, Qt::AlignCenter, QStringLiteral("%1\nRecs").arg(total));
+    }
+    const double legendLeft = x + 16 + diameter + 16;
+    const QFont legend = chartFont(10, true);
+    for (qsizetype k = 0; k < slices.size(); ++k) {
+        const DonutSlice &slice = slices.at(k);
+        const double rowTop = y + 56 + 24.0 * k;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(slice.colour);
+        painter.drawRoundedRect(QRectF(legendLeft, rowTop + 2, 10, 10), 2, 2);
+        drawBoxText(painter, QRectF(legendLeft + 16, rowTop, x + w - legendLeft - 20, 16), Qt::AlignLeft,
+                    legend, inks.text,
+                    QStringLiteral("%1: %2 (%3%)")
+                        .arg(slice.label, QString::number(slice.count),
+                             plainNumber(double(slice.count) * 100.0 / double(total), 0)));
+    }
+}
+
+void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &cell) const {
+    const ChartInks inks = chartInks();
+    drawPanelFrame(painter, cell, QStringLiteral("Enrollment by Grade / Class"),
+                   QStringLiteral("Active students across classes and streams"));
+    const auto &grades = m_summary.enrolmentByGrade;
+    if (grades.isEmpty()) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell), QStringLiteral("No students enrolled yet"));
+        return;
+    }
+    int maxCount = 1;
+    for (const auto &grade : grades)
+        maxCount = std::max(maxCount, grade.second);
+    const double trackLeft = cell.x() + kEnrolmentRows.trackInset;
+    QLinearGradient gradient(QPointF(trackLeft, 0),
+                             QPointF(trackLeft + cell.width() - kEnrolmentRows.trackShrink, 0));
+    gradient.setColorAt(0, QColor(0x2563eb));
+    gradient.setColorAt(1, QColor(0x38bdf8));
+    const qsizetype rows = std::min<qsizetype>(grades.size(), 5);
+    for (qsizetype k = 0; k < rows; ++k) {
+        const auto &[grade, count] = grades.at(k);
+        drawBarRow(painter, inks, cell, int(k), kEnrolmentRows, grade, enrolmentBarShare(count, maxCount),
+                   gradient, QString::number(count));
+    }
+}
+
+void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &cell) const {
+    const ChartInks inks = chartInks();
+    drawPanelFrame(painter, cell, QStringLiteral("Subject Performance Averages"),
+                   QStringLiteral("Recorded assessment score averages"));
+    const auto &subjects = m_summary.subjectMeans;
+    if (subjects.isEmpty()) {
+        drawEmptyText(painter, inks, distributionEmptyBox(cell),
+                      QStringLiteral("No subject assessments recorded yet"));
+        return;
+    }
+    const qsizetype rows = std::min<qsizetype>(subjects.size(), 5);
+    for (qsizetype k = 0; k < rows; ++k) {
+        const SubjectMeanRow &row = subjects.at(k);
+        drawBarRow(painter, inks, cell, int(k), kSubjectRows, row.subject, subjectBarShare(row.meanScore),
+                   subjectBarColour(row.meanScore), QStringLiteral("%1%").arg(plainNumber(row.meanScore, 0)));
+    }
+}
+
+} // namespace quellora

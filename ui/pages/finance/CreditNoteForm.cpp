@@ -1,0 +1,154 @@
+// The credit-note dialog of the fee desk.
+
+#include "ui/pages/finance/CreditNoteForm.h"
+
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+
+namespace quellora {
+
+namespace {
+
+// How many of the list's longest entries are shaped to find the widest: lengths in characters
+// stand in for widths, and the few longest hold the widest in any school.
+constexpr int kMeasured = 5;
+
+// The room the learner list needs for its widest entry. Shaping every entry of a school's
+// thousands of learners would cost the form more than reading them did.
+int widestEntryWidth(const QComboBox *list, const RecordTableModel<StudentRecord> &roster) {
+    QStringList longest;
+    for (int row = 0; row < roster.rowCount(); ++row) {
+        QString text = roster.cellTextAt(row, 0);
+        if (longest.size() == kMeasured && text.size() <= longest.last().size()) continue;
+        const auto at =
+            std::upper_bound(longest.begin(), longest.end(), text.size(),
+                             [](qsizetype length, const QString &kept) { return length > kept.size(); });
+        longest.insert(at, std::move(text));
+        if (longest.size() > kMeasured) longest.removeLast();
+    }
+    int widest = 0;
+    for (const QString &text : std::as_const(longest))
+        widest = qMax(widest, list->fontMetrics().horizontalAdvance(text));
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    return list->style()
+        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, list->fontMetrics().height()), list)
+        .width();
+}
+
+} // namespace
+
+void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    Prompts *prompts = Prompts::instance();
+    if (learners.isEmpty()) {
+        prompts->information(parent, QStringLiteral("No Students"),
+                             QStringLiteral("No enrolled learners found."));
+        return;
+    }
+
+    const FormDialog form =
+        makeFormDialog(parent, QStringLiteral("Issue Credit Note / Fee Waiver"), 520, 400, 380, 320);
+    // The learners as read sit behind the list, one row each: no item is copied for each of a
+    // school's thousands of learners.
+    auto *roster = new RecordTableModel<StudentRecord>(
+        {{QString(),
+          [](const StudentRecord &s) {
+              return QStringLiteral("%1 (%2) — Bal: %3")
+                  .arg(s.full_name, s.admission_no, LocalizationManager::formatAmount(s.balance));
+          }}},
+        form.dialog);
+    roster->setRecords(std::move(learners));
+    auto *learner = new QComboBox(form.dialog);
+    learner->setObjectName(QStringLiteral("learnerBox"));
+    learner->setModel(roster);
+    learner->setCurrentIndex(0);
+    learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    learner->setMinimumWidth(widestEntryWidth(learner, *roster));
+
+    auto *reason = new QComboBox(form.dialog);
+    reason->setObjectName(QStringLiteral("reasonBox"));
+    reason->setEditable(true);
+    reason->addItems({QStringLiteral("Term Billing Correction"),
+                      QStringLiteral("Scholarship / Staff Child Waiver"),
+                      QStringLiteral("Transport / Boarding Withdrawal Credit"),
+                      QStringLiteral("BOM Approved Fee Remission")});
+
+    auto *amount = new QDoubleSpinBox(form.dialog);
+    amount->setObjectName(QStringLiteral("amountSpin"));
+    amount->setDecimals(2);
+    amount->setRange(1, 10000000);
+    amount->setPrefix(moneyPrefix());
+    amount->setValue(1000);
+
+    QLineEdit *approval =
+        makeFormLine(QStringLiteral("approvalEdit"),
+                     QStringLiteral("Approval Minute / Bursar Memo No (optional)"), form.dialog);
+
+    form.form->addRow(QStringLiteral("Learner:"), learner);
+    form.form->addRow(QStringLiteral("Waiver / Credit Reason:"), reason);
+    form.form->addRow(QStringLiteral("Credit Amount:"), amount);
+    form.form->addRow(QStringLiteral("Approval Reference:"), approval);
+    auto *note = new QLabel(QStringLiteral("Credit notes (CRN-YYYY-NNNN) reduce the learner's billed balance "
+                                           "cleanly without inflating cash collected."),
+                            form.dialog);
+    note->setWordWrap(true);
+    setStyleInk(note, "muted");
+    note->setStyleSheet(QStringLiteral("font-size: 11px;"));
+    form.form->addRow(note);
+    addSaveCancel(form);
+    form.dialog->findChild<QDialogButtonBox *>()
+        ->button(QDialogButtonBox::Save)
+        ->setText(QStringLiteral("Issue Credit Note"));
+
+    // Wider than asked when a long name would hide the admission number and balance that tell
+    // two learners apart; never wider than the screen.
+    fitWindowToScreen(form.dialog, qMax(520, form.dialog->sizeHint().width()), 400, 380, 320);
+
+    FeeTransactionRecord creditNote;
+    const bool issued = runFormDialog(form, [&] {
+        creditNote = FeeTransactionRecord();
+        creditNote.student_id = roster->recordAt(learner->currentIndex())->id;
+        creditNote.tx_type = QStringLiteral("CREDIT_NOTE");
+        // Left blank, the reason goes unset so that the ledger books it to its default votehead.
+        const QString why = reason->currentText().trimmed();
+        if (!why.isEmpty()) creditNote.votehead = why;
+        creditNote.payment_method = QStringLiteral("Credit Note");
+        creditNote.reference_code = approval->text().trimmed();
+        creditNote.amount = Money::fromDouble(amount->value());
+        creditNote.term = dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+        creditNote.academic_year = dbm->academicYearSetting();
+        QString error;
+        if (dbm->recordFeeTransaction(creditNote, &error)) return true;
+        prompts->warning(form.dialog, QStringLiteral("Credit Note Failed"), error);
+        return false;
+    });
+    if (!issued) return;
+    written();
+    prompts->information(
+        parent, QStringLiteral("Credit Note Issued"),
+        QStringLiteral("Credit note %1 recorded for %2.")
+            .arg(creditNote.receipt_no, LocalizationManager::instance()->formatCurrency(creditNote.amount)));
+}
+
+} // namespace quellora

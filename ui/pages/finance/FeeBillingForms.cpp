@@ -1,0 +1,123 @@
+// The fee-item and term-invoicing dialogs of the fee desk.
+
+#include "ui/pages/finance/FeeBillingForms.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/RecordTables.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QLineEdit>
+
+namespace quellora {
+
+namespace {
+
+// The grade and term of a billing dialog, with the year they are billed in.
+struct BillingPeriod {
+    QComboBox *grade = nullptr;
+    QComboBox *term = nullptr;
+    QString academicYear;
+};
+
+BillingPeriod addBillingPeriodRows(const FormDialog &form) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    BillingPeriod period;
+    period.academicYear = dbm->academicYearSetting();
+
+    period.grade = new QComboBox(form.dialog);
+    period.grade->setObjectName(QStringLiteral("gradeBox"));
+    // A grade the school has no class for yet can still be typed.
+    period.grade->setEditable(true);
+    QStringList grades = dbm->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    period.grade->addItems(grades);
+    period.grade->setCurrentIndex(grades.isEmpty() ? -1 : 0);
+
+    period.term = new QComboBox(form.dialog);
+    period.term->setObjectName(QStringLiteral("termBox"));
+    period.term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+    const int current = period.term->findText(dbm->getSetting(QStringLiteral("current_term")));
+    period.term->setCurrentIndex(current >= 0 ? current : 0);
+
+    form.form->addRow(QStringLiteral("Grade / Class:"), period.grade);
+    form.form->addRow(QStringLiteral("Term:"), period.term);
+    return period;
+}
+
+} // namespace
+
+QString moneyPrefix() {
+    const LocalizationManager *money = LocalizationManager::instance();
+    const QString symbol = money->currencySymbol();
+    return (symbol.isEmpty() ? money->currencyCode() : symbol) + u' ';
+}
+
+void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) {
+    const FormDialog form =
+        makeFormDialog(parent, QStringLiteral("Add Fee Structure Votehead"), 460, 270, 340, 220);
+    const BillingPeriod period = addBillingPeriodRows(form);
+    QLineEdit *votehead = makeFormLine(QStringLiteral("voteheadEdit"),
+                                       QStringLiteral("e.g. Tuition, Boarding, Activity Fee"), form.dialog);
+    auto *amount = new QDoubleSpinBox(form.dialog);
+    amount->setObjectName(QStringLiteral("amountSpin"));
+    amount->setDecimals(2);
+    amount->setRange(1, 1000000);
+    amount->setValue(1);
+    form.form->addRow(QStringLiteral("Votehead Name:"), votehead);
+    form.form->addRow(QStringLiteral("Amount (%1):").arg(LocalizationManager::instance()->currencyCode()),
+                      amount);
+    addSaveCancel(form);
+
+    runFormDialog(form, [&] {
+        Prompts *prompts = Prompts::instance();
+        if (votehead->text().trimmed().isEmpty()) {
+            prompts->warning(form.dialog, QStringLiteral("Fee Item"),
+                             QStringLiteral("Please enter a votehead name."));
+            return false;
+        }
+        FeeStructureRecord line;
+        line.grade_level = period.grade->currentText().trimmed();
+        line.term = period.term->currentText();
+        line.academic_year = period.academicYear;
+        line.votehead = votehead->text().trimmed();
+        line.amount = Money::fromDouble(amount->value());
+        QString error;
+        if (!DatabaseManager::instance()->addFeeStructure(line, &error)) {
+            // Kept open: the line would otherwise vanish without a word.
+            prompts->warning(form.dialog, QStringLiteral("Fee Item"), error);
+            return false;
+        }
+        written();
+        return true;
+    });
+}
+
+void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
+    const FormDialog form =
+        makeFormDialog(parent, QStringLiteral("Batch Invoice Grade / Class Level"), 440, 220, 340, 180);
+    const BillingPeriod period = addBillingPeriodRows(form);
+    addOkCancel(form);
+    if (!runFormDialog(form)) return;
+
+    // As typed: the fee structure's lines are found by the grade exactly as stored.
+    const QString grade = period.grade->currentText();
+    QString error;
+    const int billed = DatabaseManager::instance()->batchInvoiceTerm(grade, period.term->currentText(),
+                                                                     period.academicYear, &error);
+    if (billed == 0 && !error.isEmpty()) {
+        Prompts::instance()->warning(parent, QStringLiteral("Batch Billing"), error);
+        return;
+    }
+    written();
+    Prompts::instance()->information(parent, QStringLiteral("Batch Billing Complete"),
+                                     QStringLiteral("Generated invoices for %1 active learners in %2.")
+                                         .arg(QString::number(billed), grade));
+}
+
+} // namespace quellora

@@ -1,0 +1,217 @@
+#include "ui/pages/staff/StaffDialog.h"
+
+#include "core/academics/AcademicRecords.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "ui/pages/staff/StaffForms.h"
+#include "ui/widgets/MultiSelectComboBox.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace quellora::staff {
+
+namespace {
+
+const QStringList kQualifications = {QStringLiteral("B.Ed (Science)"),
+                                     QStringLiteral("B.Ed (Arts)"),
+                                     QStringLiteral("B.Ed (Primary Option)"),
+                                     QStringLiteral("Diploma in Education"),
+                                     QStringLiteral("M.Ed (Educational Administration)"),
+                                     QStringLiteral("Postgraduate Diploma in Education (PGDE)"),
+                                     QStringLiteral("P1 Certificate"),
+                                     QStringLiteral("CPA(K) / B.Com (Finance)")};
+
+QString classCode(const ClassStreamRecord &stream) {
+    return QStringLiteral("%1 (%2)").arg(stream.grade_level, stream.stream_name);
+}
+
+// The streams as homeroom choices, the member's own chosen: by its whole class code, else the
+// last stream of the grade the record names alone. A stored class no stream answers to any more
+// is offered as it stands, so opening and saving the member does not drop it.
+QComboBox *homeroomCombo(const QList<ClassStreamRecord> &streams, const QString &assigned, QWidget *parent) {
+    QComboBox *combo = makeFormCombo(QStringLiteral("homeroomCombo"), parent);
+    combo->addItem(QStringLiteral("— None (Subject Specialist / Non-Homeroom) —"), QString());
+    int byCode = -1;
+    int byGrade = -1;
+    for (const ClassStreamRecord &stream : streams) {
+        const QString code = classCode(stream);
+        combo->addItem(code, code);
+        if (byCode < 0 && code == assigned) byCode = combo->count() - 1;
+        if (stream.grade_level == assigned) byGrade = combo->count() - 1;
+    }
+    int chosen = byCode >= 0 ? byCode : std::max(byGrade, 0);
+    if (chosen == 0 && !assigned.isEmpty()) {
+        combo->addItem(assigned, assigned);
+        chosen = combo->count() - 1;
+    }
+    combo->setCurrentIndex(chosen);
+    return combo;
+}
+
+// The active subjects to tick, those the member teaches ticked: the stored list, else every
+// subject the department's text names. A stored subject the catalogue no longer lists as active
+// stays on the list, ticked, so it is not lost by opening and saving the member.
+MultiSelectComboBox *subjectsCombo(const QStringList &names, const StaffRecord &record, QWidget *parent) {
+    auto *combo = new MultiSelectComboBox(parent);
+    combo->setObjectName(QStringLiteral("subjectsCombo"));
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    combo->setPlaceholderText(QStringLiteral("— Select Subjects / Learning Areas Assigned —"));
+    combo->addItems(names);
+    QStringList taught;
+    if (!record.teaching_subjects.isEmpty()) {
+        for (const QString &part : record.teaching_subjects.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (!part.trimmed().isEmpty()) taught << part.trimmed();
+        for (const QString &subject : std::as_const(taught))
+            if (!names.contains(subject, Qt::CaseInsensitive)) combo->addItem(subject);
+    } else if (!record.role_department.isEmpty()) {
+        for (const QString &name : names)
+            if (record.role_department.contains(name, Qt::CaseInsensitive)) taught << name;
+    }
+    combo->setSelectedItems(taught);
+    return combo;
+}
+
+// Makes the member the class teacher of the first stream whose class code is their homeroom.
+void takeHomeroom(const StaffRecord &member, QList<ClassStreamRecord> streams) {
+    for (ClassStreamRecord &stream : streams) {
+        if (classCode(stream) != member.assigned_class) continue;
+        stream.class_teacher_id = member.id;
+        stream.class_teacher_name = member.full_name;
+        DatabaseManager::instance()->saveClassStream(stream);
+        return;
+    }
+}
+
+// The member as stored after the save, for the login the store settled on.
+StaffRecord storedMember(const StaffRecord &saved) {
+    for (const StaffRecord &member : DatabaseManager::instance()->fetchStaff(saved.staff_no))
+        if (member.id == saved.id) return member;
+    return saved;
+}
+
+} // namespace
+
+std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &record, int listedRows) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const LocalizationManager *money = LocalizationManager::instance();
+    const bool isNew = record.id <= 0;
+    const QString title = isNew ? QStringLiteral("Add Staff / Class Teacher")
+                                : QStringLiteral("Edit Staff & Teaching Allocation");
+    const ModalForm form = makeModalForm(
+        parent, {.windowTitle = title,
+                 .size = {760, 660},
+                 .minimum = {440, 360},
+                 .title = title,
+                 .subtitle = QStringLiteral(
+                     "Assign homeroom class, departments, learning areas, TPAD appraisal, and compensation."),
+                 .icon = 0xF51C,
+                 .cardTitle = QStringLiteral("Staff Identification & Profile"),
+                 .actionText = glyphText(0xF058, QStringLiteral("Save Staff Record")),
+                 .actionName = QStringLiteral("saveStaffButton")});
+    QWidget *on = form.dialog;
+
+    // Numbered by the rows the register lists, not the members stored.
+    const QString next = QString::number(listedRows + 1);
+    QLineEdit *staffNo =
+        formLine(QStringLiteral("staffNoEdit"),
+                 record.staff_no.isEmpty() ? QStringLiteral("STF-00%1").arg(next) : record.staff_no, on);
+    QLineEdit *fullName = formLine(QStringLiteral("fullNameEdit"), record.full_name, on,
+                                   QStringLiteral("e.g. Grace Wanjiru Mwangi"));
+    QLineEdit *tsc = formLine(QStringLiteral("tscEdit"), record.tsc_number, on,
+                              QStringLiteral("e.g. TSC / Registration / ID No"));
+    QLineEdit *phone =
+        formLine(QStringLiteral("phoneEdit"), record.phone, on, QStringLiteral("e.g. 07XX XXX XXX"));
+    QLineEdit *username = formLine(QStringLiteral("usernameEdit"),
+                                   record.network_username.isEmpty() ? QStringLiteral("staff%1").arg(next)
+                                                                     : record.network_username,
+                                   on);
+    QLineEdit *email = formLine(QStringLiteral("emailEdit"), record.email, on,
+                                QStringLiteral("e.g. teacher@school.example"));
+    QComboBox *qualification = makeFormCombo(QStringLiteral("qualificationCombo"), on, true);
+    qualification->addItems(kQualifications);
+    if (!record.qualification.isEmpty()) qualification->setEditText(record.qualification);
+
+    form.grid->addLayout(makeFormField(QStringLiteral("Staff Identification No"), staffNo, true), 0, 0);
+    form.grid->addLayout(makeFormField(QStringLiteral("Full Name"), fullName, true), 0, 1);
+    form.grid->addLayout(makeFormField(QStringLiteral("Teacher Reg / National ID"), tsc, false), 1, 0);
+    form.grid->addLayout(makeFormField(QStringLiteral("Official Contact Phone"), phone, true), 1, 1);
+    form.grid->addLayout(makeFormField(QStringLiteral("Portal Username"), username, false,
+                                       QStringLiteral("Username for phone / laptop portal sign-in")),
+                         2, 0);
+    form.grid->addLayout(makeFormField(QStringLiteral("Email Address"), email, false), 2, 1);
+    form.grid->addLayout(makeFormField(QStringLiteral("Highest Qualification"), qualification, false), 3, 0,
+                         1, 2);
+
+    QGridLayout *teaching = addFormCard(form, QStringLiteral("Teaching Allocation & Curriculum"));
+    const QList<ClassStreamRecord> streams = dbm->fetchClassStreams(QString(), QString());
+    QComboBox *homeroom = homeroomCombo(streams, record.assigned_class, on);
+    QComboBox *department = makeFormCombo(QStringLiteral("departmentCombo"), on, true);
+    department->addItems(dbm->fetchSubjectDepartments());
+    if (!record.role_department.isEmpty()) department->setEditText(record.role_department);
+    MultiSelectComboBox *subjects = subjectsCombo(dbm->fetchActiveSubjectNames(QString()), record, on);
+    teaching->addLayout(makeFormField(QStringLiteral("Homeroom Class Assigned"), homeroom, false), 0, 0);
+    teaching->addLayout(makeFormField(QStringLiteral("Academic Department"), department, false), 0, 1);
+    teaching->addLayout(
+        makeFormField(QStringLiteral("Teaching Subjects Assigned (Multi-Select)"), subjects, false,
+                      QStringLiteral("Select multiple learning areas taught by this instructor")),
+        1, 0, 1, 2);
+
+    QGridLayout *appraisal = addFormCard(form, QStringLiteral("Performance Appraisal & Compensation"));
+    auto *tpad = new QDoubleSpinBox(on);
+    tpad->setObjectName(QStringLiteral("tpadSpin"));
+    tpad->setRange(0, 100);
+    tpad->setSuffix(QStringLiteral(" %"));
+    tpad->setValue(isNew ? 90.0 : record.tpad_score);
+    auto *salary = new QDoubleSpinBox(on);
+    salary->setObjectName(QStringLiteral("salarySpin"));
+    salary->setRange(0, 10'000'000);
+    salary->setSingleStep(1000);
+    salary->setPrefix(money->currencySymbol() + u' ');
+    salary->setValue(isNew ? 0.0 : record.basic_salary.toDouble());
+    appraisal->addLayout(makeFormField(QStringLiteral("TPAD Appraisal Score"), tpad, false), 0, 0);
+    appraisal->addLayout(makeFormField(QStringLiteral("Basic Monthly Salary"), salary, false), 0, 1);
+
+    StaffRecord stored = record;
+    const bool saved = runModalForm(form, [&] {
+        stored.staff_no = staffNo->text().trimmed();
+        stored.full_name = fullName->text().trimmed();
+        stored.tsc_number = tsc->text().trimmed();
+        stored.assigned_class = homeroom->currentData().toString();
+        stored.network_username = username->text().trimmed().toLower();
+        stored.role_department = department->currentText().trimmed();
+        stored.teaching_subjects = subjects->selectedItems().join(QStringLiteral(", "));
+        stored.qualification = qualification->currentText().trimmed();
+        stored.phone = phone->text().trimmed();
+        stored.email = email->text().trimmed();
+        stored.tpad_score = tpad->value();
+        stored.basic_salary = Money::fromDouble(salary->value());
+        // Saving always puts the member back on the active staff.
+        stored.status = QStringLiteral("Active");
+        if (stored.full_name.isEmpty() || stored.staff_no.isEmpty()) {
+            Prompts::instance()->warning(on, QStringLiteral("Missing Required Fields"),
+                                         QStringLiteral("Staff Full Name and Staff No are required."));
+            return false;
+        }
+        QString error;
+        int newId = 0;
+        if (!dbm->saveStaff(stored, &error, &newId)) {
+            Prompts::instance()->critical(on, QStringLiteral("Save Failed"), error);
+            return false;
+        }
+        if (isNew && newId > 0) stored.id = newId;
+        return true;
+    });
+    if (!saved) return std::nullopt;
+    if (!stored.assigned_class.isEmpty()) takeHomeroom(stored, streams);
+    return storedMember(stored);
+}
+
+} // namespace quellora::staff

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ui/widgets/RecordCellDelegate.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+
+class QComboBox;
+class QCheckBox;
+class QDoubleSpinBox;
+class QLineEdit;
+class QTableView;
+
+namespace quellora {
+
+// Draws the cells of chosen columns as the fields that change them (a list to choose from, a line
+// of text, an amount, a tick) and edits them with the real widgets only while a cell is being
+// edited: a register of thousands of rows then costs a read, not thousands of widgets. A choice
+// reaches the model as it is made, so nothing typed waits in an editor when the rows are saved.
+// A cell the model does not let be edited is drawn as a disabled field. Every other column is
+// drawn as plain text.
+class FieldCellDelegate : public RecordCellDelegate {
+    Q_OBJECT
+
+public:
+    explicit FieldCellDelegate(QWidget *view);
+
+    // One of choices, as a combo box; the model's edit role is the text chosen.
+    void addChoiceColumn(int column, const QStringList &choices, const QString &editorName = QString());
+    // Free text, as a line field; the model's edit role is the text.
+    void addLineColumn(int column, const QString &editorName = QString());
+    // An amount with two decimals from minimum to maximum, as a spin box; the model's edit role is
+    // the amount (a double).
+    void addAmountColumn(int column, double minimum, double maximum, const QString &editorName = QString());
+    // A tick in the middle of the cell, as a check box; the model's check state role, turned by a
+    // click on it or the space bar.
+    void addTickColumn(int column);
+
+    // The height a row needs to show its fields whole.
+    int rowHeight() const;
+    // Draws and edits view's cells, rows tall enough for the fields. A field is changed where it
+    // is shown: the cell turns into its editor when it becomes current, on a click or as soon as
+    // the user types into it.
+    void editInPlace(QTableView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+    // A choice column is as wide as a combo box showing its longest choice; a line or amount column
+    // as a field holding its text.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+protected:
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+private:
+    enum class Kind { Choice, Line, Amount, Tick };
+    // Hidden widgets whose look the painted cells borrow, so the application's style sheets draw
+    // them as they draw the real editors.
+    struct Field {
+        Kind kind = Kind::Line;
+        QString editorName;
+        QStringList choices;
+        double minimum = 0;
+        double maximum = 0;
+        QPointer<QWidget> look;
+    };
+    const Field *fieldOf(const QModelIndex &index) const;
+    QString amountText(const Field &field, double amount) const;
+    QRect tickRect(const QStyleOptionViewItem &option, const QWidget *look) const;
+
+    QWidget *m_view;
+    QHash<int, Field> m_fields;
+};
+
+} // namespace quellora
