@@ -36,6 +36,8 @@ public:
     RawStatement &operator=(const RawStatement &) = delete;
 
     bool ok() const { return m_ok; }
+    // For a reader that takes a value out of the row itself.
+    sqlite3_stmt *handle() const { return m_statement; }
 
     // Values by position (from 1) or by name (":name"); they stay bound from run to run.
     RawStatement &bind(int index, const QString &text) {

@@ -4,6 +4,7 @@
 // and saving marks (each with its graded row and audit entry).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
@@ -72,7 +73,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("fetchStudentById against the full read"), QStringLiteral("fetchStudents"),
                    Paired{full.path, one.path}, Goal::ratioAtMost(0.05));
 
-    // The bare form of a saved mark: its row and an audit row, in one transaction.
+    // The bare form of a saved mark: its row and its chained audit entry, in one transaction.
     const int marks = 500;
     RawStatement markRow(
         raw,
@@ -80,10 +81,7 @@ int main(int argc, char *argv[]) {
                        "exam_type, score, rubric_level, points, points_real, competency_summary, "
                        "teacher_remarks, assessed_at) VALUES (?, 'kenyan_cbc', ?, 'Term 1', '2026', "
                        "'End-Term Assessment', ?, 'ME1', 6, 6.0, '', '', '2026-03-01')"));
-    RawStatement auditRow(
-        raw, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
-                            "entry_hash) VALUES ('bench', 'RAW_MARK', ?, '2026-03-01 00:00:00', "
-                            "'GENESIS', 'x')"));
+    RawAuditChain auditRow(raw, benchPrincipal().username);
     int serial = 0, saved = 0;
     const Paired saves = interleave(
         5,
@@ -94,7 +92,7 @@ int main(int argc, char *argv[]) {
                     .bind(2, QStringLiteral("Subject %1").arg(serial % 12))
                     .bind(3, double((serial * 13) % 101))
                     .run();
-                auditRow.bind(1, QStringLiteral("mark %1").arg(serial)).run();
+                auditRow.append(QStringLiteral("RAW_MARK"), QStringLiteral("mark %1").arg(serial));
                 rawExec(raw, "COMMIT");
             }
         },
@@ -109,8 +107,8 @@ int main(int argc, char *argv[]) {
             }
         });
     report.compare(QStringLiteral("saveAssessment, %1 marks a sample").arg(marks),
-                   QStringLiteral("raw SQLite: the row and an audit row in one transaction"), saves,
-                   Goal::shownAsRate(marks, QStringLiteral("marks")));
+                   QStringLiteral("raw SQLite: the row and its chained audit entry in one transaction"),
+                   saves, Goal::shownAsRate(marks, QStringLiteral("marks")));
     dbm->closeDatabase();
     return found > 0 && saved > 0 ? report.exitCode() : 1;
 }

@@ -1,7 +1,8 @@
 // The printed class broadsheet of 300 learners by 15 subjects, every cell marked, written to an
-// A4 landscape PDF at 1200 dpi, against a bare QPdfWriter page holding as many numbers drawn one
-// by one: what laying out the table, its pages and their numbers costs over putting the same
-// figures on paper.
+// A4 landscape PDF at 1200 dpi, against bare QPdfWriter pages carrying the same texts drawn one
+// by one in a plain grid: the heading and the column headings on every page, each learner's
+// admission number, name, stream, marks, total, mean and grade, and the subject means. What
+// laying out the table, its pages and their fitting costs over putting the same texts on paper.
 
 #include "bench/BenchSupport.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
@@ -75,21 +76,59 @@ int main(int argc, char *argv[]) {
     const BroadsheetHeading heading{QStringLiteral("Mwangaza Academy"), QStringLiteral("Grade 7 (JSS)"),
                                     QStringLiteral("All Streams"), QStringLiteral("Term 1"),
                                     QStringLiteral("2026")};
-    const int cells = int(results.rows.size() * (results.subjects.size() + 7));
-    int pages = 0;
+    // The bare pages are as many as the broadsheet's, each with its headings.
+    int pages =
+        paintBroadsheet(pdfAt(dir.filePath(QStringLiteral("broadsheet.pdf"))).get(), results, heading);
+    const int rowsPerPage = int((results.rows.size() + std::max(pages, 1) - 1) / std::max(pages, 1));
     const Paired prints = interleave(
         5,
         [&] {
             auto writer = pdfAt(dir.filePath(QStringLiteral("bare.pdf")));
             QPainter painter(writer.get());
             const QRect area = painter.viewport();
-            // As many figures as the broadsheet has cells, forty lines to a page.
-            for (int i = 0; i < cells; ++i) {
-                if (i > 0 && i % 880 == 0) writer->newPage();
-                const int line = i % 880 / 22;
-                painter.drawText(area.x() + (i % 22) * area.width() / 22, area.y() + 200 + line * 220,
-                                 QString::number(i % 101));
+            const int columns = int(results.subjects.size()) + 7;
+            const int cellWidth = area.width() / columns;
+            const int lineHeight = 220;
+            const auto cell = [&](int column, int line, const QString &text) {
+                painter.drawText(area.x() + column * cellWidth, area.y() + 200 + line * lineHeight, text);
+            };
+            const auto headings = [&] {
+                cell(0, 0,
+                     heading.school + QStringLiteral(" - ") + heading.grade + QStringLiteral(" ") +
+                         heading.stream + QStringLiteral(" - ") + heading.term + QStringLiteral(" ") +
+                         heading.year);
+                QStringList titles = {QStringLiteral("Pos"), QStringLiteral("Adm No"), QStringLiteral("Name"),
+                                      QStringLiteral("Stream")};
+                titles << results.subjects << QStringLiteral("Total") << QStringLiteral("Mean")
+                       << QStringLiteral("Grade");
+                for (int column = 0; column < titles.size(); ++column)
+                    cell(column, 1, titles.at(column));
+            };
+            for (qsizetype r = 0; r < results.rows.size(); ++r) {
+                if (r % rowsPerPage == 0) {
+                    if (r > 0) writer->newPage();
+                    headings();
+                }
+                const ClassResultRow &row = results.rows.at(r);
+                const int line = int(r % rowsPerPage) + 2;
+                cell(0, line, QString::number(row.position));
+                cell(1, line, row.student.admission_no);
+                cell(2, line, row.student.full_name);
+                cell(3, line, row.student.stream);
+                int column = 4;
+                for (const QString &subject : std::as_const(results.subjects))
+                    cell(column++, line,
+                         QString::number(row.scores.value(subject), 'f', 0) + QLatin1Char(' ') +
+                             row.rubrics.value(subject));
+                cell(column++, line, QString::number(row.total_score, 'f', 0));
+                cell(column++, line, QString::number(row.mean_score, 'f', 1));
+                cell(column, line, row.grade_band);
             }
+            int column = 4;
+            for (const QString &subject : std::as_const(results.subjects))
+                cell(column++, rowsPerPage + 2,
+                     QString::number(results.subject_means.value(subject), 'f', 1) + QLatin1Char(' ') +
+                         results.subject_grades.value(subject));
         },
         [&] {
             auto writer = pdfAt(dir.filePath(QStringLiteral("broadsheet.pdf")));
@@ -97,7 +136,7 @@ int main(int argc, char *argv[]) {
         });
     report.note(QStringLiteral("pages printed: %1").arg(pages));
     report.compare(QStringLiteral("broadsheet of 300 learners x 15 subjects printed to a 1200 dpi PDF"),
-                   QStringLiteral("bare QPdfWriter pages with as many numbers"), prints,
+                   QStringLiteral("bare QPdfWriter pages with the same texts in a plain grid"), prints,
                    Goal::underMs(1500));
     return pages > 0 ? report.exitCode() : 1;
 }

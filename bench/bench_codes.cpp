@@ -1,6 +1,7 @@
 // QR and Code 128 codes at their largest on a 1200 dpi PDF page: encoding and painting one code,
-// against painting the same dark modules as bare rectangles, interleaved in one run. A 1,000-page
-// batch draws a code on every page, so one code must cost well under a millisecond.
+// against painting the same dark modules as bare rectangles, interleaved in one run. A batch of
+// thousands of pages draws a code on every page, so a painted code may cost at most half as much
+// again as its bare squares.
 
 #include "bench/BenchSupport.h"
 #include "documents/codes/Code128.h"
@@ -68,7 +69,7 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("QR version 12, encode"), QStringLiteral("bare PDF rectangles"), encoded,
                    Goal::none());
     report.compare(QStringLiteral("QR version 12, encode and paint on a PDF page"),
-                   QStringLiteral("bare PDF rectangles"), painted, Goal::underMs(1.0));
+                   QStringLiteral("bare PDF rectangles"), painted, Goal::ratioAtMost(1.5));
     report.compare(QStringLiteral("Code 128 receipt number, encode and paint"),
                    QStringLiteral("bare PDF rectangles"), barcode, Goal::none());
     return report.exitCode();

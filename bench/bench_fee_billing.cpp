@@ -7,6 +7,7 @@
 // Qt's as the dialog must. Each pair in alternating rounds.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
@@ -56,8 +57,8 @@ bool addTermLines(DatabaseManager *dbm, const QString &year) {
     return added;
 }
 
-// The rows term billing writes, written bare: one invoice and one audit entry per learner, one
-// transaction, each statement prepared once.
+// The rows term billing writes, written bare: one invoice and its chained audit entry per
+// learner, one transaction, each statement prepared once.
 class RawBilling {
 public:
     explicit RawBilling(sqlite3 *db)
@@ -67,10 +68,7 @@ public:
                                    "payment_method, reference_code, amount, term, academic_year, tx_date, "
                                    "recorded_by) VALUES (?, ?, 'INVOICE', 'Term 1 Consolidated Fee Invoice', "
                                    "'Invoice', ?, 25000.0, 'Term 1', ?, '2026-03-01', 'Bench Principal')")),
-          m_audit(db,
-                  QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
-                                 "entry_hash) VALUES ('bench', 'FINANCE_INVOICE', ?, '2026-03-01T09:30:00', "
-                                 "'0000', '1111')")) {}
+          m_audit(db, benchPrincipal().username) {}
 
     bool ok() const { return m_invoice.ok() && m_audit.ok(); }
 
@@ -83,8 +81,9 @@ public:
                 .bind(2, qint64(id))
                 .bind(3, QStringLiteral("RAW-BATCH-%1").arg(id))
                 .bind(4, year);
-            m_audit.bind(1, QStringLiteral("INVOICE %1 for learner %2").arg(receipt).arg(id));
-            written = m_invoice.run() == 0 && m_audit.run() == 0;
+            written = m_invoice.run() == 0 &&
+                      m_audit.append(QStringLiteral("FINANCE_INVOICE"),
+                                     QStringLiteral("%1 KES 25000.00 (Invoice)").arg(receipt));
         }
         return rawExec(m_db, written ? "COMMIT" : "ROLLBACK") && written;
     }
@@ -92,7 +91,7 @@ public:
 private:
     sqlite3 *m_db;
     RawStatement m_invoice;
-    RawStatement m_audit;
+    RawAuditChain m_audit;
 };
 
 } // namespace
@@ -168,7 +167,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     report.compare(QStringLiteral("invoicing a %1-learner grade through the desk").arg(learners),
-                   QStringLiteral("raw inserts with audit entries, one transaction"), billing,
+                   QStringLiteral("raw inserts with chained audit entries, one transaction"), billing,
                    Goal::ratioAtMost(5.0));
 
     // The credit-note dialog as it opens: every learner with the balance, then the form built

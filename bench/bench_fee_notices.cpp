@@ -1,8 +1,9 @@
 // Fee reminder notices for a whole school in one PDF: 2,000 learners at three to a sheet with a
-// 500 KB logo, the time and the peak memory of the run, against the same run with the school's
-// profile and logo read and decoded afresh for every notice, as they would be without the kit's
-// cache. Each sample runs in a child process of its own so that its peak resident size is its
-// own; the two kinds take turns going first.
+// 500 KB logo, the time and the peak memory of the run, against bare QPdfWriter sheets carrying
+// the same texts and the same logo (decoded once) with no fitting, panels or colours. The cache
+// of the school's profile is timed too, against the same run with the profile and logo read and
+// decoded afresh for every notice. Each sample runs in a child process of its own so that its
+// peak resident size is its own; the kinds take turns going first.
 
 #include "bench/BenchSupport.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -54,8 +57,58 @@ QList<StudentRecord> school(int count) {
     return learners;
 }
 
+// The texts of every notice as plain lines on A4 sheets at the kit's resolution, three notices
+// to a sheet, with the logo decoded once and drawn on every notice: what such sheets cost at least.
+bool writeBareSheets(const QList<StudentRecord> &learners, const QString &logoPath, const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QPdfWriter writer(&file);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(1200);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    writer.setTitle(QStringLiteral("Fee Reminder Notices"));
+    const QImage logo = QImage(logoPath).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&writer);
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(10);
+    constexpr int perSheet = 3;
+    for (qsizetype i = 0; i < learners.size(); ++i) {
+        const StudentRecord &learner = learners.at(i);
+        const int slot = int(i % perSheet);
+        if (i > 0 && slot == 0) writer.newPage();
+        painter.save();
+        painter.scale(writer.width() / 1000.0, writer.height() / 1414.0);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        const qreal y = 24 + slot * 462.0;
+        painter.drawImage(QPointF(48, y + 3), logo);
+        const QStringList lines = {
+            QStringLiteral("GREENFIELD ACADEMY"),
+            QStringLiteral("FEE PAYMENT NOTICE  \u2022  Term 2"),
+            QStringLiteral("%1  (%2)").arg(learner.full_name.toUpper(), learner.admission_no),
+            QStringLiteral("Grade/Stream: %1 (%2)  \u2022  Guardian: %3 (%4)")
+                .arg(learner.grade_level, learner.stream.isEmpty() ? QStringLiteral("East") : learner.stream,
+                     learner.guardian_name, learner.guardian_phone),
+            QStringLiteral("TOTAL OUTSTANDING BALANCE:"),
+            LocalizationManager::instance()->formatCurrency(learner.balance),
+            QStringLiteral("Payment Instructions:"),
+            QStringLiteral("Pay via the school Bursar's office or official school bank/mobile account using "
+                           "Admission No: %1")
+                .arg(learner.admission_no),
+            QStringLiteral("Due Date: 15 May 2026"),
+            QStringLiteral("Bursar Stamp & Signature"),
+            QStringLiteral("\u2702  Cut Here  \u2702")};
+        for (int line = 0; line < lines.size(); ++line)
+            painter.drawText(QRectF(88, y + 4 + 36 * line, 860, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                             lines.at(line));
+        painter.restore();
+    }
+    return painter.end();
+}
+
 // One sample in this process: "<ms> <peak kB> <idle kB> <logo decodes>" on standard output.
-int runOne(bool kept, int count) {
+int runOne(const QString &kind, int count) {
+    const bool kept = kind == QLatin1String("kept");
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
     if (!dbm->openDatabase(dir.filePath(QStringLiteral("bench.sqlite3")))) return 1;
@@ -70,9 +123,14 @@ int runOne(bool kept, int count) {
     const int decodesBefore = schoolLogoDecodeCount();
 
     bool written = false;
+    const QString output = dir.filePath(QStringLiteral("notices.pdf"));
     const double ms = elapsedMs([&] {
+        if (kind == QLatin1String("bare")) {
+            written = writeBareSheets(learners, logo, output);
+            return;
+        }
         written = writeFeeNoticesPdf(learners, 3, QStringLiteral("Term 2"), QStringLiteral("15 May 2026"),
-                                     QString(), QString(), dir.filePath(QStringLiteral("notices.pdf")));
+                                     QString(), QString(), output);
     });
     if (!written) return 1;
     QTextStream(stdout) << ms << ' ' << peakRssKb() << ' ' << idleKb << ' '
@@ -87,11 +145,8 @@ struct Sample {
     int decodes = 0;
 };
 
-bool measure(bool kept, int count, Sample *sample) {
-    const QStringList fields =
-        childSampleFields({QStringLiteral("--one"), kept ? QStringLiteral("kept") : QStringLiteral("afresh"),
-                           QString::number(count)},
-                          4);
+bool measure(const QString &kind, int count, Sample *sample) {
+    const QStringList fields = childSampleFields({QStringLiteral("--one"), kind, QString::number(count)}, 4);
     if (fields.isEmpty()) return false;
     *sample = {fields[0].toDouble(), fields[1].toLong(), fields[2].toLong(), fields[3].toInt()};
     return true;
@@ -104,28 +159,31 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     nameBenchApplication();
     if (argc == 4 && qstrcmp(argv[1], "--one") == 0)
-        return runOne(qstrcmp(argv[2], "kept") == 0, QByteArray(argv[3]).toInt());
+        return runOne(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toInt());
 
     const int count = intArgument(argc, argv, 1, 2000);
     const int rounds = std::max(intArgument(argc, argv, 2, 3), 1);
     Report report(QStringLiteral("fee_notices"));
-    Paired run;
+    Samples bare, kept, afresh;
     double worstAboveIdleMb = 0;
     int keptDecodes = 0, afreshDecodes = 0;
     bool failed = false;
-    const auto sample = [&](bool kept) {
+    const auto sample = [&](const QString &kind, Samples &into, int *decodes) {
         Sample one;
-        if (failed || !measure(kept, count, &one)) {
+        if (failed || !measure(kind, count, &one)) {
             failed = true;
             return;
         }
-        (kept ? run.path : run.anchor).ms.push_back(one.ms);
-        (kept ? keptDecodes : afreshDecodes) = one.decodes;
-        if (kept) worstAboveIdleMb = std::max(worstAboveIdleMb, (one.peakKb - one.idleKb) / 1024.0);
+        into.ms.push_back(one.ms);
+        if (decodes) *decodes = one.decodes;
+        if (&into == &kept) worstAboveIdleMb = std::max(worstAboveIdleMb, (one.peakKb - one.idleKb) / 1024.0);
     };
-    for (int round = 0; round < rounds; ++round)
+    for (int round = 0; round < rounds; ++round) {
         inTurn(
-            round, [&] { sample(false); }, [&] { sample(true); });
+            round, [&] { sample(QStringLiteral("bare"), bare, nullptr); },
+            [&] { sample(QStringLiteral("kept"), kept, &keptDecodes); });
+        sample(QStringLiteral("afresh"), afresh, &afreshDecodes);
+    }
     if (failed) {
         report.note(QStringLiteral("a run of the fee notices failed"));
         return 1;
@@ -137,10 +195,13 @@ int main(int argc, char *argv[]) {
             .arg(feeNoticeSheetCount(count, 3))
             .arg(keptDecodes)
             .arg(afreshDecodes));
-    // The ratio is kept over afresh: the cache must make the run at least three times faster.
     report.compare(QStringLiteral("fee notices PDF, %1 learners").arg(count),
-                   QStringLiteral("the same run, profile and logo read afresh for every notice"), run,
-                   Goal::ratioAtMost(1.0 / 3.0).andUnderMs(15000));
+                   QStringLiteral("bare QPdfWriter sheets, the same texts and logo"), Paired{bare, kept},
+                   Goal::ratioAtMost(2.0).andUnderMs(15000));
+    // The cache must make the run at least three times faster than reading the profile afresh.
+    report.compare(QStringLiteral("fee notices PDF, the profile kept"),
+                   QStringLiteral("the same run, profile and logo read afresh for every notice"),
+                   Paired{afresh, kept}, Goal::ratioAtMost(1.0 / 3.0));
     report.value(QStringLiteral("peak memory above idle, worst of %1").arg(rounds), worstAboveIdleMb,
                  QStringLiteral("MB"), 30);
     return report.exitCode();

@@ -5,6 +5,7 @@
 // is taken off the broadcast before the two are compared.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/LoopbackGuard.h"
@@ -135,10 +136,7 @@ int main(int argc, char *argv[]) {
                                        "recipient_contact, student_admission, title, message_text, status, "
                                        "sent_at) VALUES ('FEE_REMINDER', 'SMS_AND_EMAIL', ?, ?, ?, "
                                        "'Fee Balance Reminder', ?, 'SENT', '2026-03-01T09:30:00')"));
-    RawStatement audit(
-        raw, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
-                            "entry_hash) VALUES ('Bench Principal', 'FEE_REMINDER', ?, "
-                            "'2026-03-01 09:30:00', ?, ?)"));
+    RawAuditChain audit(raw, benchPrincipal().username);
     if (!notice.ok() || !audit.ok()) {
         report.note(QStringLiteral("cannot prepare the raw inserts"));
         return 1;
@@ -155,10 +153,8 @@ int main(int argc, char *argv[]) {
                              "at School Administration. Please clear by 2026-03-15 via Paybill 247247.")
                              .arg(learner.fullName, learner.admissionNo));
             notice.run();
-            audit.bind(1, QStringLiteral("Reminder to the guardian of %1").arg(learner.admissionNo))
-                .bind(2, QStringLiteral("%1").arg(id - 1, 64, 16, QLatin1Char('0')))
-                .bind(3, QStringLiteral("%1").arg(id, 64, 16, QLatin1Char('0')));
-            audit.run();
+            audit.append(QStringLiteral("FEE_REMINDER"),
+                         QStringLiteral("Reminder to the guardian of %1").arg(learner.admissionNo));
         }
         rawExec(raw, "COMMIT");
     };
@@ -187,11 +183,11 @@ int main(int argc, char *argv[]) {
                     .arg(requests)
                     .arg(providerMs, 0, 'f', 2));
     report.compare(QStringLiteral("reminder broadcast to %L1 guardians, as sent").arg(learners),
-                   QStringLiteral("raw notice rows and audit entries, one transaction"), broadcast,
+                   QStringLiteral("raw notice rows and chained audit entries, one transaction"), broadcast,
                    Goal::none());
     report.compare(QStringLiteral("reminder broadcast to %L1 guardians, beyond the provider").arg(learners),
-                   QStringLiteral("raw notice rows and audit entries, one transaction"), beyondProvider,
-                   Goal::ratioAtMost(5.0));
+                   QStringLiteral("raw notice rows and chained audit entries, one transaction"),
+                   beyondProvider, Goal::ratioAtMost(5.0));
     clearProviderHostOverride();
     return report.exitCode();
 }

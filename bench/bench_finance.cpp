@@ -1,9 +1,13 @@
 // Times the finance batch paths on a generated school (2,000 learners, 150,000 ledger rows):
 // billing a whole term, reading a 3,000-line mobile-money statement and posting it. Billing and
-// posting are set against raw inserts of the same rows in one transaction, measured in the same
-// run, interleaved sample by sample; reading is checked for growing with the lines alone.
+// posting are set against the same rows and their chained audit entries written raw in one
+// transaction, interleaved sample by sample in the same run; billing is timed again in schools
+// of 500 and 5,000 learners for growing with the school alone, and reading for growing with the
+// lines alone.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/finance/MpesaStatement.h"
@@ -11,7 +15,6 @@
 #include "core/util/Money.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -27,6 +30,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kGrades = 10;
+// As many as the default school has: 150,000 rows over 2,000 learners.
+constexpr int kLedgerRowsPerLearner = 75;
 const QStringList kFirstNames = {u"AMINA"_s, u"BRIAN"_s,  u"CHEBET"_s, u"DAUDI"_s, u"ESTHER"_s,
                                  u"FAITH"_s, u"GRACE"_s,  u"HASSAN"_s, u"IMANI"_s, u"JOHN"_s,
                                  u"KEVIN"_s, u"LILIAN"_s, u"MOSES"_s,  u"NJERI"_s};
@@ -57,23 +62,20 @@ bool fillSchool(DatabaseManager *dbm, int learners, int ledgerRows) {
 }
 
 // Samples of one path, in milliseconds. Each starts from an empty write-ahead log, so that a
-// checkpoint the previous path left due does not land on the one being timed.
-struct Timing {
-    std::vector<double> samples;
-    void run(const std::function<void()> &work) {
-        QSqlQuery(DatabaseManager::instance()->database())
-            .exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-        QElapsedTimer timer;
-        timer.start();
+// checkpoint the previous path left due does not land on the one being timed, and ends with its
+// own log folded into the file: a writer that put its checkpoints off has still to pay for them.
+void timed(Samples &samples, const std::function<void()> &work) {
+    QSqlDatabase db = DatabaseManager::instance()->database();
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    samples.ms.push_back(elapsedMs([&] {
         work();
-        samples.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    double min() const { return *std::min_element(samples.begin(), samples.end()); }
-    double median() const { return medianMs(samples); }
-};
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    }));
+}
 
-// Ledger rows written straight through one prepared statement in one transaction: the floor
-// any writer of the same rows is measured against.
+// Ledger rows written the straightforward way: one prepared insert and the row's chained audit
+// entry, every row in one transaction. The floor any audited writer of the same rows is
+// measured against.
 struct RawRow {
     QString receipt;
     int student;
@@ -85,21 +87,86 @@ struct RawRow {
 };
 
 bool insertRaw(const QSqlDatabase &db, const std::vector<RawRow> &rows) {
-    QSqlDatabase connection = db;
-    if (!connection.transaction()) return false;
-    QSqlQuery insert(connection);
-    insert.prepare(QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
-                                  "payment_method, reference_code, amount, term, academic_year, tx_date, "
-                                  "recorded_by) VALUES (?, ?, ?, ?, ?, ?, ?, 'Term 1', '2026', '2026-03-01', "
-                                  "'Bench Principal')"));
+    sqlite3 *raw = sqliteHandle(db);
+    if (!rawExec(raw, "BEGIN IMMEDIATE")) return false;
+    RawStatement insert(raw, QStringLiteral("INSERT INTO fee_transactions (receipt_no, student_id, tx_type, "
+                                            "votehead, payment_method, reference_code, amount, term, "
+                                            "academic_year, tx_date, recorded_by) VALUES (?, ?, ?, ?, ?, ?, "
+                                            "?, 'Term 1', '2026', '2026-03-01', 'Bench Principal')"));
+    RawAuditChain audit(raw, benchPrincipal().username);
+    bool ok = insert.ok() && audit.ok();
     for (const RawRow &row : rows) {
-        for (const QVariant &value :
-             {QVariant(row.receipt), QVariant(row.student), QVariant(row.type), QVariant(row.votehead),
-              QVariant(row.method), QVariant(row.reference), QVariant(row.amount)})
-            insert.addBindValue(value);
-        if (!insert.exec()) return false;
+        ok = ok &&
+             insert.bind(1, row.receipt)
+                     .bind(2, qint64(row.student))
+                     .bind(3, row.type)
+                     .bind(4, row.votehead)
+                     .bind(5, row.method)
+                     .bind(6, row.reference)
+                     .bind(7, row.amount)
+                     .run() >= 0 &&
+             audit.append(QStringLiteral("FINANCE_") + row.type,
+                          QStringLiteral("%1 KES %2 (%3)")
+                              .arg(row.receipt, QString::number(row.amount, 'f', 2), row.method));
+        if (!ok) break;
     }
-    return connection.commit();
+    return rawExec(raw, ok ? "COMMIT" : "ROLLBACK") && ok;
+}
+
+// A term's invoices for every learner, as the batch writes them.
+std::vector<RawRow> rawInvoices(const QString &tag, int learners) {
+    std::vector<RawRow> invoices;
+    for (int id = 1; id <= learners; ++id)
+        invoices.push_back({QStringLiteral("RAW-INV-%1-%2").arg(tag).arg(id), id, QStringLiteral("INVOICE"),
+                            QStringLiteral("Bench Term Consolidated Fee Invoice"), QStringLiteral("Invoice"),
+                            QStringLiteral("RAW-BATCH-%1-%2").arg(tag, admissionNo(id)), 14500.0});
+    return invoices;
+}
+
+// Every grade billed for a term of its own, so that nobody is passed over as billed already.
+void addBenchTerm(DatabaseManager *dbm, const QString &term) {
+    for (int grade = 1; grade <= kGrades; ++grade)
+        for (const auto &[votehead, cents] : {std::pair{"Tuition", 1200000}, std::pair{"Activity", 250000}}) {
+            FeeStructureRecord structureLine;
+            structureLine.grade_level = QStringLiteral("Grade %1").arg(grade);
+            structureLine.term = term;
+            structureLine.academic_year = QStringLiteral("2026");
+            structureLine.votehead = QLatin1String(votehead);
+            structureLine.amount = Money::fromCents(cents);
+            dbm->addFeeStructure(structureLine);
+        }
+}
+
+int billTerm(DatabaseManager *dbm, const QString &term) {
+    int billed = 0;
+    for (int grade = 1; grade <= kGrades; ++grade)
+        billed += dbm->batchInvoiceTerm(QStringLiteral("Grade %1").arg(grade), term, QStringLiteral("2026"));
+    return billed;
+}
+
+// One sample of term billing in a school of its own size, taken in a fresh process so that the
+// two sizes compare on equal terms: the ledger holds as many rows per learner in each.
+int billingChild(int learners, int samples) {
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    if (!dbm->openDatabase(dir.filePath(QStringLiteral("size.sqlite3"))) ||
+        !fillSchool(dbm, learners, learners * kLedgerRowsPerLearner))
+        return 1;
+    dbm->setCurrentUser(benchPrincipal());
+    Samples taken;
+    for (int sample = 0; sample < samples; ++sample) {
+        const QString term = QStringLiteral("Size Term %1").arg(sample);
+        addBenchTerm(dbm, term);
+        int billed = 0;
+        timed(taken, [&] { billed = billTerm(dbm, term); });
+        if (billed != learners) return 1;
+    }
+    QTextStream out(stdout);
+    for (double ms : taken.ms)
+        out << ms << ' ';
+    out << Qt::endl;
+    dbm->closeDatabase();
+    return 0;
 }
 
 // A statement as parents pay: most type the admission number, some with blanks and small
@@ -122,36 +189,17 @@ QString statement(const QString &codePrefix, int lines, int learners) {
     return text;
 }
 
-QString line(const QString &label, const Timing &timing, int rows) {
-    return QStringLiteral("  %1: min %2 ms, median %3 ms, %4 rows/s")
-        .arg(label, -34)
-        .arg(timing.min(), 0, 'f', 1)
-        .arg(timing.median(), 0, 'f', 1)
-        .arg(rows / (timing.median() / 1000.0), 0, 'f', 0);
-}
-
-QString ratio(const Timing &timing, const Timing &anchor) {
-    return QStringLiteral("  ratio to raw inserts: min %1x, median %2x (aim: within 5x)")
-        .arg(timing.min() / anchor.min(), 0, 'f', 2)
-        .arg(timing.median() / anchor.median(), 0, 'f', 2);
-}
-
-QString perLine(const Timing &timing, int lines) {
-    return QStringLiteral("  %1 lines: min %2 us, median %3 us")
-        .arg(lines)
-        .arg(timing.min() * 1000 / lines, 0, 'f', 2)
-        .arg(timing.median() * 1000 / lines, 0, 'f', 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     nameBenchApplication();
+    if (argc == 4 && qstrcmp(argv[1], "--billing") == 0)
+        return billingChild(QByteArray(argv[2]).toInt(), QByteArray(argv[3]).toInt());
     const int learners = intArgument(argc, argv, 1, 2000);
     const int ledgerRows = intArgument(argc, argv, 2, 150000);
     const int statementLines = intArgument(argc, argv, 3, 3000);
-    const int samples = intArgument(argc, argv, 4, 5);
+    const int samples = intArgument(argc, argv, 4, 9);
     QTextStream out(stdout);
     auto *dbm = DatabaseManager::instance();
     QTemporaryDir dir;
@@ -163,99 +211,102 @@ int main(int argc, char *argv[]) {
     }
     dbm->setCurrentUser(benchPrincipal());
     dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"));
-
-    // Each sample bills a term of its own, so none is passed over as billed already.
     for (int sample = 0; sample < samples; ++sample)
-        for (int grade = 1; grade <= kGrades; ++grade)
-            for (const auto &[votehead, cents] :
-                 {std::pair{"Tuition", 1200000}, std::pair{"Activity", 250000}}) {
-                FeeStructureRecord structureLine;
-                structureLine.grade_level = QStringLiteral("Grade %1").arg(grade);
-                structureLine.term = QStringLiteral("Bench Term %1").arg(sample);
-                structureLine.academic_year = QStringLiteral("2026");
-                structureLine.votehead = QLatin1String(votehead);
-                structureLine.amount = Money::fromCents(cents);
-                dbm->addFeeStructure(structureLine);
-            }
+        addBenchTerm(dbm, QStringLiteral("Bench Term %1").arg(sample));
 
-    Timing rawBilling, billing, rebilling, reading, rawPosting, posting;
+    // Reading a statement without the database: the learners read before, each line parsed and matched.
+    const QList<StudentRecord> learnerList = dbm->fetchStudents(QString(), QString(), QString());
+    const auto readAndMatch = [&](const QString &text) {
+        const MpesaLearnerMatcher matcher(learnerList);
+        int found = 0;
+        for (const MpesaStatementRow &row : parseMpesaStatement(text, QDate(2026, 3, 1)))
+            found += matcher.match(row.account_ref, row.payer_name) >= 0;
+        return found;
+    };
+
+    Paired billing, rebilling, reading, posting;
     int billed = 0, posted = 0, matched = 0;
     for (int sample = 0; sample < samples; ++sample) {
-        std::vector<RawRow> invoices;
-        for (int id = 1; id <= learners; ++id)
-            invoices.push_back(
-                {QStringLiteral("RAW-INV-%1-%2").arg(sample).arg(id), id, QStringLiteral("INVOICE"),
-                 QStringLiteral("Bench Term Consolidated Fee Invoice"), QStringLiteral("Invoice"),
-                 QStringLiteral("RAW-BATCH-%1-%2").arg(sample).arg(admissionNo(id)), 14500.0});
-        rawBilling.run([&] { insertRaw(dbm->database(), invoices); });
-        billed = 0;
-        billing.run([&] {
-            for (int grade = 1; grade <= kGrades; ++grade)
-                billed += dbm->batchInvoiceTerm(QStringLiteral("Grade %1").arg(grade),
-                                                QStringLiteral("Bench Term %1").arg(sample),
-                                                QStringLiteral("2026"));
-        });
+        const QString term = QStringLiteral("Bench Term %1").arg(sample);
+        const std::vector<RawRow> invoices = rawInvoices(QString::number(sample), learners);
+        inTurn(
+            sample, [&] { timed(billing.anchor, [&] { insertRaw(dbm->database(), invoices); }); },
+            [&] { timed(billing.path, [&] { billed = billTerm(dbm, term); }); });
 
         // The same term again bills nobody: what is left is the look-up of each learner's invoices.
-        rebilling.run([&] {
-            for (int grade = 1; grade <= kGrades; ++grade)
-                dbm->batchInvoiceTerm(QStringLiteral("Grade %1").arg(grade),
-                                      QStringLiteral("Bench Term %1").arg(sample), QStringLiteral("2026"));
-        });
+        timed(rebilling.path, [&] { billTerm(dbm, term); });
 
         const QString text = statement(QStringLiteral("QS%1L").arg(sample), statementLines, learners);
         QList<MpesaStatementRow> rows;
-        reading.run([&] { rows = dbm->reconcileMpesaStatement(text); });
+        inTurn(
+            sample, [&] { timed(reading.anchor, [&] { readAndMatch(text); }); },
+            [&] { timed(reading.path, [&] { rows = dbm->reconcileMpesaStatement(text); }); });
         matched = int(std::count_if(rows.begin(), rows.end(), [](const MpesaStatementRow &row) {
             return row.match_status == QLatin1String("MATCHED");
         }));
         std::vector<RawRow> payments;
         for (const MpesaStatementRow &row : rows)
-            payments.push_back({QStringLiteral("RAW-MP-") + row.receipt_code,
-                                std::max(1, row.matched_student_id), QStringLiteral("PAYMENT"),
-                                QStringLiteral("Tuition"), QStringLiteral("M-Pesa Paybill"),
-                                QStringLiteral("RAW-") + row.receipt_code, row.amount.toDouble()});
-        rawPosting.run([&] { insertRaw(dbm->database(), payments); });
-        posting.run([&] { posted = dbm->postMatchedMpesaRows(rows); });
+            if (row.match_status == QLatin1String("MATCHED"))
+                payments.push_back({QStringLiteral("RAW-MP-") + row.receipt_code, row.matched_student_id,
+                                    QStringLiteral("PAYMENT"), QStringLiteral("Tuition"),
+                                    QStringLiteral("M-Pesa Paybill"),
+                                    QStringLiteral("RAW-") + row.receipt_code, row.amount.toDouble()});
+        inTurn(
+            sample, [&] { timed(posting.anchor, [&] { insertRaw(dbm->database(), payments); }); },
+            [&] { timed(posting.path, [&] { posted = dbm->postMatchedMpesaRows(rows); }); });
     }
 
-    // Reading without the database: the same work per line whatever the length of the statement.
-    const QList<StudentRecord> learnerList = dbm->fetchStudents(QString(), QString(), QString());
-    Timing shortRead, longRead;
+    // The same work per line whatever the length of the statement.
     const QString shortText = statement(QStringLiteral("QA"), statementLines, learners);
     const QString longText = statement(QStringLiteral("QB"), statementLines * 10, learners);
-    for (int sample = 0; sample < samples; ++sample) {
-        for (auto [timing, text] : {std::pair{&shortRead, &shortText}, std::pair{&longRead, &longText}}) {
-            const QString *read = text; // clang 14 cannot capture a structured binding
-            timing->run([&] {
-                const MpesaLearnerMatcher matcher(learnerList);
-                int found = 0;
-                for (const MpesaStatementRow &row : parseMpesaStatement(*read, QDate(2026, 3, 1)))
-                    found += matcher.match(row.account_ref, row.payer_name) >= 0;
-                Q_UNUSED(found);
-            });
+    Paired perLine = interleave(
+        samples, [&] { readAndMatch(shortText); }, [&] { readAndMatch(longText); });
+    for (double &ms : perLine.path.ms)
+        ms /= 10;
+    dbm->closeDatabase();
+
+    // Term billing at a tenth of the school and at two and a half times it, each school in a
+    // process of its own, in turn.
+    const int smallSchool = 500, largeSchool = 5000, termsPerSchool = 3;
+    Paired growth;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto &[size, side] :
+             {std::pair{smallSchool, &growth.anchor}, std::pair{largeSchool, &growth.path}}) {
+            const QStringList fields = childSampleFields(
+                {QStringLiteral("--billing"), QString::number(size), QString::number(termsPerSchool)},
+                termsPerSchool);
+            if (fields.isEmpty()) {
+                out << "cannot bill the school of " << size << " learners" << Qt::endl;
+                return 1;
+            }
+            for (const QString &field : fields)
+                side->ms.push_back(field.toDouble());
         }
     }
 
-    out << "bench_finance: " << learners << " learners, " << ledgerRows << " ledger rows to start, "
-        << samples << " samples" << Qt::endl;
-    out << "term billing (" << billed << " invoices with their audit entries, " << kGrades << " grades)"
-        << Qt::endl;
-    out << line(QStringLiteral("raw inserts, one transaction"), rawBilling, learners) << Qt::endl;
-    out << line(QStringLiteral("batchInvoiceTerm"), billing, billed) << Qt::endl;
-    out << ratio(billing, rawBilling) << Qt::endl;
-    out << line(QStringLiteral("the same term again, bills nobody"), rebilling, learners) << Qt::endl;
-    out << "statement of " << statementLines << " lines (" << matched << " matched)" << Qt::endl;
-    out << line(QStringLiteral("reconcileMpesaStatement"), reading, statementLines) << Qt::endl;
-    out << line(QStringLiteral("raw inserts, one transaction"), rawPosting, statementLines) << Qt::endl;
-    out << line(QStringLiteral("postMatchedMpesaRows"), posting, posted) << Qt::endl;
-    out << ratio(posting, rawPosting) << Qt::endl;
-    out << "reading and matching alone, per line" << Qt::endl;
-    out << perLine(shortRead, statementLines) << Qt::endl;
-    out << perLine(longRead, statementLines * 10) << Qt::endl;
-    out << "  ratio per line, 10x the lines: median "
-        << QString::number((longRead.median() / 10) / shortRead.median(), 'f', 2) << "x (linear: about 1x)"
-        << Qt::endl;
-    dbm->closeDatabase();
-    return 0;
+    Report report(QStringLiteral("finance"));
+    report.note(
+        QStringLiteral("%1 learners, %2 ledger rows to start, %3 samples; a statement of %4 lines, %5 "
+                       "matched")
+            .arg(learners)
+            .arg(ledgerRows)
+            .arg(samples)
+            .arg(statementLines)
+            .arg(matched));
+    const QString rawAudited = QStringLiteral("raw inserts and chained audit entries, one transaction");
+    report.compare(QStringLiteral("batchInvoiceTerm, %1 invoices with their audit entries").arg(billed),
+                   rawAudited, billing, Goal::ratioAtMost(2.0));
+    report.compare(QStringLiteral("the same term again, bills nobody"), rawAudited,
+                   Paired{billing.anchor, rebilling.path}, Goal::none());
+    report.compare(
+        QStringLiteral("batchInvoiceTerm, %1 against %2 learners").arg(largeSchool).arg(smallSchool),
+        QStringLiteral("%1 learners").arg(smallSchool), growth, Goal::ratioAtMost(11.0));
+    report.compare(QStringLiteral("reconcileMpesaStatement, %1 lines").arg(statementLines),
+                   QStringLiteral("parse and match, the learners read before"), reading,
+                   Goal::shownAsRate(statementLines, QStringLiteral("lines")));
+    report.compare(QStringLiteral("postMatchedMpesaRows, %1 payments").arg(posted), rawAudited, posting,
+                   Goal::ratioAtMost(5.0));
+    report.compare(QStringLiteral("parse and match %1 lines, a tenth of the time").arg(statementLines * 10),
+                   QStringLiteral("%1 lines").arg(statementLines), perLine, Goal::none());
+    return report.exitCode();
 }

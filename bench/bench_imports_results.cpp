@@ -1,10 +1,11 @@
 // The bulk academic paths on generated data, each against raw SQLite doing the same rows: the
 // learner import of 2,000 rows into an empty register and the marks import of 30,000 rows (each
-// row its own transaction with an audit row, as the imports commit), then class results and
+// row its own transaction with its chained audit entry, as the imports commit), then class results and
 // the school-based assessment return for a 300-learner grade among about 430,000 marks
 // (against one raw read of that grade's marks).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
@@ -66,24 +67,21 @@ private:
     int m_serial = 0;
 };
 
-// Every row its own transaction: its insert and an audit row chained to the newest.
+// Every row its own transaction: its insert and its audit entry chained to the newest.
 class RawRowWriter {
 public:
     RawRowWriter(sqlite3 *db, const QString &insert)
-        : m_db(db), m_insert(db, insert),
-          m_newest(db, QStringLiteral("SELECT entry_hash FROM audit_logs ORDER BY id DESC LIMIT 1")),
-          m_audit(db, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, prev_hash, "
-                                     "entry_hash) VALUES ('bench', 'RAW_ROW', ?, '2026-03-01 00:00:00', "
-                                     "'GENESIS', 'x')")) {}
+        : m_db(db), m_insert(db, insert), m_audit(db, benchPrincipal().username) {}
     RawStatement &insert() { return m_insert; }
-    bool commitRow(const QString &details) {
-        return rawExec(m_db, "BEGIN IMMEDIATE") && m_insert.run() >= 0 && m_newest.run() >= 0 &&
-               m_audit.bind(1, details).run() >= 0 && rawExec(m_db, "COMMIT");
+    bool commitRow(const QString &action, const QString &details) {
+        return rawExec(m_db, "BEGIN IMMEDIATE") && m_insert.run() >= 0 && m_audit.append(action, details) &&
+               rawExec(m_db, "COMMIT");
     }
 
 private:
     sqlite3 *m_db;
-    RawStatement m_insert, m_newest, m_audit;
+    RawStatement m_insert;
+    RawAuditChain m_audit;
 };
 
 } // namespace
@@ -123,7 +121,7 @@ int main(int argc, char *argv[]) {
                         .bind(2, QStringLiteral("Learner %1").arg(i))
                         .bind(3, QStringLiteral("UPI%1").arg(i))
                         .bind(4, QStringLiteral("Grade %1").arg(1 + i % 9));
-                    writer.commitRow(QStringLiteral("Learner %1").arg(i));
+                    writer.commitRow(QStringLiteral("STUDENT_IMPORT"), QStringLiteral("Learner %1").arg(i));
                 }
             }));
         };
@@ -135,9 +133,9 @@ int main(int argc, char *argv[]) {
         inTurn(round, rawImport, programImport);
     }
     report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
-                   QStringLiteral("raw SQLite: each row and an audit row in its own transaction, the log "
-                                  "folded as SQLite does by default"),
-                   learners, Goal::rateAtLeast(8000, learnerRows, QStringLiteral("rows")));
+                   QStringLiteral("raw SQLite: each row and its chained audit entry in its own transaction, "
+                                  "the log folded as SQLite does by default"),
+                   learners, Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25));
 
     // The marks go to the learners of one imported register.
     QString marksCsv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\n");
@@ -163,7 +161,7 @@ int main(int argc, char *argv[]) {
                         .bind(1, qint64(1 + i % learnerRows))
                         .bind(2, QStringLiteral("Subject %1").arg(i % 15))
                         .bind(3, double(i % 101));
-                    writer.commitRow(QStringLiteral("mark %1").arg(i));
+                    writer.commitRow(QStringLiteral("ASSESSMENT_IMPORT"), QStringLiteral("mark %1").arg(i));
                 }
             }));
         };
@@ -177,8 +175,8 @@ int main(int argc, char *argv[]) {
         inTurn(round, rawMarks, programMarks);
     }
     report.compare(QStringLiteral("importAssessmentsCsv, %1 of %2 marks").arg(markedIn).arg(markRows),
-                   QStringLiteral("raw SQLite: each mark and an audit row in its own transaction, the log "
-                                  "folded as SQLite does by default"),
+                   QStringLiteral("raw SQLite: each mark and its chained audit entry in its own transaction, "
+                                  "the log folded as SQLite does by default"),
                    marks, Goal::rateAtLeast(500, markRows, QStringLiteral("marks")));
     dbm->closeDatabase();
 

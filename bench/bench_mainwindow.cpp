@@ -1,8 +1,10 @@
 // The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
-// marks: built and shown to its first paint, against a bare QMainWindow holding a table shown
-// to its first paint; every page refreshed (after a currency, curriculum or user change),
-// against raw SQLite reading the register and a block of marks; and one tick of the status
-// line, against a raw read of a setting.
+// marks: built and shown to its first paint, the pages refreshed as after a currency,
+// curriculum or user change (the page on screen reads, the others when next shown), and one
+// tick of the status line. The first two hold absolute goals only:
+// the window builds seventeen pages and no bare program does the same work, so the figures set
+// beside them (a bare QMainWindow holding one table; raw SQLite reading the register and a block
+// of marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -138,8 +140,8 @@ int main(int argc, char *argv[]) {
             auto window = std::make_unique<MainWindow>();
             showToFirstPaint(window.get());
         });
-    report.compare(QStringLiteral("main window built and shown to its first paint"),
-                   QStringLiteral("bare QMainWindow with a table, shown to its first paint"), build,
+    report.compare(QStringLiteral("main window to its first paint, absolute goal"),
+                   QStringLiteral("for scale only: a bare QMainWindow with one table"), build,
                    Goal::underMs(300.0));
 
     MainWindow window;
@@ -160,8 +162,10 @@ int main(int argc, char *argv[]) {
             marksBlock.run();
         },
         [&] { window.refreshAllPages(); });
-    report.compare(QStringLiteral("refresh all 17 pages"),
-                   QStringLiteral("raw SQLite: the register with balances, the count and a block of marks"),
+    // The window reads only the page on screen and marks the others to read when next shown.
+    report.compare(QStringLiteral("refreshAllPages (the page on screen), absolute goal"),
+                   QStringLiteral("for scale only: raw SQLite reading the register with balances, the "
+                                  "count and a block of marks"),
                    refresh, Goal::underMs(1000.0));
 
     RawStatement setting(raw,

@@ -4,12 +4,12 @@
 // same connection, sample by sample in the same run, so a busy machine moves both.
 // The page reads must not grow with the log: they walk the primary key backwards.
 
+#include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/notices/NoticeRecords.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -17,37 +17,13 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
-
 using namespace quellora;
+using namespace quellora::bench;
 
 namespace {
 
 constexpr int kSamples = 31;
 constexpr int kPage = 100;
-
-struct Figures {
-    std::vector<double> ours;
-    std::vector<double> anchor;
-};
-
-double minOf(const std::vector<double> &samples) {
-    return *std::min_element(samples.begin(), samples.end());
-}
-
-double medianOf(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
-}
-
-double msOf(const std::function<void()> &work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return double(timer.nsecsElapsed()) / 1e6;
-}
 
 // The anchor's reads: every column of every row taken as text, as the stores fill records.
 int readAll(sqlite3_stmt *statement) {
@@ -90,22 +66,11 @@ bool growLogs(const QSqlDatabase &db, int rows) {
                               "'+' || i || ' minutes') FROM n"));
 }
 
-void report(QTextStream &out, const QString &what, const Figures &f) {
-    out << QStringLiteral("  %1  min %2 ms  median %3 ms | raw SQLite min %4 ms  median %5 ms | ratio %6\n")
-               .arg(what, -34)
-               .arg(minOf(f.ours), 0, 'f', 3)
-               .arg(medianOf(f.ours), 0, 'f', 3)
-               .arg(minOf(f.anchor), 0, 'f', 3)
-               .arg(medianOf(f.anchor), 0, 'f', 3)
-               .arg(medianOf(f.ours) / medianOf(f.anchor), 0, 'f', 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
-    // The settings and data folders follow the name: a bench never touches a real install's.
-    QCoreApplication::setApplicationName(QStringLiteral("QuelloraBench"));
+    nameBenchApplication();
     const int large = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
     QTextStream out(stdout);
 
@@ -153,10 +118,13 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    out << "newest page (" << kPage << " rows) of the punch and notice logs; " << kSamples
-        << " samples each, interleaved with raw SQLite\n";
+    Report report(QStringLiteral("operations_logs"));
+    report.note(
+        QStringLiteral("newest page (%1 rows) of the punch and notice logs; %2 samples each, interleaved "
+                       "with raw SQLite")
+            .arg(kPage)
+            .arg(kSamples));
     int serial = 0;
-    bool pagesMet = true;
     for (const int size : {10000, large}) {
         QElapsedTimer fill;
         fill.start();
@@ -164,15 +132,17 @@ int main(int argc, char *argv[]) {
             out << "cannot fill the logs" << Qt::endl;
             return 1;
         }
-        out << "logs of " << size << " rows each (filled in " << fill.elapsed() << " ms)\n";
+        report.note(QStringLiteral("logs of %1 rows each (filled in %2 ms)").arg(size).arg(fill.elapsed()));
 
-        Figures punches, notices, logging;
+        Paired punches, notices, logging;
         int listed = 0;
         for (int s = 0; s < kSamples; ++s) {
-            punches.ours.push_back(msOf([&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).size()); }));
-            punches.anchor.push_back(msOf([&] { listed -= readAll(punchPage); }));
-            notices.ours.push_back(msOf([&] { listed += int(dbm->fetchParentNotices().size()); }));
-            notices.anchor.push_back(msOf([&] { listed -= readAll(noticePage); }));
+            sampleInTurn(
+                s, punches, [&] { listed -= readAll(punchPage); },
+                [&] { listed += int(dbm->fetchBiometricPunchLogs(kPage).size()); });
+            sampleInTurn(
+                s, notices, [&] { listed -= readAll(noticePage); },
+                [&] { listed += int(dbm->fetchParentNotices().size()); });
 
             BiometricPunchLogRecord punch;
             punch.device_name = QStringLiteral("Main Gate");
@@ -183,25 +153,33 @@ int main(int argc, char *argv[]) {
             punch.mapped_person_type = QStringLiteral("STUDENT");
             punch.match_strategy = QStringLiteral("EXACT_ENROLLMENT");
             punch.attendance_action = QStringLiteral("MARKED_PRESENT");
-            logging.ours.push_back(msOf([&] { dbm->addBiometricPunchLog(punch); }));
             const QByteArray user = QByteArray::number(++serial);
-            logging.anchor.push_back(msOf([&] {
-                sqlite3_reset(punchInsert);
-                sqlite3_bind_text(punchInsert, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
-                sqlite3_step(punchInsert);
-            }));
+            sampleInTurn(
+                s, logging,
+                [&] {
+                    sqlite3_reset(punchInsert);
+                    sqlite3_bind_text(punchInsert, 1, user.constData(), int(user.size()), SQLITE_TRANSIENT);
+                    sqlite3_step(punchInsert);
+                },
+                [&] { dbm->addBiometricPunchLog(punch); });
         }
-        if (listed != 0) out << "  the store and the anchor read different pages\n";
-        report(out, QStringLiteral("fetchBiometricPunchLogs(100)"), punches);
-        report(out, QStringLiteral("fetchParentNotices()"), notices);
-        report(out, QStringLiteral("addBiometricPunchLog (checked)"), logging);
-        pagesMet = pagesMet && medianOf(punches.ours) < 5.0 && medianOf(notices.ours) < 5.0;
+        if (listed != 0) {
+            out << "the store and the anchor read different pages" << Qt::endl;
+            return 1;
+        }
+        // Each page under 5 ms whatever the log's size.
+        const QString rows = QStringLiteral(", %1 rows").arg(size);
+        report.compare(QStringLiteral("fetchBiometricPunchLogs(100)") + rows, QStringLiteral("raw SQLite"),
+                       punches, Goal::underMs(5.0));
+        report.compare(QStringLiteral("fetchParentNotices()") + rows, QStringLiteral("raw SQLite"), notices,
+                       Goal::underMs(5.0));
+        report.compare(QStringLiteral("addBiometricPunchLog (checked)") + rows,
+                       QStringLiteral("raw SQLite, the insert unchecked"), logging, Goal::none());
     }
-    out << "goal: each page under 5 ms, whatever the log's size: " << (pagesMet ? "met" : "MISSED") << '\n';
 
     sqlite3_finalize(punchPage);
     sqlite3_finalize(noticePage);
     sqlite3_finalize(punchInsert);
     dbm->closeDatabase();
-    return pagesMet ? 0 : 1;
+    return report.exitCode();
 }

@@ -1,10 +1,14 @@
 // Registering staff against the bare key derivation each new login costs (everything else a
 // registration does should be noise beside it), and a month's payroll for 500 staff against
-// raw SQLite writing the same 500 slips in one transaction.
+// raw SQLite doing the same month the straightforward way: the staff read, every slip's
+// statutory deductions worked out by the payroll rules, the slips inserted and the run's
+// chained audit entry written, in one transaction.
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/payroll/PayrollRules.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
 
@@ -76,13 +80,61 @@ int run(Report &report, int staffCount) {
 
     QSqlQuery(db).exec(QStringLiteral("DELETE FROM staff"));
     seedStaff(db, staffCount);
+    RawStatement rawStaff(raw, QStringLiteral("SELECT id, staff_no, full_name, role_department, tsc_number, "
+                                              "basic_salary, status FROM staff ORDER BY full_name"));
     RawStatement rawSlip(
-        raw, QStringLiteral("INSERT INTO staff_payslips (staff_id, staff_no, staff_name, role_department, "
-                            "tsc_number, pay_period, basic_salary, gross_pay, taxable_pay, net_pay, "
-                            "payment_status, payment_ref, generated_at) SELECT id, staff_no, full_name, "
-                            "role_department, tsc_number, :period, basic_salary, basic_salary, "
-                            "basic_salary, basic_salary, 'GENERATED', '', '2026-03-01T00:00:00' FROM staff"));
-    if (!rawSlip.ok()) return 1;
+        raw,
+        QStringLiteral("INSERT INTO staff_payslips (staff_id, staff_no, staff_name, role_department, "
+                       "tsc_number, pay_period, basic_salary, house_allowance, transport_allowance, "
+                       "other_allowance, gross_pay, nssf_deduction, shif_deduction, "
+                       "housing_levy_deduction, taxable_pay, paye_tax, other_deduction, "
+                       "total_deductions, net_pay, payment_status, payment_ref, generated_at) VALUES (?, "
+                       "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'GENERATED', '', ?)"));
+    RawAuditChain rawAudit(raw, principal.username);
+    if (!rawStaff.ok() || !rawSlip.ok() || !rawAudit.ok()) return 1;
+    const auto text = [](sqlite3_stmt *row, int column) {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                 sqlite3_column_bytes(row, column));
+    };
+    const auto rawMonth = [&](const QString &period) {
+        rawExec(raw, "BEGIN IMMEDIATE");
+        QList<StaffRecord> staff;
+        sqlite3_stmt *row = rawStaff.handle();
+        while (sqlite3_step(row) == SQLITE_ROW) {
+            StaffRecord member;
+            member.id = sqlite3_column_int(row, 0);
+            member.staff_no = text(row, 1);
+            member.full_name = text(row, 2);
+            member.role_department = text(row, 3);
+            member.tsc_number = text(row, 4);
+            member.basic_salary = Money::fromDouble(sqlite3_column_double(row, 5));
+            member.status = text(row, 6);
+            staff << member;
+        }
+        sqlite3_reset(row);
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+        int saved = 0;
+        for (const StaffRecord &member : staff) {
+            const PayslipRecord slip = computePayslip(member, period, true, {}, {}, {}, {});
+            rawSlip.bind(1, qint64(slip.staff_id))
+                .bind(2, slip.staff_no)
+                .bind(3, slip.staff_name)
+                .bind(4, slip.role_department)
+                .bind(5, slip.tsc_number)
+                .bind(6, slip.pay_period);
+            int column = 7;
+            for (Money amount :
+                 {slip.basic_salary, slip.house_allowance, slip.transport_allowance, slip.other_allowance,
+                  slip.gross_pay, slip.nssf_deduction, slip.shif_deduction, slip.housing_levy_deduction,
+                  slip.taxable_pay, slip.paye_tax, slip.other_deduction, slip.total_deductions, slip.net_pay})
+                rawSlip.bind(column++, amount.toDouble());
+            saved += rawSlip.bind(column, now).run() >= 0;
+        }
+        rawAudit.append(
+            QStringLiteral("PAYROLL_GENERATED"),
+            QStringLiteral("Generated monthly payroll for %1 (%2 staff processed)").arg(period).arg(saved));
+        rawExec(raw, "COMMIT");
+    };
     // Every sample writes a month of its own, so both sides insert rather than update.
     int month = 0;
     int anchorMonth = 0;
@@ -90,17 +142,12 @@ int run(Report &report, int staffCount) {
         return QStringLiteral("%1-%2").arg(year + index / 12).arg(index % 12 + 1, 2, 10, QLatin1Char('0'));
     };
     const Paired payroll = interleave(
-        7,
-        [&] {
-            rawSlip.bind(":period", period(1900, anchorMonth++));
-            rawExec(raw, "BEGIN IMMEDIATE");
-            rawSlip.run();
-            rawExec(raw, "COMMIT");
-        },
+        7, [&] { rawMonth(period(1900, anchorMonth++)); },
         [&] { dbm->generateMonthlyPayroll(period(2100, month++), true); });
     report.compare(QStringLiteral("generateMonthlyPayroll, %1 staff").arg(staffCount),
-                   QStringLiteral("raw INSERT ... SELECT of the same slips in one transaction"), payroll,
-                   Goal::underMs(500));
+                   QStringLiteral("raw SQLite: the staff read, the slips worked out and inserted, the "
+                                  "audit entry, one transaction"),
+                   payroll, Goal::underMs(500));
     return 0;
 }
 

@@ -1,8 +1,11 @@
 // A school's report cards for one term, written as one PDF: the register and the term's marks
 // read through the report-card gate a stretch at a time, every card painted, against bare
-// QPdfWriter pages carrying the same texts and a QR block of the same payload drawn as plain
-// rectangles, interleaved in one run. Also watches the resident memory while a batch runs: a
-// batch is painted page by page and must not grow with the school.
+// QPdfWriter pages carrying the same texts (each in the font and at the place the card paints
+// it, taken from the card itself before the page is timed) and a QR block of the same payload
+// drawn as plain rectangles, interleaved in one run. 5,000 cards, as a large school prints at
+// once; the first 1,000 of them again for growing with the batch alone. Also watches the
+// resident memory while a batch runs: a batch is painted page by page and must not grow with
+// the school.
 
 #include "bench/BenchSupport.h"
 #include "core/academics/ReportCardStore.h"
@@ -14,9 +17,11 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTextItem>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -70,10 +75,12 @@ long residentKb() {
 }
 
 // Every card of the register, read and written through the program's own path.
-bool writeSchoolCards(const QString &path, int *pages, const std::function<void(int)> &watch = {}) {
+bool writeSchoolCards(const QString &path, int count, int *pages,
+                      const std::function<void(int)> &watch = {}) {
     DatabaseManager *dbm = DatabaseManager::instance();
     const QList<StudentRecord> learners =
-        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString());
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+            .mid(0, count);
     const ReportCardStore gate = dbm->reportCards();
     qsizetype next = 0;
     *pages = 0;
@@ -91,56 +98,132 @@ bool writeSchoolCards(const QString &path, int *pages, const std::function<void(
         });
 }
 
-// The texts a card prints, in rows, with one font and no fitting, no panels, bars, seal or crest,
-// and no temporary file: what a PDF page with this content costs at least.
-void writeBarePages(const QString &path, int count) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
-    QPdfWriter writer(&file);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    writer.setResolution(1200);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    writer.setTitle(QStringLiteral("CBC Report Cards"));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(11);
-    for (int n = 1; n <= count; ++n) {
-        if (n > 1) writer.newPage();
-        painter.save();
-        painter.scale(writer.width() / 1000.0, writer.height() / 1414.0);
-        painter.setFont(font);
-        painter.setPen(Qt::black);
-        QStringList lines = {QStringLiteral("REGISTERED SCHOOL INSTITUTION"),
-                             QStringLiteral("KENYAN CBC — OFFICIAL ACADEMIC REPORT CARD"),
-                             QStringLiteral("Academic Year: %1").arg(kYear),
-                             QStringLiteral("Term: %1").arg(kTerm),
-                             QStringLiteral("LEARNER NAME: LEARNER %1 WANJIRU").arg(n),
-                             QStringLiteral("ADMISSION NO: ADM-%1").arg(n, 5, 10, QLatin1Char('0'))};
-        for (int s = 0; s < kSubjects.size(); ++s)
-            lines << QStringLiteral("%1   %2   %3%   ME1   6   Meeting Expectations")
-                         .arg(s + 1)
-                         .arg(kSubjects.at(s))
-                         .arg(30 + (n * 7 + s * 13) % 70);
-        lines << QStringLiteral("AGGREGATE SUMMARY  •  9 Subjects Evaluated")
-              << QStringLiteral("Mean: 64.0%   |   Total Points: 54 / 72   |   Grade: ME2");
-        for (const char *competency : {"Communication", "Critical Thinking", "Creativity", "Citizenship",
-                                       "Digital Literacy", "Learning to Learn", "Self-Efficacy"})
-            lines << QString::fromLatin1(competency);
-        lines << QStringLiteral("CLASS TEACHER'S SUMMATIVE REMARKS:")
-              << QStringLiteral("PRINCIPAL'S ENDORSEMENT & SIGN-OFF:")
-              << QStringLiteral("OFFICIAL ACADEMIC TRANSCRIPT  •  VERIFICATION REF: 0123456789ABCDEF");
-        for (int i = 0; i < lines.size(); ++i)
-            painter.drawText(QRectF(60, 60 + 40 * i, 700, 30), Qt::AlignLeft | Qt::AlignVCenter, lines.at(i));
-        const QList<QList<bool>> matrix = encodeQrCode(
-            QStringLiteral("QUELLORA|REPORT|ADM-%1|kenyan_cbc|%2|%3|64.0").arg(n).arg(kTerm, kYear));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
-        const qreal m = 130.0 / (matrix.size() + 2);
-        for (int r = 0; r < matrix.size(); ++r)
-            for (int c = 0; c < matrix[r].size(); ++c)
-                if (matrix[r][c]) painter.drawRect(QRectF(805 + (c + 1) * m, 1050 + (r + 1) * m, m, m));
-        painter.restore();
+// Takes down every text a card paints, with its font and where it stands, and nothing else.
+class TextTaker : public QPaintEngine {
+public:
+    struct Text {
+        QTransform transform;
+        QPointF at;
+        QString text;
+        QFont font;
+    };
+
+    TextTaker() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawImage(const QRectF &, const QImage &, const QRectF &, Qt::ImageConversionFlags) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF &at, const QTextItem &item) override {
+        texts.append({painter()->transform(), at, item.text(), item.font()});
     }
+    Type type() const override { return QPaintEngine::User; }
+
+    QList<Text> texts;
+};
+
+// A page of the card's own size in its units, whose painting only takes the texts down.
+class TextPage : public QPaintDevice {
+public:
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    QList<TextTaker::Text> take() { return std::exchange(m_engine.texts, {}); }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+        case PdmWidth:
+            return 1000;
+        case PdmHeight:
+            return 1414;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    mutable TextTaker m_engine;
+};
+
+// The texts each card of the register prints, in the font and at the place it prints them,
+// with no panels, bars, seal or crest, and the card's QR payload as plain squares: what a PDF
+// page with this content costs at least. Taking the texts down from the card is not timed.
+double writeBarePages(const QString &path, int count) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QList<StudentRecord> learners =
+        dbm->fetchStudentsForUser(dbm->currentUser(), QString(), QString(), QString(), QString())
+            .mid(0, count);
+    const ReportCardStore gate = dbm->reportCards();
+    QElapsedTimer timer;
+    qint64 timed = 0;
+    const auto clocked = [&](const std::function<void()> &work) {
+        timer.start();
+        work();
+        timed += timer.nsecsElapsed();
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return 0.0;
+    QPdfWriter writer(&file);
+    QPainter painter;
+    clocked([&] {
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(1200);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        writer.setTitle(QStringLiteral("CBC Report Cards"));
+        painter.begin(&writer);
+    });
+    const QTransform page = QTransform::fromScale(writer.width() / 1000.0, writer.height() / 1414.0);
+    TextPage taker;
+    int written = 0;
+    for (qsizetype next = 0; next < learners.size(); next += kStretch) {
+        for (const ReportCardData &card : gate.fetchReportCards(learners.mid(next, kStretch), kTerm, kYear)) {
+            {
+                QPainter onTaker(&taker);
+                paintReportCard(&onTaker, QRectF(0, 0, 1000, 1414), card.learner, card.assessments, kTerm,
+                                kYear, QString(), QString(), QString());
+            }
+            const QList<TextTaker::Text> texts = taker.take();
+            const ReportCardFigures figures = reportCardFigures(card.learner, card.assessments);
+            const QString payload = reportCardPayload(card.learner, figures, kTerm, kYear);
+            clocked([&] {
+                if (written++ > 0) writer.newPage();
+                painter.setPen(Qt::black);
+                for (const TextTaker::Text &text : texts) {
+                    painter.setWorldTransform(text.transform * page);
+                    painter.setFont(text.font);
+                    painter.drawText(text.at, text.text);
+                }
+                const QList<QList<bool>> matrix = encodeQrCode(payload);
+                painter.setWorldTransform(page);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(Qt::black);
+                const qreal m = 130.0 / (matrix.size() + 2);
+                for (int r = 0; r < matrix.size(); ++r)
+                    for (int c = 0; c < matrix[r].size(); ++c)
+                        if (matrix[r][c])
+                            painter.drawRect(QRectF(805 + (c + 1) * m, 1050 + (r + 1) * m, m, m));
+            });
+        }
+    }
+    clocked([&] {
+        painter.end();
+        file.close();
+    });
+    return double(timed) / 1e6;
 }
 
 } // namespace
@@ -149,7 +232,8 @@ int main(int argc, char *argv[]) {
     preferOffscreenPlatform();
     QGuiApplication app(argc, argv);
     nameBenchApplication();
-    const int learners = intArgument(argc, argv, 1, 1000);
+    const int learners = intArgument(argc, argv, 1, 5000);
+    const int smaller = std::max(1, learners / 5);
     constexpr int kRounds = 3;
 
     QTemporaryDir dir;
@@ -167,30 +251,55 @@ int main(int argc, char *argv[]) {
     const long start = residentKb();
     long atQuarter = 0;
     long peak = 0;
-    bool allWritten = writeSchoolCards(dir.filePath(QStringLiteral("watched.pdf")), &pages, [&](int done) {
-        const long now = residentKb();
-        peak = std::max(peak, now);
-        if (done == learners / 4) atQuarter = peak;
-    });
+    bool allWritten =
+        writeSchoolCards(dir.filePath(QStringLiteral("watched.pdf")), learners, &pages, [&](int done) {
+            const long now = residentKb();
+            peak = std::max(peak, now);
+            if (done == learners / 4) atQuarter = peak;
+        });
+    allWritten = allWritten && pages == learners;
     report.value(QStringLiteral("resident memory added by the first quarter of the batch"),
                  double(atQuarter - start) / 1024.0, QStringLiteral("MB"), 0);
     report.value(QStringLiteral("resident memory added by the rest of the batch"),
                  double(peak - atQuarter) / 1024.0, QStringLiteral("MB"), 32);
-    const Paired cards = interleave(
-        kRounds, [&] { writeBarePages(dir.filePath(QStringLiteral("bare.pdf")), learners); },
-        [&] {
-            allWritten = writeSchoolCards(dir.filePath(QStringLiteral("cards.pdf")), &pages) && allWritten;
-        });
+
+    // The bare pages time themselves, leaving out the taking down of the card's texts.
+    const auto batches = [&](int count) {
+        Paired paired;
+        for (int round = 0; round < kRounds; ++round)
+            inTurn(
+                round,
+                [&] {
+                    paired.anchor.ms.push_back(
+                        writeBarePages(dir.filePath(QStringLiteral("bare.pdf")), count));
+                },
+                [&] {
+                    paired.path.ms.push_back(elapsedMs([&] {
+                        allWritten =
+                            writeSchoolCards(dir.filePath(QStringLiteral("cards.pdf")), count, &pages) &&
+                            allWritten;
+                    }));
+                    allWritten = allWritten && pages == count;
+                });
+        return paired;
+    };
+    const Paired cards = batches(learners);
+    const Paired fewer = batches(smaller);
     report.note(QStringLiteral("%1 report cards (%2 marks a card) in one PDF, %3 samples each")
                     .arg(learners)
                     .arg(kSubjects.size())
                     .arg(kRounds));
-    report.compare(QStringLiteral("%1 report cards, data read included").arg(learners),
-                   QStringLiteral("bare QPdfWriter pages, same texts and QR block"), cards,
-                   Goal::underMs(5000).andRatioAtMost(3.0));
+    const QString bare = QStringLiteral("bare QPdfWriter pages, the card's texts and QR block");
+    report.compare(QStringLiteral("%1 report cards, data read included").arg(learners), bare, cards,
+                   Goal::ratioAtMost(2.0));
+    report.compare(QStringLiteral("%1 report cards, data read included").arg(smaller), bare, fewer,
+                   Goal::underMs(5000).andRatioAtMost(2.0));
+    report.compare(QStringLiteral("%1 report cards against %2").arg(learners).arg(smaller),
+                   QStringLiteral("%1 cards").arg(smaller), Paired{fewer.path, cards.path},
+                   Goal::ratioAtMost(5.5));
 
-    if (!allWritten || pages != learners) {
-        report.note(QStringLiteral("The report cards could not be written (%1 pages).").arg(pages));
+    if (!allWritten) {
+        report.note(QStringLiteral("The report cards could not be written."));
         return 1;
     }
     return report.exitCode();

@@ -1,10 +1,11 @@
 // Sign-in against the bare OpenSSL key derivation it is built on (everything else a sign-in does
-// should be noise), a lockout sequence against one sign-in, an audit append against a bare
-// SQLite insert of the same row, and the audit verification walk at 100k entries against a bare
-// read and hash of the same rows, then at 200k against 100k (it runs on the GUI thread, so it
-// must stay linear).
+// should be noise), a lockout sequence against one sign-in, an audit append against the same
+// chained entry written raw in its own transaction, and the audit verification walk at 100k
+// entries against a bare read and hash of the same rows, then at 200k against 100k (it runs on
+// the GUI thread, so it must stay linear).
 
 #include "bench/BenchSupport.h"
+#include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/audit/AuditTrail.h"
 #include "core/database/DatabaseManager.h"
@@ -89,15 +90,17 @@ int run(Report &report, const QString &secondPath) {
     // A thousand appends a sample, each in its own transaction as a single append is.
     const int batch = 1000;
     int serial = 0;
-    RawStatement rawAppend(raw, QStringLiteral("INSERT INTO audit_logs (actor, action, details, created_at, "
-                                               "prev_hash, entry_hash) VALUES ('bench', 'RAW_APPEND', ?, "
-                                               "'2026-01-01 00:00:00', 'GENESIS', 'x')"));
+    RawAuditChain rawAppend(raw, QStringLiteral("bench"));
     const Paired appends =
         perItem(interleave(
                     5,
                     [&] {
-                        for (int i = 0; i < batch; ++i)
-                            rawAppend.bind(1, QStringLiteral("single append %1").arg(++serial)).run();
+                        for (int i = 0; i < batch; ++i) {
+                            rawExec(raw, "BEGIN IMMEDIATE");
+                            rawAppend.append(QStringLiteral("RAW_APPEND"),
+                                             QStringLiteral("single append %1").arg(++serial));
+                            rawExec(raw, "COMMIT");
+                        }
                     },
                     [&] {
                         for (int i = 0; i < batch; ++i)
@@ -105,8 +108,10 @@ int run(Report &report, const QString &secondPath) {
                                           QStringLiteral("single append %1").arg(++serial));
                     }),
                 batch);
-    report.compare(QStringLiteral("logAudit, one append"), QStringLiteral("bare INSERT of the row"), appends,
-                   Goal::underMs(1.0));
+    report.compare(QStringLiteral("logAudit, one append"),
+                   QStringLiteral("raw SQLite: the chain's newest hash read, the SHA-256, the row, one "
+                                  "transaction"),
+                   appends, Goal::underMs(1.0));
 
     db.exec(QStringLiteral("DELETE FROM audit_logs"));
     fillAudit(db, 100000);

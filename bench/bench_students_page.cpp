@@ -1,4 +1,4 @@
-// The students page on a school-sized register (2,000 learners, 60,000 fee rows), drawn
+// The students page on a school-sized register (2,000 learners, 150,000 fee rows), drawn
 // offscreen, against raw SQLite running the page's register statement on the same connection:
 // a refresh of the whole register, a search for a word letter by letter (each step as a search
 // the page runs once typing pauses) and the clearing of the box. A word typed in one burst must
@@ -42,7 +42,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 2000);
-    const int feeRows = intArgument(argc, argv, 2, 60000);
+    const int feeRows = intArgument(argc, argv, 2, 150000);
     Report report(QStringLiteral("students_page"));
 
     QTemporaryDir dir;

@@ -1,11 +1,11 @@
 // A terminal sync of 20,000 punches against a school of 2,000 learners, with the main window
 // built and shown (its pages listen to every punch), from a fake terminal on loopback serving
-// 40-byte records in chunks. The anchor is raw SQLite logging the same 20,000 rows in one
-// transaction on the same connection. The same sync runs against 200 learners: the time per
-// punch must not grow with the register, since the look-ups are built once per sync. Both logs
-// have the same shape, one punch per learner and school day, so the two do the same work per
-// punch. A sync that reconciles fewer punches than the log holds times nothing worth showing:
-// the bench then fails.
+// 40-byte records in chunks. The anchor is raw SQLite running the four statements each punch
+// needs (the repeat check, the learner's mark of the day, the mark saved, the punch logged),
+// prepared once, with the same values in one transaction on the same connection. The same sync
+// runs against 20,000 learners, one punch each: the time per punch must not grow with the
+// register, since the look-ups are built once per sync. A sync that reconciles fewer punches
+// than the log holds times nothing worth showing: the bench then fails.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -123,27 +123,65 @@ Run measure(int learners, int samples) {
         rawExec(raw, "DELETE FROM biometric_punch_logs");
         rawExec(raw, "DELETE FROM attendance");
     };
-    RawStatement insert(raw,
-                        QStringLiteral("INSERT INTO biometric_punch_logs (device_name, device_endpoint, "
-                                       "device_user_id, verify_mode, punch_timestamp, mapped_person_type, "
-                                       "mapped_person_id, mapped_code, mapped_name, match_strategy, "
-                                       "confidence_pct, attendance_action, notes) VALUES ('T', 'E', ?1, "
-                                       "'FINGERPRINT', ?2, 'STUDENT', 1, 'ADM', 'Name', 'EXACT_ENROLLMENT', "
-                                       "100, 'MARKED_PRESENT', 'Arrived')"));
+    // The anchor: the four statements a punch runs, prepared once and run raw with the same
+    // values: whether the log holds the punch, the learner's mark of the day, the mark saved, the
+    // punch logged with its repeat check.
+    RawStatement logged(raw,
+                        QStringLiteral("SELECT 1 AS found FROM biometric_punch_logs WHERE device_endpoint "
+                                       "= ? AND device_user_id = ? AND punch_timestamp = ? LIMIT 1"));
+    RawStatement mark(raw, QStringLiteral("SELECT s.id AS student_id, s.admission_no, s.full_name, "
+                                          "s.grade_level, a.att_date, a.status, a.remarks FROM attendance a "
+                                          "JOIN students s ON s.id = a.student_id WHERE a.student_id = ? AND "
+                                          "a.att_date = ?"));
+    RawStatement save(raw, QStringLiteral("INSERT INTO attendance (student_id, att_date, status, remarks) "
+                                          "VALUES (?, ?, ?, ?) ON CONFLICT(student_id, att_date) DO UPDATE "
+                                          "SET status = excluded.status, remarks = excluded.remarks"));
+    RawStatement insert(
+        raw, QStringLiteral("INSERT INTO biometric_punch_logs (device_name, device_endpoint, "
+                            "device_user_id, verify_mode, punch_timestamp, mapped_person_type, "
+                            "mapped_person_id, mapped_code, mapped_name, match_strategy, "
+                            "confidence_pct, attendance_action, notes) SELECT ?1, ?2, ?3, "
+                            "'FINGERPRINT', ?4, 'STUDENT', ?5, ?6, ?7, 'EXACT_ENROLLMENT', 100, ?8, "
+                            "?9 WHERE NOT EXISTS (SELECT 1 FROM biometric_punch_logs WHERE "
+                            "device_endpoint = ?2 AND device_user_id = ?3 AND punch_timestamp = ?4)"));
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(terminal.port());
+    const QString device = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
+    const QDate firstDay(2026, 1, 5);
+    const auto rawSync = [&] {
+        rawExec(raw, "BEGIN IMMEDIATE");
+        for (int i = 0; i < kPunches; ++i) {
+            const int learner = 1 + i % learners;
+            const QString user = QString::number(kFirstUserNumber + i % learners);
+            const QDateTime at(firstDay.addDays(i / learners), QTime(6, 0).addSecs((i * 7) % 36000));
+            const QString stamp = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            const QString date = at.date().toString(Qt::ISODate);
+            const QString status =
+                at.time() <= QTime(8, 0) ? QStringLiteral("Present") : QStringLiteral("Late");
+            const QString notes = QStringLiteral("Arrived %1 (FINGERPRINT - 100% match)")
+                                      .arg(at.toString(QStringLiteral("HH:mm")));
+            logged.bind(1, endpoint).bind(2, user).bind(3, stamp).run();
+            mark.bind(1, qint64(learner)).bind(2, date).run(RawValues::QtValues);
+            save.bind(1, qint64(learner)).bind(2, date).bind(3, status).bind(4, notes).run();
+            insert.bind(1, device)
+                .bind(2, endpoint)
+                .bind(3, user)
+                .bind(4, stamp)
+                .bind(5, qint64(learner))
+                .bind(6, QStringLiteral("ADM-2026-%1").arg(learner, 4, 10, QLatin1Char('0')))
+                .bind(7, QStringLiteral("Learner %1").arg(learner))
+                .bind(8, status == QLatin1String("Present") ? QStringLiteral("MARKED_PRESENT")
+                                                            : QStringLiteral("MARKED_LATE"))
+                .bind(9, notes)
+                .run();
+        }
+        rawExec(raw, "COMMIT");
+    };
     for (int round = 0; round < samples; ++round) {
         inTurn(
             round,
             [&] {
                 clear();
-                run.timing.anchor.ms.push_back(elapsedMs([&] {
-                    rawExec(raw, "BEGIN");
-                    for (int i = 0; i < kPunches; ++i) {
-                        insert.bind(1, QString::number(i))
-                            .bind(2, QStringLiteral("2026-03-02 07:00:%1").arg(i % 60));
-                        insert.run();
-                    }
-                    rawExec(raw, "COMMIT");
-                }));
+                run.timing.anchor.ms.push_back(elapsedMs(rawSync));
             },
             [&] {
                 clear();
@@ -172,18 +210,22 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int samples = intArgument(argc, argv, 1, 3);
-    Report report(QStringLiteral("bench_terminal_sync"));
+    Report report(QStringLiteral("terminal_sync"));
 
-    const Run small = measure(200, samples);
-    const Run large = measure(2000, samples);
+    const Run small = measure(2000, samples);
+    const Run large = measure(20000, samples);
     report.compare(QStringLiteral("sync of 20,000 punches, 2,000 learners"),
-                   QStringLiteral("raw SQLite log inserts"), large.timing, Goal::underMs(15000));
-    report.value(QStringLiteral("statements per punch, 2,000 learners"), large.statementsPerPunch,
+                   QStringLiteral("raw SQLite: the same four statements a punch, prepared once"),
+                   small.timing, Goal::underMs(15000).andRatioAtMost(3.0));
+    report.value(QStringLiteral("statements per punch, 2,000 learners"), small.statementsPerPunch,
                  QStringLiteral("statements"), 0.0);
+    report.compare(QStringLiteral("sync of 20,000 punches, 20,000 learners"),
+                   QStringLiteral("raw SQLite: the same four statements a punch, prepared once"),
+                   large.timing, Goal::ratioAtMost(3.0));
     const Paired perPunchGrowth{small.timing.path, large.timing.path};
-    report.compare(QStringLiteral("time per punch, 2,000 against 200 learners"),
-                   QStringLiteral("200 learners"), perPunchGrowth, Goal::ratioAtMost(2.0));
-    report.value(QStringLiteral("statements per punch, 200 learners"), small.statementsPerPunch,
+    report.compare(QStringLiteral("time per punch, 20,000 against 2,000 learners"),
+                   QStringLiteral("2,000 learners"), perPunchGrowth, Goal::ratioAtMost(1.25));
+    report.value(QStringLiteral("statements per punch, 20,000 learners"), large.statementsPerPunch,
                  QStringLiteral("statements"), 0.0);
     if (!small.complete || !large.complete) return 1;
     return report.exitCode();

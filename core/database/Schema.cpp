@@ -353,6 +353,12 @@ const QStringList &baseStatements() {
         // each read scans every month the school has paid. The names stay out of it: every run
         // rewrites them, and would rewrite the index with them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_payslips_period ON staff_payslips (pay_period)"),
+        // Term billing asks, for every learner, whether the term's batch invoice is already on the
+        // ledger. Through the learner's index that reads every invoice of the learner's years from
+        // the ledger's rows, scattered over the whole file: a school ten times the size billed
+        // thirty times slower. This index answers it alone, one seek a learner.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_invoice_reference ON fee_transactions "
+                       "(reference_code, student_id, term, academic_year) WHERE tx_type = 'INVOICE'"),
     };
     return statements;
 }

@@ -3,6 +3,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
@@ -131,6 +132,10 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     // The whole run holds the write lock: the check for an existing invoice and the new one
     // cannot be overtaken by another workstation billing the same grade, and the run costs one
     // commit instead of one per learner.
+    // A school is billed a grade after another, each grade a commit. Folded into the file at each
+    // commit, the ledger's pages that every grade touches (its learners are spread over the same
+    // index pages) are written over again grade after grade; folded later, each once.
+    const SqliteBulkCommits bulk(m_db);
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) {
         refuse(error, transaction.openError());
@@ -155,11 +160,11 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     const QString termKey = term.simplified().remove(QLatin1Char(' '));
     const QString referencePrefix = QStringLiteral("BATCH-%1-").arg(termKey);
     // The learners and whether each already holds this term's batch invoice, in one statement;
-    // the look-up per learner runs on the ledger's (student_id, tx_type) index.
+    // the look-up per learner is one seek in the ledger's index of invoice references.
     QString sql = QStringLiteral(
-        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.student_id = s.id "
-        "AND f.tx_type = 'INVOICE' AND f.term = :term AND f.academic_year = :year AND f.reference_code = "
-        ":prefix || s.admission_no) AS billed FROM students s WHERE s.status = 'Active'");
+        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = 'INVOICE' "
+        "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
+        "f.academic_year = :year) AS billed FROM students s WHERE s.status = 'Active'");
     const bool byGrade = gradeFilterSet(grade);
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     sql += QLatin1String(" ORDER BY s.admission_no ASC");

@@ -30,6 +30,9 @@ PunchDirectory::PunchDirectory(DatabaseManager &database, Mode mode) : m_databas
 
 void PunchDirectory::readEnrolments() {
     m_enrolments = m_database.fetchBiometricEnrollments(QString());
+    // Sized once: grown a step at a time, a school's worth of keys is hashed again at every step.
+    for (QHash<QString, int> *map : {&m_enrolmentByUser, &m_enrolmentByTemplate, &m_enrolmentByCard})
+        map->reserve(m_enrolments.size());
     for (int i = 0; i < m_enrolments.size(); ++i) {
         const BiometricEnrollmentRecord &e = m_enrolments.at(i);
         remember(m_enrolmentByUser, folded(e.device_user_id), i);
@@ -43,6 +46,9 @@ void PunchDirectory::readLearners() {
     m_learnersRead = true;
     m_learners = m_database.devices().fetchLearnerCodes();
     m_names.reserve(m_learners.size());
+    m_learnerByCode.reserve(2 * m_learners.size());
+    m_learnerById.reserve(m_learners.size());
+    m_learnerByTail.reserve(m_learners.size());
     for (int i = 0; i < m_learners.size(); ++i) {
         const LearnerCode &l = m_learners.at(i);
         remember(m_learnerByCode, normalizedCode(l.admission_no), i);

@@ -142,24 +142,24 @@ long penaltyScore(const QrMatrix &m) {
     const int n = m.size;
     const unsigned char *grid = m.modules.data();
     long score = 0;
+    // Without branches: on a code's modules, light and dark come as often as each other, and a
+    // branch on each would be mispredicted half the time. Eight masks are scored for every code.
     const auto runs = [&](int stride, int step) {
         for (int a = 0; a < n; ++a) {
             const unsigned char *line = grid + a * stride;
             int run = 1;
             for (int b = 1; b < n; ++b) {
-                if (line[b * step] == line[(b - 1) * step]) {
-                    ++run;
-                } else {
-                    if (run >= 5) score += 3 + (run - 5);
-                    run = 1;
-                }
+                const int same = line[b * step] == line[(b - 1) * step];
+                score += (1 - same) * (run >= 5) * (run - 2);
+                run = same * run + 1;
             }
-            if (run >= 5) score += 3 + (run - 5);
+            score += (run >= 5) * (run - 2);
         }
     };
     runs(n, 1); // rows
     runs(1, n); // columns
     long darkCount = 0;
+    long blocks = 0;
     for (int r = 0; r < n; ++r) {
         const unsigned char *row = grid + r * n;
         for (int c = 0; c < n; ++c)
@@ -167,8 +167,9 @@ long penaltyScore(const QrMatrix &m) {
         if (r + 1 == n) break;
         const unsigned char *below = row + n;
         for (int c = 0; c + 1 < n; ++c)
-            if (row[c] == row[c + 1] && row[c] == below[c] && row[c] == below[c + 1]) score += 3;
+            blocks += ((row[c] ^ row[c + 1]) | (row[c] ^ below[c]) | (row[c] ^ below[c + 1])) == 0;
     }
+    score += 3 * blocks;
     const long total = long(n) * n;
     const long k = (std::labs(darkCount * 20 - total * 10) + total - 1) / total - 1;
     if (k > 0) score += 10 * k;
@@ -388,13 +389,21 @@ void paintQrCode(QPainter *painter, const QRectF &rectangle, const QString &text
     painter->setBrush(QColor(QStringLiteral("#ffffff")));
     painter->drawRect(QRectF(left, top, across * m, across * m));
     painter->setBrush(QColor(QStringLiteral("#0f172a")));
-    // Neighbouring modules overlap a little, so no hairline of paper shows between them. One call
-    // for all of them: a symbol has a few thousand.
+    // Neighbouring modules overlap a little, so no hairline of paper shows between them. A run of
+    // dark modules along a row is one rectangle, the union of its modules: a PDF page carries
+    // every rectangle as text, and a batch carries a symbol on every page. One call for all.
     QList<QRectF> dark;
-    dark.reserve(matrix.size() * matrix.size() / 2);
-    for (int r = 0; r < matrix.size(); ++r)
-        for (int c = 0; c < matrix[r].size(); ++c)
-            if (matrix[r][c]) dark << QRectF(left + (q + c) * m, top + (q + r) * m, m + 0.02, m + 0.02);
+    dark.reserve(matrix.size() * matrix.size() / 4);
+    for (int r = 0; r < matrix.size(); ++r) {
+        const QList<bool> &row = matrix[r];
+        for (int c = 0; c < row.size(); ++c) {
+            if (!row[c]) continue;
+            const int first = c;
+            while (c + 1 < row.size() && row[c + 1])
+                ++c;
+            dark << QRectF(left + (q + first) * m, top + (q + r) * m, (c - first + 1) * m + 0.02, m + 0.02);
+        }
+    }
     painter->drawRects(dark.constData(), int(dark.size()));
     painter->restore();
 }

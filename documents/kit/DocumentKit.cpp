@@ -6,8 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QFontMetricsF>
+#include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -54,11 +56,58 @@ QFontMetricsF metricsOn(const QFont &font, const QPaintDevice *device) {
     return device ? QFontMetricsF(font, const_cast<QPaintDevice *>(device)) : QFontMetricsF(font);
 }
 
+// What fitting a text settled on, for the same text, box, sizes and resolution. A batch paints
+// the same headings, labels and bands on every page, and fitting one measures it at every size
+// from the largest down.
+struct FitKey {
+    QString text;
+    qreal width;
+    qreal height;
+    int flags;
+    int largest;
+    int smallest;
+    int dpiX;
+    int dpiY;
+    DocumentFamily family;
+    bool bold;
+    bool italic;
+
+    bool operator==(const FitKey &) const = default;
+};
+
+size_t qHash(const FitKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.width, key.height, key.flags, key.largest, key.smallest, key.dpiX,
+                      key.dpiY, int(key.family), key.bold, key.italic);
+}
+
+FittedText rememberedFit(const QPaintDevice *device, DocumentFamily family, const QRectF &rectangle,
+                         int flags, const QString &text, int largest, int smallest, bool bold, bool italic) {
+    // One table a thread, kept small: a learner's name is met once a batch.
+    thread_local QHash<FitKey, FittedText> fits;
+    const FitKey key{text,
+                     rectangle.width(),
+                     rectangle.height(),
+                     flags,
+                     largest,
+                     smallest,
+                     device ? device->logicalDpiX() : 0,
+                     device ? device->logicalDpiY() : 0,
+                     family,
+                     bold,
+                     italic};
+    if (const auto found = fits.constFind(key); found != fits.constEnd()) return *found;
+    const FittedText fitted =
+        fitText(device, family, rectangle, flags, text, largest, smallest, bold, italic);
+    if (fits.size() >= 4096) fits.clear();
+    fits.insert(key, fitted);
+    return fitted;
+}
+
 void drawFitted(QPainter *painter, DocumentFamily family, const QRectF &rectangle, int flags,
                 const QString &text, int largest, int smallest, bool bold, bool italic) {
     if (!painter) return;
     const FittedText fitted =
-        fitText(painter->device(), family, rectangle, flags, text, largest, smallest, bold, italic);
+        rememberedFit(painter->device(), family, rectangle, flags, text, largest, smallest, bold, italic);
     if (!fitted.drawn) return;
     painter->setFont(fontOf(family, fitted.pixelSize, bold, italic));
     painter->drawText(rectangle, fitted.flags, text);
@@ -83,6 +132,57 @@ constexpr int kSealCentreReadableSize = 7;
 
 int clampedSize(qreal value, int low, int high) {
     return std::clamp(int(value), low, high);
+}
+
+// The outline a pen traces along a path, each piece kept as its corners: the stroker marks where
+// every cap starts and ends on the way, and follows a curved piece point by point.
+QPainterPath strokeCorners(const QPainterPath &path, const QPen &pen) {
+    const QPainterPath stroke = QPainterPathStroker(pen).createStroke(path);
+    QPainterPath corners;
+    corners.setFillRule(stroke.fillRule());
+    QList<QPointF> points;
+    const auto flush = [&] {
+        // A closed figure comes back to its start; the closing side is drawn by closeSubpath.
+        if (points.size() > 1 && points.first() == points.last()) points.removeLast();
+        QList<QPointF> kept;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const QPointF &before = points.at((i + points.size() - 1) % points.size());
+            const QPointF &here = points.at(i);
+            const QPointF &after = points.at((i + 1) % points.size());
+            const qreal cross = (here.x() - before.x()) * (after.y() - here.y()) -
+                                (here.y() - before.y()) * (after.x() - here.x());
+            // A corner turns the outline sharply; the points along a dash's curved sides turn it by
+            // a hair each, and the chord between the dash's corners lies within a hundredth of a
+            // unit of the arc.
+            const qreal span = QLineF(before, here).length() * QLineF(here, after).length();
+            if (points.size() <= 3 || std::abs(cross) > 0.5 * span) kept << here;
+        }
+        if (!kept.isEmpty()) {
+            corners.moveTo(kept.first());
+            for (qsizetype i = 1; i < kept.size(); ++i)
+                corners.lineTo(kept.at(i));
+            corners.closeSubpath();
+        }
+        points.clear();
+    };
+    for (int i = 0; i < stroke.elementCount(); ++i) {
+        const QPainterPath::Element element = stroke.elementAt(i);
+        if (element.isMoveTo()) flush();
+        // A dashed circle's dashes are straight; a curve would be kept whole by the stroke itself.
+        if (element.isCurveTo()) return stroke;
+        points << QPointF(element);
+    }
+    flush();
+    return corners;
+}
+
+// What a solid pen of this width covers drawing a circle of this radius.
+QPainterPath penBand(const QPointF &centre, qreal radius, qreal width) {
+    QPainterPath band;
+    band.setFillRule(Qt::OddEvenFill);
+    band.addEllipse(centre, radius + width / 2, radius + width / 2);
+    band.addEllipse(centre, radius - width / 2, radius - width / 2);
+    return band;
 }
 
 } // namespace
@@ -195,14 +295,20 @@ void drawSealStamp(QPainter *painter, const QRectF &rectangle, const QString &ar
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setRenderHint(QPainter::TextAntialiasing);
 
-    painter->setPen(QPen(ink, 2.4, Qt::SolidLine));
+    // A PDF writer strokes a translucent pen by writing out the outline it traces, point by point
+    // along every curve: some thousand coordinates a seal, on every page of a batch. The rings
+    // are filled instead, each as the band the pen would cover (two circles, or a dash's corners).
+    painter->setPen(Qt::NoPen);
     painter->setBrush(wash);
     painter->drawEllipse(c, r, r);
+    painter->setBrush(ink);
+    painter->drawPath(penBand(c, r, 2.4));
+    QPainterPath middle;
+    middle.addEllipse(c, 0.9 * r, 0.9 * r);
+    painter->drawPath(strokeCorners(middle, QPen(ink, 1.1, Qt::DashLine)));
+    painter->drawPath(penBand(c, 0.54 * r, 1.5));
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ink, 1.1, Qt::DashLine));
-    painter->drawEllipse(c, 0.9 * r, 0.9 * r);
     painter->setPen(QPen(ink, 1.5, Qt::SolidLine));
-    painter->drawEllipse(c, 0.54 * r, 0.54 * r);
 
     const qreal cell = 0.24 * r;
     const qreal textRadius = 0.72 * r;

@@ -32,13 +32,12 @@ void pen(QPainter &painter, QLatin1StringView colour) {
 }
 
 // A plain line of text kept inside its box: what does not fit is cut at the box's edge rather
-// than drawn over the panel beside it.
+// than drawn over the panel beside it. drawText into a rectangle clips to it by itself when the
+// text overruns it; a clip set for every text would cost each PDF page a clip path and a reset
+// of the drawing state per line.
 void plainText(QPainter &painter, const QRectF &box, int flags, const QString &text, const QFont &font) {
-    painter.save();
-    painter.setClipRect(box, Qt::IntersectClip);
     painter.setFont(font);
     painter.drawText(box, flags, text);
-    painter.restore();
 }
 
 // Grade colours come from the catalogue as "#rrggbb"; one it cannot parse paints grey rather
