@@ -59,7 +59,7 @@ NavGroup noGroup() {
 
 const QList<PageEntry> &pageTable() {
     static const QList<PageEntry> table = {
-        {DashboardPageIndex, build<DashboardPage>,
+        {DashboardPageIndex, buildReadingWhenShown<DashboardPage>,
          sectionGroup("DAILY OPERATIONS",
                       {DashboardPageIndex, StudentsPageIndex, AssessmentsPageIndex, FinancePageIndex},
                       group(DashboardPageIndex, 0xF080, "Overview", "F1",

@@ -63,9 +63,11 @@ QString moneyText(Money amount) {
 
 } // namespace
 
-DashboardPage::DashboardPage(QWidget *parent) : Page(parent) {
+DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     buildUi();
-    refreshData();
+    // The window shows the dashboard and reads it at once: built there, the page reads when
+    // shown instead of twice.
+    readFirst(firstRead);
 }
 
 DashboardPage::~DashboardPage() = default;
@@ -271,6 +273,7 @@ bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void DashboardPage::refreshData() {
+    noteRead();
     DatabaseManager *db = DatabaseManager::instance();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);

@@ -35,7 +35,7 @@ public:
         int targetPage = 0;
     };
 
-    explicit DashboardPage(QWidget *parent = nullptr);
+    explicit DashboardPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
     ~DashboardPage() override;
 
     void refreshPage() override { refreshData(); }
