@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -78,12 +79,28 @@ QFrame *createExamKpiCard(QWidget *parent, const QString &title, const char *ton
     return card;
 }
 
+// Sizes the rows on screen to their wrapped text. A whole school's learners measured at once
+// cost more than the analysis itself, so rows are measured as they come into view.
+void sizeRowsInView(QTableView *table) {
+    const int rows = table->model()->rowCount();
+    const int bottom = table->viewport()->height();
+    for (int row = qMax(0, table->rowAt(0)); row < rows && table->rowViewportPosition(row) < bottom; ++row)
+        table->resizeRowToContents(row);
+}
+
 QTableView *makeAnalysisTable(QAbstractItemModel *model, const QString &name, QWidget *parent) {
     QTableView *table = makeRecordTable(model, name, parent);
     table->setWordWrap(true);
     table->setTextElideMode(Qt::ElideNone);
     table->setSortingEnabled(false);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Queued: after a new read or a scroll the view lays itself out first.
+    const auto size = [table] {
+        QMetaObject::invokeMethod(
+            table, [table] { sizeRowsInView(table); }, Qt::QueuedConnection);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
+    QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
     return table;
 }
 
