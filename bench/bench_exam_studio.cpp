@@ -7,7 +7,7 @@
 // a read of its own.
 
 #include "bench/BenchSupport.h"
-#include "bench/DashboardSchool.h"
+#include "bench/PageSchool.h"
 #include "core/database/DatabaseManager.h"
 #include "services/exams/ExamAnalyzerEngine.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
@@ -25,23 +25,11 @@ using namespace quellora::bench;
 int main(int argc, char *argv[]) {
     preferOffscreenPlatform();
     QApplication app(argc, argv);
-    nameBenchApplication();
-    loadApplicationFonts();
-    applyLightTheme(&app);
     Report report(QStringLiteral("exam studio"));
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    dbm->setCurrentUser(benchPrincipal());
-
-    struct School {
-        Shape shape;
-    };
-    std::array<School, 1> schools = {School{kLarge}};
-    const QString path = dir.filePath(QStringLiteral("large.sqlite3"));
-    if (!fillSchools(report, schools, [&](const School &school) {
-            return dbm->openDatabase(path) && seedSchool(school.shape) &&
-                   dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"));
-        }))
+    if (!openLargePageSchool(report, dir.filePath(QStringLiteral("large.sqlite3"))) ||
+        !dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026")))
         return 1;
 
     int entries = 0;
