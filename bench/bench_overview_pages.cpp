@@ -5,7 +5,7 @@
 // extra reads and its widgets, and that must not come to half the summary again.
 
 #include "bench/BenchSupport.h"
-#include "bench/DashboardSchool.h"
+#include "bench/PageSchool.h"
 #include "core/dashboards/DashboardSummary.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
@@ -23,23 +23,10 @@ using namespace quellora::bench;
 int main(int argc, char *argv[]) {
     preferOffscreenPlatform();
     QApplication app(argc, argv);
-    nameBenchApplication();
-    loadApplicationFonts();
-    applyLightTheme(&app);
     Report report(QStringLiteral("overview pages"));
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
-    dbm->setCurrentUser(benchPrincipal());
-
-    struct School {
-        Shape shape;
-    };
-    std::array<School, 1> schools = {School{kLarge}};
-    const QString path = dir.filePath(QStringLiteral("large.sqlite3"));
-    if (!fillSchools(report, schools, [&](const School &school) {
-            return dbm->openDatabase(path) && seedSchool(school.shape);
-        }))
-        return 1;
+    if (!openLargePageSchool(report, dir.filePath(QStringLiteral("large.sqlite3")))) return 1;
     Clock::pin(QDateTime(kToday, kNow));
 
     FacultyTelemetryPage faculty;

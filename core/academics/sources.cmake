@@ -16,4 +16,5 @@ target_sources(quellora_core PRIVATE
     academics/ReportCardStore.h
     academics/ReportCardStore.cpp
     academics/ExamPaper.h
+    academics/ExamAnalysisResult.h
     academics/ExamPaper.cpp)

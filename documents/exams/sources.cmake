@@ -1,3 +1,5 @@
 target_sources(quellora_documents PRIVATE
     exams/ExamPaperDocument.h
-    exams/ExamPaperDocument.cpp)
+    exams/ExamPaperDocument.cpp
+    exams/ExamAnalysisReport.h
+    exams/ExamAnalysisReport.cpp)

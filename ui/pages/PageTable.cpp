@@ -120,7 +120,7 @@ const QList<PageEntry> &pageTable() {
                              entry("Document Designer", ReportStudioPageIndex, 1),
                              entry("Print Template", ReportStudioPageIndex, 2)})),
          AccessPolicy::ReportStudioPage},
-        {ExamStudioPageIndex, build<ExamStudioPage>,
+        {ExamStudioPageIndex, buildReadingWhenShown<ExamStudioPage>,
          group(ExamStudioPageIndex, 0xF5DC, "Exam Studio", "",
                {entry("Exam Score Analysis", ExamStudioPageIndex, 0),
                 entry("Question Paper Builder", ExamStudioPageIndex, 1),

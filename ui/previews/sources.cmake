@@ -20,4 +20,6 @@ target_sources(quellora_ui PRIVATE
     previews/GatePassSlipPreview.cpp)
 target_sources(quellora_ui PRIVATE
     previews/ExamPaperPreview.h
-    previews/ExamPaperPreview.cpp)
+    previews/ExamPaperPreview.cpp
+    previews/ExamAnalysisPreview.h
+    previews/ExamAnalysisPreview.cpp)

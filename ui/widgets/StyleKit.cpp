@@ -461,6 +461,18 @@ const QString &roleRules() {
         "QLabel[role=\"teacherPanelTitle\"] { font-size: 14px; font-weight: 800; color: @ink; }",
         "QLabel[role=\"dutyChip\"] { background: @warning-chip; color: @warning-chip-ink; font-weight: 700; "
         "font-size: 11px; padding: 5px 12px; border-radius: 6px; }",
+        // The exam analyzer's headline cards.
+        "QFrame[role=\"examKpiCard\"] { background: @exam-card; border: 1px solid @exam-card-edge; "
+        "border-left: 5px solid @exam-card-edge; border-radius: 8px; }",
+        "QFrame[role=\"examKpiCard\"][tone=\"green\"] { border-left: 5px solid @exam-accent-green; }",
+        "QFrame[role=\"examKpiCard\"][tone=\"sky\"] { border-left: 5px solid @exam-accent-sky; }",
+        "QFrame[role=\"examKpiCard\"][tone=\"teal\"] { border-left: 5px solid @exam-accent-teal; }",
+        "QFrame[role=\"examKpiCard\"][tone=\"amber\"] { border-left: 5px solid @exam-accent-amber; }",
+        "QFrame[role=\"examKpiCard\"][tone=\"violet\"] { border-left: 5px solid @exam-accent-violet; }",
+        "QLabel[role=\"examKpiTitle\"] { font-size: 10px; font-weight: 800; color: @exam-card-title; border: "
+        "none; background: transparent; }",
+        "QLabel[role=\"examKpiValue\"] { font-size: 15px; font-weight: 800; color: @exam-card-value; border: "
+        "none; background: transparent; }",
         "QFrame[role=\"kpiTile\"] { background-color: @content-card; border: 1.5px solid @content-card-edge; "
         "border-radius: 12px; }",
         "QLabel[role=\"kpiCaption\"] { color: @section-ink; border: none; letter-spacing: 0.5px; background: "

@@ -1,30 +1,35 @@
 #pragma once
 
 #include "ui/pages/Page.h"
-
-class QTabWidget;
+#include "ui/pages/PageTab.h"
 
 namespace quellora {
+
+class ExamAnalyzerTab;
 
 // Exam analysis, the question paper builder and the assistant's keys.
 class ExamStudioPage : public Page {
     Q_OBJECT
 
 public:
-    explicit ExamStudioPage(QWidget *parent = nullptr);
+    explicit ExamStudioPage(QWidget *parent = nullptr, FirstRead firstRead = FirstRead::AtConstruction);
 
     void refreshPage() override { refreshExamCombos(); }
     void selectTab(int tabIndex) override;
 
-    // The page's main tabs, selected directly by the main window.
-    QTabWidget *tabWidget() const { return tabs; }
+    PageTabs *tabWidget() const { return m_tabs; }
+    ExamAnalyzerTab *analyzer() const { return m_analyzer; }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
     void refreshExamCombos();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
-    QTabWidget *tabs = nullptr;
+    PageTabs *m_tabs = nullptr;
+    ExamAnalyzerTab *m_analyzer = nullptr;
 };
 
 } // namespace quellora

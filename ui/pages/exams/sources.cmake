@@ -1,6 +1,8 @@
 target_sources(quellora_ui PRIVATE
     pages/exams/ExamStudioPage.h
     pages/exams/ExamStudioPage.cpp
+    pages/exams/ExamAnalyzerTab.h
+    pages/exams/ExamAnalyzerTab.cpp
     pages/exams/QuestionBankActions.h
     pages/exams/QuestionBankActions.cpp)
 target_sources(quellora_ui PRIVATE

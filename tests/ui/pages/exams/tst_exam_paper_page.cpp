@@ -8,6 +8,7 @@
 #include "documents/exams/ExamPaperDocument.h"
 #include "support/DocumentTestCase.h"
 #include "support/LimitedWrite.h"
+#include "support/ObstructedWrites.h"
 #include "support/PreviewCapture.h"
 #include "support/TestFiles.h"
 #include "ui/pages/PageTest.h"
@@ -46,10 +47,6 @@ QList<int> firstQuestions(int count) {
 
 bool writeSample(const QString &path, QString *error) {
     return exportExamPaperPdf(sampleExamPaper(20), false, path, error);
-}
-
-QStringList folderEntries(const QString &folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
 }
 
 // The bounding box of the pure white pixels: the page on the canvas's grey desk.
@@ -201,45 +198,11 @@ private slots:
 
     // A failed write reports the page's text and keeps what was there; a link at the target is
     // refused and its file outside the folder keeps its bytes.
-    void failedWritesKeepTheOldFile_data() {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("missing folder") << "missing";
-        QTest::newRow("read-only folder") << "readonly";
-        QTest::newRow("full disk") << "full";
-        QTest::newRow("link at the target") << "link";
-        QTest::newRow("dangling link") << "dangling";
-    }
+    void failedWritesKeepTheOldFile_data() { addObstructedWriteRows(); }
     void failedWritesKeepTheOldFile() {
         QFETCH(QString, kind);
-        QTemporaryDir dir;
-        QTemporaryDir outside;
-        const QString folder = kind == u"missing"_s ? dir.filePath(u"gone"_s) : dir.path();
-        const QString path = folder + u"/Exam_Question_Paper.pdf"_s;
-        const QByteArray before = "%PDF-1.4 an earlier paper\n";
-        const QString linked = outside.filePath(u"elsewhere.pdf"_s);
-        if (kind == u"readonly"_s || kind == u"full"_s) QVERIFY(writeFileBytes(path, before));
-        if (kind == u"link"_s) QVERIFY(writeFileBytes(linked, before));
-        if (kind == u"link"_s || kind == u"dangling"_s) QVERIFY(QFile::link(linked, path));
-        const QStringList entriesBefore = folderEntries(folder);
-
-        QString message;
-        if (kind == u"readonly"_s || kind == u"full"_s) {
-            const LimitedWrite child = writeIntoObstructedFolder(
-                path, folder, kind == u"readonly"_s ? FolderObstacle::ReadOnly : FolderObstacle::Full);
-            QVERIFY(child.finished);
-            QCOMPARE(child.exitCode, 0);
-            message = child.message;
-        } else {
-            QVERIFY(!writeSample(path, &message));
-            QVERIFY(!writeSample(path, nullptr));
-        }
-        QCOMPARE(message, kOpenError.arg(path));
-        QCOMPARE(folderEntries(folder), entriesBefore);
-        if (kind == u"readonly"_s || kind == u"full"_s) QCOMPARE(readFileBytes(path), before);
-        if (kind == u"link"_s) QCOMPARE(readFileBytes(linked), before);
-        if (kind == u"dangling"_s) QVERIFY(!QFileInfo::exists(linked));
-        QCOMPARE(folderEntries(outside.path()),
-                 kind == u"link"_s ? QStringList{u"elsewhere.pdf"_s} : QStringList());
+        QCOMPARE(obstructedWriteFindings(kind, u"Exam_Question_Paper.pdf"_s, writeSample, kOpenError),
+                 QString());
     }
 
     // A 4000 by 4000 logo is drawn scaled to its box, so the page stays small.

@@ -1,0 +1,339 @@
+#include "ui/pages/exams/ExamAnalyzerTab.h"
+
+#include "core/accounts/UserRecord.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "documents/exams/ExamAnalysisReport.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+#include "ui/previews/ExamAnalysisPreview.h"
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+constexpr int kCardCount = 5;
+const QString kWholeSchool = QStringLiteral("All Classes / Whole School");
+
+QString fixed(double value, int decimals) {
+    return QString::number(value, 'f', decimals);
+}
+
+QString percent(double value) {
+    return QStringLiteral("%1%").arg(fixed(value, 1));
+}
+
+// A rubric's own colour, darkened just enough to read on the plain and the banded rows alike.
+QColor rubricInk(const QString &colour) {
+    const QColor parsed = QColor::fromString(colour);
+    return parsed.isValid() ? readableInk(parsed, themeColour("table"), themeColour("table-alt")) : QColor();
+}
+
+QWidget *makeLabeledField(QWidget *parent, const QString &labelText, QWidget *field) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *label = new QLabel(labelText, row);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+QFrame *createExamKpiCard(QWidget *parent, const QString &title, const char *tone, QLabel **valueLabel) {
+    auto *card = new QFrame(parent);
+    setStyleRole(card, "examKpiCard", tone);
+    auto *layout = new QVBoxLayout(card);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(2);
+    auto *titleLabel = new QLabel(title, card);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setWordWrap(true);
+    setStyleRole(titleLabel, "examKpiTitle");
+    auto *value = new QLabel(QStringLiteral("\u2014"), card);
+    value->setTextFormat(Qt::PlainText);
+    value->setWordWrap(true);
+    setStyleRole(value, "examKpiValue");
+    layout->addWidget(titleLabel);
+    layout->addWidget(value);
+    *valueLabel = value;
+    return card;
+}
+
+// Sizes the rows on screen to their wrapped text. A whole school's learners measured at once
+// cost more than the analysis itself, so rows are measured as they come into view.
+void sizeRowsInView(QTableView *table) {
+    const int rows = table->model()->rowCount();
+    const int bottom = table->viewport()->height();
+    for (int row = qMax(0, table->rowAt(0)); row < rows && table->rowViewportPosition(row) < bottom; ++row)
+        table->resizeRowToContents(row);
+}
+
+QTableView *makeAnalysisTable(QAbstractItemModel *model, const QString &name, QWidget *parent) {
+    QTableView *table = makeRecordTable(model, name, parent);
+    table->setWordWrap(true);
+    table->setTextElideMode(Qt::ElideNone);
+    table->setSortingEnabled(false);
+    // Queued: after a new read or a scroll the view lays itself out first.
+    const auto size = [table] {
+        QMetaObject::invokeMethod(
+            table, [table] { sizeRowsInView(table); }, Qt::QueuedConnection);
+    };
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
+    QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
+    return table;
+}
+
+using Area = LearningAreaAnalysis;
+using Learner = LearnerAnalysis;
+
+QList<RecordColumn<Area>> areaColumns() {
+    const Qt::Alignment centred = Qt::AlignCenter;
+    const auto count = [centred](const QString &header, int Area::*member) {
+        return RecordColumn<Area>{header, [member](const Area &a) { return QString::number(a.*member); },
+                                  ColumnFit::Content, nullptr, centred};
+    };
+    RecordColumn<Area> rubric{QStringLiteral("Rubric"), [](const Area &a) { return a.rubric; },
+                              ColumnFit::Content, nullptr, centred};
+    rubric.colour = [](const Area &a) { return rubricInk(a.rubricColor); };
+    return {
+        {QStringLiteral("Rank"), [](const Area &a) { return QStringLiteral("#%1").arg(a.rank); },
+         ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Learning Area"), [](const Area &a) { return a.learningArea; }, ColumnFit::Name},
+        {QStringLiteral("Mean %"), [](const Area &a) { return percent(a.meanScore); }, ColumnFit::Content,
+         nullptr, centred},
+        rubric,
+        count(QStringLiteral("EE"), &Area::eeCount),
+        count(QStringLiteral("ME"), &Area::meCount),
+        count(QStringLiteral("AE"), &Area::aeCount),
+        count(QStringLiteral("BE"), &Area::beCount),
+        {QStringLiteral("Teaching Recommendation"), [](const Area &a) { return a.recommendation; },
+         ColumnFit::Text},
+    };
+}
+
+QList<RecordColumn<Learner>> learnerColumns() {
+    const Qt::Alignment centred = Qt::AlignCenter;
+    RecordColumn<Learner> rubric{QStringLiteral("Rubric"), [](const Learner &l) { return l.rubric; },
+                                 ColumnFit::Content, nullptr, centred};
+    rubric.colour = [](const Learner &l) { return rubricInk(l.rubricColor); };
+    return {
+        {QStringLiteral("Rank"), [](const Learner &l) { return QStringLiteral("#%1").arg(l.rank); },
+         ColumnFit::Content, nullptr, centred},
+        {QStringLiteral("Learner"), [](const Learner &l) { return l.learnerName; }, ColumnFit::Name},
+        {QStringLiteral("Adm No"), [](const Learner &l) { return l.admissionNo; }, ColumnFit::Code, nullptr,
+         centred},
+        {QStringLiteral("Mean %"), [](const Learner &l) { return percent(l.meanScore); }, ColumnFit::Content,
+         nullptr, centred},
+        rubric,
+        {QStringLiteral("Weakest Area"),
+         [](const Learner &l) {
+             return QStringLiteral("%1 (%2%)").arg(l.weakestArea, fixed(l.weakestScore, 0));
+         },
+         ColumnFit::Text},
+        {QStringLiteral("Support Plan"), [](const Learner &l) { return l.supportPlan; }, ColumnFit::Text},
+    };
+}
+
+// The grades the signed-in user may analyse: every grade, or a teacher's own (A3).
+QStringList gradesInScope(const QStringList &grades) {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const TeacherScope scope = dbm->resolveTeacherScope(dbm->currentUser());
+    if (!scope.restricted) return grades;
+    QStringList kept;
+    for (const QString &grade : grades) {
+        const bool own = grade.compare(scope.grade_level, Qt::CaseInsensitive) == 0 ||
+                         scope.grades.contains(grade, Qt::CaseInsensitive);
+        if (own) kept << grade;
+    }
+    return kept;
+}
+
+} // namespace
+
+ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
+    auto *layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+
+    m_classCombo = new QComboBox(this);
+    m_classCombo->setObjectName(QStringLiteral("examClassCombo"));
+    m_classCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_classCombo->setMinimumContentsLength(14);
+    m_classCombo->addItem(kWholeSchool, QString());
+    for (const QString &grade : gradesInScope(CurriculumRegistry::instance()->mergedGradeLevels()))
+        m_classCombo->addItem(grade, grade);
+
+    m_termCombo = new QComboBox(this);
+    m_termCombo->setObjectName(QStringLiteral("examTermCombo"));
+    m_termCombo->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+    const int term = m_termCombo->findText(
+        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
+    if (term >= 0) m_termCombo->setCurrentIndex(term);
+
+    m_targetSpin = new QDoubleSpinBox(this);
+    m_targetSpin->setObjectName(QStringLiteral("examTargetSpin"));
+    m_targetSpin->setRange(30, 100);
+    m_targetSpin->setValue(75);
+    m_targetSpin->setSuffix(QStringLiteral(" % target mean"));
+    m_targetSpin->setSingleStep(1);
+
+    QPushButton *analyse = makeStyledButton(QStringLiteral("Analyse Results"), nullptr, this);
+    QPushButton *print = makeStyledButton(QStringLiteral("Print Preview"), "SecondaryButton", this);
+    QPushButton *save = makeStyledButton(QStringLiteral("Save as PDF"), "GoldButton", this);
+    connect(analyse, &QPushButton::clicked, this, &ExamAnalyzerTab::runCohortAnalysis);
+    connect(print, &QPushButton::clicked, this, &ExamAnalyzerTab::onPrintAnalysisReport);
+    connect(save, &QPushButton::clicked, this, &ExamAnalyzerTab::onExportAnalysisPdf);
+    layout->addWidget(makeFlowContainer({makeLabeledField(this, QStringLiteral("Class:"), m_classCombo),
+                                         makeLabeledField(this, QStringLiteral("Term:"), m_termCombo),
+                                         m_targetSpin, analyse, print, save},
+                                        this, 8, 8));
+
+    m_kpiGrid = new QGridLayout;
+    m_kpiGrid->setSpacing(10);
+    const struct {
+        const char *title;
+        const char *tone;
+    } cards[kCardCount] = {{"COHORT MEAN", "green"},
+                           {"SPREAD (STD DEV)", "sky"},
+                           {"MASTERY RATE (ME2 AND ABOVE)", "teal"},
+                           {"VERSUS SCHOOL TARGET", "amber"},
+                           {"GIRLS / BOYS MEAN", "violet"}};
+    for (int i = 0; i < kCardCount; ++i) {
+        QLabel *value = nullptr;
+        QFrame *card = createExamKpiCard(this, QString::fromLatin1(cards[i].title), cards[i].tone, &value);
+        value->setObjectName(QStringLiteral("examKpiValue%1").arg(i));
+        m_kpiCards << card;
+        m_kpiValues << value;
+        m_kpiGrid->addWidget(card, 0, i);
+        m_kpiGrid->setColumnStretch(i, 1);
+    }
+    layout->addLayout(m_kpiGrid);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    m_areaModel = new RecordTableModel<Area>(areaColumns(), this);
+    m_learnerModel = new RecordTableModel<Learner>(learnerColumns(), this);
+    m_areaModel->setColumnBold(3);
+    m_learnerModel->setColumnBold(4);
+    m_areaTable = makeAnalysisTable(m_areaModel, QStringLiteral("examAreaTable"), splitter);
+    m_learnerTable = makeAnalysisTable(m_learnerModel, QStringLiteral("examLearnerTable"), splitter);
+    splitter->addWidget(m_areaTable);
+    splitter->addWidget(m_learnerTable);
+    fitColumnsToView(m_areaTable, 8);
+    fitColumnsToView(m_learnerTable, 6);
+    layout->addWidget(splitter, 1);
+}
+
+int ExamAnalyzerTab::kpiColumnsForWidth(int pageWidth) {
+    if (pageWidth > 1039) return 5;
+    return pageWidth > 679 ? 3 : 2;
+}
+
+void ExamAnalyzerTab::adaptToPageWidth(int pageWidth) {
+    const int columns = kpiColumnsForWidth(pageWidth);
+    if (columns == m_kpiColumns) return;
+    m_kpiColumns = columns;
+    for (QWidget *card : std::as_const(m_kpiCards))
+        m_kpiGrid->removeWidget(card);
+    for (int column = 0; column < kCardCount; ++column)
+        m_kpiGrid->setColumnStretch(column, column < columns ? 1 : 0);
+    for (int i = 0; i < m_kpiCards.size(); ++i)
+        m_kpiGrid->addWidget(m_kpiCards[i], i / columns, i % columns);
+}
+
+QString ExamAnalyzerTab::currentTerm() const {
+    return m_termCombo->currentText();
+}
+
+void ExamAnalyzerTab::refreshTab() {
+    refillClassList();
+    runIfEmpty();
+}
+
+void ExamAnalyzerTab::refillClassList() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    QStringList grades = dbm->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    const QString remembered = m_classCombo->currentData().toString();
+    const QSignalBlocker blocker(m_classCombo);
+    m_classCombo->clear();
+    m_classCombo->addItem(kWholeSchool, QString());
+    for (const QString &grade : gradesInScope(grades))
+        m_classCombo->addItem(grade, grade);
+    for (int i = 0; i < m_classCombo->count(); ++i) {
+        if (m_classCombo->itemData(i).toString() == remembered) {
+            m_classCombo->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void ExamAnalyzerTab::runIfEmpty() {
+    if (m_analysis.entryCount == 0) runCohortAnalysis();
+}
+
+void ExamAnalyzerTab::runCohortAnalysis() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_analysis = ExamAnalyzerEngine::instance()->analyzeExamResults(
+        m_classCombo->currentData().toString(), m_termCombo->currentText(), m_targetSpin->value());
+    QApplication::restoreOverrideCursor();
+    showAnalysis();
+}
+
+void ExamAnalyzerTab::showAnalysis() {
+    const ExamAnalysisResult &a = m_analysis;
+    const QString values[kCardCount] = {
+        QStringLiteral("%1 (%2)").arg(percent(a.meanScore), a.grade),
+        QStringLiteral("\u00b1%1% \u00b7 median %2%")
+            .arg(fixed(a.standardDeviation, 1), fixed(a.medianScore, 0)),
+        QStringLiteral("%1 \u00b7 exceeding %2").arg(percent(a.masteryRate), percent(a.exceedingRate)),
+        QStringLiteral("%1%2% vs %3%")
+            .arg(a.valueAdded >= 0 ? QStringLiteral("+") : QString(), fixed(a.valueAdded, 1),
+                 fixed(a.targetMean, 0)),
+        QStringLiteral("%1 / %2").arg(percent(a.girlsMean), percent(a.boysMean)),
+    };
+    for (int i = 0; i < kCardCount; ++i)
+        m_kpiValues[i]->setText(values[i]);
+    m_areaModel->setRecords(a.learningAreas);
+    m_learnerModel->setRecords(a.learners);
+}
+
+void ExamAnalyzerTab::onPrintAnalysisReport() {
+    runIfEmpty();
+    previewExamAnalysisReport(this, m_analysis);
+}
+
+void ExamAnalyzerTab::onExportAnalysisPdf() {
+    runIfEmpty();
+    Prompts *prompts = Prompts::instance();
+    const QString path =
+        prompts->saveFileName(this, QStringLiteral("Save Exam Analysis Report"),
+                              QStringLiteral("Exam_Analysis_Report.pdf"), QStringLiteral("PDF (*.pdf)"));
+    if (path.isEmpty()) return;
+    QString error;
+    if (exportExamAnalysisPdf(m_analysis, path, &error))
+        prompts->information(this, QStringLiteral("Report Saved"), QStringLiteral("Saved:\n%1").arg(path));
+    else
+        prompts->critical(this, QStringLiteral("Could not save"), error);
+}
+
+} // namespace quellora
