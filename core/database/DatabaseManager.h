@@ -49,6 +49,8 @@ struct InventoryTransactionRecord;
 struct LibraryBookRecord;
 struct MpesaStatementRow;
 struct ParentNoticeRecord;
+struct PeriodCloseOptions;
+struct PeriodCloseResult;
 struct PayslipRecord;
 struct PocketMoneyBalanceRecord;
 struct PocketMoneyTxRecord;
@@ -159,6 +161,19 @@ public:
     // Counts the times another school file took the open one's place (a restore, a sandbox opened
     // or left): whatever was granted against the earlier file (the portal's sessions) ends.
     quint64 openFileSwaps() const { return m_openFileSwaps; }
+
+    // --- closing an academic period and its package (core/backup/PeriodClosing.cpp)
+    // After the safety backup, everything the closing changes (gate passes, learners, classes,
+    // the session settings, fee lines, invoices and its audit entry) commits together or not at
+    // all. result is filled only on success, error only on failure.
+    bool closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result = nullptr,
+                             QString *error = nullptr);
+    bool exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
+                                    const QString &password, QString *error = nullptr);
+    // Takes its safety backup before any change; the package's rows and settings and the closing
+    // then commit together or not at all.
+    bool applyPeriodClosingPackage(const QString &packagePath, const QString &password,
+                                   PeriodCloseResult *result = nullptr, QString *error = nullptr);
 
     // --- schema
     // Creates and migrates the open file's tables; false, with openError() saying which step
@@ -554,6 +569,8 @@ private:
 
     // Reloads the school's curriculum selection, language and currency after the open file changed.
     void reloadSchoolPreferences();
+    // The closing's changes after its safety backup, on the open transaction of the caller.
+    bool closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done, QString *error);
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error,
                 bool makeCurrent);
 

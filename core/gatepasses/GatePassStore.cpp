@@ -115,6 +115,15 @@ bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QStr
     return checkIn.exec(error);
 }
 
+int GatePassStore::markActiveGatePassesReturned(const QString &returnTime, QString *error) {
+    if (!m_db.isOpen()) return -1;
+    SqlQuery checkIn(m_db,
+                     QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? "
+                                    "WHERE status = 'ACTIVE'"));
+    checkIn.add(returnTime);
+    return checkIn.exec(error) ? checkIn.rowsAffected() : -1;
+}
+
 bool GatePassStore::deleteGatePass(int id) {
     if (!m_db.isOpen()) return false;
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM gate_passes WHERE id = ?"));

@@ -19,6 +19,8 @@ public:
     bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
     // An empty time stands for now, as "yyyy-MM-dd HH:mm".
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
+    // Every pass still 'ACTIVE' back as returned at returnTime; the number changed, -1 on failure.
+    int markActiveGatePassesReturned(const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);
     // Newest first. "All Statuses" or an empty status lists every pass; the search matches
     // name, admission number, reason or pass type anywhere.

@@ -1,4 +1,5 @@
 #include "core/backup/BackupSteps.h"
+#include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
 #include "support/LimitedWrite.h"
@@ -58,6 +59,11 @@ QString sqliteCli(const QString &path, const QString &sql) {
 const QString kSchoolRows =
     QStringLiteral("SELECT key, value FROM school_settings WHERE key NOT LIKE 'last_backup%' ORDER BY key;");
 
+// The school's current year and term, in that order.
+const QString kSessionRows = QStringLiteral("SELECT group_concat(value, ' ') FROM (SELECT value FROM "
+                                            "school_settings WHERE key IN ('academic_year', 'current_term') "
+                                            "ORDER BY key);");
+
 bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
@@ -99,6 +105,13 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
         dbm->openConsultantSandbox(backup, QString());
     else if (operation == QLatin1String("leave"))
         dbm->reopenDatabase();
+    else if (operation == QLatin1String("close")) {
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        options.pre_close_backup_path = folder + QStringLiteral("/pre-close.qlabackup");
+        dbm->closeAcademicPeriod(options);
+    }
     return 2;
 }
 
@@ -421,6 +434,9 @@ private slots:
             QTest::addRow("sandbox, %s", step) << "sandbox" << step;
         for (const char *step : {"sandbox-closed", "sandbox-removed"})
             QTest::addRow("leaving the sandbox, %s", step) << "leave" << step;
+        for (const char *step :
+             {"period-backup-written", "period-settings", "period-audited", "period-committed"})
+            QTest::addRow("closing a period, %s", step) << "close" << step;
     }
 
     void crashAtEachStep() {
@@ -436,6 +452,7 @@ private slots:
         QVERIFY(dbm()->createPasswordlessBackup(target));
         dbm()->closeDatabase();
         const QByteArray oldBackup = readFileBytes(target);
+        const QString sessionBefore = sqliteCli(school, kSessionRows);
 
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -456,6 +473,14 @@ private slots:
         }
         if (operation == QLatin1String("restore") && step == QLatin1String("renamed"))
             QCOMPARE(marker, QStringLiteral("new"));
+        if (operation == QLatin1String("close")) {
+            // The session and the closing's entry move together, and only once committed.
+            const bool closed = step == QLatin1String("period-committed");
+            QCOMPARE(sqliteCli(school, kSessionRows), closed ? QStringLiteral("2027 Term 1") : sessionBefore);
+            QCOMPARE(sqliteCli(school, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = "
+                                                      "'PERIOD_CLOSED';")),
+                     closed ? QStringLiteral("1") : QStringLiteral("0"));
+        }
         if (operation == QLatin1String("backup")) {
             // The old backup or a whole new one, never a part.
             QByteArray payload;

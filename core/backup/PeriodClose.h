@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+namespace quellora {
+
+// What a period closing is asked to do: filled by the backup and period page, or by the
+// apply of a period-closing package from the package's own choices.
+struct PeriodCloseOptions {
+    QString source_year;
+    QString source_term;
+    QString target_year;
+    QString target_term;
+    bool promote_classes = false;
+    bool batch_invoice_new_term = false;
+    bool close_active_gate_passes = false;
+    QString pre_close_backup_path;
+    QString backup_password;
+};
+
+// What a closing did; written only when it succeeded.
+struct PeriodCloseResult {
+    int promoted = 0;
+    int graduated = 0;
+    int invoices_generated = 0;
+    int gate_passes_closed = 0;
+    QString safety_backup_path;
+};
+
+} // namespace quellora

@@ -1,0 +1,458 @@
+#include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassStore.h"
+#include "core/backup/BackupSteps.h"
+#include "core/backup/PeriodClose.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SettingsStore.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/ExpenseStore.h"
+#include "core/finance/FeeBillingStore.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/gatepasses/GatePassStore.h"
+#include "core/security/Vault.h"
+#include "core/util/Clock.h"
+#include "core/util/Files.h"
+#include "core/util/Money.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kPeriodClose("PERIOD_CLOSE_DELTA");
+
+// The only settings a package carries; anything else it names (a pairing token, a provider
+// address) is no business of a term's set-up and is never stored from it.
+const QStringList &packageSettingKeys() {
+    static const QStringList keys = {
+        QStringLiteral("report_next_term_opens"), QStringLiteral("report_closing_date"),
+        QStringLiteral("report_next_term_fees"),  QStringLiteral("payment_instructions"),
+        QStringLiteral("curriculum_type"),        QStringLiteral("curriculum_types")};
+    return keys;
+}
+
+// A package is a term's set-up, tens or hundreds of rows; one claiming far more is refused
+// whole rather than applied for minutes under the write lock.
+constexpr qsizetype kMostPackageMembers = 10000;
+
+bool fail(QString *error, const QString &text) {
+    if (error) *error = text;
+    return false;
+}
+
+bool sameText(const QString &a, const QString &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+struct SourcePeriod {
+    QString year;
+    QString term;
+};
+
+// The period being closed: the one named, else the school's current one, else the target.
+SourcePeriod resolveSource(const DatabaseManager &dbm, const PeriodCloseOptions &options,
+                           const QString &targetYear, const QString &targetTerm) {
+    SourcePeriod source{options.source_year.trimmed(), options.source_term.trimmed()};
+    if (source.year.isEmpty()) source.year = dbm.getSetting(QStringLiteral("academic_year"), targetYear);
+    if (source.term.isEmpty()) source.term = dbm.getSetting(QStringLiteral("current_term"), targetTerm);
+    return source;
+}
+
+bool isPeriod(const FeeStructureRecord &line, const QString &term, const QString &year) {
+    return sameText(line.term, term) && sameText(line.academic_year, year);
+}
+
+QString textMember(const QJsonObject &object, const char *key) {
+    return object.value(QLatin1String(key)).toString();
+}
+
+int intMember(const QJsonObject &object, const char *key, int fallback) {
+    return object.value(QLatin1String(key)).toInt(fallback);
+}
+
+} // namespace
+
+bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done,
+                                               QString *error) {
+    const QString targetYear = options.target_year.trimmed();
+    const QString targetTerm = options.target_term.trimmed();
+    const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
+    const QSqlDatabase db = database();
+
+    if (options.close_active_gate_passes) {
+        const int returned = gatePasses().markActiveGatePassesReturned(
+            Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        if (returned > 0) done->gate_passes_closed = returned;
+    }
+    reachBackupStep("period-gate-passes");
+
+    if (options.promote_classes) {
+        struct Learner {
+            int id;
+            QString curriculum;
+            QString grade;
+        };
+        QList<Learner> learners;
+        {
+            SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level FROM students WHERE "
+                                               "status = 'Active' ORDER BY admission_no"));
+            if (!active.exec(error)) return false;
+            while (active.next())
+                learners.append(
+                    {active.integer("id"), active.text("curriculum_id"), active.text("grade_level")});
+        }
+        const CurriculumRegistry *registry = CurriculumRegistry::instance();
+        QHash<QString, QStringList> ladders;
+        for (const Learner &learner : learners) {
+            const QString curriculum = registry->normalizeCurriculumId(learner.curriculum, learner.grade);
+            auto ladder = ladders.constFind(curriculum);
+            if (ladder == ladders.constEnd())
+                ladder = ladders.insert(curriculum, registry->gradeLevelsFor(curriculum));
+            const QString grade = learner.grade.trimmed();
+            const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
+                                            [&](const QString &entry) { return sameText(entry, grade); });
+            if (match == ladder->cend()) continue;
+            const qsizetype step = match - ladder->cbegin();
+            if (step + 1 < ladder->size()) {
+                SqlQuery promote(db, QStringLiteral("UPDATE students SET grade_level = ? WHERE id = ?"));
+                promote.add(ladder->at(step + 1)).add(learner.id);
+                if (promote.exec()) ++done->promoted;
+            } else {
+                SqlQuery graduate(db,
+                                  QStringLiteral("UPDATE students SET status = 'Graduated' WHERE id = ?"));
+                graduate.add(learner.id);
+                if (graduate.exec()) ++done->graduated;
+            }
+        }
+        SqlQuery move(db, QStringLiteral("UPDATE classes_and_streams SET academic_year = ?"));
+        move.add(targetYear);
+        move.exec();
+    }
+    reachBackupStep("period-promoted");
+
+    SettingsStore store = settings();
+    if (!store.setValue(QStringLiteral("academic_year"), targetYear, error) ||
+        !store.setValue(QStringLiteral("current_term"), targetTerm, error) ||
+        !store.setValue(QStringLiteral("last_period_closed_at"),
+                        Clock::currentDateTime().toString(Qt::ISODate), error))
+        return false;
+    reachBackupStep("period-settings");
+
+    if (options.batch_invoice_new_term) {
+        FeeBillingStore billing = feeBilling();
+        QList<FeeStructureRecord> lines = billing.fetchFeeStructures(QString());
+        const auto inTarget = [&](const FeeStructureRecord &line) {
+            return isPeriod(line, targetTerm, targetYear);
+        };
+        if (std::none_of(lines.cbegin(), lines.cend(), inTarget)) {
+            const bool sourceYearHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
+                return isPeriod(line, source.term, source.year);
+            });
+            for (const FeeStructureRecord &line : lines) {
+                if (!sameText(line.term, source.term)) continue;
+                if (sourceYearHasLines && !sameText(line.academic_year, source.year)) continue;
+                FeeStructureRecord copy = line;
+                copy.term = targetTerm;
+                copy.academic_year = targetYear;
+                billing.addFeeStructure(copy);
+            }
+            lines = billing.fetchFeeStructures(QString());
+        }
+        QSet<QString> grades;
+        for (const FeeStructureRecord &line : lines)
+            if (inTarget(line) && !line.grade_level.trimmed().isEmpty())
+                grades.insert(line.grade_level.trimmed());
+        for (const QString &grade : grades)
+            done->invoices_generated += billing.batchInvoiceTerm(grade, targetTerm, targetYear);
+    }
+    reachBackupStep("period-invoiced");
+
+    if (!logAudit(QStringLiteral("PERIOD_CLOSED"),
+                  QStringLiteral("Closed %1 %2 -> %3 %4 | Promoted: %5 | Graduated: %6 | Invoices: %7 | Gate "
+                                 "passes closed: %8")
+                      .arg(source.term, source.year, targetTerm, targetYear, QString::number(done->promoted),
+                           QString::number(done->graduated), QString::number(done->invoices_generated),
+                           QString::number(done->gate_passes_closed))))
+        return fail(error, QStringLiteral("The period closing's audit entry could not be written."));
+    reachBackupStep("period-audited");
+    return true;
+}
+
+bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result,
+                                          QString *error) {
+    if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
+        return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
+    const QString backupPath = options.pre_close_backup_path.trimmed();
+    if (!backupPath.isEmpty() && !createEncryptedBackup(backupPath, options.backup_password, error))
+        return false;
+    reachBackupStep("period-backup-written");
+
+    TransactionGuard transaction(database());
+    if (!transaction.isOpen()) return fail(error, transaction.openError());
+    PeriodCloseResult done;
+    if (!closePeriodInTransaction(options, &done, error)) return false;
+    if (!transaction.commit(error)) return false;
+    reachBackupStep("period-committed");
+    done.safety_backup_path = backupPath;
+    if (result) *result = done;
+    return true;
+}
+
+bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
+                                                 const QString &password, QString *error) {
+    const QString targetYear = options.target_year.trimmed();
+    const QString targetTerm = options.target_term.trimmed();
+    if (targetYear.isEmpty() || targetTerm.isEmpty())
+        return fail(error, QStringLiteral("Target year and term are required for a Period-Closing Package."));
+    const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
+
+    QJsonObject root;
+    root.insert(QLatin1String("school_name"), getSetting(QStringLiteral("school_name")));
+    root.insert(QLatin1String("campus_name"), campusName());
+    root.insert(QLatin1String("source_year"), source.year);
+    root.insert(QLatin1String("source_term"), source.term);
+    root.insert(QLatin1String("target_year"), targetYear);
+    root.insert(QLatin1String("target_term"), targetTerm);
+    root.insert(QLatin1String("promote_classes"), options.promote_classes);
+    root.insert(QLatin1String("batch_invoice_new_term"), options.batch_invoice_new_term);
+    root.insert(QLatin1String("close_active_gate_passes"), options.close_active_gate_passes);
+
+    // Unlike the closing's roll-over, the export takes a source line of no year as the
+    // source year's own.
+    const QList<FeeStructureRecord> lines = fetchFeeStructures(QString());
+    const bool targetHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
+        return isPeriod(line, targetTerm, targetYear);
+    });
+    QJsonArray fees;
+    for (const FeeStructureRecord &line : lines) {
+        const bool carried =
+            targetHasLines ? isPeriod(line, targetTerm, targetYear)
+                           : sameText(line.term, source.term) &&
+                                 (sameText(line.academic_year, source.year) || line.academic_year.isEmpty());
+        if (!carried) continue;
+        fees.append(QJsonObject{{QLatin1String("grade_level"), line.grade_level},
+                                {QLatin1String("term"), targetTerm},
+                                {QLatin1String("academic_year"), targetYear},
+                                {QLatin1String("votehead"), line.votehead},
+                                {QLatin1String("amount"), line.amount.toDouble()}});
+    }
+    root.insert(QLatin1String("fee_structures"), fees);
+
+    const auto curriculumOf = [](const QString &id) {
+        return id.isEmpty() ? QStringLiteral("kenyan_cbc") : id;
+    };
+    QJsonArray classes;
+    for (const ClassStreamRecord &stream : fetchClassStreams(QString(), QString()))
+        classes.append(QJsonObject{{QLatin1String("curriculum_id"), curriculumOf(stream.curriculum_id)},
+                                   {QLatin1String("grade_level"), stream.grade_level},
+                                   {QLatin1String("stream_name"), stream.stream_name},
+                                   {QLatin1String("room"), stream.room},
+                                   {QLatin1String("capacity"), stream.capacity},
+                                   {QLatin1String("academic_year"), targetYear}});
+    root.insert(QLatin1String("classes"), classes);
+
+    QJsonArray subjects;
+    for (const SubjectRecord &subject : fetchSubjects(QString(), QString(), QString(), QString()))
+        subjects.append(QJsonObject{{QLatin1String("curriculum_id"), curriculumOf(subject.curriculum_id)},
+                                    {QLatin1String("code"), subject.code},
+                                    {QLatin1String("name"), subject.name},
+                                    {QLatin1String("department"), subject.department},
+                                    {QLatin1String("category"), subject.category},
+                                    {QLatin1String("applicable_grades"), subject.applicable_grades},
+                                    {QLatin1String("weekly_lessons"), subject.weekly_lessons},
+                                    {QLatin1String("status"), subject.status},
+                                    {QLatin1String("sort_order"), subject.sort_order}});
+    root.insert(QLatin1String("subjects"), subjects);
+
+    QJsonObject carriedSettings;
+    for (const QString &key : packageSettingKeys()) {
+        const QString value = getSetting(key);
+        if (!value.isEmpty()) carriedSettings.insert(key, value);
+    }
+    root.insert(QLatin1String("settings"), carriedSettings);
+
+    VaultHeader header;
+    header.format = QStringLiteral("QLAVLT2");
+    header.package_kind = kPeriodClose;
+    header.school_name = getSetting(QStringLiteral("school_name"), QStringLiteral("Your School"));
+    header.campus_name = campusName();
+    header.academic_year = targetYear;
+    header.current_term = targetTerm;
+    header.student_count = countActiveStudents();
+    header.created_at = Clock::currentDateTime().toString(Qt::ISODate);
+    header.app_version = QStringLiteral("1.0.0");
+    header.password_protected = !password.trimmed().isEmpty();
+    if (!writeEncryptedVault(QJsonDocument(root).toJson(QJsonDocument::Compact), header, targetPath, password,
+                             error))
+        return false;
+    logAudit(QStringLiteral("PERIOD_PACKAGE_EXPORT"),
+             QStringLiteral("Exported Period-Closing Package (%1 -> %2 %3): %4")
+                 .arg(source.term, targetTerm, targetYear, QFileInfo(targetPath).fileName()));
+    return true;
+}
+
+bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
+                                                PeriodCloseResult *result, QString *error) {
+    const QString corrupted = QStringLiteral("Corrupted Period-Closing Package payload.");
+    if (!isEncryptedVaultFile(packagePath))
+        return fail(
+            error,
+            QStringLiteral("Only encrypted Quellora Period-Closing (.qlaclose) packages can be applied."));
+    QByteArray payload;
+    VaultHeader header;
+    if (!openEncryptedVault(packagePath, password, &payload, &header, error)) return false;
+    if (header.package_kind != kPeriodClose)
+        return fail(error,
+                    QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
+                                   "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
+    const QJsonDocument document = QJsonDocument::fromJson(payload);
+    if (!document.isObject()) return fail(error, corrupted);
+    const QJsonObject package = document.object();
+    const QJsonArray fees = package.value(QLatin1String("fee_structures")).toArray();
+    const QJsonArray classes = package.value(QLatin1String("classes")).toArray();
+    const QJsonArray subjects = package.value(QLatin1String("subjects")).toArray();
+    if (fees.size() > kMostPackageMembers || classes.size() > kMostPackageMembers ||
+        subjects.size() > kMostPackageMembers)
+        return fail(error, corrupted);
+
+    const QString packageSchool = textMember(package, "school_name").trimmed();
+    const QString ownSchool = getSetting(QStringLiteral("school_name")).trimmed();
+    if (getSetting(QStringLiteral("school_registered")) == QLatin1String("1") && !packageSchool.isEmpty() &&
+        !ownSchool.isEmpty() && !sameText(packageSchool, ownSchool))
+        return fail(error,
+                    QStringLiteral("School mismatch: this package belongs to '%1', while this installation "
+                                   "is registered to '%2'.")
+                        .arg(packageSchool, ownSchool));
+
+    const QString targetYear = textMember(package, "target_year").trimmed();
+    const QString targetTerm = textMember(package, "target_term").trimmed();
+    const QString currentYear = getSetting(QStringLiteral("academic_year")).trimmed();
+    const QString currentTerm = getSetting(QStringLiteral("current_term")).trimmed();
+    if (!targetYear.isEmpty() && !targetTerm.isEmpty() && sameText(targetYear, currentYear) &&
+        sameText(targetTerm, currentTerm))
+        return fail(error, QStringLiteral("This school is already on %1 %2. Period-Closing Package was not "
+                                          "applied again.")
+                               .arg(targetTerm, targetYear));
+
+    PeriodCloseOptions options;
+    options.source_year = currentYear.isEmpty() ? textMember(package, "source_year") : currentYear;
+    options.source_term = currentTerm.isEmpty() ? textMember(package, "source_term") : currentTerm;
+    options.target_year = targetYear;
+    options.target_term = targetTerm;
+    options.promote_classes = package.value(QLatin1String("promote_classes")).toBool(false);
+    options.batch_invoice_new_term = package.value(QLatin1String("batch_invoice_new_term")).toBool(true);
+    options.close_active_gate_passes = package.value(QLatin1String("close_active_gate_passes")).toBool(true);
+    if (targetYear.isEmpty() || targetTerm.isEmpty())
+        return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
+
+    // The safety backup comes before any row of the package, so restoring it gives the school
+    // exactly as it was; the year and term come from the package and are kept to one name
+    // inside the database's folder.
+    QString backupPath;
+    if (!m_databasePath.isEmpty()) {
+        const QString term = options.source_term.simplified().remove(QLatin1Char(' '));
+        backupPath = QFileInfo(m_databasePath).absolutePath() +
+                     QStringLiteral("/PreClose_%1_%2.qlabackup")
+                         .arg(fileNamePart(options.source_year), fileNamePart(term));
+        if (!createEncryptedBackup(backupPath, QString(), error)) return false;
+    }
+    reachBackupStep("period-backup-written");
+
+    TransactionGuard transaction(database());
+    if (!transaction.isOpen()) return fail(error, transaction.openError());
+
+    FeeBillingStore billing = feeBilling();
+    const QList<FeeStructureRecord> existingLines = billing.fetchFeeStructures(QString());
+    for (const QJsonValue &value : fees) {
+        const QJsonObject member = value.toObject();
+        FeeStructureRecord line;
+        line.grade_level = textMember(member, "grade_level").trimmed();
+        line.term = textMember(member, "term").trimmed();
+        line.academic_year = textMember(member, "academic_year").trimmed();
+        line.votehead = textMember(member, "votehead").trimmed();
+        if (line.grade_level.isEmpty() || line.votehead.isEmpty()) continue;
+        // A charge from outside must be a real, non-negative amount the ledger can hold.
+        const double amount = member.value(QLatin1String("amount")).toDouble(0);
+        if (!std::isfinite(amount) || amount < 0 || amount > kLargestStoredAmount.toDouble()) continue;
+        line.amount = Money::fromDouble(amount);
+        const bool known = std::any_of(existingLines.cbegin(), existingLines.cend(), [&](const auto &old) {
+            return sameText(old.grade_level, line.grade_level) &&
+                   isPeriod(old, line.term, line.academic_year) && sameText(old.votehead, line.votehead);
+        });
+        if (!known) billing.addFeeStructure(line);
+    }
+
+    ClassStore classStore = this->classes();
+    const QList<ClassStreamRecord> existingClasses = classStore.fetchClassStreams(QString(), QString());
+    for (const QJsonValue &value : classes) {
+        const QJsonObject member = value.toObject();
+        ClassStreamRecord stream;
+        stream.curriculum_id = textMember(member, "curriculum_id");
+        stream.grade_level = textMember(member, "grade_level").trimmed();
+        stream.stream_name = textMember(member, "stream_name").trimmed();
+        stream.room = textMember(member, "room").trimmed();
+        stream.capacity = intMember(member, "capacity", 45);
+        stream.academic_year = targetYear;
+        if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) continue;
+        const bool known =
+            std::any_of(existingClasses.cbegin(), existingClasses.cend(), [&](const auto &old) {
+                return sameText(old.curriculum_id, stream.curriculum_id) &&
+                       sameText(old.grade_level, stream.grade_level) &&
+                       sameText(old.stream_name, stream.stream_name);
+            });
+        if (!known) classStore.saveClassStream(stream);
+    }
+
+    const QList<SubjectRecord> existingSubjects =
+        classStore.fetchSubjects(QString(), QString(), QString(), QString());
+    for (const QJsonValue &value : subjects) {
+        const QJsonObject member = value.toObject();
+        SubjectRecord subject;
+        subject.curriculum_id = textMember(member, "curriculum_id");
+        subject.code = textMember(member, "code").trimmed();
+        subject.name = textMember(member, "name").trimmed();
+        subject.department = textMember(member, "department").trimmed();
+        subject.category = member.value(QLatin1String("category")).toString(QStringLiteral("Compulsory"));
+        subject.applicable_grades =
+            member.value(QLatin1String("applicable_grades")).toString(QStringLiteral("All Grades"));
+        subject.weekly_lessons = intMember(member, "weekly_lessons", 5);
+        subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
+        subject.sort_order = intMember(member, "sort_order", 0);
+        if (subject.name.isEmpty()) continue;
+        const bool known =
+            std::any_of(existingSubjects.cbegin(), existingSubjects.cend(), [&](const auto &old) {
+                return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
+            });
+        if (!known) classStore.saveSubject(subject);
+    }
+
+    const QJsonObject carriedSettings = package.value(QLatin1String("settings")).toObject();
+    SettingsStore store = settings();
+    for (const QString &key : packageSettingKeys()) {
+        const QString value = carriedSettings.value(key).toString();
+        if (!value.isEmpty() && !store.setValue(key, value, error)) return false;
+    }
+    reachBackupStep("period-package-rows");
+
+    PeriodCloseResult done;
+    if (!closePeriodInTransaction(options, &done, error)) return false;
+    if (!transaction.commit(error)) return false;
+    reachBackupStep("period-committed");
+    CurriculumRegistry::instance()->loadCurriculumSettings();
+    done.safety_backup_path = backupPath;
+    if (result) *result = done;
+    return true;
+}
+
+} // namespace quellora

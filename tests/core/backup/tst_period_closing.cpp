@@ -1,0 +1,637 @@
+// Closing a term or year and the package that carries one: what a closing changes, that it
+// commits whole or not at all, and that a package from outside is checked before anything of
+// it is stored.
+
+#include "core/backup/BackupSteps.h"
+#include "core/backup/PeriodClose.h"
+#include "core/database/DatabaseManager.h"
+#include "core/security/Vault.h"
+#include "core/util/Clock.h"
+#include "support/TestDatabase.h"
+#include "support/TestFiles.h"
+#include "support/WriteObstacle.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kSchoolTables = {u"students"_s,    u"classes_and_streams"_s, u"school_subjects"_s,
+                                   u"gate_passes"_s, u"fee_structures"_s,      u"fee_transactions"_s};
+
+DatabaseManager *dbm() {
+    return DatabaseManager::instance();
+}
+
+QSqlDatabase db() {
+    return dbm()->database();
+}
+
+// Everything a closing or an apply may touch, the records of the backups and restores (and the
+// mark an opening leaves of its one-off migration) left out.
+QString schoolDump() {
+    QString dump = dumpTables(db(), kSchoolTables);
+    dump += queryRows(db(), u"SELECT action, details FROM audit_logs WHERE action NOT IN ('DB_BACKUP', "
+                            "'DB_RESTORE') ORDER BY id"_s)
+                .join(u'\n');
+    dump += queryRows(db(), u"SELECT key, value FROM school_settings WHERE key NOT LIKE 'last_backup%' "
+                            "AND key <> 'learner_curriculum_ids_filled_through' ORDER BY key"_s)
+                .join(u'\n');
+    return dump;
+}
+
+bool addLearner(const QString &admission, const QString &curriculum, const QString &grade,
+                const QString &status = u"Active"_s) {
+    QSqlQuery insert(db());
+    insert.prepare(u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                   "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, status, "
+                   "created_at, curriculum_id) VALUES (?, ?, 'F', '2014-01-01', '', ?, 'East', '', "
+                   "'Boarder', '', '', '', ?, '2026-01-01', ?)"_s);
+    insert.addBindValue(admission);
+    insert.addBindValue(QString(u"Learner "_s + admission));
+    insert.addBindValue(grade);
+    insert.addBindValue(status);
+    insert.addBindValue(curriculum);
+    return insert.exec();
+}
+
+bool addFeeLine(const QString &grade, const QString &term, const QString &year, const QString &votehead,
+                double amount) {
+    QSqlQuery insert(db());
+    insert.prepare(u"INSERT INTO fee_structures (grade_level, term, academic_year, votehead, amount) "
+                   "VALUES (?, ?, ?, ?, ?)"_s);
+    for (const QVariant &value : QVariantList{grade, term, year, votehead, amount})
+        insert.addBindValue(value);
+    return insert.exec();
+}
+
+bool addGatePass(const QString &status) {
+    return exec(db(),
+                u"INSERT INTO gate_passes (student_id, admission_no, student_name, grade_level, stream, "
+                "pass_type, reason, authorized_by, departure_time, expected_return_time, status, "
+                "created_at) SELECT id, admission_no, full_name, grade_level, stream, 'Home', 'Visit', "
+                "'Principal', '2026-02-27 08:00', '2026-03-02 17:00', '%1', '2026-02-27' FROM students "
+                "ORDER BY id LIMIT 1"_s.arg(status));
+}
+
+// "admission|grade|status" of every learner, by admission number.
+QStringList learners() {
+    return queryRows(db(), u"SELECT admission_no, grade_level, status FROM students ORDER BY admission_no"_s);
+}
+
+// "grade|term|year|votehead|amount" of every fee line, by id.
+QStringList feeLines() {
+    return queryRows(db(), u"SELECT grade_level, term, academic_year, votehead, printf('%.2f', amount) FROM "
+                           "fee_structures ORDER BY id"_s);
+}
+
+QString lastEntry(const QString &action) {
+    return scalar(db(), u"SELECT details FROM audit_logs WHERE action = '%1' ORDER BY id DESC LIMIT 1"_s.arg(
+                            action))
+        .toString();
+}
+
+PeriodCloseOptions toTerm2(bool promote = true) {
+    PeriodCloseOptions options;
+    options.target_year = u" 2026 "_s;
+    options.target_term = u"Term 2"_s;
+    options.promote_classes = promote;
+    options.batch_invoice_new_term = true;
+    options.close_active_gate_passes = true;
+    return options;
+}
+
+// A package written as the export writes one, with the payload given.
+bool writePackage(const QString &path, const QByteArray &payload,
+                  const QString &kind = u"PERIOD_CLOSE_DELTA"_s) {
+    VaultHeader header;
+    header.package_kind = kind;
+    header.school_name = u"Hill School"_s;
+    return writeEncryptedVault(payload, header, path, QString());
+}
+
+QByteArray packagePayload(const QJsonObject &changes) {
+    QJsonObject root{{u"school_name"_s, u"Hill School"_s},
+                     {u"source_year"_s, u"2026"_s},
+                     {u"source_term"_s, u"Term 1"_s},
+                     {u"target_year"_s, u"2026"_s},
+                     {u"target_term"_s, u"Term 2"_s}};
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        root.insert(it.key(), it.value());
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Exports a package under the password "pw" and reads its payload and header back.
+bool exportAndOpen(const QString &path, const PeriodCloseOptions &options, QByteArray *payload,
+                   VaultHeader *header = nullptr) {
+    QString error;
+    if (dbm()->exportPeriodClosingPackage(path, options, u"pw"_s, &error) &&
+        openEncryptedVault(path, u"pw"_s, payload, header, &error))
+        return true;
+    qWarning() << error;
+    return false;
+}
+
+} // namespace
+
+class PeriodClosingTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ScratchDatabase> m_school;
+
+    QString folder() const { return m_school->folder(); }
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        setVaultKeyIterations(1000);
+    }
+
+    // Two curricula whose ladders go on differently from a grade of the same name, a learner on
+    // the last grade, one off the ladder, one no longer active; fee lines of the source term in
+    // this year, another year and no year; two passes still out.
+    void init() {
+        Clock::pin(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+        DatabaseManager::setBusyTimeout(100);
+        m_school = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_school->ok());
+        UserRecord principal;
+        principal.username = u"head"_s;
+        principal.fullName = u"Head Teacher"_s;
+        principal.role = u"Principal"_s;
+        dbm()->setCurrentUser(principal);
+        QVERIFY(exec(db(), u"DELETE FROM classes_and_streams"_s));
+        QVERIFY(exec(db(), u"DELETE FROM school_subjects"_s));
+        QVERIFY(dbm()->setSetting(u"school_name"_s, u"Hill School"_s));
+        QVERIFY(dbm()->setSetting(u"academic_year"_s, u"2026"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 1"_s));
+        QVERIFY(addLearner(u"A001"_s, u"kenyan_cbc"_s, u" grade 5"_s));
+        QVERIFY(addLearner(u"A002"_s, u"american_k12"_s, u"grade 5"_s));
+        QVERIFY(addLearner(u"A003"_s, u"kenyan_cbc"_s, u"Grade 12 (Senior)"_s));
+        QVERIFY(addLearner(u"A004"_s, u"kenyan_cbc"_s, u"Grade 1"_s, u"Transferred"_s));
+        QVERIFY(addLearner(u"A005"_s, u"kenyan_cbc"_s, u"Space Cadets"_s));
+        QVERIFY(addFeeLine(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2026"_s, u"Tuition"_s, 1000));
+        QVERIFY(addFeeLine(u"Grade 6 (Middle School)"_s, u"TERM 1"_s, u"2026"_s, u"Tuition"_s, 900.5));
+        QVERIFY(addFeeLine(u"Grade 6"_s, u"Term 1"_s, u""_s, u"Lunch"_s, 50));
+        QVERIFY(addFeeLine(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2025"_s, u"Old"_s, 70));
+        QVERIFY(exec(db(),
+                     u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
+                     "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
+                     "VALUES ('kenyan_cbc', 'Grade 5', 'East', 0, '', 'R1', 40, '2026', '2026-01-01')"_s));
+        QVERIFY(addGatePass(u"ACTIVE"_s));
+        QVERIFY(addGatePass(u"ACTIVE"_s));
+        QVERIFY(addGatePass(u"RETURNED"_s));
+    }
+
+    void cleanup() {
+        setBackupStepHook({});
+        m_school.reset();
+        dbm()->setCurrentUser(UserRecord());
+        DatabaseManager::setBusyTimeout(5000);
+        Clock::unpin();
+    }
+
+    void closingMovesTheSchool() {
+        PeriodCloseResult result;
+        QString error;
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 2);
+        QCOMPARE(result.graduated, 1);
+        QCOMPARE(result.gate_passes_closed, 2);
+        QCOMPARE(result.invoices_generated, 2);
+        QCOMPARE(result.safety_backup_path, options.pre_close_backup_path);
+        QVERIFY(QFileInfo(result.safety_backup_path).isFile());
+        QCOMPARE(
+            lastEntry(u"PERIOD_CLOSED"_s),
+            u"Closed Term 1 2026 -> Term 2 2026 | Promoted: 2 | Graduated: 1 | Invoices: 2 | Gate passes "
+            "closed: 2"_s);
+        // Each learner climbs the own curriculum's ladder, spelled as the ladder spells it.
+        QCOMPARE(learners(),
+                 (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s,
+                              u"A003|Grade 12 (Senior)|Graduated"_s, u"A004|Grade 1|Transferred"_s,
+                              u"A005|Space Cadets|Active"_s}));
+        QCOMPARE(storedSetting(u"academic_year"_s), u"2026"_s);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+        QCOMPARE(storedSetting(u"last_period_closed_at"_s), u"2026-03-01T10:00:00"_s);
+        QCOMPARE(scalar(db(), u"SELECT group_concat(academic_year) FROM classes_and_streams"_s).toString(),
+                 u"2026"_s);
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"_s).toInt(), 0);
+        // Roll-over: the source term of the source year only, relabelled.
+        QCOMPARE(feeLines().mid(4), (QStringList{u"Grade 6 (KPSEA)|Term 2|2026|Tuition|1000.00"_s,
+                                                 u"Grade 6 (Middle School)|Term 2|2026|Tuition|900.50"_s}));
+        QCOMPARE(queryRows(db(),
+                           u"SELECT s.admission_no, printf('%.2f', f.amount) FROM fee_transactions f JOIN "
+                           "students s ON s.id = f.student_id ORDER BY s.admission_no"_s),
+                 (QStringList{u"A001|1000.00"_s, u"A002|900.50"_s}));
+
+        // Again to the same target: promoted again, billed nobody twice, nothing copied again.
+        QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(), &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 2);
+        QCOMPARE(result.invoices_generated, 0);
+        QCOMPARE(result.safety_backup_path, QString());
+        QCOMPARE(feeLines().size(), 6);
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM fee_transactions"_s).toInt(), 2);
+        QCOMPARE(learners().mid(0, 2),
+                 (QStringList{u"A001|Grade 7 (JSS)|Active"_s, u"A002|Grade 7 (Middle School)|Active"_s}));
+    }
+
+    // The closing copies the source year's lines, else the source term's lines of every year;
+    // the export takes the source year's lines and those without a year. A target that has
+    // lines already is taken as it is by both.
+    void rollOverRules_data() {
+        QTest::addColumn<QString>("sourceYear");
+        QTest::addColumn<bool>("targetHasLines");
+        QTest::addColumn<QStringList>("closing");
+        QTest::addColumn<QStringList>("exported");
+        QTest::newRow("source year has lines")
+            << "2026" << false
+            << QStringList{u"Grade 6 (KPSEA)|Tuition|1000.00"_s, u"Grade 6 (Middle School)|Tuition|900.50"_s}
+            << QStringList{u"Grade 6 (KPSEA)|Tuition|1000"_s, u"Grade 6 (Middle School)|Tuition|900.5"_s,
+                           u"Grade 6|Lunch|50"_s};
+        QTest::newRow("source year without lines")
+            << "2024" << false
+            << QStringList{u"Grade 6 (KPSEA)|Tuition|1000.00"_s, u"Grade 6 (Middle School)|Tuition|900.50"_s,
+                           u"Grade 6|Lunch|50.00"_s, u"Grade 6 (KPSEA)|Old|70.00"_s}
+            << QStringList{u"Grade 6|Lunch|50"_s};
+        QTest::newRow("target has lines") << "2026" << true << QStringList{u"Grade 6|Transport|20.00"_s}
+                                          << QStringList{u"Grade 6|Transport|20"_s};
+    }
+
+    void rollOverRules() {
+        QFETCH(QString, sourceYear);
+        QFETCH(bool, targetHasLines);
+        QFETCH(QStringList, closing);
+        QFETCH(QStringList, exported);
+        if (targetHasLines) QVERIFY(addFeeLine(u"Grade 6"_s, u"term 2"_s, u"2026"_s, u"Transport"_s, 20));
+        PeriodCloseOptions options = toTerm2(false);
+        options.source_year = sourceYear;
+
+        QByteArray payload;
+        QVERIFY(exportAndOpen(folder() + u"/next.qlaclose"_s, options, &payload));
+        QStringList written;
+        for (const QJsonValue &line :
+             QJsonDocument::fromJson(payload).object().value(u"fee_structures"_s).toArray()) {
+            const QJsonObject member = line.toObject();
+            QCOMPARE(member.value(u"term"_s).toString(), u"Term 2"_s);
+            QCOMPARE(member.value(u"academic_year"_s).toString(), u"2026"_s);
+            written << u"%1|%2|%3"_s.arg(member.value(u"grade_level"_s).toString(),
+                                         member.value(u"votehead"_s).toString(),
+                                         QString::number(member.value(u"amount"_s).toDouble()));
+        }
+        written.sort();
+        QStringList wanted = exported;
+        wanted.sort();
+        QCOMPARE(written, wanted);
+
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, nullptr, &error), qPrintable(error));
+        QStringList copied =
+            queryRows(db(), u"SELECT grade_level, votehead, printf('%.2f', amount) FROM "
+                            "fee_structures WHERE term LIKE 'term 2' AND academic_year = '2026'"_s);
+        copied.sort();
+        wanted = closing;
+        wanted.sort();
+        QCOMPARE(copied, wanted);
+        // Nobody was promoted, so only the one learner of a billed grade, if any, was invoiced.
+        QCOMPARE(learners().first(), u"A001| grade 5|Active"_s);
+    }
+
+    // The closing's changes, its settings, fee lines, invoices and audit entry commit together:
+    // a refused commit, or a failure injected after any step, leaves the school as it was
+    // (its safety backup aside); one after the commit leaves it closed.
+    void allOrNothing_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("write lock held") << "lock"
+                                         << "period-backup-written" << false;
+        QTest::newRow("commit refused") << "commit"
+                                        << "period-backup-written" << false;
+        for (const char *step : {"period-gate-passes", "period-promoted", "period-settings",
+                                 "period-invoiced", "period-audited"})
+            QTest::addRow("failure after %s", step) << "inject" << step << false;
+        QTest::newRow("failure after the commit") << "inject"
+                                                  << "period-committed" << true;
+    }
+
+    void allOrNothing() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, step);
+        QFETCH(bool, closed);
+        const QString before = schoolDump();
+        std::unique_ptr<WriteObstacle> blocker;
+        // A row that breaks a deferred foreign key: only the commit finds it, and refuses.
+        QVERIFY(exec(db(), u"CREATE TABLE injected (student_id INTEGER REFERENCES students(id) DEFERRABLE "
+                           "INITIALLY DEFERRED)"_s));
+        const QByteArray wanted = step.toUtf8();
+        setBackupStepHook([&](const char *reached) {
+            if (wanted != reached) return;
+            if (obstacle == QLatin1String("inject"))
+                exec(db(), u"INSERT INTO injected VALUES (-1)"_s);
+            else
+                blocker = std::make_unique<WriteObstacle>(obstacle, m_school->path(), db());
+        });
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
+        QString error;
+        PeriodCloseResult result;
+        result.promoted = -7;
+        QCOMPARE(dbm()->closeAcademicPeriod(options, &result, &error), closed);
+        setBackupStepHook({});
+        QVERIFY(QFileInfo(options.pre_close_backup_path).isFile());
+        if (closed) {
+            QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+            return;
+        }
+        QVERIFY(blocker == nullptr || blocker->ok());
+        const QString reason = blocker ? blocker->reason() : u"FOREIGN KEY constraint failed"_s;
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(result.promoted, -7);
+        if (blocker) QVERIFY(blocker->lift());
+        QCOMPARE(schoolDump(), before);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("term");
+        QTest::newRow("no year") << " "
+                                 << "Term 2";
+        QTest::newRow("no term") << "2026"
+                                 << "";
+    }
+
+    void refusals() {
+        QFETCH(QString, year);
+        QFETCH(QString, term);
+        const QString before = schoolDump();
+        PeriodCloseOptions options = toTerm2();
+        options.target_year = year;
+        options.target_term = term;
+        options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
+        QString error;
+        QVERIFY(!dbm()->closeAcademicPeriod(options, nullptr, &error));
+        QCOMPARE(error, u"Target academic year and term cannot be empty."_s);
+        QVERIFY(!QFileInfo::exists(options.pre_close_backup_path));
+        QVERIFY(!dbm()->exportPeriodClosingPackage(folder() + u"/x.qlaclose"_s, options, QString(), &error));
+        QCOMPARE(error, u"Target year and term are required for a Period-Closing Package."_s);
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // The payload the export writes, byte for byte.
+    void exportedPayload() {
+        QVERIFY(dbm()->setSetting(u"report_closing_date"_s, u"2026-04-03"_s));
+        QVERIFY(dbm()->setSetting(u"payment_instructions"_s, u"Pay by bank"_s));
+        QVERIFY(dbm()->setSetting(u"lan_pairing_token"_s, u"SECRET-TOKEN"_s));
+        QVERIFY(exec(db(),
+                     u"INSERT INTO school_subjects (curriculum_id, code, name, department, category, "
+                     "applicable_grades, weekly_lessons, status, sort_order, created_at) VALUES ('', 'MAT', "
+                     "'Mathematics', 'Sciences', 'Compulsory', 'All Grades', 6, 'Active', 1, "
+                     "'2026-01-01')"_s));
+        PeriodCloseOptions options = toTerm2();
+        options.batch_invoice_new_term = false;
+        QByteArray payload;
+        VaultHeader header;
+        QVERIFY(exportAndOpen(folder() + u"/Hill_Close_Term2_2026.qlaclose"_s, options, &payload, &header));
+        const QString golden = QStringLiteral(QUELLORA_TESTS_DIR "/core/backup/golden/period_package.json");
+        if (qEnvironmentVariableIsSet("QUELLORA_UPDATE_GOLDEN")) {
+            QFile out(golden);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(payload + '\n') > 0);
+        }
+        QCOMPARE(payload + '\n', readFileBytes(golden));
+        QCOMPARE(header.package_kind, u"PERIOD_CLOSE_DELTA"_s);
+        QCOMPARE(header.academic_year, u"2026"_s);
+        QCOMPARE(header.current_term, u"Term 2"_s);
+        QCOMPARE(header.student_count, 4);
+        QVERIFY(header.password_protected);
+        QCOMPARE(
+            lastEntry(u"PERIOD_PACKAGE_EXPORT"_s),
+            u"Exported Period-Closing Package (Term 1 -> Term 2 2026): Hill_Close_Term2_2026.qlaclose"_s);
+    }
+
+    // An apply: safety backup first, then the package's new rows and its six settings, then the
+    // closing, all committed together; restoring the backup gives the school before the apply.
+    void applyPackage() {
+        const QJsonArray fees{
+            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
+                        {u"term"_s, u"term 2"_s},
+                        {u"academic_year"_s, u"2026"_s},
+                        {u"votehead"_s, u"Tuition"_s},
+                        {u"amount"_s, 1200}},
+            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
+                        {u"term"_s, u"Term 2"_s},
+                        {u"academic_year"_s, u"2026"_s},
+                        {u"votehead"_s, u"Huge"_s},
+                        {u"amount"_s, 1e308}},
+            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
+                        {u"term"_s, u"Term 2"_s},
+                        {u"academic_year"_s, u"2026"_s},
+                        {u"votehead"_s, u"Refund"_s},
+                        {u"amount"_s, -5}},
+            QJsonObject{{u"grade_level"_s, u""_s}, {u"votehead"_s, u"Nothing"_s}, {u"amount"_s, 5}}};
+        const QJsonArray classes{QJsonObject{{u"curriculum_id"_s, u"kenyan_cbc"_s},
+                                             {u"grade_level"_s, u"grade 5"_s},
+                                             {u"stream_name"_s, u"EAST"_s}},
+                                 QJsonObject{{u"curriculum_id"_s, u"kenyan_cbc"_s},
+                                             {u"grade_level"_s, u"Grade 6"_s},
+                                             {u"stream_name"_s, u" West "_s},
+                                             {u"capacity"_s, u"many"_s}},
+                                 QJsonObject{{u"grade_level"_s, u"Grade 6"_s}, {u"stream_name"_s, u""_s}}};
+        const QJsonArray subjects{QJsonObject{{u"curriculum_id"_s, u"kenyan_cbc"_s},
+                                              {u"code"_s, u"ENG"_s},
+                                              {u"name"_s, u"English"_s},
+                                              {u"weekly_lessons"_s, 4}},
+                                  QJsonObject{{u"code"_s, u"NON"_s}}};
+        const QJsonObject settings{{u"report_closing_date"_s, u"2026-04-03"_s},
+                                   {u"payment_instructions"_s, u""_s},
+                                   {u"lan_pairing_token"_s, u"PLANTED"_s},
+                                   {u"sms_endpoint"_s, u"http://attacker.invalid/"_s},
+                                   {u"curriculum_type"_s, 7}};
+        QVERIFY(dbm()->setSetting(u"payment_instructions"_s, u"Pay at the office"_s));
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({{u"fee_structures"_s, fees},
+                                                      {u"classes"_s, classes},
+                                                      {u"subjects"_s, subjects},
+                                                      {u"settings"_s, settings},
+                                                      {u"promote_classes"_s, u"yes"_s}})));
+        const QString before = schoolDump();
+        QString error;
+        PeriodCloseResult result;
+        QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
+        const QString safety = folder() + u"/PreClose_2026_Term1.qlabackup"_s;
+        QCOMPARE(result.safety_backup_path, safety);
+        // The flags: "yes" is no bool, so nobody is promoted; invoicing and passes default on.
+        QCOMPARE(result.promoted, 0);
+        QCOMPARE(result.gate_passes_closed, 2);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+        QCOMPARE(feeLines().mid(4), QStringList{u"Grade 6|term 2|2026|Tuition|1200.00"_s});
+        QCOMPARE(queryRows(db(),
+                           u"SELECT curriculum_id, grade_level, stream_name, capacity, academic_year FROM "
+                           "classes_and_streams ORDER BY id"_s),
+                 (QStringList{u"kenyan_cbc|Grade 5|East|40|2026"_s, u"kenyan_cbc|Grade 6|West|45|2026"_s}));
+        QCOMPARE(queryRows(db(), u"SELECT code, name, weekly_lessons FROM school_subjects"_s),
+                 QStringList{u"ENG|English|4"_s});
+        QCOMPARE(storedSetting(u"report_closing_date"_s), u"2026-04-03"_s);
+        QCOMPARE(storedSetting(u"payment_instructions"_s), u"Pay at the office"_s);
+        QCOMPARE(storedSetting(u"lan_pairing_token"_s), u"<missing>"_s);
+        QCOMPARE(storedSetting(u"sms_endpoint"_s), u"<missing>"_s);
+        QCOMPARE(storedSetting(u"curriculum_type"_s), u"<missing>"_s);
+
+        QString why;
+        QVERIFY2(dbm()->restoreEncryptedBackup(safety, QString(), &why), qPrintable(why));
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // The package's rows commit with the closing: refused after the rows were written, none
+    // of them stays; the safety backup alone does.
+    void applyAllOrNothing_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("after the package's rows") << "period-package-rows";
+        QTest::newRow("after the closing's audit entry") << "period-audited";
+    }
+
+    void applyAllOrNothing() {
+        QFETCH(QString, step);
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(
+            package,
+            packagePayload({{u"classes"_s, QJsonArray{QJsonObject{{u"grade_level"_s, u"Grade 9"_s},
+                                                                  {u"stream_name"_s, u"North"_s}}}},
+                            {u"settings"_s, QJsonObject{{u"report_closing_date"_s, u"2026-04-03"_s}}}})));
+        QVERIFY(exec(db(), u"CREATE TABLE injected (student_id INTEGER REFERENCES students(id) DEFERRABLE "
+                           "INITIALLY DEFERRED)"_s));
+        const QString before = schoolDump();
+        const QByteArray wanted = step.toUtf8();
+        setBackupStepHook([&](const char *reached) {
+            if (wanted == reached) exec(db(), u"INSERT INTO injected VALUES (-1)"_s);
+        });
+        QString error;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+        setBackupStepHook({});
+        QVERIFY2(error.contains(u"FOREIGN KEY constraint failed"_s), qPrintable(error));
+        QCOMPARE(schoolDump(), before);
+        QVERIFY(QFileInfo(folder() + u"/PreClose_2026_Term1.qlabackup"_s).isFile());
+    }
+
+    // Refused before anything changes: a full backup, a school of another name, the period the
+    // school is on already, and a hostile payload; a refusal writes no safety backup either.
+    void applyRefusals_data() {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = packagePayload({});
+        const QString corrupted = u"Corrupted Period-Closing Package payload."_s;
+        QTest::newRow("full backup")
+            << good << "FULL_BACKUP"
+            << "This is a full school backup (.qlabackup), not a Period-Closing Package "
+               "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead.";
+        QTest::newRow("other school")
+            << packagePayload({{u"school_name"_s, u" Valley School "_s}}) << "PERIOD_CLOSE_DELTA"
+            << "School mismatch: this package belongs to 'Valley School', while this "
+               "installation is registered to 'Hill School'.";
+        QTest::newRow("already there")
+            << packagePayload({{u"target_term"_s, u"term 1"_s}}) << "PERIOD_CLOSE_DELTA"
+            << "This school is already on term 1 2026. Period-Closing Package was not "
+               "applied again.";
+        QTest::newRow("malformed JSON")
+            << QByteArray("{\"target_year\":\"2026\",") << "PERIOD_CLOSE_DELTA" << corrupted;
+        QTest::newRow("not an object") << QByteArray("[1,2,3]") << "PERIOD_CLOSE_DELTA" << corrupted;
+        QJsonArray many;
+        for (int i = 0; i < 100000; ++i)
+            many.append(
+                QJsonObject{{u"grade_level"_s, u"Grade 1"_s}, {u"stream_name"_s, QString::number(i)}});
+        QTest::newRow("100,000 classes")
+            << packagePayload({{u"classes"_s, many}}) << "PERIOD_CLOSE_DELTA" << corrupted;
+        QTest::newRow("no target") << packagePayload({{u"target_year"_s, 2027}}) << "PERIOD_CLOSE_DELTA"
+                                   << "Target academic year and term cannot be empty.";
+    }
+
+    void applyRefusals() {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, kind);
+        QFETCH(QString, error);
+        QVERIFY(dbm()->setSetting(u"school_registered"_s, u"1"_s));
+        const QString package = folder() + u"/hostile.qlaclose"_s;
+        QVERIFY(writePackage(package, payload, kind));
+        const QString before = schoolDump();
+        QString why;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why));
+        QCOMPARE(why, error);
+        QCOMPARE(schoolDump(), before);
+        QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
+    }
+
+    // Duplicate keys and members of the wrong type read as the defaults; a class named twice in
+    // one package is tried twice, and the table's own key keeps it to one.
+    void applyOddMembers() {
+        const QByteArray payload =
+            "{\"school_name\":\"HILL SCHOOL\",\"target_year\":\"2027\",\"target_year\":\"2026\","
+            "\"target_term\":\"Term 2\",\"fee_structures\":\"lots\",\"subjects\":{\"name\":\"X\"},"
+            "\"settings\":[\"report_closing_date\"],\"batch_invoice_new_term\":0,"
+            "\"classes\":[7,{\"grade_level\":\"Grade 8\",\"stream_name\":\"Blue\"},"
+            "{\"grade_level\":\"Grade 8\",\"stream_name\":\"Blue\"}]}";
+        QVERIFY(dbm()->setSetting(u"school_registered"_s, u"1"_s));
+        const QString package = folder() + u"/odd.qlaclose"_s;
+        QVERIFY(writePackage(package, payload));
+        QString error;
+        PeriodCloseResult result;
+        QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
+        QCOMPARE(storedSetting(u"academic_year"_s), u"2026"_s);
+        QCOMPARE(result.invoices_generated, 0);
+        QCOMPARE(feeLines().size(), 6);
+        QCOMPARE(
+            scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams WHERE stream_name = 'Blue'"_s).toInt(),
+            1);
+        QCOMPARE(storedSetting(u"report_closing_date"_s), u"<missing>"_s);
+    }
+
+    // The backup's name is made from the school's current period, which a package can set:
+    // whatever it says, the file lands in the database's own folder.
+    void applyBackupName_data() {
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two spaces") << "2026"
+                                    << "Term  1"
+                                    << "PreClose_2026_Term1.qlabackup";
+        QTest::newRow("climbing out") << "../x"
+                                      << "Term 1"
+                                      << "PreClose__._x_Term1.qlabackup";
+        QTest::newRow("absolute") << "/tmp/evil"
+                                  << "Term/1"
+                                  << "PreClose__tmp_evil_Term_1.qlabackup";
+    }
+
+    void applyBackupName() {
+        QFETCH(QString, year);
+        QFETCH(QString, term);
+        QFETCH(QString, name);
+        QVERIFY(dbm()->deleteSetting(u"academic_year"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, term));
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(
+            writePackage(package, packagePayload({{u"source_year"_s, year}, {u"target_year"_s, u"2027"_s}})));
+        QString error;
+        PeriodCloseResult result;
+        QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
+        QCOMPARE(result.safety_backup_path, folder() + u'/' + name);
+        QVERIFY(QFileInfo(result.safety_backup_path).isFile());
+        QVERIFY(!readBackupHeader(result.safety_backup_path).password_protected);
+        QCOMPARE(QDir(folder()).entryList({u"*.qlabackup"_s}), QStringList{name});
+    }
+};
+
+QTEST_GUILESS_MAIN(PeriodClosingTest)
+#include "tst_period_closing.moc"
