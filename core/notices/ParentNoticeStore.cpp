@@ -73,9 +73,11 @@ bool ParentNoticeStore::logDeliveredNotice(int afterId, const ParentNoticeRecord
         if (error) *error = transaction.openError();
         return false;
     }
+    // The same text too: while the gateway was waited for, another sender may have logged a
+    // message of its own.
     SqlQuery delivered(m_db, QStringLiteral("SELECT MIN(id) AS row_id FROM parent_notices "
-                                            "WHERE id > ? AND status = 'SENT'"));
-    delivered.add(afterId);
+                                            "WHERE id > ? AND status = 'SENT' AND message_text = ?"));
+    delivered.add(afterId).add(notice.message_text);
     if (!delivered.exec(error)) return false;
     const int rowId = delivered.next() ? delivered.integer("row_id") : 0;
     if (rowId > 0) {
