@@ -14,10 +14,7 @@
 #include "ui/pages/assessments/ResultSlipsDialog.h"
 
 #include <QCheckBox>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPointer>
-#include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
