@@ -740,6 +740,10 @@ bool DatabaseManager::logParentNotices(const QList<ParentNoticeRecord> &notices,
     return parentNotices().logParentNotices(notices, error);
 }
 
+bool DatabaseManager::logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error) {
+    return parentNotices().logDeliveredNotice(afterId, notice, error);
+}
+
 int DatabaseManager::lastParentNoticeId() const {
     return parentNotices().lastParentNoticeId();
 }

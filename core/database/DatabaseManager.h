@@ -340,6 +340,7 @@ public:
     // --- notices: the log of messages sent to parents
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
     bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
+    bool logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error = nullptr);
     int lastParentNoticeId() const;
     QList<ParentNoticeRecord> fetchParentNoticesAfter(int afterId) const;
     // The 100 newest, the last one logged first.

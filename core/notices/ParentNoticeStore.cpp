@@ -13,8 +13,9 @@ const QString kInsertNotice = QStringLiteral(
     "INSERT INTO parent_notices (notice_type, channel, recipient_name, recipient_contact, student_admission, "
     "title, message_text, status, sent_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
 
-bool insertNotice(SqlQuery &insert, const ParentNoticeRecord &notice, QString *error) {
-    insert.add(notice.notice_type)
+// The nine columns of a notice, in the order both statements name them.
+SqlQuery &bindNotice(SqlQuery &query, const ParentNoticeRecord &notice) {
+    return query.add(notice.notice_type)
         .add(notice.channel)
         .add(notice.recipient_name)
         .add(notice.recipient_contact)
@@ -26,7 +27,10 @@ bool insertNotice(SqlQuery &insert, const ParentNoticeRecord &notice, QString *e
         .add(notice.sent_at.isEmpty()
                  ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                  : notice.sent_at);
-    return insert.exec(error);
+}
+
+bool insertNotice(SqlQuery &insert, const ParentNoticeRecord &notice, QString *error) {
+    return bindNotice(insert, notice).exec(error);
 }
 
 ParentNoticeRecord readNotice(const SqlQuery &q) {
@@ -60,6 +64,33 @@ bool ParentNoticeStore::logParentNotices(const QList<ParentNoticeRecord> &notice
     SqlQuery insert(m_db, kInsertNotice);
     for (const ParentNoticeRecord &notice : notices)
         if (!insertNotice(insert, notice, error)) return false;
+    return transaction.commit(error);
+}
+
+bool ParentNoticeStore::logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error) {
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    // The same text too: while the gateway was waited for, another sender may have logged a
+    // message of its own.
+    SqlQuery delivered(m_db, QStringLiteral("SELECT MIN(id) AS row_id FROM parent_notices "
+                                            "WHERE id > ? AND status = 'SENT' AND message_text = ?"));
+    delivered.add(afterId).add(notice.message_text);
+    if (!delivered.exec(error)) return false;
+    const int rowId = delivered.next() ? delivered.integer("row_id") : 0;
+    if (rowId > 0) {
+        SqlQuery update(m_db,
+                        QStringLiteral("UPDATE parent_notices SET notice_type = ?, channel = ?, "
+                                       "recipient_name = ?, recipient_contact = ?, student_admission = ?, "
+                                       "title = ?, message_text = ?, status = ?, sent_at = ? WHERE id = ?"));
+        bindNotice(update, notice).add(rowId);
+        if (!update.exec(error)) return false;
+    } else {
+        SqlQuery insert(m_db, kInsertNotice);
+        if (!insertNotice(insert, notice, error)) return false;
+    }
     return transaction.commit(error);
 }
 

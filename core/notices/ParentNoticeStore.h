@@ -21,6 +21,10 @@ public:
     bool logParentNotice(const ParentNoticeRecord &notice, QString *error = nullptr);
     // Every notice of a batch in one transaction: all of them or none.
     bool logParentNotices(const QList<ParentNoticeRecord> &notices, QString *error = nullptr);
+    // A message a gateway delivered, told as the sender's notice: the first "SENT" row of the
+    // same text logged after afterId (the gateway's own record of that delivery) becomes the
+    // notice, so the log keeps one row per message; the notice is added when there is none.
+    bool logDeliveredNotice(int afterId, const ParentNoticeRecord &notice, QString *error = nullptr);
     // The id of the last notice logged, 0 when none was.
     int lastParentNoticeId() const;
     // The notices logged after the one with afterId, oldest first: what a send just wrote.

@@ -48,6 +48,8 @@ public:
         qint64 paddingBytes = 0; // this many more body bytes, streamed after body
         // The head promises body and padding, but after body the connection is reset.
         bool resetMidBody = false;
+        // The request is read, then the connection is closed before any answer.
+        bool closeUnanswered = false;
     };
 
     LoopbackHttpPeer() : m_server(std::make_unique<QTcpServer>()) { connectServer(); }
@@ -152,6 +154,10 @@ private:
     }
 
     void answer(QTcpSocket *socket, const Reply &reply) {
+        if (reply.closeUnanswered) {
+            socket->disconnectFromHost();
+            return;
+        }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reply.reason + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";

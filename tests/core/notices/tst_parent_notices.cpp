@@ -144,6 +144,54 @@ private slots:
         for (qsizetype i = 1; i < log.size(); ++i)
             QVERIFY(log.at(i - 1).id > log.at(i).id);
     }
+
+    // A delivered message is one row: the gateway's first "SENT" row of the same text after the
+    // mark becomes the sender's notice (older rows, failed attempts and other messages stay as
+    // they are); with no such row the notice is added.
+    void deliveredNoticeTakesOverTheGatewayRow_data() {
+        QTest::addColumn<QStringList>("gatewayStatuses");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("gateway logged the delivery")
+            << QStringList{u"FAILED"_s, u"SENT"_s}
+            << QStringList{u"SMS_BROADCAST|SENT|"_s, u"SMS_BROADCAST|FAILED|"_s,
+                           u"FEE_REMINDER|SENT|ADM-001|2026-03-02 10:15:07"_s};
+        QTest::newRow("another sender's message meanwhile")
+            << QStringList{u"FAILED"_s, u"SENT other"_s, u"SENT"_s}
+            << QStringList{u"SMS_BROADCAST|SENT|"_s, u"SMS_BROADCAST|FAILED|"_s, u"SMS_BROADCAST|SENT|"_s,
+                           u"FEE_REMINDER|SENT|ADM-001|2026-03-02 10:15:07"_s};
+        QTest::newRow("nothing logged by the gateway")
+            << QStringList{u"FAILED"_s, u"SENT other"_s}
+            << QStringList{u"SMS_BROADCAST|SENT|"_s, u"SMS_BROADCAST|FAILED|"_s, u"SMS_BROADCAST|SENT|"_s,
+                           u"FEE_REMINDER|SENT|ADM-001|2026-03-02 10:15:07"_s};
+    }
+    void deliveredNoticeTakesOverTheGatewayRow() {
+        QFETCH(QStringList, gatewayStatuses);
+        QFETCH(QStringList, stored);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // "SENT other": another message delivered meanwhile.
+        const auto gatewayRow = [](const QString &status) {
+            ParentNoticeRecord row = feeReminder(u"SMS Notice"_s);
+            row.notice_type = u"SMS_BROADCAST"_s;
+            row.student_admission = QString();
+            row.status = status.section(u' ', 0, 0);
+            if (status.endsWith(u" other"_s)) row.message_text = u"Another message."_s;
+            row.sent_at = u"2026-03-01T09:00:00"_s;
+            return row;
+        };
+        QVERIFY(dbm->logParentNotice(gatewayRow(u"SENT"_s)));
+        const int mark = dbm->lastParentNoticeId();
+        for (const QString &status : gatewayStatuses)
+            QVERIFY(dbm->logParentNotice(gatewayRow(status)));
+        QString error;
+        QVERIFY2(dbm->logDeliveredNotice(mark, feeReminder(), &error), qPrintable(error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT notice_type || '|' || status || '|' || "
+                                         "student_admission || CASE WHEN notice_type = "
+                                         "'FEE_REMINDER' THEN '|' || sent_at ELSE '' END "
+                                         "FROM parent_notices ORDER BY id"_s),
+                 stored);
+    }
 };
 
 QTEST_GUILESS_MAIN(ParentNoticesTest)

@@ -39,6 +39,14 @@ QString currentTermSetting() {
     return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
 }
 
+QComboBox *makeStreamBox(QWidget *parent) {
+    auto *box = new QComboBox(parent);
+    box->setObjectName(QStringLiteral("streamBox"));
+    box->addItem(QStringLiteral("All Streams"));
+    box->addItems(CurriculumRegistry::instance()->mergedStreamNames());
+    return box;
+}
+
 QComboBox *makeTermBox(QWidget *parent, const QString &term) {
     auto *box = new QComboBox(parent);
     box->setObjectName(QStringLiteral("termBox"));

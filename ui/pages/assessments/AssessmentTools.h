@@ -31,6 +31,9 @@ QString currentTermSetting();
 // The "termBox" choice of Term 1 to 3, on `term` when it is one of them, else on the first.
 QComboBox *makeTermBox(QWidget *parent, const QString &term);
 
+// The "streamBox" of the class dialogs: "All Streams", then the streams of the school's curricula.
+QComboBox *makeStreamBox(QWidget *parent);
+
 // "Full Name (ADM - Grade Stream)", the learner choice of the mark dialogs.
 QString learnerChoiceText(const StudentRecord &learner);
 // The "learnerBox" of the mark dialogs: one learnerChoiceText a learner, its id as the data.

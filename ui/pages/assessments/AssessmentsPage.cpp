@@ -12,6 +12,7 @@
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/MarkDialog.h"
 #include "ui/pages/assessments/ProjectBrowser.h"
+#include "ui/pages/assessments/ResultSlipsDialog.h"
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/previews/LearnerDocumentPreviews.h"
 #include "ui/widgets/ColumnFit.h"
@@ -20,11 +21,13 @@
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 #include "ui/widgets/TypedSearch.h"
+#include "ui/widgets/WaitGuard.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -144,6 +147,7 @@ AssessmentsPage::AssessmentsPage(QWidget *parent, FirstRead firstRead) : Page(pa
         toolButtons << button;
     }
     setStyleRole(toolButtons.at(7), "primaryAction");
+    m_resultSlipsButton = qobject_cast<QPushButton *>(toolButtons.last());
     layout->addWidget(makeFlowContainer(toolButtons, this, 8, 8));
 
     m_search = new QLineEdit(this);
@@ -391,10 +395,6 @@ void AssessmentsPage::onDeleteAssessment() {
     refreshTable();
 }
 
-void AssessmentsPage::sayNotAvailable(const QString &title, const QString &text) {
-    Prompts::instance()->information(this, title, text);
-}
-
 int AssessmentsPage::reportCardLearnerId() const {
     const int chosen = m_learnerFilter->currentData().toInt();
     if (chosen > 0) return chosen;
@@ -508,8 +508,27 @@ void AssessmentsPage::onOpenProjectsDialog() {
 }
 
 void AssessmentsPage::onSendSmsResultSlips() {
-    sayNotAvailable(QStringLiteral("SMS Result Slips"),
-                    QStringLiteral("Sending result slips by SMS or WhatsApp is not available yet."));
+    QList<ResultSlipRow> chosen;
+    ResultSlipChannel channel = ResultSlipChannel::Sms;
+    QString term;
+    {
+        // Gone before the sends: a dialog that is the page's child must not outlive a wait in
+        // which the page may be closed.
+        ResultSlipsDialog dialog(m_gradeFilter->currentText(), m_termFilter->currentText(), this);
+        if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+        chosen = dialog.tickedSlips();
+        channel = dialog.channel();
+        term = dialog.term();
+    }
+    const QPointer<AssessmentsPage> alive(this);
+    ResultSlipDispatch dispatch;
+    {
+        WaitGuard guard({m_resultSlipsButton});
+        dispatch = sendResultSlips(chosen, channel, term);
+    }
+    if (!alive) return;
+    Prompts::instance()->information(this, QStringLiteral("Result Slip Dispatch Summary"),
+                                     resultSlipSummary(dispatch));
 }
 
 void AssessmentsPage::onOpenBroadsheetDialog() {

@@ -73,6 +73,7 @@ public slots:
     void onImportMarksCsv();
     void onRecordWeightedAssessment();
     void onOpenProjectsDialog();
+    // Composes the class's result slips for review, then sends the ticked ones.
     void onSendSmsResultSlips();
     void onSearchOrFilterChanged();
     void onPageSizeChanged(int index);
@@ -89,7 +90,6 @@ private:
     int currentTableRow() const;
     void reloadLearnerFilter();
     void reloadMarks();
-    void sayNotAvailable(const QString &title, const QString &text);
     // The learner whose report card the two report-card buttons give: the learner filter's,
     // else the current row's, else the first learner the user may reach; 0 for none.
     int reportCardLearnerId() const;
@@ -124,6 +124,7 @@ private:
     QPushButton *m_prevButton = nullptr;
     QPushButton *m_nextButton = nullptr;
     QPushButton *m_lastButton = nullptr;
+    QPushButton *m_resultSlipsButton = nullptr;
 };
 
 } // namespace quellora

@@ -70,14 +70,10 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
 
-    CurriculumRegistry *registry = CurriculumRegistry::instance();
     m_grade = new QComboBox(this);
     m_grade->setObjectName(QStringLiteral("gradeBox"));
-    m_grade->addItems(registry->mergedGradeLevels());
-    m_stream = new QComboBox(this);
-    m_stream->setObjectName(QStringLiteral("streamBox"));
-    m_stream->addItem(QStringLiteral("All Streams"));
-    m_stream->addItems(registry->mergedStreamNames());
+    m_grade->addItems(CurriculumRegistry::instance()->mergedGradeLevels());
+    m_stream = makeStreamBox(this);
     m_term = makeTermBox(this, currentTermSetting());
     m_examType = new QComboBox(this);
     m_examType->setObjectName(QStringLiteral("examTypeBox"));

@@ -14,6 +14,8 @@ target_sources(quellora_ui PRIVATE
     pages/assessments/MarksheetFiles.cpp
     pages/assessments/ProjectBrowser.h
     pages/assessments/ProjectBrowser.cpp
+    pages/assessments/ResultSlipsDialog.h
+    pages/assessments/ResultSlipsDialog.cpp
     pages/assessments/WeightedDialog.h
     pages/assessments/WeightedDialog.cpp)
 # The class broadsheet prints through a print preview.

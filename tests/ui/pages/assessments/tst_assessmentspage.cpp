@@ -605,22 +605,13 @@ private slots:
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{QStringLiteral("Edit Assessment Score")});
     }
 
-    // Result slips are built elsewhere; until then the button says so.
-    void toolsBuiltElsewhereSaySo_data() {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("slips") << "SMS Result Slips"
-                               << "Sending result slips by SMS or WhatsApp is not available yet.";
-    }
-
-    void toolsBuiltElsewhereSaySo() {
-        QFETCH(QString, button);
+    // The slips button opens the slips for review; cancelling them sends and says nothing.
+    void slipsButtonOpensTheReview() {
         AssessmentsPage page;
-        buttonWithText(&page, button)->click();
-        QCOMPARE(m_fixture->prompts.messages.size(), 1);
-        QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("information"));
-        QCOMPARE(m_fixture->prompts.messages.first().title, button);
-        QTEST(m_fixture->prompts.messages.first().text, "text");
+        buttonWithText(&page, QStringLiteral("SMS Result Slips"))->click();
+        QCOMPARE(m_fixture->prompts.dialogTitles,
+                 QStringList{QStringLiteral("Send 1-Click Parent SMS / WhatsApp Exam Result Slips")});
+        QVERIFY(m_fixture->prompts.messages.isEmpty());
     }
 
     // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen, in

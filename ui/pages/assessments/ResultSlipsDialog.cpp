@@ -1,0 +1,258 @@
+#include "ui/pages/assessments/ResultSlipsDialog.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/notices/NoticeRecords.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+constexpr int kSlipTokens = 6;
+constexpr qsizetype kSchoolNameLength = 18;
+
+QString oneDecimal(double value) {
+    return QString::number(value, 'f', 1);
+}
+
+// "MATH:80EE2 ENGL:65ME2 ...": the scores in ascending order of the subject names (the map's
+// order), each under the first four letters of its subject.
+QString subjectTokens(const ClassResultRow &row) {
+    QStringList tokens;
+    for (auto it = row.scores.cbegin(); it != row.scores.cend() && tokens.size() < kSlipTokens; ++it)
+        tokens << QStringLiteral("%1:%2%3").arg(
+            it.key().left(4).toUpper(), QString::number(it.value(), 'f', 0), row.rubrics.value(it.key()));
+    return tokens.join(QLatin1Char(' '));
+}
+
+// The balance in whole units of the school's currency, halves away from zero.
+qint64 wholeUnits(Money balance) {
+    const qint64 cents = balance.cents();
+    return cents >= 0 ? (cents + 50) / 100 : (cents - 50) / 100;
+}
+
+QList<RecordColumn<ResultSlipRow>> slipColumns() {
+    using R = ResultSlipRow;
+    return {
+        {QStringLiteral("Send"), [](const R &) { return QString(); }},
+        {QStringLiteral("Adm No"), [](const R &r) { return r.admission_no; }, ColumnFit::Code},
+        {QStringLiteral("Learner"), [](const R &r) { return r.full_name; }, ColumnFit::Name},
+        {QStringLiteral("Parent Mobile"),
+         [](const R &r) { return r.phone.isEmpty() ? QStringLiteral("Missing Phone") : r.phone; },
+         ColumnFit::Code},
+        {QStringLiteral("Mean & Pos"), [](const R &r) { return r.standing; }},
+        {QStringLiteral("Result Slip Message Preview"),
+         [](const R &r) {
+             return r.fee_locked ? QStringLiteral("🔒 Skipped (Fee-Locked Learner)") : r.message;
+         },
+         ColumnFit::Text},
+    };
+}
+
+} // namespace
+
+QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QString &schoolName,
+                                           const QString &term, const ResultSlipOptions &options,
+                                           const QString &currencyCode) {
+    const QString school = schoolName.left(kSchoolNameLength);
+    const QString classSize = QString::number(results.rows.size());
+    QList<ResultSlipRow> slips;
+    slips.reserve(results.rows.size());
+    for (const ClassResultRow &row : results.rows) {
+        const StudentRecord &learner = row.student;
+        ResultSlipRow slip;
+        slip.student_id = learner.id;
+        slip.full_name = learner.full_name;
+        slip.admission_no = learner.admission_no;
+        slip.phone = learner.guardian_phone.trimmed();
+        // The lock as the register computes it (stored flag or balance over the threshold),
+        // read with the results rather than once a learner.
+        slip.fee_locked = options.skipFeeLocked && learner.fee_locked;
+        const QString mean = oneDecimal(row.mean_score);
+        const QString position = QString::number(row.stream_position);
+        // One pass, so a "%" in a name or a school name stays as it is.
+        slip.message = QStringLiteral("%1 %2 Results: %3 (%4) Mean %5% (%6) Pos %7/%8. %9")
+                           .arg(school, term, learner.full_name, learner.admission_no, mean, row.grade_band,
+                                position, classSize, subjectTokens(row));
+        // Compared in cents: a balance of a cent or less is no balance to report.
+        if (options.includeFeeBalance && learner.balance.cents() > 1)
+            slip.message +=
+                QStringLiteral(" | Fee Bal: %1 %L2").arg(currencyCode).arg(wholeUnits(learner.balance));
+        slip.sendable = !slip.fee_locked && !slip.phone.isEmpty() && !row.scores.isEmpty();
+        slip.standing = QStringLiteral("%1% • Pos %2").arg(mean, position);
+        slips << slip;
+    }
+    return slips;
+}
+
+ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlipChannel channel,
+                                   const QString &term) {
+    DatabaseManager *database = DatabaseManager::instance();
+    CommunicationGatewayManager *gateway = CommunicationGatewayManager::instance();
+    const bool byWhatsApp = channel == ResultSlipChannel::WhatsApp;
+    ResultSlipDispatch dispatch;
+    for (const ResultSlipRow &slip : slips) {
+        const int before = database->lastParentNoticeId();
+        QString note;
+        const bool delivered = byWhatsApp ? gateway->sendSingleWhatsApp(slip.phone, slip.message, &note)
+                                          : gateway->sendSingleSms(slip.phone, slip.message, &note);
+        if (!delivered) {
+            ++dispatch.failed;
+            dispatch.lastNote = note;
+            continue;
+        }
+        ParentNoticeRecord notice;
+        notice.notice_type = QStringLiteral("EXAM_RESULT_SLIP");
+        notice.channel = byWhatsApp ? QStringLiteral("WHATSAPP") : QStringLiteral("SMS");
+        notice.recipient_name = slip.full_name;
+        notice.recipient_contact = slip.phone;
+        notice.student_admission = slip.admission_no;
+        notice.title = QStringLiteral("%1 Exam Result Slip").arg(term);
+        notice.message_text = slip.message;
+        notice.status = QStringLiteral("SENT");
+        // The gateway has logged the delivery already; that row becomes the slip's notice, so
+        // one delivered slip is one row of the log.
+        database->logDeliveredNotice(before, notice);
+        ++dispatch.sent;
+    }
+    return dispatch;
+}
+
+QString resultSlipSummary(const ResultSlipDispatch &dispatch) {
+    QString summary = QStringLiteral("Result Slips Sent: %1\nFailed / Gateway Unconfigured: %2")
+                          .arg(QString::number(dispatch.sent), QString::number(dispatch.failed));
+    if (!dispatch.lastNote.isEmpty())
+        summary += QStringLiteral("\nLast Gateway Note: %1").arg(dispatch.lastNote);
+    return summary;
+}
+
+ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pageTerm, QWidget *parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("resultSlipsDialog"));
+    setWindowTitle(QStringLiteral("Send 1-Click Parent SMS / WhatsApp Exam Result Slips"));
+    fitWindowToScreen(this, 860, 620, 540, 420);
+    DatabaseManager *dbm = DatabaseManager::instance();
+    m_schoolName = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+
+    m_grade = new QComboBox(this);
+    m_grade->setObjectName(QStringLiteral("gradeBox"));
+    QStringList grades = dbm->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    m_grade->addItems(grades);
+    if (pageGrade != QLatin1String("All Grades")) m_grade->setCurrentText(pageGrade);
+    m_stream = makeStreamBox(this);
+    m_term = makeTermBox(this, pageTerm != QLatin1String("All Terms") ? pageTerm : currentTermSetting());
+    m_channel = new QComboBox(this);
+    m_channel->setObjectName(QStringLiteral("channelBox"));
+    m_channel->addItems({QStringLiteral("SMS Gateway"), QStringLiteral("WhatsApp Business API")});
+    layout->addWidget(
+        makeFlowContainer({BroadsheetDialog::makeLabeledField(QStringLiteral("Grade:"), m_grade, this),
+                           BroadsheetDialog::makeLabeledField(QStringLiteral("Stream:"), m_stream, this),
+                           BroadsheetDialog::makeLabeledField(QStringLiteral("Term:"), m_term, this),
+                           BroadsheetDialog::makeLabeledField(QStringLiteral("Channel:"), m_channel, this)},
+                          this, 8, 8));
+
+    m_includeFeeBalance = new QCheckBox(QStringLiteral("Include Fee Balance"), this);
+    m_includeFeeBalance->setObjectName(QStringLiteral("includeFeeBalance"));
+    m_includeFeeBalance->setChecked(true);
+    m_skipFeeLocked = new QCheckBox(QStringLiteral("Skip Fee-Locked Learners"), this);
+    m_skipFeeLocked->setObjectName(QStringLiteral("skipFeeLocked"));
+    m_skipFeeLocked->setChecked(true);
+    auto *options = new QHBoxLayout;
+    options->addWidget(m_includeFeeBalance);
+    options->addWidget(m_skipFeeLocked);
+    options->addStretch(1);
+    layout->addLayout(options);
+
+    m_model = new RecordTableModel<ResultSlipRow>(slipColumns(), this);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("slipTable"));
+    m_table->setModel(m_model);
+    m_table->setAlternatingRowColors(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    layout->addWidget(m_table, 1);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("Send Result Slips"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    // The channel only decides how the slips travel, so changing it keeps the slips and ticks.
+    for (QComboBox *box : {m_grade, m_stream, m_term})
+        connect(box, &QComboBox::currentTextChanged, this, &ResultSlipsDialog::composeResultSlips);
+    for (QCheckBox *option : {m_includeFeeBalance, m_skipFeeLocked})
+        connect(option, &QCheckBox::toggled, this, &ResultSlipsDialog::composeResultSlips);
+
+    composeResultSlips();
+}
+
+void ResultSlipsDialog::composeResultSlips() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const QString stream = m_stream->currentText();
+    // A teacher composes only for the learners of the teacher's own classes; positions and the
+    // class size are those of that scope.
+    const ClassResults results = dbm->buildClassResultsForUser(
+        dbm->currentUser(), m_grade->currentText(),
+        stream == QLatin1String("All Streams") ? QString() : stream, m_term->currentText(),
+        dbm->academicYearSetting(), QString(), QString());
+    m_slips = composeResultSlipRows(results, m_schoolName, m_term->currentText(),
+                                    {m_includeFeeBalance->isChecked(), m_skipFeeLocked->isChecked()},
+                                    LocalizationManager::instance()->currencyCode());
+    m_sendBoxes.clear();
+    // The reset lets go of the boxes of the last composition.
+    m_model->setRecords(m_slips);
+    for (int row = 0; row < m_slips.size(); ++row) {
+        const ResultSlipRow &slip = m_slips.at(row);
+        auto *cell = new QWidget(m_table);
+        auto *cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(0, 0, 0, 0);
+        auto *box = new QCheckBox(cell);
+        box->setChecked(slip.sendable);
+        box->setEnabled(!slip.fee_locked && !slip.phone.isEmpty());
+        cellLayout->addWidget(box, 0, Qt::AlignCenter);
+        m_table->setIndexWidget(m_model->index(row, 0), cell);
+        m_sendBoxes << box;
+    }
+}
+
+QList<ResultSlipRow> ResultSlipsDialog::tickedSlips() const {
+    QList<ResultSlipRow> ticked;
+    for (int row = 0; row < m_slips.size(); ++row)
+        if (m_sendBoxes.at(row)->isChecked()) ticked << m_slips.at(row);
+    return ticked;
+}
+
+ResultSlipChannel ResultSlipsDialog::channel() const {
+    return m_channel->currentIndex() == 1 ? ResultSlipChannel::WhatsApp : ResultSlipChannel::Sms;
+}
+
+QString ResultSlipsDialog::term() const {
+    return m_term->currentText();
+}
+
+} // namespace quellora

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/academics/AcademicRecords.h"
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QTableView;
+
+namespace quellora {
+
+template <class Record> class RecordTableModel;
+
+// One learner's slip, in the order of the class results (best mean first).
+struct ResultSlipRow {
+    int student_id = 0;
+    QString full_name;
+    QString admission_no;
+    // The guardian's number, trimmed; empty when none is stored.
+    QString phone;
+    QString message;
+    // Not skipped as fee-locked, a phone to send to and at least one subject score.
+    bool sendable = false;
+    // Skipped under "Skip Fee-Locked Learners": its box can be neither ticked nor sent.
+    bool fee_locked = false;
+    // "67.5% • Pos 2", the table's "Mean & Pos".
+    QString standing;
+};
+
+struct ResultSlipOptions {
+    bool includeFeeBalance = true;
+    bool skipFeeLocked = true;
+};
+
+// The slips of ranked class results. Works only on what the results already carry (each row's
+// learner comes with its balance and fee lock), so composing costs no read per learner.
+QList<ResultSlipRow> composeResultSlipRows(const ClassResults &results, const QString &schoolName,
+                                           const QString &term, const ResultSlipOptions &options,
+                                           const QString &currencyCode);
+
+enum class ResultSlipChannel { Sms = 0, WhatsApp = 1 };
+
+struct ResultSlipDispatch {
+    int sent = 0;
+    int failed = 0;
+    QString lastNote;
+};
+
+// Sends each slip through the gateway, one after the other, waiting for every answer; each
+// delivered slip is logged as an "EXAM_RESULT_SLIP" parent notice.
+ResultSlipDispatch sendResultSlips(const QList<ResultSlipRow> &slips, ResultSlipChannel channel,
+                                   const QString &term);
+QString resultSlipSummary(const ResultSlipDispatch &dispatch);
+
+// Composes the slips of one class, shows them for review and lets the user choose the ones to
+// send and the channel; sending is the caller's, once the dialog is closed.
+class ResultSlipsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // pageGrade, pageTerm: the assessments page's filters, which the dialog starts on.
+    ResultSlipsDialog(const QString &pageGrade, const QString &pageTerm, QWidget *parent = nullptr);
+
+    // Rebuilds the slips, their check boxes and the table from the filters and options; ticks
+    // set by hand are lost.
+    void composeResultSlips();
+
+    const QList<ResultSlipRow> &slips() const { return m_slips; }
+    const QList<QCheckBox *> &sendBoxes() const { return m_sendBoxes; }
+    // The slips whose box is ticked, in table order.
+    QList<ResultSlipRow> tickedSlips() const;
+    ResultSlipChannel channel() const;
+    QString term() const;
+    QTableView *table() const { return m_table; }
+
+private:
+    QString m_schoolName;
+    QComboBox *m_grade = nullptr;
+    QComboBox *m_stream = nullptr;
+    QComboBox *m_term = nullptr;
+    QComboBox *m_channel = nullptr;
+    QCheckBox *m_includeFeeBalance = nullptr;
+    QCheckBox *m_skipFeeLocked = nullptr;
+    QTableView *m_table = nullptr;
+    RecordTableModel<ResultSlipRow> *m_model = nullptr;
+    QList<ResultSlipRow> m_slips;
+    QList<QCheckBox *> m_sendBoxes;
+};
+
+} // namespace quellora
