@@ -163,7 +163,8 @@ private slots:
                                                                {"Clerk", "HS"},
                                                                {"Storekeeper", "H"},
                                                                {"School Nurse", "HS"},
-                                                               {"Parent:1", ""}};
+                                                               {"Parent:1", ""},
+                                                               {"lan_paired_admin", "DTAGPHS"}};
         for (const auto &[role, passes] : roles) {
             for (const Route &route : routes) {
                 const bool admitted = QByteArray(passes).contains(route.letter);
@@ -179,8 +180,14 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QByteArray, refusal);
-        const QString user = role.startsWith("Parent:"_L1) ? u"ADM-001"_s : u"caller"_s;
-        if (user == "caller"_L1) addAccount(user, role);
+        QString user = role.startsWith("Parent:"_L1) ? u"ADM-001"_s : u"caller"_s;
+        if (role == "lan_paired_admin"_L1) {
+            // The paired workstation's session: no account behind it.
+            user = role;
+            role = u"Principal"_s;
+        } else if (user == "caller"_L1) {
+            addAccount(user, role);
+        }
         const QString issued = m_server->issueSessionToken(user, role);
         const Reply got = send(method, path, issued, "{}");
         if (refusal.isEmpty()) {
