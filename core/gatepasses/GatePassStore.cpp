@@ -103,7 +103,8 @@ bool GatePassStore::saveGatePass(GatePassRecord &record, QString *error) {
     return true;
 }
 
-bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QString *error) {
+bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QString *error, bool *found) {
+    if (found) *found = false;
     if (!m_db.isOpen()) return false;
     SqlQuery checkIn(
         m_db,
@@ -112,7 +113,9 @@ bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QStr
         .add(returnTime.isEmpty() ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                                   : returnTime)
         .add(id);
-    return checkIn.exec(error);
+    if (!checkIn.exec(error)) return false;
+    if (found) *found = checkIn.rowsAffected() > 0;
+    return true;
 }
 
 int GatePassStore::markActiveGatePassesReturned(const QString &returnTime, QString *error) {

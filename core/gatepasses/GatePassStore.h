@@ -17,8 +17,10 @@ public:
     // id 0 issues a new pass (its id is then filled in); any other id edits that pass,
     // keeping its learner and issue time.
     bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
-    // An empty time stands for now, as "yyyy-MM-dd HH:mm".
-    bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
+    // An empty time stands for now, as "yyyy-MM-dd HH:mm". An id that names no pass changes
+    // nothing and is no failure; found, when given, tells the two apart.
+    bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr,
+                              bool *found = nullptr);
     // Every pass still 'ACTIVE' back as returned at returnTime; the number changed, -1 on failure.
     int markActiveGatePassesReturned(const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);

@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <optional>
+
 namespace quellora {
 
 namespace {
@@ -265,16 +267,17 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
 BiometricPunchLogRecord
 BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
                                               const QString &punchIdentifier, const QString &verifyMode,
-                                              const QDateTime &punchTime, const QString &nameHint) {
+                                              const QDateTime &punchTime, const QString &nameHint,
+                                              const std::function<bool(int learnerId)> &mayMarkLearner) {
     PunchDirectory directory(*DatabaseManager::instance(), PunchDirectory::Mode::SinglePunch);
-    return reconcile(directory, deviceName, deviceEndpoint, punchIdentifier, verifyMode, punchTime, nameHint);
+    return reconcile(directory, deviceName, deviceEndpoint, punchIdentifier, verifyMode, punchTime, nameHint,
+                     mayMarkLearner);
 }
 
-BiometricPunchLogRecord
-BiometricDeviceManager::reconcile(PunchDirectory &directory, const QString &deviceName,
-                                  const QString &deviceEndpoint, const QString &punchIdentifier,
-                                  const QString &verifyMode, const QDateTime &punchTime,
-                                  const QString &nameHint) {
+BiometricPunchLogRecord BiometricDeviceManager::reconcile(
+    PunchDirectory &directory, const QString &deviceName, const QString &deviceEndpoint,
+    const QString &punchIdentifier, const QString &verifyMode, const QDateTime &punchTime,
+    const QString &nameHint, const std::function<bool(int learnerId)> &mayMarkLearner) {
     DatabaseManager *database = DatabaseManager::instance();
     const QString idText = punchIdentifier.trimmed();
     BiometricPunchLogRecord record;
@@ -306,6 +309,8 @@ BiometricDeviceManager::reconcile(PunchDirectory &directory, const QString &devi
     };
 
     bool matched = false;
+    // Stored only once the punch is known to be allowed.
+    std::optional<BiometricEnrollmentRecord> autoEnrolment;
     if (const BiometricEnrollmentRecord *e = directory.enrolmentByIdentifier(idText)) {
         matchEnrolment(*e, "EXACT_ENROLLMENT", 100);
         matched = true;
@@ -350,7 +355,7 @@ BiometricDeviceManager::reconcile(PunchDirectory &directory, const QString &devi
                 enrolment.finger_index = 6;
                 enrolment.template_hash =
                     QStringLiteral("ZKFP10-AUTO-%1").arg(learner->id, 4, 10, QLatin1Char('0'));
-                if (database->saveBiometricEnrollment(enrolment)) directory.addEnrolment(enrolment);
+                autoEnrolment = enrolment;
             }
         }
     }
@@ -362,6 +367,14 @@ BiometricDeviceManager::reconcile(PunchDirectory &directory, const QString &devi
                 matchLearner(*learner, "FUZZY_NAME_MATCH", 86);
         }
     }
+
+    if (record.mapped_person_type == QLatin1String("STUDENT") && record.mapped_person_id >= 1 &&
+        mayMarkLearner && !mayMarkLearner(record.mapped_person_id)) {
+        record.attendance_action = QStringLiteral("OUT_OF_SCOPE");
+        return record;
+    }
+    if (autoEnrolment && database->saveBiometricEnrollment(*autoEnrolment))
+        directory.addEnrolment(*autoEnrolment);
 
     if (record.mapped_person_type == QLatin1String("STUDENT") && record.mapped_person_id >= 1) {
         const int learnerId = record.mapped_person_id;

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QThread;
 
 namespace quellora {
@@ -29,9 +31,13 @@ public:
     int syncConfiguredTerminal(QString *message = nullptr);
     int syncAttendanceTerminal(const QString &host, quint16 port, QString *message = nullptr);
 
-    BiometricPunchLogRecord processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
-                                                  const QString &punchIdentifier, const QString &verifyMode,
-                                                  const QDateTime &punchTime, const QString &nameHint);
+    // A punch matched to a learner whom mayMarkLearner (when given) turns down changes nothing:
+    // no mark, no enrolment, no log row; the record comes back with the action "OUT_OF_SCOPE".
+    BiometricPunchLogRecord
+    processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
+                          const QString &punchIdentifier, const QString &verifyMode,
+                          const QDateTime &punchTime, const QString &nameHint,
+                          const std::function<bool(int learnerId)> &mayMarkLearner = {});
 
     bool startDemoTerminal(quint16 requestedPort);
     bool isDemoTerminalListening() const;
@@ -56,7 +62,8 @@ private:
     BiometricPunchLogRecord reconcile(PunchDirectory &directory, const QString &deviceName,
                                       const QString &deviceEndpoint, const QString &punchIdentifier,
                                       const QString &verifyMode, const QDateTime &punchTime,
-                                      const QString &nameHint);
+                                      const QString &nameHint,
+                                      const std::function<bool(int learnerId)> &mayMarkLearner = {});
     // Runs the session; the downloaded log, or false with the failure text.
     bool downloadLog(const QString &host, quint16 port, QByteArray *data, QString *failure);
 

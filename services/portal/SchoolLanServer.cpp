@@ -9,6 +9,8 @@
 #include "core/security/Crypto.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
+#include "services/portal/HardwareRoutes.h"
+#include "services/portal/SchoolDayRoutes.h"
 
 #include <QJsonDocument>
 #include <QNetworkInterface>
@@ -92,7 +94,10 @@ QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {}
+SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
+    installSchoolDayRoutes();
+    installHardwareRoutes();
+}
 
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;

@@ -314,9 +314,12 @@ private slots:
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(QUELLORA_EXE), {});
         QVERIFY(process.waitForStarted(10000));
-        const auto complete = [&database] {
+        // Tables, indexes of the schema, the four default settings and the portal's staff access
+        // code (stored encrypted by the portal's start).
+        const QString freshSchool = QStringLiteral("39/27/5");
+        const auto complete = [&database, &freshSchool] {
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
-            return tableAndSettingCounts(database) == QStringLiteral("39/26/5");
+            return tableAndSettingCounts(database) == freshSchool;
         };
         QElapsedTimer timer;
         timer.start();
@@ -330,9 +333,8 @@ private slots:
         QVERIFY2(QFileInfo(database).isFile(),
                  qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
         if (exitedByItself) QCOMPARE(process.exitCode(), 0);
-        // Tables, indexes of the schema, the four default settings and the portal's staff access
-        // code (stored encrypted by the portal's start), in a write-ahead-log file.
-        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/27/5"));
+        // ... in a write-ahead-log file, the access code encrypted.
+        QCOMPARE(tableAndSettingCounts(database), freshSchool);
         QVERIFY(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                    "'lan_pairing_token'"))
                     .startsWith(QStringLiteral("enc:v1:")));

@@ -291,7 +291,7 @@ private slots:
         QTest::newRow("principal in lower case") << "principal" << postRequest("/api/generate-duties", "{}")
                                                  << QByteArray("HTTP/1.1 403 Forbidden") << principal;
         QTest::newRow("dean generates duties") << "Academic Dean" << postRequest("/api/generate-duties", "{}")
-                                               << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+                                               << QByteArray("HTTP/1.1 200 OK") << QByteArray();
         QTest::newRow("marks by a bursar") << "Bursar" << postRequest("/api/record-assessment", "{}")
                                            << QByteArray("HTTP/1.1 403 Forbidden") << marks;
         QTest::newRow("parent reads hardware")

@@ -1,3 +1,3 @@
 #include "core/util/Money.h"
 #include "../../ui/widgets/StyleKit.h"
-#include "devices/biometrics/Terminal.h"
+#include "documents/receipts/FeeReceipt.h"

@@ -1,0 +1,176 @@
+#include "services/portal/SchoolDayRoutes.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DatabaseManager.h"
+#include "core/devices/DeviceRecords.h"
+#include "core/gatepasses/GatePassStore.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/portal/SchoolLanServer.h"
+#include "services/timetable/SmartTimetableEngine.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace quellora {
+
+namespace {
+
+const QByteArray kNoRecordsBody =
+    QByteArrayLiteral(R"({"ok":false,"message":"No attendance records provided."})");
+
+void replyOk(LanExchange &exchange, const QJsonObject &reply) {
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, lanJson(reply));
+}
+
+void replyMessage(LanExchange &exchange, bool ok, const QString &message) {
+    replyOk(exchange, QJsonObject{{QStringLiteral("ok"), ok}, {QStringLiteral("message"), message}});
+}
+
+void announce(const LanExchange &exchange, const QString &sentence) {
+    emit exchange.server->lanActionExecuted(sentence);
+}
+
+void generateDuties(LanExchange &exchange) {
+    const QString term =
+        DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    const QString week =
+        QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
+    QString summary;
+    SmartTimetableEngine::instance()->generateDutyRoster(week, &summary);
+    announce(exchange, summary);
+    replyMessage(exchange, true, summary);
+}
+
+void generateTimetable(LanExchange &exchange) {
+    QStringList grades = DatabaseManager::instance()->fetchGradeLevels();
+    if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
+    QString summary;
+    SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary);
+    announce(exchange, summary);
+    replyMessage(exchange, true, summary);
+}
+
+bool isAttendanceStatus(const QString &status) {
+    static const QStringList allowed{QStringLiteral("Present"), QStringLiteral("Absent"),
+                                     QStringLiteral("Late"), QStringLiteral("Excused")};
+    return allowed.contains(status);
+}
+
+// The register stores "yyyy-MM-dd" and reads days by comparing that text, so any other
+// spelling would be a mark no register ever shows.
+bool isIsoDate(const QString &text) {
+    const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return date.isValid() && date.toString(QStringLiteral("yyyy-MM-dd")) == text;
+}
+
+void markAttendance(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    QString date = body.value(QLatin1String("date")).toString().trimmed();
+    if (date.isEmpty()) date = Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    QJsonArray records = body.value(QLatin1String("records")).toArray();
+    if (records.isEmpty() && body.contains(QLatin1String("student_id"))) records.append(body);
+    if (records.isEmpty()) {
+        exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType, kNoRecordsBody);
+        return;
+    }
+    if (!isIsoDate(date)) {
+        exchange.server->writeHttpResponse(
+            exchange, 400, "Bad Request", kLanJsonType,
+            lanFailure(QStringLiteral("The attendance date must be a real date written yyyy-MM-dd.")));
+        return;
+    }
+
+    DatabaseManager *db = DatabaseManager::instance();
+    int saved = 0;
+    QString lastError;
+    for (const QJsonValue &element : std::as_const(records)) {
+        const QJsonObject record = element.toObject();
+        const int studentId = record.value(QLatin1String("student_id")).toInt(0);
+        const QString status = record.value(QLatin1String("status")).toString().trimmed();
+        const QString remarks = record.value(QLatin1String("remarks")).toString().trimmed();
+        if (studentId < 1 || !isAttendanceStatus(status)) continue;
+        if (!SchoolLanServer::canAccessStudent(exchange.caller, db->fetchStudentById(studentId))) continue;
+        QString error;
+        if (db->saveAttendanceMark(studentId, date, status, remarks, &error))
+            ++saved;
+        else
+            lastError = error;
+    }
+    if (saved == 0) {
+        exchange.server->writeHttpResponse(
+            exchange, 400, "Bad Request", kLanJsonType,
+            lanFailure(lastError.isEmpty()
+                           ? QStringLiteral("No valid authorized learner attendance entries found.")
+                           : lastError));
+        return;
+    }
+    const QString notice = QStringLiteral("Marked %1 attendance record(s) for %2 via Mobile App (%3)")
+                               .arg(QString::number(saved), date, exchange.caller.userName);
+    announce(exchange, notice);
+    replyOk(exchange, QJsonObject{{QStringLiteral("ok"), true},
+                                  {QStringLiteral("updated"), saved},
+                                  {QStringLiteral("date"), date},
+                                  {QStringLiteral("message"), notice}});
+}
+
+void markGateReturn(LanExchange &exchange) {
+    bool numeric = false;
+    int passId = exchange.request.queryValue(QStringLiteral("pass_id")).toInt(&numeric, 10);
+    if (!numeric) passId = 0;
+    QString error;
+    bool found = false;
+    const bool updated =
+        DatabaseManager::instance()->gatePasses().markGatePassReturned(passId, QString(), &error, &found);
+    // A pass id that names no pass changed nothing: neither the phone nor the desktop is told
+    // that a learner came back.
+    const bool ok = updated && found;
+    if (updated && !found) error = QStringLiteral("Gate pass #%1 was not found.").arg(passId);
+    if (ok)
+        announce(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
+                               .arg(QString::number(passId), exchange.caller.userName));
+    replyMessage(exchange, ok, ok ? QStringLiteral("Learner marked returned safely to campus.") : error);
+}
+
+void attendancePunch(LanExchange &exchange) {
+    const QString code = exchange.request.queryValue(QStringLiteral("code"));
+    QString mode = exchange.request.queryValue(QStringLiteral("mode"));
+    if (mode.isEmpty()) mode = QStringLiteral("QR_BARCODE");
+    const LanCaller &caller = exchange.caller;
+    DatabaseManager *db = DatabaseManager::instance();
+    StudentRecord refused;
+    const auto mayMark = [&caller, db, &refused](int learnerId) {
+        const StudentRecord learner = db->fetchStudentById(learnerId);
+        if (SchoolLanServer::canAccessStudent(caller, learner)) return true;
+        refused = learner;
+        return false;
+    };
+    const BiometricPunchLogRecord record = BiometricDeviceManager::instance()->processBiometricPunch(
+        QStringLiteral("Mobile LAN Staff App (%1)").arg(caller.userName), exchange.server->portalUrl(), code,
+        mode, Clock::currentDateTime(), QString(), mayMark);
+    if (refused.id > 0) {
+        exchange.server->writeHttpResponse(
+            exchange, 403, "Forbidden", kLanJsonType,
+            lanFailure(AccessPolicy::attendanceScopeRefusal(refused.full_name, refused.admission_no)));
+        return;
+    }
+    const QString notice =
+        QStringLiteral("%1 (%2): %3 [%4]")
+            .arg(record.mapped_name, record.mapped_code, record.match_strategy, record.attendance_action);
+    announce(exchange, notice);
+    replyMessage(exchange, true, notice);
+}
+
+} // namespace
+
+void installSchoolDayRoutes() {
+    setLanRouteHandler("/api/generate-duties", "POST", generateDuties);
+    setLanRouteHandler("/api/generate-timetable", "POST", generateTimetable);
+    setLanRouteHandler("/api/mark-attendance", "POST", markAttendance);
+    setLanRouteHandler("/api/mark-gate-return", "POST", markGateReturn);
+    setLanRouteHandler("/api/attendance-punch", "POST", attendancePunch);
+}
+
+} // namespace quellora
