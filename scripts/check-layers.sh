@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a layer includes a header of a layer above it or beside it, so the order
-# core <- documents/devices/services <- ui <- app (and inside ui: widgets <- previews <- pages <- shell)
+# core <- documents/devices/services <- ui <- app, services also on documents (and inside ui:
+# widgets <- previews <- pages <- shell)
 # holds even where the build's include folders cannot see it: a relative path, or a page
 # reaching into the window, which lives in the same library.
 # Usage: check-layers.sh [source root]
@@ -13,7 +14,7 @@ rules='
 core|core
 documents|core documents
 devices|core devices
-services|core services
+services|core documents services
 ui/widgets|core documents devices services ui/widgets
 ui/previews|core documents devices services ui/widgets ui/previews
 ui/pages|core documents devices services ui/widgets ui/previews ui/pages

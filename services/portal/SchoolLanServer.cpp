@@ -9,9 +9,10 @@
 #include "core/security/Crypto.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
+#include "documents/codes/QrCode.h"
+#include "services/portal/StatusFeed.h"
 
 #include <QJsonDocument>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -70,29 +71,13 @@ bool sandboxOpen() {
 
 } // namespace
 
-QString lanIPv4Address() {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() != QAbstractSocket::IPv4Protocol) continue;
-            const QString text = address.toString();
-            if (text.startsWith(QLatin1String("169.254."))) continue;
-            return text;
-        }
-    }
-    return QStringLiteral("127.0.0.1");
-}
-
 QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
 
-SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {}
+SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
+    attachStatusRoute();
+}
 
 SchoolLanServer *SchoolLanServer::instance() {
     static SchoolLanServer *server = new SchoolLanServer;
@@ -145,9 +130,7 @@ QString SchoolLanServer::pairingToken() {
 }
 
 QImage SchoolLanServer::portalQrImage(int side) const {
-    Q_UNUSED(side);
-    // No QR encoder is part of the program yet; callers show the address as text instead.
-    return QImage();
+    return renderQrImage(portalUrl(), side, 3);
 }
 
 // --- session tokens

@@ -6,4 +6,8 @@ target_sources(quellora_services PRIVATE
     portal/SignInLimiter.h
     portal/SignInLimiter.cpp
     portal/SchoolLanServer.h
-    portal/SchoolLanServer.cpp)
+    portal/SchoolLanServer.cpp
+    portal/PortalAddress.h
+    portal/PortalAddress.cpp
+    portal/StatusFeed.h
+    portal/StatusFeed.cpp)
