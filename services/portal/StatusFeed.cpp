@@ -7,6 +7,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
@@ -205,7 +206,9 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
     feed.insert(QStringLiteral("teachers"),
                 teachersOf(SmartTimetableEngine::instance()->liveTeacherStatuses(), teacherId));
     feed.insert(QStringLiteral("duties"), dutiesOf(db->fetchTeacherDuties(QString())));
-    feed.insert(QStringLiteral("students"), studentsOf(db->fetchStudents(QString(), QString(), QString())));
+    // The register without the balances fetchStudents works out for every learner: the feed
+    // shows none of them, and it is read at every phone's every poll.
+    feed.insert(QStringLiteral("students"), studentsOf(db->learners().fetchLearnerChoices()));
     feed.insert(QStringLiteral("hardware"), devicesOf(db->fetchHardwareDevices(QString())));
     return lanJson(feed);
 }
