@@ -13,7 +13,7 @@ rules='
 core|core
 documents|core documents
 devices|core devices
-services|core devices services
+services|core documents devices services
 ui/widgets|core documents devices services ui/widgets
 ui/previews|core documents devices services ui/widgets ui/previews
 ui/pages|core documents devices services ui/widgets ui/previews ui/pages

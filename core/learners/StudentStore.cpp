@@ -178,9 +178,15 @@ QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, 
 QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &user) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (scope.restricted && scope.staff_id <= 0) return {};
+    QList<StudentRecord> learners = fetchLearnerChoices();
+    learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
+    return learners;
+}
+
+QList<StudentRecord> StudentStore::fetchLearnerChoices() const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
                                         "FROM students ORDER BY admission_no ASC"));
-    QList<StudentRecord> learners = readRows(query, [](const SqlQuery &q) {
+    return readRows(query, [](const SqlQuery &q) {
         StudentRecord r;
         r.id = q.integer("id");
         r.admission_no = q.text("admission_no");
@@ -190,8 +196,6 @@ QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &
         r.status = q.text("status");
         return r;
     });
-    learners.removeIf([&scope](const StudentRecord &s) { return !learnerInScope(s, scope); });
-    return learners;
 }
 
 int StudentStore::countActiveStudents() const {

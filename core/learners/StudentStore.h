@@ -28,6 +28,8 @@ public:
     // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
     // status): a chooser of the whole register has no use for balances.
     QList<StudentRecord> fetchLearnerChoicesForUser(const UserRecord &user) const;
+    // The same for the whole register, every status, whoever asks.
+    QList<StudentRecord> fetchLearnerChoices() const;
     int countActiveStudents() const;
 
     bool isStudentFeeLocked(int id) const;

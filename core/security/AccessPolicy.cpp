@@ -181,4 +181,8 @@ PortalRights portalRights(const QString &role) {
     return rights;
 }
 
+bool seesPortalFeeFigures(const QString &role) {
+    return role == QLatin1String("Principal") || role == QLatin1String("Bursar");
+}
+
 } // namespace quellora::AccessPolicy

@@ -103,6 +103,9 @@ struct PortalRights {
     bool isParent() const { return parentStudentId > 0; }
 };
 PortalRights portalRights(const QString &role);
+// Whether the portal's status feed shows the school's fee figures to this role claim: exactly
+// "Principal" or "Bursar", so neither the dean nor the accountant.
+bool seesPortalFeeFigures(const QString &role);
 
 } // namespace AccessPolicy
 

@@ -9,11 +9,12 @@
 #include "core/security/Crypto.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
+#include "documents/codes/QrCode.h"
 #include "services/portal/HardwareRoutes.h"
 #include "services/portal/SchoolDayRoutes.h"
+#include "services/portal/StatusFeed.h"
 
 #include <QJsonDocument>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -72,24 +73,6 @@ bool sandboxOpen() {
 
 } // namespace
 
-QString lanIPv4Address() {
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &interface : interfaces) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
-        for (const QNetworkAddressEntry &entry : entries) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() != QAbstractSocket::IPv4Protocol) continue;
-            const QString text = address.toString();
-            if (text.startsWith(QLatin1String("169.254."))) continue;
-            return text;
-        }
-    }
-    return QStringLiteral("127.0.0.1");
-}
-
 QHostAddress portalListenAddress() {
     return loopbackOnly() ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::Any);
 }
@@ -97,6 +80,7 @@ QHostAddress portalListenAddress() {
 SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
     installSchoolDayRoutes();
     installHardwareRoutes();
+    attachStatusRoute();
 }
 
 SchoolLanServer *SchoolLanServer::instance() {
@@ -150,9 +134,7 @@ QString SchoolLanServer::pairingToken() {
 }
 
 QImage SchoolLanServer::portalQrImage(int side) const {
-    Q_UNUSED(side);
-    // No QR encoder is part of the program yet; callers show the address as text instead.
-    return QImage();
+    return renderQrImage(portalUrl(), side, 3);
 }
 
 // --- session tokens

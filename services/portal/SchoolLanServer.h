@@ -48,8 +48,11 @@ public:
     // The workstation's staff access code: 16 upper-case hexadecimal characters, made once
     // and kept encrypted in the settings.
     QString pairingToken();
-    // The portal address as a square QR image; null while no code can be drawn.
+    // The portal address as a square QR image with a quiet zone of three modules.
     QImage portalQrImage(int side) const;
+    // The status feed every signed-in phone polls: compact JSON, built afresh from the
+    // database on each call. The fee figures are shown only to the roles allowed them.
+    QByteArray buildStatusJson(int teacherId, const QString &viewerRole) const;
 
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }

@@ -10,4 +10,9 @@ target_sources(quellora_services PRIVATE
     portal/SchoolDayRoutes.h
     portal/SchoolDayRoutes.cpp
     portal/HardwareRoutes.h
-    portal/HardwareRoutes.cpp)
+    portal/HardwareRoutes.cpp
+
+    portal/PortalAddress.h
+    portal/PortalAddress.cpp
+    portal/StatusFeed.h
+    portal/StatusFeed.cpp)

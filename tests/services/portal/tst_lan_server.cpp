@@ -283,7 +283,7 @@ private slots:
         QTest::newRow("unknown path")
             << "Principal" << getRequest("/api/nothing") << QByteArray("HTTP/1.1 404 Not Found") << notFound;
         QTest::newRow("status takes any method") << "Teacher" << getRequest("/api/status", {}, "DELETE")
-                                                 << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+                                                 << QByteArray("HTTP/1.1 200 OK") << QByteArray();
         QTest::newRow("store tx read by a storekeeper") << "Storekeeper" << getRequest("/api/store/tx")
                                                         << QByteArray("HTTP/1.1 404 Not Found") << notFound;
         QTest::newRow("store tx by a teacher") << "Teacher" << postRequest("/api/store/tx", "{}")
@@ -637,7 +637,7 @@ private slots:
         QVERIFY(m_server->verifySessionToken(member(object, "token"), &user));
         QCOMPARE(user, QStringLiteral("lan_paired_admin"));
         const RawReply paired = rawExchange(m_port, {getRequest("/api/status", member(object, "token"))});
-        QCOMPARE(paired.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(paired.statusLine(), QByteArray("HTTP/1.1 200 OK"));
 
         std::tie(status, reply) = postWithNetworkClient(
             loginBody({{"pairing_token", "WRONG"}, {"username", "amina"}, {"password", "pass-amina"}}));
@@ -793,11 +793,11 @@ private slots:
             << QByteArray("HTTP/1.1 200 OK") << 1;
         QTest::newRow("head ended by bare line feeds")
             << QList<QByteArray>{"GET /api/status HTTP/1.1\nAuthorization: Bearer TOKEN\n\n"}
-            << QByteArray("HTTP/1.1 404 Not Found") << 0;
+            << QByteArray("HTTP/1.1 200 OK") << 0;
         QTest::newRow("repeated authorization, last one counts")
             << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Bearer "
                                  "nothing\r\nauthorization: bEARER   TOKEN  \r\n\r\n"}
-            << QByteArray("HTTP/1.1 404 Not Found") << 0;
+            << QByteArray("HTTP/1.1 200 OK") << 0;
         QTest::newRow("another scheme gives no token")
             << QList<QByteArray>{"GET /api/status HTTP/1.1\r\nAuthorization: Basic TOKEN\r\n\r\n"}
             << QByteArray("HTTP/1.1 401 Unauthorized") << 0;
@@ -857,8 +857,8 @@ private slots:
             {postRequest("/api/send-digest", "{}",
                          m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")))});
         QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
-        QCOMPARE(outer.body(), QByteArray("HTTP/1.1 404 Not Found"));
-        QCOMPARE(outer.bytes.count("HTTP/1.1 200"), 1);
+        QCOMPARE(outer.body(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(outer.bytes.count("\r\nContent-Length: "), 1);
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 

@@ -269,13 +269,23 @@ private slots:
         MainWindowFixture::signIn(role);
         MainWindow window;
         QString details;
-        m_fixture->prompts.onDialog = [&details](QDialog *dialog) {
+        QString qrText;
+        QImage qrImage;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             details = dialog->findChild<QLabel *>(QStringLiteral("portalDetailsLabel"))->text();
+            const QLabel *qr = dialog->findChild<QLabel *>(QStringLiteral("portalQrLabel"));
+            qrText = qr->text();
+            qrImage = qr->pixmap().toImage();
             return int(QDialog::Accepted);
         };
         window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  QStringList{QStringLiteral("Phone & Tablet Companion Portal")});
+        // Everyone gets the code to scan, drawn at the dialog's 180 pixels, not the fallback text.
+        QVERIFY(qrText.isEmpty());
+        QCOMPARE(qrImage.size(), QSize(180, 180));
+        QCOMPARE(qrImage.convertToFormat(QImage::Format_RGB32),
+                 SchoolLanServer::instance()->portalQrImage(180).convertToFormat(QImage::Format_RGB32));
         QVERIFY(details.contains(SchoolLanServer::instance()->portalUrl().toHtmlEscaped()));
         const QRegularExpressionMatch match =
             QRegularExpression(QStringLiteral("Staff Access Code: <b[^>]*>([0-9A-F]{16})</b>"))

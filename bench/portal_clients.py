@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Phones polling the portal's status feed, for bench_portal_status.
+
+Usage: portal_clients.py PORTAL_PORT ANCHOR_PORT SECONDS INTERVAL < tokens (one a line)
+
+One thread a phone, each with its own token, starting staggered over the first interval. Every
+interval a phone asks the portal and, half an interval later, the anchor (the other way round
+every second round), each on a connection of its own, as the page's fetch does. Prints one JSON
+object: the milliseconds of each answered request per side and the count of failures.
+"""
+import http.client
+import json
+import sys
+import threading
+import time
+
+
+def ask(port, token):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    started = time.perf_counter()
+    try:
+        connection.request("GET", "/api/status", headers={"Authorization": "Bearer " + token})
+        reply = connection.getresponse()
+        body = reply.read()
+        ok = reply.status == 200 and len(body) > 0
+    except OSError:
+        ok = False
+    finally:
+        connection.close()
+    return ok, (time.perf_counter() - started) * 1000.0
+
+
+def main():
+    portal, anchor = int(sys.argv[1]), int(sys.argv[2])
+    seconds, interval = float(sys.argv[3]), float(sys.argv[4])
+    tokens = sys.stdin.read().split()
+    results = {"portal": [], "anchor": [], "failures": 0}
+    lock = threading.Lock()
+    begin = time.monotonic() + 0.5
+
+    def phone(index, token):
+        first = begin + interval * index / len(tokens)
+        round_ = 0
+        while first + round_ * interval - begin < seconds:
+            sides = [("portal", portal), ("anchor", anchor)]
+            if round_ % 2:
+                sides.reverse()
+            for step, (side, port) in enumerate(sides):
+                due = first + round_ * interval + step * interval / 2
+                time.sleep(max(0.0, due - time.monotonic()))
+                ok, ms = ask(port, token)
+                with lock:
+                    if ok:
+                        results[side].append(ms)
+                    else:
+                        results["failures"] += 1
+            round_ += 1
+
+    threads = [threading.Thread(target=phone, args=(i, t)) for i, t in enumerate(tokens)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    json.dump(results, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,2 @@
+#include "core/util/Money.h"
+#include "devices/biometrics/Terminal.h"
