@@ -3,5 +3,7 @@ target_sources(quellora_ui PRIVATE
     pages/settings/InstitutionalSetupWizard.cpp
     pages/settings/SetupWizardSteps.h
     pages/settings/SetupWizardSteps.cpp
+    pages/settings/FeatureRequestDialog.h
+    pages/settings/FeatureRequestDialog.cpp
     pages/settings/SettingsPage.h
     pages/settings/SettingsPage.cpp)
