@@ -264,14 +264,18 @@ void InstitutionalSetupWizard::onCurrencyChanged(int index) {
 
 void InstitutionalSetupWizard::onFinishSetup() {
     DatabaseManager *dm = DatabaseManager::instance();
+    bool allStored = true;
+    const auto store = [dm, &allStored](const QString &key, const QString &value) {
+        allStored = dm->setSetting(key, value) && allStored;
+    };
     for (const auto &[key, value] : m_identity->typedValues())
-        dm->setSetting(key, value.trimmed());
+        store(key, value.trimmed());
 
     const QStringList ids = m_curriculum->chosenIds();
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     registry->setSelectedCurricula(ids);
-    dm->setSetting(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
-    dm->setSetting(QStringLiteral("curriculum_id"), ids.first());
+    store(QStringLiteral("active_curricula"), ids.join(QLatin1Char(',')));
+    store(QStringLiteral("curriculum_id"), ids.first());
 
     LocalizationManager *locale = LocalizationManager::instance();
     const QString language = m_locale->languageCombo()->currentData().toString();
@@ -280,10 +284,19 @@ void InstitutionalSetupWizard::onFinishSetup() {
     locale->setLanguage(language);
     locale->setCurrency(currency, symbol);
 
-    dm->setSetting(QStringLiteral("academic_year"), m_locale->yearEdit()->text().trimmed());
-    dm->setSetting(QStringLiteral("term_structure"), m_locale->divisionCombo()->currentData().toString());
+    store(QStringLiteral("academic_year"), m_locale->yearEdit()->text().trimmed());
+    store(QStringLiteral("term_structure"), m_locale->divisionCombo()->currentData().toString());
     if (m_review->seedDefaultClasses()) registry->seedClassesAndSubjects(ids);
-    dm->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
+    if (!allStored) {
+        // Marking the set-up done would hide a school profile that was never stored: the wizard
+        // stays open with what was typed, and the main window offers it again at the next start.
+        Prompts::instance()->warning(
+            this, QStringLiteral("Setup Not Completed"),
+            QStringLiteral("Some of the school's settings could not be saved, so the set-up "
+                           "was not marked as complete. Please try again."));
+        return;
+    }
+    store(QStringLiteral("setup_completed"), QStringLiteral("1"));
 
     Prompts::instance()->information(
         this, QStringLiteral("Configuration Applied"),

@@ -309,6 +309,22 @@ private slots:
         LocalizationManager::instance()->setLanguage(u"en"_s);
     }
 
+    void aSettingNotStoredLeavesTheSetUpOpen() {
+        QVERIFY(exec(m_fixture->db(),
+                     u"CREATE TRIGGER refuse_year BEFORE INSERT ON school_settings "
+                     "WHEN NEW.key = 'academic_year' BEGIN SELECT RAISE(ABORT, 'refused'); END"_s));
+        InstitutionalSetupWizard wizard;
+        child<QLineEdit>(&wizard, u"school_name"_s)->setText(u"Hill Academy"_s);
+        goToStep(wizard, 3);
+        child<QPushButton>(&wizard, u"wizardFinish"_s)->click();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        QCOMPARE(m_fixture->prompts.messages[0].kind, u"warning"_s);
+        QCOMPARE(m_fixture->prompts.messages[0].title, u"Setup Not Completed"_s);
+        QCOMPARE(storedSetting(u"setup_completed"_s), u"<missing>"_s);
+        QCOMPARE(wizard.result(), int(QDialog::Rejected));
+        QCOMPARE(child<QLineEdit>(&wizard, u"school_name"_s)->text(), u"Hill Academy"_s);
+    }
+
     void cancelStoresNothing() {
         const QString before = m_fixture->settingsDump();
         InstitutionalSetupWizard wizard;
