@@ -116,7 +116,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     // leaves them blank rather than reading the settings twice.
     retranslateUi();
 
-    QTimer::singleShot(350, this, &MainWindow::checkFirstRun);
+    // A timer of its own rather than a bare single shot, so a test can see it and run it at once.
+    auto *firstRun = new QTimer(this);
+    firstRun->setObjectName(QStringLiteral("firstRunTimer"));
+    firstRun->setSingleShot(true);
+    firstRun->setInterval(350);
+    connect(firstRun, &QTimer::timeout, this, &MainWindow::checkFirstRun);
+    firstRun->start();
 }
 
 void MainWindow::buildSidebar(QWidget *central) {

@@ -746,6 +746,37 @@ const QString &roleRules() {
         "QLabel[ink=\"accent\"] { color: @modal-badge-ink; }",
         "QLabel[ink=\"strong\"] { color: @page-strong; }",
         "QLabel[ink=\"title\"] { color: @page-title; }",
+        // The set-up wizard and the feature request dialog: a grey ground, white cards, the step
+        // chips by state and the footer's quiet and finishing buttons.
+        "QDialog[role=\"wizardDialog\"] { background: @wizard-ground; }",
+        "QScrollArea[role=\"wizardScroll\"], QStackedWidget[role=\"wizardScroll\"] { background: transparent; "
+        "border: none; }",
+        "QFrame[role=\"wizardCard\"] { background: @content-card; border: 1.5px solid @card-edge; border-radius: "
+        "12px; }",
+        "QFrame[role=\"wizardCard\"][tone=\"page\"] { border-color: @chip-edge; }",
+        "QFrame[role=\"wizardInset\"] { background: @palette-window; border: 1.5px solid @card-edge; "
+        "border-radius: 10px; }",
+        "QFrame[role=\"wizardInset\"][tone=\"summary\"] { border-color: @chip-edge; }",
+        "QFrame[role=\"wizardCard\"] QLabel, QFrame[role=\"wizardInset\"] QLabel { background: transparent; "
+        "border: none; }",
+        "QLabel[ink=\"strongSoft\"] { color: @wizard-label; }",
+        "QLabel[ink=\"money\"] { color: @wizard-money; }",
+        "QLabel[role=\"wizardCounter\"] { background: @info-chip; color: @wizard-counter-ink; border: 1.5px solid "
+        "@info-chip-edge; }",
+        "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardCounter\"] { background: @info-chip; border: 1.5px "
+        "solid @info-chip-edge; }",
+        "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardChip\"][tone=\"active\"] { background: @nav-active; "
+        "color: @on-accent; border: none; }",
+        "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardChip\"][tone=\"done\"] { background: @step-done; "
+        "color: @step-done-ink; border: 1.5px solid @step-done-edge; }",
+        "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardChip\"][tone=\"pending\"] { background: "
+        "@step-pending; color: @step-pending-ink; border: 1.5px solid @card-edge; }",
+        "QComboBox[role=\"wizardSelector\"] { background: @content-card; border: 2px solid @nav-active; }",
+        "QPushButton[role=\"wizardQuiet\"] { background: @content-card; color: @ink-soft; border: 1.5px solid "
+        "@chip-edge; }",
+        "QPushButton[role=\"wizardQuiet\"]:hover { background: @wizard-ground; color: @ink; }",
+        "QPushButton[role=\"wizardFinish\"] { background: @wizard-finish; color: @on-accent; border: none; }",
+        "QPushButton[role=\"wizardFinish\"]:hover { background: @success; }",
         // A button that cannot be used looks so in every class and role: greyed, whatever colour
         // it has when it can. Last, so that it outweighs the looks above.
         "QPushButton:disabled, QPushButton[class]:disabled, QPushButton[role]:disabled { background: "

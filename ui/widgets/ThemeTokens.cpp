@@ -450,6 +450,18 @@ const QList<ThemeToken> &themeTokens() {
         // ones; these are the nearest shades of the same hues that read.
         {"payroll-paid-ink", "#047857", "#06a578"},
         {"payroll-unpaid-ink", "#ab5e05", "#d97706"},
+        // The set-up wizard and the feature request dialog. The finishing button and the money
+        // texts are darker than #059669, which white text and the pale card cannot be read on.
+        {"wizard-ground", "#f1f5f9", "#0b0f19"},
+        {"wizard-label", "#334155", "#cbd5e1"},
+        {"wizard-money", "#04835c", "#34d399"},
+        {"wizard-finish", "#05875f", "#05875f"},
+        {"wizard-counter-ink", "#2563eb", "#93c5fd"},
+        {"step-done", "#ecfdf5", "#064e3b"},
+        {"step-done-ink", "#047857", "#34d399"},
+        {"step-done-edge", "#a7f3d0", "#059669"},
+        {"step-pending", "#f1f5f9", "#1e293b"},
+        {"step-pending-ink", "#617187", "#94a3b8"},
     };
     return table;
 }

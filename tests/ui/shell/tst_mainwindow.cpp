@@ -471,11 +471,20 @@ private slots:
         QFETCH(int, wizards);
         QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), setupCompleted));
         MainWindow window;
+        // The check waits 350 ms after the window is built; the test runs that wait at once.
+        auto *firstRun = window.findChild<QTimer *>(QStringLiteral("firstRunTimer"));
+        QVERIFY(firstRun);
+        QVERIFY(firstRun->isActive() && firstRun->isSingleShot());
+        QCOMPARE(firstRun->interval(), 350);
+        QApplication::processEvents();
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
-        QTest::qWait(700);
+        firstRun->start(0);
+        QTRY_VERIFY(!firstRun->isActive());
+        QApplication::processEvents();
         QCOMPARE(m_fixture->prompts.dialogTitles.size(), wizards);
         if (wizards)
-            QCOMPARE(m_fixture->prompts.dialogTitles[0], QStringLiteral("School Setup & Curricula Wizard"));
+            QCOMPARE(m_fixture->prompts.dialogTitles[0],
+                     QStringLiteral("Institutional Setup & Curriculum Wizard"));
     }
 };
 

@@ -1,0 +1,3 @@
+target_sources(quellora_services PRIVATE
+    feedback/FeedbackService.h
+    feedback/FeedbackService.cpp)
