@@ -62,6 +62,8 @@ QWidget *SettingsPage::buildDesktopCard() {
     m_desktopStatusLabel->setObjectName(u"desktopStatus"_s);
     m_shortcutLocationLabel = makeLabel(QString(), "studioHint", card);
     m_shortcutLocationLabel->setObjectName(u"shortcutLocation"_s);
+    // A path has no blanks to wrap at; it must not widen the column, and its tool tip shows it whole.
+    m_shortcutLocationLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_appMenuBadge = makeBadge(u"appMenuBadge"_s, card);
     m_urlSchemeBadge = makeBadge(u"urlSchemeBadge"_s, card);
     m_fileTypeBadge = makeBadge(u"fileTypeBadge"_s, card);
@@ -95,7 +97,7 @@ QWidget *SettingsPage::buildBackupCard() {
     connect(create, &QPushButton::clicked, this, &SettingsPage::onCreateBackup);
     QPushButton *restore = makeStyledButton(u"Restore from Backup Archive..."_s, "SecondaryButton", card);
     connect(restore, &QPushButton::clicked, this, &SettingsPage::onRestoreBackup);
-    QPushButton *open = makeStyledButton(u"Open Backup & Period Closing..."_s, "PrimaryButton", card);
+    QPushButton *open = makeStyledButton(u"Open Backup && Period Closing..."_s, "PrimaryButton", card);
     connect(open, &QPushButton::clicked, this, &SettingsPage::openBackupAndPeriodRequested);
     layout->addWidget(makeFlowContainer({create, restore, open}, card, 8, 8));
     return card;
@@ -105,6 +107,7 @@ void SettingsPage::refreshDesktopCard() {
     const DesktopIntegrationStatus status = desktopIntegrationStatus();
     m_desktopStatusLabel->setText(u"System: %1"_s.arg(status.platform));
     m_shortcutLocationLabel->setText(u"Shortcut Location: %1"_s.arg(status.registrationTarget));
+    m_shortcutLocationLabel->setToolTip(status.registrationTarget);
     showBadge(m_appMenuBadge, u"Start / Applications Menu"_s, status.appMenuRegistered);
     showBadge(m_urlSchemeBadge, u"Direct School Links (quellora://)"_s, status.urlSchemeRegistered);
     showBadge(m_fileTypeBadge, u"Backup File Association (.qlabackup)"_s, status.fileTypeRegistered);

@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -40,9 +39,16 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, bool secret = false) {
     return edit;
 }
 
+// Long provider names and addresses must not widen the page's right-hand column.
+void fitComboToColumn(QComboBox *combo) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+}
+
 QComboBox *providerCombo(const QList<ProviderInfo> &catalogue, const QString &name, QWidget *parent) {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(name);
+    fitComboToColumn(combo);
     for (const ProviderInfo &provider : catalogue)
         combo->addItem(provider.name, provider.id);
     return combo;
@@ -57,6 +63,8 @@ QWidget *gatewayTab(QFormLayout **form, QPushButton *test, QWidget *parent) {
     *form = new QFormLayout;
     (*form)->setSpacing(8);
     (*form)->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // In a narrow column a row too wide for its field (the server row) goes under its label.
+    (*form)->setRowWrapPolicy(QFormLayout::WrapLongRows);
     layout->addLayout(*form);
     test->setParent(page);
     layout->addWidget(makeFlowContainer({test}, page, 8, 8));
@@ -151,22 +159,23 @@ QWidget *SettingsPage::buildEmailGatewayTab() {
     m_emailProviderCombo = providerCombo(gateways()->emailProviderCatalogue(), u"emailProvider"_s, page);
     m_emailModeCombo = new QComboBox(page);
     m_emailModeCombo->setObjectName(u"emailDeliveryMode"_s);
+    fitComboToColumn(m_emailModeCombo);
     m_emailModeCombo->addItem(u"MSpace Bulk Email REST API (%1)"_s.arg(defaultEmailApiUrl()), u"json_api"_s);
     m_emailModeCombo->addItem(u"SMTP Secure Relay (%1:465 / 587)"_s.arg(defaultSmtpHost()), u"smtp"_s);
     m_emailApiKeyEdit = lineEdit(page, u"emailApiKey"_s, true);
     m_emailApiKeyEdit->setPlaceholderText(u"MSpace API Key generated at "_s + emailWebsite());
 
-    auto *serverRow = new QHBoxLayout;
     m_smtpHostEdit = lineEdit(page, u"smtpHost"_s);
+    m_smtpHostEdit->setMinimumWidth(140);
     m_smtpPortEdit = lineEdit(page, u"smtpPort"_s);
     m_smtpPortEdit->setMaximumWidth(80);
     m_smtpSslCheck = new QCheckBox(u"Use SSL / TLS Encryption (Port 465)"_s, page);
     m_smtpSslCheck->setObjectName(u"smtpSsl"_s);
     m_smtpSslCheck->setChecked(true);
-    serverRow->addWidget(m_smtpHostEdit, 1);
-    serverRow->addWidget(new QLabel(u"Port:"_s, page));
-    serverRow->addWidget(m_smtpPortEdit);
-    serverRow->addWidget(m_smtpSslCheck);
+    // Flowing, so that in a narrow column the check box goes under the host rather than
+    // squeezing it.
+    QWidget *serverRow = makeFlowContainer(
+        {m_smtpHostEdit, new QLabel(u"Port:"_s, page), m_smtpPortEdit, m_smtpSslCheck}, page, 6, 6);
 
     const QString sender = QLatin1String(kSampleSenderEmail);
     m_senderEmailEdit = lineEdit(page, u"senderEmail"_s);
@@ -183,7 +192,7 @@ QWidget *SettingsPage::buildEmailGatewayTab() {
     form->addRow(u"Email Provider:"_s, m_emailProviderCombo);
     form->addRow(u"Delivery Protocol:"_s, m_emailModeCombo);
     form->addRow(u"Bulk Email API Key:"_s, m_emailApiKeyEdit);
-    form->addRow(u"SMTP Server & Port:"_s, serverRow);
+    form->addRow(u"SMTP Server && Port:"_s, serverRow);
     form->addRow(u"Sender Email:"_s, m_senderEmailEdit);
     form->addRow(u"Sender Display Name:"_s, m_senderNameEdit);
     form->addRow(u"Reply-To Email:"_s, m_replyToEdit);

@@ -284,7 +284,7 @@ QWidget *SettingsPage::buildIdentityCard() {
     layout->addLayout(grid);
 
     QPushButton *save =
-        makeStyledButton(QStringLiteral("Save Institution Profile & Branding"), "SuccessButton", card);
+        makeStyledButton(QStringLiteral("Save Institution Profile && Branding"), "SuccessButton", card);
     connect(save, &QPushButton::clicked, this, &SettingsPage::onSaveSchoolProfile);
     layout->addWidget(save, 0, Qt::AlignLeft);
     layout->addStretch();

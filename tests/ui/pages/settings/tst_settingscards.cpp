@@ -736,7 +736,7 @@ private slots:
         QSignalSpy navigate(&page, &Page::navigateRequested);
         button(&page, u"Launch School Setup Wizard..."_s)->click();
         button(&page, u"💡 Request New Feature..."_s)->click();
-        button(&page, u"Open Backup & Period Closing..."_s)->click();
+        button(&page, u"Open Backup && Period Closing..."_s)->click();
         QCOMPARE(m_fixture->prompts.dialogTitles,
                  (QStringList{u"School Setup & Curricula Wizard"_s, u"Request New Feature"_s}));
         QCOMPARE(backupPage.size(), 1);
@@ -752,7 +752,7 @@ private slots:
                                           {u"Remove Shortcuts"_s, u"SecondaryButton"_s},
                                           {u"Create Backup Archive (.qlabackup)"_s, u"GoldButton"_s},
                                           {u"Restore from Backup Archive..."_s, u"SecondaryButton"_s},
-                                          {u"Open Backup & Period Closing..."_s, u"PrimaryButton"_s},
+                                          {u"Open Backup && Period Closing..."_s, u"PrimaryButton"_s},
                                           {u"🧪 Test Email Connection"_s, u"SecondaryButton"_s},
                                           {u"🧪 Test SMS Gateway"_s, u"SecondaryButton"_s},
                                           {u"🧪 Test WhatsApp Dispatch"_s, u"SecondaryButton"_s}});
