@@ -54,22 +54,23 @@ QComboBox *providerCombo(const QList<ProviderInfo> &catalogue, const QString &na
     return combo;
 }
 
-// One tab page: its form, then its test button alone in a flowing row.
-QWidget *gatewayTab(QFormLayout **form, QPushButton *test, QWidget *parent) {
-    auto *page = new QWidget(parent);
-    auto *layout = new QVBoxLayout(page);
-    layout->setContentsMargins(10, 12, 10, 10);
-    layout->setSpacing(8);
-    *form = new QFormLayout;
-    (*form)->setSpacing(8);
-    (*form)->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    // In a narrow column a row too wide for its field (the server row) goes under its label.
-    (*form)->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    layout->addLayout(*form);
-    test->setParent(page);
-    layout->addWidget(makeFlowContainer({test}, page, 8, 8));
-    layout->addStretch();
-    return page;
+// A text row of a gateway tab: its caption, the member that keeps its field, the field's
+// object name and placeholder, and whether it holds a secret.
+struct TextRow {
+    QString label;
+    QLineEdit **edit;
+    QString name;
+    QString placeholder;
+    bool secret = false;
+};
+
+void addTextRows(QFormLayout *form, std::initializer_list<TextRow> rows) {
+    QWidget *page = form->parentWidget();
+    for (const TextRow &row : rows) {
+        *row.edit = lineEdit(page, row.name, row.secret);
+        (*row.edit)->setPlaceholderText(row.placeholder);
+        form->addRow(row.label, *row.edit);
+    }
 }
 
 // The catalogue entry's address, or empty for an id the catalogue does not list.
@@ -151,19 +152,19 @@ QWidget *SettingsPage::buildGatewayCard() {
 }
 
 QWidget *SettingsPage::buildEmailGatewayTab() {
-    m_testEmailButton = makeStyledButton(u"🧪 Test Email Connection"_s, "SecondaryButton", this);
-    connect(m_testEmailButton, &QPushButton::clicked, this, &SettingsPage::onTestEmailGateway);
     QFormLayout *form = nullptr;
-    QWidget *page = gatewayTab(&form, m_testEmailButton, this);
-
+    QWidget *page = gatewayTab(&form, &m_testEmailButton, u"🧪 Test Email Connection"_s,
+                               &SettingsPage::onTestEmailGateway);
     m_emailProviderCombo = providerCombo(gateways()->emailProviderCatalogue(), u"emailProvider"_s, page);
     m_emailModeCombo = new QComboBox(page);
     m_emailModeCombo->setObjectName(u"emailDeliveryMode"_s);
     fitComboToColumn(m_emailModeCombo);
     m_emailModeCombo->addItem(u"MSpace Bulk Email REST API (%1)"_s.arg(defaultEmailApiUrl()), u"json_api"_s);
     m_emailModeCombo->addItem(u"SMTP Secure Relay (%1:465 / 587)"_s.arg(defaultSmtpHost()), u"smtp"_s);
-    m_emailApiKeyEdit = lineEdit(page, u"emailApiKey"_s, true);
-    m_emailApiKeyEdit->setPlaceholderText(u"MSpace API Key generated at "_s + emailWebsite());
+    form->addRow(u"Email Provider:"_s, m_emailProviderCombo);
+    form->addRow(u"Delivery Protocol:"_s, m_emailModeCombo);
+    addTextRows(form, {{u"Bulk Email API Key:"_s, &m_emailApiKeyEdit, u"emailApiKey"_s,
+                        u"MSpace API Key generated at "_s + emailWebsite(), true}});
 
     m_smtpHostEdit = lineEdit(page, u"smtpHost"_s);
     m_smtpHostEdit->setMinimumWidth(140);
@@ -174,87 +175,79 @@ QWidget *SettingsPage::buildEmailGatewayTab() {
     m_smtpSslCheck->setChecked(true);
     // Flowing, so that in a narrow column the check box goes under the host rather than
     // squeezing it.
-    QWidget *serverRow = makeFlowContainer(
-        {m_smtpHostEdit, new QLabel(u"Port:"_s, page), m_smtpPortEdit, m_smtpSslCheck}, page, 6, 6);
+    form->addRow(u"SMTP Server && Port:"_s, makeFlowContainer({m_smtpHostEdit, new QLabel(u"Port:"_s, page),
+                                                               m_smtpPortEdit, m_smtpSslCheck},
+                                                              page, 6, 6));
 
     const QString sender = QLatin1String(kSampleSenderEmail);
-    m_senderEmailEdit = lineEdit(page, u"senderEmail"_s);
-    m_senderEmailEdit->setPlaceholderText(u"e.g. %1 or admin@school.example.com"_s.arg(sender));
-    m_senderNameEdit = lineEdit(page, u"senderName"_s);
-    m_senderNameEdit->setPlaceholderText(u"e.g. Sample Academy Administration"_s);
-    m_replyToEdit = lineEdit(page, u"replyToEmail"_s);
-    m_replyToEdit->setPlaceholderText(u"e.g. "_s + QLatin1String(kSampleReplyToEmail));
-    m_smtpUserEdit = lineEdit(page, u"smtpUsername"_s);
-    m_smtpUserEdit->setPlaceholderText(u"e.g. %1 or MSpace SMTP username"_s.arg(sender));
-    m_smtpPasswordEdit = lineEdit(page, u"smtpPassword"_s, true);
-    m_smtpPasswordEdit->setPlaceholderText(u"SMTP Password / App Password"_s);
-
-    form->addRow(u"Email Provider:"_s, m_emailProviderCombo);
-    form->addRow(u"Delivery Protocol:"_s, m_emailModeCombo);
-    form->addRow(u"Bulk Email API Key:"_s, m_emailApiKeyEdit);
-    form->addRow(u"SMTP Server && Port:"_s, serverRow);
-    form->addRow(u"Sender Email:"_s, m_senderEmailEdit);
-    form->addRow(u"Sender Display Name:"_s, m_senderNameEdit);
-    form->addRow(u"Reply-To Email:"_s, m_replyToEdit);
-    form->addRow(u"SMTP Username:"_s, m_smtpUserEdit);
-    form->addRow(u"SMTP Password:"_s, m_smtpPasswordEdit);
+    addTextRows(form, {{u"Sender Email:"_s, &m_senderEmailEdit, u"senderEmail"_s,
+                        u"e.g. %1 or admin@school.example.com"_s.arg(sender)},
+                       {u"Sender Display Name:"_s, &m_senderNameEdit, u"senderName"_s,
+                        u"e.g. Sample Academy Administration"_s},
+                       {u"Reply-To Email:"_s, &m_replyToEdit, u"replyToEmail"_s,
+                        u"e.g. "_s + QLatin1String(kSampleReplyToEmail)},
+                       {u"SMTP Username:"_s, &m_smtpUserEdit, u"smtpUsername"_s,
+                        u"e.g. %1 or MSpace SMTP username"_s.arg(sender)},
+                       {u"SMTP Password:"_s, &m_smtpPasswordEdit, u"smtpPassword"_s,
+                        u"SMTP Password / App Password"_s, true}});
     return page;
 }
 
 QWidget *SettingsPage::buildSmsGatewayTab() {
-    m_testSmsButton = makeStyledButton(u"🧪 Test SMS Gateway"_s, "SecondaryButton", this);
-    connect(m_testSmsButton, &QPushButton::clicked, this, &SettingsPage::onTestSmsGateway);
     QFormLayout *form = nullptr;
-    QWidget *page = gatewayTab(&form, m_testSmsButton, this);
-
+    QWidget *page =
+        gatewayTab(&form, &m_testSmsButton, u"🧪 Test SMS Gateway"_s, &SettingsPage::onTestSmsGateway);
     m_smsProviderCombo = providerCombo(gateways()->smsProviderCatalogue(QString()), u"smsProvider"_s, page);
-    m_smsEndpointEdit = lineEdit(page, u"smsEndpoint"_s);
-    m_smsEndpointEdit->setText(defaultSmsEndpoint());
-    m_smsEndpointEdit->setPlaceholderText(defaultSmsEndpoint());
-    m_smsUsernameEdit = lineEdit(page, u"smsUsername"_s);
-    m_smsUsernameEdit->setPlaceholderText(u"Your MSpace portal username"_s);
-    m_smsApiKeyEdit = lineEdit(page, u"smsApiKey"_s, true);
-    m_smsApiKeyEdit->setPlaceholderText(u"SMS provider API key"_s);
-    m_smsApiSecretEdit = lineEdit(page, u"smsApiSecret"_s, true);
-    m_smsApiSecretEdit->setPlaceholderText(u"API secret / auth token (if required by provider)"_s);
-    m_smsSenderIdEdit = lineEdit(page, u"smsSenderId"_s);
-    m_smsSenderIdEdit->setPlaceholderText(u"Registered Alphanumeric Sender ID (e.g. Quellora)"_s);
-
     form->addRow(u"SMS Gateway:"_s, m_smsProviderCombo);
-    form->addRow(u"API Endpoint URL:"_s, m_smsEndpointEdit);
-    form->addRow(u"SMS Username:"_s, m_smsUsernameEdit);
-    form->addRow(u"API Key:"_s, m_smsApiKeyEdit);
-    form->addRow(u"API Secret / Token:"_s, m_smsApiSecretEdit);
-    form->addRow(u"Sender ID / Header:"_s, m_smsSenderIdEdit);
+    addTextRows(form,
+                {{u"API Endpoint URL:"_s, &m_smsEndpointEdit, u"smsEndpoint"_s, defaultSmsEndpoint()},
+                 {u"SMS Username:"_s, &m_smsUsernameEdit, u"smsUsername"_s, u"Your MSpace portal username"_s},
+                 {u"API Key:"_s, &m_smsApiKeyEdit, u"smsApiKey"_s, u"SMS provider API key"_s, true},
+                 {u"API Secret / Token:"_s, &m_smsApiSecretEdit, u"smsApiSecret"_s,
+                  u"API secret / auth token (if required by provider)"_s, true},
+                 {u"Sender ID / Header:"_s, &m_smsSenderIdEdit, u"smsSenderId"_s,
+                  u"Registered Alphanumeric Sender ID (e.g. Quellora)"_s}});
+    m_smsEndpointEdit->setText(defaultSmsEndpoint());
     return page;
 }
 
 QWidget *SettingsPage::buildWhatsAppGatewayTab() {
-    m_testWhatsAppButton = makeStyledButton(u"🧪 Test WhatsApp Dispatch"_s, "SecondaryButton", this);
-    connect(m_testWhatsAppButton, &QPushButton::clicked, this, &SettingsPage::onTestWhatsAppGateway);
     QFormLayout *form = nullptr;
-    QWidget *page = gatewayTab(&form, m_testWhatsAppButton, this);
-
+    QWidget *page = gatewayTab(&form, &m_testWhatsAppButton, u"🧪 Test WhatsApp Dispatch"_s,
+                               &SettingsPage::onTestWhatsAppGateway);
     m_whatsAppProviderCombo =
         providerCombo(gateways()->whatsAppProviderCatalogue(QString()), u"whatsAppProvider"_s, page);
-    m_whatsAppEndpointEdit = lineEdit(page, u"whatsAppEndpoint"_s);
-    m_whatsAppEndpointEdit->setText(defaultWhatsAppEndpoint());
-    m_whatsAppEndpointEdit->setPlaceholderText(defaultWhatsAppEndpoint());
-    m_whatsAppUsernameEdit = lineEdit(page, u"whatsAppUsername"_s);
-    m_whatsAppUsernameEdit->setPlaceholderText(u"MSpace WhatsApp Username (X-Username)"_s);
-    m_whatsAppApiKeyEdit = lineEdit(page, u"whatsAppApiKey"_s, true);
-    m_whatsAppApiKeyEdit->setPlaceholderText(u"MSpace WhatsApp API Key (X-Api-Key) or Meta Token"_s);
-    m_whatsAppSenderPhoneEdit = lineEdit(page, u"whatsAppSenderPhone"_s);
-    m_whatsAppSenderPhoneEdit->setPlaceholderText(u"+2547XXXXXXXX"_s);
-    m_whatsAppPhoneIdEdit = lineEdit(page, u"whatsAppPhoneNumberId"_s);
-    m_whatsAppPhoneIdEdit->setPlaceholderText(u"Meta Phone Number ID (only for Meta Cloud API)"_s);
-
     form->addRow(u"WhatsApp Provider:"_s, m_whatsAppProviderCombo);
-    form->addRow(u"WhatsApp Endpoint:"_s, m_whatsAppEndpointEdit);
-    form->addRow(u"WhatsApp Username:"_s, m_whatsAppUsernameEdit);
-    form->addRow(u"WhatsApp API Key:"_s, m_whatsAppApiKeyEdit);
-    form->addRow(u"Sender WhatsApp Phone:"_s, m_whatsAppSenderPhoneEdit);
-    form->addRow(u"Phone Number ID:"_s, m_whatsAppPhoneIdEdit);
+    addTextRows(form, {{u"WhatsApp Endpoint:"_s, &m_whatsAppEndpointEdit, u"whatsAppEndpoint"_s,
+                        defaultWhatsAppEndpoint()},
+                       {u"WhatsApp Username:"_s, &m_whatsAppUsernameEdit, u"whatsAppUsername"_s,
+                        u"MSpace WhatsApp Username (X-Username)"_s},
+                       {u"WhatsApp API Key:"_s, &m_whatsAppApiKeyEdit, u"whatsAppApiKey"_s,
+                        u"MSpace WhatsApp API Key (X-Api-Key) or Meta Token"_s, true},
+                       {u"Sender WhatsApp Phone:"_s, &m_whatsAppSenderPhoneEdit, u"whatsAppSenderPhone"_s,
+                        u"+2547XXXXXXXX"_s},
+                       {u"Phone Number ID:"_s, &m_whatsAppPhoneIdEdit, u"whatsAppPhoneNumberId"_s,
+                        u"Meta Phone Number ID (only for Meta Cloud API)"_s}});
+    m_whatsAppEndpointEdit->setText(defaultWhatsAppEndpoint());
+    return page;
+}
+
+QWidget *SettingsPage::gatewayTab(QFormLayout **form, QPushButton **test, const QString &testText,
+                                  void (SettingsPage::*runTest)()) {
+    auto *page = new QWidget(this);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(10, 12, 10, 10);
+    layout->setSpacing(8);
+    *form = new QFormLayout;
+    (*form)->setSpacing(8);
+    (*form)->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // In a narrow column a row too wide for its field (the server row) goes under its label.
+    (*form)->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    layout->addLayout(*form);
+    *test = makeStyledButton(testText, "SecondaryButton", page);
+    connect(*test, &QPushButton::clicked, this, runTest);
+    layout->addWidget(makeFlowContainer({*test}, page, 8, 8));
+    layout->addStretch();
     return page;
 }
 

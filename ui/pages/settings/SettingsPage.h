@@ -7,6 +7,7 @@
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -78,6 +79,9 @@ private:
     QWidget *buildEmailGatewayTab();
     QWidget *buildSmsGatewayTab();
     QWidget *buildWhatsAppGatewayTab();
+    // One tab page of the gateway group: its form, then its test button alone in a flowing row.
+    QWidget *gatewayTab(QFormLayout **form, QPushButton **test, const QString &testText,
+                        void (SettingsPage::*runTest)());
     void refreshGatewayGroup();
     void refreshDesktopCard();
     // The gateway settings as the widgets stand, saved or not.
