@@ -8,10 +8,10 @@
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "services/portal/SchoolLanServer.h"
-#include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/widgets/DesktopIntegration.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 

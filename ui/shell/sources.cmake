@@ -1,6 +1,4 @@
 target_sources(quellora_ui PRIVATE
-    shell/DesktopIntegration.h
-    shell/DesktopIntegration.cpp
     shell/LoginDialog.h
     shell/LoginDialog.cpp
     shell/SchoolRegistrationDialog.h

@@ -90,7 +90,8 @@ private slots:
         page->refreshPage();
         QVERIFY(!page->runAction(QStringLiteral("noSuchAction")));
 
-        auto *tabWidget = page->findChild<QTabWidget *>();
+        // The page's own tabs, not a tab widget inside one of its cards.
+        auto *tabWidget = page->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
         QCOMPARE(tabWidget ? int(tabWidget->count()) : 0, tabs);
         if (tabs > 0) {
             // A tab the side menu names beyond the page's own falls to the last one, except on

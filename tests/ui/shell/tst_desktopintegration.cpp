@@ -1,6 +1,6 @@
 #include "support/DesktopToolStubs.h"
 #include "support/TestFiles.h"
-#include "ui/shell/DesktopIntegration.h"
+#include "ui/widgets/DesktopIntegration.h"
 
 #include <QCoreApplication>
 #include <QDir>

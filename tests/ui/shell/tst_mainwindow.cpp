@@ -10,6 +10,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
+#include "ui/pages/settings/SettingsPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -18,6 +19,7 @@
 #include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -339,6 +341,38 @@ private slots:
             QCOMPARE(counter.statements(), switched);
             QVERIFY(!qobject_cast<Page *>(stack->widget(page))->isStale());
         }
+    }
+
+    // A restore from the settings page replaces the school beneath every page: the page on
+    // screen reads again at once and every other one when next shown. Its backup button opens
+    // the backup and period page.
+    void settingsRestoreRefreshesEveryPage() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(DatabaseManager::instance()->createEncryptedBackup(backup, QString()));
+        MainWindow window;
+        window.resize(1366, 850);
+        QVERIFY(window.switchToPage(SettingsPageIndex));
+        QApplication::processEvents();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        auto *settings = qobject_cast<SettingsPage *>(stack->widget(SettingsPageIndex));
+        QVERIFY(settings);
+
+        m_fixture->prompts.fileNames.enqueue(backup);
+        m_fixture->prompts.answers.enqueue(true);
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            return qobject_cast<QInputDialog *>(dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        settings->onRestoreBackup();
+        QApplication::processEvents();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
+        QVERIFY(refreshedPages(refreshed).contains(SettingsPageIndex));
+        QCOMPARE(stalePages(window), allPagesBut(SettingsPageIndex));
+
+        for (QPushButton *button : settings->findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Open Backup && Period Closing...")) button->click();
+        QCOMPARE(stack->currentIndex(), int(BackupPageIndex));
     }
 
     // Dark and back restores the light look exactly; the flag of the style kit follows. The

@@ -9,8 +9,8 @@
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "support/DesktopToolStubs.h"
-#include "ui/shell/DesktopIntegration.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/widgets/DesktopIntegration.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAction>

@@ -8,6 +8,7 @@
 #include "core/database/TransactionGuard.h"
 #include "documents/kit/SchoolProfile.h"
 #include "ui/pages/settings/InstitutionalSetupWizard.h"
+#include "ui/pages/settings/SettingsCards.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
@@ -34,33 +35,14 @@
 
 namespace quellora {
 
+using namespace settingscards;
+
 namespace {
 
 const QString kDefaultPrimaryColour = QStringLiteral("#1e3a8a");
 const QString kDefaultAccentColour = QStringLiteral("#d97706");
 const QString kDefaultCampus = QStringLiteral("Main Campus");
 const QSize kLogoBox(64, 64);
-
-QFrame *makeCard(QWidget *parent, const QMargins &margins, int spacing) {
-    auto *card = new QFrame(parent);
-    card->setProperty("class", QStringLiteral("ContentCard"));
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    return card;
-}
-
-QLabel *makeLabel(const QString &text, const char *role, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    setStyleRole(label, role);
-    return label;
-}
-
-QLabel *cardTitle(const QString &text, QWidget *parent) {
-    return makeLabel(text, "paneHeading", parent);
-}
 
 // The settings and the "SETTINGS_UPDATE" entry that records them go in together or not at all:
 // an entry for a save that did not happen, or a save without its entry, would mislead whoever
@@ -79,13 +61,6 @@ bool storeSettingsWithEntry(const QList<std::pair<QString, QString>> &values, co
         if (!store.setValue(key, value.isNull() ? QStringLiteral("") : value, error)) return false;
     if (!dm->auditTrail().append(QStringLiteral("SETTINGS_UPDATE"), details, error)) return false;
     return guard.commit(error);
-}
-
-// The index of the first item carrying the code, or -1.
-int itemWithData(const QComboBox *combo, const QString &code) {
-    for (int i = 0; i < combo->count(); ++i)
-        if (combo->itemData(i).toString() == code) return i;
-    return -1;
 }
 
 } // namespace
@@ -117,10 +92,9 @@ SettingsPage::SettingsPage(QWidget *parent) : Page(parent) {
 
     auto *right = new QVBoxLayout;
     right->setSpacing(14);
-    right->addWidget(makeUnavailableNotice(QStringLiteral("Desktop Shortcuts & Auto-Launch"), content));
-    right->addWidget(
-        makeUnavailableNotice(QStringLiteral("Complete School Backup & Restore (.qlabackup)"), content));
-    right->addWidget(makeUnavailableNotice(QStringLiteral("SMS, Email & WhatsApp Gateways"), content));
+    right->addWidget(buildDesktopCard());
+    right->addWidget(buildBackupCard());
+    right->addWidget(buildGatewayCard());
     right->addWidget(buildCampusCard());
     right->addStretch();
     m_columnsLayout->addLayout(right, 1);
@@ -310,7 +284,7 @@ QWidget *SettingsPage::buildIdentityCard() {
     layout->addLayout(grid);
 
     QPushButton *save =
-        makeStyledButton(QStringLiteral("Save Institution Profile & Branding"), "SuccessButton", card);
+        makeStyledButton(QStringLiteral("Save Institution Profile && Branding"), "SuccessButton", card);
     connect(save, &QPushButton::clicked, this, &SettingsPage::onSaveSchoolProfile);
     layout->addWidget(save, 0, Qt::AlignLeft);
     layout->addStretch();
@@ -361,6 +335,7 @@ void SettingsPage::refreshSettings() {
         if (index >= 0) m_currencyCombo->setCurrentIndex(index);
     }
     m_currencySymbolEdit->setText(locale->currencySymbol());
+    refreshGatewayGroup();
 
     DatabaseManager *dm = DatabaseManager::instance();
     const SettingsStore settings = dm->settings();
@@ -385,6 +360,7 @@ void SettingsPage::refreshSettings() {
     show(m_principalEdit, "principal_name");
     m_academicYearEdit->setText(settings.academicYear());
     show(m_currentTermEdit, "current_term", QStringLiteral("Term 1"));
+    refreshDesktopCard();
     m_campusEdit->setText(dm->campusName());
 }
 

@@ -1,4 +1,4 @@
-#include "ui/shell/DesktopIntegration.h"
+#include "ui/widgets/DesktopIntegration.h"
 
 #include "core/util/Files.h"
 

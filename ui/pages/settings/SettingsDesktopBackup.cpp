@@ -1,0 +1,215 @@
+// The settings page's desktop shortcuts card, its backup card and the feature request launcher.
+
+#include "core/database/DatabaseManager.h"
+#include "core/security/Vault.h"
+#include "core/util/Clock.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/settings/SettingsCards.h"
+#include "ui/pages/settings/SettingsPage.h"
+#include "ui/widgets/DesktopIntegration.h"
+#include "ui/widgets/PageFrame.h"
+#include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+using namespace settingscards;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBackupFilter = u"Quellora Backup (*.qlabackup)"_s;
+
+void showBadge(QLabel *badge, const QString &title, bool active) {
+    badge->setText(u"%1: %2"_s.arg(title, active ? u"ACTIVE"_s : u"NOT SET UP"_s));
+    setStyleFlag(badge, "ready", active);
+}
+
+QLabel *makeBadge(const QString &name, QWidget *parent) {
+    QLabel *badge = makeLabel(QString(), "printerBanner", parent);
+    badge->setObjectName(name);
+    return badge;
+}
+
+// What the file's clear header says about it, so the person sees which school and session
+// would replace the open one before agreeing.
+QString headerSummary(const QString &path) {
+    const VaultHeader header = readBackupHeader(path);
+    if (!header.valid) return u"Unrecognized backup envelope header."_s;
+    const auto orDash = [](const QString &text) { return text.isEmpty() ? u"—"_s : text; };
+    return u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
+        header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
+        header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
+        orDash(header.academic_year), QString::number(header.student_count), orDash(header.created_at));
+}
+
+} // namespace
+
+QWidget *SettingsPage::buildDesktopCard() {
+    QFrame *card = makeCard(this, QMargins(20, 18, 20, 18), 10);
+    card->setObjectName(u"desktopCard"_s);
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    layout->addWidget(cardTitle(u"Desktop Shortcuts & Auto-Launch"_s, card));
+    m_desktopStatusLabel = makeLabel(QString(), "paneHeading", card);
+    m_desktopStatusLabel->setObjectName(u"desktopStatus"_s);
+    m_shortcutLocationLabel = makeLabel(QString(), "studioHint", card);
+    m_shortcutLocationLabel->setObjectName(u"shortcutLocation"_s);
+    // A path has no blanks to wrap at; it must not widen the column, and its tool tip shows it whole.
+    m_shortcutLocationLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_appMenuBadge = makeBadge(u"appMenuBadge"_s, card);
+    m_urlSchemeBadge = makeBadge(u"urlSchemeBadge"_s, card);
+    m_fileTypeBadge = makeBadge(u"fileTypeBadge"_s, card);
+    m_autostartCheck = new QCheckBox(u"Launch Quellora automatically when computer starts"_s, card);
+    m_autostartCheck->setObjectName(u"autostart"_s);
+    connect(m_autostartCheck, &QCheckBox::toggled, this, &SettingsPage::onToggleAutostart);
+    QPushButton *install = makeStyledButton(u"Install / Repair App Shortcuts"_s, nullptr, card);
+    connect(install, &QPushButton::clicked, this, &SettingsPage::onRegisterInOs);
+    QPushButton *remove = makeStyledButton(u"Remove Shortcuts"_s, "SecondaryButton", card);
+    connect(remove, &QPushButton::clicked, this, &SettingsPage::onUnregisterFromOs);
+
+    for (QWidget *widget :
+         {static_cast<QWidget *>(m_desktopStatusLabel), static_cast<QWidget *>(m_shortcutLocationLabel),
+          static_cast<QWidget *>(m_appMenuBadge), static_cast<QWidget *>(m_urlSchemeBadge),
+          static_cast<QWidget *>(m_fileTypeBadge), static_cast<QWidget *>(m_autostartCheck)})
+        layout->addWidget(widget);
+    layout->addWidget(makeFlowContainer({install, remove}, card, 8, 8));
+    return card;
+}
+
+QWidget *SettingsPage::buildBackupCard() {
+    QFrame *card = makeCard(this, QMargins(20, 18, 20, 18), 10);
+    card->setObjectName(u"backupCard"_s);
+    auto *layout = static_cast<QVBoxLayout *>(card->layout());
+    layout->addWidget(cardTitle(u"Complete School Backup & Restore (.qlabackup)"_s, card));
+    layout->addWidget(makeLabel(
+        u"Creates an encrypted school backup file (.qlabackup) readable only inside Quellora, containing "
+        "student records, grades, fees, and staff data for safe archiving or term/year closing."_s,
+        "pageSubtitle", card));
+    QPushButton *create = makeStyledButton(u"Create Backup Archive (.qlabackup)"_s, "GoldButton", card);
+    connect(create, &QPushButton::clicked, this, &SettingsPage::onCreateBackup);
+    QPushButton *restore = makeStyledButton(u"Restore from Backup Archive..."_s, "SecondaryButton", card);
+    connect(restore, &QPushButton::clicked, this, &SettingsPage::onRestoreBackup);
+    QPushButton *open = makeStyledButton(u"Open Backup && Period Closing..."_s, "PrimaryButton", card);
+    connect(open, &QPushButton::clicked, this, &SettingsPage::openBackupAndPeriodRequested);
+    layout->addWidget(makeFlowContainer({create, restore, open}, card, 8, 8));
+    return card;
+}
+
+void SettingsPage::refreshDesktopCard() {
+    const DesktopIntegrationStatus status = desktopIntegrationStatus();
+    m_desktopStatusLabel->setText(u"System: %1"_s.arg(status.platform));
+    m_shortcutLocationLabel->setText(u"Shortcut Location: %1"_s.arg(status.registrationTarget));
+    m_shortcutLocationLabel->setToolTip(status.registrationTarget);
+    showBadge(m_appMenuBadge, u"Start / Applications Menu"_s, status.appMenuRegistered);
+    showBadge(m_urlSchemeBadge, u"Direct School Links (quellora://)"_s, status.urlSchemeRegistered);
+    showBadge(m_fileTypeBadge, u"Backup File Association (.qlabackup)"_s, status.fileTypeRegistered);
+    // Loading shows the entry's state; it must never write or remove the entry.
+    const QSignalBlocker blocker(m_autostartCheck);
+    m_autostartCheck->setChecked(status.autostartEnabled);
+}
+
+void SettingsPage::onRegisterInOs() {
+    QString message;
+    registerDesktopIntegration(&message);
+    refreshSettings();
+    Prompts::instance()->information(this, u"App Shortcuts"_s, message);
+}
+
+void SettingsPage::onUnregisterFromOs() {
+    QString message;
+    unregisterDesktopIntegration(&message);
+    refreshSettings();
+    Prompts::instance()->information(this, u"App Shortcuts"_s, message);
+}
+
+void SettingsPage::onToggleAutostart(bool checked) {
+    setAutostart(checked);
+    refreshSettings();
+}
+
+bool SettingsPage::askBackupPassword(const QString &title, const QString &label, QString *password) {
+    QInputDialog ask(this);
+    ask.setWindowTitle(title);
+    ask.setLabelText(label);
+    ask.setInputMode(QInputDialog::TextInput);
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
+    *password = ask.textValue();
+    return true;
+}
+
+void SettingsPage::onCreateBackup() {
+    const QString suggested =
+        u"Quellora_Backup_%1.qlabackup"_s.arg(Clock::currentDate().toString(u"yyyy_MM_dd"_s));
+    const QString path =
+        Prompts::instance()->saveFileName(this, u"Create School Backup"_s, suggested, kBackupFilter);
+    if (path.isEmpty()) return;
+    QString password;
+    if (!askBackupPassword(u"Backup Password (Recommended)"_s,
+                           u"Enter a password to protect this backup file (or leave blank for standard "
+                           "protection):"_s,
+                           &password))
+        return;
+    QString error;
+    if (DatabaseManager::instance()->createEncryptedBackup(path, password, &error))
+        Prompts::instance()->information(this, u"Backup Created"_s,
+                                         u"Created protected school backup file:\n%1"_s.arg(path));
+    else
+        Prompts::instance()->critical(this, u"Backup Failed"_s, error);
+}
+
+void SettingsPage::onRestoreBackup() {
+    const QString path =
+        Prompts::instance()->openFileName(this, u"Restore School Backup"_s, QString(), kBackupFilter);
+    if (path.isEmpty()) return;
+    // Replacing the school's records is not undone by a click: the person sees what the file
+    // holds and agrees first.
+    if (!Prompts::instance()->question(
+            this, u"Confirm School Restore"_s,
+            headerSummary(path) +
+                u"\n\nRestoring this backup will replace the school records currently open on this "
+                "computer.\nAn automatic safety backup of the current database will be saved "
+                "first.\n\nProceed?"_s))
+        return;
+    QString password;
+    if (!askBackupPassword(u"Backup Password"_s,
+                           u"Enter the password used when this backup was created (leave blank if none was "
+                           "set):"_s,
+                           &password))
+        return;
+    QString error;
+    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error)) {
+        Prompts::instance()->critical(this, u"Restore Failed"_s, error);
+        return;
+    }
+    // The gateways hold their settings in memory; without this they would show, and the next
+    // save would store, the replaced file's settings over the restored ones.
+    CommunicationGatewayManager::instance()->loadConfig();
+    refreshSettings();
+    emit schoolDataChanged();
+    Prompts::instance()->information(this, u"Restore Complete"_s,
+                                     u"Successfully restored school records from:\n%1"_s.arg(path));
+}
+
+void SettingsPage::onOpenFeatureRequestDialog() {
+    QDialog dialog(this);
+    dialog.setWindowTitle(u"Request New Feature"_s);
+    fitWindowToScreen(&dialog, 520, 340, 400, 280);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(makeUnavailableNotice(u"Feature Request"_s, &dialog), 1);
+    auto *close = new QPushButton(u"Close"_s, &dialog);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
+    layout->addWidget(makeModalFooter(close, nullptr, &dialog));
+    Prompts::instance()->exec(&dialog);
+}
+
+} // namespace quellora
