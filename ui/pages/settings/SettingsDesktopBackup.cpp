@@ -6,6 +6,8 @@
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/settings/SettingsCards.h"
 #include "ui/pages/settings/SettingsPage.h"
+
+#include "ui/pages/settings/FeatureRequestDialog.h"
 #include "ui/widgets/DesktopIntegration.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
@@ -200,15 +202,7 @@ void SettingsPage::onRestoreBackup() {
 }
 
 void SettingsPage::onOpenFeatureRequestDialog() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(u"Request New Feature"_s);
-    fitWindowToScreen(&dialog, 520, 340, 400, 280);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeUnavailableNotice(u"Feature Request"_s, &dialog), 1);
-    auto *close = new QPushButton(u"Close"_s, &dialog);
-    connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
-    layout->addWidget(makeModalFooter(close, nullptr, &dialog));
+    FeatureRequestDialog dialog(this);
     Prompts::instance()->exec(&dialog);
 }
 

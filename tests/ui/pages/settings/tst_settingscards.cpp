@@ -737,8 +737,8 @@ private slots:
         button(&page, u"Launch School Setup Wizard..."_s)->click();
         button(&page, u"💡 Request New Feature..."_s)->click();
         button(&page, u"Open Backup && Period Closing..."_s)->click();
-        QCOMPARE(m_fixture->prompts.dialogTitles,
-                 (QStringList{u"School Setup & Curricula Wizard"_s, u"Request New Feature"_s}));
+        QCOMPARE(m_fixture->prompts.dialogTitles, (QStringList{u"Institutional Setup & Curriculum Wizard"_s,
+                                                               u"Request New Feature & System Feedback"_s}));
         QCOMPARE(backupPage.size(), 1);
         QCOMPARE(navigate.size(), 1);
         QCOMPARE(navigate.first().first().toInt(), 15);
