@@ -632,6 +632,10 @@ RecordPage<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionPage(const 
     return feeLedger().fetchFeeTransactionPage(search, txType, window);
 }
 
+QList<FeeTransactionRecord> DatabaseManager::fetchLearnerFeeTransactions(int studentId) const {
+    return feeLedger().fetchLearnerFeeTransactions(studentId);
+}
+
 std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
     return feeLedger().fetchLatestFeePayment(studentId);
 }
@@ -1112,6 +1116,12 @@ QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int stude
 bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date,
                                            AttendanceRecord *record) const {
     return attendance().fetchAttendanceEntry(studentId, date, record);
+}
+
+QHash<int, AttendanceSummary> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                        int limit,
+                                                                        const QString &date) const {
+    return attendance().fetchAttendanceSummaries(studentIds, limit, date);
 }
 
 bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,

@@ -4,6 +4,7 @@
 #include "core/database/RecordPage.h"
 #include "core/util/ImportProgress.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -20,6 +21,7 @@ namespace quellora {
 class Money;
 struct AssessmentRecord;
 struct AttendanceRecord;
+struct AttendanceSummary;
 struct AuditLogRecord;
 struct BiometricEnrollmentRecord;
 struct BiometricPunchLogRecord;
@@ -259,6 +261,8 @@ public:
                                                            const QString &date) const;
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
     bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                           const QString &date) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
@@ -296,6 +300,7 @@ public:
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
     RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
                                                              const PageWindow &window) const;
+    QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     Money totalFeePayments() const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);

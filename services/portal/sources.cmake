@@ -6,4 +6,10 @@ target_sources(quellora_services PRIVATE
     portal/SignInLimiter.h
     portal/SignInLimiter.cpp
     portal/SchoolLanServer.h
-    portal/SchoolLanServer.cpp)
+    portal/SchoolLanServer.cpp
+    portal/LearnerAccess.h
+    portal/LearnerAccess.cpp
+    portal/PortalRouteSets.h
+    portal/LanBodyFields.h
+    portal/AcademicRoutes.cpp
+    portal/TierTwoRoutes.cpp)
