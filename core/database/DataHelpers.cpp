@@ -23,14 +23,6 @@ QString trimmedOr(const QString &text, const QString &fallback) {
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 
-QString likeContains(const QString &text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
-    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
-    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
-    return QStringLiteral("%%1%").arg(escaped);
-}
-
 QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
     QHash<QString, QString> &byGrade = m_ids[stored];
     auto it = byGrade.constFind(grade);

@@ -17,9 +17,6 @@ QString textOrEmpty(const QString &text);
 // The text trimmed, or the fallback when nothing is left of it: a text of blanks also takes the
 // default.
 QString trimmedOr(const QString &text, const QString &fallback);
-// A LIKE pattern matching text that contains the given text as typed: its "%", "_" and
-// backslash match only themselves. The statement must say ESCAPE with a backslash.
-QString likeContains(const QString &text);
 
 // Rows of one of the schema's own tables; 0 for any other name or on failure.
 int countTableRows(const QSqlDatabase &db, const QString &table);

@@ -528,6 +528,10 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecor
     return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
+QHash<int, MarkTotals> DatabaseManager::fetchMarkTotals(const QString &grade) const {
+    return assessments().fetchMarkTotals(grade);
+}
+
 double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
                                        const QString &term) const {
     return assessments().classMeanScore(grade, stream, term);

@@ -22,6 +22,7 @@ class Money;
 struct AssessmentRecord;
 struct AttendanceRecord;
 struct AttendanceSummary;
+struct MarkTotals;
 struct AuditLogRecord;
 struct BiometricEnrollmentRecord;
 struct BiometricPunchLogRecord;
@@ -232,6 +233,7 @@ public:
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId,
                                                     const QString &academicYear = QString()) const;
+    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 

@@ -119,9 +119,8 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     QString sql = kStudentColumns + QLatin1String(" WHERE 1=1");
     const QString needle = search.trimmed();
     if (!needle.isEmpty())
-        sql += QLatin1String(" AND (s.full_name LIKE :search ESCAPE '\\' OR s.admission_no LIKE :search "
-                             "ESCAPE '\\' OR s.nemis_upi LIKE :search ESCAPE '\\' OR s.stream LIKE :search "
-                             "ESCAPE '\\' OR s.guardian_phone LIKE :search ESCAPE '\\')");
+        sql += QLatin1String(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR s.nemis_upi "
+                             "LIKE :search OR s.stream LIKE :search OR s.guardian_phone LIKE :search)");
     const bool byGrade = gradeFilterSet(grade);
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     const bool byStatus = !status.isEmpty() && status != QLatin1String("All Statuses");
@@ -129,8 +128,7 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     sql += QLatin1String(" ORDER BY s.admission_no ASC");
 
     SqlQuery query(m_db, sql);
-    if (!needle.isEmpty()) // A "%" or "_" typed into the search box is looked for, not a wildcard.
-        query.bind(QStringLiteral(":search"), likeContains(needle));
+    if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
     if (!query.exec()) return students;

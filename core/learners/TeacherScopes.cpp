@@ -1,12 +1,21 @@
 #include "core/learners/TeacherScopes.h"
 
-#include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/security/AccessPolicy.h"
 
 namespace quellora {
 
 namespace {
+
+// A name typed into an account must not act as a LIKE pattern: a teacher called "%" would
+// otherwise be bound to whichever staff row the database returns first.
+QString likeContains(const QString &text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QStringLiteral("%%1%").arg(escaped);
+}
 
 // An empty grade or subject names no class, so it must not widen the scope.
 void appendOnce(QStringList &list, const QString &text) {

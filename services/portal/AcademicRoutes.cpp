@@ -49,7 +49,16 @@ void insertTexts(QJsonObject &object, std::initializer_list<std::pair<const char
         object.insert(QLatin1String(key), value);
 }
 
-QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade) {
+// The register's search reads "%" and "_" as wildcards, as the desktop's search box does; a
+// phone's search text is looked for as typed, so "%_" finds no one rather than everyone.
+bool containsSearch(const StudentRecord &learner, const QString &search) {
+    for (const QString *field : {&learner.full_name, &learner.admission_no, &learner.nemis_upi,
+                                 &learner.stream, &learner.guardian_phone})
+        if (field->contains(search, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade) {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
         QList<StudentRecord> learners = db->fetchStudents(search, grade, QString());
@@ -63,15 +72,22 @@ QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &sea
     return db->fetchStudents(search, grade, QString());
 }
 
+QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade) {
+    QList<StudentRecord> learners = readLearners(caller, search, grade);
+    if (!search.isEmpty())
+        learners.removeIf(
+            [&search](const StudentRecord &learner) { return !containsSearch(learner, search); });
+    return learners;
+}
+
 void listStudents(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const QString search = exchange.request.queryValue(QStringLiteral("q")).trimmed();
     const QString grade = exchange.request.queryValue(QStringLiteral("grade")).trimmed();
     const QList<StudentRecord> learners = visibleLearners(exchange.caller, search, grade);
 
-    QHash<int, QList<double>> scores;
-    for (const AssessmentRecord &mark : db->fetchAssessments(grade, QString(), 0))
-        scores[mark.student_id].append(mark.score);
+    // Only each learner's sum and number of marks is shown, so that is all that is read.
+    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade);
 
     QList<int> ids;
     ids.reserve(learners.size());
@@ -85,10 +101,7 @@ void listStudents(LanExchange &exchange) {
     for (const StudentRecord &learner : learners) {
         const QString key = ruleKey(curricula, learner);
         const AttendanceSummary days = attendance.value(learner.id);
-        const QList<double> marks = scores.value(learner.id);
-        double sum = 0.0;
-        for (double score : marks)
-            sum += score;
+        const MarkTotals learnerMarks = marks.value(learner.id);
         QJsonObject summary{{QStringLiteral("id"), learner.id},
                             {QStringLiteral("curriculum_id"), key},
                             {QStringLiteral("balance"), learner.balance.toDouble()},
@@ -99,8 +112,8 @@ void listStudents(LanExchange &exchange) {
                             {QStringLiteral("attendance_records_count"), days.entries},
                             {QStringLiteral("attendance_pct"),
                              days.entries > 0 ? days.presentOrLate * 100.0 / days.entries : 0.0},
-                            {QStringLiteral("has_assessments"), !marks.isEmpty()},
-                            {QStringLiteral("assessments_count"), int(marks.size())}};
+                            {QStringLiteral("has_assessments"), learnerMarks.count > 0},
+                            {QStringLiteral("assessments_count"), learnerMarks.count}};
         insertTexts(summary, {{"admission_no", learner.admission_no},
                               {"full_name", learner.full_name},
                               {"grade_level", learner.grade_level},
@@ -114,7 +127,7 @@ void listStudents(LanExchange &exchange) {
                               {"curriculum", learner.curriculum},
                               {"guardian_name", learner.guardian_name},
                               {"guardian_phone", learner.guardian_phone}});
-        insertMean(summary, key, sum, marks.size());
+        insertMean(summary, key, learnerMarks.sum, learnerMarks.count);
         students.append(summary);
     }
 
