@@ -94,18 +94,7 @@ bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *e
     if (trimmedOrEmpty(record.asset_name).isEmpty())
         return refuse(error, QStringLiteral("Asset description is required."));
     QString tag = trimmedOrEmpty(record.asset_tag);
-    if (tag.isEmpty()) {
-        // Two assets registered within the same second would draw the same tag, and the second
-        // would fail on the register's unique tag: the next second's tag is taken instead.
-        QDateTime instant = Clock::currentDateTimeUtc();
-        SqlQuery taken(m_db, QStringLiteral("SELECT 1 FROM school_assets WHERE asset_tag = ?"));
-        for (int attempt = 0; attempt < 1000; ++attempt, instant = instant.addSecs(1)) {
-            tag = madeAssetTag(instant);
-            taken.add(tag);
-            if (!taken.exec(error)) return false;
-            if (!taken.next()) break;
-        }
-    }
+    if (tag.isEmpty()) tag = madeAssetTag(Clock::currentDateTimeUtc());
     const bool isNew = record.id < 1;
     QVariantList values = {tag,
                            trimmedOrEmpty(record.asset_name),

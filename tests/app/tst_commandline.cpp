@@ -332,7 +332,7 @@ private slots:
         if (exitedByItself) QCOMPARE(process.exitCode(), 0);
         // Tables, indexes of the schema, the four default settings and the portal's staff access
         // code (stored encrypted by the portal's start), in a write-ahead-log file.
-        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/27/5"));
+        QCOMPARE(tableAndSettingCounts(database), QStringLiteral("39/28/5"));
         QVERIFY(readValue(database, QStringLiteral("SELECT value FROM school_settings WHERE key = "
                                                    "'lan_pairing_token'"))
                     .startsWith(QStringLiteral("enc:v1:")));

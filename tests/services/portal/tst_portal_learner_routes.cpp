@@ -388,7 +388,8 @@ private slots:
         exec(m_database->db(), QStringLiteral("DELETE FROM school_assets"));
         for (const char *value : {"0.1", "0.2", "1000000.07"})
             QCOMPARE(post("/api/assets",
-                          QByteArray(R"({"asset_name":"Desk","purchase_value":)") + value + "}",
+                          QByteArray(R"({"asset_name":"Desk","asset_tag":"T-)") + value +
+                              "\",\"purchase_value\":" + value + "}",
                           QStringLiteral("bursar"), QStringLiteral("Bursar"))
                          .status,
                      200);
