@@ -59,6 +59,12 @@ struct AssessmentRecord {
     QString assessed_at;
 };
 
+// The sum and number of one learner's marks.
+struct MarkTotals {
+    double sum = 0.0;
+    int count = 0;
+};
+
 // One learner's line of a class broadsheet.
 struct ClassResultRow {
     StudentRecord student;

@@ -286,6 +286,19 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecor
     return marks;
 }
 
+QHash<int, MarkTotals> AssessmentStore::fetchMarkTotals(const QString &grade) const {
+    QHash<int, MarkTotals> totals;
+    const MarkConditions conditions(grade, QString(), 0);
+    SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
+                             QLatin1String(kMarkSource) + conditions.sql() +
+                             QLatin1String(" GROUP BY a.student_id"));
+    conditions.bindTo(query);
+    if (!query.exec()) return totals;
+    while (query.next())
+        totals.insert(query.integer("student_id"), {query.real("total"), query.integer("marks")});
+    return totals;
+}
+
 QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const QList<int> &studentIds,
                                                                           const QString &term,
                                                                           const QString &academicYear) const {

@@ -52,6 +52,9 @@ public:
                                                   const AssessmentListRequest &request) const;
     // The marks of these learners in one term of one academic year, by learner and then
     // subject: what a report card reports. One read per few hundred learners, however many.
+    // Per learner, the sum and number of the marks fetchAssessments(grade, "", 0) reads, added
+    // up in SQL: a list of learners needs no mark's texts.
+    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
     QHash<int, QList<AssessmentRecord>> fetchTermAssessments(const QList<int> &studentIds,
                                                              const QString &term,
                                                              const QString &academicYear) const;

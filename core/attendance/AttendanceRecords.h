@@ -15,4 +15,15 @@ struct AttendanceRecord {
     QString remarks;
 };
 
+// A learner's recent attendance at a glance, as a list of learners shows it.
+struct AttendanceSummary {
+    // Entries among the learner's newest ones (at most the limit asked for).
+    int entries = 0;
+    // Of those, entries whose status is "Present" or "Late", letter case ignored.
+    int presentOrLate = 0;
+    bool markedOnDate = false;
+    // The status on the date asked for; empty when unmarked.
+    QString statusOnDate;
+};
+
 } // namespace quellora

@@ -100,6 +100,44 @@ bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date,
     return true;
 }
 
+QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                        int limit,
+                                                                        const QString &date) const {
+    QHash<int, AttendanceSummary> summaries;
+    if (studentIds.isEmpty()) return summaries;
+    // Each learner's newest entries are taken through the (student_id, att_date) index, so the
+    // cost follows the learners listed, not the years of register the school has kept.
+    const QLatin1String newest("(SELECT a.status FROM attendance a WHERE a.student_id = l.value "
+                               "ORDER BY a.att_date DESC LIMIT :limit)");
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT l.value AS student_id, (SELECT COUNT(*) FROM %1) AS entries, "
+                                  "(SELECT COUNT(*) FROM %1 n WHERE quellora_fold(n.status) IN ('present', "
+                                  "'late')) AS present_or_late, (SELECT t.status FROM attendance t WHERE "
+                                  "t.student_id = l.value AND t.att_date = :date) AS status_on_date "
+                                  "FROM json_each(:learners) l")
+                       .arg(newest));
+    QStringList ids;
+    ids.reserve(studentIds.size());
+    for (int id : studentIds)
+        ids << QString::number(id);
+    query
+        .bind(QStringLiteral(":learners"),
+              QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')))
+        .bind(QStringLiteral(":limit"), std::max(limit, 1))
+        .bind(QStringLiteral(":date"), textOrEmpty(date));
+    if (!query.exec()) return summaries;
+    while (query.next()) {
+        AttendanceSummary summary;
+        summary.entries = query.integer("entries");
+        summary.presentOrLate = query.integer("present_or_late");
+        summary.markedOnDate = query.value("status_on_date").isValid();
+        summary.statusOnDate = query.text("status_on_date");
+        if (summary.entries > 0 || summary.markedOnDate)
+            summaries.insert(query.integer("student_id"), summary);
+    }
+    return summaries;
+}
+
 bool AttendanceStore::saveAttendanceMark(int studentId, const QString &date, const QString &status,
                                          const QString &remarks, QString *error) {
     SqlQuery query(m_db, kUpsertMark);

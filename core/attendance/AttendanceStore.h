@@ -4,6 +4,7 @@
 #include "core/database/DataStore.h"
 #include "core/learners/LearnerRecords.h"
 
+#include <QHash>
 #include <QList>
 
 namespace quellora {
@@ -24,6 +25,11 @@ public:
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
     // False, with record untouched, when the learner has no mark on that date.
     bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+
+    // For every learner listed: the newest `limit` entries counted and the status on the date,
+    // read in one statement however long the list. Learners without entries are left out.
+    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                           const QString &date) const;
 
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);

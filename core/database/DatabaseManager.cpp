@@ -528,6 +528,10 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecor
     return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
+QHash<int, MarkTotals> DatabaseManager::fetchMarkTotals(const QString &grade) const {
+    return assessments().fetchMarkTotals(grade);
+}
+
 double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
                                        const QString &term) const {
     return assessments().classMeanScore(grade, stream, term);
@@ -630,6 +634,10 @@ RecordPage<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionPage(const 
                                                                           const QString &txType,
                                                                           const PageWindow &window) const {
     return feeLedger().fetchFeeTransactionPage(search, txType, window);
+}
+
+QList<FeeTransactionRecord> DatabaseManager::fetchLearnerFeeTransactions(int studentId) const {
+    return feeLedger().fetchLearnerFeeTransactions(studentId);
 }
 
 std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int studentId) const {
@@ -1116,6 +1124,12 @@ QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int stude
 bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date,
                                            AttendanceRecord *record) const {
     return attendance().fetchAttendanceEntry(studentId, date, record);
+}
+
+QHash<int, AttendanceSummary> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
+                                                                        int limit,
+                                                                        const QString &date) const {
+    return attendance().fetchAttendanceSummaries(studentIds, limit, date);
 }
 
 bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,

@@ -4,6 +4,7 @@
 #include "core/database/RecordPage.h"
 #include "core/util/ImportProgress.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSqlDatabase>
@@ -20,6 +21,8 @@ namespace quellora {
 class Money;
 struct AssessmentRecord;
 struct AttendanceRecord;
+struct AttendanceSummary;
+struct MarkTotals;
 struct AuditLogRecord;
 struct BiometricEnrollmentRecord;
 struct BiometricPunchLogRecord;
@@ -245,6 +248,7 @@ public:
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId,
                                                     const QString &academicYear = QString()) const;
+    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
@@ -274,6 +278,8 @@ public:
                                                            const QString &date) const;
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
     bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+    QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
+                                                           const QString &date) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
@@ -311,6 +317,7 @@ public:
     QList<FeeTransactionRecord> fetchFeeTransactions(const QString &search, const QString &txType) const;
     RecordPage<FeeTransactionRecord> fetchFeeTransactionPage(const QString &search, const QString &txType,
                                                              const PageWindow &window) const;
+    QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     Money totalFeePayments() const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);

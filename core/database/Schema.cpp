@@ -310,22 +310,26 @@ const QStringList &baseStatements() {
                        "(receipt_no COLLATE NOCASE)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_admission_nocase ON students "
                        "(admission_no COLLATE NOCASE)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_students_upi_nocase ON students (nemis_upi COLLATE NOCASE)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_isbn_nocase ON library_books (isbn COLLATE NOCASE)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_students_upi_nocase ON students (nemis_upi COLLATE NOCASE)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_library_isbn_nocase ON library_books (isbn COLLATE NOCASE)"),
         // 51: the library desk reads its catalogue a page at a time by title; without the index
         // each page sorts every title the school holds.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_library_books_title ON library_books (title)"),
         // 52: the enrolments are listed by person code: from the index, in order, without a sort
         // of every enrolment of the school; the terminal's samples read only the first few.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_bio_enroll_code ON biometric_enrollments (person_code)"),
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_bio_enroll_code ON biometric_enrollments (person_code)"),
         // 53: the discipline register is read a page at a time under its status filter; the
         // index finds a status's cases, newest first, without reading the others.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_discipline_status ON discipline_records (status)"),
         // 54-55: the boarding and bus registers count each house's beds and each route's riders;
         // without these, every house or route reads all the allocations to count its own.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_dorm_allocations_house ON dorm_allocations (dormitory_id)"),
         QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_transport_allocations_route ON transport_allocations (route_id, active)"),
+            "CREATE INDEX IF NOT EXISTS idx_dorm_allocations_house ON dorm_allocations (dormitory_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_transport_allocations_route ON transport_allocations "
+                       "(route_id, active)"),
         // 56: every lesson written asks whether its teacher already teaches elsewhere in that
         // period, and a teacher's day is read by teacher; without the index both read the whole
         // timetable, so writing a school's timetable grew with the square of its lessons.
@@ -338,6 +342,10 @@ const QStringList &baseStatements() {
         // indexes alone, already grouped, and the latest months of payments walked backwards.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_date ON attendance (att_date, status)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_status ON attendance (status)"),
+        // A learner's newest register marks with their status, read from the index alone: the
+        // portal's learner list counts them for every learner listed.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_learner_recent ON attendance (student_id, "
+                       "att_date, status)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_punch_logs_type_time ON biometric_punch_logs "
                        "(mapped_person_type, punch_timestamp)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_type_method ON fee_transactions (tx_type, "

@@ -83,6 +83,17 @@ RecordPage<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionPage(const Q
               readLedgerRow);
 }
 
+QList<FeeTransactionRecord> FeeLedgerStore::fetchLearnerFeeTransactions(int studentId) const {
+    QList<FeeTransactionRecord> rows;
+    if (studentId < 1) return rows;
+    SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? ORDER BY ft.id DESC"));
+    query.add(studentId);
+    if (!query.exec()) return rows;
+    while (query.next())
+        rows.append(readLedgerRow(query));
+    return rows;
+}
+
 std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int studentId) const {
     if (studentId < 1) return std::nullopt;
     SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.student_id = ? AND ft.tx_type = 'PAYMENT' "

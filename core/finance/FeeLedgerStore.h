@@ -36,6 +36,8 @@ public:
                                                              const PageWindow &window) const;
     // The learner's newest "PAYMENT" row, found by the learner's id: a search by admission
     // number would also find ADM-10 inside ADM-100 and print another learner's receipt.
+    // Every transaction of the one learner, newest first, found by the learner's id.
+    QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
     // so years of receipts cannot drift the sum; zero when it cannot be read. The cashbook's

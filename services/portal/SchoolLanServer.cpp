@@ -11,6 +11,8 @@
 #include "core/util/LoopbackGuard.h"
 #include "documents/codes/QrCode.h"
 #include "services/portal/HardwareRoutes.h"
+#include "services/portal/LearnerAccess.h"
+#include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/StatusFeed.h"
 
@@ -32,18 +34,6 @@ const QLatin1String kPairedRole("Principal");
 
 QByteArray base64Url(const QByteArray &bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
-}
-
-// The decimal digits of a phone number as ASCII, whatever script they were typed in.
-QString phoneDigits(const QString &phone) {
-    QString digits;
-    for (const QChar c : phone)
-        if (c.isDigit()) digits += QChar(u'0' + c.digitValue());
-    return digits;
-}
-
-bool sameLastSixDigits(const QString &a, const QString &b) {
-    return a.size() >= 6 && b.size() >= 6 && a.right(6) == b.right(6);
 }
 
 QString clientAddressOf(const QTcpSocket *socket) {
@@ -81,6 +71,8 @@ SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
     installSchoolDayRoutes();
     installHardwareRoutes();
     attachStatusRoute();
+    attachAcademicRoutes();
+    attachTierTwoRoutes();
 }
 
 SchoolLanServer *SchoolLanServer::instance() {
@@ -221,16 +213,7 @@ void SchoolLanServer::appendSchoolInfo(QJsonObject &reply) {
 }
 
 bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRecord &learner) {
-    if (learner.id < 1) return false;
-    DatabaseManager *db = DatabaseManager::instance();
-    if (caller.rights.isParent()) {
-        if (learner.id == caller.rights.parentStudentId) return true;
-        const StudentRecord own = db->fetchStudentById(caller.rights.parentStudentId);
-        return sameLastSixDigits(phoneDigits(own.guardian_phone), phoneDigits(learner.guardian_phone));
-    }
-    if (AccessPolicy::isScopedTeacher(caller.role))
-        return db->learnerInScope(learner, db->resolveTeacherScope(caller.user));
-    return true;
+    return LearnerAccess(caller).admits(learner);
 }
 
 // --- connections

@@ -11,8 +11,13 @@ target_sources(quellora_services PRIVATE
     portal/SchoolDayRoutes.cpp
     portal/HardwareRoutes.h
     portal/HardwareRoutes.cpp
-
     portal/PortalAddress.h
     portal/PortalAddress.cpp
     portal/StatusFeed.h
-    portal/StatusFeed.cpp)
+    portal/StatusFeed.cpp
+    portal/LearnerAccess.h
+    portal/LearnerAccess.cpp
+    portal/PortalRouteSets.h
+    portal/LanBodyFields.h
+    portal/AcademicRoutes.cpp
+    portal/TierTwoRoutes.cpp)

@@ -11,6 +11,7 @@
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/SchoolLanServer.h"
+#include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -298,10 +299,11 @@ private slots:
             << "Parent:1" << getRequest("/api/hardware") << QByteArray("HTTP/1.1 403 Forbidden") << staff;
         QTest::newRow("store role is no staff") << "Storekeeper" << postRequest("/api/projects", "{}")
                                                 << QByteArray("HTTP/1.1 403 Forbidden") << staff;
+        // Admitted, the route itself refuses the empty body.
         QTest::newRow("nurse is staff") << "School Nurse" << postRequest("/api/projects", "{}")
-                                        << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+                                        << QByteArray("HTTP/1.1 400 Bad Request") << QByteArray();
         QTest::newRow("parent of letters is nobody")
-            << "Parent:abc" << getRequest("/api/tier2") << QByteArray("HTTP/1.1 404 Not Found") << notFound;
+            << "Parent:abc" << getRequest("/api/tier2") << QByteArray("HTTP/1.1 200 OK") << QByteArray();
     }
 
     void routesAndGates() {
@@ -397,14 +399,9 @@ private slots:
                                         QStringLiteral("West"), QStringLiteral("0799000111"));
         const int shortPhone = addLearner(QStringLiteral("ADM-4"), QStringLiteral("Grade 7"),
                                           QStringLiteral("East"), QStringLiteral("45678"));
-        StaffRecord teacher;
-        teacher.staff_no = QStringLiteral("TSC-1");
-        teacher.full_name = QStringLiteral("Tom Kamau");
-        teacher.network_username = QStringLiteral("tkamau");
-        teacher.assigned_class = QStringLiteral("Grade 7 (East)");
-        teacher.status = QStringLiteral("Active");
-        QString error;
-        QVERIFY2(DatabaseManager::instance()->saveStaff(teacher, &error), qPrintable(error));
+        const QString error = addPortalTeacher(QStringLiteral("TSC-1"), QStringLiteral("Tom Kamau"),
+                                               QStringLiteral("tkamau"), QStringLiteral("Grade 7 (East)"));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
 
         const DatabaseManager *db = DatabaseManager::instance();
         const auto sees = [db](const QString &user, const QString &role, int learnerId) {
@@ -535,7 +532,7 @@ private slots:
         QCOMPARE(write.json().value(QLatin1String("ok")), QJsonValue(false));
         QVERIFY(!member(write.json(), "message").isEmpty());
         QCOMPARE(g_routeRuns, 0);
-        QCOMPARE(read.statusLine(), QByteArray("HTTP/1.1 404 Not Found"));
+        QCOMPARE(read.statusLine(), QByteArray("HTTP/1.1 200 OK"));
     }
 
     void swappingTheSchoolFileEndsSessions() {
@@ -981,33 +978,13 @@ private:
 
     void addAccount(const QString &username, const QString &role,
                     const QString &password = QStringLiteral("unused")) {
-        QSqlQuery insert(m_database->db());
-        insert.prepare(
-            QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
-                           "active, created_at) VALUES (?, ?, ?, 'pbkdf2_v1', ?, 1, '2026-01-01T00:00:00')"));
-        insert.addBindValue(username);
-        insert.addBindValue(QString(username + QStringLiteral(" Full")));
-        insert.addBindValue(role);
-        insert.addBindValue(formatPasswordHash(password, QByteArray(), kPbkdf2MinIterations));
-        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+        const QString error = addPortalAccount(m_database->db(), username, role, password);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
     }
 
     int addLearner(const QString &admissionNo, const QString &grade, const QString &stream,
                    const QString &phone, const QString &guardian = QStringLiteral("Guardian")) {
-        StudentRecord learner;
-        learner.admission_no = admissionNo;
-        learner.full_name = QStringLiteral("Learner ") + admissionNo;
-        learner.gender = QStringLiteral("Female");
-        learner.grade_level = grade;
-        learner.stream = stream;
-        learner.guardian_name = guardian;
-        learner.guardian_phone = phone;
-        learner.status = QStringLiteral("Active");
-        QString error;
-        if (!DatabaseManager::instance()->saveStudent(learner, &error)) qWarning() << error;
-        return scalar(m_database->db(),
-                      QStringLiteral("SELECT id FROM students WHERE admission_no = '%1'").arg(admissionNo))
-            .toInt();
+        return addPortalLearner(m_database->db(), admissionNo, grade, stream, phone, guardian);
     }
 
     // A sign-in through Qt's own HTTP client: the status and the body.

@@ -1,0 +1,193 @@
+// The portal's learner list (/api/students) asked over loopback HTTP, as a phone asks it, on a
+// one-year school of 2,000 learners (120 staff, 60,000 marks, 380,000 register marks, 20,000
+// ledger rows) and on one of 500. The principal's list is timed against the reads it makes
+// run bare through SQLite on the same connection, sample by sample; a parent's list against
+// the principal's. Every learner of the benchmark school shares one guardian phone, so the
+// parent's list is the whole school: the case where reading the parent's own learner once per
+// listed learner cost the most. Goals: the principal's list under 150 ms, the parent's within
+// 1.2 times the principal's, and the 2,000-learner list within 5 times the 500-learner one
+// (four times the learners: roughly linear).
+
+#include "bench/BenchSupport.h"
+#include "bench/DashboardSchool.h"
+#include "bench/RawSqlite.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <array>
+
+using namespace quellora;
+using namespace quellora::bench;
+
+namespace {
+
+const Shape k500{QStringLiteral("500-learner school"), 500, 0, 30, 6, 10, 15000, 190, 5000, 10, 2000};
+const Shape k2000{QStringLiteral("2,000-learner school"), 2000, 0, 120, 15, 40, 60000, 190, 20000, 50, 5000};
+
+struct School {
+    Shape shape;
+    QString path;
+    Paired principal;
+    Samples parent;
+};
+
+// One whole request on a fresh connection, answered by the server on this thread; the reply's
+// size, 0 when none came.
+qsizetype askStudents(quint16 port, const QString &token) {
+    QTcpSocket socket;
+    QByteArray reply;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] {
+        socket.write("GET /api/students HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                     token.toLatin1() + "\r\n\r\n");
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { reply += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    return reply.startsWith("HTTP/1.1 200") ? reply.size() : 0;
+}
+
+// The list's reads as the route makes them: the register with balances, each learner's sum and
+// number of marks, the newest 90 register marks and today's of every listed learner, subjects and
+// grades.
+class BareList {
+public:
+    explicit BareList(sqlite3 *db)
+        : m_learners(
+              db, QStringLiteral("SELECT s.*, COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * "
+                                 "CASE WHEN f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) FROM fee_transactions "
+                                 "f WHERE f.student_id = s.id), 0) AS balance_cents FROM students s ORDER BY "
+                                 "s.admission_no ASC")),
+          m_marks(db, QStringLiteral(
+                          "SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN students "
+                          "s ON s.id = a.student_id WHERE 1=1 GROUP BY a.student_id")),
+          m_attendance(
+              db, QStringLiteral("SELECT l.value, (SELECT COUNT(*) FROM (SELECT a.status FROM attendance a "
+                                 "WHERE a.student_id = l.value ORDER BY a.att_date DESC LIMIT 90)), (SELECT "
+                                 "COUNT(*) FROM (SELECT a.status FROM attendance a WHERE a.student_id = "
+                                 "l.value ORDER BY a.att_date DESC LIMIT 90) n WHERE lower(n.status) IN "
+                                 "('present', 'late')), (SELECT t.status FROM attendance t WHERE "
+                                 "t.student_id = l.value AND t.att_date = ?) FROM json_each(?) l")),
+          m_subjects(
+              db, QStringLiteral(
+                      "SELECT name FROM school_subjects WHERE status = 'Active' ORDER BY sort_order, name")),
+          m_grades(db, QStringLiteral(
+                           "SELECT DISTINCT grade_level FROM classes_and_streams ORDER BY grade_level")) {}
+
+    bool ok() const {
+        return m_learners.ok() && m_marks.ok() && m_attendance.ok() && m_subjects.ok() && m_grades.ok();
+    }
+
+    // Failed statements.
+    int run() {
+        QStringList ids;
+        const int learners = m_learners.each([&ids](sqlite3_stmt *row) {
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                sqlite3_column_text(row, column);
+            ids << QString::number(sqlite3_column_int(row, 0));
+        });
+        m_attendance.bind(1, kToday.toString(Qt::ISODate))
+            .bind(2, QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
+        int failures = learners < 0;
+        for (RawStatement *statement : {&m_marks, &m_attendance, &m_subjects, &m_grades})
+            failures += statement->run(RawValues::QtValues) < 0;
+        return failures;
+    }
+
+private:
+    RawStatement m_learners, m_marks, m_attendance, m_subjects, m_grades;
+};
+
+bool addAccounts() {
+    QSqlQuery insert(DatabaseManager::instance()->database());
+    return insert.exec(
+        QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, password_hash, "
+                       "active, created_at) VALUES ('principal', 'Bench Principal', 'Principal', "
+                       "'pbkdf2_v1', 'unused', 1, '2026-01-01T00:00:00')"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    nameBenchApplication();
+    Report report(QStringLiteral("portal_students"));
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    dbm->setCurrentUser(benchPrincipal());
+    SchoolLanServer *server = SchoolLanServer::instance();
+    if (!server->start(0)) {
+        report.note(QStringLiteral("the portal does not listen"));
+        return 1;
+    }
+
+    std::array<School, 2> schools = {School{k500, dir.filePath(QStringLiteral("small.sqlite3")), {}, {}},
+                                     School{k2000, dir.filePath(QStringLiteral("large.sqlite3")), {}, {}}};
+    if (!fillSchools(report, schools, [dbm](const School &school) {
+            const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape) && addAccounts();
+            dbm->closeDatabase();
+            return seeded;
+        }))
+        return 1;
+
+    Clock::pin(QDateTime(kToday, kNow));
+    int failures = 0;
+    const int rounds = intArgument(argc, argv, 1, 5);
+    for (int round = 0; round < rounds; ++round) {
+        for (int visit = 0; visit < 2; ++visit) {
+            School &school = schools.at(std::size_t((round + visit) % 2));
+            if (!dbm->openDatabase(school.path)) return 1;
+            BareList bare(sqliteHandle(dbm->database()));
+            if (!bare.ok()) {
+                report.note(QStringLiteral("cannot prepare the bare statements"));
+                return 1;
+            }
+            // Sessions end when the school file changes: each visit signs in afresh.
+            const QString principal =
+                server->issueSessionToken(QStringLiteral("principal"), QStringLiteral("Principal"));
+            const QString parent =
+                server->issueSessionToken(QStringLiteral("ADM-00001"), QStringLiteral("Parent:1"));
+            // A file just opened starts cold; every side is timed warm.
+            failures += bare.run();
+            failures += askStudents(server->port(), principal) == 0;
+            askStudents(server->port(), parent);
+            for (int sample = 0; sample < 3; ++sample) {
+                sampleInTurn(
+                    round + sample, school.principal, [&] { failures += bare.run(); },
+                    [&] { failures += askStudents(server->port(), principal) == 0; });
+                school.parent.ms.push_back(
+                    elapsedMs([&] { failures += askStudents(server->port(), parent) == 0; }));
+            }
+            dbm->closeDatabase();
+        }
+    }
+    Clock::unpin();
+
+    const School &small = schools.front();
+    const School &large = schools.back();
+    const QString measure = QStringLiteral("/api/students for a principal, %1");
+    const QString bareName = QStringLiteral("its reads run bare");
+    report.compare(measure.arg(small.shape.name), bareName, small.principal, Goal::none());
+    report.compare(measure.arg(large.shape.name), bareName, large.principal, Goal::underMs(150));
+    report.compare(QStringLiteral("/api/students for a parent, %1").arg(large.shape.name),
+                   QStringLiteral("the principal's list"), Paired{large.principal.path, large.parent},
+                   Goal::ratioAtMost(1.2));
+    report.compare(measure.arg(large.shape.name + QStringLiteral(" against 500")),
+                   measure.arg(small.shape.name), Paired{small.principal.path, large.principal.path},
+                   Goal::ratioAtMost(5.0));
+    if (failures > 0) {
+        report.note(QStringLiteral("%1 requests or bare reads failed").arg(failures));
+        return 1;
+    }
+    return report.exitCode();
+}

@@ -1,0 +1,337 @@
+// The learner register and the mark book over the portal: the list with each learner's
+// attendance and marks at a glance, one learner's record, and recording a mark.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/attendance/AttendanceRecords.h"
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
+#include "core/util/Clock.h"
+#include "services/portal/LanBodyFields.h"
+#include "services/portal/LearnerAccess.h"
+#include "services/portal/PortalRouteSets.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+const QByteArray kLearnerNotFound = QByteArrayLiteral(R"({"ok":false,"message":"Learner not found."})");
+
+QString ruleKey(CurriculumIdMemo &memo, const StudentRecord &learner) {
+    return memo.normalized(learner.curriculum_id, learner.grade_level);
+}
+
+// The mean mark's three members, the same in the list and the detail.
+void insertMean(QJsonObject &object, const QString &key, double sum, qsizetype count) {
+    const double mean = count > 0 ? sum / double(count) : 0.0;
+    object.insert(QStringLiteral("mean_score"), mean);
+    if (count > 0) {
+        const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(key, mean);
+        object.insert(QStringLiteral("mean_grade"), grade.code);
+        object.insert(QStringLiteral("mean_band"), grade.label);
+    } else {
+        object.insert(QStringLiteral("mean_grade"), QStringLiteral("—"));
+        object.insert(QStringLiteral("mean_band"), QStringLiteral("No marks recorded yet"));
+    }
+}
+
+void insertTexts(QJsonObject &object, std::initializer_list<std::pair<const char *, const QString &>> texts) {
+    for (const auto &[key, value] : texts)
+        object.insert(QLatin1String(key), value);
+}
+
+// The register's search reads "%" and "_" as wildcards, as the desktop's search box does; a
+// phone's search text is looked for as typed, so "%_" finds no one rather than everyone.
+bool containsSearch(const StudentRecord &learner, const QString &search) {
+    for (const QString *field : {&learner.full_name, &learner.admission_no, &learner.nemis_upi,
+                                 &learner.stream, &learner.guardian_phone})
+        if (field->contains(search, Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade) {
+    DatabaseManager *db = DatabaseManager::instance();
+    if (caller.rights.isParent()) {
+        QList<StudentRecord> learners = db->fetchStudents(search, grade, QString());
+        LearnerAccess access(caller);
+        learners.removeIf([&access](const StudentRecord &learner) { return !access.admits(learner); });
+        return learners;
+    }
+    // Narrowed whatever the letter case of the role word, so "teacher" sees no more than "Teacher".
+    if (AccessPolicy::isScopedTeacher(caller.role))
+        return db->fetchStudentsForUser(caller.user, search, grade, QString(), QString());
+    return db->fetchStudents(search, grade, QString());
+}
+
+QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade) {
+    QList<StudentRecord> learners = readLearners(caller, search, grade);
+    if (!search.isEmpty())
+        learners.removeIf(
+            [&search](const StudentRecord &learner) { return !containsSearch(learner, search); });
+    return learners;
+}
+
+void listStudents(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QString search = exchange.request.queryValue(QStringLiteral("q")).trimmed();
+    const QString grade = exchange.request.queryValue(QStringLiteral("grade")).trimmed();
+    const QList<StudentRecord> learners = visibleLearners(exchange.caller, search, grade);
+
+    // Only each learner's sum and number of marks is shown, so that is all that is read.
+    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade);
+
+    QList<int> ids;
+    ids.reserve(learners.size());
+    for (const StudentRecord &learner : learners)
+        ids.append(learner.id);
+    const QHash<int, AttendanceSummary> attendance =
+        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
+
+    CurriculumIdMemo curricula;
+    QJsonArray students;
+    for (const StudentRecord &learner : learners) {
+        const QString key = ruleKey(curricula, learner);
+        const AttendanceSummary days = attendance.value(learner.id);
+        const MarkTotals learnerMarks = marks.value(learner.id);
+        QJsonObject summary{{QStringLiteral("id"), learner.id},
+                            {QStringLiteral("curriculum_id"), key},
+                            {QStringLiteral("balance"), learner.balance.toDouble()},
+                            {QStringLiteral("fee_locked"), learner.fee_locked},
+                            {QStringLiteral("today_attendance"),
+                             days.markedOnDate ? days.statusOnDate : QStringLiteral("Unmarked")},
+                            {QStringLiteral("has_attendance"), days.entries > 0},
+                            {QStringLiteral("attendance_records_count"), days.entries},
+                            {QStringLiteral("attendance_pct"),
+                             days.entries > 0 ? days.presentOrLate * 100.0 / days.entries : 0.0},
+                            {QStringLiteral("has_assessments"), learnerMarks.count > 0},
+                            {QStringLiteral("assessments_count"), learnerMarks.count}};
+        insertTexts(summary, {{"admission_no", learner.admission_no},
+                              {"full_name", learner.full_name},
+                              {"grade_level", learner.grade_level},
+                              {"stream", learner.stream},
+                              {"pathway", learner.pathway},
+                              {"nemis_upi", learner.nemis_upi},
+                              {"birth_cert_no", learner.birth_cert_no},
+                              {"knec_assessment_no", learner.knec_assessment_no},
+                              {"status", learner.status},
+                              {"boarding_status", learner.boarding_status},
+                              {"curriculum", learner.curriculum},
+                              {"guardian_name", learner.guardian_name},
+                              {"guardian_phone", learner.guardian_phone}});
+        insertMean(summary, key, learnerMarks.sum, learnerMarks.count);
+        students.append(summary);
+    }
+
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    QStringList subjects = db->fetchActiveSubjectNames(QString());
+    if (subjects.isEmpty()) subjects = registry->mergedLearningAreas();
+    QStringList grades = db->fetchGradeLevels();
+    if (grades.isEmpty()) grades = registry->mergedGradeLevels();
+    QJsonObject body{{QStringLiteral("ok"), true},
+                     {QStringLiteral("students"), students},
+                     {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects)},
+                     {QStringLiteral("grades"), QJsonArray::fromStringList(grades)}};
+    SchoolLanServer::appendSchoolInfo(body);
+    replyJson(exchange, 200, "OK", lanJson(body));
+}
+
+bool feesVisibleTo(const LanCaller &caller) {
+    return caller.rights.isPrincipal || caller.rights.isParent() || caller.role == QLatin1String("Bursar") ||
+           caller.role == QLatin1String("Secretary");
+}
+
+void studentDetail(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    bool isNumber = false;
+    const int id = exchange.request.queryValue(QStringLiteral("id")).toInt(&isNumber, 10);
+    if (!isNumber || id < 1) {
+        replyJson(exchange, 400, "Bad Request",
+                  QByteArrayLiteral(R"({"ok":false,"message":"Learner ID is required."})"));
+        return;
+    }
+    const StudentRecord learner = db->fetchStudentById(id);
+    if (learner.id < 1) {
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
+        return;
+    }
+    if (!LearnerAccess(exchange.caller).admits(learner)) {
+        replyJson(exchange, 403, "Forbidden",
+                  QByteArrayLiteral(
+                      R"({"ok":false,"message":"You do not have permission to view this learner."})"));
+        return;
+    }
+    CurriculumIdMemo curricula;
+    const QString key = ruleKey(curricula, learner);
+
+    int present = 0, absent = 0, late = 0, excused = 0;
+    QJsonArray attendance;
+    const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60);
+    for (const AttendanceRecord &entry : history) {
+        const auto is = [&entry](const char *status) {
+            return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
+        };
+        present += is("Present");
+        absent += is("Absent");
+        late += is("Late");
+        excused += is("Excused");
+        attendance.append(QJsonObject{{QStringLiteral("date"), entry.att_date},
+                                      {QStringLiteral("status"), entry.status},
+                                      {QStringLiteral("remarks"), entry.remarks}});
+    }
+
+    double sum = 0.0;
+    QJsonArray assessments;
+    const QList<AssessmentRecord> marks = db->fetchAssessments(QString(), QString(), learner.id);
+    for (const AssessmentRecord &mark : marks) {
+        sum += mark.score;
+        QJsonObject element{
+            {QStringLiteral("id"), mark.id},
+            {QStringLiteral("score"), mark.score},
+            {QStringLiteral("points"), mark.points_real > 0 ? mark.points_real : double(mark.points)}};
+        insertTexts(element, {{"subject", mark.subject},
+                              {"term", mark.term},
+                              {"academic_year", mark.academic_year},
+                              {"exam_type", mark.exam_type},
+                              {"rubric_level", mark.rubric_level},
+                              {"remarks", mark.teacher_remarks},
+                              {"assessed_at", mark.assessed_at}});
+        assessments.append(element);
+    }
+
+    const bool feesVisible = feesVisibleTo(exchange.caller);
+    QJsonArray transactions;
+    // Found by the learner's id: a text search would also catch a learner whose admission
+    // number contains this one's.
+    if (feesVisible) {
+        for (const FeeTransactionRecord &tx : db->fetchLearnerFeeTransactions(learner.id)) {
+            QJsonObject element{{QStringLiteral("id"), tx.id},
+                                {QStringLiteral("amount"), tx.amount.toDouble()}};
+            insertTexts(element, {{"receipt_no", tx.receipt_no},
+                                  {"tx_type", tx.tx_type},
+                                  {"votehead", tx.votehead},
+                                  {"payment_method", tx.payment_method},
+                                  {"reference_code", tx.reference_code},
+                                  {"term", tx.term},
+                                  {"tx_date", tx.tx_date}});
+            transactions.append(element);
+        }
+    }
+
+    const qsizetype entries = history.size();
+    QJsonObject student{
+        {QStringLiteral("id"), learner.id},
+        {QStringLiteral("curriculum_id"), key},
+        {QStringLiteral("balance"), learner.balance.toDouble()},
+        {QStringLiteral("fee_locked"), learner.fee_locked},
+        {QStringLiteral("has_attendance"), entries > 0},
+        {QStringLiteral("attendance_pct"), entries > 0 ? (present + late) * 100.0 / double(entries) : 0.0},
+        {QStringLiteral("present_count"), present},
+        {QStringLiteral("absent_count"), absent},
+        {QStringLiteral("late_count"), late},
+        {QStringLiteral("excused_count"), excused},
+        {QStringLiteral("has_assessments"), !marks.isEmpty()}};
+    insertTexts(student, {{"admission_no", learner.admission_no},
+                          {"full_name", learner.full_name},
+                          {"gender", learner.gender},
+                          {"grade_level", learner.grade_level},
+                          {"stream", learner.stream},
+                          {"pathway", learner.pathway},
+                          {"boarding_status", learner.boarding_status},
+                          {"status", learner.status},
+                          {"curriculum", learner.curriculum},
+                          {"guardian_name", learner.guardian_name},
+                          {"guardian_phone", learner.guardian_phone}});
+    insertMean(student, key, sum, marks.size());
+
+    QJsonObject body{{QStringLiteral("ok"), true},
+                     {QStringLiteral("student"), student},
+                     {QStringLiteral("attendance"), attendance},
+                     {QStringLiteral("assessments"), assessments},
+                     {QStringLiteral("transactions"), transactions},
+                     {QStringLiteral("fees_visible"), feesVisible}};
+    SchoolLanServer::appendSchoolInfo(body);
+    replyJson(exchange, 200, "OK", lanJson(body));
+}
+
+void recordAssessment(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QJsonObject body = exchange.request.jsonBody();
+    const int studentId = lanbody::integer(body, "student_id");
+    const QString subject = lanbody::trimmedText(body, "subject");
+    const QJsonValue scoreValue = body.value(QLatin1String("score"));
+    if (studentId < 1 || subject.isEmpty() || !scoreValue.isDouble()) {
+        replyJson(
+            exchange, 400, "Bad Request",
+            QByteArrayLiteral(
+                R"({"ok":false,"message":"Learner, subject, and numeric score (0-100) are required."})"));
+        return;
+    }
+    const double score = scoreValue.toDouble();
+    if (!std::isfinite(score) || score < 0.0 || score > 100.0) {
+        replyJson(exchange, 400, "Bad Request",
+                  QByteArrayLiteral(R"({"ok":false,"message":"Score must be between 0 and 100."})"));
+        return;
+    }
+    const StudentRecord learner = db->fetchStudentById(studentId);
+    if (learner.id < 1) {
+        replyJson(exchange, 404, "Not Found", kLearnerNotFound);
+        return;
+    }
+    if (!LearnerAccess(exchange.caller).admits(learner)) {
+        replyJson(
+            exchange, 403, "Forbidden",
+            QByteArrayLiteral(
+                R"({"ok":false,"message":"You can only record marks for learners in your assigned classes."})"));
+        return;
+    }
+    CurriculumIdMemo curricula;
+    AssessmentRecord mark;
+    mark.student_id = learner.id;
+    mark.grade_level = learner.grade_level;
+    mark.curriculum_id = ruleKey(curricula, learner);
+    mark.subject = subject;
+    mark.term = lanbody::trimmedText(body, "term");
+    if (mark.term.isEmpty())
+        mark.term = db->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+    mark.academic_year = db->academicYearSetting();
+    mark.exam_type = lanbody::trimmedText(body, "exam_type");
+    if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("End-Term Assessment");
+    mark.score = score;
+    mark.teacher_remarks = lanbody::trimmedText(body, "remarks");
+    QString error;
+    if (!db->saveAssessment(mark, &error)) {
+        replyJson(exchange, 500, "Internal Server Error",
+                  lanFailure(error.isEmpty() ? QStringLiteral("Failed to save assessment mark.") : error));
+        return;
+    }
+    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(mark.curriculum_id, score);
+    const QString notice = QStringLiteral("Recorded %1 (%2%: %3) for %4 via Mobile App (%5)")
+                               .arg(subject, QString::number(score, 'f', 1), grade.code, learner.full_name,
+                                    exchange.caller.userName);
+    emit exchange.server->lanActionExecuted(notice);
+    const QJsonObject answer{{QStringLiteral("ok"), true},
+                             {QStringLiteral("grade_code"), grade.code},
+                             {QStringLiteral("band_name"), grade.label},
+                             {QStringLiteral("points"), grade.points},
+                             {QStringLiteral("message"), notice}};
+    replyJson(exchange, 200, "OK", lanJson(answer));
+}
+
+} // namespace
+
+void attachAcademicRoutes() {
+    setLanRouteHandler("/api/students", "GET", listStudents);
+    setLanRouteHandler("/api/student-detail", "GET", studentDetail);
+    setLanRouteHandler("/api/record-assessment", "POST", recordAssessment);
+}
+
+} // namespace quellora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+// How the routes read the members of a JSON request body: a member of the wrong JSON type
+// counts as missing, never as a converted value.
+namespace quellora::lanbody {
+
+// 0 unless an integral JSON number within the 32-bit signed range.
+inline int integer(const QJsonObject &body, const char *key) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    if (!value.isDouble()) return 0;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < double(std::numeric_limits<int>::min()) ||
+        number > double(std::numeric_limits<int>::max()))
+        return 0;
+    return int(number);
+}
+
+// The default unless a JSON number (a number sent in quotes is no number).
+inline double number(const QJsonObject &body, const char *key, double fallback) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+// Empty unless JSON text; trimmed.
+inline QString trimmedText(const QJsonObject &body, const char *key) {
+    return body.value(QLatin1String(key)).toString().trimmed();
+}
+
+// The default unless JSON text; JSON text, even empty, is taken as sent.
+inline QString textOr(const QJsonObject &body, const char *key, const QString &fallback) {
+    const QJsonValue value = body.value(QLatin1String(key));
+    return value.isString() ? value.toString() : fallback;
+}
+
+} // namespace quellora::lanbody

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/learners/LearnerRecords.h"
+#include "services/portal/LanRoutes.h"
+
+#include <optional>
+
+namespace quellora {
+
+// The decimal digits of a phone number as ASCII, whatever script they were typed in.
+QString phoneDigits(const QString &phone);
+// Whether two digit strings of guardian phones end in the same six digits.
+bool sameLastSixDigits(const QString &a, const QString &b);
+
+// Which learners one portal caller may see: a parent the own learner and the learners whose
+// guardian phone ends in the same six digits, a teacher the learners of their scope, everyone
+// else every learner. What it needs to know of the caller (the parent's own learner, the
+// teacher's scope) is read on the first question and kept for the rest of the request, so a
+// list of two thousand learners costs one read, not one per learner.
+class LearnerAccess {
+public:
+    explicit LearnerAccess(const LanCaller &caller) : m_caller(caller) {}
+
+    bool admits(const StudentRecord &learner);
+
+private:
+    const LanCaller &m_caller;
+    std::optional<QString> m_ownPhoneDigits;
+    std::optional<TeacherScope> m_scope;
+};
+
+} // namespace quellora

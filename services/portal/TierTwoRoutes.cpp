@@ -1,0 +1,249 @@
+// Co-curricular and boarding records over the portal: CBC projects, clubs and their members,
+// the asset register and the learners' pocket-money wallets.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DatabaseManager.h"
+#include "core/welfare/WelfareRecords.h"
+#include "services/portal/LanBodyFields.h"
+#include "services/portal/PortalRouteSets.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace quellora {
+
+namespace {
+
+void refuse(LanExchange &exchange, const QString &error) {
+    replyJson(exchange, 400, "Bad Request", lanFailure(error));
+}
+
+// An amount from outside must be one that whole cents can hold; a value like 1e308 would
+// otherwise be stored as whatever the conversion saturates to.
+bool amountInRange(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) < 1e13;
+}
+
+const QString kAmountOutOfRange = QStringLiteral("Amount is out of range.");
+
+void readTierTwo(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    QJsonArray projects;
+    for (const CbcProjectRecord &p : db->fetchCbcProjects(0, QString()))
+        projects.append(QJsonObject{{QStringLiteral("id"), p.id},
+                                    {QStringLiteral("student_id"), p.student_id},
+                                    {QStringLiteral("student_name"), p.full_name},
+                                    {QStringLiteral("admission_no"), p.admission_no},
+                                    {QStringLiteral("grade_level"), p.grade_level},
+                                    {QStringLiteral("subject"), p.subject},
+                                    {QStringLiteral("project_title"), p.project_title},
+                                    {QStringLiteral("strand_substrand"), p.strand_substrand},
+                                    {QStringLiteral("evidence_type"), p.evidence_type},
+                                    {QStringLiteral("score"), p.score},
+                                    {QStringLiteral("max_score"), p.max_score},
+                                    {QStringLiteral("rubric_level"), p.rubric_level},
+                                    {QStringLiteral("facilitator_remarks"), p.facilitator_remarks}});
+    QJsonArray clubs;
+    for (const ClubRecord &c : db->fetchClubs())
+        clubs.append(QJsonObject{{QStringLiteral("id"), c.id},
+                                 {QStringLiteral("club_name"), c.club_name},
+                                 {QStringLiteral("category"), c.category},
+                                 {QStringLiteral("patron_name"), c.patron_name},
+                                 {QStringLiteral("meeting_day"), c.meeting_day},
+                                 {QStringLiteral("member_count"), c.members}});
+    QJsonArray memberships;
+    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0))
+        memberships.append(QJsonObject{{QStringLiteral("id"), m.id},
+                                       {QStringLiteral("club_id"), m.club_id},
+                                       {QStringLiteral("club_name"), m.club_name},
+                                       {QStringLiteral("student_id"), m.student_id},
+                                       {QStringLiteral("student_name"), m.student_name},
+                                       {QStringLiteral("grade_level"), m.grade_level},
+                                       {QStringLiteral("role_in_club"), m.role_in_club},
+                                       {QStringLiteral("achievement"), m.achievement}});
+    // Totals are added in cents: summed as doubles, many small amounts drift off the cent.
+    Money assetValue;
+    QJsonArray assets;
+    for (const SchoolAssetRecord &a : db->fetchAssets(QString())) {
+        assetValue += a.purchase_value;
+        assets.append(QJsonObject{{QStringLiteral("id"), a.id},
+                                  {QStringLiteral("asset_tag"), a.asset_tag},
+                                  {QStringLiteral("asset_name"), a.asset_name},
+                                  {QStringLiteral("category"), a.category},
+                                  {QStringLiteral("serial_or_reg_no"), a.serial_or_reg_no},
+                                  {QStringLiteral("location"), a.location},
+                                  {QStringLiteral("purchase_value"), a.purchase_value.toDouble()},
+                                  {QStringLiteral("condition"), a.condition_status},
+                                  {QStringLiteral("custodian"), a.custodian}});
+    }
+    Money walletsHeld;
+    QJsonArray balances;
+    for (const PocketMoneyBalanceRecord &w : db->fetchPocketMoneyBalances()) {
+        walletsHeld += w.balance;
+        balances.append(QJsonObject{{QStringLiteral("student_id"), w.student_id},
+                                    {QStringLiteral("admission_no"), w.admission_no},
+                                    {QStringLiteral("student_name"), w.student_name},
+                                    {QStringLiteral("grade_level"), w.grade_level},
+                                    {QStringLiteral("total_deposits"), w.deposits.toDouble()},
+                                    {QStringLiteral("total_withdrawals"), w.withdrawals.toDouble()},
+                                    {QStringLiteral("balance"), w.balance.toDouble()}});
+    }
+    QJsonArray ledger;
+    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0))
+        ledger.append(QJsonObject{{QStringLiteral("id"), t.id},
+                                  {QStringLiteral("receipt_no"), t.receipt_no},
+                                  {QStringLiteral("student_id"), t.student_id},
+                                  {QStringLiteral("student_name"), t.student_name},
+                                  {QStringLiteral("tx_type"), t.tx_type},
+                                  {QStringLiteral("amount"), t.amount.toDouble()},
+                                  {QStringLiteral("payment_mode"), t.payment_mode},
+                                  {QStringLiteral("ref_code"), t.ref_code},
+                                  {QStringLiteral("description"), t.description},
+                                  {QStringLiteral("tx_date"), t.tx_date}});
+    const QJsonObject body{{QStringLiteral("ok"), true},
+                           {QStringLiteral("projects"), projects},
+                           {QStringLiteral("clubs"), clubs},
+                           {QStringLiteral("memberships"), memberships},
+                           {QStringLiteral("assets"), assets},
+                           {QStringLiteral("total_asset_value"), assetValue.toDouble()},
+                           {QStringLiteral("wallet_balances"), balances},
+                           {QStringLiteral("wallet_ledger"), ledger},
+                           {QStringLiteral("total_wallet_held"), walletsHeld.toDouble()}};
+    replyJson(exchange, 200, "OK", lanJson(body));
+}
+
+void saveProject(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    CbcProjectRecord project;
+    project.student_id = lanbody::integer(body, "student_id");
+    project.subject = lanbody::trimmedText(body, "subject");
+    project.project_title = lanbody::trimmedText(body, "project_title");
+    project.strand_substrand = lanbody::trimmedText(body, "strand_substrand");
+    project.evidence_type = lanbody::trimmedText(body, "evidence_type");
+    project.facilitator_remarks = lanbody::trimmedText(body, "facilitator_remarks");
+    project.score = lanbody::number(body, "score", 0.0);
+    project.max_score = lanbody::number(body, "max_score", 20.0);
+    project.term.clear();
+    project.academic_year.clear();
+    if (!amountInRange(project.score) || !amountInRange(project.max_score)) {
+        refuse(exchange, QStringLiteral("Score is out of range."));
+        return;
+    }
+    QString error;
+    if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"CBC project rubric saved."})"));
+}
+
+void enrollInClub(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QJsonObject body = exchange.request.jsonBody();
+    const QByteArray noClub = QByteArrayLiteral(R"({"ok":false,"message":"Provide club or club name."})");
+    const QByteArray updated = QByteArrayLiteral(R"({"ok":true,"message":"Club roster updated."})");
+    int clubId = lanbody::integer(body, "club_id");
+    const QString newClubName = lanbody::trimmedText(body, "new_club_name");
+    if (clubId <= 0 && !newClubName.isEmpty()) {
+        ClubRecord club;
+        club.club_name = newClubName;
+        club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
+        club.patron_name = body.value(QLatin1String("patron_name")).toString();
+        QString error;
+        if (!db->saveClub(club, &error)) {
+            refuse(exchange, error);
+            return;
+        }
+        for (const ClubRecord &saved : db->fetchClubs()) {
+            if (saved.club_name.compare(newClubName, Qt::CaseInsensitive) != 0) continue;
+            clubId = saved.id;
+            break;
+        }
+    }
+    const int studentId = lanbody::integer(body, "student_id");
+    if (studentId <= 0) {
+        if (clubId > 0)
+            replyJson(exchange, 200, "OK", updated);
+        else
+            replyJson(exchange, 400, "Bad Request", noClub);
+        return;
+    }
+    if (clubId <= 0) {
+        replyJson(exchange, 400, "Bad Request", noClub);
+        return;
+    }
+    QString error;
+    if (!db->addClubMembership(studentId, clubId,
+                               lanbody::textOr(body, "role_in_club", QStringLiteral("Member")),
+                               lanbody::textOr(body, "achievement", QStringLiteral("Active")), &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    replyJson(exchange, 200, "OK", updated);
+}
+
+void registerAsset(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    SchoolAssetRecord asset;
+    asset.asset_tag = lanbody::trimmedText(body, "asset_tag");
+    asset.asset_name = lanbody::trimmedText(body, "asset_name");
+    asset.serial_or_reg_no = lanbody::trimmedText(body, "serial_or_reg_no");
+    asset.location = lanbody::trimmedText(body, "location");
+    asset.custodian = lanbody::trimmedText(body, "custodian");
+    asset.category = lanbody::textOr(body, "category", QStringLiteral("Furniture"));
+    asset.condition_status = lanbody::textOr(body, "condition", QStringLiteral("Good"));
+    const double value = lanbody::number(body, "purchase_value", 0.0);
+    if (!amountInRange(value)) {
+        refuse(exchange, kAmountOutOfRange);
+        return;
+    }
+    asset.purchase_value = Money::fromDouble(value);
+    QString error;
+    if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"BOM asset registered."})"));
+}
+
+void recordWalletMovement(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    PocketMoneyTxRecord movement;
+    movement.student_id = lanbody::integer(body, "student_id");
+    movement.tx_type = lanbody::textOr(body, "tx_type", QStringLiteral("DEPOSIT"));
+    movement.payment_mode = lanbody::textOr(body, "payment_mode", QStringLiteral("Cash"));
+    movement.ref_code = lanbody::trimmedText(body, "ref_code");
+    movement.description = lanbody::trimmedText(body, "description");
+    movement.recorded_by = exchange.caller.userName;
+    const double amount = lanbody::number(body, "amount", 0.0);
+    if (!amountInRange(amount)) {
+        refuse(exchange, kAmountOutOfRange);
+        return;
+    }
+    movement.amount = Money::fromDouble(amount);
+    QString receiptNo, error;
+    if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    const QJsonObject answer{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("receipt_no"), receiptNo},
+        {QStringLiteral("message"), QStringLiteral("Wallet receipt %1 recorded.").arg(receiptNo)}};
+    replyJson(exchange, 200, "OK", lanJson(answer));
+}
+
+} // namespace
+
+void attachTierTwoRoutes() {
+    setLanRouteHandler("/api/tier2", "GET", readTierTwo);
+    setLanRouteHandler("/api/projects", "POST", saveProject);
+    setLanRouteHandler("/api/clubs/enroll", "POST", enrollInClub);
+    setLanRouteHandler("/api/assets", "POST", registerAsset);
+    setLanRouteHandler("/api/pocket-money/tx", "POST", recordWalletMovement);
+}
+
+} // namespace quellora

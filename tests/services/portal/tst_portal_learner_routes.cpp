@@ -1,0 +1,758 @@
+// The portal's learner, mark-book and co-curricular routes over real loopback HTTP: who sees
+// which learners, the detail and its fees, recording a mark, and the projects, clubs, assets
+// and pocket-money routes with their role gates.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/staff/StaffRecords.h"
+#include "core/util/Clock.h"
+#include "services/portal/SchoolLanServer.h"
+#include "support/PortalFixtures.h"
+#include "support/TestDatabase.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 3, 4), QTime(9, 30), Qt::UTC);
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+QStringList admissionNumbers(const QJsonObject &reply) {
+    QStringList numbers;
+    for (const QJsonValue &learner : reply.value(QStringLiteral("students")).toArray())
+        numbers << learner.toObject().value(QStringLiteral("admission_no")).toString();
+    return numbers;
+}
+
+const QByteArray kStaffOnly = R"({"ok":false,"message":"Staff access required."})";
+const QByteArray kFinanceOnly = R"({"ok":false,"message":"Principal or Bursar access required."})";
+const QByteArray kMarksOnly =
+    R"({"ok":false,"message":"Only Principals, Deans, or Teachers can record marks."})";
+
+} // namespace
+
+class PortalLearnerRoutesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        m_network.setProxy(QNetworkProxy::NoProxy);
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        QVERIFY(m_server->start(0));
+        m_port = m_server->port();
+    }
+
+    void init() {
+        Clock::pin(kNow);
+        m_database.reset();
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        DatabaseManager::instance()->setCurrentUser(UserRecord());
+        seedSchool();
+    }
+
+    void cleanup() {
+        m_database.reset();
+        Clock::unpin();
+    }
+
+    // --- the learner list
+
+    void studentsListGolden() {
+        const Reply reply = get("/api/students", QStringLiteral("pat"), QStringLiteral("Principal"));
+        QCOMPARE(reply.status, 200);
+        QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/golden/students_principal.json"));
+        // Rewrites the expected reply after a deliberate change; review the difference before committing.
+        if (qEnvironmentVariableIsSet("QUELLORA_UPDATE_GOLDEN") && golden.open(QIODevice::WriteOnly))
+            golden.write(QJsonDocument::fromJson(reply.body).toJson(QJsonDocument::Indented));
+        golden.close();
+        QVERIFY(golden.open(QIODevice::ReadOnly));
+        QCOMPARE(reply.body, QJsonDocument::fromJson(golden.readAll()).toJson(QJsonDocument::Compact));
+    }
+
+    void studentsListNarrowed_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{QStringLiteral("ADM-1"), QStringLiteral("ADM-10"), QStringLiteral("ADM-2"),
+                              QStringLiteral("ADM-3"), QStringLiteral("ADM-4")};
+        QTest::newRow("principal, everyone of every status")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray() << all;
+        QTest::newRow("accountant, everyone")
+            << QStringLiteral("acc") << QStringLiteral("Accountant") << QByteArray() << all;
+        QTest::newRow("grade filter")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("?grade=Grade%203")
+            << QStringList{QStringLiteral("ADM-2")};
+        QTest::newRow("search, trimmed")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("?q=%20ADM-1%20")
+            << QStringList{QStringLiteral("ADM-1"), QStringLiteral("ADM-10")};
+        QTest::newRow("teacher: own class only")
+            << QStringLiteral("tkamau") << QStringLiteral("Teacher") << QByteArray()
+            << QStringList{QStringLiteral("ADM-1"), QStringLiteral("ADM-10")};
+        QTest::newRow("role written teacher is narrowed too")
+            << QStringLiteral("tlower") << QStringLiteral("teacher") << QByteArray()
+            << QStringList{QStringLiteral("ADM-1"), QStringLiteral("ADM-10")};
+        QTest::newRow("teacher bound to no staff row sees nobody")
+            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QByteArray() << QStringList();
+        QTest::newRow("parent: own and sibling by phone")
+            << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << QByteArray()
+            << QStringList{QStringLiteral("ADM-1"), QStringLiteral("ADM-2")};
+        QTest::newRow("parent with a grade filter")
+            << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << QByteArray("?grade=Grade%207")
+            << QStringList{QStringLiteral("ADM-1")};
+        QTest::newRow("parent search cannot widen") << QStringLiteral("ADM-1") << QStringLiteral("Parent:1")
+                                                    << QByteArray("?q=ADM-3") << QStringList();
+        QTest::newRow("quote and comment in the search")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray("?q=%27%3B%20DROP%20TABLE%20students%3B--") << QStringList();
+        QTest::newRow("LIKE wildcards are literal")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("?q=%25_") << QStringList();
+        QTest::newRow("underscore is literal")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("?q=_") << QStringList();
+    }
+
+    void studentsListNarrowed() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, query);
+        QFETCH(QStringList, expected);
+        const Reply reply = get("/api/students" + query, user, role);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(admissionNumbers(reply.json()), expected);
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt(), 5);
+    }
+
+    // The list's statements do not grow with the learners listed: attendance and marks are
+    // read for the whole list at once, and a parent's own learner once per request.
+    void studentsListStatementsDoNotGrowWithLearners() {
+        for (const auto &[user, role] : {std::pair{QStringLiteral("pat"), QStringLiteral("Principal")},
+                                         std::pair{QStringLiteral("ADM-1"), QStringLiteral("Parent:1")}}) {
+            const int before = statementsFor(user, role);
+            for (int n = 0; n < 40; ++n)
+                addLearner(QStringLiteral("ADM-9%1").arg(n, 2, 10, QLatin1Char('0')),
+                           QStringLiteral("Grade 5"), QStringLiteral("East"),
+                           n % 2 ? QStringLiteral("0712345678") : QStringLiteral("0733111222"));
+            const int after = statementsFor(user, role);
+            QVERIFY2(
+                before > 0 && after == before,
+                qPrintable(QStringLiteral("%1: %2 statements, then %3").arg(role).arg(before).arg(after)));
+            exec(m_database->db(), QStringLiteral("DELETE FROM students WHERE admission_no LIKE 'ADM-9%'"));
+        }
+    }
+
+    // --- one learner's record
+
+    void studentDetailReplies_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("literal");
+        const QByteArray noId = R"({"ok":false,"message":"Learner ID is required."})";
+        const QByteArray notFound = R"({"ok":false,"message":"Learner not found."})";
+        const QByteArray hidden =
+            R"({"ok":false,"message":"You do not have permission to view this learner."})";
+        QTest::newRow("no id") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray() << 400
+                               << noId;
+        QTest::newRow("text") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("abc")
+                              << 400 << noId;
+        QTest::newRow("zero") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("0")
+                              << 400 << noId;
+        QTest::newRow("negative") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("-4")
+                                  << 400 << noId;
+        QTest::newRow("beyond 32 bits") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                        << QByteArray("4294967297") << 400 << noId;
+        QTest::newRow("no such learner")
+            << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray("999") << 404 << notFound;
+        QTest::newRow("parent, a stranger")
+            << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << QByteArray("4") << 403 << hidden;
+        QTest::newRow("teacher, another class")
+            << QStringLiteral("tkamau") << QStringLiteral("Teacher") << QByteArray("4") << 403 << hidden;
+        QTest::newRow("teacher without staff row")
+            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QByteArray("1") << 403 << hidden;
+    }
+
+    void studentDetailReplies() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, id);
+        QFETCH(int, status);
+        QFETCH(QByteArray, literal);
+        const Reply reply = get("/api/student-detail?id=" + id, user, role);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body, literal);
+    }
+
+    void studentDetailFees_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("visible");
+        QTest::newRow("principal") << QStringLiteral("pat") << QStringLiteral("Principal") << true;
+        QTest::newRow("dean") << QStringLiteral("dean") << QStringLiteral("Academic Dean") << true;
+        QTest::newRow("bursar") << QStringLiteral("bursar") << QStringLiteral("Bursar") << true;
+        QTest::newRow("secretary") << QStringLiteral("sec") << QStringLiteral("Secretary") << true;
+        QTest::newRow("parent") << QStringLiteral("ADM-1") << QStringLiteral("Parent:1") << true;
+        QTest::newRow("accountant") << QStringLiteral("acc") << QStringLiteral("Accountant") << false;
+        QTest::newRow("teacher") << QStringLiteral("tkamau") << QStringLiteral("Teacher") << false;
+    }
+
+    void studentDetailFees() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(bool, visible);
+        const Reply reply = get("/api/student-detail?id=1", user, role);
+        QCOMPARE(reply.status, 200);
+        const QJsonObject json = reply.json();
+        QCOMPARE(json.value(QStringLiteral("fees_visible")).toBool(), visible);
+        const QJsonArray transactions = json.value(QStringLiteral("transactions")).toArray();
+        // ADM-10's payment mentions "ADM-1" in its admission number and is not this learner's.
+        QCOMPARE(transactions.size(), visible ? 1 : 0);
+        if (visible) {
+            const QJsonObject tx = transactions.first().toObject();
+            QCOMPARE(tx.value(QStringLiteral("reference_code")).toString(), QStringLiteral("REF-OWN"));
+            QCOMPARE(tx.value(QStringLiteral("amount")).toDouble(), 1500.5);
+        }
+        const QJsonObject student = json.value(QStringLiteral("student")).toObject();
+        // Present, "late", "ABSENT", "Sick" (counted nowhere) and today's "Present".
+        QCOMPARE(json.value(QStringLiteral("attendance")).toArray().size(), 5);
+        QCOMPARE(student.value(QStringLiteral("present_count")).toInt(), 2);
+        QCOMPARE(student.value(QStringLiteral("late_count")).toInt(), 1);
+        QCOMPARE(student.value(QStringLiteral("absent_count")).toInt(), 1);
+        QCOMPARE(student.value(QStringLiteral("excused_count")).toInt(), 0);
+        QCOMPARE(student.value(QStringLiteral("attendance_pct")).toDouble(), 60.0);
+        QCOMPARE(student.value(QStringLiteral("mean_score")).toDouble(), 70.0);
+        QCOMPARE(json.value(QStringLiteral("assessments")).toArray().size(), 2);
+    }
+
+    void studentDetailWithoutMarks() {
+        const QJsonObject student =
+            get("/api/student-detail?id=4", QStringLiteral("pat"), QStringLiteral("Principal"))
+                .json()
+                .value(QStringLiteral("student"))
+                .toObject();
+        QCOMPARE(student.value(QStringLiteral("has_assessments")).toBool(), false);
+        QCOMPARE(student.value(QStringLiteral("mean_grade")).toString(), QStringLiteral("—"));
+        QCOMPARE(student.value(QStringLiteral("mean_band")).toString(),
+                 QStringLiteral("No marks recorded yet"));
+        QCOMPARE(student.value(QStringLiteral("has_attendance")).toBool(), false);
+    }
+
+    // --- recording a mark
+
+    void recordAssessmentRefusals_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("literal");
+        const QByteArray required =
+            R"({"ok":false,"message":"Learner, subject, and numeric score (0-100) are required."})";
+        const QByteArray range = R"({"ok":false,"message":"Score must be between 0 and 100."})";
+        QTest::newRow("empty body") << QStringLiteral("pat") << QStringLiteral("Principal") << QByteArray()
+                                    << 400 << required;
+        QTest::newRow("no subject") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                    << QByteArray(R"({"student_id":1,"score":50})") << 400 << required;
+        QTest::newRow("blank subject")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":1,"subject":"  ","score":50})") << 400 << required;
+        QTest::newRow("no score") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                  << QByteArray(R"({"student_id":1,"subject":"Math"})") << 400 << required;
+        QTest::newRow("score in quotes")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":1,"subject":"Math","score":"75"})") << 400 << required;
+        QTest::newRow("learner id in quotes")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":"1","subject":"Math","score":75})") << 400 << required;
+        QTest::newRow("-1") << QStringLiteral("pat") << QStringLiteral("Principal")
+                            << QByteArray(R"({"student_id":1,"subject":"Math","score":-1})") << 400 << range;
+        QTest::newRow("100.5") << QStringLiteral("pat") << QStringLiteral("Principal")
+                               << QByteArray(R"({"student_id":1,"subject":"Math","score":100.5})") << 400
+                               << range;
+        QTest::newRow("1e308") << QStringLiteral("pat") << QStringLiteral("Principal")
+                               << QByteArray(R"({"student_id":1,"subject":"Math","score":1e308})") << 400
+                               << range;
+        QTest::newRow("range before lookup")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":999,"subject":"Math","score":101})") << 400 << range;
+        QTest::newRow("no such learner")
+            << QStringLiteral("pat") << QStringLiteral("Principal")
+            << QByteArray(R"({"student_id":999,"subject":"Math","score":50})") << 404
+            << QByteArray(R"({"ok":false,"message":"Learner not found."})");
+        QTest::newRow("teacher, another class")
+            << QStringLiteral("tkamau") << QStringLiteral("Teacher")
+            << QByteArray(R"({"student_id":4,"subject":"Math","score":50})") << 403
+            << QByteArray(
+                   R"({"ok":false,"message":"You can only record marks for learners in your assigned classes."})");
+        QTest::newRow("role teacher may not record")
+            << QStringLiteral("tlower") << QStringLiteral("teacher")
+            << QByteArray(R"({"student_id":1,"subject":"Math","score":50})") << 403 << kMarksOnly;
+        QTest::newRow("right before body") << QStringLiteral("acc") << QStringLiteral("Accountant")
+                                           << QByteArray("not json") << 403 << kMarksOnly;
+        QTest::newRow("parent") << QStringLiteral("ADM-1") << QStringLiteral("Parent:1")
+                                << QByteArray(R"({"student_id":1,"subject":"Math","score":50})") << 403
+                                << kMarksOnly;
+    }
+
+    void recordAssessmentRefusals() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, literal);
+        const QStringList before = tableRows(m_database->db(), QStringLiteral("assessments"));
+        const Reply reply = post("/api/record-assessment", body, user, role);
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.body, literal);
+        QCOMPARE(tableRows(m_database->db(), QStringLiteral("assessments")), before);
+    }
+
+    void recordAssessmentSaves_data() {
+        QTest::addColumn<double>("score");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("75") << 75.0 << QStringLiteral("75.0");
+        QTest::newRow("0") << 0.0 << QStringLiteral("0.0");
+        QTest::newRow("100") << 100.0 << QStringLiteral("100.0");
+    }
+
+    void recordAssessmentSaves() {
+        QFETCH(double, score);
+        QFETCH(QString, shown);
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{QStringLiteral("student_id"), 1},
+                                      {QStringLiteral("subject"), QStringLiteral(" Science ")},
+                                      {QStringLiteral("score"), score},
+                                      {QStringLiteral("remarks"), QStringLiteral(" Good ")}})
+                .toJson(QJsonDocument::Compact);
+        const Reply reply =
+            post("/api/record-assessment", body, QStringLiteral("tkamau"), QStringLiteral("Teacher"));
+        QCOMPARE(reply.status, 200);
+        const QJsonObject json = reply.json();
+        const QString expected =
+            QStringLiteral("Recorded Science (%1%: %2) for Learner ADM-1 via Mobile App (tkamau)")
+                .arg(shown, json.value(QStringLiteral("grade_code")).toString());
+        QCOMPARE(json.value(QStringLiteral("message")).toString(), expected);
+        QVERIFY(!json.value(QStringLiteral("grade_code")).toString().isEmpty());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(), expected);
+        QCOMPARE(
+            queryRows(m_database->db(),
+                      QStringLiteral("SELECT subject, score, term, academic_year, exam_type, teacher_remarks "
+                                     "FROM assessments WHERE subject = 'Science'")),
+            QStringList{QStringLiteral("Science|%1|Term 2|2026|End-Term Assessment|Good").arg(score)});
+        // The entry names the phone's teacher, not whoever sits at the desktop.
+        QCOMPARE(queryRows(m_database->db(), QStringLiteral("SELECT actor FROM audit_logs WHERE action = "
+                                                            "'ASSESSMENT_SAVED'")),
+                 QStringList{QStringLiteral("tkamau")});
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, QString());
+    }
+
+    // --- projects, clubs, assets and wallets
+
+    void tierTwoOnAnEmptySchool() {
+        exec(m_database->db(), QStringLiteral("DELETE FROM cocurricular_clubs"));
+        exec(m_database->db(), QStringLiteral("DELETE FROM school_assets"));
+        const Reply reply = get("/api/tier2", QStringLiteral("lib"), QStringLiteral("Librarian"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray(R"({"assets":[],"clubs":[],"memberships":[],"ok":true,"projects":[],)"
+                                        R"("total_asset_value":0,"total_wallet_held":0,"wallet_balances":[],)"
+                                        R"("wallet_ledger":[]})"));
+    }
+
+    void tierTwoTotalsInCents() {
+        exec(m_database->db(), QStringLiteral("DELETE FROM school_assets"));
+        for (const char *value : {"0.1", "0.2", "1000000.07"})
+            QCOMPARE(post("/api/assets",
+                          QByteArray(R"({"asset_name":"Desk","asset_tag":"T-)") + value +
+                              "\",\"purchase_value\":" + value + "}",
+                          QStringLiteral("bursar"), QStringLiteral("Bursar"))
+                         .status,
+                     200);
+        for (const char *amount : {"0.1", "0.2"})
+            QCOMPARE(post("/api/pocket-money/tx", QByteArray(R"({"student_id":1,"amount":)") + amount + "}",
+                          QStringLiteral("bursar"), QStringLiteral("Bursar"))
+                         .status,
+                     200);
+        const QJsonObject json = get("/api/tier2", QStringLiteral("pat"), QStringLiteral("Principal")).json();
+        QCOMPARE(json.value(QStringLiteral("total_asset_value")).toDouble(), 1000000.37);
+        QCOMPARE(json.value(QStringLiteral("total_wallet_held")).toDouble(), 0.3);
+        QCOMPARE(json.value(QStringLiteral("wallet_ledger")).toArray().size(), 2);
+    }
+
+    void tierTwoWrites_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        const QByteArray saved = R"({"ok":true,"message":"CBC project rubric saved."})";
+        const QByteArray roster = R"({"ok":true,"message":"Club roster updated."})";
+        const QByteArray noClub = R"({"ok":false,"message":"Provide club or club name."})";
+        QTest::newRow("project") << QByteArray("/api/projects")
+                                 << QByteArray(
+                                        R"({"student_id":1,"subject":"Science","project_title":"Water"})")
+                                 << 200 << saved;
+        QTest::newRow("project without title")
+            << QByteArray("/api/projects") << QByteArray(R"({"student_id":1,"subject":"Science"})") << 400
+            << QByteArray(
+                   R"({"message":"Learner, learning area, and project title are required.","ok":false})");
+        QTest::newRow("club by name only") << QByteArray("/api/clubs/enroll")
+                                           << QByteArray(R"({"new_club_name":" Chess "})") << 200 << roster;
+        QTest::newRow("neither club nor learner")
+            << QByteArray("/api/clubs/enroll") << QByteArray("{}") << 400 << noClub;
+        QTest::newRow("learner without club")
+            << QByteArray("/api/clubs/enroll") << QByteArray(R"({"student_id":1})") << 400 << noClub;
+        QTest::newRow("asset without name")
+            << QByteArray("/api/assets") << QByteArray(R"({"asset_tag":"T-1"})") << 400
+            << QByteArray(R"({"message":"Asset description is required.","ok":false})");
+        QTest::newRow("asset value 1e308")
+            << QByteArray("/api/assets") << QByteArray(R"({"asset_name":"Bus","purchase_value":1e308})")
+            << 400 << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
+        QTest::newRow("zero amount")
+            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":0})") << 400
+            << QByteArray(R"({"message":"Learner and positive amount are required.","ok":false})");
+        QTest::newRow("amount in quotes")
+            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":"50"})") << 400
+            << QByteArray(R"({"message":"Learner and positive amount are required.","ok":false})");
+        QTest::newRow("amount 1e308")
+            << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":1e308})") << 400
+            << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
+        QTest::newRow("withdrawal above the balance")
+            << QByteArray("/api/pocket-money/tx")
+            << QByteArray(R"({"student_id":1,"amount":250.5,"tx_type":"withdrawal"})") << 400
+            << QByteArray(
+                   R"({"message":"Insufficient pocket money wallet balance (Available: 200.25).","ok":false})");
+    }
+
+    void tierTwoWrites() {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":1,"amount":200.25})", QStringLiteral("bursar"),
+                      QStringLiteral("Bursar"))
+                     .status,
+                 200);
+        const Reply answer = post(path, body, QStringLiteral("pat"), QStringLiteral("Principal"));
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.body, reply);
+    }
+
+    void projectDefaults() {
+        QCOMPARE(
+            post("/api/projects",
+                 R"({"student_id":1,"subject":" Art ","project_title":"Clay","score":"15","max_score":0})",
+                 QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                .status,
+            200);
+        QCOMPARE(
+            queryRows(m_database->db(),
+                      QStringLiteral("SELECT subject, score, max_score, evidence_type FROM cbc_projects")),
+            QStringList{QStringLiteral("Art|0|20|Portfolio Artifact")});
+    }
+
+    void clubBranches() {
+        const QString club = QStringLiteral("SELECT COUNT(*) FROM cocurricular_clubs WHERE club_name = '%1'");
+        // A new club, nobody enrolled; the category defaults only when none is sent.
+        QCOMPARE(post("/api/clubs/enroll",
+                      R"({"new_club_name":" Chess ","category":" Board ","patron_name":" Mr K "})",
+                      QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                     .status,
+                 200);
+        QCOMPARE(queryRows(m_database->db(),
+                           QStringLiteral("SELECT category, patron_name FROM cocurricular_clubs WHERE "
+                                          "club_name = 'Chess'")),
+                 QStringList{QStringLiteral("Board|Mr K")});
+        QCOMPARE(post("/api/clubs/enroll", R"({"new_club_name":"Scouts"})", QStringLiteral("tkamau"),
+                      QStringLiteral("Teacher"))
+                     .status,
+                 200);
+        QCOMPARE(queryRows(m_database->db(), QStringLiteral("SELECT category FROM cocurricular_clubs WHERE "
+                                                            "club_name = 'Scouts'")),
+                 QStringList{QStringLiteral("Academic Club")});
+        const int chess =
+            scalar(m_database->db(),
+                   QStringLiteral("SELECT id FROM cocurricular_clubs WHERE club_name = 'Chess'"))
+                .toInt();
+        // A club id wins over a name, which then creates nothing; role and achievement default.
+        const QByteArray enrol =
+            QStringLiteral(R"({"club_id":%1,"new_club_name":"Drama","student_id":2})").arg(chess).toUtf8();
+        QCOMPARE(post("/api/clubs/enroll", enrol, QStringLiteral("tkamau"), QStringLiteral("Teacher")).body,
+                 QByteArray(R"({"ok":true,"message":"Club roster updated."})"));
+        QCOMPARE(scalar(m_database->db(), club.arg(QStringLiteral("Drama"))).toInt(), 0);
+        QCOMPARE(queryRows(m_database->db(),
+                           QStringLiteral("SELECT role_in_club, achievement FROM club_memberships "
+                                          "WHERE student_id = 2")),
+                 QStringList{QStringLiteral("Member|Active")});
+        // A name and a learner in one request: the club is made and the learner enrolled.
+        QCOMPARE(post("/api/clubs/enroll",
+                      R"({"new_club_name":"Debate","student_id":3,"role_in_club":"Captain"})",
+                      QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                     .status,
+                 200);
+        QCOMPARE(queryRows(m_database->db(),
+                           QStringLiteral(
+                               "SELECT c.club_name, m.role_in_club FROM club_memberships "
+                               "m JOIN cocurricular_clubs c ON c.id = m.club_id WHERE m.student_id = 3")),
+                 QStringList{QStringLiteral("Debate|Captain")});
+    }
+
+    void generatedNumbers() {
+        QCOMPARE(post("/api/assets", R"({"asset_name":"Projector"})", QStringLiteral("pat"),
+                      QStringLiteral("Principal"))
+                     .body,
+                 QByteArray(R"({"ok":true,"message":"BOM asset registered."})"));
+        const QString tag =
+            scalar(m_database->db(),
+                   QStringLiteral("SELECT asset_tag FROM school_assets WHERE asset_name = 'Projector'"))
+                .toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^BOM-\\d{6}$")).match(tag).hasMatch(), qPrintable(tag));
+
+        const Reply deposit =
+            post("/api/pocket-money/tx", R"({"student_id":1,"amount":50,"tx_type":"Gift","ref_code":" R1 "})",
+                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+        QCOMPARE(deposit.status, 200);
+        const QString receipt = deposit.json().value(QStringLiteral("receipt_no")).toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^PKT-260304-[0-9A-F]{4}$")).match(receipt).hasMatch(),
+                 qPrintable(receipt));
+        QCOMPARE(deposit.body,
+                 QStringLiteral(R"({"message":"Wallet receipt %1 recorded.","ok":true,"receipt_no":"%1"})")
+                     .arg(receipt)
+                     .toUtf8());
+        const Reply withdrawal =
+            post("/api/pocket-money/tx", R"({"student_id":1,"amount":20,"tx_type":"wItHdRaWaL"})",
+                 QStringLiteral("matron"), QStringLiteral("Boarding Matron"));
+        QCOMPARE(withdrawal.status, 200);
+        QCOMPARE(
+            queryRows(m_database->db(), QStringLiteral("SELECT tx_type, amount, ref_code, recorded_by FROM "
+                                                       "pocket_money_ledger ORDER BY id")),
+            (QStringList{QStringLiteral("DEPOSIT|50|R1|matron"), QStringLiteral("WITHDRAWAL|20||matron")}));
+    }
+
+    // Every route against every kind of caller: a refused caller gets the route's own literal
+    // and changes nothing; an admitted one reaches the route (an empty body is then refused by
+    // the route itself, so nothing is written either way).
+    void routeRoleTable_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("refused");
+        // Refused routes in the order: tier2, projects, clubs, assets, pocket money, students,
+        // detail, record-assessment; "-" admitted.
+        QTest::newRow("Principal") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                   << QByteArray("--------");
+        QTest::newRow("Academic Dean")
+            << QStringLiteral("dean") << QStringLiteral("Academic Dean") << QByteArray("--------");
+        QTest::newRow("paired workstation")
+            << QStringLiteral("lan_paired_admin") << QStringLiteral("Principal") << QByteArray("--------");
+        QTest::newRow("principal, lower case")
+            << QStringLiteral("lowpat") << QStringLiteral("principal") << QByteArray("-sSFS--M");
+        QTest::newRow("Bursar") << QStringLiteral("bursar") << QStringLiteral("Bursar")
+                                << QByteArray("-------M");
+        QTest::newRow("Accountant") << QStringLiteral("acc") << QStringLiteral("Accountant")
+                                    << QByteArray("-------M");
+        QTest::newRow("Teacher") << QStringLiteral("tkamau") << QStringLiteral("Teacher")
+                                 << QByteArray("---F----");
+        QTest::newRow("teacher, lower case")
+            << QStringLiteral("tlower") << QStringLiteral("teacher") << QByteArray("-sSFS--M");
+        QTest::newRow("Secretary") << QStringLiteral("sec") << QStringLiteral("Secretary")
+                                   << QByteArray("---F---M");
+        QTest::newRow("Clerk") << QStringLiteral("clerk") << QStringLiteral("Clerk")
+                               << QByteArray("---F---M");
+        QTest::newRow("Boarding Matron")
+            << QStringLiteral("matron") << QStringLiteral("Boarding Matron") << QByteArray("---F---M");
+        QTest::newRow("Nurse") << QStringLiteral("nurse") << QStringLiteral("School nurse")
+                               << QByteArray("---F---M");
+        QTest::newRow("Storekeeper") << QStringLiteral("store") << QStringLiteral("Storekeeper")
+                                     << QByteArray("-sSFS--M");
+        QTest::newRow("Librarian") << QStringLiteral("lib") << QStringLiteral("Librarian")
+                                   << QByteArray("-sSFS--M");
+        QTest::newRow("Parent") << QStringLiteral("ADM-1") << QStringLiteral("Parent:1")
+                                << QByteArray("XsSFS--M");
+    }
+
+    void routeRoleTable() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, refused);
+        struct Route {
+            QByteArray path;
+            bool post;
+        };
+        const QList<Route> routes{{"/api/tier2", false},
+                                  {"/api/projects", true},
+                                  {"/api/clubs/enroll", true},
+                                  {"/api/assets", true},
+                                  {"/api/pocket-money/tx", true},
+                                  {"/api/students", false},
+                                  {"/api/student-detail?id=1", false},
+                                  {"/api/record-assessment", true}};
+        const QStringList tables{QStringLiteral("cbc_projects"),        QStringLiteral("cocurricular_clubs"),
+                                 QStringLiteral("club_memberships"),    QStringLiteral("school_assets"),
+                                 QStringLiteral("pocket_money_ledger"), QStringLiteral("assessments")};
+        const QString before = dumpTables(m_database->db(), tables);
+        for (qsizetype i = 0; i < routes.size(); ++i) {
+            const Reply reply =
+                routes[i].post ? post(routes[i].path, "{}", user, role) : get(routes[i].path, user, role);
+            const char mark = refused.at(i);
+            QByteArray literal;
+            if (mark == 'X' || mark == 's') literal = kStaffOnly;
+            if (mark == 'F') literal = kFinanceOnly;
+            if (mark == 'M') literal = kMarksOnly;
+            if (mark == 'S') literal = kStaffOnly;
+            if (literal.isEmpty()) {
+                QVERIFY2(
+                    reply.status == 200 || reply.status == 400,
+                    qPrintable(
+                        QStringLiteral("%1: %2").arg(QString::fromLatin1(routes[i].path)).arg(reply.status)));
+            } else {
+                QVERIFY2(reply.status == 403, routes[i].path.constData());
+                QCOMPARE(reply.body, literal);
+            }
+        }
+        QCOMPARE(dumpTables(m_database->db(), tables), before);
+    }
+
+private:
+    void seedSchool() {
+        DatabaseManager *db = DatabaseManager::instance();
+        db->setSetting(QStringLiteral("school_name"), QStringLiteral("Hillside Academy"));
+        db->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 2"));
+        db->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026"));
+        db->setSetting(QStringLiteral("currency"), QStringLiteral("KES"));
+        QCOMPARE(addLearner(QStringLiteral("ADM-1"), QStringLiteral("Grade 7"), QStringLiteral("East"),
+                            QStringLiteral("+254 712-345 678")),
+                 1);
+        QCOMPARE(addLearner(QStringLiteral("ADM-2"), QStringLiteral("Grade 3"), QString(),
+                            QStringLiteral("0712345678")),
+                 2);
+        QCOMPARE(addLearner(QStringLiteral("ADM-10"), QStringLiteral("Grade 7"), QStringLiteral("East"),
+                            QStringLiteral("0799000111"), QStringLiteral("Transferred")),
+                 3);
+        QCOMPARE(addLearner(QStringLiteral("ADM-3"), QStringLiteral("Grade 7"), QStringLiteral("West"),
+                            QStringLiteral("0799000222")),
+                 4);
+        QCOMPARE(addLearner(QStringLiteral("ADM-4"), QStringLiteral("Grade 9"), QStringLiteral("West"),
+                            QStringLiteral("45678")),
+                 5);
+        for (const auto &[staffNo, name, username] :
+             {std::tuple{"TSC-1", "Tom Kamau", "tkamau"}, std::tuple{"TSC-2", "Tess Lower", "tlower"}}) {
+            const QString refusal =
+                addPortalTeacher(QLatin1String(staffNo), QLatin1String(name), QLatin1String(username),
+                                 QStringLiteral("Grade 7 (East)"));
+            QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        }
+        for (const auto &[user, role] : {std::pair{"pat", "Principal"},
+                                         {"lowpat", "principal"},
+                                         {"dean", "Academic Dean"},
+                                         {"bursar", "Bursar"},
+                                         {"acc", "Accountant"},
+                                         {"sec", "Secretary"},
+                                         {"clerk", "Clerk"},
+                                         {"tkamau", "Teacher"},
+                                         {"tlower", "teacher"},
+                                         {"tnobody", "Teacher"},
+                                         {"matron", "Boarding Matron"},
+                                         {"nurse", "School nurse"},
+                                         {"store", "Storekeeper"},
+                                         {"lib", "Librarian"}})
+            addAccount(QLatin1String(user), QLatin1String(role));
+
+        QSqlDatabase sql = m_database->db();
+        for (const char *row : {"(1, '2026-02-26', 'Present', '')", "(1, '2026-02-27', 'late', 'bus')",
+                                "(1, '2026-03-02', 'ABSENT', '')", "(1, '2026-03-03', 'Sick', 'flu')",
+                                "(1, '2026-03-04', 'Present', '')", "(2, '2026-03-03', 'Excused', '')"})
+            QVERIFY(exec(sql, QStringLiteral(
+                                  "INSERT INTO attendance (student_id, att_date, status, remarks) VALUES ") +
+                                  QLatin1String(row)));
+        for (const auto &[learner, subject, score] :
+             {std::tuple{1, "Mathematics", 60.0}, {1, "English", 80.0}, {3, "Mathematics", 45.5}}) {
+            AssessmentRecord mark;
+            mark.student_id = learner;
+            mark.grade_level = QStringLiteral("Grade 7");
+            mark.curriculum_id = QStringLiteral("kenyan_cbc");
+            mark.subject = QLatin1String(subject);
+            mark.term = QStringLiteral("Term 1");
+            mark.academic_year = QStringLiteral("2026");
+            mark.exam_type = QStringLiteral("End-Term Assessment");
+            mark.score = score;
+            QString error;
+            QVERIFY2(db->saveAssessment(mark, &error), qPrintable(error));
+        }
+        exec(sql, QStringLiteral("DELETE FROM audit_logs"));
+        for (const auto &[learner, ref, amount] : {std::tuple{1, "REF-OWN", 1500.5}, {3, "REF-OTHER", 700.0}})
+            QVERIFY(exec(sql, QStringLiteral(
+                                  "INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                                  "payment_method, reference_code, amount, term, academic_year, tx_date, "
+                                  "recorded_by) VALUES ('RCT-%1', %1, 'PAYMENT', 'Tuition', 'Cash', '%2', "
+                                  "%3, 'Term 1', '2026', '2026-02-01', 'bursar')")
+                                  .arg(learner)
+                                  .arg(QLatin1String(ref))
+                                  .arg(amount)));
+    }
+
+    void addAccount(const QString &username, const QString &role) {
+        const QString error = addPortalAccount(m_database->db(), username, role);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+
+    int addLearner(const QString &admissionNo, const QString &grade, const QString &stream,
+                   const QString &phone, const QString &status = QStringLiteral("Active")) {
+        return addPortalLearner(m_database->db(), admissionNo, grade, stream, phone,
+                                QStringLiteral("Guardian"), status);
+    }
+
+    int statementsFor(const QString &user, const QString &role) {
+        const SqliteStatementCounter counter(m_database->db());
+        if (get("/api/students", user, role).status != 200) return -1;
+        return counter.statements();
+    }
+
+    Reply exchange(const QByteArray &path, const QByteArray *body, const QString &user, const QString &role) {
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1").arg(m_port) + QString::fromLatin1(path)));
+        request.setRawHeader("Authorization", "Bearer " + m_server->issueSessionToken(user, role).toLatin1());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        std::unique_ptr<QNetworkReply> reply(body ? m_network.post(request, *body) : m_network.get(request));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        if (!finished.wait(10000)) return {};
+        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+    }
+    Reply get(const QByteArray &path, const QString &user, const QString &role) {
+        return exchange(path, nullptr, user, role);
+    }
+    Reply post(const QByteArray &path, const QByteArray &body, const QString &user, const QString &role) {
+        return exchange(path, &body, user, role);
+    }
+
+    SchoolLanServer *m_server = SchoolLanServer::instance();
+    std::unique_ptr<ScratchDatabase> m_database;
+    QNetworkAccessManager m_network;
+    quint16 m_port = 0;
+};
+
+QTEST_MAIN(PortalLearnerRoutesTest)
+#include "tst_portal_learner_routes.moc"
