@@ -176,16 +176,16 @@ CurriculumStep::CurriculumStep(QWidget *parent) : PageTab(parent) {
 
     QVBoxLayout *card = nullptr;
     layout->addWidget(
-        makeInset(QStringLiteral("specCard"), "spec", QMargins(16, 14, 16, 14), 8, frame, &card));
-    QWidget *spec = card->parentWidget();
-    m_grading = makeText(QString(), "ink", QStringLiteral("font-size: 13px; font-weight: 700;"), spec);
-    m_grading->setObjectName(QStringLiteral("specGrading"));
-    m_levels = makeText(QString(), "strongSoft", QStringLiteral("font-size: 12px;"), spec);
-    m_levels->setObjectName(QStringLiteral("specLevels"));
-    m_subjects = makeText(QString(), "strongSoft", QStringLiteral("font-size: 12px;"), spec);
-    m_subjects->setObjectName(QStringLiteral("specSubjects"));
-    m_note = makeText(QString(), "muted", QStringLiteral("font-size: 12px; font-style: italic;"), spec);
-    m_note->setObjectName(QStringLiteral("specNote"));
+        makeInset(QStringLiteral("outlineCard"), "outline", QMargins(16, 14, 16, 14), 8, frame, &card));
+    QWidget *outline = card->parentWidget();
+    m_grading = makeText(QString(), "ink", QStringLiteral("font-size: 13px; font-weight: 700;"), outline);
+    m_grading->setObjectName(QStringLiteral("outlineGrading"));
+    m_levels = makeText(QString(), "strongSoft", QStringLiteral("font-size: 12px;"), outline);
+    m_levels->setObjectName(QStringLiteral("outlineLevels"));
+    m_subjects = makeText(QString(), "strongSoft", QStringLiteral("font-size: 12px;"), outline);
+    m_subjects->setObjectName(QStringLiteral("outlineSubjects"));
+    m_note = makeText(QString(), "muted", QStringLiteral("font-size: 12px; font-style: italic;"), outline);
+    m_note->setObjectName(QStringLiteral("outlineNote"));
     for (QLabel *label : {m_grading, m_levels, m_subjects, m_note})
         card->addWidget(label);
     layout->addStretch();

@@ -50,8 +50,8 @@ public:
     MultiSelectComboBox *selector() const { return m_selector; }
     // The ticked curricula in row order, or the one default when none is ticked.
     QStringList chosenIds() const;
-    // Fills the specification card for the ticked curricula; answers the currency of the first,
-    // empty when none is ticked.
+    // Fills the outline card (grading, levels, subjects) for the ticked curricula; answers the currency of
+    // the first, empty when none is ticked.
     QString describeSelection();
 
 protected:

@@ -115,24 +115,26 @@ private slots:
         // Fresh school: the default curriculum alone, and its description as the note.
         QCOMPARE(select->selectedData(), QStringList{u"kenyan_cbc"_s});
         const CurriculumDefinition cbc = curriculum(u"kenyan_cbc"_s);
-        QCOMPARE(text("specGrading"),
+        QCOMPARE(text("outlineGrading"),
                  u"• Active Curricula & Grading: %1 (%2)"_s.arg(cbc.shortName, cbc.gradingScaleName));
-        QCOMPARE(text("specLevels"), u"• Combined Grade / Year Levels: "_s + cbc.gradeLevels.join(u", "_s));
-        QCOMPARE(text("specNote"), cbc.description);
+        QCOMPARE(text("outlineLevels"),
+                 u"• Combined Grade / Year Levels: "_s + cbc.gradeLevels.join(u", "_s));
+        QCOMPARE(text("outlineNote"), cbc.description);
 
         select->clearSelection();
-        QCOMPARE(text("specGrading"), u"• Please select at least one curriculum."_s);
-        QVERIFY(text("specLevels").isEmpty() && text("specSubjects").isEmpty() && text("specNote").isEmpty());
+        QCOMPARE(text("outlineGrading"), u"• Please select at least one curriculum."_s);
+        QVERIFY(text("outlineLevels").isEmpty() && text("outlineSubjects").isEmpty() &&
+                text("outlineNote").isEmpty());
 
         const CurriculumDefinition british = curriculum(u"british_cambridge"_s);
         select->setSelectedData({u"kenyan_cbc"_s, u"british_cambridge"_s});
-        QCOMPARE(text("specGrading"),
+        QCOMPARE(text("outlineGrading"),
                  u"• Active Curricula & Grading: %1 (%2) | %3 (%4)"_s.arg(
                      cbc.shortName, cbc.gradingScaleName, british.shortName, british.gradingScaleName));
-        QCOMPARE(text("specNote"), u"Multi-curriculum school mode enabled for: %1 %2, %3 %4."_s.arg(
-                                       cbc.flag, cbc.name, british.flag, british.name));
+        QCOMPARE(text("outlineNote"), u"Multi-curriculum school mode enabled for: %1 %2, %3 %4."_s.arg(
+                                          cbc.flag, cbc.name, british.flag, british.name));
         const QStringList levels =
-            text("specLevels").mid(u"• Combined Grade / Year Levels: "_s.size()).split(u", "_s);
+            text("outlineLevels").mid(u"• Combined Grade / Year Levels: "_s.size()).split(u", "_s);
         QCOMPARE(levels.size(), QSet<QString>(levels.begin(), levels.end()).size());
         QCOMPARE(levels.mid(0, cbc.gradeLevels.size()), cbc.gradeLevels);
         for (const QString &level : british.gradeLevels)
