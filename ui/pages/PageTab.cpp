@@ -21,6 +21,13 @@ void PageTab::markStale() {
     m_fresh->markStale();
 }
 
+void PageTab::refreshWhereShown() {
+    if (isVisible())
+        refresh();
+    else
+        markStale();
+}
+
 bool PageTab::isStale() const {
     return m_fresh->isStale();
 }

@@ -21,6 +21,9 @@ public:
     // The school's data changed: the tab reads at once when on screen, else when next shown.
     void markStale();
     bool isStale() const;
+    // A change of what the tab is asked to show (a search, a filter): read now when on screen,
+    // else when next shown.
+    void refreshWhereShown();
 
 signals:
     // What a tab asks of the main window, passed on by its page (see Page).

@@ -95,10 +95,7 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     // card scanned on another page) the read waits until the tab is shown.
     const auto searchAgain = [this] {
         m_pager->rewind();
-        if (isVisible())
-            refresh();
-        else
-            markStale();
+        refreshWhereShown();
     };
     connect(m_search, &QLineEdit::textChanged, this, searchAgain);
     connect(m_typeFilter, &QComboBox::currentTextChanged, this, searchAgain);

@@ -130,14 +130,8 @@ SchoolStoreTab::SchoolStoreTab(QWidget *parent) : PageTab(parent) {
 
     // Every keystroke and every category reads the store again; off screen the read waits until
     // the tab is shown.
-    const auto searchAgain = [this] {
-        if (isVisible())
-            refresh();
-        else
-            markStale();
-    };
-    connect(m_search, &QLineEdit::textChanged, this, searchAgain);
-    connect(m_categoryFilter, &QComboBox::currentTextChanged, this, searchAgain);
+    connect(m_search, &QLineEdit::textChanged, this, &PageTab::refreshWhereShown);
+    connect(m_categoryFilter, &QComboBox::currentTextChanged, this, &PageTab::refreshWhereShown);
 }
 
 void SchoolStoreTab::buildActions() {
