@@ -143,6 +143,9 @@ void MultiSelectComboBox::updateText() {
     else
         edit->setText(QStringLiteral("%1 selected: %2, %3...").arg(count, texts.at(0), texts.at(1)));
     setToolTip(QStringLiteral("Selected (%1):\n• %2").arg(count, texts.join(QStringLiteral("\n• "))));
+    // A summary longer than the box shows its start, which names the first choice, rather
+    // than the end where a line edit's cursor would leave it.
+    edit->setCursorPosition(0);
 }
 
 void MultiSelectComboBox::onModelDataChanged(const QModelIndex &, const QModelIndex &) {

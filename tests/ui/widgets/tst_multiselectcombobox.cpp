@@ -162,6 +162,29 @@ private slots:
         QCOMPARE(box.lineEdit()->text(), QString());
     }
 
+    // A summary wider than the box shows its start, the first choice's name, wherever the box
+    // was when the tick changed.
+    void longSummaryShowsItsStart() {
+        MultiSelectComboBox box;
+        const QString longName =
+            QStringLiteral("Kenyan CBC (Competency-Based Curriculum: 2-6-3-3-3) — Kenya");
+        box.addItems({QStringLiteral("Art"), longName});
+        box.resize(160, 36);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QLineEdit *edit = box.lineEdit();
+        QVERIFY(edit->fontMetrics().horizontalAdvance(longName) > edit->width());
+        for (const QList<int> &ticked : QList<QList<int>>{{1}, {0, 1}, {1}}) {
+            box.setSelectedItems({});
+            for (int row : ticked)
+                box.setItemChecked(row, true);
+            box.resize(150 + 10 * int(ticked.size()), 36);
+            QCoreApplication::processEvents();
+            QVERIFY2(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() < 8,
+                     qPrintable(edit->text()));
+        }
+    }
+
     void clickInOpenListTogglesAndKeepsItOpen() {
         MultiSelectComboBox box;
         QSignalSpy spy(&box, &MultiSelectComboBox::selectionChanged);

@@ -39,16 +39,20 @@ QLineEdit *lineEdit(QWidget *parent, const QString &name, bool secret = false) {
     return edit;
 }
 
-// Long provider names and addresses must not widen the page's right-hand column.
-void fitComboToColumn(QComboBox *combo) {
+// Provider and protocol names are how the choices are told apart, and some are longer than the
+// page's right-hand column can give beside a caption: the box asks for more than that room, so
+// its row goes under its caption and gets the whole width; the whole name is its tool tip.
+void fitComboToRow(QComboBox *combo) {
     combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(16);
+    combo->setMinimumContentsLength(40);
+    const auto showWhole = [combo] { combo->setToolTip(combo->currentText()); };
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, showWhole);
 }
 
 QComboBox *providerCombo(const QList<ProviderInfo> &catalogue, const QString &name, QWidget *parent) {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(name);
-    fitComboToColumn(combo);
+    fitComboToRow(combo);
     for (const ProviderInfo &provider : catalogue)
         combo->addItem(provider.name, provider.id);
     return combo;
@@ -158,7 +162,7 @@ QWidget *SettingsPage::buildEmailGatewayTab() {
     m_emailProviderCombo = providerCombo(gateways()->emailProviderCatalogue(), u"emailProvider"_s, page);
     m_emailModeCombo = new QComboBox(page);
     m_emailModeCombo->setObjectName(u"emailDeliveryMode"_s);
-    fitComboToColumn(m_emailModeCombo);
+    fitComboToRow(m_emailModeCombo);
     m_emailModeCombo->addItem(u"MSpace Bulk Email REST API (%1)"_s.arg(defaultEmailApiUrl()), u"json_api"_s);
     m_emailModeCombo->addItem(u"SMTP Secure Relay (%1:465 / 587)"_s.arg(defaultSmtpHost()), u"smtp"_s);
     form->addRow(u"Email Provider:"_s, m_emailProviderCombo);

@@ -30,6 +30,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -763,6 +766,38 @@ private slots:
             "Provider: <b>MSpace Business Email (%1)</b> — High school inbox placement & SSL/TLS.<br>• "
             "Recommended Bulk SMS Provider: <b>MSpace Bulk SMS Gateway (Direct Safaricom/Airtel SMPP)</b> — "
             "Optimized telco routes & verified delivery."_s.arg(defaultSmtpHost()));
+    }
+
+    // The provider names are how the choices are told apart: at 1366 pixels each shows whole
+    // in its closed box, whichever is chosen.
+    void providerNamesShowWhole() {
+        SettingsPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)).width(), 1900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QStringList cut;
+        for (const char *name : {"emailProvider", "smsProvider", "whatsAppProvider"}) {
+            auto *combo = page.findChild<QComboBox *>(QLatin1String(name));
+            QVERIFY(combo);
+            // A box in a tab not shown has not been laid out: show its tab first.
+            for (QWidget *up = combo; up->parentWidget() && up->parentWidget()->parentWidget();
+                 up = up->parentWidget())
+                if (auto *tabs = qobject_cast<QTabWidget *>(up->parentWidget()->parentWidget()))
+                    if (tabs->indexOf(up) >= 0) tabs->setCurrentWidget(up);
+            QCoreApplication::processEvents();
+            for (int index = 0; index < combo->count(); ++index) {
+                QStyleOptionComboBox option;
+                option.initFrom(combo);
+                option.editable = false;
+                option.currentText = combo->itemText(index);
+                const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                                   QStyle::SC_ComboBoxEditField, combo);
+                if (combo->fontMetrics().horizontalAdvance(combo->itemText(index)) > field.width())
+                    cut << u"%1 \"%2\" in %3 px"_s.arg(QLatin1String(name), combo->itemText(index))
+                               .arg(field.width());
+            }
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u"; "_s)));
     }
 
     void wholePageReadableInBothThemes_data() {
