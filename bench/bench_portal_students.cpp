@@ -71,13 +71,12 @@ public:
           m_marks(db, QStringLiteral(
                           "SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN students "
                           "s ON s.id = a.student_id WHERE 1=1 GROUP BY a.student_id")),
-          m_attendance(
-              db, QStringLiteral("SELECT l.value, (SELECT COUNT(*) FROM (SELECT a.status FROM attendance a "
-                                 "WHERE a.student_id = l.value ORDER BY a.att_date DESC LIMIT 90)), (SELECT "
-                                 "COUNT(*) FROM (SELECT a.status FROM attendance a WHERE a.student_id = "
-                                 "l.value ORDER BY a.att_date DESC LIMIT 90) n WHERE lower(n.status) IN "
-                                 "('present', 'late')), (SELECT t.status FROM attendance t WHERE "
-                                 "t.student_id = l.value AND t.att_date = ?) FROM json_each(?) l")),
+          m_attendance(db, QStringLiteral(
+                               "SELECT l.value, (SELECT COUNT(*) * 4294967296 + COALESCE(SUM(lower(n.status) "
+                               "IN ('present', 'late')), 0) FROM (SELECT a.status FROM attendance a WHERE "
+                               "a.student_id = l.value ORDER BY a.att_date DESC LIMIT 90) n), (SELECT "
+                               "t.status FROM attendance t WHERE t.student_id = l.value AND t.att_date = ?) "
+                               "FROM json_each(?) l")),
           m_subjects(
               db, QStringLiteral(
                       "SELECT name FROM school_subjects WHERE status = 'Active' ORDER BY sort_order, name")),

@@ -107,15 +107,16 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
     if (studentIds.isEmpty()) return summaries;
     // Each learner's newest entries are taken through the (student_id, att_date) index, so the
     // cost follows the learners listed, not the years of register the school has kept.
-    const QLatin1String newest("(SELECT a.status FROM attendance a WHERE a.student_id = l.value "
-                               "ORDER BY a.att_date DESC LIMIT :limit)");
-    SqlQuery query(m_db,
-                   QStringLiteral("SELECT l.value AS student_id, (SELECT COUNT(*) FROM %1) AS entries, "
-                                  "(SELECT COUNT(*) FROM %1 n WHERE quellora_fold(n.status) IN ('present', "
-                                  "'late')) AS present_or_late, (SELECT t.status FROM attendance t WHERE "
-                                  "t.student_id = l.value AND t.att_date = :date) AS status_on_date "
-                                  "FROM json_each(:learners) l")
-                       .arg(newest));
+    // Both counts come from one walk of those entries: a scalar subquery gives one value, so
+    // they travel packed as entries * 2^32 + present_or_late.
+    SqlQuery query(
+        m_db, QStringLiteral(
+                  "SELECT l.value AS student_id, (SELECT COUNT(*) * 4294967296 + "
+                  "COALESCE(SUM(quellora_fold(n.status) IN ('present', 'late')), 0) FROM (SELECT a.status "
+                  "FROM attendance a WHERE a.student_id = l.value ORDER BY a.att_date DESC "
+                  "LIMIT :limit) n) AS counts, (SELECT t.status FROM attendance t WHERE "
+                  "t.student_id = l.value AND t.att_date = :date) AS status_on_date "
+                  "FROM json_each(:learners) l"));
     QStringList ids;
     ids.reserve(studentIds.size());
     for (int id : studentIds)
@@ -128,8 +129,9 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
     if (!query.exec()) return summaries;
     while (query.next()) {
         AttendanceSummary summary;
-        summary.entries = query.integer("entries");
-        summary.presentOrLate = query.integer("present_or_late");
+        const qint64 counts = query.value("counts").toLongLong();
+        summary.entries = int(counts >> 32);
+        summary.presentOrLate = int(counts & 0xffffffff);
         summary.markedOnDate = query.value("status_on_date").isValid();
         summary.statusOnDate = query.text("status_on_date");
         if (summary.entries > 0 || summary.markedOnDate)

@@ -357,6 +357,10 @@ const QStringList &baseStatements() {
         // term) without walking the marks of every year the learner was at school.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_year ON assessments (student_id, "
                        "academic_year, term)"),
+        // The portal's learner list sums every learner's marks at once; from the index alone it
+        // never reads the marks' rows, which are most of a school's file.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_student_score ON assessments (student_id, "
+                       "score)"),
         // 64: a month's payslips are read by the payroll tab and by every run; without the index
         // each read scans every month the school has paid. The names stay out of it: every run
         // rewrites them, and would rewrite the index with them.
