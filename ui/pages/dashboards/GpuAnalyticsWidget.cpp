@@ -96,7 +96,16 @@ void drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal,
     const QString shown = horizontal == Qt::AlignLeft && painter.device()
                               ? visiblePart(text, font, painter.device()->width() - box.left())
                               : text;
-    painter.drawText(box, int(horizontal | Qt::AlignVCenter), shown);
+    // Placed from the face's metrics rather than laid out in the box: the same place the box
+    // layout finds for one line, at a fraction of its cost, which most of a paint is.
+    const QFontMetricsF metrics(font);
+    double x = box.left();
+    if (horizontal != Qt::AlignLeft) {
+        const double advance = metrics.horizontalAdvance(shown);
+        x = horizontal == Qt::AlignRight ? box.right() - advance : box.left() + (box.width() - advance) / 2;
+    }
+    const double baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+    painter.drawText(QPointF(x, baseline), shown);
 }
 
 QPen linePen(const QColor &colour, double width, Qt::PenStyle style, bool round) {
