@@ -92,6 +92,8 @@ void removeCaptureDatabase(const QString &databasePath) {
 }
 
 void captureDialogScreenshot(QDialog *dialog, int width, int height, const QString &fileName) {
+    // Outside a capture there is no folder, and the file would land at the top of the disk.
+    if (currentRun().folder.isEmpty()) return;
     dialog->show();
     dialog->resize(width, height);
     QApplication::processEvents();
