@@ -1,5 +1,6 @@
 #include "app/StartupSequence.h"
 
+#include "app/ScreenshotCapture.h"
 #include "app/SingleInstanceGuard.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
@@ -185,6 +186,8 @@ StartupSequence::Outcome StartupSequence::openDatabase() {
         const QString folder = m_parser.value(m_captureScreens);
         QDir().mkpath(folder);
         databasePath = folder + QStringLiteral("/_preview_temp.sqlite3");
+        // The export, when asked for too, works on whatever school the file holds.
+        if (!m_parser.isSet(m_exportDemo)) removeCaptureDatabase(databasePath);
     }
     if (!DatabaseManager::instance()->openDatabase(databasePath))
         return failedSchoolDatabase(DatabaseManager::instance()->openError());
@@ -206,7 +209,7 @@ StartupSequence::Outcome StartupSequence::runHeadlessModes() {
         // demonstration houses, routes and vouchers because its own tables were still empty.
         if (database->seedDemoSchool()) database->seedDemoOperations();
     } else if (m_parser.isSet(m_captureScreens)) {
-        database->seedDemoData();
+        return runScreenshotCapture(m_app, m_parser.value(m_captureScreens), database->databasePath(), m_out);
     }
     return std::nullopt;
 }

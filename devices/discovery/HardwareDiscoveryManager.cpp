@@ -173,7 +173,7 @@ bool demoHardwareEnabled() {
 QList<HardwareDeviceRecord> HardwareDiscoveryManager::scanHardware(bool includeNetwork) {
     QList<HardwareDeviceRecord> found = scanOsPrinters();
     found += scanLocalBuses();
-    if (includeNetwork) found += probeLanDevices({});
+    if (includeNetwork && m_networkProbeAllowed) found += probeLanDevices({});
     DatabaseManager *database = DatabaseManager::instance();
     for (const HardwareDeviceRecord &record : std::as_const(found))
         database->saveHardwareDevice(record);

@@ -20,6 +20,9 @@ public:
 
     // Every row of the register after the scan; what the register holds whatever went wrong.
     QList<HardwareDeviceRecord> scanHardware(bool includeNetwork);
+    // For a process that must reach nothing on the school's network (the screenshot mode): the
+    // scans that ask for the network then look at this machine only. On by default.
+    void setNetworkProbeAllowed(bool allowed) { m_networkProbeAllowed = allowed; }
 
     static QList<HardwareDeviceRecord> scanOsPrinters();
     QList<HardwareDeviceRecord> scanLocalBuses();
@@ -42,6 +45,8 @@ signals:
 
 private:
     explicit HardwareDiscoveryManager(QObject *parent = nullptr) : QObject(parent) {}
+
+    bool m_networkProbeAllowed = true;
 };
 
 // Set when the variable is present at all, the empty value included.

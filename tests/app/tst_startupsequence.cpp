@@ -197,14 +197,14 @@ private slots:
         QCOMPARE(startup.startTarget(), target);
     }
 
-    // The headless modes find the demonstration school on their file. The export runs on a
-    // school's own file, so one that already has accounts gets no demonstration operations.
+    // The export finds the demonstration school on its file (the screenshot mode's own test
+    // looks at the school it shows). The export runs on a school's own file, so one that
+    // already has accounts gets no demonstration operations.
     void headlessModesSeedTheDemoSchool_data() {
         QTest::addColumn<bool>("exportToo");
         QTest::addColumn<bool>("ownSchool");
         QTest::addColumn<int>("accounts");
         QTest::addColumn<int>("houses");
-        QTest::newRow("capture") << false << false << 9 << 2;
         QTest::newRow("export") << true << false << 9 << 2;
         QTest::newRow("export on a school of its own") << true << true << 1 << 0;
     }
