@@ -219,9 +219,26 @@ private slots:
         QVERIFY2(run.finished, qPrintable(run.err));
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QString());
         QVERIFY(QFileInfo(folder).isDir());
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());
+    }
+
+    // A folder that cannot be made: every writer fails quietly and the run still ends with its
+    // line and 0.
+    void unwritableFolderStillEndsWithZero() {
+        const QString blocker = m_account->filePath(QStringLiteral("blocker"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString folder = blocker + QStringLiteral("/out");
+        const RunResult run = runExport(folder);
+        QVERIFY2(run.finished, qPrintable(run.err));
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, kPrinted + folder + u'\n');
+        QCOMPARE(QFileInfo(blocker).size(), 0);
+        QCOMPARE(QDir(m_account->path()).entryList(QDir::Files), QStringList({QStringLiteral("blocker")}));
     }
 
     // Links planted in the folder under the files' names, dangling or pointing at a file
