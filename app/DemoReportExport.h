@@ -38,14 +38,15 @@ public:
     // Makes the folder and reads the sample learner, their marks and newest payment; false
     // when the school has no learner.
     bool readSample();
-    // The files in the order they are written; the three receipts only when the sample learner
-    // has a payment.
+    // Once readSample answered true: the files in the order they are written, the three
+    // receipts only when the sample learner has a payment. Their writers use this object.
     QList<DemoExportFile> files();
 
     QString folder() const { return m_folder; }
-    const StudentRecord &sample() const { return m_learners.first(); }
 
 private:
+    // The first learner by admission number.
+    const StudentRecord &sample() const { return m_learners.first(); }
     const ExamPaper &paper();
 
     QString m_folder;
