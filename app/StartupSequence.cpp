@@ -1,5 +1,6 @@
 #include "app/StartupSequence.h"
 
+#include "app/DemoReportExport.h"
 #include "app/ScreenshotCapture.h"
 #include "app/SingleInstanceGuard.h"
 #include "core/curriculum/CurriculumRegistry.h"
@@ -27,11 +28,10 @@ namespace quellora {
 
 namespace {
 
-// Whether the command line only asks for something that prints and ends without a window: help,
-// version, a desktop command, or an option the parser refuses.
+// Whether the command line only asks for something that ends without a window: help, version, a
+// desktop command, the document export, or an option the parser refuses.
 bool asksForNoWindow(int argc, char *argv[]) {
-    static const QByteArrayList kWindowOptions = {"--auto-login", "--export-demo-reports",
-                                                  "--capture-screenshots"};
+    static const QByteArrayList kWindowOptions = {"--auto-login", "--capture-screenshots"};
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
         if (argument == "--") break;
@@ -203,14 +203,11 @@ StartupSequence::Outcome StartupSequence::loadPreferences() {
 StartupSequence::Outcome StartupSequence::runHeadlessModes() {
     // The modes that work without a window (the portal server, the terminal bridge, the scanner
     // feed) take their turn here: after the school is open, before a second start hands over.
-    DatabaseManager *database = DatabaseManager::instance();
-    if (m_parser.isSet(m_exportDemo)) {
-        // The export runs on the school's own file: a registered school must not be handed
-        // demonstration houses, routes and vouchers because its own tables were still empty.
-        if (database->seedDemoSchool()) database->seedDemoOperations();
-    } else if (m_parser.isSet(m_captureScreens)) {
-        return runScreenshotCapture(m_app, m_parser.value(m_captureScreens), database->databasePath(), m_out);
-    }
+    // With both options only the export runs, on the capture folder's file.
+    if (m_parser.isSet(m_exportDemo)) return runDemoReportExport(m_parser.value(m_exportDemo), m_out);
+    if (m_parser.isSet(m_captureScreens))
+        return runScreenshotCapture(m_app, m_parser.value(m_captureScreens),
+                                    DatabaseManager::instance()->databasePath(), m_out);
     return std::nullopt;
 }
 

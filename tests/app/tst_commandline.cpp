@@ -1,6 +1,7 @@
 // Runs the built program as a user would, each time in an account of its own.
 
 #include "support/DesktopToolStubs.h"
+#include "support/ProgramRun.h"
 #include "support/VirtualScreen.h"
 
 #include <QDate>
@@ -21,13 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kAppId = QStringLiteral(QUELLORA_APP_ID);
-
-struct RunResult {
-    bool finished = false;
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -422,23 +416,10 @@ private:
     }
 
     RunResult runProgram(const QStringList &arguments, const QStringList &unset = {}) const {
-        RunResult result;
-        QProcess process;
         QProcessEnvironment env = environment();
         for (const QString &name : unset)
             env.remove(name);
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QUELLORA_EXE), arguments);
-        if (!process.waitForStarted(10000)) return result;
-        result.finished = process.waitForFinished(30000);
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return runBuiltProgram(env, arguments, 30000);
     }
 
     // The single value of a query on a file, read through a connection of this test's own.

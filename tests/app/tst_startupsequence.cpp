@@ -199,14 +199,16 @@ private slots:
 
     // The export finds the demonstration school on its file (the screenshot mode's own test
     // looks at the school it shows). The export runs on a school's own file, so one that
-    // already has accounts gets no demonstration operations.
+    // already has accounts gets no demonstration operations; it ends the start with its exit
+    // code, 1 on a school without learners.
     void headlessModesSeedTheDemoSchool_data() {
         QTest::addColumn<bool>("exportToo");
         QTest::addColumn<bool>("ownSchool");
         QTest::addColumn<int>("accounts");
         QTest::addColumn<int>("houses");
-        QTest::newRow("export") << true << false << 9 << 2;
-        QTest::newRow("export on a school of its own") << true << true << 1 << 0;
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("export") << true << false << 9 << 2 << 0;
+        QTest::newRow("export on a school of its own") << true << true << 1 << 0 << 1;
     }
 
     void headlessModesSeedTheDemoSchool() {
@@ -214,6 +216,7 @@ private slots:
         QFETCH(bool, ownSchool);
         QFETCH(int, accounts);
         QFETCH(int, houses);
+        QFETCH(int, exitCode);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         DatabaseManager *database = DatabaseManager::instance();
@@ -233,7 +236,8 @@ private slots:
         CapturedStream out, err;
         StartupSequence startup(*qApp, arguments);
         startup.setConsole(out.file(), err.file());
-        QVERIFY(!startup.runThrough("headless modes"));
+        QCOMPARE(startup.runThrough("headless modes").value_or(-1), exitCode);
+        QCOMPARE(out.text().isEmpty(), exitCode != 0);
         QCOMPARE(database->databasePath(), folder.filePath(QStringLiteral("_preview_temp.sqlite3")));
         const auto count = [database](const char *table) {
             QSqlQuery query(database->database());

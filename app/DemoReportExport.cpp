@@ -1,0 +1,143 @@
+#include "app/DemoReportExport.h"
+
+#include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
+#include "core/util/Files.h"
+#include "documents/certificates/MeritCertificate.h"
+#include "documents/exams/ExamAnalysisReport.h"
+#include "documents/exams/ExamPaperDocument.h"
+#include "documents/latex/LatexCompiler.h"
+#include "documents/latex/LatexSources.h"
+#include "documents/receipts/FeeReceipt.h"
+#include "documents/receipts/ThermalReceipt.h"
+#include "documents/reportcards/ReportCard.h"
+#include "documents/reportcards/StudentIdCards.h"
+#include "services/exams/ExamAnalyzerEngine.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <utility>
+
+namespace quellora {
+
+namespace {
+
+const QString kTerm = QStringLiteral("Term 3");
+
+} // namespace
+
+DemoReportExport::DemoReportExport(QString folder) : m_folder(std::move(folder)) {}
+
+void DemoReportExport::seedSchool() {
+    DatabaseManager *database = DatabaseManager::instance();
+    if (database->seedDemoSchool()) database->seedDemoOperations();
+    LocalizationManager::instance()->loadLocaleSettings();
+    CurriculumRegistry::instance()->loadCurriculumSettings();
+}
+
+bool DemoReportExport::readSample() {
+    QDir().mkpath(m_folder);
+    DatabaseManager *database = DatabaseManager::instance();
+    m_learners = database->fetchStudents(QString(), QString(), QString());
+    if (m_learners.isEmpty()) return false;
+    const StudentRecord &learner = sample();
+    // A card that names one term of one year shows that term's marks only; the demonstration
+    // school's year is its "academic_year" setting, so its card is the same either way.
+    m_academicYear = database->academicYearSetting();
+    m_marks = database->fetchAssessments(QString(), kTerm, learner.id, m_academicYear);
+    // The learner's own payment: a search by admission number would also find another learner
+    // whose number contains this one.
+    m_payment = database->fetchLatestFeePayment(learner.id);
+    m_latex.reset();
+    m_paper.reset();
+    return true;
+}
+
+const ExamPaper &DemoReportExport::paper() {
+    // Generated once and written twice: the marking scheme answers the very questions printed.
+    if (!m_paper)
+        m_paper = ExamAnalyzerEngine::instance()->generateExamPaper(
+            QStringLiteral("Grade 8 (JSS)"), QStringLiteral("Integrated Science"),
+            QStringLiteral("END OF TERM 3 SUMMATIVE ASSESSMENT"),
+            QStringLiteral("Force, Energy and Electric Circuits"), 8,
+            QStringLiteral("Balanced KNEC CBC Standard"));
+    return *m_paper;
+}
+
+QList<DemoExportFile> DemoReportExport::files() {
+    const StudentRecord learner = sample();
+    const auto latex = [this, learner] {
+        if (!m_latex)
+            m_latex = buildReportCardLatex(learner, m_marks, kTerm, m_academicYear, QString(), QString(),
+                                           QString());
+        return *m_latex;
+    };
+
+    QList<DemoExportFile> files;
+    files << DemoExportFile{QStringLiteral("/CBC_ReportCard_Vector_1200DPI.pdf"),
+                            [this, learner](const QString &path) {
+                                writeReportCardPdf(learner, m_marks, kTerm, m_academicYear, path);
+                            }}
+          << DemoExportFile{QStringLiteral("/Student_ID_Card_CR80_Proof.pdf"),
+                            [learner](const QString &path) { writeIdCardsPdf({learner}, true, path); }}
+          << DemoExportFile{QStringLiteral("/Student_ID_Cards_Batch_Sheet.pdf"),
+                            [this](const QString &path) { writeIdCardsPdf(m_learners, false, path); }};
+    if (m_payment) {
+        const FeeTransactionRecord payment = *m_payment;
+        files << DemoExportFile{QStringLiteral("/Official_Fee_Receipt.pdf"),
+                                [payment, learner](const QString &path) {
+                                    writeFeeReceiptPdf(payment, learner, path);
+                                }}
+              << DemoExportFile{QStringLiteral("/Bursar_80mm_Thermal_Receipt.pdf"),
+                                [payment, learner](const QString &path) {
+                                    write80mmReceiptPdf(payment, learner, path);
+                                }}
+              << DemoExportFile{QStringLiteral("/Bursar_Receipt_ESCPOS.bin"),
+                                [payment, learner](const QString &path) {
+                                    writeFileAtomically(path, buildEscPosReceipt(payment, learner, true));
+                                }};
+    }
+    files << DemoExportFile{QStringLiteral("/Merit_Certificate_Landscape.pdf"),
+                            [learner](const QString &path) {
+                                writeCertificatePdf(
+                                    learner,
+                                    QStringLiteral("Certificate of Academic & CBC Competency Excellence"),
+                                    QStringLiteral(
+                                        "In recognition of outstanding academic mastery, exemplary "
+                                        "leadership, Digital Literacy, and Critical Thinking."),
+                                    path);
+                            }}
+          << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.tex"),
+                            [latex](const QString &path) { writeFileAtomically(path, latex().toUtf8()); }}
+          << DemoExportFile{QStringLiteral("/CBC_ReportCard_LaTeX_Typeset.pdf"),
+                            [latex](const QString &path) { compileLatexToPdf(latex(), path, nullptr); }}
+          << DemoExportFile{QStringLiteral("/Exam_Analysis_Report.pdf"),
+                            [](const QString &path) {
+                                exportExamAnalysisPdf(ExamAnalyzerEngine::instance()->analyzeExamResults(
+                                                          QString(), QString(), 75.0),
+                                                      path);
+                            }}
+          << DemoExportFile{QStringLiteral("/Exam_Question_Paper.pdf"),
+                            [this](const QString &path) { exportExamPaperPdf(paper(), false, path); }}
+          << DemoExportFile{QStringLiteral("/Exam_Marking_Scheme.pdf"),
+                            [this](const QString &path) { exportExamPaperPdf(paper(), true, path); }};
+    return files;
+}
+
+int runDemoReportExport(const QString &folder, std::FILE *out) {
+    DemoReportExport exporter(folder);
+    exporter.seedSchool();
+    if (!exporter.readSample()) return 1;
+    // The folder exactly as typed: a trailing "/" gives a double slash, which the system reads
+    // as one.
+    for (const DemoExportFile &file : exporter.files())
+        file.write(folder + file.name);
+    QTextStream stream(out);
+    stream << "Exported all high-resolution Vector, 80mm POS, ESC/POS, and LaTeX PDFs to: " << folder
+           << Qt::endl;
+    return 0;
+}
+
+} // namespace quellora

@@ -1,0 +1,65 @@
+#pragma once
+
+// The headless export of one sample of every main document the school prints, written from the
+// demonstration school (or the school's own first learner) into a folder, without a window.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/academics/ExamPaper.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+namespace quellora {
+
+// One file of the export: its name as it follows the folder (a leading "/") and its writer,
+// given the whole path. A writer that fails leaves its file missing and says nothing.
+struct DemoExportFile {
+    QString name;
+    std::function<void(const QString &path)> write;
+};
+
+// The export taken apart into its steps, so each can be timed; runDemoReportExport runs them
+// in order.
+class DemoReportExport {
+public:
+    explicit DemoReportExport(QString folder);
+
+    // The demonstration school where the file has none, its operations only when that school
+    // was written here: a registered school whose own tables are still empty is not handed
+    // demonstration houses, routes and vouchers. Then the language, currency and curricula
+    // again, since the seed may have written their settings.
+    void seedSchool();
+    // Makes the folder and reads the sample learner, their marks and newest payment; false
+    // when the school has no learner.
+    bool readSample();
+    // Once readSample answered true: the files in the order they are written, the three
+    // receipts only when the sample learner has a payment. Their writers use this object.
+    QList<DemoExportFile> files();
+
+    QString folder() const { return m_folder; }
+
+private:
+    // The first learner by admission number.
+    const StudentRecord &sample() const { return m_learners.first(); }
+    const ExamPaper &paper();
+
+    QString m_folder;
+    QList<StudentRecord> m_learners;
+    QList<AssessmentRecord> m_marks;
+    QString m_academicYear;
+    std::optional<FeeTransactionRecord> m_payment;
+    std::optional<QString> m_latex;
+    std::optional<ExamPaper> m_paper;
+};
+
+// The mode behind "--export-demo-reports <folder>": the folder as typed, the line printed to
+// out; the process's exit code (1 when the school has no learner, else 0 whatever was written).
+int runDemoReportExport(const QString &folder, std::FILE *out = stdout);
+
+} // namespace quellora
