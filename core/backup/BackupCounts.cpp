@@ -4,17 +4,18 @@
 
 namespace quellora {
 
-BackupRecordCounts countBackupRecords(const QSqlDatabase &db) {
+QString backupCountsStatement() {
     // The marks and ledger lists join their learner: a row whose learner is gone is not listed,
     // so it is not counted either.
-    SqlQuery query(
-        db,
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM students) AS students, "
-                       "(SELECT COUNT(*) FROM staff) AS staff, "
-                       "(SELECT COUNT(*) FROM assessments a JOIN students s ON s.id = a.student_id) "
-                       "AS assessments, "
-                       "(SELECT COUNT(*) FROM fee_transactions ft JOIN students s ON s.id = ft.student_id) "
-                       "AS fee_transactions"));
+    return QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM students) AS students, (SELECT COUNT(*) FROM staff) AS staff, "
+        "(SELECT COUNT(*) FROM assessments a JOIN students s ON s.id = a.student_id) AS assessments, "
+        "(SELECT COUNT(*) FROM fee_transactions ft JOIN students s ON s.id = ft.student_id) AS "
+        "fee_transactions");
+}
+
+BackupRecordCounts countBackupRecords(const QSqlDatabase &db) {
+    SqlQuery query(db, backupCountsStatement());
     BackupRecordCounts counts;
     if (!query.exec() || !query.next()) return counts;
     counts.students = query.integer("students");

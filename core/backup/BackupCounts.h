@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QString>
 
 namespace quellora {
 
@@ -16,5 +17,7 @@ struct BackupRecordCounts {
 // the marks and ledger rows of learners on the register), in one statement rather than by loading
 // those lists.
 BackupRecordCounts countBackupRecords(const QSqlDatabase &db);
+// The one statement behind it, columns students, staff, assessments and fee_transactions.
+QString backupCountsStatement();
 
 } // namespace quellora
