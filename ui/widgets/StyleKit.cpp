@@ -716,7 +716,7 @@ const QString &roleRules() {
         "QLabel[role=\"backupPanel\"][tone=\"session\"] { background: @note; color: @note-deep-ink; "
         "border: 1px solid @note-edge; font-weight: 700; }",
         "QLabel[role=\"backupPanel\"][tone=\"neutral\"] { background: @paper-soft; color: @paper-ink-soft; "
-        "border: 1px solid @backup-summary-edge; }",
+        "border: 1px solid @paper-edge; }",
         "QLabel[role=\"backupPanel\"][tone=\"verified\"] { background: @note; color: @note-deep-ink; border: "
         "1px solid @note-edge; }",
         "QLabel[role=\"backupPanel\"][tone=\"refused\"] { background: @backup-refused; color: "
@@ -726,6 +726,11 @@ const QString &roleRules() {
         "QLabel[role=\"backupFileName\"] { font-size: 12px; font-weight: 600; color: @paper-strong; "
         "background: transparent; }",
         "QLabel[role=\"checkCaption\"] { font-size: 13px; color: @paper-ink; background: transparent; }",
+        "*[role=\"paperCheck\"]::indicator { width: 18px; height: 18px; border: 1.5px solid "
+        "@paper-edge; border-radius: 4px; background: @paper; }",
+        "*[role=\"paperCheck\"]::indicator:hover { border-color: @modal-primary; }",
+        "*[role=\"paperCheck\"]::indicator:checked { background-color: @modal-primary; border-color: "
+        "@modal-primary; }",
         "QFrame[role=\"sandboxBanner\"] { background: @summary-amber; border: 1.5px solid @sandbox-edge; "
         "border-radius: 10px; }",
         "QLabel[role=\"sandboxBannerText\"] { font-size: 13px; font-weight: 700; color: @summary-amber-ink; "

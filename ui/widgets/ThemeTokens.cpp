@@ -427,7 +427,7 @@ const QList<ThemeToken> &themeTokens() {
         {"backup-refused", "#fef2f2", "#fef2f2"},
         {"backup-refused-ink", "#991b1b", "#991b1b"},
         {"backup-refused-edge", "#fecaca", "#fecaca"},
-        {"backup-summary-edge", "#cbd5e1", "#cbd5e1"},
+        {"paper-edge", "#cbd5e1", "#cbd5e1"},
         {"paper-strong", "#334155", "#334155"},
         {"sandbox-edge", "#f59e0b", "#f59e0b"},
         // The class streams register and its generator button. The Part's grey (#94a3b8) for a

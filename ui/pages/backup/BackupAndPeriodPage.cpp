@@ -95,6 +95,7 @@ QCheckBox *addCheck(QVBoxLayout *layout, const QString &text, bool checked, cons
     box->setObjectName(name);
     box->setChecked(checked);
     box->setAccessibleName(text);
+    setStyleRole(box, "paperCheck");
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     row->addWidget(box, 0, Qt::AlignTop);

@@ -181,6 +181,16 @@ private slots:
         QVERIFY(!parts.promote->isChecked());
         QVERIFY(parts.carryForward->isChecked());
         QVERIFY(parts.gatePasses->isChecked());
+        // A box's caption wraps in a label of its own; clicking it ticks the box.
+        QLabel *caption = nullptr;
+        for (QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == parts.promote->accessibleName()) caption = label;
+        QVERIFY(caption);
+        QCOMPARE(caption->text(),
+                 u"Promote active students to the next class/grade and mark final-year learners "
+                 "Graduated"_s);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QVERIFY(parts.promote->isChecked());
         for (QLineEdit *box :
              {parts.backupPassword, parts.confirmPassword, parts.openPassword, parts.protectionPassword})
             QCOMPARE(box->echoMode(), QLineEdit::Password);
