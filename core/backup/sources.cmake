@@ -1,4 +1,6 @@
 target_sources(quellora_core PRIVATE
+    backup/BackupCounts.h
+    backup/BackupCounts.cpp
     backup/BackupSteps.h
     backup/BackupRestore.cpp
     backup/PeriodClose.h

@@ -708,6 +708,33 @@ const QString &roleRules() {
         "QPushButton[role=\"paperAction\"]:hover { background: @modal-primary-deep; }",
         "QLabel[role=\"curriculaNote\"] { background: @note; color: @note-ink; border: 1px solid @note-edge; "
         "border-radius: 6px; padding: 8px 12px; font-size: 11px; font-weight: 500; }",
+        // The backup and period page: the panels and notes on its white cards, and the banner
+        // that says a consultant sandbox is open.
+        "QLabel[role=\"backupPanel\"] { border-radius: 8px; padding: 10px 12px; font-size: 12px; }",
+        "QLabel[role=\"backupPanel\"][tone=\"ready\"] { background: @backup-ready; color: @backup-ready-ink; "
+        "border: 1px solid @backup-ready-edge; font-weight: 600; }",
+        "QLabel[role=\"backupPanel\"][tone=\"session\"] { background: @note; color: @note-deep-ink; "
+        "border: 1px solid @note-edge; font-weight: 700; }",
+        "QLabel[role=\"backupPanel\"][tone=\"neutral\"] { background: @paper-soft; color: @paper-ink-soft; "
+        "border: 1px solid @paper-edge; }",
+        "QLabel[role=\"backupPanel\"][tone=\"verified\"] { background: @note; color: @note-deep-ink; border: "
+        "1px solid @note-edge; }",
+        "QLabel[role=\"backupPanel\"][tone=\"refused\"] { background: @backup-refused; color: "
+        "@backup-refused-ink; border: 1px solid @backup-refused-edge; }",
+        "QLabel[role=\"backupNote\"] { font-size: 12px; color: @paper-muted; background: transparent; }",
+        "QLabel[role=\"backupNote\"][tone=\"soft\"] { color: @paper-ink-soft; }",
+        "QLabel[role=\"backupFileName\"] { font-size: 12px; font-weight: 600; color: @paper-strong; "
+        "background: transparent; }",
+        "QLabel[role=\"checkCaption\"] { font-size: 13px; color: @paper-ink; background: transparent; }",
+        "*[role=\"paperCheck\"]::indicator { width: 18px; height: 18px; border: 1.5px solid "
+        "@paper-edge; border-radius: 4px; background: @paper; }",
+        "*[role=\"paperCheck\"]::indicator:hover { border-color: @modal-primary; }",
+        "*[role=\"paperCheck\"]::indicator:checked { background-color: @modal-primary; border-color: "
+        "@modal-primary; }",
+        "QFrame[role=\"sandboxBanner\"] { background: @summary-amber; border: 1.5px solid @sandbox-edge; "
+        "border-radius: 10px; }",
+        "QLabel[role=\"sandboxBannerText\"] { font-size: 13px; font-weight: 700; color: @summary-amber-ink; "
+        "background: transparent; border: none; }",
         // Inks alone, for labels whose size and weight stay with the label.
         "QLabel[role=\"paneHeading\"] { font-weight: 700; color: @page-title; }",
         "QLabel[role=\"summaryPanel\"] { border-radius: 8px; padding: 8px 12px; font-weight: 700; font-size: "
@@ -863,16 +890,32 @@ void setStyleInk(QWidget *widget, const char *ink) {
     if (widget) widget->setProperty("ink", QString::fromLatin1(ink));
 }
 
+namespace {
+
+// A property change alone leaves the widget as it was drawn; only a widget that has been styled
+// needs its look worked out again.
+void restyle(QWidget *widget) {
+    if (!widget->testAttribute(Qt::WA_WState_Polished)) return;
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+} // namespace
+
 void setStyleFlag(QWidget *widget, const char *name, bool value) {
     if (!widget) return;
     const QVariant current = widget->property(name);
     if (current.isValid() && current.toBool() == value) return;
     widget->setProperty(name, value);
-    // Only a widget that has been styled needs its look worked out again.
-    if (widget->testAttribute(Qt::WA_WState_Polished)) {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-    }
+    restyle(widget);
+}
+
+void setStyleTone(QWidget *widget, const char *tone) {
+    if (!widget) return;
+    const QString wanted = QString::fromLatin1(tone);
+    if (widget->property("tone").toString() == wanted) return;
+    widget->setProperty("tone", wanted);
+    restyle(widget);
 }
 
 void loadApplicationFonts() {

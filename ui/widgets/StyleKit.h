@@ -35,6 +35,8 @@ void setStyleInk(QWidget *widget, const char *ink);
 // Sets a flag the sheet matches (such as "active") and restyles the widget when it changed; a
 // property change alone leaves the widget as it was drawn.
 void setStyleFlag(QWidget *widget, const char *name, bool value);
+// Moves a widget with a role to another of its tones, restyling it when the tone changed.
+void setStyleTone(QWidget *widget, const char *tone);
 
 void loadApplicationFonts();
 QFont iconFont(int pointSize);

@@ -419,6 +419,17 @@ const QList<ThemeToken> &themeTokens() {
         {"summary-yellow", "#fefce8", "#422006"},
         {"summary-yellow-ink", "#854d0e", "#fef08a"},
         {"summary-yellow-edge", "#fde047", "#a16207"},
+        // The backup and period page: its panels sit on white form cards in either theme, and
+        // the sandbox banner on the page itself.
+        {"backup-ready", "#f0fdf4", "#f0fdf4"},
+        {"backup-ready-ink", "#166534", "#166534"},
+        {"backup-ready-edge", "#bbf7d0", "#bbf7d0"},
+        {"backup-refused", "#fef2f2", "#fef2f2"},
+        {"backup-refused-ink", "#991b1b", "#991b1b"},
+        {"backup-refused-edge", "#fecaca", "#fecaca"},
+        {"paper-edge", "#cbd5e1", "#cbd5e1"},
+        {"paper-strong", "#334155", "#334155"},
+        {"sandbox-edge", "#f59e0b", "#f59e0b"},
         // The class streams register and its generator button. The Part's grey (#94a3b8) for a
         // stream without a class teacher and its teal (#0d9488) under white text read below
         // 4.5 : 1 in the light theme; these are the nearest shades of the same hues that read.

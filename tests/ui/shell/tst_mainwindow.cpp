@@ -375,6 +375,54 @@ private slots:
         QCOMPARE(stack->currentIndex(), int(BackupPageIndex));
     }
 
+    // The backup page replaces or changes the school beneath every page: after its restore the
+    // page on screen reads again and every other one when next shown. A period-closing package
+    // handed to the window from outside is shown first, and "No" applies nothing.
+    void backupPageChangesReachEveryPage() {
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
+        const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm->createEncryptedBackup(backup, QString()));
+        QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")));
+        MainWindow window;
+        window.resize(1366, 850);
+        QVERIFY(window.switchToPage(BackupPageIndex));
+        QApplication::processEvents();
+        auto *page = window.findChild<BackupAndPeriodPage *>();
+        QVERIFY(page);
+
+        page->inspectBackupFile(backup);
+        m_fixture->prompts.answers.enqueue(true);
+        QSignalSpy refreshed(&window, &MainWindow::pageRefreshed);
+        page->onRestoreSelectedBackup();
+        QApplication::processEvents();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
+        QVERIFY(refreshedPages(refreshed).contains(BackupPageIndex));
+        QCOMPARE(stalePages(window), allPagesBut(BackupPageIndex));
+
+        const QString package = m_fixture->folder() + QStringLiteral("/term2.qlaclose");
+        QVERIFY(dbm->exportPeriodClosingPackage(package,
+                                                page->buildPeriodCloseOptions(QStringLiteral("2026"),
+                                                                              QStringLiteral("Term 2"), false,
+                                                                              false, false),
+                                                QString()));
+        for (const bool agree : {false, true}) {
+            m_fixture->prompts.messages.clear();
+            m_fixture->prompts.answers.enqueue(agree);
+            window.handleExternalActivation(package);
+            QApplication::processEvents();
+            QCOMPARE(m_fixture->prompts.messages.first().title,
+                     QStringLiteral("Apply Period-Closing Package"));
+            QCOMPARE(m_fixture->prompts.messages.size(), agree ? 2 : 1);
+            QCOMPARE(dbm->getSetting(QStringLiteral("current_term")),
+                     agree ? QStringLiteral("Term 2") : QStringLiteral("Term 1"));
+        }
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Period-Closing Package Applied"));
+        QCOMPARE(stalePages(window), allPagesBut(BackupPageIndex));
+    }
+
     // Dark and back restores the light look exactly; the flag of the style kit follows. The
     // theme is the application's sheet alone: no widget's own sheet changes with it.
     void themeToggleRestoresTheLightStyles() {

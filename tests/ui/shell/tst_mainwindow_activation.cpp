@@ -2,6 +2,7 @@
 // which action follows, and what is only raised.
 
 #include "MainWindowTestBase.h"
+#include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -29,7 +30,7 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("payload");
         QTest::addColumn<int>("page");
-        QTest::addColumn<QString>("answer"); // "", "refused", "payment" or "page action"
+        QTest::addColumn<QString>("answer"); // "", "refused", "payment", "page action" or "inspected"
         const QString principal = QStringLiteral("Principal");
         const QString none, refused = QStringLiteral("refused"), payment = QStringLiteral("payment"),
                             action = QStringLiteral("page action");
@@ -57,7 +58,9 @@ private slots:
             << principal << QStringLiteral("https://example.org/finance/payment") << 0 << none;
         QTest::newRow("package in capitals")
             << principal << QStringLiteral("file:TERM2.QLACLOSE") << 15 << action;
-        QTest::newRow("backup file") << principal << QStringLiteral("file:school.qlabackup") << 15 << action;
+        // A backup handed over is only inspected: it becomes the page's selected file, silently.
+        QTest::newRow("backup file") << principal << QStringLiteral("file:school.qlabackup") << 15
+                                     << QStringLiteral("inspected");
         QTest::newRow("backup refused")
             << QStringLiteral("Teacher") << QStringLiteral("file:school.qlabackup") << 0 << refused;
         QTest::newRow("missing file") << principal << QStringLiteral("missing:gone.qlabackup") << 0 << none;
@@ -85,7 +88,10 @@ private slots:
             QVERIFY2(m_fixture->onePageActionRan(), qPrintable(m_fixture->deskTitles().join(u',')));
         else if (answer == QLatin1String("refused"))
             QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Access Restricted")});
-        else if (answer == QLatin1String("payment"))
+        else if (answer == QLatin1String("inspected")) {
+            QCOMPARE(m_fixture->deskTitles(), QStringList());
+            QCOMPARE(window.findChild<BackupAndPeriodPage *>()->selectedBackupPath(), target);
+        } else if (answer == QLatin1String("payment"))
             QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("Record Student Fee Payment")});
         else
             QCOMPARE(m_fixture->deskTitles(), QStringList());

@@ -1,32 +1,639 @@
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 
-#include "ui/widgets/PageFrame.h"
+#include "core/backup/BackupCounts.h"
+#include "core/database/DatabaseManager.h"
+#include "core/security/Vault.h"
+#include "core/util/Clock.h"
+#include "core/util/Files.h"
+#include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/widgets/Prompts.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 
 namespace quellora {
 
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kBackupFilter = u"Quellora Encrypted Backup (*.qlabackup)"_s;
+const QString kPackageFilter = u"Quellora Period-Closing Package (*.qlaclose)"_s;
+const QString kPackageKind = u"PERIOD_CLOSE_DELTA"_s;
+const QString kFirstTerm = u"Term 1"_s;
+
+DatabaseManager *dbm() {
+    return DatabaseManager::instance();
+}
+
+QString calendarYear() {
+    return QString::number(Clock::currentDate().year());
+}
+
+QString sessionYear() {
+    return dbm()->getSetting(u"academic_year"_s, calendarYear());
+}
+
+QString sessionTerm() {
+    return dbm()->getSetting(u"current_term"_s, kFirstTerm);
+}
+
+QLabel *makeText(const QString &text, const char *role, QWidget *parent, const char *tone = nullptr) {
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    setStyleRole(label, role, tone);
+    return label;
+}
+
+QLineEdit *makePasswordBox(const QString &placeholder, const QString &name, QWidget *parent) {
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(name);
+    box->setEchoMode(QLineEdit::Password);
+    box->setPlaceholderText(placeholder);
+    return box;
+}
+
+// The caption of a check box, wrapped: a QCheckBox draws its text on one line, which a narrow
+// column would cut off. Clicking it ticks the box, as clicking a box's own text does.
+class CheckCaption : public QLabel {
+public:
+    CheckCaption(const QString &text, QCheckBox *box, QWidget *parent) : QLabel(text, parent), m_box(box) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setCursor(Qt::PointingHandCursor);
+        setStyleRole(this, "checkCaption");
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_box->click();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
+// A check box and its wrapped caption in one row of the card.
+QCheckBox *addCheck(QVBoxLayout *layout, const QString &text, bool checked, const QString &name,
+                    QWidget *parent) {
+    auto *box = new QCheckBox(parent);
+    box->setObjectName(name);
+    box->setChecked(checked);
+    box->setAccessibleName(text);
+    setStyleRole(box, "paperCheck");
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addWidget(box, 0, Qt::AlignTop);
+    row->addWidget(new CheckCaption(text, box, parent), 1);
+    layout->addLayout(row);
+    return box;
+}
+
+QVBoxLayout *cardLayout(QFrame *card) {
+    return static_cast<QVBoxLayout *>(card->layout());
+}
+
+// Text from the settings or a package made fit to stand in a suggested file name: blanks
+// collapsed, then each remaining one replaced (or dropped), then reduced to what a file name
+// may safely hold.
+QString namePart(const QString &text, const QString &blank) {
+    return fileNamePart(text.simplified().replace(u' ', blank));
+}
+
+struct SessionProposal {
+    QString year;
+    QString term;
+    bool promote = false;
+};
+
+// The session that follows the open one: the next term of the same year, or the first term of
+// the next year when the year is being closed or the open term is the last.
+SessionProposal proposeNextSession(int closingAction, const QString &year, const QString &term) {
+    bool isNumber = false;
+    const int number = year.toInt(&isNumber);
+    if (closingAction == 1)
+        return {QString::number(qint64(isNumber ? number : Clock::currentDate().year()) + 1), kFirstTerm,
+                true};
+    if (term.contains(u'1')) return {year, u"Term 2"_s, false};
+    if (term.contains(u'2')) return {year, u"Term 3"_s, false};
+    const QString next = isNumber ? QString::number(qint64(number) + 1) : year;
+    return {next, kFirstTerm, next != year};
+}
+
+QString orDefault(const QString &text, const QString &fallback) {
+    return text.isEmpty() ? fallback : text;
+}
+
+QString headerSummary(const VaultHeader &header) {
+    const QString dash = u"\u2014"_s;
+    return u"School: %1 (%2)\nSession: %3  \u2022  Academic Year %4\nActive Learners: %5  \u2022  Package: "
+           "%6\nCreated: %7  \u2022  Password Required: %8"_s.arg(
+               orDefault(header.school_name, u"Verified School"_s),
+               orDefault(header.campus_name, u"Main Campus"_s), orDefault(header.current_term, dash),
+               orDefault(header.academic_year, dash), QString::number(header.student_count),
+               header.package_kind == kPackageKind ? u"Period-Closing Package"_s
+                                                   : u"Full Encrypted School Backup"_s,
+               orDefault(header.created_at, dash),
+               header.password_protected ? u"Yes"_s : u"No (Quellora Vault Key)"_s);
+}
+
+} // namespace
+
 BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
-    makeUnavailablePage(
-        this, QStringLiteral("Backup & Period Closing"),
-        QStringLiteral(
-            "Encrypted backups (.qlabackup), restores, consultant sandboxes and the closing of terms "
-            "and academic years."));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName(u"backupScroll"_s);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setStyleRole(m_scrollArea, "dashboardScroll");
+    outer->addWidget(m_scrollArea);
+
+    auto *content = new QWidget(m_scrollArea);
+    setStyleRole(content, "dashboardContent");
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(18, 16, 18, 20);
+    layout->setSpacing(14);
+    layout->addWidget(makeText(u"Encrypted Backups & Term / Year Closing"_s, "pageTitle", content));
+    layout->addWidget(makeText(u"Back up all school records into an encrypted file that only opens in Tavori "
+                               "Code Quellora, safely close terms or academic years, and exchange offline "
+                               "Period-Closing Packages."_s,
+                               "dashboardSubtitle", content));
+
+    m_sandboxBanner = new QFrame(content);
+    m_sandboxBanner->setObjectName(u"sandboxBanner"_s);
+    setStyleRole(m_sandboxBanner, "sandboxBanner");
+    auto *banner = new QVBoxLayout(m_sandboxBanner);
+    banner->setContentsMargins(14, 12, 14, 12);
+    banner->setSpacing(8);
+    m_bannerLabel = makeText(QString(), "sandboxBannerText", m_sandboxBanner);
+    m_bannerLabel->setObjectName(u"bannerLabel"_s);
+    banner->addWidget(m_bannerLabel);
+    QPushButton *saveUpdated =
+        makeStyledButton(u"Save Updated Backup (.qlabackup)"_s, "GoldButton", m_sandboxBanner);
+    connect(saveUpdated, &QPushButton::clicked, this, &BackupAndPeriodPage::onCreateEncryptedBackup);
+    QPushButton *exportPackage =
+        makeStyledButton(u"Export Period-Closing Package (.qlaclose)"_s, "SuccessButton", m_sandboxBanner);
+    connect(exportPackage, &QPushButton::clicked, this, &BackupAndPeriodPage::onExportPeriodClosePackage);
+    QPushButton *leave =
+        makeStyledButton(u"Exit Sandbox && Return to My School"_s, "SecondaryButton", m_sandboxBanner);
+    connect(leave, &QPushButton::clicked, this, &BackupAndPeriodPage::onExitSandbox);
+    banner->addWidget(makeFlowContainer({saveUpdated, exportPackage, leave}, m_sandboxBanner, 8, 8));
+    m_sandboxBanner->hide();
+    layout->addWidget(m_sandboxBanner);
+
+    m_cardColumns = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_cardColumns->setSpacing(14);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(14);
+    left->addWidget(buildBackupCard(content));
+    left->addWidget(buildOpenCard(content));
+    left->addStretch();
+    auto *right = new QVBoxLayout;
+    right->setSpacing(14);
+    right->addWidget(buildClosingCard(content));
+    right->addWidget(buildPackageCard(content));
+    right->addStretch();
+    m_cardColumns->addLayout(left, 1);
+    m_cardColumns->addLayout(right, 1);
+    layout->addLayout(m_cardColumns, 1);
+    m_scrollArea->setWidget(content);
+
     connect(this, &BackupAndPeriodPage::dataRestoredOrChanged, this, &Page::schoolDataChanged);
+    refreshBackupPage();
+    applyResponsiveLayout();
 }
 
-void BackupAndPeriodPage::openBackupOrPackageFile(const QString &path) {
-    Q_UNUSED(path);
-    Prompts::instance()->information(
-        this, QStringLiteral("Backup & Period Closing"),
-        QStringLiteral("Opening backups and period-closing packages is not available yet."));
+QFrame *BackupAndPeriodPage::buildBackupCard(QWidget *content) {
+    QFrame *card = makeFormSectionCard(u"1. Back Up Complete School Data (.qlabackup)"_s, content);
+    card->setProperty("card", 1);
+    QVBoxLayout *layout = cardLayout(card);
+    m_backupStatusLabel = makeText(QString(), "backupPanel", card, "ready");
+    m_backupStatusLabel->setObjectName(u"backupStatus"_s);
+    layout->addWidget(m_backupStatusLabel);
+    layout->addWidget(makeText(u"Your backup file is encrypted exclusively for Tavori Code Quellora \u2014 "
+                               "database viewers and other apps cannot read it. You may add a password below "
+                               "for double protection."_s,
+                               "backupNote", card));
+    m_backupPasswordBox =
+        makePasswordBox(u"Optional backup password (recommended)"_s, u"backupPassword"_s, card);
+    layout->addLayout(makeFormField(u"Backup Password (Optional)"_s, m_backupPasswordBox, false));
+    m_confirmationBox = makePasswordBox(u"Re-enter password to confirm"_s, u"confirmPassword"_s, card);
+    layout->addLayout(makeFormField(u"Confirm Password"_s, m_confirmationBox, false));
+    QPushButton *create = makeStyledButton(u"Create Encrypted Backup (.qlabackup)"_s, "GoldButton", card);
+    connect(create, &QPushButton::clicked, this, &BackupAndPeriodPage::onCreateEncryptedBackup);
+    layout->addWidget(makeFlowContainer({create}, card, 8, 8));
+    return card;
 }
 
-void BackupAndPeriodPage::refreshBackupPage() {}
+QFrame *BackupAndPeriodPage::buildOpenCard(QWidget *content) {
+    QFrame *card = makeFormSectionCard(u"2. Open or Restore Backup File (.qlabackup)"_s, content);
+    card->setProperty("card", 2);
+    QVBoxLayout *layout = cardLayout(card);
+    QPushButton *choose = makeStyledButton(u"Choose .qlabackup File..."_s, "SecondaryButton", card);
+    connect(choose, &QPushButton::clicked, this, &BackupAndPeriodPage::onBrowseInspectFile);
+    layout->addWidget(makeFlowContainer({choose}, card, 8, 8));
+    m_fileNameLabel = makeText(u"No backup file selected yet."_s, "backupFileName", card);
+    m_fileNameLabel->setObjectName(u"fileNameLabel"_s);
+    layout->addWidget(m_fileNameLabel);
+    m_summaryLabel =
+        makeText(u"Select any Tavori Code Quellora (.qlabackup) file to verify its school profile, "
+                 "term, and student count before opening or restoring."_s,
+                 "backupPanel", card, "neutral");
+    m_summaryLabel->setObjectName(u"backupSummaryLabel"_s);
+    layout->addWidget(m_summaryLabel);
+    m_openPasswordBox =
+        makePasswordBox(u"Enter password if backup is password-protected"_s, u"openPassword"_s, card);
+    layout->addLayout(makeFormField(u"Backup Password"_s, m_openPasswordBox, false));
+    QPushButton *sandbox = makeStyledButton(u"Open in Isolated Consultant Sandbox"_s, "PrimaryButton", card);
+    sandbox->setToolTip(
+        u"Opens this school's backup in a temporary workspace without affecting your own data."_s);
+    connect(sandbox, &QPushButton::clicked, this, &BackupAndPeriodPage::onOpenInSandbox);
+    QPushButton *restore =
+        makeStyledButton(u"Restore && Replace This Computer's Data"_s, "DangerButton", card);
+    connect(restore, &QPushButton::clicked, this, &BackupAndPeriodPage::onRestoreSelectedBackup);
+    layout->addWidget(makeFlowContainer({sandbox, restore}, card, 8, 8));
+    return card;
+}
+
+QFrame *BackupAndPeriodPage::buildClosingCard(QWidget *content) {
+    QFrame *card = makeFormSectionCard(u"3. Close Term or Academic Year"_s, content);
+    card->setProperty("card", 3);
+    QVBoxLayout *layout = cardLayout(card);
+    m_sessionLabel = makeText(QString(), "backupPanel", card, "session");
+    m_sessionLabel->setObjectName(u"backupSessionLabel"_s);
+    layout->addWidget(m_sessionLabel);
+    m_closingActionBox = new QComboBox(card);
+    m_closingActionBox->setObjectName(u"closingAction"_s);
+    m_closingActionBox->addItems({u"Advance to Next Term (Same Academic Year)"_s,
+                                  u"Close Academic Year & Promote Classes to Next Year"_s});
+    layout->addLayout(makeFormField(u"Closing Action"_s, m_closingActionBox, false));
+    m_nextYearBox = new QLineEdit(card);
+    m_nextYearBox->setObjectName(u"nextYear"_s);
+    layout->addLayout(makeFormField(u"Next Academic Year"_s, m_nextYearBox, false));
+    m_nextTermBox = new QComboBox(card);
+    m_nextTermBox->setObjectName(u"nextTerm"_s);
+    m_nextTermBox->addItems({kFirstTerm, u"Term 2"_s, u"Term 3"_s});
+    layout->addLayout(makeFormField(u"Next Term"_s, m_nextTermBox, false));
+    m_promoteBox = addCheck(layout,
+                            u"Promote active students to the next class/grade and mark final-year learners "
+                            "Graduated"_s,
+                            false, u"promote"_s, card);
+    m_carryForwardBox =
+        addCheck(layout, u"Carry forward fee balances and generate next-term fee invoices automatically"_s,
+                 true, u"carryForward"_s, card);
+    m_gatePassBox = addCheck(layout, u"Close any open boarding gate passes at end of period"_s, true,
+                             u"closeGatePasses"_s, card);
+    m_protectionPasswordBox = makePasswordBox(u"Optional password for safety backup / closing package"_s,
+                                              u"protectionPassword"_s, card);
+    layout->addLayout(makeFormField(u"Protection Password (Optional)"_s, m_protectionPasswordBox, false));
+    QPushButton *closeNow =
+        makeStyledButton(u"Close Period Now (Auto-Creates Safety Backup)"_s, "PrimaryButton", card);
+    connect(closeNow, &QPushButton::clicked, this, &BackupAndPeriodPage::onClosePeriodNow);
+    QPushButton *exportPackage =
+        makeStyledButton(u"Export Offline Period-Closing Package (.qlaclose)"_s, "SuccessButton", card);
+    exportPackage->setToolTip(u"Creates a lightweight update file that applies period rollover at the school "
+                              "without overwriting live fee payments or new students."_s);
+    connect(exportPackage, &QPushButton::clicked, this, &BackupAndPeriodPage::onExportPeriodClosePackage);
+    layout->addWidget(makeFlowContainer({closeNow, exportPackage}, card, 8, 8));
+    // Connected once filled, so that filling the list proposes nothing.
+    connect(m_closingActionBox, &QComboBox::currentIndexChanged, this,
+            &BackupAndPeriodPage::onPeriodModeChanged);
+    return card;
+}
+
+QFrame *BackupAndPeriodPage::buildPackageCard(QWidget *content) {
+    QFrame *card = makeFormSectionCard(u"4. Apply Offline Period-Closing Package (.qlaclose)"_s, content);
+    card->setProperty("card", 4);
+    QVBoxLayout *layout = cardLayout(card);
+    layout->addWidget(
+        makeText(u"For schools without internet assisted off-site: import the small "
+                 "Period-Closing Package (.qlaclose) prepared for your school. Your live student "
+                 "fee payments, receipts, assessments, and newly enrolled students remain 100% "
+                 "untouched."_s,
+                 "backupNote", card, "soft"));
+    QPushButton *apply =
+        makeStyledButton(u"Import && Apply Period-Closing Package (.qlaclose)..."_s, "SuccessButton", card);
+    connect(apply, &QPushButton::clicked, this, &BackupAndPeriodPage::onApplyPeriodClosePackage);
+    layout->addWidget(makeFlowContainer({apply}, card, 8, 8));
+    return card;
+}
 
 bool BackupAndPeriodPage::runAction(const QString &action, const QString &argument) {
     if (action != QLatin1String(PageAction::kOpenFile)) return false;
-    openBackupOrPackageFile(argument);
+    openBackupOrPackageFile(argument, FileArrival::HandedOver);
     return true;
+}
+
+void BackupAndPeriodPage::refreshBackupPage() {
+    noteRead();
+    if (dbm()->isSandboxOpen()) {
+        m_bannerLabel->setText(
+            u"Consultant Sandbox Active \u2014 Currently editing client backup: %1\nYour own "
+            "computer's primary school data is untouched. Export an updated .qlabackup or "
+            ".qlaclose package before exiting."_s.arg(dbm()->sandboxLabel()));
+        m_sandboxBanner->show();
+    } else {
+        m_sandboxBanner->hide();
+    }
+
+    const BackupRecordCounts counts = countBackupRecords(dbm()->database());
+    m_backupStatusLabel->setText(
+        u"Ready to back up: %1 Students  \u2022  %2 Staff  \u2022  %3 Assessments  \u2022  %4 Fee "
+        "Transactions\nLast Encrypted Backup: %5"_s.arg(
+            QString::number(counts.students), QString::number(counts.staff),
+            QString::number(counts.assessments), QString::number(counts.fee_transactions),
+            dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s)));
+    m_sessionLabel->setText(
+        u"Current School Session: %1  \u2022  Academic Year %2"_s.arg(sessionTerm(), sessionYear()));
+    onPeriodModeChanged(m_closingActionBox->currentIndex());
+}
+
+void BackupAndPeriodPage::onPeriodModeChanged(int index) {
+    const SessionProposal next = proposeNextSession(index, sessionYear(), sessionTerm());
+    m_nextYearBox->setText(next.year);
+    m_nextTermBox->setCurrentIndex(m_nextTermBox->findText(next.term));
+    m_promoteBox->setChecked(next.promote);
+}
+
+void BackupAndPeriodPage::inspectBackupFile(const QString &path) {
+    m_selectedBackupPath = path;
+    m_fileNameLabel->setText(QFileInfo(path).fileName());
+    if (!isEncryptedVaultFile(path)) {
+        setStyleTone(m_summaryLabel, "refused");
+        m_summaryLabel->setText(u"This file is not an encrypted Tavori Code Quellora backup (.qlabackup) and "
+                                "cannot be opened or imported here."_s);
+        return;
+    }
+    const VaultHeader header = readBackupHeader(path);
+    if (!header.valid) {
+        m_summaryLabel->setText(u"Unrecognized backup envelope header."_s);
+        return;
+    }
+    setStyleTone(m_summaryLabel, "verified");
+    m_summaryLabel->setText(headerSummary(header));
+}
+
+void BackupAndPeriodPage::onBrowseInspectFile() {
+    const QString path =
+        Prompts::instance()->openFileName(this, u"Select Quellora Backup"_s, QString(), kBackupFilter);
+    if (!path.isEmpty()) inspectBackupFile(path);
+}
+
+void BackupAndPeriodPage::openBackupOrPackageFile(const QString &path, FileArrival arrival) {
+    if (path.isEmpty()) return;
+    if (!path.endsWith(u".qlaclose"_s, Qt::CaseInsensitive)) {
+        inspectBackupFile(path);
+        return;
+    }
+    applyPackage(path, arrival);
+}
+
+void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival) {
+    const VaultHeader header = readBackupHeader(path);
+    if (!header.valid || header.package_kind != kPackageKind) {
+        Prompts::instance()->warning(
+            this, u"Invalid Package"_s,
+            u"This file is not a valid Tavori Code Quellora Period-Closing Package."_s);
+        return;
+    }
+    // A file handed over from outside may not be the one the person meant to apply: it changes
+    // the session, learners and invoices, so they see whose it is and agree first.
+    if (arrival == FileArrival::HandedOver &&
+        !Prompts::instance()->question(
+            this, u"Apply Period-Closing Package"_s,
+            headerSummary(header) +
+                u"\n\nApplying this package will close the period on the school records currently open "
+                "on this computer.\nAn automatic safety backup of the current database will be saved "
+                "first.\n\nProceed?"_s))
+        return;
+
+    QString password;
+    if (header.password_protected) {
+        QInputDialog ask(this);
+        ask.setWindowTitle(u"Package Password"_s);
+        ask.setLabelText(
+            u"Enter the password for this Period-Closing Package (%1):"_s.arg(header.school_name));
+        ask.setInputMode(QInputDialog::TextInput);
+        ask.setTextEchoMode(QLineEdit::Password);
+        ask.setTextValue(QString());
+        // The school's name comes from the file: shown as written, never read as markup.
+        for (QLabel *label : ask.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return;
+        password = ask.textValue();
+    }
+
+    PeriodCloseResult result;
+    QString error;
+    if (!dbm()->applyPeriodClosingPackage(path, password, &result, &error)) {
+        Prompts::instance()->warning(this, u"Package Error"_s, error);
+        return;
+    }
+    announceChange(
+        u"Period-Closing Package Applied"_s,
+        u"Successfully updated school session cleanly while keeping all live payments and "
+        "students.\n\nStudents promoted: %1\nGraduated: %2\nNew invoices generated: %3\nSafety backup: %4"_s
+            .arg(QString::number(result.promoted), QString::number(result.graduated),
+                 QString::number(result.invoices_generated), result.safety_backup_path));
+}
+
+void BackupAndPeriodPage::onApplyPeriodClosePackage() {
+    const QString path = Prompts::instance()->openFileName(this, u"Select Period-Closing Package"_s,
+                                                           QString(), kPackageFilter);
+    if (!path.isEmpty()) openBackupOrPackageFile(path);
+}
+
+void BackupAndPeriodPage::onCreateEncryptedBackup() {
+    const QString password = m_backupPasswordBox->text();
+    if (!password.isEmpty() && password != m_confirmationBox->text()) {
+        Prompts::instance()->warning(this, u"Password Mismatch"_s,
+                                     u"The backup password and confirmation password do not match."_s);
+        return;
+    }
+    const QString suggested =
+        u"%1_Backup_%2.qlabackup"_s.arg(namePart(dbm()->getSetting(u"school_name"_s, u"Quellora"_s), u"_"_s),
+                                        Clock::currentDate().toString(u"yyyy_MM_dd"_s));
+    const QString path =
+        Prompts::instance()->saveFileName(this, u"Save Encrypted School Backup"_s, suggested, kBackupFilter);
+    if (path.isEmpty()) return;
+    QString error;
+    if (!dbm()->createEncryptedBackup(path, password, &error)) {
+        Prompts::instance()->critical(this, u"Backup Failed"_s, error);
+        return;
+    }
+    m_backupPasswordBox->clear();
+    m_confirmationBox->clear();
+    refreshBackupPage();
+    Prompts::instance()->information(
+        this, u"Encrypted Backup Created"_s,
+        u"Saved encrypted school backup:\n%1\n\nThis file can only be opened inside Tavori Code Quellora."_s
+            .arg(path));
+}
+
+bool BackupAndPeriodPage::haveSelectedBackup() {
+    if (m_selectedBackupPath.isEmpty()) onBrowseInspectFile();
+    return !m_selectedBackupPath.isEmpty();
+}
+
+void BackupAndPeriodPage::announceChange(const QString &title, const QString &text) {
+    refreshBackupPage();
+    emit dataRestoredOrChanged();
+    if (!title.isEmpty()) Prompts::instance()->information(this, title, text);
+}
+
+void BackupAndPeriodPage::afterOpenFileSwapped() {
+    // The gateways keep their settings in memory; without this they would show, and their next
+    // save would store, the settings of the file that was open before.
+    CommunicationGatewayManager::instance()->loadConfig();
+}
+
+void BackupAndPeriodPage::onOpenInSandbox() {
+    if (!haveSelectedBackup()) return;
+    QString label;
+    QString error;
+    if (!dbm()->openConsultantSandbox(m_selectedBackupPath, m_openPasswordBox->text(), &label, &error)) {
+        Prompts::instance()->warning(this, u"Cannot Open Backup"_s, error);
+        return;
+    }
+    afterOpenFileSwapped();
+    m_openPasswordBox->clear();
+    announceChange(u"Consultant Sandbox Opened"_s,
+                   u"Now working inside isolated sandbox for:\n%1\n\nAdjust fees, classes, or close periods "
+                   "safely, then click 'Export Period-Closing Package (.qlaclose)' or 'Save Updated Backup "
+                   "(.qlabackup)'."_s.arg(label));
+}
+
+void BackupAndPeriodPage::onRestoreSelectedBackup() {
+    if (!haveSelectedBackup()) return;
+    if (!Prompts::instance()->question(
+            this, u"Confirm School Restore"_s,
+            u"Restoring this backup will replace the school records currently open on this computer.\nAn "
+            "automatic safety backup of the current database will be saved first.\n\nProceed?"_s))
+        return;
+    QString error;
+    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error)) {
+        Prompts::instance()->warning(this, u"Restore Failed"_s, error);
+        return;
+    }
+    afterOpenFileSwapped();
+    m_openPasswordBox->clear();
+    announceChange(u"Restore Complete"_s,
+                   u"Successfully restored encrypted backup:\n%1"_s.arg(m_selectedBackupPath));
+}
+
+void BackupAndPeriodPage::onExitSandbox() {
+    QString error;
+    if (!dbm()->reopenDatabase(&error)) {
+        Prompts::instance()->warning(this, u"Sandbox Exit Failed"_s, error);
+        return;
+    }
+    afterOpenFileSwapped();
+    announceChange(QString(), QString());
+}
+
+PeriodCloseOptions BackupAndPeriodPage::buildPeriodCloseOptions(const QString &targetYear,
+                                                                const QString &targetTerm, bool promote,
+                                                                bool batchInvoice,
+                                                                bool closeGatePasses) const {
+    PeriodCloseOptions options;
+    options.source_year = sessionYear();
+    options.source_term = sessionTerm();
+    options.target_year = targetYear;
+    options.target_term = targetTerm;
+    options.promote_classes = promote;
+    options.batch_invoice_new_term = batchInvoice;
+    options.close_active_gate_passes = closeGatePasses;
+    return options;
+}
+
+QString BackupAndPeriodPage::targetYearOrRefuse(const QString &refusal) {
+    const QString year = m_nextYearBox->text().trimmed();
+    if (year.isEmpty()) Prompts::instance()->warning(this, u"Target Year Required"_s, refusal);
+    return year;
+}
+
+void BackupAndPeriodPage::onClosePeriodNow() {
+    const QString year = targetYearOrRefuse(u"Enter the target academic year before closing."_s);
+    if (year.isEmpty()) return;
+    const QString term = m_nextTermBox->currentText();
+    const QString suggested =
+        u"SafetyBackup_Before_%1_%2.qlabackup"_s.arg(namePart(term, QString()), fileNamePart(year));
+    const QString path = Prompts::instance()->saveFileName(this, u"Save Automatic Pre-Close Safety Backup"_s,
+                                                           suggested, kBackupFilter);
+    // No period is closed without a safety backup the person chose a place for.
+    if (path.isEmpty()) return;
+    PeriodCloseOptions options = buildPeriodCloseOptions(
+        year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
+    options.pre_close_backup_path = path;
+    options.backup_password = m_protectionPasswordBox->text();
+
+    PeriodCloseResult result;
+    QString error;
+    if (!dbm()->closeAcademicPeriod(options, &result, &error)) {
+        Prompts::instance()->critical(this, u"Period Closing Failed"_s, error);
+        return;
+    }
+    announceChange(
+        u"Period Closed Successfully"_s,
+        u"Session updated to %1 (%2).\n\n\u2022 Safety backup saved: %3\n\u2022 Students promoted: %4\n"
+        "\u2022 Final-year students graduated: %5\n\u2022 New-term invoices generated: %6\n\u2022 Open "
+        "gate passes closed: %7"_s.arg(term, year, result.safety_backup_path,
+                                       QString::number(result.promoted), QString::number(result.graduated),
+                                       QString::number(result.invoices_generated),
+                                       QString::number(result.gate_passes_closed)));
+}
+
+void BackupAndPeriodPage::onExportPeriodClosePackage() {
+    const QString year = targetYearOrRefuse(u"Enter the target academic year first."_s);
+    if (year.isEmpty()) return;
+    const QString term = m_nextTermBox->currentText();
+    const QString suggested =
+        u"%1_Close_%2_%3.qlaclose"_s.arg(namePart(dbm()->getSetting(u"school_name"_s, u"School"_s), u"_"_s),
+                                         namePart(term, QString()), fileNamePart(year));
+    const QString path = Prompts::instance()->saveFileName(this, u"Export Offline Period-Closing Package"_s,
+                                                           suggested, kPackageFilter);
+    if (path.isEmpty()) return;
+    const PeriodCloseOptions options = buildPeriodCloseOptions(
+        year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
+    QString error;
+    if (!dbm()->exportPeriodClosingPackage(path, options, m_protectionPasswordBox->text(), &error)) {
+        Prompts::instance()->critical(this, u"Export Failed"_s, error);
+        return;
+    }
+    // Nothing in the open database changed: no refresh, no signal.
+    Prompts::instance()->information(
+        this, u"Period-Closing Package Exported"_s,
+        u"Saved lightweight encrypted Period-Closing Package:\n%1\n\nCopy this file to the school computer "
+        "(e.g. via USB flash drive) and import it under 'Apply Offline Period-Closing Package'. Student fee "
+        "payments and admissions entered at school while you were away will be preserved."_s.arg(path));
+}
+
+void BackupAndPeriodPage::applyResponsiveLayout() {
+    const QBoxLayout::Direction wanted =
+        width() >= kTwoColumnsFromWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_cardColumns->direction() != wanted) m_cardColumns->setDirection(wanted);
+}
+
+void BackupAndPeriodPage::resizeEvent(QResizeEvent *event) {
+    Page::resizeEvent(event);
+    applyResponsiveLayout();
 }
 
 } // namespace quellora

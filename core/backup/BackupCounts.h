@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace quellora {
+
+// The records a full backup carries, as the backup page states them before one is made.
+struct BackupRecordCounts {
+    int students = 0;
+    int staff = 0;
+    int assessments = 0;
+    int fee_transactions = 0;
+};
+
+// Counted as the register, staff, marks and ledger lists read them (every learner of every status,
+// the marks and ledger rows of learners on the register), in one statement rather than by loading
+// those lists.
+BackupRecordCounts countBackupRecords(const QSqlDatabase &db);
+// The one statement behind it, columns students, staff, assessments and fee_transactions.
+QString backupCountsStatement();
+
+} // namespace quellora

@@ -1,0 +1,858 @@
+// The backup and period page offscreen: what it shows and proposes, the names it suggests, what
+// an inspection says of a file, and each action's messages, refusals, silent cancellations and
+// signal against the real backup, sandbox and closing operations.
+
+#include "core/academics/AcademicRecords.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/security/Vault.h"
+#include "core/staff/StaffRecords.h"
+#include "core/util/Clock.h"
+#include "support/TestFiles.h"
+#include "support/VaultTexts.h"
+#include "ui/pages/PageTest.h"
+#include "ui/pages/ThemedLook.h"
+#include "ui/pages/backup/BackupAndPeriodPage.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QtEndian>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+DatabaseManager *dbm() {
+    return DatabaseManager::instance();
+}
+
+const QDate kToday(2026, 5, 14);
+
+class BackupPageFixture : public PageFixture {
+public:
+    BackupPageFixture() {
+        setVaultKeyIterations(1000);
+        Clock::pin(QDateTime(kToday, QTime(9, 30)));
+        m_ok = m_scratch.ok() && dbm()->setSetting(u"academic_year"_s, u"2026"_s) &&
+               dbm()->setSetting(u"current_term"_s, u"Term 1"_s);
+    }
+    ~BackupPageFixture() {
+        if (dbm()->isSandboxOpen()) dbm()->reopenDatabase();
+        dbm()->setSandboxState(QString(), QString());
+        Clock::unpin();
+    }
+
+    QString file(const QString &name) const { return folder() + u'/' + name; }
+
+    // A learner written straight in, with the columns the register insists on.
+    bool addLearner(const QString &admission, const QString &status = u"Active"_s) const {
+        return exec(
+            db(),
+            u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+            "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+            "status, created_at) VALUES ('%1', 'Learner %1', 'F', '2014-01-01', '', 'Grade 7', "
+            "'East', '', 'Day', 'Guardian', '0700000000', '', '%2', '2026-01-10')"_s.arg(admission, status));
+    }
+};
+
+// The fields of the page a test reads and fills.
+struct PageParts {
+    explicit PageParts(const BackupAndPeriodPage &page) {
+        statusLabel = page.findChild<QLabel *>(u"backupStatus"_s);
+        sessionLabel = page.findChild<QLabel *>(u"backupSessionLabel"_s);
+        fileNameLabel = page.findChild<QLabel *>(u"fileNameLabel"_s);
+        summaryLabel = page.findChild<QLabel *>(u"backupSummaryLabel"_s);
+        bannerLabel = page.findChild<QLabel *>(u"bannerLabel"_s);
+        banner = page.findChild<QFrame *>(u"sandboxBanner"_s);
+        backupPassword = page.findChild<QLineEdit *>(u"backupPassword"_s);
+        confirmPassword = page.findChild<QLineEdit *>(u"confirmPassword"_s);
+        openPassword = page.findChild<QLineEdit *>(u"openPassword"_s);
+        protectionPassword = page.findChild<QLineEdit *>(u"protectionPassword"_s);
+        nextYear = page.findChild<QLineEdit *>(u"nextYear"_s);
+        closingAction = page.findChild<QComboBox *>(u"closingAction"_s);
+        nextTerm = page.findChild<QComboBox *>(u"nextTerm"_s);
+        promote = page.findChild<QCheckBox *>(u"promote"_s);
+        carryForward = page.findChild<QCheckBox *>(u"carryForward"_s);
+        gatePasses = page.findChild<QCheckBox *>(u"closeGatePasses"_s);
+    }
+    bool complete() const {
+        return statusLabel && sessionLabel && fileNameLabel && summaryLabel && bannerLabel && banner &&
+               backupPassword && confirmPassword && openPassword && protectionPassword && nextYear &&
+               closingAction && nextTerm && promote && carryForward && gatePasses;
+    }
+
+    QLabel *statusLabel, *sessionLabel, *fileNameLabel, *summaryLabel, *bannerLabel;
+    QFrame *banner;
+    QLineEdit *backupPassword, *confirmPassword, *openPassword, *protectionPassword, *nextYear;
+    QComboBox *closingAction, *nextTerm;
+    QCheckBox *promote, *carryForward, *gatePasses;
+};
+
+QString messageLine(const ScriptedPrompts::Message &message) {
+    return message.kind + u'|' + message.title + u'|' + message.text;
+}
+
+QStringList messageLines(const ScriptedPrompts &prompts) {
+    QStringList lines;
+    for (const auto &message : prompts.messages)
+        lines << messageLine(message);
+    return lines;
+}
+
+// A vault whose clear header is the JSON given; nothing behind it is ever decrypted here.
+QByteArray vaultWithHeader(const QByteArray &json) {
+    QByteArray bytes("QLAVLT2\0", 8);
+    QByteArray length(4, '\0');
+    qToBigEndian<quint32>(quint32(json.size()), length.data());
+    return bytes + length + json + QByteArray(44, 'z');
+}
+
+QString expectedStatus(const QString &lastBackup) {
+    return u"Ready to back up: %1 Students  \u2022  %2 Staff  \u2022  %3 Assessments  \u2022  %4 Fee "
+           "Transactions\nLast Encrypted Backup: %5"_s.arg(
+               QString::number(dbm()->fetchStudents(QString(), QString(), QString()).size()),
+               QString::number(dbm()->fetchStaff(QString()).size()),
+               QString::number(dbm()->fetchAssessments(QString(), QString(), 0).size()),
+               QString::number(dbm()->fetchFeeTransactions(QString(), QString()).size()), lastBackup);
+}
+
+// The last backup as the page shows it.
+QString lastBackup() {
+    return dbm()->getSetting(u"last_backup_at"_s, u"Not created yet"_s);
+}
+
+class TestBackupAndPeriodPage : public PageTest<BackupPageFixture> {
+    Q_OBJECT
+
+private slots:
+    // The counts are those of the full lists, rows whose learner is gone left out as the lists
+    // leave them out; the cards, their buttons and the starting texts are as built.
+    void showsCountsAndCards() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-2"_s, u"Transferred"_s));
+        QVERIFY(exec(m_fixture->db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
+                     "phone, email, qualification, status) VALUES ('S-1', 'Ann', '', 'Maths', "
+                     "'', '', 'BEd', 'On Leave')"_s));
+        const QString mark =
+            u"INSERT INTO assessments (student_id, subject, term, academic_year, exam_type, "
+            "score, rubric_level, points, competency_summary, teacher_remarks, assessed_at) "
+            "VALUES (%1, 'Maths', 'Term 1', '2026', 'CAT', 70, 'ME1', 6, '', '', '2026-03-01')"_s;
+        const QString fee =
+            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+            "payment_method, reference_code, amount, term, academic_year, tx_date, recorded_by) "
+            "VALUES ('%1', %2, '%3', 'Tuition', 'Cash', '', 100, 'Term 1', '2026', "
+            "'2026-03-01', 'Bursar')"_s;
+        const QString learner =
+            queryRows(m_fixture->db(), u"SELECT id FROM students WHERE admission_no = 'ADM-1'"_s).value(0);
+        QVERIFY(exec(m_fixture->db(), mark.arg(learner)));
+        QVERIFY(exec(m_fixture->db(), fee.arg(u"R-1"_s, learner, u"PAYMENT"_s)));
+        QVERIFY(exec(m_fixture->db(), fee.arg(u"I-1"_s, learner, u"INVOICE"_s)));
+        // Rows of a learner who is no longer on the register.
+        QVERIFY(exec(m_fixture->db(), u"PRAGMA foreign_keys = OFF"_s));
+        QVERIFY(exec(m_fixture->db(), mark.arg(9999)));
+        QVERIFY(exec(m_fixture->db(), fee.arg(u"R-9"_s, u"9999"_s, u"PAYMENT"_s)));
+        QVERIFY(exec(m_fixture->db(), u"PRAGMA foreign_keys = ON"_s));
+
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QVERIFY(parts.complete());
+        QCOMPARE(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s));
+        QVERIFY(parts.statusLabel->text().startsWith(u"Ready to back up: "_s));
+        QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 1  \u2022  Academic Year 2026"_s);
+        QCOMPARE(parts.fileNameLabel->text(), u"No backup file selected yet."_s);
+        QVERIFY(
+            parts.summaryLabel->text().startsWith(u"Select any Tavori Code Quellora (.qlabackup) file"_s));
+        QVERIFY(parts.banner->isHidden());
+        QVERIFY(page.selectedBackupPath().isEmpty());
+        QVERIFY(!parts.promote->isChecked());
+        QVERIFY(parts.carryForward->isChecked());
+        QVERIFY(parts.gatePasses->isChecked());
+        // A box's caption wraps in a label of its own; clicking it ticks the box.
+        QLabel *caption = nullptr;
+        for (QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == parts.promote->accessibleName()) caption = label;
+        QVERIFY(caption);
+        QCOMPARE(caption->text(),
+                 u"Promote active students to the next class/grade and mark final-year learners "
+                 "Graduated"_s);
+        QTest::mouseClick(caption, Qt::LeftButton);
+        QVERIFY(parts.promote->isChecked());
+        for (QLineEdit *box :
+             {parts.backupPassword, parts.confirmPassword, parts.openPassword, parts.protectionPassword})
+            QCOMPARE(box->echoMode(), QLineEdit::Password);
+
+        const QStringList mismatches = buttonClassMismatches(
+            &page, {{u"Save Updated Backup (.qlabackup)"_s, u"GoldButton"_s},
+                    {u"Export Period-Closing Package (.qlaclose)"_s, u"SuccessButton"_s},
+                    {u"Exit Sandbox && Return to My School"_s, u"SecondaryButton"_s},
+                    {u"Create Encrypted Backup (.qlabackup)"_s, u"GoldButton"_s},
+                    {u"Choose .qlabackup File..."_s, u"SecondaryButton"_s},
+                    {u"Open in Isolated Consultant Sandbox"_s, u"PrimaryButton"_s},
+                    {u"Restore && Replace This Computer's Data"_s, u"DangerButton"_s},
+                    {u"Close Period Now (Auto-Creates Safety Backup)"_s, u"PrimaryButton"_s},
+                    {u"Export Offline Period-Closing Package (.qlaclose)"_s, u"SuccessButton"_s},
+                    {u"Import && Apply Period-Closing Package (.qlaclose)..."_s, u"SuccessButton"_s}});
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(u", "_s)));
+        QStringList cardTitles;
+        for (const QFrame *card : page.findChildren<QFrame *>(u"FormSectionCard"_s))
+            cardTitles << card->findChild<QLabel *>()->text();
+        QCOMPARE(cardTitles, (QStringList{u"1. Back Up Complete School Data (.qlabackup)"_s,
+                                          u"2. Open or Restore Backup File (.qlabackup)"_s,
+                                          u"3. Close Term or Academic Year"_s,
+                                          u"4. Apply Offline Period-Closing Package (.qlaclose)"_s}));
+    }
+
+    void proposesTheNextSession_data() {
+        QTest::addColumn<QString>("year"); // "<none>": no setting
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("nextYear");
+        QTest::addColumn<QString>("nextTerm");
+        QTest::addColumn<bool>("promote");
+        const QString none = u"<none>"_s;
+        QTest::newRow("term 1") << u"2026"_s << u"Term 1"_s << 0 << u"2026"_s << u"Term 2"_s << false;
+        QTest::newRow("term 2") << u"2026"_s << u"Term 2"_s << 0 << u"2026"_s << u"Term 3"_s << false;
+        QTest::newRow("term 3 rolls into the next year")
+            << u"2026"_s << u"Term 3"_s << 0 << u"2027"_s << u"Term 1"_s << true;
+        QTest::newRow("term 12 holds a 1")
+            << u"2026"_s << u"Term 12"_s << 0 << u"2026"_s << u"Term 2"_s << false;
+        QTest::newRow("semester A") << u"2026"_s << u"Semester A"_s << 0 << u"2027"_s << u"Term 1"_s << true;
+        for (const char *term : {"Term 1", "Term 2", "Term 3"})
+            QTest::addRow("closing the year from %s", term)
+                << u"2026"_s << QString::fromLatin1(term) << 1 << u"2027"_s << u"Term 1"_s << true;
+        QTest::newRow("2026/27, closing the year")
+            << u"2026/27"_s << u"Term 2"_s << 1 << u"2027"_s << u"Term 1"_s << true;
+        QTest::newRow("2026/27, after term 3")
+            << u"2026/27"_s << u"Term 3"_s << 0 << u"2026/27"_s << u"Term 1"_s << false;
+        QTest::newRow("year beyond an int")
+            << u"99999999999"_s << u"Term 3"_s << 1 << u"2027"_s << u"Term 1"_s << true;
+        QTest::newRow("largest int") << u"2147483647"_s << u"Term 3"_s << 0 << u"2147483648"_s << u"Term 1"_s
+                                     << true;
+        QTest::newRow("no year set, after term 3")
+            << none << u"Term 3"_s << 0 << u"2027"_s << u"Term 1"_s << true;
+    }
+    void proposesTheNextSession() {
+        QFETCH(QString, year);
+        QFETCH(QString, term);
+        QFETCH(int, action);
+        QFETCH(QString, nextYear);
+        QFETCH(QString, nextTerm);
+        QFETCH(bool, promote);
+        if (year == u"<none>"_s)
+            QVERIFY(dbm()->deleteSetting(u"academic_year"_s));
+        else
+            QVERIFY(dbm()->setSetting(u"academic_year"_s, year));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, term));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        parts.carryForward->setChecked(false);
+        parts.gatePasses->setChecked(false);
+        parts.closingAction->setCurrentIndex(action);
+        QCOMPARE(parts.nextYear->text(), nextYear);
+        QCOMPARE(parts.nextTerm->currentText(), nextTerm);
+        QCOMPARE(parts.promote->isChecked(), promote);
+        // A refresh proposes afresh over what was typed; the other two boxes keep the choice.
+        parts.nextYear->setText(u"typed"_s);
+        parts.promote->setChecked(!promote);
+        page.refreshBackupPage();
+        QCOMPARE(parts.nextYear->text(), nextYear);
+        QCOMPARE(parts.promote->isChecked(), promote);
+        QVERIFY(!parts.carryForward->isChecked());
+        QVERIFY(!parts.gatePasses->isChecked());
+    }
+
+    // The names each save chooser suggests; every chooser is cancelled, which ends its action
+    // without a word.
+    void suggestsFileNames_data() {
+        QTest::addColumn<QString>("school"); // "<none>": no setting
+        QTest::addColumn<QString>("year");
+        QTest::addColumn<QString>("backup");
+        QTest::addColumn<QString>("safety");
+        QTest::addColumn<QString>("package");
+        QTest::newRow("spaced name") << u"  Green   Hill  Academy "_s << u"2027"_s
+                                     << u"Green_Hill_Academy_Backup_2026_05_14.qlabackup"_s
+                                     << u"SafetyBackup_Before_Term2_2027.qlabackup"_s
+                                     << u"Green_Hill_Academy_Close_Term2_2027.qlaclose"_s;
+        QTest::newRow("no school name")
+            << u"<none>"_s << u"2027"_s << u"Quellora_Backup_2026_05_14.qlabackup"_s
+            << u"SafetyBackup_Before_Term2_2027.qlabackup"_s << u"School_Close_Term2_2027.qlaclose"_s;
+        QTest::newRow("path characters")
+            << u"../St. Mary's/Boys"_s << u"2026/27"_s << u"_._St._Mary_s_Boys_Backup_2026_05_14.qlabackup"_s
+            << u"SafetyBackup_Before_Term2_2026_27.qlabackup"_s
+            << u"_._St._Mary_s_Boys_Close_Term2_2026_27.qlaclose"_s;
+        QTest::newRow("hidden-file name")
+            << u".hidden"_s << u" 2027 "_s << u"_hidden_Backup_2026_05_14.qlabackup"_s
+            << u"SafetyBackup_Before_Term2_2027.qlabackup"_s << u"_hidden_Close_Term2_2027.qlaclose"_s;
+    }
+    void suggestsFileNames() {
+        QFETCH(QString, school);
+        QFETCH(QString, year);
+        QFETCH(QString, backup);
+        QFETCH(QString, safety);
+        QFETCH(QString, package);
+        if (school == u"<none>"_s)
+            QVERIFY(dbm()->deleteSetting(u"school_name"_s));
+        else
+            QVERIFY(dbm()->setSetting(u"school_name"_s, school));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        parts.nextYear->setText(year);
+        parts.nextTerm->setCurrentText(u"Term 2"_s);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        page.onCreateEncryptedBackup();
+        page.onClosePeriodNow();
+        page.onExportPeriodClosePackage();
+        QCOMPARE(m_fixture->prompts.suggestedFileNames, (QStringList{backup, safety, package}));
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+    }
+
+    void inspectsFiles_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("tone");
+        const QByteArray current = vaultWithHeader(
+            R"({"package_kind":"FULL_BACKUP","school_name":"Baraka Girls","campus_name":"Upper Campus",)"
+            R"("academic_year":"2026","current_term":"Term 2","student_count":412,)"
+            R"("created_at":"2026-05-01T10:00:00","password_protected":true})");
+        QTest::newRow("current backup")
+            << current
+            << u"School: Baraka Girls (Upper Campus)\nSession: Term 2  \u2022  Academic Year 2026\nActive "
+               "Learners: 412  \u2022  Package: Full Encrypted School Backup\nCreated: 2026-05-01T10:00:00  "
+               "\u2022  Password Required: Yes"_s
+            << u"verified"_s;
+        QTest::newRow("package, fields left empty")
+            << vaultWithHeader(R"({"package_kind":"PERIOD_CLOSE_DELTA","school_name":"","student_count":0})")
+            << u"School: Verified School (Main Campus)\nSession: \u2014  \u2022  Academic Year "
+               u"\u2014\nActive "
+               "Learners: 0  \u2022  Package: Period-Closing Package\nCreated: \u2014  \u2022  Password "
+               "Required: No (Quellora Vault Key)"_s
+            << u"verified"_s;
+        QTest::newRow("legacy backup") << QByteArray("QLABK1\0\0", 8) + QByteArray(60, 'z')
+                                       << u"School: Verified School (Main Campus)\nSession: \u2014  \u2022  "
+                                          u"Academic Year \u2014\nActive "
+                                          "Learners: 0  \u2022  Package: Full Encrypted School "
+                                          "Backup\nCreated: \u2014  \u2022  Password "
+                                          "Required: Yes"_s
+                                       << u"verified"_s;
+        QTest::newRow("not a vault")
+            << QByteArray("SQLite format 3\0", 16) + QByteArray(100, '\0')
+            << u"This file is not an encrypted Tavori Code Quellora backup (.qlabackup) "
+               "and cannot be opened or imported here."_s
+            << u"refused"_s;
+        // The header cannot be read: the text says so and the panel keeps the colours it had.
+        QTest::newRow("unreadable header") << QByteArray("QLAVLT2\0\xff\xff\xff\xff", 12)
+                                           << u"Unrecognized backup envelope header."_s << u"neutral"_s;
+    }
+    void inspectsFiles() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, summary);
+        QFETCH(QString, tone);
+        const QString path = m_fixture->file(u"term 2 backup.qlabackup"_s);
+        QVERIFY(writeFileBytes(path, bytes));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.inspectBackupFile(path);
+        QCOMPARE(page.selectedBackupPath(), path);
+        QCOMPARE(parts.fileNameLabel->text(), u"term 2 backup.qlabackup"_s);
+        QCOMPARE(parts.summaryLabel->text(), summary);
+        QCOMPARE(parts.summaryLabel->property("tone").toString(), tone);
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+
+        // The same through the chooser; a cancelled chooser keeps the file.
+        page.inspectBackupFile(m_fixture->file(u"missing.qlabackup"_s));
+        QCOMPARE(parts.summaryLabel->property("tone").toString(), u"refused"_s);
+        m_fixture->prompts.fileNames.enqueue(path);
+        page.onBrowseInspectFile();
+        QCOMPARE(parts.summaryLabel->text(), summary);
+        QCOMPARE(parts.summaryLabel->property("tone").toString(), tone == u"neutral"_s ? u"refused"_s : tone);
+        page.onBrowseInspectFile();
+        QCOMPARE(page.selectedBackupPath(), path);
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+    }
+
+    void createsBackups_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<bool>("mismatch");
+        QTest::newRow("no password, anything confirmed") << QString() << u"anything"_s << false;
+        QTest::newRow("letter case differs") << u"Secret"_s << u"secret"_s << true;
+        QTest::newRow("confirmation empty") << u"Secret"_s << QString() << true;
+        QTest::newRow("equal") << u"Secret"_s << u"Secret"_s << false;
+    }
+    void createsBackups() {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(bool, mismatch);
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        parts.backupPassword->setText(password);
+        parts.confirmPassword->setText(confirmation);
+        const QString target = m_fixture->file(u"school.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(target);
+        page.onCreateEncryptedBackup();
+        QCOMPARE(changed.count(), 0);
+        if (mismatch) {
+            QCOMPARE(
+                messageLines(m_fixture->prompts),
+                QStringList{u"warning|Password Mismatch|The backup password and confirmation password do "
+                            "not match."_s});
+            QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList());
+            QVERIFY(!QFile::exists(target));
+            QCOMPARE(parts.backupPassword->text(), password);
+            QCOMPARE(parts.confirmPassword->text(), confirmation);
+            return;
+        }
+        QCOMPARE(
+            messageLines(m_fixture->prompts),
+            QStringList{u"information|Encrypted Backup Created|Saved encrypted school backup:\n%1\n\nThis "
+                        "file can only be opened inside Tavori Code Quellora."_s.arg(target)});
+        QCOMPARE(readBackupHeader(target).password_protected, !password.isEmpty());
+        QVERIFY(parts.backupPassword->text().isEmpty());
+        QVERIFY(parts.confirmPassword->text().isEmpty());
+        QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
+        QVERIFY(!parts.statusLabel->text().endsWith(u"Not created yet"_s));
+    }
+
+    void reportsAFailedBackup() {
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        parts.backupPassword->setText(u"pw"_s);
+        parts.confirmPassword->setText(u"pw"_s);
+        const QString target = m_fixture->file(u"no such folder/school.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(target);
+        page.onCreateEncryptedBackup();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const auto message = m_fixture->prompts.messages.first();
+        QCOMPARE(message.kind, u"critical"_s);
+        QCOMPARE(message.title, u"Backup Failed"_s);
+        QString error;
+        QVERIFY(!dbm()->createEncryptedBackup(target, u"pw"_s, &error));
+        QCOMPARE(message.text, error);
+        QCOMPARE(parts.backupPassword->text(), u"pw"_s);
+        QCOMPARE(parts.statusLabel->text(), expectedStatus(u"Not created yet"_s));
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Sandbox and restore open the chooser first when nothing is selected; cancelled, nothing
+    // follows. A file that is no vault stays selected, and the operation refuses it itself.
+    void chooserComesFirst_data() {
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("sandbox")
+            << false
+            << u"warning|Cannot Open Backup|Only encrypted Quellora (.qlabackup) files can "
+               "be opened in Consultant Sandbox."_s;
+        QTest::newRow("restore")
+            << true << u"warning|Restore Failed|Selected backup file does not exist or is invalid."_s;
+    }
+    void chooserComesFirst() {
+        QFETCH(bool, restore);
+        QFETCH(QString, refusal);
+        BackupAndPeriodPage page;
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        const auto run = [&] { restore ? page.onRestoreSelectedBackup() : page.onOpenInSandbox(); };
+        run();
+        QCOMPARE(m_fixture->prompts.messages.size(), 0);
+        QVERIFY(page.selectedBackupPath().isEmpty());
+
+        const QString notes = m_fixture->file(u"notes.qlabackup"_s);
+        QVERIFY(writeFileBytes(notes, "not a backup at all, just some notes"));
+        m_fixture->prompts.fileNames.enqueue(notes);
+        m_fixture->prompts.answers.enqueue(true);
+        run();
+        QCOMPARE(page.selectedBackupPath(), notes);
+        QCOMPARE(messageLines(m_fixture->prompts).last(), refusal);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!dbm()->isSandboxOpen());
+    }
+
+    // A restore asks first; "No" changes nothing. Yes replaces the open school, and the page
+    // then shows the restored one.
+    void restoresABackup() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
+        const QString backup = m_fixture->file(u"before.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-2"_s));
+        QVERIFY(dbm()->setSetting(u"current_term"_s, u"Term 3"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        page.inspectBackupFile(backup);
+        const QString confirm =
+            u"question|Confirm School Restore|Restoring this backup will replace the school "
+            "records currently open on this computer.\nAn automatic safety backup of the "
+            "current database will be saved first.\n\nProceed?"_s;
+
+        parts.openPassword->setText(u"pw"_s);
+        page.onRestoreSelectedBackup(); // unanswered: No
+        QCOMPARE(messageLines(m_fixture->prompts), QStringList{confirm});
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 3"_s);
+
+        parts.openPassword->setText(u"wrong"_s);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onRestoreSelectedBackup();
+        QCOMPARE(messageLines(m_fixture->prompts).last(), u"warning|Restore Failed|"_s + kUnlockFailed);
+        QCOMPARE(parts.openPassword->text(), u"wrong"_s);
+        QCOMPARE(changed.count(), 0);
+
+        parts.openPassword->setText(u"pw"_s);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onRestoreSelectedBackup();
+        QCOMPARE(messageLines(m_fixture->prompts).last(),
+                 u"information|Restore Complete|Successfully restored encrypted backup:\n"_s + backup);
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(parts.openPassword->text().isEmpty());
+        QCOMPARE(page.selectedBackupPath(), backup);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+        QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 1  \u2022  Academic Year 2026"_s);
+        QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
+        QCOMPARE(parts.nextTerm->currentText(), u"Term 2"_s);
+    }
+
+    // The sandbox opens on the backup's copy with the banner up, leaving it is refused while the
+    // school's own file is missing, and then returns to the school with the banner gone.
+    void opensAndLeavesTheSandbox() {
+        QVERIFY(dbm()->setSetting(u"school_name"_s, u"Client Academy"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
+        const QString backup = m_fixture->file(u"client.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        const qsizetype clientLearners = dbm()->fetchStudents(QString(), QString(), QString()).size();
+        QVERIFY(m_fixture->addLearner(u"ADM-2"_s));
+        const QString ownStatus = expectedStatus(lastBackup());
+
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        parts.openPassword->setText(u"ignored"_s);
+        m_fixture->prompts.fileNames.enqueue(backup);
+        page.onOpenInSandbox();
+        QCOMPARE(messageLines(m_fixture->prompts).last(), u"warning|Cannot Open Backup|"_s + kUnlockFailed);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(parts.banner->isHidden());
+
+        parts.openPassword->clear();
+        page.onOpenInSandbox();
+        QVERIFY(dbm()->isSandboxOpen());
+        const QString label = dbm()->sandboxLabel();
+        QVERIFY(label.contains(u"Client Academy"_s));
+        QCOMPARE(
+            messageLines(m_fixture->prompts).last(),
+            u"information|Consultant Sandbox Opened|Now working inside isolated sandbox for:\n%1\n\nAdjust "
+            "fees, classes, or close periods safely, then click 'Export Period-Closing Package (.qlaclose)' "
+            "or 'Save Updated Backup (.qlabackup)'."_s.arg(label));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!parts.banner->isHidden());
+        QCOMPARE(parts.bannerLabel->text(),
+                 u"Consultant Sandbox Active \u2014 Currently editing client backup: %1\nYour own computer's "
+                 "primary school data is untouched. Export an updated .qlabackup or .qlaclose package before "
+                 "exiting."_s.arg(label));
+        QCOMPARE(dbm()->fetchStudents(QString(), QString(), QString()).size(), clientLearners);
+        QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
+
+        const QString primary = dbm()->primaryDatabasePath();
+        QVERIFY(QFile::rename(primary, primary + u".away"_s));
+        const int shown = m_fixture->prompts.messages.size();
+        page.onExitSandbox();
+        QCOMPARE(messageLines(m_fixture->prompts).mid(shown),
+                 QStringList{u"warning|Sandbox Exit Failed|Failed to re-open primary school database."_s});
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!parts.banner->isHidden());
+
+        QVERIFY(QFile::rename(primary + u".away"_s, primary));
+        page.onExitSandbox();
+        QCOMPARE(m_fixture->prompts.messages.size(), shown + 1); // leaving says nothing
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!dbm()->isSandboxOpen());
+        QVERIFY(parts.banner->isHidden());
+        QCOMPARE(parts.statusLabel->text(), ownStatus);
+    }
+
+    void closesThePeriod() {
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        // Blanks only are no year, for closing and for exporting alike.
+        parts.nextYear->setText(u"   "_s);
+        page.onClosePeriodNow();
+        page.onExportPeriodClosePackage();
+        QCOMPARE(
+            messageLines(m_fixture->prompts),
+            (QStringList{u"warning|Target Year Required|Enter the target academic year before closing."_s,
+                         u"warning|Target Year Required|Enter the target academic year first."_s}));
+        QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList());
+
+        page.refreshBackupPage();
+        parts.protectionPassword->setText(u"guard"_s);
+        const QString safety = m_fixture->file(u"safety.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        page.onClosePeriodNow();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(
+            messageLines(m_fixture->prompts).last(),
+            u"information|Period Closed Successfully|Session updated to Term 2 (2026).\n\n\u2022 Safety "
+            "backup saved: %1\n\u2022 Students promoted: 0\n\u2022 Final-year students graduated: 0\n\u2022 "
+            "New-term invoices generated: 0\n\u2022 Open gate passes closed: 0"_s.arg(safety));
+        QVERIFY(readBackupHeader(safety).password_protected);
+        QCOMPARE(parts.protectionPassword->text(), u"guard"_s);
+        QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 2  \u2022  Academic Year 2026"_s);
+        QCOMPARE(parts.nextTerm->currentText(), u"Term 3"_s);
+
+        // The closing fails when its safety backup cannot be written: nothing moves.
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"gone/safety.qlabackup"_s));
+        page.onClosePeriodNow();
+        QCOMPARE(m_fixture->prompts.messages.last().kind, u"critical"_s);
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Period Closing Failed"_s);
+        QVERIFY(!m_fixture->prompts.messages.last().text.isEmpty());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+    }
+
+    void exportsAPackage() {
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        const QString package = m_fixture->file(u"term2.qlaclose"_s);
+        m_fixture->prompts.fileNames.enqueue(package);
+        page.onExportPeriodClosePackage();
+        QCOMPARE(
+            messageLines(m_fixture->prompts),
+            QStringList{u"information|Period-Closing Package Exported|Saved lightweight encrypted "
+                        "Period-Closing Package:\n%1\n\nCopy this file to the school computer (e.g. via USB "
+                        "flash drive) and import it under 'Apply Offline Period-Closing Package'. Student "
+                        "fee payments and admissions entered at school while you were away will be "
+                        "preserved."_s.arg(package)});
+        const VaultHeader header = readBackupHeader(package);
+        QCOMPARE(header.package_kind, u"PERIOD_CLOSE_DELTA"_s);
+        QCOMPARE(header.current_term, u"Term 2"_s);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"gone/term2.qlaclose"_s));
+        page.onExportPeriodClosePackage();
+        QCOMPARE(m_fixture->prompts.messages.last().kind, u"critical"_s);
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Export Failed"_s);
+        QVERIFY(!m_fixture->prompts.messages.last().text.isEmpty());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // Packages chosen on the page or handed over from outside: which prompts come, and whether
+    // the session moved to the package's Term 2.
+    void appliesPackages_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("password"); // the package's
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<bool>("agree");           // to the question a handed-over package asks
+        QTest::addColumn<QString>("typed");        // "<cancel>": the password prompt is cancelled
+        QTest::addColumn<QStringList>("messages"); // titles, in order
+        QTest::addColumn<bool>("applied");
+        const QString applied = u"Period-Closing Package Applied"_s,
+                      question = u"Apply Period-Closing Package"_s;
+        QTest::newRow("open package, chosen")
+            << u"t2.qlaclose"_s << QString() << false << false << QString() << QStringList{applied} << true;
+        QTest::newRow("protected, right password")
+            << u"t2.qlaclose"_s << u"pw"_s << false << false << u"pw"_s << QStringList{applied} << true;
+        QTest::newRow("protected, prompt cancelled")
+            << u"t2.qlaclose"_s << u"pw"_s << false << false << u"<cancel>"_s << QStringList() << false;
+        QTest::newRow("protected, empty password") << u"t2.qlaclose"_s << u"pw"_s << false << false
+                                                   << QString() << QStringList{u"Package Error"_s} << false;
+        QTest::newRow("capital extension")
+            << u"T2.QLACLOSE"_s << QString() << false << false << QString() << QStringList{applied} << true;
+        QTest::newRow("handed over, agreed") << u"t2.qlaclose"_s << QString() << true << true << QString()
+                                             << QStringList{question, applied} << true;
+        QTest::newRow("handed over, declined")
+            << u"t2.qlaclose"_s << u"pw"_s << true << false << u"pw"_s << QStringList{question} << false;
+    }
+    void appliesPackages() {
+        QFETCH(QString, fileName);
+        QFETCH(QString, password);
+        QFETCH(bool, handedOver);
+        QFETCH(bool, agree);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, applied);
+        QVERIFY(dbm()->setSetting(u"school_name"_s, u"Mwangaza <b>Academy</b>"_s));
+        const QString package = m_fixture->file(fileName);
+        BackupAndPeriodPage page;
+        QString error;
+        QVERIFY2(dbm()->exportPeriodClosingPackage(
+                     package, page.buildPeriodCloseOptions(u"2026"_s, u"Term 2"_s, false, false, false),
+                     password, &error),
+                 qPrintable(error));
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        QStringList promptLabels;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            auto *ask = qobject_cast<QInputDialog *>(dialog);
+            if (!ask) return int(QDialog::Rejected);
+            promptLabels << ask->labelText();
+            for (const QLabel *label : ask->findChildren<QLabel *>())
+                if (label->textFormat() != Qt::PlainText) promptLabels << u"markup allowed"_s;
+            if (ask->textEchoMode() != QLineEdit::Password) promptLabels << u"echoed"_s;
+            if (typed == u"<cancel>"_s) return int(QDialog::Rejected);
+            ask->setTextValue(typed);
+            return int(QDialog::Accepted);
+        };
+        m_fixture->prompts.answers.enqueue(agree);
+        if (handedOver) {
+            QVERIFY(page.runAction(QLatin1String(PageAction::kOpenFile), package));
+        } else {
+            m_fixture->prompts.fileNames.enqueue(package);
+            page.onApplyPeriodClosePackage();
+        }
+
+        QStringList titles;
+        for (const auto &message : m_fixture->prompts.messages)
+            titles << message.title;
+        QCOMPARE(titles, messages);
+        const bool asked = !password.isEmpty() && (!handedOver || agree);
+        QCOMPARE(m_fixture->prompts.dialogTitles, asked ? QStringList{u"Package Password"_s} : QStringList());
+        if (asked)
+            QCOMPARE(promptLabels,
+                     QStringList{u"Enter the password for this Period-Closing Package (Mwangaza "
+                                 "<b>Academy</b>):"_s});
+        if (handedOver)
+            QVERIFY(m_fixture->prompts.messages.first().text.startsWith(
+                u"School: Mwangaza <b>Academy</b> (Main Campus)\nSession: Term 2  \u2022  Academic Year 2026\n"_s));
+        QCOMPARE(storedSetting(u"current_term"_s), applied ? u"Term 2"_s : u"Term 1"_s);
+        QCOMPARE(changed.count(), applied ? 1 : 0);
+        const QString last = messageLines(m_fixture->prompts).value(messages.size() - 1);
+        if (applied) {
+            QVERIFY(
+                last.startsWith(u"information|Period-Closing Package Applied|Successfully updated school "
+                                "session cleanly while keeping all live payments and students.\n\nStudents "
+                                "promoted: 0\nGraduated: 0\nNew invoices generated: 0\nSafety backup: "_s));
+            QVERIFY(last.endsWith(u"/PreClose_2026_Term1.qlabackup"_s));
+            const auto session = page.findChild<QLabel *>(u"backupSessionLabel"_s);
+            QCOMPARE(session->text(), u"Current School Session: Term 2  \u2022  Academic Year 2026"_s);
+        }
+        if (messages.contains(u"Package Error"_s))
+            QCOMPARE(last, u"warning|Package Error|"_s + kUnlockFailed);
+    }
+
+    // What is not a period-closing package is refused by name before anything is asked; a backup
+    // handed over from outside is only inspected.
+    void refusesWhatIsNoPackage_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("handedOver");
+        QTest::addColumn<QString>("message");
+        const QString invalid = u"warning|Invalid Package|This file is not a valid Tavori Code Quellora "
+                                "Period-Closing Package."_s;
+        const QByteArray fullBackup = vaultWithHeader(R"({"package_kind":"FULL_BACKUP"})");
+        QTest::newRow("backup named as a package") << u"x.qlaclose"_s << fullBackup << false << invalid;
+        QTest::newRow("handed over, backup named as a package")
+            << u"x.qlaclose"_s << fullBackup << true << invalid;
+        QTest::newRow("no vault") << u"x.qlaclose"_s << QByteArray("hello") << true << invalid;
+        QTest::newRow("backup handed over") << u"x.qlabackup"_s << fullBackup << true << QString();
+    }
+    void refusesWhatIsNoPackage() {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, handedOver);
+        QFETCH(QString, message);
+        const QString path = m_fixture->file(fileName);
+        QVERIFY(writeFileBytes(path, bytes));
+        BackupAndPeriodPage page;
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        if (handedOver)
+            QVERIFY(page.runAction(QLatin1String(PageAction::kOpenFile), path));
+        else
+            page.openBackupOrPackageFile(path);
+        QCOMPARE(messageLines(m_fixture->prompts), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList());
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(page.selectedBackupPath(), message.isEmpty() ? path : QString());
+        page.openBackupOrPackageFile(QString());
+        QCOMPARE(m_fixture->prompts.messages.size(), message.isEmpty() ? 0 : 1);
+    }
+
+    // The cards stand in two columns from 920 pixels on and one below, in the order 1, 2, 3, 4.
+    void cardColumnsFollowTheWidth_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("twoColumns");
+        QTest::newRow("919") << 919 << false;
+        QTest::newRow("920") << 920 << true;
+        QTest::newRow("1366") << 1366 << true;
+        QTest::newRow("600") << 600 << false;
+    }
+    void cardColumnsFollowTheWidth() {
+        QFETCH(int, width);
+        QFETCH(bool, twoColumns);
+        BackupAndPeriodPage page;
+        page.resize(width, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(page.width(), width);
+        QList<QFrame *> cards(4);
+        for (QFrame *card : page.findChildren<QFrame *>(u"FormSectionCard"_s))
+            cards[card->property("card").toInt() - 1] = card;
+        const auto at = [&](int card) { return cards[card]->mapTo(&page, QPoint(0, 0)); };
+        QCOMPARE(at(1).x(), at(0).x());
+        QVERIFY(at(1).y() > at(0).y());
+        QCOMPARE(at(3).x(), at(2).x());
+        QVERIFY(at(3).y() > at(2).y());
+        if (twoColumns) {
+            QVERIFY(at(2).x() > at(0).x() + cards[0]->width() - 1);
+            QCOMPARE(at(2).y(), at(0).y());
+        } else {
+            QCOMPARE(at(2).x(), at(0).x());
+            QVERIFY(at(2).y() > at(1).y());
+        }
+    }
+
+    void looksRightInBothThemes_data() {
+        QTest::addColumn<int>("screenWidth");
+        QTest::addColumn<bool>("sandbox");
+        for (const int width : {1366, 1024})
+            for (const bool sandbox : {false, true})
+                QTest::addRow("%d%s", width, sandbox ? " sandbox" : "") << width << sandbox;
+    }
+    void looksRightInBothThemes() {
+        QFETCH(int, screenWidth);
+        QFETCH(bool, sandbox);
+        QVERIFY(dbm()->setSetting(u"school_name"_s, u"Green Hill Academy"_s));
+        const QString backup = m_fixture->file(u"Green_Hill_Academy_Backup_2026_05_14.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        if (sandbox) QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        BackupAndPeriodPage page;
+        page.resize(pageSizeOn(QSize(screenWidth, 768)));
+        page.inspectBackupFile(backup);
+        const QString name = u"backup-page-%1%2"_s.arg(screenWidth).arg(sandbox ? u"-sandbox"_s : QString());
+        QString faults = faultsInBothThemes(&page, name);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        // The whole of the page, scrolled out of view or not.
+        const auto *scroll = page.findChild<QScrollArea *>(u"backupScroll"_s);
+        faults = faultsInBothThemes(scroll->widget(), name + u"-whole"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        // The scroll area never scrolls sideways: content wider than it would be cut off.
+        QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
+        for (const QPushButton *button : page.findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(&page)) continue;
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(shown.right() < scroll->viewport()->width(), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+        }
+    }
+};
+
+} // namespace
+
+QTEST_MAIN(TestBackupAndPeriodPage)
+#include "tst_backupandperiodpage.moc"
