@@ -2,6 +2,7 @@
 
 #include "ui/pages/PageTab.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
+#include "ui/pages/exams/QuestionPaperBuilderTab.h"
 #include "ui/widgets/PageFrame.h"
 
 #include <QResizeEvent>
@@ -39,9 +40,11 @@ ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(pare
     m_tabs->setUsesScrollButtons(true);
     m_analyzer = new ExamAnalyzerTab(m_tabs);
     m_tabs->addPageTab(m_analyzer, QStringLiteral("Exam Analyzer"));
-    for (const QString &title :
-         {QStringLiteral("Question Paper Builder"), QStringLiteral("AI Key Configuration")})
-        m_tabs->addPageTab(new UnavailableTab(title, m_tabs), title);
+    m_builder = new QuestionPaperBuilderTab(m_tabs);
+    m_builder->setTermSource([analyzer = m_analyzer] { return analyzer->currentTerm(); });
+    m_tabs->addPageTab(m_builder, QStringLiteral("Question Paper Builder"));
+    m_tabs->addPageTab(new UnavailableTab(QStringLiteral("AI Key Configuration"), m_tabs),
+                       QStringLiteral("AI Key Configuration"));
     layout->addWidget(m_tabs, 1);
 
     readFirst(firstRead);
@@ -59,6 +62,7 @@ void ExamStudioPage::selectTab(int tabIndex) {
 void ExamStudioPage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     m_analyzer->adaptToPageWidth(width());
+    m_builder->adaptToPageWidth(width());
 }
 
 } // namespace quellora

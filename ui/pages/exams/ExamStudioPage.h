@@ -6,6 +6,7 @@
 namespace quellora {
 
 class ExamAnalyzerTab;
+class QuestionPaperBuilderTab;
 
 // Exam analysis, the question paper builder and the assistant's keys.
 class ExamStudioPage : public Page {
@@ -19,6 +20,7 @@ public:
 
     PageTabs *tabWidget() const { return m_tabs; }
     ExamAnalyzerTab *analyzer() const { return m_analyzer; }
+    QuestionPaperBuilderTab *builder() const { return m_builder; }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
@@ -30,6 +32,7 @@ protected:
 private:
     PageTabs *m_tabs = nullptr;
     ExamAnalyzerTab *m_analyzer = nullptr;
+    QuestionPaperBuilderTab *m_builder = nullptr;
 };
 
 } // namespace quellora
