@@ -1,6 +1,7 @@
 #include "ui/pages/exams/ExamStudioPage.h"
 
 #include "ui/pages/PageTab.h"
+#include "ui/pages/exams/AiKeyConfigTab.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
 #include "ui/pages/exams/QuestionPaperBuilderTab.h"
 #include "ui/widgets/PageFrame.h"
@@ -9,23 +10,6 @@
 #include <QVBoxLayout>
 
 namespace quellora {
-
-namespace {
-
-// A tab whose work lands with a later change: it says so plainly and reads nothing.
-class UnavailableTab : public PageTab {
-public:
-    UnavailableTab(const QString &what, QWidget *parent) : PageTab(parent) {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(makeUnavailableNotice(what, this));
-    }
-
-protected:
-    void refreshTab() override {}
-};
-
-} // namespace
 
 ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     QVBoxLayout *layout = makePageLayout(
@@ -43,8 +27,10 @@ ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(pare
     m_builder = new QuestionPaperBuilderTab(m_tabs);
     m_builder->setTermSource([analyzer = m_analyzer] { return analyzer->currentTerm(); });
     m_tabs->addPageTab(m_builder, QStringLiteral("Question Paper Builder"));
-    m_tabs->addPageTab(new UnavailableTab(QStringLiteral("AI Key Configuration"), m_tabs),
-                       QStringLiteral("AI Key Configuration"));
+    m_aiKeys = new AiKeyConfigTab(m_tabs);
+    m_tabs->addPageTab(m_aiKeys, QStringLiteral("AI Key Configuration"));
+    connect(m_aiKeys, &AiKeyConfigTab::aiSettingsSaved, m_builder,
+            &QuestionPaperBuilderTab::updateAiStatusLabel);
     layout->addWidget(m_tabs, 1);
 
     readFirst(firstRead);
@@ -53,6 +39,11 @@ ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(pare
 void ExamStudioPage::refreshExamCombos() {
     noteRead();
     m_tabs->refreshShown();
+}
+
+void ExamStudioPage::updateAiStatusLabel() {
+    m_builder->updateAiStatusLabel();
+    m_aiKeys->updateAiStatusLabel();
 }
 
 void ExamStudioPage::selectTab(int tabIndex) {

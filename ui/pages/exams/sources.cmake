@@ -10,7 +10,9 @@ target_sources(quellora_ui PRIVATE
     pages/exams/ExamQuestionEditor.h
     pages/exams/ExamQuestionEditor.cpp
     pages/exams/QuestionPaperBuilderTab.h
-    pages/exams/QuestionPaperBuilderTab.cpp)
+    pages/exams/QuestionPaperBuilderTab.cpp
+    pages/exams/AiKeyConfigTab.h
+    pages/exams/AiKeyConfigTab.cpp)
 target_sources(quellora_ui PRIVATE
     pages/exams/ExamPaperPreviewCanvas.h
     pages/exams/ExamPaperPreviewCanvas.cpp

@@ -631,7 +631,7 @@ private slots:
         ExamStudioPage page;
         QCOMPARE(page.tabWidget()->tabText(1), u"Question Paper Builder"_s);
         QCOMPARE(page.tabWidget()->tabText(2), u"AI Key Configuration"_s);
-        for (const QLabel *label : page.builder()->findChildren<QLabel *>())
+        for (const QLabel *label : page.findChildren<QLabel *>())
             QVERIFY2(!label->text().contains(u"not available"_s, Qt::CaseInsensitive),
                      qPrintable(label->text()));
         page.selectTab(1);
