@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -78,11 +79,13 @@ QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &nam
     table->setWordWrap(true);
     table->setTextElideMode(Qt::ElideNone);
     table->setSortingEnabled(false);
-    // Queued: after a new read or a scroll the view lays itself out first.
-    const auto size = [table] {
-        QMetaObject::invokeMethod(
-            table, [table] { sizeRowsInView(table); }, Qt::QueuedConnection);
-    };
+    // Queued: after a new read or a scroll the view lays itself out first. A read that fits
+    // every column resizes each of them; the rows are measured once for all of it.
+    auto *pending = new QTimer(table);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, table, [table] { sizeRowsInView(table); });
+    const auto size = [pending] { pending->start(); };
     QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
     QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);

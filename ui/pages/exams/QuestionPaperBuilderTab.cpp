@@ -294,6 +294,8 @@ int QuestionPaperBuilderTab::selectedPaperId() const {
 }
 
 void QuestionPaperBuilderTab::refreshQuestionTable() {
+    // A page refresh that finds the same questions keeps the rows as they are laid out.
+    if (m_questionModel->records() == m_bank.currentPaper.questions) return;
     m_questionModel->setRecords(m_bank.currentPaper.questions);
 }
 
@@ -308,10 +310,15 @@ void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
     paper.gradeLevel = m_gradeCombo->currentText();
     paper.subject = m_subjectCombo->currentText();
     paper.title = m_titleEdit->text();
-    m_canvas->paper = paper;
-    m_canvas->showMarkingScheme = scheme;
-    m_canvas->update();
-    m_latexView->setPlainText(exportExamLatex(paper, scheme));
+    // Only a changed page is painted again: the canvas repaints whenever it comes back on
+    // screen anyway, which is when a page refresh that changed nothing runs.
+    if (m_canvas->paper != paper || m_canvas->showMarkingScheme != scheme) {
+        m_canvas->paper = paper;
+        m_canvas->showMarkingScheme = scheme;
+        m_canvas->update();
+    }
+    const QString source = exportExamLatex(paper, scheme);
+    if (m_latexView->toPlainText() != source) m_latexView->setPlainText(source);
 }
 
 void QuestionPaperBuilderTab::editQuestionDialog(int index) {
