@@ -32,40 +32,72 @@ bool ownerOtherThan(const QSqlDatabase &db, const QString &code, const QString &
 
 constexpr int kMaxCodeSuffix = 999;
 
+const QString kPaperColumns = QStringLiteral(
+    "SELECT id, paper_code, title, curriculum_id, grade_level, subject, term, academic_year, "
+    "duration_minutes, examiner_name, instructions, questions_json, created_at FROM exam_papers");
+
+ExamPaperRecord wholePaperRow(const SqlQuery &query) {
+    ExamPaperRecord r;
+    r.id = query.integer("id");
+    r.paper_code = query.text("paper_code");
+    r.title = query.text("title");
+    r.curriculum_id = query.text("curriculum_id");
+    r.grade_level = query.text("grade_level");
+    r.subject = query.text("subject");
+    r.term = query.text("term");
+    r.academic_year = query.text("academic_year");
+    r.duration_minutes = query.integer("duration_minutes");
+    r.examiner_name = query.text("examiner_name");
+    r.instructions = query.text("instructions");
+    r.questions_json = query.text("questions_json");
+    r.created_at = query.text("created_at");
+    return r;
+}
+
 } // namespace
 
 QList<ExamPaperRecord> ExamPaperStore::fetchExamPapers(const QString &search) const {
     QList<ExamPaperRecord> papers;
     const QString needle = search.trimmed();
-    SqlQuery query(
-        m_db,
-        QStringLiteral("SELECT id, paper_code, title, curriculum_id, grade_level, subject, term, "
-                       "academic_year, duration_minutes, examiner_name, instructions, questions_json, "
-                       "created_at FROM exam_papers WHERE 1=1") +
-            (needle.isEmpty() ? QString()
-                              : QStringLiteral(" AND (paper_code LIKE :f OR title LIKE :f OR subject LIKE :f "
-                                               "OR grade_level LIKE :f)")) +
-            QLatin1String(" ORDER BY id DESC"));
+    SqlQuery query(m_db,
+                   kPaperColumns + QStringLiteral(" WHERE 1=1") +
+                       (needle.isEmpty()
+                            ? QString()
+                            : QStringLiteral(" AND (paper_code LIKE :f OR title LIKE :f OR subject LIKE :f "
+                                             "OR grade_level LIKE :f)")) +
+                       QLatin1String(" ORDER BY id DESC"));
     if (!needle.isEmpty()) query.bind(QStringLiteral(":f"), QStringLiteral("%%1%").arg(needle));
+    if (!query.exec()) return papers;
+    while (query.next())
+        papers.append(wholePaperRow(query));
+    return papers;
+}
+
+QList<ExamPaperRecord> ExamPaperStore::fetchExamPaperList() const {
+    QList<ExamPaperRecord> papers;
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT id, paper_code, title, grade_level, subject, term, academic_year "
+                                  "FROM exam_papers ORDER BY id DESC"));
     if (!query.exec()) return papers;
     while (query.next()) {
         ExamPaperRecord r;
         r.id = query.integer("id");
         r.paper_code = query.text("paper_code");
         r.title = query.text("title");
-        r.curriculum_id = query.text("curriculum_id");
         r.grade_level = query.text("grade_level");
         r.subject = query.text("subject");
         r.term = query.text("term");
         r.academic_year = query.text("academic_year");
-        r.duration_minutes = query.integer("duration_minutes");
-        r.examiner_name = query.text("examiner_name");
-        r.instructions = query.text("instructions");
-        r.questions_json = query.text("questions_json");
-        r.created_at = query.text("created_at");
         papers.append(r);
     }
     return papers;
+}
+
+std::optional<ExamPaperRecord> ExamPaperStore::fetchExamPaper(int id) const {
+    SqlQuery query(m_db, kPaperColumns + QStringLiteral(" WHERE id = ?"));
+    query.add(id);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return wholePaperRow(query);
 }
 
 bool ExamPaperStore::saveExamPaper(const ExamPaperRecord &paper, QString *error) {

@@ -578,6 +578,14 @@ QList<ExamPaperRecord> DatabaseManager::fetchExamPapers(const QString &search) c
     return examPapers().fetchExamPapers(search);
 }
 
+QList<ExamPaperRecord> DatabaseManager::fetchExamPaperList() const {
+    return examPapers().fetchExamPaperList();
+}
+
+std::optional<ExamPaperRecord> DatabaseManager::fetchExamPaper(int id) const {
+    return examPapers().fetchExamPaper(id);
+}
+
 bool DatabaseManager::saveExamPaper(const ExamPaperRecord &paper, QString *error) {
     return examPapers().saveExamPaper(paper, error);
 }

@@ -301,6 +301,8 @@ public:
 
     // --- exam papers
     QList<ExamPaperRecord> fetchExamPapers(const QString &search) const;
+    QList<ExamPaperRecord> fetchExamPaperList() const;
+    std::optional<ExamPaperRecord> fetchExamPaper(int id) const;
     bool saveExamPaper(const ExamPaperRecord &paper, QString *error = nullptr);
     bool deleteExamPaper(int id, QString *error = nullptr);
 

@@ -79,14 +79,11 @@ QuestionBankSession::SaveResult QuestionBankSession::save(const QString &analyze
 
 bool QuestionBankSession::load(int rowId) {
     if (rowId < 1) return false;
-    const QList<ExamPaperRecord> rows = DatabaseManager::instance()->fetchExamPapers(QString());
-    for (const ExamPaperRecord &row : rows) {
-        if (row.id != rowId) continue;
-        currentPaper = examPaperFromRow(row);
-        m_loadedPaperId = rowId;
-        return true;
-    }
-    return false;
+    const std::optional<ExamPaperRecord> row = DatabaseManager::instance()->fetchExamPaper(rowId);
+    if (!row) return false;
+    currentPaper = examPaperFromRow(*row);
+    m_loadedPaperId = rowId;
+    return true;
 }
 
 bool QuestionBankSession::remove(int rowId, QString *error) {

@@ -22,6 +22,8 @@ QVariant RecordTableModelBase::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return cellText(index.row(), index.column());
+    case Qt::ToolTipRole:
+        return m_cellTooltips ? QVariant(cellText(index.row(), index.column())) : QVariant();
     case Qt::ForegroundRole:
         if (const char *ink = cellInk(index.row(), index.column())) return themeColour(ink);
         if (const QColor colour = cellColour(index.row(), index.column()); colour.isValid()) return colour;

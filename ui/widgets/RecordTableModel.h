@@ -42,6 +42,8 @@ public:
     void setHeaderText(int column, const QString &text);
     // Sets a column's cells in the bold weight of the table's own font.
     void setColumnBold(int column, bool bold = true);
+    // Every cell also shows its text as its tooltip, for registers whose long texts wrap.
+    void setCellTooltips(bool shown) { m_cellTooltips = shown; }
     // A cell's text straight from its reader (row and column within the model), for the column
     // fit to measure every row of a register without a model index and a QVariant for each.
     QString cellTextAt(int row, int column) const { return cellText(row, column); }
@@ -65,6 +67,7 @@ protected:
 
 private:
     QList<Header> m_headers;
+    bool m_cellTooltips = false;
 };
 
 // A register: the records of one read, one row each in the order given, with its columns

@@ -473,6 +473,14 @@ const QString &roleRules() {
         "none; background: transparent; }",
         "QLabel[role=\"examKpiValue\"] { font-size: 15px; font-weight: 800; color: @exam-card-value; border: "
         "none; background: transparent; }",
+        // The question paper builder and the AI key tab.
+        "QLabel[role=\"examAiLine\"] { background: @exam-ai-line; border: 1px solid @exam-ai-line-edge; "
+        "border-radius: 6px; padding: 7px 10px; color: @exam-ai-line-ink; font-weight: 700; "
+        "font-size: 11px; }",
+        "QLabel[role=\"examAiStatus\"] { background: @exam-ai-status; "
+        "border: 1px solid @exam-ai-status-edge; border-radius: 6px; padding: 8px 10px; "
+        "color: @exam-ai-status-ink; font-weight: 700; }",
+        "QPlainTextEdit[role=\"examLatexView\"] { font-family: monospace; font-size: 11px; }",
         "QFrame[role=\"kpiTile\"] { background-color: @content-card; border: 1.5px solid @content-card-edge; "
         "border-radius: 12px; }",
         "QLabel[role=\"kpiCaption\"] { color: @section-ink; border: none; letter-spacing: 0.5px; background: "

@@ -226,6 +226,13 @@ const QList<ThemeToken> &themeTokens() {
         {"exam-accent-teal", "#0d9488", "#0d9488"},
         {"exam-accent-amber", "#d97706", "#d97706"},
         {"exam-accent-violet", "#7c3aed", "#7c3aed"},
+        // The question paper builder's line naming the AI source, and the key tab's status.
+        {"exam-ai-line", "#eff6ff", "#172554"},
+        {"exam-ai-line-ink", "#1e3a8a", "#bfdbfe"},
+        {"exam-ai-line-edge", "#93c5fd", "#1e40af"},
+        {"exam-ai-status", "#f0fdf4", "#052e16"},
+        {"exam-ai-status-ink", "#166534", "#bbf7d0"},
+        {"exam-ai-status-edge", "#86efac", "#166534"},
         {"scope-badge", "#eff6ff", "#eff6ff"},
         {"scope-badge-ink", "#1d4ed8", "#1d4ed8"},
         {"scope-badge-edge", "#bfdbfe", "#bfdbfe"},

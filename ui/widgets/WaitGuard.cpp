@@ -6,18 +6,26 @@
 namespace quellora {
 
 WaitGuard::WaitGuard(std::initializer_list<QWidget *> controls, std::initializer_list<QAction *> actions) {
-    // Only what was enabled is held: a control the page had disabled for its own reasons
-    // stays disabled afterwards.
-    for (QWidget *control : controls) {
-        if (!control || !control->isEnabled()) continue;
-        control->setEnabled(false);
-        m_controls.append(control);
-    }
+    for (QWidget *control : controls)
+        hold(control);
     for (QAction *action : actions) {
         if (!action || !action->isEnabled()) continue;
         action->setEnabled(false);
         m_actions.append(action);
     }
+}
+
+WaitGuard::WaitGuard(const QList<QWidget *> &controls) {
+    for (QWidget *control : controls)
+        hold(control);
+}
+
+void WaitGuard::hold(QWidget *control) {
+    // Only what was enabled is held: a control the page had disabled for its own reasons
+    // stays disabled afterwards.
+    if (!control || !control->isEnabled()) return;
+    control->setEnabled(false);
+    m_controls.append(control);
 }
 
 WaitGuard::~WaitGuard() {

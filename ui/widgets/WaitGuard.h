@@ -16,11 +16,15 @@ namespace quellora {
 class WaitGuard {
 public:
     WaitGuard(std::initializer_list<QWidget *> controls, std::initializer_list<QAction *> actions = {});
+    // For a page whose set of controls is kept in one list.
+    explicit WaitGuard(const QList<QWidget *> &controls);
     ~WaitGuard();
     WaitGuard(const WaitGuard &) = delete;
     WaitGuard &operator=(const WaitGuard &) = delete;
 
 private:
+    void hold(QWidget *control);
+
     QList<QPointer<QWidget>> m_controls;
     QList<QPointer<QAction>> m_actions;
 };

@@ -1,4 +1,5 @@
 #include "ui/pages/exams/ExamAnalyzerTab.h"
+#include "ui/pages/exams/ExamStudioKit.h"
 
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/CurriculumRegistry.h"
@@ -18,10 +19,8 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -47,18 +46,6 @@ QColor rubricInk(const QString &colour) {
     return parsed.isValid() ? readableInk(parsed, themeColour("table"), themeColour("table-alt")) : QColor();
 }
 
-QWidget *makeLabeledField(QWidget *parent, const QString &labelText, QWidget *field) {
-    auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    auto *label = new QLabel(labelText, row);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(label);
-    layout->addWidget(field, 1);
-    return row;
-}
-
 QFrame *createExamKpiCard(QWidget *parent, const QString &title, const char *tone, QLabel **valueLabel) {
     auto *card = new QFrame(parent);
     setStyleRole(card, "examKpiCard", tone);
@@ -77,31 +64,6 @@ QFrame *createExamKpiCard(QWidget *parent, const QString &title, const char *ton
     layout->addWidget(value);
     *valueLabel = value;
     return card;
-}
-
-// Sizes the rows on screen to their wrapped text. A whole school's learners measured at once
-// cost more than the analysis itself, so rows are measured as they come into view.
-void sizeRowsInView(QTableView *table) {
-    const int rows = table->model()->rowCount();
-    const int bottom = table->viewport()->height();
-    for (int row = qMax(0, table->rowAt(0)); row < rows && table->rowViewportPosition(row) < bottom; ++row)
-        table->resizeRowToContents(row);
-}
-
-QTableView *makeAnalysisTable(QAbstractItemModel *model, const QString &name, QWidget *parent) {
-    QTableView *table = makeRecordTable(model, name, parent);
-    table->setWordWrap(true);
-    table->setTextElideMode(Qt::ElideNone);
-    table->setSortingEnabled(false);
-    // Queued: after a new read or a scroll the view lays itself out first.
-    const auto size = [table] {
-        QMetaObject::invokeMethod(
-            table, [table] { sizeRowsInView(table); }, Qt::QueuedConnection);
-    };
-    QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
-    QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
-    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
-    return table;
 }
 
 using Area = LearningAreaAnalysis;
@@ -234,8 +196,8 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
     m_learnerModel = new RecordTableModel<Learner>(learnerColumns(), this);
     m_areaModel->setColumnBold(3);
     m_learnerModel->setColumnBold(4);
-    m_areaTable = makeAnalysisTable(m_areaModel, QStringLiteral("examAreaTable"), splitter);
-    m_learnerTable = makeAnalysisTable(m_learnerModel, QStringLiteral("examLearnerTable"), splitter);
+    m_areaTable = makeWrappedRecordTable(m_areaModel, QStringLiteral("examAreaTable"), splitter);
+    m_learnerTable = makeWrappedRecordTable(m_learnerModel, QStringLiteral("examLearnerTable"), splitter);
     splitter->addWidget(m_areaTable);
     splitter->addWidget(m_learnerTable);
     fitColumnsToView(m_areaTable, 8);

@@ -1,30 +1,15 @@
 #include "ui/pages/exams/ExamStudioPage.h"
 
 #include "ui/pages/PageTab.h"
+#include "ui/pages/exams/AiKeyConfigTab.h"
 #include "ui/pages/exams/ExamAnalyzerTab.h"
+#include "ui/pages/exams/QuestionPaperBuilderTab.h"
 #include "ui/widgets/PageFrame.h"
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quellora {
-
-namespace {
-
-// A tab whose work lands with a later change: it says so plainly and reads nothing.
-class UnavailableTab : public PageTab {
-public:
-    UnavailableTab(const QString &what, QWidget *parent) : PageTab(parent) {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(makeUnavailableNotice(what, this));
-    }
-
-protected:
-    void refreshTab() override {}
-};
-
-} // namespace
 
 ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     QVBoxLayout *layout = makePageLayout(
@@ -39,9 +24,13 @@ ExamStudioPage::ExamStudioPage(QWidget *parent, FirstRead firstRead) : Page(pare
     m_tabs->setUsesScrollButtons(true);
     m_analyzer = new ExamAnalyzerTab(m_tabs);
     m_tabs->addPageTab(m_analyzer, QStringLiteral("Exam Analyzer"));
-    for (const QString &title :
-         {QStringLiteral("Question Paper Builder"), QStringLiteral("AI Key Configuration")})
-        m_tabs->addPageTab(new UnavailableTab(title, m_tabs), title);
+    m_builder = new QuestionPaperBuilderTab(m_tabs);
+    m_builder->setTermSource([analyzer = m_analyzer] { return analyzer->currentTerm(); });
+    m_tabs->addPageTab(m_builder, QStringLiteral("Question Paper Builder"));
+    m_aiKeys = new AiKeyConfigTab(m_tabs);
+    m_tabs->addPageTab(m_aiKeys, QStringLiteral("AI Key Configuration"));
+    connect(m_aiKeys, &AiKeyConfigTab::aiSettingsSaved, m_builder,
+            &QuestionPaperBuilderTab::updateAiStatusLabel);
     layout->addWidget(m_tabs, 1);
 
     readFirst(firstRead);
@@ -52,6 +41,11 @@ void ExamStudioPage::refreshExamCombos() {
     m_tabs->refreshShown();
 }
 
+void ExamStudioPage::updateAiStatusLabel() {
+    m_builder->updateAiStatusLabel();
+    m_aiKeys->updateAiStatusLabel();
+}
+
 void ExamStudioPage::selectTab(int tabIndex) {
     m_tabs->selectTab(tabIndex);
 }
@@ -59,6 +53,7 @@ void ExamStudioPage::selectTab(int tabIndex) {
 void ExamStudioPage::resizeEvent(QResizeEvent *event) {
     Page::resizeEvent(event);
     m_analyzer->adaptToPageWidth(width());
+    m_builder->adaptToPageWidth(width());
 }
 
 } // namespace quellora

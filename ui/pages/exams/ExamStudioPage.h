@@ -5,7 +5,9 @@
 
 namespace quellora {
 
+class AiKeyConfigTab;
 class ExamAnalyzerTab;
+class QuestionPaperBuilderTab;
 
 // Exam analysis, the question paper builder and the assistant's keys.
 class ExamStudioPage : public Page {
@@ -19,10 +21,14 @@ public:
 
     PageTabs *tabWidget() const { return m_tabs; }
     ExamAnalyzerTab *analyzer() const { return m_analyzer; }
+    QuestionPaperBuilderTab *builder() const { return m_builder; }
+    AiKeyConfigTab *aiKeys() const { return m_aiKeys; }
 
 public slots:
     // Reloads what the page shows; the main window calls it each time the page is shown.
     void refreshExamCombos();
+    // Both lines naming the signed-in user's AI source: the builder's and the key tab's.
+    void updateAiStatusLabel();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -30,6 +36,8 @@ protected:
 private:
     PageTabs *m_tabs = nullptr;
     ExamAnalyzerTab *m_analyzer = nullptr;
+    QuestionPaperBuilderTab *m_builder = nullptr;
+    AiKeyConfigTab *m_aiKeys = nullptr;
 };
 
 } // namespace quellora

@@ -64,8 +64,9 @@ QComboBox *combo(const ExamStudioPage &page, const char *name) {
     return page.findChild<QComboBox *>(QString::fromLatin1(name));
 }
 
+// A button of the analyzer tab: the builder has a "Print Preview" of its own.
 void press(const ExamStudioPage &page, const QString &text) {
-    buttonWithText(&page, text)->click();
+    buttonWithText(page.analyzer(), text)->click();
 }
 
 QStringList comboItems(const QComboBox *box) {

@@ -1,0 +1,95 @@
+#include "ui/pages/exams/ExamStudioKit.h"
+
+#include "services/exams/AiProviderProfile.h"
+#include "ui/widgets/StyleKit.h"
+
+#include <QAbstractItemModel>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quellora {
+
+namespace {
+
+// Sizes the rows on screen to their wrapped text. A whole school's learners measured at once
+// cost more than the analysis itself, so rows are measured as they come into view.
+void sizeRowsInView(QTableView *table) {
+    const int rows = table->model()->rowCount();
+    const int bottom = table->viewport()->height();
+    for (int row = qMax(0, table->rowAt(0)); row < rows && table->rowViewportPosition(row) < bottom; ++row)
+        table->resizeRowToContents(row);
+}
+
+} // namespace
+
+QString aiSourcePhrase(const QString &keySource) {
+    if (keySource == AiKeySource::personalTeacherKey()) return QStringLiteral("your personal key");
+    if (keySource == AiKeySource::universalSchoolKey()) return QStringLiteral("the school-wide key");
+    return QStringLiteral("the built-in curriculum question bank (no key set)");
+}
+
+// Filled in one pass each: a provider or model typed as "%1" stays as typed.
+QString aiAssistanceLine(const AiProviderProfile &profile) {
+    return QStringLiteral("AI assistance is using %1 \u2014 %2, model %3.")
+        .arg(aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel);
+}
+
+QString aiActiveLine(const AiProviderProfile &profile) {
+    return QStringLiteral("Active for @%1: %2 \u00b7 %3 \u00b7 %4 \u00b7 key %5")
+        .arg(profile.username, aiSourcePhrase(profile.keySource), profile.activeProvider, profile.activeModel,
+             profile.maskedKey);
+}
+
+QWidget *makeScrollingContent(QWidget *tab) {
+    auto *outer = new QVBoxLayout(tab);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(tab);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The tab's own ground shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return content;
+}
+
+QWidget *makeLabeledField(QWidget *parent, const QString &labelText, QWidget *field) {
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    auto *label = new QLabel(labelText, row);
+    label->setTextFormat(Qt::PlainText);
+    layout->addWidget(label);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &name, QWidget *parent) {
+    QTableView *table = makeRecordTable(model, name, parent);
+    table->setWordWrap(true);
+    table->setTextElideMode(Qt::ElideNone);
+    table->setSortingEnabled(false);
+    // Queued: after a new read or a scroll the view lays itself out first. A read that fits
+    // every column resizes each of them; the rows are measured once for all of it.
+    auto *pending = new QTimer(table);
+    pending->setSingleShot(true);
+    pending->setInterval(0);
+    QObject::connect(pending, &QTimer::timeout, table, [table] { sizeRowsInView(table); });
+    const auto size = [pending] { pending->start(); };
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
+    QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
+    QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
+    return table;
+}
+
+} // namespace quellora
