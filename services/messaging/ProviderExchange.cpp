@@ -1,5 +1,6 @@
 #include "services/messaging/ProviderExchange.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/GatewayTimeLimits.h"
@@ -83,6 +84,8 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
     const int limitMs = gatewayTimeLimits().providerReplyMs;
     if (!reply->isFinished()) {
         limit.start(limitMs);
+        // A portal request waiting here must not lend its caller to what the loop runs meanwhile.
+        const ActingUserPause pause;
         loop.exec();
     }
     drain();
@@ -95,6 +98,10 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
         reply->abort();
     } else if (result.status == 0) {
         result.failure = networkFailureText(reply->error(), certificateProblem);
+    } else if (result.status >= 200 && result.status <= 299 && reply->error() != QNetworkReply::NoError) {
+        // A success head whose body never arrived whole is no answer the send can rely on.
+        result.status = 0;
+        result.failure = u"connection closed before the whole reply"_s;
     }
     reply->deleteLater();
     return result;
