@@ -514,7 +514,7 @@ private slots:
         const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Bursar"));
         if (!change.isEmpty()) QVERIFY(exec(m_database->db(), change));
         const RawReply got = rawExchange(m_port, {getRequest("/api/finance-ops", token)});
-        QCOMPARE(got.statusLine(), change.isEmpty() ? QByteArray("HTTP/1.1 404 Not Found")
+        QCOMPARE(got.statusLine(), change.isEmpty() ? QByteArray("HTTP/1.1 200 OK")
                                                     : QByteArray("HTTP/1.1 401 Unauthorized"));
     }
 
