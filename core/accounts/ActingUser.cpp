@@ -16,6 +16,14 @@ ActingUserScope::~ActingUserScope() {
     t_innermost = m_previous;
 }
 
+ActingUserPause::ActingUserPause() : m_paused(t_innermost) {
+    t_innermost = nullptr;
+}
+
+ActingUserPause::~ActingUserPause() {
+    t_innermost = m_paused;
+}
+
 const UserRecord *ActingUserScope::current() {
     return t_innermost ? &t_innermost->m_user : nullptr;
 }

@@ -21,6 +21,21 @@ public:
 private:
     UserRecord m_user;
     const ActingUserScope *m_previous;
+    friend class ActingUserPause;
+};
+
+// While it lives no scope acts on this thread: whatever a nested event loop runs meanwhile
+// (a desktop click, another portal request) acts for its own user, not for the request that
+// is waiting. The scopes come back when it goes.
+class ActingUserPause {
+public:
+    ActingUserPause();
+    ~ActingUserPause();
+    ActingUserPause(const ActingUserPause &) = delete;
+    ActingUserPause &operator=(const ActingUserPause &) = delete;
+
+private:
+    const ActingUserScope *m_paused;
 };
 
 } // namespace quellora

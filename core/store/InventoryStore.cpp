@@ -24,6 +24,26 @@ QString today() {
     return Clock::currentDate().toString(Qt::ISODate);
 }
 
+const QString kItemColumns =
+    QStringLiteral("SELECT id, item_code, item_name, category, unit, quantity_in_stock, min_reorder_level, "
+                   "unit_cost, supplier, location, last_restocked FROM inventory_items");
+
+InventoryItemRecord readItem(const SqlQuery &q) {
+    InventoryItemRecord r;
+    r.id = q.integer("id");
+    r.item_code = q.text("item_code");
+    r.item_name = q.text("item_name");
+    r.category = q.text("category");
+    r.unit = q.text("unit");
+    r.quantity_in_stock = q.integer("quantity_in_stock");
+    r.min_reorder_level = q.integer("min_reorder_level");
+    r.unit_cost = q.money("unit_cost");
+    r.supplier = q.text("supplier");
+    r.location = q.text("location");
+    r.last_restocked = q.text("last_restocked");
+    return r;
+}
+
 } // namespace
 
 QString InventoryStore::nextStockItemCode() const {
@@ -139,27 +159,17 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
 
 QList<InventoryItemRecord> InventoryStore::fetchInventoryItems(const QString &search,
                                                                const QString &category) const {
-    return NarrowedList(
-               QStringLiteral("SELECT id, item_code, item_name, category, unit, quantity_in_stock, "
-                              "min_reorder_level, unit_cost, supplier, location, last_restocked FROM "
-                              "inventory_items"))
+    return NarrowedList(kItemColumns)
         .search(search, {"item_code", "item_name", "supplier"})
         .equal("category", category, QLatin1String("All Categories"))
-        .rows(m_db, "item_name ASC", [](const SqlQuery &q) {
-            InventoryItemRecord r;
-            r.id = q.integer("id");
-            r.item_code = q.text("item_code");
-            r.item_name = q.text("item_name");
-            r.category = q.text("category");
-            r.unit = q.text("unit");
-            r.quantity_in_stock = q.integer("quantity_in_stock");
-            r.min_reorder_level = q.integer("min_reorder_level");
-            r.unit_cost = q.money("unit_cost");
-            r.supplier = q.text("supplier");
-            r.location = q.text("location");
-            r.last_restocked = q.text("last_restocked");
-            return r;
-        });
+        .rows(m_db, "item_name ASC", readItem);
+}
+
+std::optional<InventoryItemRecord> InventoryStore::fetchInventoryItem(int id) const {
+    SqlQuery query(m_db, kItemColumns + QLatin1String(" WHERE id = ?"));
+    query.add(id);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return readItem(query);
 }
 
 QList<InventoryTransactionRecord> InventoryStore::fetchInventoryTransactions(int itemId) const {

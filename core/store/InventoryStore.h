@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 // The school store: stock items and the ledger of stock movements. A movement writes its
@@ -23,6 +25,8 @@ public:
     // By item name; the search matches code, name or supplier anywhere, the category exactly
     // unless it is empty or "All Categories".
     QList<InventoryItemRecord> fetchInventoryItems(const QString &search, const QString &category) const;
+    // The one item with that id, if there is one.
+    std::optional<InventoryItemRecord> fetchInventoryItem(int id) const;
     // The 200 newest movements of one item (id above 0) or of the whole store.
     QList<InventoryTransactionRecord> fetchInventoryTransactions(int itemId) const;
     int countLowStockItems() const;

@@ -17,9 +17,7 @@ using namespace Qt::StringLiterals;
 
 // Never a sample number: an alert nobody configured a phone for would reach a stranger.
 bool refuseUnconfigured(QString *error) {
-    if (error)
-        *error = u"No administrator or school phone number is configured, so nothing was sent. Store the "
-                 "school's phone number in the school profile."_s;
+    if (error) *error = adminPhoneUnconfiguredText();
     return false;
 }
 
@@ -32,6 +30,11 @@ QString campusName(const DatabaseManager *database) {
 }
 
 } // namespace
+
+QString adminPhoneUnconfiguredText() {
+    return u"No administrator or school phone number is configured, so nothing was sent. Store the "
+           "school's phone number in the school profile."_s;
+}
 
 bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const QString &body,
                                                  const QString &channel, QString *error) {

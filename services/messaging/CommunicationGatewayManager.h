@@ -17,6 +17,10 @@ class QNetworkReply;
 
 namespace quellora {
 
+// The refusal of an alert or digest when neither the administrator's nor the school's phone
+// is configured.
+QString adminPhoneUnconfiguredText();
+
 // What a connection test reports: whether the gateway answered as it should, and the text
 // to show.
 using GatewayTestCallback = std::function<void(bool ok, const QString &message)>;

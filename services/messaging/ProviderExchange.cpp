@@ -1,5 +1,6 @@
 #include "services/messaging/ProviderExchange.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/util/Clock.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/GatewayTimeLimits.h"
@@ -22,6 +23,15 @@ namespace {
 GatewayTimeLimits &heldLimits() {
     static GatewayTimeLimits limits;
     return limits;
+}
+
+// The body length the reply's head announced; 0 when it announced none or a compressed body,
+// which the network layer hands over unpacked.
+qint64 declaredLength(const QNetworkReply *reply) {
+    const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+    if (!encoding.isEmpty() && encoding != "identity") return 0;
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : 0;
 }
 
 } // namespace
@@ -61,9 +71,11 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
 
     QNetworkReply *reply = CommunicationGatewayManager::instance()->postRequest(request, body);
     // Drained as it arrives, so that a body of any size costs no more than what is kept.
-    const auto drain = [reply, keepBody, &result] {
+    qint64 received = 0;
+    const auto drain = [reply, keepBody, &result, &received] {
         while (reply->bytesAvailable() > 0) {
             const QByteArray chunk = reply->read(64 * 1024);
+            received += chunk.size();
             const qsizetype room = ProviderReply::kKeptReplyBytes - result.body.size();
             if (keepBody && room > 0) result.body += chunk.left(room);
         }
@@ -83,6 +95,8 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
     const int limitMs = gatewayTimeLimits().providerReplyMs;
     if (!reply->isFinished()) {
         limit.start(limitMs);
+        // A portal request waiting here must not lend its caller to what the loop runs meanwhile.
+        const ActingUserPause pause;
         loop.exec();
     }
     drain();
@@ -95,6 +109,12 @@ ProviderReply exchangeWithProvider(const QNetworkRequest &request, const QByteAr
         reply->abort();
     } else if (result.status == 0) {
         result.failure = networkFailureText(reply->error(), certificateProblem);
+    } else if (result.status >= 200 && result.status <= 299 &&
+               (reply->error() != QNetworkReply::NoError || received < declaredLength(reply))) {
+        // A success head whose body never arrived whole is no answer the send can rely on; the
+        // network layer does not always call a cut-off body an error.
+        result.status = 0;
+        result.failure = u"connection closed before the whole reply"_s;
     }
     reply->deleteLater();
     return result;

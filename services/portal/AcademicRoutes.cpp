@@ -317,7 +317,7 @@ void recordAssessment(LanExchange &exchange) {
     const QString notice = QStringLiteral("Recorded %1 (%2%: %3) for %4 via Mobile App (%5)")
                                .arg(subject, QString::number(score, 'f', 1), grade.code, learner.full_name,
                                     exchange.caller.userName);
-    emit exchange.server->lanActionExecuted(notice);
+    announceLanAction(exchange, notice);
     const QJsonObject answer{{QStringLiteral("ok"), true},
                              {QStringLiteral("grade_code"), grade.code},
                              {QStringLiteral("band_name"), grade.label},

@@ -39,4 +39,19 @@ inline QString textOr(const QJsonObject &body, const char *key, const QString &f
     return value.isString() ? value.toString() : fallback;
 }
 
+// An amount from outside must be one that whole cents can hold; a value like 1e308 would
+// otherwise be stored as whatever the conversion saturates to.
+inline bool amountInRange(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) < 1e13;
+}
+
+inline QString amountOutOfRangeText() {
+    return QStringLiteral("Amount is out of range.");
+}
+
+// A flag: true only for JSON true.
+inline bool flag(const QJsonObject &body, const char *key) {
+    return body.value(QLatin1String(key)).toBool(false);
+}
+
 } // namespace quellora::lanbody

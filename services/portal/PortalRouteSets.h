@@ -10,6 +10,30 @@ inline void replyJson(LanExchange &exchange, int status, const QByteArray &reaso
     exchange.server->writeHttpResponse(exchange, status, reason, kLanJsonType, body);
 }
 
+// Tells the desktop what a portal request did, naming the caller in the sentence.
+inline void announceLanAction(const LanExchange &exchange, const QString &sentence) {
+    emit exchange.server->lanActionExecuted(sentence);
+}
+
+// The caller as an operation that names its recorder by the acting user's full name should
+// see it: a portal caller has no full name, and the row must name the caller rather than a
+// generic "Bursar".
+inline UserRecord recordingCaller(const LanCaller &caller) {
+    UserRecord user = caller.user;
+    user.fullName = caller.userName;
+    return user;
+}
+
+// The setting "current_term", "Term 1" when there is none.
+QString lanCurrentTerm();
+
+// The daily digest, the attendance terminal, the finance overview, expenses, bursaries and
+// credit notes.
+void attachFinanceRoutes();
+// The school store's stock list, items and stock movements.
+void attachStoreRoutes();
+// Boarding, transport, the sickbay and discipline registers.
+void attachWelfareRoutes();
 // The learner list, a learner's record and recording a mark.
 void attachAcademicRoutes();
 // Projects, clubs, the asset register and pocket-money wallets.

@@ -8,6 +8,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 
@@ -29,10 +30,6 @@ void replyMessage(LanExchange &exchange, bool ok, const QString &message) {
     replyOk(exchange, QJsonObject{{QStringLiteral("ok"), ok}, {QStringLiteral("message"), message}});
 }
 
-void announce(const LanExchange &exchange, const QString &sentence) {
-    emit exchange.server->lanActionExecuted(sentence);
-}
-
 void generateDuties(LanExchange &exchange) {
     const QString term =
         DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
@@ -40,7 +37,7 @@ void generateDuties(LanExchange &exchange) {
         QStringLiteral("Week %1 (%2)").arg(QString::number(Clock::currentDate().weekNumber()), term);
     QString summary;
     SmartTimetableEngine::instance()->generateDutyRoster(week, &summary);
-    announce(exchange, summary);
+    announceLanAction(exchange, summary);
     replyMessage(exchange, true, summary);
 }
 
@@ -49,7 +46,7 @@ void generateTimetable(LanExchange &exchange) {
     if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
     QString summary;
     SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary);
-    announce(exchange, summary);
+    announceLanAction(exchange, summary);
     replyMessage(exchange, true, summary);
 }
 
@@ -109,7 +106,7 @@ void markAttendance(LanExchange &exchange) {
     }
     const QString notice = QStringLiteral("Marked %1 attendance record(s) for %2 via Mobile App (%3)")
                                .arg(QString::number(saved), date, exchange.caller.userName);
-    announce(exchange, notice);
+    announceLanAction(exchange, notice);
     replyOk(exchange, QJsonObject{{QStringLiteral("ok"), true},
                                   {QStringLiteral("updated"), saved},
                                   {QStringLiteral("date"), date},
@@ -129,8 +126,8 @@ void markGateReturn(LanExchange &exchange) {
     const bool ok = updated && found;
     if (updated && !found) error = QStringLiteral("Gate pass #%1 was not found.").arg(passId);
     if (ok)
-        announce(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
-                               .arg(QString::number(passId), exchange.caller.userName));
+        announceLanAction(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
+                                        .arg(QString::number(passId), exchange.caller.userName));
     replyMessage(exchange, ok, ok ? QStringLiteral("Learner marked returned safely to campus.") : error);
 }
 
@@ -159,7 +156,7 @@ void attendancePunch(LanExchange &exchange) {
     const QString notice =
         QStringLiteral("%1 (%2): %3 [%4]")
             .arg(record.mapped_name, record.mapped_code, record.match_strategy, record.attendance_action);
-    announce(exchange, notice);
+    announceLanAction(exchange, notice);
     replyMessage(exchange, true, notice);
 }
 

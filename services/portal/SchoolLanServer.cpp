@@ -73,6 +73,9 @@ SchoolLanServer::SchoolLanServer() : m_sessionKey(randomBytes(32)) {
     attachStatusRoute();
     attachAcademicRoutes();
     attachTierTwoRoutes();
+    attachFinanceRoutes();
+    attachStoreRoutes();
+    attachWelfareRoutes();
 }
 
 SchoolLanServer *SchoolLanServer::instance() {

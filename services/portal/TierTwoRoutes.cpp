@@ -11,8 +11,6 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace quellora {
 
 namespace {
@@ -21,13 +19,9 @@ void refuse(LanExchange &exchange, const QString &error) {
     replyJson(exchange, 400, "Bad Request", lanFailure(error));
 }
 
-// An amount from outside must be one that whole cents can hold; a value like 1e308 would
-// otherwise be stored as whatever the conversion saturates to.
-bool amountInRange(double amount) {
-    return std::isfinite(amount) && std::fabs(amount) < 1e13;
-}
+using lanbody::amountInRange;
 
-const QString kAmountOutOfRange = QStringLiteral("Amount is out of range.");
+const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();

@@ -20,4 +20,7 @@ target_sources(quellora_services PRIVATE
     portal/PortalRouteSets.h
     portal/LanBodyFields.h
     portal/AcademicRoutes.cpp
-    portal/TierTwoRoutes.cpp)
+    portal/TierTwoRoutes.cpp
+    portal/FinanceRoutes.cpp
+    portal/StoreRoutes.cpp
+    portal/WelfareRoutes.cpp)

@@ -514,8 +514,8 @@ private slots:
         const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Bursar"));
         if (!change.isEmpty()) QVERIFY(exec(m_database->db(), change));
         const RawReply got = rawExchange(m_port, {getRequest("/api/finance-ops", token)});
-        QCOMPARE(got.statusLine(), change.isEmpty() ? QByteArray("HTTP/1.1 404 Not Found")
-                                                    : QByteArray("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(got.statusLine(),
+                 change.isEmpty() ? QByteArray("HTTP/1.1 200 OK") : QByteArray("HTTP/1.1 401 Unauthorized"));
     }
 
     // A8: while a consultant sandbox is open, routes that change data are refused; reading is not.

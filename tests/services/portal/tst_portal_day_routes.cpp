@@ -11,6 +11,7 @@
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
+#include "support/PortalClient.h"
 #include "support/TestDatabase.h"
 
 #include <QJsonArray>
@@ -42,13 +43,7 @@ namespace {
 // A weekday morning before the late mark, in the test's pinned local time zone.
 const QDateTime kMorning(QDate(2026, 3, 2), QTime(7, 30));
 
-struct Reply {
-    int status = 0;
-    QByteArray reason;
-    QByteArray body;
-    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
-    QString message() const { return json().value("message"_L1).toString(); }
-};
+using Reply = PortalReply;
 
 QStringList rows(const QString &sql) {
     return queryRows(DatabaseManager::instance()->database(), sql);
@@ -92,7 +87,6 @@ private slots:
         setApplicationIdentity();
         QVERIFY(loopbackOnly());
         qunsetenv("QUELLORA_DEMO_HARDWARE");
-        m_network.setProxy(QNetworkProxy::NoProxy);
         m_scratch = std::make_unique<ScratchDatabase>();
         QVERIFY(m_server->start(0));
     }
@@ -592,23 +586,14 @@ private:
 
     QNetworkReply *start(const QByteArray &method, const QString &path, const QString &token,
                          const QByteArray &body = QByteArray()) {
-        QNetworkRequest request(QUrl(u"http://127.0.0.1:%1%2"_s.arg(m_server->port()).arg(path)));
-        request.setRawHeader("Authorization", "Bearer " + token.toLatin1());
-        if (method == "POST") request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-        return m_network.sendCustomRequest(request, method, body);
+        return m_client.start(method, path, token, body);
     }
 
-    static Reply finished(QNetworkReply *reply) {
-        return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray(), reply->readAll()};
-    }
+    static Reply finished(QNetworkReply *reply) { return PortalClient::finished(reply); }
 
     Reply send(const QByteArray &method, const QString &path, const QString &token,
                const QByteArray &body = QByteArray()) {
-        std::unique_ptr<QNetworkReply> reply(start(method, path, token, body));
-        QSignalSpy done(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished() && !done.wait(30000)) return {};
-        return finished(reply.get());
+        return m_client.send(method, path, token, body);
     }
 
     void addAccount(const QString &username, const QString &role) {
@@ -654,7 +639,7 @@ private:
     SchoolLanServer *m_server = SchoolLanServer::instance();
     std::unique_ptr<ScratchDatabase> m_scratch;
     std::unique_ptr<SystemTree> m_tree;
-    QNetworkAccessManager m_network;
+    PortalClient m_client;
     int m_learnerA = 0;
     int m_learnerB = 0;
     int m_learnerC = 0;

@@ -1,0 +1,219 @@
+// What the school's leaders and finance staff do from a phone: the daily digest, pulling the
+// attendance terminal's punches, the finance overview, expense vouchers, bursaries and credit
+// notes.
+
+#include "core/accounts/ActingUser.h"
+#include "core/dashboards/DashboardSummary.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/ExpenseRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/util/Clock.h"
+#include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "services/portal/LanBodyFields.h"
+#include "services/portal/PortalRouteSets.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace quellora {
+
+namespace {
+
+const QByteArray kInvalidLearnerOrAmount =
+    QByteArrayLiteral(R"({"ok":false,"message":"Valid learner and positive amount required."})");
+
+void refuse(LanExchange &exchange, const QString &message) {
+    replyJson(exchange, 400, "Bad Request", lanFailure(message));
+}
+
+// An amount member as the ledger keeps it; false when it is a number no cents can hold.
+bool readAmount(const QJsonObject &body, Money *amount) {
+    const double value = lanbody::number(body, "amount", 0.0);
+    if (!lanbody::amountInRange(value)) return false;
+    *amount = Money::fromDouble(value);
+    return true;
+}
+
+void sendDigest(LanExchange &exchange) {
+    QString digest, error;
+    const bool sent = CommunicationGatewayManager::instance()->sendExecutiveDigest(&digest, &error);
+    // Only a digest that went out is news for the desktop.
+    if (sent)
+        announceLanAction(
+            exchange, QStringLiteral("Executive Operations Digest sent by %1").arg(exchange.caller.userName));
+    QString message = QStringLiteral("Daily Executive Operations Digest sent to Admin phone.");
+    if (!sent)
+        message = error == adminPhoneUnconfiguredText()
+                      ? error
+                      : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
+    const QJsonObject reply{{QStringLiteral("ok"), sent},
+                            {QStringLiteral("message"), message},
+                            {QStringLiteral("summary"), digest}};
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+void syncTerminal(LanExchange &exchange) {
+    QString summary;
+    const int taken = BiometricDeviceManager::instance()->syncConfiguredTerminal(&summary);
+    announceLanAction(exchange, summary);
+    replyJson(exchange, 200, "OK",
+              lanJson(QJsonObject{{QStringLiteral("ok"), taken > 0}, {QStringLiteral("message"), summary}}));
+}
+
+QJsonObject expenseObject(const ExpenseRecord &e) {
+    return QJsonObject{{QStringLiteral("id"), e.id},
+                       {QStringLiteral("voucher_no"), e.voucher_no},
+                       {QStringLiteral("expense_date"), e.expense_date},
+                       {QStringLiteral("category"), e.category},
+                       {QStringLiteral("amount"), e.amount.toDouble()},
+                       {QStringLiteral("payee"), e.payee},
+                       {QStringLiteral("payment_mode"), e.payment_mode},
+                       {QStringLiteral("ref_code"), e.ref_code},
+                       {QStringLiteral("approved_by"), e.approved_by},
+                       {QStringLiteral("status"), e.status},
+                       {QStringLiteral("notes"), e.notes}};
+}
+
+void financeOverview(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const DashboardSummary summary = db->fetchDashboardSummary();
+    QJsonArray expenses;
+    for (const ExpenseRecord &expense : db->fetchExpenses(QString()))
+        expenses.append(expenseObject(expense));
+    // The cashbook is worked out in cents, then shown.
+    const Money spent = db->totalExpenses();
+    QJsonObject reply{{QStringLiteral("ok"), true},
+                      {QStringLiteral("expenses"), expenses},
+                      {QStringLiteral("total_expenses_ytd"), spent.toDouble()},
+                      {QStringLiteral("total_collected"), summary.feesCollected.toDouble()},
+                      {QStringLiteral("total_invoiced"), summary.feesBilled.toDouble()},
+                      {QStringLiteral("net_cashbook"), (summary.feesCollected - spent).toDouble()}};
+    SchoolLanServer::appendSchoolInfo(reply);
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+void recordExpense(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QJsonObject body = exchange.request.jsonBody();
+    ExpenseRecord expense;
+    expense.voucher_no = db->nextVoucherNumber();
+    expense.expense_date = Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    expense.category = lanbody::trimmedText(body, "category");
+    if (expense.category.isEmpty()) expense.category = QStringLiteral("Food & Dining");
+    expense.payee = lanbody::trimmedText(body, "payee");
+    expense.payment_mode = lanbody::trimmedText(body, "payment_mode");
+    if (expense.payment_mode.isEmpty()) expense.payment_mode = QStringLiteral("M-Pesa B2C");
+    expense.ref_code = lanbody::trimmedText(body, "ref_code");
+    expense.notes = lanbody::trimmedText(body, "notes");
+    expense.approved_by = exchange.caller.userName;
+    expense.status = QStringLiteral("Disbursed");
+    if (!readAmount(body, &expense.amount)) {
+        refuse(exchange, lanbody::amountOutOfRangeText());
+        return;
+    }
+    QString error;
+    if (!expense.amount.isPositive() || expense.payee.isEmpty() || !db->recordExpense(expense, &error)) {
+        refuse(exchange, error.isEmpty() ? QStringLiteral("Payee and positive amount are required.") : error);
+        return;
+    }
+    announceLanAction(exchange, QStringLiteral("Expense %1 recorded via Mobile App by %2")
+                                    .arg(expense.voucher_no, exchange.caller.userName));
+    const QJsonObject reply{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("voucher_no"), expense.voucher_no},
+        {QStringLiteral("message"), QStringLiteral("Voucher %1 recorded.").arg(expense.voucher_no)}};
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, Money amount) {
+    QString sponsor = lanbody::trimmedText(body, "sponsor_or_reason");
+    if (sponsor.isEmpty()) sponsor = QStringLiteral("NG-CDF Bursary");
+    QString votehead = lanbody::trimmedText(body, "votehead");
+    if (votehead.isEmpty()) votehead = QStringLiteral("Tuition & School Fees");
+    const ActingUserScope naming(recordingCaller(exchange.caller));
+    QString error;
+    const int posted = DatabaseManager::instance()->allocateBursaryBatch(
+        sponsor, lanbody::trimmedText(body, "ref_code"), votehead, {BursaryAllocation{studentId, amount}},
+        &error);
+    if (posted < 1) {
+        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.") : error);
+        return;
+    }
+    announceLanAction(exchange, QStringLiteral("Bursary posted for learner #%1 via Mobile App by %2")
+                                    .arg(QString::number(studentId), exchange.caller.userName));
+    replyJson(exchange, 200, "OK",
+              lanJson(QJsonObject{{QStringLiteral("ok"), true},
+                                  {QStringLiteral("message"), QStringLiteral("Bursary receipt posted.")}}));
+}
+
+void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int studentId, Money amount) {
+    FeeTransactionRecord note;
+    note.student_id = studentId;
+    note.amount = amount;
+    note.tx_type = QStringLiteral("CREDIT_NOTE");
+    note.votehead = lanbody::trimmedText(body, "sponsor_or_reason");
+    if (note.votehead.isEmpty()) note.votehead = QStringLiteral("Fee Waiver / Credit Note");
+    note.payment_method = QStringLiteral("Credit Note");
+    note.reference_code = lanbody::trimmedText(body, "ref_code");
+    note.term = lanCurrentTerm();
+    note.academic_year = DatabaseManager::instance()->academicYearSetting();
+    note.recorded_by = exchange.caller.userName;
+    QString error;
+    if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    announceLanAction(exchange, QStringLiteral("Credit Note %1 issued via Mobile App by %2")
+                                    .arg(note.receipt_no, exchange.caller.userName));
+    const QJsonObject reply{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("receipt_no"), note.receipt_no},
+        {QStringLiteral("message"), QStringLiteral("Credit Note %1 issued.").arg(note.receipt_no)}};
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+void recordBursaryOrCredit(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    const QString mode = lanbody::trimmedText(body, "mode").toLower();
+    const int studentId = lanbody::integer(body, "student_id");
+    Money amount;
+    if (!readAmount(body, &amount)) {
+        refuse(exchange, lanbody::amountOutOfRangeText());
+        return;
+    }
+    // A learner who is not on the register would get a receipt no statement ever shows.
+    if (studentId < 1 || !amount.isPositive() ||
+        DatabaseManager::instance()->fetchStudentById(studentId).id != studentId) {
+        replyJson(exchange, 400, "Bad Request", kInvalidLearnerOrAmount);
+        return;
+    }
+    if (mode == QLatin1String("bursary")) {
+        postBursary(exchange, body, studentId, amount);
+        return;
+    }
+    // A mistyped mode is not taken for a credit note: that would give money away unasked.
+    if (!mode.isEmpty() && mode != QLatin1String("credit") && mode != QLatin1String("waiver")) {
+        refuse(exchange, QStringLiteral("Mode must be bursary, credit or waiver."));
+        return;
+    }
+    issueCreditNote(exchange, body, studentId, amount);
+}
+
+} // namespace
+
+QString lanCurrentTerm() {
+    return DatabaseManager::instance()->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 1"));
+}
+
+void attachFinanceRoutes() {
+    setLanRouteHandler("/api/send-digest", "POST", sendDigest);
+    setLanRouteHandler("/api/sync-zkteco", "POST", syncTerminal);
+    setLanRouteHandler("/api/finance-ops", "GET", financeOverview);
+    setLanRouteHandler("/api/record-expense", "POST", recordExpense);
+    setLanRouteHandler("/api/record-bursary-or-credit", "POST", recordBursaryOrCredit);
+}
+
+} // namespace quellora

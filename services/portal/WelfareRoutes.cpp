@@ -1,0 +1,263 @@
+// The campus welfare desk from a phone: houses and beds, bus routes and riders, the sickbay,
+// discipline and certificate registers, and the writes boarding and welfare staff make.
+
+#include "core/accounts/ActingUser.h"
+#include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
+#include "core/welfare/WelfareRecords.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "services/portal/LanBodyFields.h"
+#include "services/portal/PortalRouteSets.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace quellora {
+
+namespace {
+
+void refuse(LanExchange &exchange, const QString &message) {
+    replyJson(exchange, 400, "Bad Request", lanFailure(message));
+}
+
+void replyMessage(LanExchange &exchange, const QString &message) {
+    replyJson(exchange, 200, "OK",
+              lanJson(QJsonObject{{QStringLiteral("ok"), true}, {QStringLiteral("message"), message}}));
+}
+
+template <typename Record, typename Convert>
+QJsonArray jsonArray(const QList<Record> &records, Convert convert) {
+    QJsonArray array;
+    for (const Record &record : records)
+        array.append(convert(record));
+    return array;
+}
+
+QJsonObject dormitoryObject(const DormitoryRecord &d) {
+    return QJsonObject{{QStringLiteral("id"), d.id},
+                       {QStringLiteral("house_name"), d.house_name},
+                       {QStringLiteral("gender"), d.gender},
+                       {QStringLiteral("bed_capacity"), d.bed_capacity},
+                       {QStringLiteral("occupied_beds"), d.occupied},
+                       {QStringLiteral("matron_patron"), d.matron_patron},
+                       {QStringLiteral("house_points"), d.house_points}};
+}
+
+QJsonObject bedObject(const DormAllocationRecord &a) {
+    return QJsonObject{{QStringLiteral("id"), a.id},
+                       {QStringLiteral("student_id"), a.student_id},
+                       {QStringLiteral("admission_no"), a.admission_no},
+                       {QStringLiteral("student_name"), a.student_name},
+                       {QStringLiteral("grade_level"), a.grade_level},
+                       {QStringLiteral("house_name"), a.house_name},
+                       {QStringLiteral("cubicle"), a.cubicle},
+                       {QStringLiteral("bed_no"), a.bed_no}};
+}
+
+QJsonObject routeObject(const TransportRouteRecord &r) {
+    return QJsonObject{{QStringLiteral("id"), r.id},
+                       {QStringLiteral("route_name"), r.route_name},
+                       {QStringLiteral("vehicle_reg"), r.vehicle_reg},
+                       {QStringLiteral("driver_name"), r.driver_name},
+                       {QStringLiteral("driver_phone"), r.driver_phone},
+                       {QStringLiteral("pickup_zones"), r.pickup_zones},
+                       {QStringLiteral("term_fee"), r.term_fee.toDouble()},
+                       {QStringLiteral("insurance_expiry"), r.insurance_expiry},
+                       {QStringLiteral("inspection_expiry"), r.inspection_expiry},
+                       {QStringLiteral("assigned_learners"), r.riders}};
+}
+
+QJsonObject riderObject(const TransportAllocationRecord &a) {
+    return QJsonObject{{QStringLiteral("id"), a.id},
+                       {QStringLiteral("student_id"), a.student_id},
+                       {QStringLiteral("admission_no"), a.admission_no},
+                       {QStringLiteral("student_name"), a.student_name},
+                       {QStringLiteral("grade_level"), a.grade_level},
+                       {QStringLiteral("route_name"), a.route_name},
+                       {QStringLiteral("stop_point"), a.stop_point},
+                       {QStringLiteral("trip_mode"), a.trip_mode}};
+}
+
+QJsonObject visitObject(const SickbayVisitRecord &v) {
+    return QJsonObject{{QStringLiteral("id"), v.id},
+                       {QStringLiteral("student_id"), v.student_id},
+                       {QStringLiteral("admission_no"), v.admission_no},
+                       {QStringLiteral("student_name"), v.student_name},
+                       {QStringLiteral("grade_level"), v.grade_level},
+                       {QStringLiteral("visit_date"), v.visit_date},
+                       {QStringLiteral("symptoms"), v.symptoms},
+                       {QStringLiteral("diagnosis"), v.diagnosis},
+                       {QStringLiteral("treatment_given"), v.treatment_given},
+                       {QStringLiteral("referred_hospital"), v.referred_hospital},
+                       {QStringLiteral("parent_notified"), v.parent_notified},
+                       {QStringLiteral("status"), v.status}};
+}
+
+QJsonObject caseObject(const DisciplineCaseRecord &c) {
+    return QJsonObject{{QStringLiteral("id"), c.id},
+                       {QStringLiteral("student_id"), c.student_id},
+                       {QStringLiteral("admission_no"), c.admission_no},
+                       {QStringLiteral("student_name"), c.student_name},
+                       {QStringLiteral("grade_level"), c.grade_level},
+                       {QStringLiteral("incident_date"), c.incident_date},
+                       {QStringLiteral("category"), c.category},
+                       {QStringLiteral("severity"), c.severity},
+                       {QStringLiteral("description"), c.description},
+                       {QStringLiteral("action_taken"), c.action_taken},
+                       {QStringLiteral("status"), c.status}};
+}
+
+QJsonObject certificateObject(const CertificateCollectionRecord &c) {
+    return QJsonObject{{QStringLiteral("id"), c.id},
+                       {QStringLiteral("student_id"), c.student_id},
+                       {QStringLiteral("admission_no"), c.admission_no},
+                       {QStringLiteral("student_name"), c.student_name},
+                       {QStringLiteral("cert_type"), c.cert_type},
+                       {QStringLiteral("cert_serial_no"), c.cert_serial_no},
+                       {QStringLiteral("collected_by"), c.collected_by},
+                       {QStringLiteral("collector_id_no"), c.collector_id_no},
+                       {QStringLiteral("collection_date"), c.collection_date}};
+}
+
+void readWelfare(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    // The three registers of every learner: learner id 0.
+    QJsonObject reply{
+        {QStringLiteral("ok"), true},
+        {QStringLiteral("dormitories"), jsonArray(db->fetchDormitories(), dormitoryObject)},
+        {QStringLiteral("dorm_allocations"), jsonArray(db->fetchDormAllocations(), bedObject)},
+        {QStringLiteral("routes"), jsonArray(db->fetchTransportRoutes(), routeObject)},
+        {QStringLiteral("route_allocations"), jsonArray(db->fetchTransportAllocations(), riderObject)},
+        {QStringLiteral("sickbay"), jsonArray(db->fetchSickbayVisits(0), visitObject)},
+        {QStringLiteral("discipline"), jsonArray(db->fetchDisciplineRecords(0), caseObject)},
+        {QStringLiteral("certificates"), jsonArray(db->fetchCertificateCollections(0), certificateObject)}};
+    SchoolLanServer::appendSchoolInfo(reply);
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+void awardHousePoints(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    QString error;
+    if (!DatabaseManager::instance()->awardHousePoints(lanbody::integer(body, "dorm_id"),
+                                                       lanbody::integer(body, "delta_points"), &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    replyMessage(exchange, QStringLiteral("House points updated."));
+}
+
+// Texts the guardian of a stored visit; whether the message went out.
+bool textGuardian(const SickbayVisitRecord &visit) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const StudentRecord learner = db->fetchStudentById(visit.student_id);
+    const QString phone = learner.guardian_phone.trimmed();
+    if (phone.isEmpty()) return false;
+    // One pass: a name holding "%2" stays as registered.
+    const QString text =
+        QStringLiteral("%1 Sickbay Notice: %2 (%3) checked for %4. Treatment: %5.")
+            .arg(db->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora")), learner.full_name,
+                 learner.admission_no, visit.symptoms, visit.treatment_given);
+    return CommunicationGatewayManager::instance()->sendSingleSms(phone, text);
+}
+
+void logSickbayVisit(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QJsonObject body = exchange.request.jsonBody();
+    SickbayVisitRecord visit;
+    visit.student_id = lanbody::integer(body, "student_id");
+    visit.symptoms = lanbody::trimmedText(body, "symptoms");
+    visit.diagnosis = lanbody::trimmedText(body, "diagnosis");
+    visit.treatment_given = lanbody::trimmedText(body, "treatment_given");
+    visit.referred_hospital = lanbody::flag(body, "referred_hospital");
+    visit.status = visit.referred_hospital ? QStringLiteral("Referred") : QStringLiteral("Treated");
+    visit.recorded_by = exchange.caller.userName;
+    visit.parent_notified = false;
+    // The visit is stored before the guardian hears of it, so no text tells of a visit the
+    // register refused.
+    QString error;
+    if (!db->recordSickbayVisit(visit, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    if (lanbody::flag(body, "notify_parent") && visit.student_id > 0) {
+        // Taken before the wait for the gateway, in which other requests may log visits too.
+        const int visitId = db->fetchSickbayVisits(visit.student_id).value(0).id;
+        if (textGuardian(visit) && !db->markSickbayParentNotified(visitId, &error)) {
+            refuse(exchange, error);
+            return;
+        }
+    }
+    announceLanAction(
+        exchange, QStringLiteral("Sickbay visit logged via Mobile App by %1").arg(exchange.caller.userName));
+    replyMessage(exchange, QStringLiteral("Sickbay clinic visit logged."));
+}
+
+void recordDisciplineCase(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    DisciplineCaseRecord record;
+    record.student_id = lanbody::integer(body, "student_id");
+    record.category = lanbody::trimmedText(body, "category");
+    if (record.category.isEmpty()) record.category = QStringLiteral("Conduct & Behavior");
+    record.severity = lanbody::trimmedText(body, "severity");
+    if (record.severity.isEmpty()) record.severity = QStringLiteral("Minor");
+    record.description = lanbody::trimmedText(body, "description");
+    record.action_taken = lanbody::trimmedText(body, "action_taken");
+    record.parent_summoned = lanbody::flag(body, "parent_summoned");
+    record.status = QStringLiteral("Open");
+    record.recorded_by = exchange.caller.userName;
+    QString error;
+    if (!DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    announceLanAction(
+        exchange,
+        QStringLiteral("Discipline case logged via Mobile App by %1").arg(exchange.caller.userName));
+    replyMessage(exchange, QStringLiteral("Discipline case recorded."));
+}
+
+void updateDisciplineStatus(LanExchange &exchange) {
+    const QJsonObject body = exchange.request.jsonBody();
+    QString error;
+    if (!DatabaseManager::instance()->updateDisciplineStatus(
+            lanbody::integer(body, "case_id"), lanbody::trimmedText(body, "status"),
+            lanbody::trimmedText(body, "action_taken"), &error)) {
+        refuse(exchange, error);
+        return;
+    }
+    replyMessage(exchange, QStringLiteral("Case status updated."));
+}
+
+void billTransport(LanExchange &exchange) {
+    DatabaseManager *db = DatabaseManager::instance();
+    const QString term = lanCurrentTerm();
+    const QString year = db->academicYearSetting();
+    QString error;
+    const ActingUserScope naming(recordingCaller(exchange.caller));
+    const int billed =
+        db->billTransportRoute(lanbody::integer(exchange.request.jsonBody(), "route_id"), term, year, &error);
+    QString message = QStringLiteral("All riders on this route are already billed.");
+    if (billed > 0)
+        message = QStringLiteral("Billed %1 rider(s) for %2 %3.").arg(QString::number(billed), term, year);
+    else if (!error.isEmpty())
+        message = error;
+    // A route that was not found or cannot be billed is a failure, not a run with nobody left.
+    const bool ok = billed > 0 || error.isEmpty();
+    const QJsonObject reply{
+        {QStringLiteral("ok"), ok}, {QStringLiteral("billed"), billed}, {QStringLiteral("message"), message}};
+    replyJson(exchange, 200, "OK", lanJson(reply));
+}
+
+} // namespace
+
+void attachWelfareRoutes() {
+    setLanRouteHandler("/api/welfare", "GET", readWelfare);
+    setLanRouteHandler("/api/welfare/house-points", "POST", awardHousePoints);
+    setLanRouteHandler("/api/welfare/sickbay", "POST", logSickbayVisit);
+    setLanRouteHandler("/api/welfare/discipline", "POST", recordDisciplineCase);
+    setLanRouteHandler("/api/welfare/discipline-status", "POST", updateDisciplineStatus);
+    setLanRouteHandler("/api/welfare/bill-transport", "POST", billTransport);
+}
+
+} // namespace quellora

@@ -1,0 +1,914 @@
+// The portal's finance, store and welfare routes through a real HTTP client on loopback: the
+// digest and the guardian text against fake providers, the terminal sync against a fake
+// terminal, the rows each write leaves, the role gates and who every write names.
+
+#include "core/dashboards/DashboardSummary.h"
+#include "core/database/DatabaseManager.h"
+#include "core/finance/ExpenseRecords.h"
+#include "core/finance/FinanceRecords.h"
+#include "core/store/StoreRecords.h"
+#include "core/util/Clock.h"
+#include "core/util/LoopbackGuard.h"
+#include "core/welfare/WelfareRecords.h"
+#include "devices/FakeTerminal.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "services/messaging/DeliveryFixture.h"
+#include "services/portal/SchoolLanServer.h"
+#include "services/timetable/TimetableFixture.h"
+#include "support/PortalClient.h"
+#include "support/PortalFixtures.h"
+#include "support/SilentPeer.h"
+#include "support/TestDatabase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QDateTime kMorning(QDate(2026, 3, 2), QTime(7, 30));
+
+using Reply = PortalReply;
+
+QStringList rows(const QString &sql) {
+    return queryRows(DatabaseManager::instance()->database(), sql);
+}
+
+QString count(const QString &table) {
+    return rows(u"SELECT COUNT(*) FROM "_s + table).value(0);
+}
+
+const QByteArray kFinance = R"({"ok":false,"message":"Principal or Bursar access required."})";
+const QByteArray kStore = R"({"ok":false,"message":"Storekeeper, Bursar, or Principal access required."})";
+
+} // namespace
+
+class PortalAdminRoutesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY(loopbackOnly());
+        qunsetenv("QUELLORA_DEMO_HARDWARE");
+        m_scratch = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_server->start(0));
+    }
+
+    void init() {
+        Clock::pin(kMorning);
+        m_scratch.reset();
+        m_scratch = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_scratch->ok());
+        // The desktop's own user, which no portal request may replace or lend its name to.
+        DatabaseManager::instance()->setCurrentUser(userWithRole(u"Principal"_s, u"desk"_s, u"Desk User"_s));
+        m_provider = std::make_unique<LoopbackHttpPeer>();
+        QVERIFY(m_provider->listen());
+        m_providers = std::make_unique<LoopbackProviders>(m_provider->port());
+        QVERIFY(useKeyedMspaceGateways());
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
+        m_learnerA =
+            addPortalLearner(m_scratch->db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
+        m_learnerB = addPortalLearner(m_scratch->db(), u"ADM-002"_s, u"Grade 5"_s, u"East"_s, QString());
+        QVERIFY(m_learnerA > 0 && m_learnerB > 0);
+        for (const auto &[user, role] :
+             {std::pair{"pat", "Principal"}, std::pair{"bea", "Bursar"}, std::pair{"tina", "Teacher"},
+              std::pair{"sam", "Head Storekeeper"}, std::pair{"nia", "School Nurse"}})
+            QCOMPARE(addPortalAccount(m_scratch->db(), QString::fromLatin1(user), QString::fromLatin1(role)),
+                     QString());
+    }
+
+    void cleanup() {
+        m_providers.reset();
+        m_provider.reset();
+        m_scratch.reset();
+        Clock::unpin();
+    }
+
+    void cleanupTestCase() { m_scratch.reset(); }
+
+    // --- gates
+
+    void routeGates_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("refusal"); // empty: the gate lets the caller through
+        const QByteArray insufficient = R"({"ok":false,"message":"Insufficient permissions."})";
+        struct Route {
+            char letter;
+            const char *method;
+            const char *path;
+            QByteArray refusal;
+        };
+        const Route routes[] = {
+            {'G', "POST", "/api/send-digest",
+             R"({"ok":false,"message":"Principal authorization required."})"},
+            {'Z', "POST", "/api/sync-zkteco", R"({"ok":false,"message":"Insufficient role permissions."})"},
+            {'F', "GET", "/api/finance-ops", kFinance},
+            {'E', "POST", "/api/record-expense", kFinance},
+            {'B', "POST", "/api/record-bursary-or-credit", kFinance},
+            {'S', "GET", "/api/store", kStore},
+            {'I', "POST", "/api/store/item", kStore},
+            {'X', "POST", "/api/store/tx", kStore},
+            {'W', "GET", "/api/welfare", R"({"ok":false,"message":"Staff welfare access required."})"},
+            {'H', "POST", "/api/welfare/house-points", insufficient},
+            {'K', "POST", "/api/welfare/sickbay", insufficient},
+            {'D', "POST", "/api/welfare/discipline", insufficient},
+            {'U', "POST", "/api/welfare/discipline-status", insufficient},
+            {'T', "POST", "/api/welfare/bill-transport", kFinance}};
+        // Roles are matched exactly, apart from a few words in any case; store-only roles
+        // reach no finance route.
+        const std::pair<const char *, const char *> roles[] = {{"Principal", "GZFEBSIXWHKDUT"},
+                                                               {"Academic Dean", "GZFEBSIXWHKDUT"},
+                                                               {"lan_paired_admin", "GZFEBSIXWHKDUT"},
+                                                               {"principal", ""},
+                                                               {"Bursar", "FEBSIXWHKDUT"},
+                                                               {"Accountant", "FEBSIXWHKDUT"},
+                                                               {"Teacher", "ZWHKDU"},
+                                                               {"Secretary", "ZWHKDU"},
+                                                               {"Boarding Matron", "ZWHKDU"},
+                                                               {"Clerk", "WHKDU"},
+                                                               {"School Nurse", "WHKDU"},
+                                                               {"transport officer", "WHKDU"},
+                                                               {"Head Storekeeper", "SIX"},
+                                                               {"kitchen clerk", "SIX"},
+                                                               {"Parent:1", ""}};
+        for (const auto &[role, passes] : roles)
+            for (const Route &route : routes)
+                QTest::addRow("%s %s", role, route.path)
+                    << QString::fromLatin1(role) << QByteArray(route.method)
+                    << QString::fromLatin1(route.path)
+                    << (QByteArray(passes).contains(route.letter) ? QByteArray() : route.refusal);
+    }
+
+    void routeGates() {
+        QFETCH(QString, role);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, refusal);
+        QString user = u"caller"_s;
+        if (role.startsWith("Parent:"_L1)) {
+            user = u"ADM-001"_s;
+            role = u"Parent:%1"_s.arg(m_learnerA);
+        } else if (role == "lan_paired_admin"_L1) {
+            user = role;
+            role = u"Principal"_s;
+        } else {
+            QCOMPARE(addPortalAccount(m_scratch->db(), user, role), QString());
+        }
+        // With no phone the digest sends nothing: the gate is all this looks at.
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u""_s));
+        const QStringList before =
+            rows(u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
+                 "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s);
+        const Reply got = m_client.send(method, path, m_server->issueSessionToken(user, role), "{}");
+        if (refusal.isEmpty()) {
+            QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
+        } else {
+            QCOMPARE(got.status, 403);
+            QCOMPARE(got.reason, QByteArray("Forbidden"));
+            QCOMPARE(got.body, refusal);
+            QCOMPARE(rows(u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
+                          "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s),
+                     before);
+        }
+    }
+
+    void otherMethodsAreUnknown() {
+        const QString principal = token(u"pat"_s, u"Principal"_s);
+        for (const auto &[method, path] :
+             {std::pair{"GET", "/api/record-expense"}, std::pair{"POST", "/api/finance-ops"},
+              std::pair{"GET", "/api/send-digest"}, std::pair{"POST", "/api/store"},
+              std::pair{"GET", "/api/store/tx"}, std::pair{"POST", "/api/welfare"},
+              std::pair{"GET", "/api/welfare/bill-transport"}}) {
+            const Reply got = m_client.send(method, QString::fromLatin1(path), principal, "{}");
+            QCOMPARE(got.status, 404);
+            QCOMPARE(got.body, QByteArray(R"({"ok":false,"message":"Endpoint not found."})"));
+        }
+    }
+
+    // --- the digest
+
+    void sendDigest_data() {
+        QTest::addColumn<QString>("phone"); // the school phone; empty: none configured
+        QTest::addColumn<int>("provider");  // 0 answers, 1 answers 500, 2 hangs, 3 closes mid-reply
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("requests"); // what the provider fake recorded
+        const QString failed = u"Digest dispatch failed or gateway credentials needed."_s;
+        QTest::newRow("sent") << u"0712345678"_s << 0 << true
+                              << u"Daily Executive Operations Digest sent to Admin phone."_s << 2;
+        QTest::newRow("no phone") << QString() << 0 << false << adminPhoneUnconfiguredText() << 0;
+        QTest::newRow("provider fails") << u"0712345678"_s << 1 << false << failed << 2;
+        QTest::newRow("provider hangs") << u"0712345678"_s << 2 << false << failed << 0;
+        QTest::newRow("provider closes mid-reply") << u"0712345678"_s << 3 << false << failed << 2;
+    }
+
+    void sendDigest() {
+        QFETCH(QString, phone);
+        QFETCH(int, provider);
+        QFETCH(bool, ok);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, phone.isNull() ? u""_s : phone));
+        LoopbackHttpPeer::Reply answer;
+        if (provider == 1) answer.status = 500, answer.reason = "Internal Server Error";
+        if (provider == 3)
+            answer.body = "{\"status\":", answer.paddingBytes = 4096, answer.resetMidBody = true;
+        m_provider->setReply(answer);
+        SilentPeer silent;
+        std::unique_ptr<LoopbackProviders> hanging;
+        if (provider == 2) {
+            QVERIFY(silent.ok());
+            m_providers.reset();
+            hanging = std::make_unique<LoopbackProviders>(silent.port());
+        }
+        // Every wait on the provider ends at its one deadline.
+        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, 1500);
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got = m_client.send("POST", u"/api/send-digest"_s, token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(got.status, 200);
+        const QJsonObject reply = got.json();
+        QCOMPARE(reply.keys(), QStringList({u"message"_s, u"ok"_s, u"summary"_s}));
+        QCOMPARE(reply.value("ok"_L1).toBool(), ok);
+        QCOMPARE(reply.value("message"_L1).toString(), message);
+        const QString summary = reply.value("summary"_L1).toString();
+        QVERIFY2(summary.contains(u"Daily Executive Operations Digest"_s), qPrintable(summary));
+        QCOMPARE(m_provider->requests().size(), requests);
+        for (const LoopbackHttpPeer::Request &request : m_provider->requests())
+            QVERIFY(QString::fromUtf8(request.body).contains(u"0712345678"_s));
+        // Only a digest that went out is announced.
+        QCOMPARE(notices.count(), ok ? 1 : 0);
+        if (ok) QCOMPARE(notices.first().first().toString(), u"Executive Operations Digest sent by pat"_s);
+        QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'EXECUTIVE_DIGEST_DISPATCHED'"_s),
+                 phone.isEmpty() ? QStringList() : QStringList(u"pat"_s));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
+    }
+
+    // While the digest waits on a slow provider, other phones and the desktop go on; every
+    // write names whoever made it.
+    void digestWaitServesOthers() {
+        LoopbackHttpPeer::Reply slow;
+        slow.delayMs = 5000;
+        m_provider->scriptReplies({slow});
+        QStringList finished;
+        std::unique_ptr<QNetworkReply> digest(
+            m_client.start("POST", u"/api/send-digest"_s, token(u"pat"_s, u"Principal"_s)));
+        QObject::connect(digest.get(), &QNetworkReply::finished, digest.get(),
+                         [&finished] { finished << u"digest"_s; });
+        // The test's own waits run inside the server's wait too, so the others start from timers
+        // that fire there once the digest's first request is with the provider.
+        std::unique_ptr<QNetworkReply> status, mark, expense;
+        int waitingAtStart = -1, waitingAtDesk = -1;
+        QTimer::singleShot(500, [&] {
+            waitingAtStart = int(m_provider->requests().size());
+            status.reset(m_client.start("GET", u"/api/status"_s, token(u"tina"_s, u"Teacher"_s)));
+            mark.reset(m_client.start("POST", u"/api/mark-attendance"_s, token(u"pat"_s, u"Principal"_s),
+                                      "{\"student_id\":" + QByteArray::number(m_learnerA) +
+                                          ",\"status\":\"Late\"}"));
+            expense.reset(m_client.start("POST", u"/api/record-expense"_s, token(u"bea"_s, u"Bursar"_s),
+                                         R"({"amount":120,"payee":"Maji Water"})"));
+            for (auto *reply : {status.get(), mark.get(), expense.get()})
+                QObject::connect(reply, &QNetworkReply::finished, reply,
+                                 [&finished] { finished << u"other"_s; });
+        });
+        // The desktop's own click lands in the same wait.
+        QTimer::singleShot(700, [&] {
+            waitingAtDesk = int(m_provider->requests().size());
+            DatabaseManager::instance()->logAudit(u"DESK_NOTE"_s, u"typed at the desk"_s);
+        });
+
+        QVERIFY(QTest::qWaitFor([&] { return digest->isFinished(); }, 30000));
+        QCOMPARE(finished, QStringList({u"other"_s, u"other"_s, u"other"_s, u"digest"_s}));
+        // Both came while the first request of the digest was with the provider.
+        QCOMPARE(waitingAtStart, 1);
+        QCOMPARE(waitingAtDesk, 1);
+        const Reply statusReply = PortalClient::finished(status.get());
+        QCOMPARE(statusReply.status, 200);
+        QVERIFY(statusReply.json().contains("server_time"_L1));
+        const Reply marked = PortalClient::finished(mark.get());
+        QCOMPARE(marked.status, 200);
+        QCOMPARE(marked.json().value("updated"_L1).toInt(), 1);
+        QCOMPARE(rows(u"SELECT status FROM attendance"_s), QStringList(u"Late"_s));
+        QCOMPARE(PortalClient::finished(expense.get()).status, 200);
+        QCOMPARE(PortalClient::finished(digest.get()).json().value("ok"_L1).toBool(), true);
+        QCOMPARE(rows(u"SELECT action || '|' || actor FROM audit_logs WHERE action IN ('DESK_NOTE', "
+                      "'EXPENSE_RECORDED', 'EXECUTIVE_DIGEST_DISPATCHED') ORDER BY action"_s),
+                 QStringList(
+                     {u"DESK_NOTE|desk"_s, u"EXECUTIVE_DIGEST_DISPATCHED|pat"_s, u"EXPENSE_RECORDED|bea"_s}));
+        QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
+    }
+
+    // --- the attendance terminal
+
+    void syncTerminal() {
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply none = m_client.send("POST", u"/api/sync-zkteco"_s, token(u"tina"_s, u"Teacher"_s));
+        const QString hint =
+            u"No attendance terminal IP address is configured yet. Open Printers & Devices -> "
+            "Biometric Gates and Attendance to set your device IP and port (default 4370)."_s;
+        QCOMPARE(none.status, 200);
+        QCOMPARE(none.json(), QJsonObject({{u"ok"_s, false}, {u"message"_s, hint}}));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.takeFirst().first().toString(), hint);
+
+        FakeTerminal terminal([](const TerminalRequest &r) -> QList<QByteArray> {
+            if (r.command == 13)
+                return {
+                    reply(2000, 7, r,
+                          "ADM-001|FINGERPRINT|2026-03-02T07:10:00\nADM-002|RFID_CARD|2026-03-02T07:20:00")};
+            return {reply(2000, 7, r)};
+        });
+        QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_host"_s, u"127.0.0.1"_s));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_port"_s,
+                                                        QString::number(terminal.port())));
+        const Reply synced = m_client.send("POST", u"/api/sync-zkteco"_s, token(u"tina"_s, u"Teacher"_s));
+        QCOMPARE(synced.status, 200);
+        QCOMPARE(synced.json().value("ok"_L1).toBool(), true);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), synced.message());
+        QCOMPARE(rows(u"SELECT device_user_id FROM biometric_punch_logs ORDER BY device_user_id"_s),
+                 QStringList({u"ADM-001"_s, u"ADM-002"_s}));
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM attendance WHERE att_date = '2026-03-02'"_s),
+                 QStringList(u"2"_s));
+    }
+
+    // --- finance
+
+    void financeOverview() {
+        DatabaseManager *db = DatabaseManager::instance();
+        const QString principal = token(u"pat"_s, u"Principal"_s);
+        const QJsonObject empty = m_client.send("GET", u"/api/finance-ops"_s, principal).json();
+        QCOMPARE(empty.value("expenses"_L1).toArray().size(), 0);
+        QCOMPARE(empty.value("total_expenses_ytd"_L1).toDouble(), 0.0);
+        QCOMPARE(empty.value("net_cashbook"_L1).toDouble(), empty.value("total_collected"_L1).toDouble());
+
+        FeeTransactionRecord payment;
+        payment.student_id = m_learnerA;
+        payment.tx_type = u"PAYMENT"_s;
+        payment.amount = Money::fromCents(1000010);
+        QVERIFY(db->recordFeeTransaction(payment));
+        for (const auto &[payee, cents, status] :
+             {std::tuple{"Maji Water", 20030, "Approved"}, std::tuple{"Old Debt", 99900, "Cancelled"},
+              std::tuple{"Jua Kali", 10, "Disbursed"}}) {
+            ExpenseRecord expense;
+            expense.payee = QString::fromLatin1(payee);
+            expense.amount = Money::fromCents(cents);
+            expense.status = QString::fromLatin1(status);
+            QVERIFY(db->recordExpense(expense));
+        }
+        const Reply got = m_client.send("GET", u"/api/finance-ops"_s, principal);
+        QCOMPARE(got.status, 200);
+        const QJsonObject reply = got.json();
+        QCOMPARE(reply.keys(),
+                 QStringList({u"academic_year"_s, u"campus_name"_s, u"currency"_s, u"current_term"_s,
+                              u"expenses"_s, u"net_cashbook"_s, u"ok"_s, u"school_name"_s,
+                              u"total_collected"_s, u"total_expenses_ytd"_s, u"total_invoiced"_s}));
+        const DashboardSummary summary = db->fetchDashboardSummary();
+        QCOMPARE(reply.value("total_collected"_L1).toDouble(), summary.feesCollected.toDouble());
+        QCOMPARE(reply.value("total_invoiced"_L1).toDouble(), summary.feesBilled.toDouble());
+        QCOMPARE(reply.value("total_expenses_ytd"_L1).toDouble(), 200.4);
+        QCOMPARE(reply.value("net_cashbook"_L1).toDouble(),
+                 (summary.feesCollected - Money::fromCents(20040)).toDouble());
+        const QJsonArray expenses = reply.value("expenses"_L1).toArray();
+        QCOMPARE(expenses.size(), 3);
+        const QJsonObject newest = expenses.first().toObject();
+        QCOMPARE(newest.value("payee"_L1).toString(), u"Jua Kali"_s);
+        QCOMPARE(newest.value("amount"_L1).toDouble(), 0.1);
+        QCOMPARE(newest.keys(), QStringList({u"amount"_s, u"approved_by"_s, u"category"_s, u"expense_date"_s,
+                                             u"id"_s, u"notes"_s, u"payee"_s, u"payment_mode"_s,
+                                             u"ref_code"_s, u"status"_s, u"voucher_no"_s}));
+    }
+
+    void recordExpense_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome"); // the stored row on success, else the message
+        const QString required = u"Payee and positive amount are required."_s;
+        QTest::newRow("defaults")
+            << QByteArray(R"({"amount":1500.5,"payee":" Jua Kali Ltd ","category":"","ref_code":" QX1 "})")
+            << 200
+            << u"VCH-2026-0002|2026-03-02|Food & Dining|1500.5|Jua Kali Ltd|M-Pesa B2C|QX1|bea|Disbursed|"_s;
+        QTest::newRow("given category and mode")
+            << QByteArray(
+                   R"({"amount":7,"payee":"Duka","category":"Repairs","payment_mode":"Cash","notes":"tap"})")
+            << 200 << u"VCH-2026-0002|2026-03-02|Repairs|7|Duka|Cash||bea|Disbursed|tap"_s;
+        QTest::newRow("amount in quotes")
+            << QByteArray(R"({"amount":"1500","payee":"Duka"})") << 400 << required;
+        QTest::newRow("negative") << QByteArray(R"({"amount":-5,"payee":"Duka"})") << 400 << required;
+        QTest::newRow("below a cent") << QByteArray(R"({"amount":0.004,"payee":"Duka"})") << 400 << required;
+        QTest::newRow("no payee") << QByteArray(R"({"amount":5,"payee":"  "})") << 400 << required;
+        QTest::newRow("nan") << QByteArray(R"({"amount":nan,"payee":"Duka"})") << 400 << required;
+        QTest::newRow("inf text") << QByteArray(R"({"amount":"inf","payee":"Duka"})") << 400 << required;
+        QTest::newRow("1e308") << QByteArray(R"({"amount":1e308,"payee":"Duka"})") << 400
+                               << u"Amount is out of range."_s;
+    }
+
+    void recordExpense() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        // A voucher recorded and removed: its number is never given again.
+        ExpenseRecord gone;
+        gone.payee = u"Removed"_s;
+        gone.amount = Money::fromCents(100);
+        QVERIFY(DatabaseManager::instance()->recordExpense(gone));
+        QVERIFY(exec(m_scratch->db(), u"DELETE FROM school_expenses"_s));
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got = m_client.send("POST", u"/api/record-expense"_s, token(u"bea"_s, u"Bursar"_s), body);
+        QCOMPARE(got.status, status);
+        const QStringList stored =
+            rows(u"SELECT voucher_no, expense_date, category, amount, payee, payment_mode, "
+                 "ref_code, approved_by, status, notes FROM school_expenses"_s);
+        if (status == 200) {
+            QCOMPARE(got.json(), QJsonObject({{u"ok"_s, true},
+                                              {u"voucher_no"_s, u"VCH-2026-0002"_s},
+                                              {u"message"_s, u"Voucher VCH-2026-0002 recorded."_s}}));
+            QCOMPARE(stored, QStringList(outcome));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(),
+                     u"Expense VCH-2026-0002 recorded via Mobile App by bea"_s);
+            QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'EXPENSE_RECORDED'"_s),
+                     QStringList({u"desk"_s, u"bea"_s}));
+        } else {
+            QCOMPARE(got.reason, QByteArray("Bad Request"));
+            QCOMPARE(got.body, lanFailure(outcome));
+            QCOMPARE(stored, QStringList());
+            QCOMPARE(notices.count(), 0);
+        }
+    }
+
+    void bursaryOrCredit_data() {
+        QTest::addColumn<QByteArray>("body"); // %A: a learner on the register
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome"); // the stored row on success, else the whole reply
+        QTest::addColumn<QString>("notice");
+        const QString invalid = uR"({"ok":false,"message":"Valid learner and positive amount required."})"_s;
+        const QString bursary = u"BRS-2026-0002|PAYMENT|Tuition & School Fees|Bursary (NG-CDF Bursary)|"
+                                "BURSARY-BATCH|2500|Term 2|2026|bea"_s;
+        const QString creditNote =
+            u"CRN-2026-0002|CREDIT_NOTE|Fee Waiver / Credit Note|Credit Note|W-7|300.25|"
+            "Term 2|2026|bea"_s;
+        QTest::newRow("bursary, mode in any case and blanks")
+            << QByteArray(R"({"mode":" BURSARY ","student_id":%A,"amount":2500})") << 200 << bursary
+            << u"Bursary posted for learner #%A via Mobile App by bea"_s;
+        QTest::newRow("bursary with sponsor, votehead and reference")
+            << QByteArray(
+                   R"({"mode":"Bursary","student_id":%A,"amount":2500,"sponsor_or_reason":"County Fund",)"
+                   R"("votehead":"Boarding","ref_code":"CF-9"})")
+            << 200 << u"BRS-2026-0002|PAYMENT|Boarding|Bursary (County Fund)|CF-9|2500|Term 2|2026|bea"_s
+            << u"Bursary posted for learner #%A via Mobile App by bea"_s;
+        for (const char *mode : {R"("mode":"credit",)", R"("mode":"Waiver",)", ""})
+            QTest::addRow("credit note, mode [%s]", mode)
+                << (QByteArray("{") + mode +
+                    R"("student_id":%A,"amount":300.25,"votehead":"Lunch","ref_code":"W-7"})")
+                << 200 << creditNote << u"Credit Note CRN-2026-0002 issued via Mobile App by bea"_s;
+        QTest::newRow("unknown mode")
+            << QByteArray(R"({"mode":"refund","student_id":%A,"amount":300})") << 400
+            << uR"({"message":"Mode must be bursary, credit or waiver.","ok":false})"_s << QString();
+        QTest::newRow("learner not on the register")
+            << QByteArray(R"({"mode":"credit","student_id":999,"amount":300})") << 400 << invalid
+            << QString();
+        QTest::newRow("no learner") << QByteArray(R"({"amount":300})") << 400 << invalid << QString();
+        QTest::newRow("learner id in quotes")
+            << QByteArray(R"({"student_id":"%A","amount":300})") << 400 << invalid << QString();
+        QTest::newRow("negative") << QByteArray(R"({"student_id":%A,"amount":-5})") << 400 << invalid
+                                  << QString();
+        QTest::newRow("amount in quotes")
+            << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":"300"})") << 400 << invalid
+            << QString();
+        QTest::newRow("nan") << QByteArray(R"({"student_id":%A,"amount":nan})") << 400 << invalid
+                             << QString();
+        QTest::newRow("inf text") << QByteArray(R"({"student_id":%A,"amount":"inf"})") << 400 << invalid
+                                  << QString();
+        QTest::newRow("1e308") << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":1e308})") << 400
+                               << uR"({"message":"Amount is out of range.","ok":false})"_s << QString();
+    }
+
+    void bursaryOrCredit() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QFETCH(QString, notice);
+        const QByteArray learner = QByteArray::number(m_learnerA);
+        body.replace("%A", learner);
+        notice.replace(u"%A"_s, QString::fromLatin1(learner));
+        DatabaseManager *db = DatabaseManager::instance();
+        QVERIFY(db->setSetting(u"current_term"_s, u"Term 2"_s));
+        // A ledger row recorded and removed: its number is never given again.
+        FeeTransactionRecord gone;
+        gone.student_id = m_learnerB;
+        gone.tx_type = u"PAYMENT"_s;
+        gone.amount = Money::fromCents(100);
+        QVERIFY(db->recordFeeTransaction(gone));
+        QVERIFY(exec(m_scratch->db(), u"DELETE FROM fee_transactions"_s));
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/record-bursary-or-credit"_s, token(u"bea"_s, u"Bursar"_s), body);
+        QCOMPARE(got.status, status);
+        const QStringList stored =
+            rows(u"SELECT receipt_no, tx_type, votehead, payment_method, reference_code, amount, term, "
+                 "academic_year, recorded_by FROM fee_transactions WHERE student_id = "_s +
+                 QString::fromLatin1(learner));
+        if (status == 200) {
+            QCOMPARE(stored, QStringList(outcome));
+            const QString receipt = outcome.section(u'|', 0, 0);
+            QCOMPARE(got.json(),
+                     receipt.startsWith("CRN"_L1)
+                         ? QJsonObject({{u"ok"_s, true},
+                                        {u"receipt_no"_s, receipt},
+                                        {u"message"_s, u"Credit Note %1 issued."_s.arg(receipt)}})
+                         : QJsonObject({{u"ok"_s, true}, {u"message"_s, u"Bursary receipt posted."_s}}));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(), notice);
+            QCOMPARE(rows(u"SELECT DISTINCT actor FROM audit_logs WHERE action IN ('BURSARY_BATCH', "
+                          "'FINANCE_CREDIT_NOTE')"_s),
+                     QStringList(u"bea"_s));
+        } else {
+            QCOMPARE(got.body, outcome.toUtf8());
+            QCOMPARE(stored, QStringList());
+            QCOMPARE(count(u"fee_transactions"_s), u"0"_s);
+            QCOMPARE(notices.count(), 0);
+        }
+    }
+
+    // --- the store
+
+    void storeList() {
+        DatabaseManager *db = DatabaseManager::instance();
+        // At the reorder level counts as low, one above does not.
+        for (const auto &[name, stock] :
+             {std::pair{"Beans", 10}, std::pair{"Maize", 11}, std::pair{"Chalk", 0}}) {
+            InventoryItemRecord item;
+            item.item_name = QString::fromLatin1(name);
+            item.quantity_in_stock = stock;
+            item.min_reorder_level = 10;
+            QVERIFY(db->saveInventoryItem(item));
+        }
+        const int maize =
+            rows(u"SELECT id FROM inventory_items WHERE item_name = 'Maize'"_s).value(0).toInt();
+        for (int i = 1; i <= 57; ++i) {
+            InventoryTransactionRecord restock;
+            restock.item_id = maize;
+            restock.tx_type = u"IN_RESTOCK"_s;
+            restock.quantity = i;
+            QVERIFY(db->recordStockMovement(restock));
+        }
+        const Reply got = m_client.send("GET", u"/api/store"_s, token(u"sam"_s, u"Head Storekeeper"_s));
+        QCOMPARE(got.status, 200);
+        const QJsonObject reply = got.json();
+        QCOMPARE(reply.value("low_stock_count"_L1).toInt(), 2);
+        QStringList names;
+        for (const QJsonValue &item : reply.value("items"_L1).toArray())
+            names << item.toObject().value("item_name"_L1).toString();
+        QCOMPARE(names, QStringList({u"Beans"_s, u"Chalk"_s, u"Maize"_s}));
+        const QJsonArray movements = reply.value("transactions"_L1).toArray();
+        QCOMPARE(movements.size(), 40);
+        QCOMPARE(movements.first().toObject().value("quantity"_L1).toInt(), 57);
+        QCOMPARE(movements.last().toObject().value("quantity"_L1).toInt(), 18);
+        QVERIFY(!movements.first().toObject().contains("recorded_by"_L1));
+        QVERIFY(reply.contains("school_name"_L1));
+    }
+
+    void saveItem_data() {
+        QTest::addColumn<QByteArray>("body"); // %I: the stored item's id
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome"); // the items afterwards, else the message
+        const QString stored = u"STK-0001|Rice|Grains|Kg|40|5|90.5|Mill|Shed|2026-02-01"_s;
+        QTest::newRow("new, defaults")
+            << QByteArray(R"({"item_name":" Sugar "})") << 200
+            << stored + u"\nSTK-0002|Sugar|Food & Kitchen Rations|Pcs|0|10|0||Main School Store|2026-03-02"_s;
+        QTest::newRow("new, given code")
+            << QByteArray(
+                   R"({"item_name":"Soap","item_code":"SP-1","quantity_in_stock":12,"unit_cost":45.25})")
+            << 200
+            << stored + u"\nSP-1|Soap|Food & Kitchen Rations|Pcs|12|10|45.25||Main School Store|2026-03-02"_s;
+        QTest::newRow("update keeps what is not sent")
+            << QByteArray(R"({"id":%I,"unit_cost":95,"quantity_in_stock":"7","location":" Kitchen "})") << 200
+            << u"STK-0001|Rice|Grains|Kg|40|5|95|Mill|Kitchen|2026-02-01"_s;
+        QTest::newRow("update of every field")
+            << QByteArray(
+                   R"({"id":%I,"item_code":"R-2","item_name":"Brown Rice","category":"Food","unit":"Bag",)"
+                   R"("quantity_in_stock":3,"min_reorder_level":2,"unit_cost":1,"supplier":"","location":"Shed B"})")
+            << 200 << u"R-2|Brown Rice|Food|Bag|3|2|1||Shed B|2026-02-01"_s;
+        QTest::newRow("no name") << QByteArray(R"({"item_name":"  ","quantity_in_stock":3})") << 400
+                                 << u"Item name is required."_s;
+        QTest::newRow("name emptied on update")
+            << QByteArray(R"({"id":%I,"item_name":""})") << 400 << u"Item name is required."_s;
+        QTest::newRow("unknown item") << QByteArray(R"({"id":999,"item_name":"Ghost"})") << 400
+                                      << u"Selected store item was not found."_s;
+        QTest::newRow("cost 1e308") << QByteArray(R"({"item_name":"Gold","unit_cost":1e308})") << 400
+                                    << u"Amount is out of range."_s;
+    }
+
+    void saveItem() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QVERIFY(exec(m_scratch->db(),
+                     u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock, "
+                     "min_reorder_level, unit_cost, supplier, location, last_restocked) VALUES ('STK-0001', "
+                     "'Rice', 'Grains', 'Kg', 40, 5, 90.5, 'Mill', 'Shed', '2026-02-01')"_s));
+        body.replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8());
+        const QString itemsQuery = u"SELECT item_code, item_name, category, unit, quantity_in_stock, "
+                                   "min_reorder_level, unit_cost, supplier, location, last_restocked FROM "
+                                   "inventory_items ORDER BY id"_s;
+        const QStringList before = rows(itemsQuery);
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/store/item"_s, token(u"sam"_s, u"Head Storekeeper"_s), body);
+        QCOMPARE(got.status, status);
+        if (status == 200) {
+            QCOMPARE(rows(itemsQuery), outcome.split(u'\n'));
+            const QStringList saved = outcome.split(u'\n').last().split(u'|');
+            QCOMPARE(got.json(),
+                     QJsonObject({{u"ok"_s, true},
+                                  {u"item_code"_s, saved.at(0)},
+                                  {u"message"_s, u"Saved %1 (%2)."_s.arg(saved.at(1), saved.at(0))}}));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(),
+                     u"Store item %1 saved via Mobile App by sam"_s.arg(saved.at(1)));
+        } else {
+            QCOMPARE(got.body, lanFailure(outcome));
+            QCOMPARE(rows(itemsQuery), before);
+            QCOMPARE(notices.count(), 0);
+        }
+    }
+
+    void stockMovement_data() {
+        QTest::addColumn<QByteArray>("body"); // %I: the item, 8 Kg of Rice in stock
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("outcome"); // "type|quantity|recorded by" and the stock, else the message
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("restock") << QByteArray(R"({"item_id":%I,"tx_type":"IN_RESTOCK","quantity":5})") << 200
+                                 << u"IN_RESTOCK|5|sam 13"_s
+                                 << u"Stock movement (IN_RESTOCK x 5) via Mobile App by sam"_s;
+        QTest::newRow("issue all") << QByteArray(R"({"item_id":%I,"tx_type":"OUT_ISSUED","quantity":8})")
+                                   << 200 << u"OUT_ISSUED|8|sam 0"_s
+                                   << u"Stock movement (OUT_ISSUED x 8) via Mobile App by sam"_s;
+        QTest::newRow("empty type issues")
+            << QByteArray(R"({"item_id":%I,"quantity":3,"recipient_name":"Cook"})") << 200
+            << u"OUT_ISSUED|3|sam 5"_s << u"Stock movement ( x 3) via Mobile App by sam"_s;
+        QTest::newRow("more than the stock")
+            << QByteArray(R"({"item_id":%I,"tx_type":"OUT_ISSUED","quantity":9})") << 400
+            << u"Insufficient stock for Rice: only 8 Kg available."_s << QString();
+        QTest::newRow("quantity 0") << QByteArray(R"({"item_id":%I,"quantity":0})") << 400
+                                    << u"Select an inventory item and enter a quantity greater than 0."_s
+                                    << QString();
+        QTest::newRow("no item") << QByteArray(R"({"quantity":2})") << 400
+                                 << u"Select an inventory item and enter a quantity greater than 0."_s
+                                 << QString();
+        QTest::newRow("unknown item") << QByteArray(R"({"item_id":999,"quantity":2})") << 400
+                                      << u"Selected store item was not found."_s << QString();
+    }
+
+    void stockMovement() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QString, outcome);
+        QFETCH(QString, notice);
+        QVERIFY(exec(m_scratch->db(),
+                     u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
+                     "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 8)"_s));
+        body.replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8());
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/store/tx"_s, token(u"sam"_s, u"Head Storekeeper"_s), body);
+        QCOMPARE(got.status, status);
+        const QString stock = rows(u"SELECT quantity_in_stock FROM inventory_items"_s).value(0);
+        const QStringList ledger =
+            rows(u"SELECT tx_type, quantity, recorded_by FROM inventory_transactions"_s);
+        if (status == 200) {
+            QCOMPARE(got.json(),
+                     QJsonObject({{u"ok"_s, true}, {u"message"_s, u"Stock movement recorded."_s}}));
+            QCOMPARE(ledger, QStringList(outcome.section(u' ', 0, 0)));
+            QCOMPARE(stock, outcome.section(u' ', 1));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(), notice);
+        } else {
+            QCOMPARE(got.body, lanFailure(outcome));
+            QCOMPARE(ledger, QStringList());
+            QCOMPARE(stock, u"8"_s);
+            QCOMPARE(notices.count(), 0);
+        }
+    }
+
+    // --- welfare
+
+    void welfareRead() {
+        const QString nurse = token(u"nia"_s, u"School Nurse"_s);
+        const QJsonObject empty = m_client.send("GET", u"/api/welfare"_s, nurse).json();
+        const QStringList arrays{u"certificates"_s, u"discipline"_s,        u"dorm_allocations"_s,
+                                 u"dormitories"_s,  u"route_allocations"_s, u"routes"_s,
+                                 u"sickbay"_s};
+        for (const QString &name : arrays) {
+            QVERIFY2(empty.value(name).isArray(), qPrintable(name));
+            QCOMPARE(empty.value(name).toArray().size(), 0);
+        }
+        QCOMPARE(empty.value("school_name"_L1).toString(), u"Your School"_s);
+        QCOMPARE(empty.keys().size(), arrays.size() + 6);
+
+        seedWelfare();
+        const QJsonObject reply = m_client.send("GET", u"/api/welfare"_s, nurse).json();
+        const QJsonObject house = reply.value("dormitories"_L1).toArray().first().toObject();
+        QCOMPARE(house.keys(),
+                 QStringList({u"bed_capacity"_s, u"gender"_s, u"house_name"_s, u"house_points"_s, u"id"_s,
+                              u"matron_patron"_s, u"occupied_beds"_s}));
+        QCOMPARE(house.value("occupied_beds"_L1).toInt(), 1);
+        const QJsonObject route = reply.value("routes"_L1).toArray().first().toObject();
+        QCOMPARE(route.value("term_fee"_L1).toDouble(), 4500.5);
+        QCOMPARE(route.value("assigned_learners"_L1).toInt(), 2);
+        QCOMPARE(reply.value("route_allocations"_L1).toArray().size(), 2);
+        QCOMPARE(
+            reply.value("dorm_allocations"_L1).toArray().first().toObject().value("bed_no"_L1).toString(),
+            u"B4"_s);
+    }
+
+    void housePointsAndCases() {
+        seedWelfare();
+        const QString nurse = token(u"nia"_s, u"School Nurse"_s);
+        const QString house = rows(u"SELECT id FROM dormitories"_s).value(0);
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        for (const QByteArray &body : {QByteArray("{\"dorm_id\":" + house.toUtf8() + ",\"delta_points\":-5}"),
+                                       QByteArray(R"({"dorm_id":999,"delta_points":7})")}) {
+            const Reply got = m_client.send("POST", u"/api/welfare/house-points"_s, nurse, body);
+            QCOMPARE(got.status, 200);
+            QCOMPARE(got.json(), QJsonObject({{u"ok"_s, true}, {u"message"_s, u"House points updated."_s}}));
+        }
+        QCOMPARE(rows(u"SELECT house_points FROM dormitories"_s), QStringList(u"15"_s));
+
+        const Reply opened = m_client.send(
+            "POST", u"/api/welfare/discipline"_s, nurse,
+            "{\"student_id\":" + QByteArray::number(m_learnerA) +
+                R"(,"description":" Late to prep ","action_taken":"Warned","parent_summoned":true})");
+        QCOMPARE(opened.status, 200);
+        QCOMPARE(opened.message(), u"Discipline case recorded."_s);
+        const Reply refused = m_client.send("POST", u"/api/welfare/discipline"_s, nurse,
+                                            "{\"student_id\":" + QByteArray::number(m_learnerA) + "}");
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.body, lanFailure(u"Learner and incident description are required."_s));
+        const QString caseId = rows(u"SELECT id FROM discipline_records"_s).value(0);
+        const Reply closed = m_client.send("POST", u"/api/welfare/discipline-status"_s, nurse,
+                                           "{\"case_id\":" + caseId.toUtf8() +
+                                               R"(,"status":" Resolved ","action_taken":" "})");
+        QCOMPARE(closed.json(), QJsonObject({{u"ok"_s, true}, {u"message"_s, u"Case status updated."_s}}));
+        QCOMPARE(
+            rows(
+                u"SELECT category, severity, description, action_taken, parent_summoned, status, recorded_by "
+                "FROM discipline_records"_s),
+            QStringList(u"Conduct & Behavior|Minor|Late to prep|Warned|1|Resolved|nia"_s));
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), u"Discipline case logged via Mobile App by nia"_s);
+        QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'DISCIPLINE_CASE'"_s),
+                 QStringList(u"nia"_s));
+    }
+
+    void sickbay_data() {
+        QTest::addColumn<QByteArray>("body"); // %A has a guardian phone, %B none
+        QTest::addColumn<int>("provider");    // 0 answers, 1 answers 500
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("visit"); // the stored visit, else the message
+        QTest::addColumn<int>("texts");     // requests the provider fake received
+        QTest::newRow("guardian texted")
+            << QByteArray(
+                   R"({"student_id":%A,"symptoms":" Fever ","treatment_given":"Paracetamol","notify_parent":true})")
+            << 0 << 200 << u"Fever|Paracetamol|0|1|Treated|nia"_s << 1;
+        QTest::newRow("referred, not texted")
+            << QByteArray(R"({"student_id":%A,"symptoms":"Fracture","referred_hospital":true})") << 0 << 200
+            << u"Fracture||1|0|Referred|nia"_s << 0;
+        QTest::newRow("no guardian phone")
+            << QByteArray(R"({"student_id":%B,"symptoms":"Cough","notify_parent":true})") << 0 << 200
+            << u"Cough||0|0|Treated|nia"_s << 0;
+        QTest::newRow("text fails") << QByteArray(
+                                           R"({"student_id":%A,"symptoms":"Fever","notify_parent":true})")
+                                    << 1 << 200 << u"Fever||0|0|Treated|nia"_s << 1;
+        QTest::newRow("refused visit sends nothing")
+            << QByteArray(R"({"student_id":%A,"symptoms":" ","notify_parent":true})") << 0 << 400
+            << u"Learner and presenting symptoms are required."_s << 0;
+    }
+
+    void sickbay() {
+        QFETCH(QByteArray, body);
+        QFETCH(int, provider);
+        QFETCH(int, status);
+        QFETCH(QString, visit);
+        QFETCH(int, texts);
+        body.replace("%A", QByteArray::number(m_learnerA)).replace("%B", QByteArray::number(m_learnerB));
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_name"_s, u"Mwangaza %2 Academy"_s));
+        if (provider == 1) {
+            LoopbackHttpPeer::Reply failing;
+            failing.status = 500;
+            failing.reason = "Internal Server Error";
+            m_provider->setReply(failing);
+        }
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/welfare/sickbay"_s, token(u"nia"_s, u"School Nurse"_s), body);
+        QCOMPARE(got.status, status);
+        QCOMPARE(m_provider->requests().size(), texts);
+        const QStringList stored =
+            rows(u"SELECT symptoms, treatment_given, referred_hospital, parent_notified, "
+                 "status, recorded_by FROM sickbay_visits"_s);
+        if (status == 200) {
+            QCOMPARE(got.json(),
+                     QJsonObject({{u"ok"_s, true}, {u"message"_s, u"Sickbay clinic visit logged."_s}}));
+            QCOMPARE(stored, QStringList(visit));
+            QCOMPARE(notices.count(), 1);
+            QCOMPARE(notices.first().first().toString(), u"Sickbay visit logged via Mobile App by nia"_s);
+            if (texts > 0) {
+                const QString sent = QString::fromUtf8(m_provider->requests().first().body);
+                QVERIFY2(sent.contains(
+                             u"Mwangaza %2 Academy Sickbay Notice: Learner ADM-001 (ADM-001) checked for "
+                             "Fever. Treatment: "_s),
+                         qPrintable(sent));
+                QVERIFY2(sent.contains(u"0711000001"_s), qPrintable(sent));
+            }
+        } else {
+            QCOMPARE(got.body, lanFailure(visit));
+            QCOMPARE(stored, QStringList());
+            QCOMPARE(notices.count(), 0);
+        }
+    }
+
+    void billTransport() {
+        seedWelfare();
+        QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
+        const QString bursar = token(u"bea"_s, u"Bursar"_s);
+        const QByteArray route =
+            "{\"route_id\":" + rows(u"SELECT id FROM transport_routes"_s).value(0).toUtf8() + "}";
+        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        const Reply first = m_client.send("POST", u"/api/welfare/bill-transport"_s, bursar, route);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.json(), QJsonObject({{u"ok"_s, true},
+                                            {u"billed"_s, 2},
+                                            {u"message"_s, u"Billed 2 rider(s) for Term 2 2026."_s}}));
+        const Reply again = m_client.send("POST", u"/api/welfare/bill-transport"_s, bursar, route);
+        QCOMPARE(again.json(),
+                 QJsonObject({{u"ok"_s, true},
+                              {u"billed"_s, 0},
+                              {u"message"_s, u"All riders on this route are already billed."_s}}));
+        const Reply unknown =
+            m_client.send("POST", u"/api/welfare/bill-transport"_s, bursar, R"({"route_id":999})");
+        QCOMPARE(unknown.status, 200);
+        QCOMPARE(unknown.json(),
+                 QJsonObject(
+                     {{u"ok"_s, false}, {u"billed"_s, 0}, {u"message"_s, u"Transport route not found."_s}}));
+        QCOMPARE(
+            rows(
+                u"SELECT tx_type || '|' || amount || '|' || term || '|' || recorded_by FROM fee_transactions"_s),
+            QStringList({u"INVOICE|4500.5|Term 2|bea"_s, u"INVOICE|4500.5|Term 2|bea"_s}));
+        QCOMPARE(notices.count(), 0);
+    }
+
+private:
+    // One house with one bed taken and 20 points, one route with both learners riding.
+    void seedWelfare() {
+        DatabaseManager *db = DatabaseManager::instance();
+        DormitoryRecord house;
+        house.house_name = u"Kilimanjaro"_s;
+        house.gender = u"Female"_s;
+        house.house_points = 20;
+        QString error;
+        QVERIFY2(db->saveDormitory(house, &error), qPrintable(error));
+        const int houseId = rows(u"SELECT id FROM dormitories"_s).value(0).toInt();
+        QVERIFY2(db->allocateDormitory(m_learnerA, houseId, u"C1"_s, u"B4"_s, &error), qPrintable(error));
+        TransportRouteRecord route;
+        route.route_name = u"Route 7"_s;
+        route.term_fee = Money::fromCents(450050);
+        QVERIFY2(db->saveTransportRoute(route, &error), qPrintable(error));
+        const int routeId = rows(u"SELECT id FROM transport_routes"_s).value(0).toInt();
+        for (int learner : {m_learnerA, m_learnerB})
+            QVERIFY2(db->allocateTransport(learner, routeId, u"Both Ways"_s, u"Gate"_s, &error),
+                     qPrintable(error));
+        QVERIFY(exec(m_scratch->db(), u"UPDATE dormitories SET house_points = 20"_s));
+    }
+
+    QString token(const QString &user, const QString &role) {
+        return m_server->issueSessionToken(user, role);
+    }
+
+    SchoolLanServer *m_server = SchoolLanServer::instance();
+    std::unique_ptr<ScratchDatabase> m_scratch;
+    std::unique_ptr<LoopbackHttpPeer> m_provider;
+    std::unique_ptr<LoopbackProviders> m_providers;
+    PortalClient m_client;
+    int m_learnerA = 0;
+    int m_learnerB = 0;
+};
+
+QTEST_MAIN(PortalAdminRoutesTest)
+#include "tst_portal_admin_routes.moc"
