@@ -20,4 +20,11 @@ target_sources(quellora_services PRIVATE
     portal/PortalRouteSets.h
     portal/LanBodyFields.h
     portal/AcademicRoutes.cpp
-    portal/TierTwoRoutes.cpp)
+    portal/TierTwoRoutes.cpp
+    portal/PortalPage.h
+    portal/PortalPage.cpp)
+# The web page phones open, held whole in the program.
+qt_add_resources(quellora_services "quellora_portal_page"
+    PREFIX "/portal"
+    BASE portal
+    FILES portal/PortalPage.html)
