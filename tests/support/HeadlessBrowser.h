@@ -101,12 +101,7 @@ public:
     // The command's result; on a protocol error or no reply, an object holding "error".
     QJsonObject call(const QString &method, const QJsonObject &params = {}, const QString &session = {},
                      int timeoutMs = 20000) {
-        const int id = ++m_lastId;
-        QJsonObject command{{QStringLiteral("id"), id},
-                            {QStringLiteral("method"), method},
-                            {QStringLiteral("params"), params}};
-        if (!session.isEmpty()) command.insert(QStringLiteral("sessionId"), session);
-        m_bridge.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        const int id = send(method, params, session);
         const bool answered = QTest::qWaitFor([this, id] { return m_replies.contains(id); }, timeoutMs);
         if (!answered) return {{QStringLiteral("error"), QStringLiteral("no reply to %1").arg(method)}};
         const QJsonObject reply = m_replies.take(id);
@@ -218,7 +213,23 @@ private:
                 m_replies.insert(message.value(QStringLiteral("id")).toInt(), message);
             else if (message.contains(QStringLiteral("method")))
                 m_events << message;
+            // An alert or confirm would hold the page's script, and every later command with
+            // it, until answered: it is dismissed at once and stays on record as an event.
+            if (message.value(QStringLiteral("method")).toString() ==
+                QLatin1String("Page.javascriptDialogOpening"))
+                send(QStringLiteral("Page.handleJavaScriptDialog"), {{QStringLiteral("accept"), false}},
+                     message.value(QStringLiteral("sessionId")).toString());
         }
+    }
+
+    int send(const QString &method, const QJsonObject &params, const QString &session) {
+        const int id = ++m_lastId;
+        QJsonObject command{{QStringLiteral("id"), id},
+                            {QStringLiteral("method"), method},
+                            {QStringLiteral("params"), params}};
+        if (!session.isEmpty()) command.insert(QStringLiteral("sessionId"), session);
+        m_bridge.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        return id;
     }
 
     bool waitForLoad(const QString &session, qsizetype loadsBefore) {

@@ -295,6 +295,19 @@ private slots:
         QVERIFY(browser.evaluate(other, shown("loginCard")).toBool());
         QVERIFY(!browser.evaluate(other, shown("app")).toBool());
         QVERIFY(browser.evaluate(other, kStoredToken).isNull());
+        // What it shows before any feed has come.
+        QCOMPARE(
+            browser
+                .evaluate(other,
+                          u"['kpiStudents', 'kpiStudentsSub', 'kpiStaff', 'kpiStaffSub', 'kpiFeesSub', "
+                          u"'barAttendanceText', 'barFeesText', 'todRoster', 'facultyList', "
+                          u"'hardwareList', 'syncLine'].map(id => document.getElementById(id)"
+                          u".textContent)"_s)
+                .toArray(),
+            (QJsonArray{u"0"_s, u"0.0% attendance"_s, u"0 / 0"_s, u"No biometric punches yet"_s,
+                        u"0.0% Settled"_s, u"0.0%"_s, u"0.0%"_s, u"Loading duty roster..."_s,
+                        u"Loading faculty deployment..."_s, u"Loading registered hardware peripherals..."_s,
+                        u"Live Executive Command Hub"_s}));
 
         // The account is switched off on the desktop: its next poll is refused.
         QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
@@ -311,6 +324,8 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken());
         QVERIFY(!tab.isEmpty());
+        QVERIFY2(browser.events(u"Page.javascriptDialogOpening"_s).isEmpty(),
+                 "a record's text ran as script");
 
         QCOMPARE(browser.text(tab, u"document.title"_s), kSchool + u" — Staff & School Portal"_s);
         QCOMPARE(browser.text(tab, textOf("schoolName")), kSchool);
@@ -335,7 +350,6 @@ private slots:
                               u"(document.getElementById('schoolName').childElementCount + "
                               u"document.getElementById('gateRows').querySelectorAll('b, i').length)"_s),
                  u"1 0 16 2"_s);
-        QVERIFY(browser.events(u"Page.javascriptDialogOpening"_s).isEmpty());
 
         const QJsonArray tones =
             browser
@@ -349,6 +363,34 @@ private slots:
                                u"r.cells[4].textContent)"_s)
                 .toArray();
         QCOMPARE(marks, (QJsonArray{u"Mark Return"_s, u"✓ Returned"_s}));
+    }
+
+    // A school with nobody in it yet: each list says it is empty, and a punch with no learner
+    // to pick goes out with an empty code and shows what the route makes of it.
+    void emptySchoolSaysSo() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        QVERIFY(exec(m_database->db(), u"DELETE FROM hardware_devices"_s));
+        HeadlessBrowser browser;
+        const QString tab = openPortal(browser, kPhone);
+        QVERIFY(!tab.isEmpty());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
+        QCOMPARE(
+            browser
+                .evaluate(tab, u"['kpiStaff', 'kpiStaffSub', 'todRoster', 'facultyList', 'subjectRows', "
+                               u"'gateRows', 'hardwareList'].map(id => document.getElementById(id)"
+                               u".textContent)"_s)
+                .toArray(),
+            (QJsonArray{u"0 / 0"_s, u"No staff registered"_s, u"No duty roster assigned yet"_s,
+                        u"No active teaching staff registered yet."_s,
+                        u"No assessment rubrics recorded yet."_s, u"No gate exeat passes recorded yet."_s,
+                        u"No biometric clocks or counter printers connected yet. Scan for connected devices "
+                        u"from Hardware & Printers."_s}));
+        QCOMPARE(browser.evaluate(tab, byId("learnerSelect") + u".options.length"_s).toInt(), 0);
+        const QString shownText =
+            runAction(browser, tab, "ops", u"[data-action=present]"_s,
+                      "/api/attendance-punch?code=&mode=FINGERPRINT", u"Attendance registered."_s);
+        QVERIFY2(!shownText.startsWith(u"<"_s), qPrintable(shownText));
     }
 
     // Each action posts to its route and shows what the route answered, its refusal or its
