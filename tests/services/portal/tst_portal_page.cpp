@@ -431,6 +431,7 @@ private slots:
             QVERIFY(route);
             if (!route->handler) QCOMPARE(shownText, u"Endpoint not found."_s);
         }
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-toast"_s));
         // The feed was read again after the return: the pass is back.
         QVERIFY(browser.waitUntil(tab, u"!document.querySelector('#gateRows [data-pass]')"_s));
         QCOMPARE(scalar(m_database->db(), u"SELECT status FROM gate_passes WHERE id = 2"_s).toString(),
