@@ -21,6 +21,8 @@ packages=(
   xvfb xauth xdotool x11-utils
   # a real SMTP server on loopback for the e-mail tests
   python3-aiosmtpd
+  # a real browser, headless, for the portal's web page
+  chromium
 )
 
 missing=()

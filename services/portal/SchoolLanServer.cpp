@@ -43,14 +43,6 @@ QString clientAddressOf(const QTcpSocket *socket) {
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-// Stands in for the portal page until the page itself is built.
-const QByteArray &portalPageHtml() {
-    static const QByteArray page = QByteArrayLiteral(
-        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
-        "content=\"width=device-width, initial-scale=1\"><title>Quellora</title></head><body></body></html>");
-    return page;
-}
-
 QString sandboxRefusal() {
     return QStringLiteral("Portal changes are paused while a consultant sandbox is open.");
 }
@@ -354,7 +346,7 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         return;
     }
     if (!request.path.startsWith(QLatin1String("/api/"))) {
-        writeHttpResponse(exchange, 200, "OK", kLanHtmlType, portalPageHtml());
+        writeHttpResponse(exchange, 200, "OK", kLanHtmlType, portalHtml());
         return;
     }
     QString user, role;

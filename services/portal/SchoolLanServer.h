@@ -50,6 +50,9 @@ public:
     QString pairingToken();
     // The portal address as a square QR image with a quiet zone of three modules.
     QImage portalQrImage(int side) const;
+    // The web page every path outside "/api/" answers with, the school's and campus names
+    // filled in, as UTF-8.
+    QByteArray portalHtml() const;
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
     // database on each call. The fee figures are shown only to the roles allowed them.
     QByteArray buildStatusJson(int teacherId, const QString &viewerRole) const;

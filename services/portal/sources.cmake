@@ -23,4 +23,11 @@ target_sources(quellora_services PRIVATE
     portal/TierTwoRoutes.cpp
     portal/FinanceRoutes.cpp
     portal/StoreRoutes.cpp
-    portal/WelfareRoutes.cpp)
+    portal/WelfareRoutes.cpp
+    portal/PortalPage.h
+    portal/PortalPage.cpp)
+# The web page phones open, held whole in the program.
+qt_add_resources(quellora_services "quellora_portal_page"
+    PREFIX "/portal"
+    BASE portal
+    FILES portal/PortalPage.html)

@@ -1,0 +1,655 @@
+// The portal's web page: the names the program fills in, and the page itself run in a real
+// headless browser against the server on 127.0.0.1 with a small school.
+
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "core/util/LoopbackGuard.h"
+#include "services/portal/LanRoutes.h"
+#include "services/portal/PortalPage.h"
+#include "services/portal/SchoolLanServer.h"
+#include "support/HeadlessBrowser.h"
+#include "support/PortalFixtures.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A Wednesday mid-morning: the register is taken and three of eight staff have clocked in.
+const QDateTime kNow(QDate(2026, 3, 4), QTime(10, 15));
+const QSize kPhone(390, 844);
+const QSize kLaptop(1366, 768);
+
+// Record texts that would become elements, attributes or script if the page took them as
+// markup; a name holding "%2" would take the campus if the names were filled in one by one.
+const QString kSchool = u"St. Anne's <b>Girls</b> & \"Boys\" %2"_s;
+const QString kCampus = u"Hill & Vale"_s;
+const QString kLearner = u"<img src=x onerror=alert(1)>"_s;
+const QString kTeacher = u"Peter \"Pete\" O'Neil <b>&</b>"_s;
+const QString kReason = u"Clinic & 'check' <script>alert(3)</script>"_s;
+const QString kDevice = u"Gate <img src=y onerror=alert(4)>"_s;
+
+const QString kPrincipalPassword = u"Amina#2026"_s;
+const QString kTeacherPassword = u"Tom#2026"_s;
+
+// The text as a JavaScript string literal.
+QString js(const QString &text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QString byId(const char *id) {
+    return u"document.getElementById('%1')"_s.arg(QLatin1String(id));
+}
+
+QString textOf(const char *id) {
+    return byId(id) + u".textContent"_s;
+}
+
+QString shown(const char *id) {
+    return u"getComputedStyle(%1).display !== 'none'"_s.arg(byId(id));
+}
+
+const QString kStoredToken = u"sessionStorage.getItem('quellora_lan_token')"_s;
+
+const char *const kNoBrowser =
+    "chromium is not installed (scripts/install-deps.sh installs it): the page is not run in a browser";
+
+bool keepScreenshot(const QImage &image, const QString &name) {
+    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return true;
+    return QDir().mkpath(folder) && image.save(folder + u'/' + name + u".png"_s);
+}
+
+// Text whose colour against the first solid background behind it is below 4.5:1, named with
+// its ratio. Text over a gradient is left out.
+const QString kLowContrastTexts = uR"JS((() => {
+  const channels = c => c.match(/[\d.]+/g).map(Number);
+  const luminance = c => {
+    const f = v => { v /= 255; return v <= 0.04045 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4); };
+    const [r, g, b] = channels(c);
+    return 0.2126 * f(r) + 0.7152 * f(g) + 0.0722 * f(b);
+  };
+  const backgroundOf = e => {
+    for (; e; e = e.parentElement) {
+      const style = getComputedStyle(e);
+      if (style.backgroundImage !== 'none') return null;
+      const c = channels(style.backgroundColor);
+      if (c.length < 4 || c[3] > 0.99) return style.backgroundColor;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const low = [];
+  document.querySelectorAll('button, .badge, .kpi-label, .kpi-sub, .note, .sub, .faculty-meta, ' +
+      '.faculty-where, .faculty-duty, th, td, .error, .or, .field-label, .device, .roster').forEach(e => {
+    if (!e.offsetParent || !e.textContent.trim()) return;
+    const background = backgroundOf(e);
+    if (!background) return;
+    const a = luminance(getComputedStyle(e).color), b = luminance(background);
+    const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+    if (ratio < 4.5) low.push(e.textContent.trim().slice(0, 40) + ' ' + ratio.toFixed(2));
+  });
+  return low;
+})())JS"_s;
+
+} // namespace
+
+class PortalPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        setApplicationIdentity();
+        QVERIFY(loopbackOnly());
+        QVERIFY(m_server->start(0));
+        m_origin = u"http://127.0.0.1:%1"_s.arg(m_server->port());
+    }
+
+    void init() {
+        Clock::pin(kNow);
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+    }
+
+    void cleanup() {
+        m_database.reset();
+        Clock::unpin();
+    }
+
+    // --- the page the program builds
+
+    void namesAreFilledInAsTyped_data() {
+        QTest::addColumn<QString>("school");
+        QTest::addColumn<QString>("campus");
+        QTest::addColumn<QString>("schoolHtml");
+        QTest::addColumn<QString>("campusHtml");
+        // A null name is a setting never stored.
+        QTest::newRow("neither stored")
+            << QString() << QString() << u"Registered School"_s << u"Main Campus"_s;
+        QTest::newRow("markup, ampersand and quotes")
+            << u"St. Anne's <Girls> & \"Boys\""_s << u"Hill & Vale"_s
+            << u"St. Anne's &lt;Girls&gt; &amp; &quot;Boys&quot;"_s << u"Hill &amp; Vale"_s;
+        QTest::newRow("placeholders in the names")
+            << u"Top %2 School %1"_s << u"East %1%2"_s << u"Top %2 School %1"_s << u"East %1%2"_s;
+        QTest::newRow("stored empty stays empty") << u""_s << u""_s << u""_s << u""_s;
+    }
+
+    void namesAreFilledInAsTyped() {
+        QFETCH(QString, school);
+        QFETCH(QString, campus);
+        QFETCH(QString, schoolHtml);
+        QFETCH(QString, campusHtml);
+        if (!school.isNull()) DatabaseManager::instance()->setSetting(u"school_name"_s, school);
+        if (!campus.isNull()) DatabaseManager::instance()->setSetting(u"campus_name"_s, campus);
+        const QString page = QString::fromUtf8(m_server->portalHtml());
+        QVERIFY(page.contains(u"<title>"_s + schoolHtml + u" — Staff &amp; School Portal</title>"_s));
+        QVERIFY(page.contains(u"id=\"schoolName\">"_s + schoolHtml + u"</span>"_s));
+        QVERIFY(page.contains(u"id=\"campusName\">"_s + campusHtml + u"</span>"_s));
+        // Nothing else of the page moved: the names account for the whole difference in length.
+        QCOMPARE(page.size(),
+                 portalPageTemplate().size() + 2 * (schoolHtml.size() - 2) + campusHtml.size() - 2);
+    }
+
+    // One document that reaches for nothing: no other file, no outside address, and no "%n"
+    // but the two names, so the one-pass fill cannot touch the script or the style sheet.
+    void pageIsOneSelfContainedDocument() {
+        const QString page = portalPageTemplate();
+        QVERIFY(page.startsWith(u"<!DOCTYPE html>"_s));
+        QStringList placeholders;
+        for (const QRegularExpressionMatch &match : QRegularExpression(u"%\\d+"_s).globalMatch(page))
+            placeholders << match.captured();
+        QCOMPARE(placeholders, (QStringList{u"%1"_s, u"%1"_s, u"%2"_s}));
+        for (const char *outside :
+             {"http:", "https:", "//cdn", "src=", "href=", "url(", "@import", "<link", "<iframe", "srcset"})
+            QVERIFY2(!page.contains(QLatin1String(outside), Qt::CaseInsensitive), outside);
+        QCOMPARE(page.count(u"<script>"_s), 1);
+        QCOMPARE(page.count(u"<style>"_s), 1);
+    }
+
+    // --- the page in a browser
+
+    // Straight from the address, before anything is typed: the sign-in card under the header,
+    // at a phone's width and a laptop's.
+    void signInCardAtPhoneAndLaptopWidths() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        for (const auto &[name, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}}) {
+            const QImage image = HeadlessBrowser::screenshotOnce(m_origin + u'/', size);
+            QVERIFY2(!image.isNull(), name);
+            QCOMPARE(image.size(), size);
+            QVERIFY(keepScreenshot(image, u"portal-signin-"_s + QLatin1String(name)));
+            // The header's navy corner, and the card's blue sign-in button across most of the
+            // card's width.
+            QCOMPARE(image.pixelColor(1, 1), QColor(u"#0f172a"_s));
+            int buttonRows = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                int blue = 0;
+                for (int x = 0; x < image.width(); ++x)
+                    blue += image.pixel(x, y) == QColor(u"#2563eb"_s).rgb() ? 1 : 0;
+                buttonRows += blue > std::min(image.width(), 440) / 2 ? 1 : 0;
+            }
+            QVERIFY2(buttonRows >= 30,
+                     qPrintable(u"%1: %2 rows of button"_s.arg(QLatin1String(name)).arg(buttonRows)));
+        }
+    }
+
+    void signIn_data() {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("accessCode");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("fees");
+        QTest::addColumn<QString>("settled");
+        // "<code>" is the workstation's own Staff Access Code.
+        QTest::newRow("principal by password") << u"  amina "_s << kPrincipalPassword << QString()
+                                               << QString() << u"KES 30,000.00"_s << u"75.0% Settled"_s;
+        QTest::newRow("staff access code") << QString() << QString() << u" <code> "_s << QString()
+                                           << u"KES 30,000.00"_s << u"75.0% Settled"_s;
+        QTest::newRow("teacher sees no fee figures")
+            << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"0.0% Settled"_s;
+        QTest::newRow("wrong password")
+            << u"amina"_s << u"amina#2026"_s << QString()
+            << u"Invalid username or password (4 attempt(s) remaining before lockout)."_s << QString()
+            << QString();
+        QTest::newRow("wrong access code")
+            << QString() << QString() << u"0000000000000000"_s << u"Invalid workstation pairing token."_s
+            << QString() << QString();
+    }
+
+    void signIn() {
+        QFETCH(QString, username);
+        QFETCH(QString, password);
+        QFETCH(QString, accessCode);
+        QFETCH(QString, refusal);
+        QFETCH(QString, fees);
+        QFETCH(QString, settled);
+        if (browserMissing()) QSKIP(kNoBrowser);
+        seedSchool();
+        if (QTest::currentTestFailed()) return;
+        HeadlessBrowser browser;
+        const QString tab = openPortal(browser, kPhone);
+        QVERIFY(!tab.isEmpty());
+        accessCode.replace(u"<code>"_s, m_server->pairingToken());
+        typeSignIn(browser, tab, username, password, accessCode);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(browser.waitUntil(tab, textOf("loginError") + u" !== ''"_s), "no refusal shown");
+            QCOMPARE(browser.text(tab, textOf("loginError")), refusal);
+            QVERIFY(browser.evaluate(tab, shown("loginCard")).toBool());
+            QVERIFY(!browser.evaluate(tab, shown("app")).toBool());
+            QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
+            return;
+        }
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s),
+                 qPrintable(browser.text(tab, textOf("kpiStaff") + u" + ' | ' + "_s + textOf("loginError"))));
+        QVERIFY(!browser.evaluate(tab, shown("loginCard")).toBool());
+        QCOMPARE(browser.text(tab, textOf("kpiStaffSub")), u"38% Clocked In"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiStudents")), u"3"_s);
+        QCOMPARE(browser.text(tab, textOf("kpiFees")), fees);
+        QCOMPARE(browser.text(tab, textOf("kpiFeesSub")), settled);
+        QCOMPARE(browser.text(tab, textOf("feeCollected")), fees);
+        QCOMPARE(browser.text(tab, textOf("syncLine")), u"10:15 AM, 04 Mar 2026"_s);
+        QVERIFY(!browser.text(tab, kStoredToken).isEmpty());
+        if (fees == QLatin1String("Restricted")) {
+            // The route's own refusal, not a text of the page's.
+            QCOMPARE(runAction(browser, tab, "ops", u"[data-action=timetable]"_s, "/api/generate-timetable",
+                               u"Done."_s),
+                     u"Principal authorization required."_s);
+        }
+    }
+
+    // The page keeps polling, keeps its session over a reload, starts a new tab signed out,
+    // and drops a session the server no longer honours.
+    void sessionFollowsTheServer() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+
+        // A fourth clock-in shows without anything done on the page: the next poll.
+        punch(4);
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiStaff") + u" === '4 / 8'"_s, 9000), "no second poll");
+        QCOMPARE(browser.text(tab, textOf("kpiStaffSub")), u"50% Clocked In"_s);
+
+        const QString token = browser.text(tab, kStoredToken);
+        QVERIFY(!token.isEmpty());
+        QVERIFY(browser.reload(tab));
+        QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '4 / 8'"_s));
+        QVERIFY(!browser.evaluate(tab, shown("loginCard")).toBool());
+        QCOMPARE(browser.text(tab, kStoredToken), token);
+
+        const QString other = openPortal(browser, kPhone);
+        QVERIFY(!other.isEmpty());
+        QVERIFY(browser.evaluate(other, shown("loginCard")).toBool());
+        QVERIFY(!browser.evaluate(other, shown("app")).toBool());
+        QVERIFY(browser.evaluate(other, kStoredToken).isNull());
+        // What it shows before any feed has come.
+        QCOMPARE(
+            browser
+                .evaluate(other,
+                          u"['kpiStudents', 'kpiStudentsSub', 'kpiStaff', 'kpiStaffSub', 'kpiFeesSub', "
+                          u"'barAttendanceText', 'barFeesText', 'todRoster', 'facultyList', "
+                          u"'hardwareList', 'syncLine'].map(id => document.getElementById(id)"
+                          u".textContent)"_s)
+                .toArray(),
+            (QJsonArray{u"0"_s, u"0.0% attendance"_s, u"0 / 0"_s, u"No biometric punches yet"_s,
+                        u"0.0% Settled"_s, u"0.0%"_s, u"0.0%"_s, u"Loading duty roster..."_s,
+                        u"Loading faculty deployment..."_s, u"Loading registered hardware peripherals..."_s,
+                        u"Live Executive Command Hub"_s}));
+
+        // The account is switched off on the desktop: its next poll is refused.
+        QVERIFY(exec(m_database->db(), u"UPDATE users SET active = 0 WHERE username = 'amina'"_s));
+        QVERIFY2(browser.waitUntil(tab, shown("loginCard"), 9000), "still signed in");
+        QVERIFY(!browser.evaluate(tab, shown("app")).toBool());
+        QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
+        assertOnlyThePortalWasAsked(browser);
+    }
+
+    // Names, reasons and devices with markup in them are shown as typed and add nothing to
+    // the page; the leaderboard's tones and the gate's return marks follow the feed.
+    void recordTextsStayText() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kLaptop, QString(), QString(), m_server->pairingToken());
+        QVERIFY(!tab.isEmpty());
+        QVERIFY2(browser.events(u"Page.javascriptDialogOpening"_s).isEmpty(),
+                 "a record's text ran as script");
+
+        QCOMPARE(browser.text(tab, u"document.title"_s), kSchool + u" — Staff & School Portal"_s);
+        QCOMPARE(browser.text(tab, textOf("schoolName")), kSchool);
+        QCOMPARE(browser.text(tab, textOf("campusName")), kCampus);
+        for (const auto &[where, text] :
+             {std::pair{"gateRows", kLearner}, std::pair{"gateRows", kReason},
+              std::pair{"facultyList", kTeacher}, std::pair{"hardwareList", kDevice},
+              std::pair{"learnerSelect", kLearner}, std::pair{"todRoster", kTeacher}})
+            QVERIFY2(browser.text(tab, textOf(where)).contains(text),
+                     qPrintable(QLatin1String(where) + u' ' + text));
+        QCOMPARE(browser.text(tab, u"[...%1.options].find(o => o.text.startsWith('ADM-001')).value"_s.arg(
+                                       byId("learnerSelect"))),
+                 u"ADM-001"_s);
+
+        // Nothing the records hold became an element or a handler: the page's one script, no
+        // image, and in the faculty list the two bold texts of each of the eight rows.
+        QCOMPARE(browser.text(tab,
+                              u"document.querySelectorAll('img, script, iframe, object').length + ' ' + "
+                              u"[...document.querySelectorAll('*')].filter(e => [...e.attributes].some(a => "
+                              u"a.name.startsWith('on'))).length + ' ' + "
+                              u"document.querySelectorAll('#facultyList b').length + ' ' + "
+                              u"(document.getElementById('schoolName').childElementCount + "
+                              u"document.getElementById('gateRows').querySelectorAll('b, i').length)"_s),
+                 u"1 0 16 2"_s);
+
+        const QJsonArray tones =
+            browser
+                .evaluate(tab, u"[...document.querySelectorAll('#subjectRows tr')].map(r => "
+                               u"r.cells[2].textContent + ' ' + r.cells[3].firstChild.className)"_s)
+                .toArray();
+        QCOMPARE(tones, (QJsonArray{u"80.0% badge green"_s, u"60.0% badge blue"_s, u"59.9% badge amber"_s}));
+        const QJsonArray marks =
+            browser
+                .evaluate(tab, u"[...document.querySelectorAll('#gateRows tr')].map(r => "
+                               u"r.cells[4].textContent)"_s)
+                .toArray();
+        QCOMPARE(marks, (QJsonArray{u"Mark Return"_s, u"✓ Returned"_s}));
+    }
+
+    // A school with nobody in it yet: each list says it is empty, and a punch with no learner
+    // to pick goes out with an empty code and shows what the route makes of it.
+    void emptySchoolSaysSo() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        QVERIFY(exec(m_database->db(), u"DELETE FROM hardware_devices"_s));
+        HeadlessBrowser browser;
+        const QString tab = openPortal(browser, kPhone);
+        QVERIFY(!tab.isEmpty());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
+        QCOMPARE(
+            browser
+                .evaluate(tab, u"['kpiStaff', 'kpiStaffSub', 'todRoster', 'facultyList', 'subjectRows', "
+                               u"'gateRows', 'hardwareList'].map(id => document.getElementById(id)"
+                               u".textContent)"_s)
+                .toArray(),
+            (QJsonArray{u"0 / 0"_s, u"No staff registered"_s, u"No duty roster assigned yet"_s,
+                        u"No active teaching staff registered yet."_s,
+                        u"No assessment rubrics recorded yet."_s, u"No gate exeat passes recorded yet."_s,
+                        u"No biometric clocks or counter printers connected yet. Scan for connected devices "
+                        u"from Hardware & Printers."_s}));
+        QCOMPARE(browser.evaluate(tab, byId("learnerSelect") + u".options.length"_s).toInt(), 0);
+        const QString shownText =
+            runAction(browser, tab, "ops", u"[data-action=present]"_s,
+                      "/api/attendance-punch?code=&mode=FINGERPRINT", u"Attendance registered."_s);
+        QVERIFY2(!shownText.startsWith(u"<"_s), qPrintable(shownText));
+    }
+
+    // Each action posts to its route and shows what the route answered, its refusal or its
+    // "Endpoint not found." as well; the gate return and the punch name their pass and learner.
+    void actionsShowTheRoutesMessage() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
+
+        struct Action {
+            const char *pane;
+            QString button;
+            const char *route;
+            QString fallback;
+        };
+        const QList<Action> actions = {
+            {"overview", u"#pane-overview [data-action=digest]"_s, "/api/send-digest",
+             u"Digest dispatched."_s},
+            {"ops", u"#pane-ops [data-action=digest]"_s, "/api/send-digest", u"Digest dispatched."_s},
+            {"ops", u"[data-action=duties]"_s, "/api/generate-duties", u"Done."_s},
+            {"ops", u"[data-action=zkteco]"_s, "/api/sync-zkteco", u"Done."_s},
+            {"ops", u"[data-action=present]"_s, "/api/attendance-punch?code=ADM-002&mode=FINGERPRINT",
+             u"Attendance registered."_s},
+            {"ops", u"[data-action=scan]"_s, "/api/attendance-punch?code=ADM-002&mode=QR_BARCODE",
+             u"Attendance registered."_s},
+            {"gate", u"[data-pass='2']"_s, "/api/mark-gate-return?pass_id=2", u"Updated."_s},
+            {"ops", u"[data-action=timetable]"_s, "/api/generate-timetable", u"Done."_s},
+        };
+        for (const Action &action : actions) {
+            const QString shownText =
+                runAction(browser, tab, action.pane, action.button, action.route, action.fallback);
+            QVERIFY2(!shownText.startsWith(u"<"_s),
+                     qPrintable(QLatin1String(action.route) + u": "_s + shownText));
+            const QString path = QUrl(QLatin1String(action.route)).path();
+            const LanRoute *route = findLanRoute(path, u"POST"_s);
+            QVERIFY(route);
+            if (!route->handler) QCOMPARE(shownText, u"Endpoint not found."_s);
+        }
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-toast"_s));
+        // The feed was read again after the return: the pass is back.
+        QVERIFY(browser.waitUntil(tab, u"!document.querySelector('#gateRows [data-pass]')"_s));
+        QCOMPARE(scalar(m_database->db(), u"SELECT status FROM gate_passes WHERE id = 2"_s).toString(),
+                 u"RETURNED"_s);
+        assertOnlyThePortalWasAsked(browser);
+    }
+
+    // Every tab, signed in, at a phone's width and a laptop's: one pane at a time, nothing
+    // wider than the phone, every text readable against its background.
+    void everyTabAtPhoneAndLaptopWidths() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, QString(), QString(), m_server->pairingToken());
+        QVERIFY(!tab.isEmpty());
+        // The bars grow to their figures over 0.4 s; the pictures show where they end.
+        QTest::qWait(600);
+        for (const auto &[width, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}}) {
+            browser.setViewport(tab, size);
+            for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
+                const QString where = QLatin1String(width) + u'-' + QLatin1String(pane);
+                showPane(browser, tab, pane);
+                QCOMPARE(browser.text(tab,
+                                      u"[...document.querySelectorAll('.pane')].filter(p => "
+                                      u"getComputedStyle(p).display !== 'none').map(p => p.id).join()"_s),
+                         u"pane-"_s + QLatin1String(pane));
+                QCOMPARE(
+                    browser.text(tab, u"document.querySelector('.pill.active').getAttribute('data-pane')"_s),
+                    QLatin1String(pane));
+                QVERIFY2(browser.evaluate(tab, u"document.documentElement.scrollWidth <= window.innerWidth"_s)
+                             .toBool(),
+                         qPrintable(where));
+                const QJsonArray low = browser.evaluate(tab, kLowContrastTexts).toArray();
+                QVERIFY2(low.isEmpty(),
+                         qPrintable(where + u": "_s +
+                                    QString::fromUtf8(QJsonDocument(low).toJson(QJsonDocument::Compact))));
+                const QImage image = browser.screenshot(tab);
+                QVERIFY2(image.width() == size.width(), qPrintable(where));
+                QVERIFY(keepScreenshot(image, u"portal-"_s + where));
+            }
+        }
+    }
+
+private:
+    static bool browserMissing() { return HeadlessBrowser::executable().isEmpty(); }
+
+    QString openPortal(HeadlessBrowser &browser, const QSize &viewport) {
+        if (!browser.started()) return {};
+        return browser.openTab(m_origin + u'/', viewport);
+    }
+
+    // The school seeded, a tab of the portal signed in and its first feed shown; the tab's
+    // session, empty on failure.
+    QString signedInTab(HeadlessBrowser &browser, const QSize &viewport, const QString &username,
+                        const QString &password, const QString &accessCode) {
+        seedSchool();
+        if (QTest::currentTestFailed()) return {};
+        const QString tab = openPortal(browser, viewport);
+        if (tab.isEmpty()) return {};
+        typeSignIn(browser, tab, username, password, accessCode);
+        return browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s) ? tab : QString();
+    }
+
+    void typeSignIn(HeadlessBrowser &browser, const QString &tab, const QString &username,
+                    const QString &password, const QString &accessCode) {
+        browser.evaluate(tab, u"%1.value = %2; %3.value = %4; %5.value = %6; %7.click(); true"_s.arg(
+                                  byId("loginUser"), js(username), byId("loginPass"), js(password),
+                                  byId("loginCode"), js(accessCode), byId("loginBtn")));
+    }
+
+    void showPane(HeadlessBrowser &browser, const QString &tab, const char *pane) {
+        browser.evaluate(
+            tab, u"document.querySelector('.pill[data-pane=%1]').click(); true"_s.arg(QLatin1String(pane)));
+    }
+
+    // Taps the button and waits for the toast; the toast's text, which must be the message
+    // of the route's reply (or the fallback when it has none). A text starting with "<"
+    // names what went wrong.
+    QString runAction(HeadlessBrowser &browser, const QString &tab, const char *pane, const QString &button,
+                      const char *route, const QString &fallback) {
+        showPane(browser, tab, pane);
+        const QString url = m_origin + QLatin1String(route);
+        const qsizetype before = browser.events(u"Network.loadingFinished"_s, tab).size();
+        browser.evaluate(tab, u"document.getElementById('toast').textContent = ''; "
+                              u"document.querySelector(%1).click(); true"_s.arg(js(button)));
+        QString requestId;
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                const QList<QJsonObject> finished = browser.events(u"Network.loadingFinished"_s, tab);
+                for (qsizetype i = before; i < finished.size() && requestId.isEmpty(); ++i)
+                    for (const QJsonObject &sent : browser.events(u"Network.requestWillBeSent"_s, tab))
+                        if (sent.value(u"requestId"_s) == finished.at(i).value(u"requestId"_s) &&
+                            sent.value(u"request"_s).toObject().value(u"url"_s).toString() == url)
+                            requestId = sent.value(u"requestId"_s).toString();
+                return !requestId.isEmpty();
+            },
+            30000);
+        if (!answered) return u"<no request to "_s + url;
+        const QJsonObject body =
+            browser.call(u"Network.getResponseBody"_s, {{u"requestId"_s, requestId}}, tab);
+        const QString message = QJsonDocument::fromJson(body.value(u"body"_s).toString().toUtf8())
+                                    .object()
+                                    .value(u"message"_s)
+                                    .toString();
+        const QString expected = message.isEmpty() ? fallback : message;
+        if (!browser.waitUntil(tab, textOf("toast") + u" === "_s + js(expected)))
+            return u"<toast shows \""_s + browser.text(tab, textOf("toast")) + u"\", the reply says \""_s +
+                   expected;
+        return expected;
+    }
+
+    // The page fetched nothing but its own server's addresses.
+    void assertOnlyThePortalWasAsked(const HeadlessBrowser &browser) {
+        const QList<QJsonObject> requests = browser.events(u"Network.requestWillBeSent"_s);
+        QVERIFY(!requests.isEmpty());
+        for (const QJsonObject &request : requests) {
+            const QString url = request.value(u"request"_s).toObject().value(u"url"_s).toString();
+            QVERIFY2(url.startsWith(m_origin + u'/'), qPrintable(url));
+        }
+    }
+
+    void punch(int staffId) {
+        QSqlQuery insert(m_database->db());
+        insert.prepare(
+            u"INSERT INTO biometric_punch_logs (device_name, device_endpoint, device_user_id, verify_mode, "
+            "punch_timestamp, mapped_person_type, mapped_person_id, mapped_code, mapped_name, "
+            "match_strategy, attendance_action) VALUES ('Staff Room', '10.0.0.20:4370', ?, "
+            "'FINGERPRINT', '2026-03-04T07:1' || ? || ':00', 'STAFF', ?, '', '', "
+            "'EXACT_ENROLLMENT', 'STAFF_CLOCK_IN')"_s);
+        insert.addBindValue(900 + staffId);
+        insert.addBindValue(staffId);
+        insert.addBindValue(staffId);
+        QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
+    }
+
+    // Eight staff of whom three have clocked in, three learners on the register, a pass out
+    // and one back, three subjects scored at the tone boundaries, fees 30,000 of 40,000.
+    void seedSchool() {
+        const QSqlDatabase db = m_database->db();
+        DatabaseManager *dm = DatabaseManager::instance();
+        dm->setSetting(u"school_name"_s, kSchool);
+        dm->setSetting(u"campus_name"_s, kCampus);
+        QCOMPARE(addPortalAccount(db, u"amina"_s, u"Principal"_s, kPrincipalPassword), QString());
+        QCOMPARE(addPortalAccount(db, u"tom"_s, u"Teacher"_s, kTeacherPassword), QString());
+        QSqlQuery insertStaff(db);
+        insertStaff.prepare(
+            u"INSERT INTO staff (id, staff_no, full_name, tsc_number, role_department, phone, email, "
+            "qualification, assigned_class) VALUES (?, ?, ?, '', 'Sciences', '', '', 'B.Ed', ?)"_s);
+        for (int id = 1; id <= 8; ++id) {
+            insertStaff.addBindValue(id);
+            insertStaff.addBindValue(u"T-00%1"_s.arg(id));
+            insertStaff.addBindValue(id == 2 ? kTeacher : u"Teacher %1"_s.arg(id));
+            insertStaff.addBindValue(id == 1 ? u"Grade 7 East"_s : u""_s);
+            QVERIFY2(insertStaff.exec(), qPrintable(insertStaff.lastError().text()));
+        }
+        for (int id = 1; id <= 3; ++id)
+            punch(id);
+        QVERIFY(addPortalLearner(db, u"ADM-001"_s, u"Grade 7"_s, u"East"_s, u"0711000001"_s) > 0);
+        QVERIFY(addPortalLearner(db, u"ADM-002"_s, u"Grade 7"_s, u"East"_s, u"0711000002"_s) > 0);
+        QVERIFY(addPortalLearner(db, u"ADM-003"_s, u"Grade 8"_s, QString(), u"0711000003"_s) > 0);
+        QSqlQuery rename(db);
+        rename.prepare(u"UPDATE students SET full_name = ? WHERE admission_no = 'ADM-001'"_s);
+        rename.addBindValue(kLearner);
+        QVERIFY2(rename.exec(), qPrintable(rename.lastError().text()));
+
+        QSqlQuery pass(db);
+        pass.prepare(
+            u"INSERT INTO gate_passes (id, student_id, admission_no, student_name, grade_level, stream, "
+            "pass_type, reason, authorized_by, departure_time, expected_return_time, status, created_at) "
+            "SELECT ?, id, admission_no, full_name, grade_level, stream, 'Medical', ?, 'Deputy', ?, ?, ?, '' "
+            "FROM students WHERE admission_no = ?"_s);
+        for (const QVariantList &row : {QVariantList{1, u"Clinic visit"_s, u"2026-03-03 09:00"_s,
+                                                     u"2026-03-03 12:00"_s, u"RETURNED"_s, u"ADM-002"_s},
+                                        QVariantList{2, kReason, u"2026-03-04 08:00"_s, u"2026-03-06 17:00"_s,
+                                                     u"ACTIVE"_s, u"ADM-001"_s}}) {
+            for (const QVariant &value : row)
+                pass.addBindValue(value);
+            QVERIFY2(pass.exec(), qPrintable(pass.lastError().text()));
+        }
+
+        const QStringList statements = {
+            u"INSERT INTO teacher_duties (teacher_id, week_label, duty_area, duty_days, occurrence_report, "
+            u"status) "
+            "VALUES (2, 'Week 9', 'Main Gate', 'Mon-Fri', '', 'Active')"_s,
+            u"DELETE FROM hardware_devices"_s,
+            u"INSERT INTO attendance (student_id, att_date, status, remarks) SELECT id, '2026-03-04', "
+            u"'Present', '' "
+            "FROM students"_s,
+            u"INSERT INTO assessments (student_id, curriculum_id, subject, term, academic_year, exam_type, "
+            u"score, "
+            "rubric_level, points, competency_summary, teacher_remarks, assessed_at) SELECT id, "
+            "'kenyan_cbc', "
+            "subject, 'Term 1', '2026', 'End Term', score, 'ME1', 5, '', '', '2026-03-01' FROM students, "
+            "(SELECT 'Mathematics' AS subject, 80 AS score UNION ALL SELECT 'English', 60 UNION ALL "
+            "SELECT 'Kiswahili', 59.9) WHERE admission_no = 'ADM-002'"_s,
+            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT 'INV-1', id, "
+            "'INVOICE', "
+            "'Tuition', 'System Billing', '', 40000, 'Term 1', '2026', '2026-01-10', 'Bursar' FROM students "
+            "WHERE admission_no = 'ADM-002' UNION ALL SELECT 'RCT-1', id, 'PAYMENT', 'Tuition', 'Cash', '', "
+            "30000, 'Term 1', '2026', '2026-02-10', 'Bursar' FROM students WHERE admission_no = 'ADM-002'"_s,
+        };
+        for (const QString &statement : statements) {
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + u' ' + statement.left(60)));
+        }
+        QSqlQuery device(db);
+        device.prepare(
+            u"INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, is_default, "
+            "status, last_seen) VALUES ('net-1', ?, 'BIOMETRIC', 'TCP', '127.0.0.1:4370', 1, "
+            "'Offline', '')"_s);
+        device.addBindValue(kDevice);
+        QVERIFY2(device.exec(), qPrintable(device.lastError().text()));
+    }
+
+    SchoolLanServer *m_server = SchoolLanServer::instance();
+    QString m_origin;
+    std::unique_ptr<ScratchDatabase> m_database;
+};
+
+QTEST_MAIN(PortalPageTest)
+#include "tst_portal_page.moc"

@@ -1,0 +1,249 @@
+#pragma once
+
+// The Debian Chromium, headless, driven through its DevTools protocol on a pipe (relayed by
+// cdp_pipe.py beside this file), for pages served by the program on 127.0.0.1. Every wait
+// runs the test's event loop, so a server on the test's own thread answers the browser.
+//
+// The browser gets a fresh profile in a temporary folder, no background networking, and a
+// host resolver that leaves only 127.0.0.1 reachable.
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSize>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace quellora::test {
+
+class HeadlessBrowser {
+public:
+    // The browser's program, or empty when it is not installed.
+    static QString executable() { return QStandardPaths::findExecutable(QStringLiteral("chromium")); }
+
+    // What every run of the browser is given: headless, a profile of its own, nothing
+    // reached but loopback.
+    static QStringList baseArguments(const QString &profile) {
+        return {QStringLiteral("--headless"),
+                QStringLiteral("--no-sandbox"),
+                QStringLiteral("--user-data-dir=") + profile,
+                QStringLiteral("--no-first-run"),
+                QStringLiteral("--no-default-browser-check"),
+                QStringLiteral("--disable-background-networking"),
+                QStringLiteral("--disable-component-update"),
+                QStringLiteral("--disable-sync"),
+                QStringLiteral("--disable-default-apps"),
+                QStringLiteral("--disable-extensions"),
+                QStringLiteral("--disable-breakpad"),
+                QStringLiteral("--disable-gpu"),
+                QStringLiteral("--hide-scrollbars"),
+                QStringLiteral("--mute-audio"),
+                QStringLiteral("--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1")};
+    }
+
+    // One `--screenshot` run of the page at the window size; the picture, null on failure.
+    static QImage screenshotOnce(const QString &url, const QSize &window) {
+        QTemporaryDir dir;
+        if (!dir.isValid()) return {};
+        const QString picture = dir.filePath(QStringLiteral("page.png"));
+        QProcess browser;
+        browser.setProcessChannelMode(QProcess::MergedChannels);
+        browser.start(
+            executable(),
+            baseArguments(dir.filePath(QStringLiteral("profile"))) +
+                QStringList{QStringLiteral("--screenshot=") + picture,
+                            QStringLiteral("--window-size=%1,%2").arg(window.width()).arg(window.height()),
+                            url});
+        if (!browser.waitForStarted(10000)) return {};
+        // The page is served from this thread: wait with the event loop running.
+        if (!QTest::qWaitFor([&browser] { return browser.state() == QProcess::NotRunning; }, 60000)) {
+            browser.kill();
+            browser.waitForFinished(5000);
+            return {};
+        }
+        return QImage(picture);
+    }
+
+    HeadlessBrowser() {
+        if (!m_dir.isValid()) return;
+        m_bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_bridge, &QProcess::readyReadStandardOutput, [this] { readMessages(); });
+        m_bridge.start(
+            QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral(QUELLORA_TESTS_DIR "/support/cdp_pipe.py"), executable()} +
+                baseArguments(m_dir.filePath(QStringLiteral("profile"))) +
+                QStringList{QStringLiteral("--remote-debugging-pipe"), QStringLiteral("about:blank")});
+        m_started = m_bridge.waitForStarted(10000);
+    }
+
+    ~HeadlessBrowser() {
+        if (!m_started) return;
+        // Closing the pipe ends the browser; the bridge kills one that lingers.
+        m_bridge.closeWriteChannel();
+        if (!m_bridge.waitForFinished(10000)) {
+            m_bridge.kill();
+            m_bridge.waitForFinished(5000);
+        }
+        m_bridge.disconnect();
+    }
+
+    HeadlessBrowser(const HeadlessBrowser &) = delete;
+    HeadlessBrowser &operator=(const HeadlessBrowser &) = delete;
+
+    bool started() const { return m_started; }
+
+    // The command's result; on a protocol error or no reply, an object holding "error".
+    QJsonObject call(const QString &method, const QJsonObject &params = {}, const QString &session = {},
+                     int timeoutMs = 20000) {
+        const int id = send(method, params, session);
+        const bool answered = QTest::qWaitFor([this, id] { return m_replies.contains(id); }, timeoutMs);
+        if (!answered) return {{QStringLiteral("error"), QStringLiteral("no reply to %1").arg(method)}};
+        const QJsonObject reply = m_replies.take(id);
+        if (reply.contains(QStringLiteral("error")))
+            return {{QStringLiteral("error"), reply.value(QStringLiteral("error"))}};
+        return reply.value(QStringLiteral("result")).toObject();
+    }
+
+    // A new tab (its own session storage) showing the address in a viewport of that size; the
+    // session id its commands go to, empty on failure.
+    QString openTab(const QString &url, const QSize &viewport) {
+        const QString target = call(QStringLiteral("Target.createTarget"),
+                                    {{QStringLiteral("url"), QStringLiteral("about:blank")}})
+                                   .value(QStringLiteral("targetId"))
+                                   .toString();
+        if (target.isEmpty()) return {};
+        const QString session =
+            call(QStringLiteral("Target.attachToTarget"),
+                 {{QStringLiteral("targetId"), target}, {QStringLiteral("flatten"), true}})
+                .value(QStringLiteral("sessionId"))
+                .toString();
+        if (session.isEmpty()) return {};
+        for (const char *domain : {"Page.enable", "Runtime.enable", "Network.enable"})
+            call(QLatin1String(domain), {}, session);
+        setViewport(session, viewport);
+        if (!navigate(session, url)) return {};
+        return session;
+    }
+
+    void setViewport(const QString &session, const QSize &viewport) {
+        call(QStringLiteral("Emulation.setDeviceMetricsOverride"),
+             {{QStringLiteral("width"), viewport.width()},
+              {QStringLiteral("height"), viewport.height()},
+              {QStringLiteral("deviceScaleFactor"), 1},
+              {QStringLiteral("mobile"), viewport.width() < 600}},
+             session);
+    }
+
+    // Loads the address in the tab and waits for the document to be complete.
+    bool navigate(const QString &session, const QString &url) {
+        const qsizetype loadsBefore = events(QStringLiteral("Page.loadEventFired"), session).size();
+        if (call(QStringLiteral("Page.navigate"), {{QStringLiteral("url"), url}}, session)
+                .contains(QStringLiteral("error")))
+            return false;
+        return waitForLoad(session, loadsBefore);
+    }
+
+    bool reload(const QString &session) {
+        const qsizetype loadsBefore = events(QStringLiteral("Page.loadEventFired"), session).size();
+        call(QStringLiteral("Page.reload"), {}, session);
+        return waitForLoad(session, loadsBefore);
+    }
+
+    // The expression's value (awaited when it is a promise); a thrown error comes back as an
+    // object holding "exception".
+    QJsonValue evaluate(const QString &session, const QString &expression) {
+        const QJsonObject result = call(QStringLiteral("Runtime.evaluate"),
+                                        {{QStringLiteral("expression"), expression},
+                                         {QStringLiteral("returnByValue"), true},
+                                         {QStringLiteral("awaitPromise"), true}},
+                                        session);
+        if (result.contains(QStringLiteral("exceptionDetails")))
+            return QJsonObject{
+                {QStringLiteral("exception"), result.value(QStringLiteral("exceptionDetails"))}};
+        if (result.contains(QStringLiteral("error")))
+            return QJsonObject{{QStringLiteral("exception"), result}};
+        return result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+    }
+
+    QString text(const QString &session, const QString &expression) {
+        return evaluate(session, expression).toString();
+    }
+
+    // Whether the expression became true within the time, asked every 50 ms.
+    bool waitUntil(const QString &session, const QString &expression, int timeoutMs = 8000) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            if (evaluate(session, expression).toBool()) return true;
+            QTest::qWait(50);
+        }
+        return evaluate(session, expression).toBool();
+    }
+
+    // The whole page, not just the viewport, as rendered now.
+    QImage screenshot(const QString &session) {
+        const QJsonObject shot = call(QStringLiteral("Page.captureScreenshot"),
+                                      {{QStringLiteral("format"), QStringLiteral("png")},
+                                       {QStringLiteral("captureBeyondViewport"), true}},
+                                      session);
+        return QImage::fromData(
+            QByteArray::fromBase64(shot.value(QStringLiteral("data")).toString().toLatin1()), "PNG");
+    }
+
+    // The events of that name the tab (or, without a session, the browser) has sent so far.
+    QList<QJsonObject> events(const QString &method, const QString &session = {}) const {
+        QList<QJsonObject> found;
+        for (const QJsonObject &event : m_events)
+            if (event.value(QStringLiteral("method")).toString() == method &&
+                (session.isEmpty() || event.value(QStringLiteral("sessionId")).toString() == session))
+                found << event.value(QStringLiteral("params")).toObject();
+        return found;
+    }
+
+private:
+    void readMessages() {
+        while (m_bridge.canReadLine()) {
+            const QJsonObject message = QJsonDocument::fromJson(m_bridge.readLine()).object();
+            if (message.contains(QStringLiteral("id")))
+                m_replies.insert(message.value(QStringLiteral("id")).toInt(), message);
+            else if (message.contains(QStringLiteral("method")))
+                m_events << message;
+            // An alert or confirm would hold the page's script, and every later command with
+            // it, until answered: it is dismissed at once and stays on record as an event.
+            if (message.value(QStringLiteral("method")).toString() ==
+                QLatin1String("Page.javascriptDialogOpening"))
+                send(QStringLiteral("Page.handleJavaScriptDialog"), {{QStringLiteral("accept"), false}},
+                     message.value(QStringLiteral("sessionId")).toString());
+        }
+    }
+
+    int send(const QString &method, const QJsonObject &params, const QString &session) {
+        const int id = ++m_lastId;
+        QJsonObject command{{QStringLiteral("id"), id},
+                            {QStringLiteral("method"), method},
+                            {QStringLiteral("params"), params}};
+        if (!session.isEmpty()) command.insert(QStringLiteral("sessionId"), session);
+        m_bridge.write(QJsonDocument(command).toJson(QJsonDocument::Compact) + '\n');
+        return id;
+    }
+
+    bool waitForLoad(const QString &session, qsizetype loadsBefore) {
+        return QTest::qWaitFor(
+            [&] { return events(QStringLiteral("Page.loadEventFired"), session).size() > loadsBefore; },
+            20000);
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_bridge;
+    bool m_started = false;
+    int m_lastId = 0;
+    QHash<int, QJsonObject> m_replies;
+    QList<QJsonObject> m_events;
+};
+
+} // namespace quellora::test
