@@ -867,6 +867,10 @@ private slots:
             postRequest("/api/record-assessment", R"({"score": 75})",
                         m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
         QTcpSocket silent, trickling, leaving;
+        // Started before the connections, so that however long a loaded machine takes to set
+        // them up, the server's deadline cannot have begun before it.
+        QElapsedTimer clock;
+        clock.start();
         for (QTcpSocket *socket : {&silent, &trickling, &leaving})
             socket->connectToHost(QHostAddress::LocalHost, m_port);
         QTRY_VERIFY(silent.state() == QAbstractSocket::ConnectedState &&
@@ -877,8 +881,6 @@ private slots:
         QTest::qWait(100);
         leaving.abort();
 
-        QElapsedTimer clock;
-        clock.start();
         qsizetype sent = 0;
         // One byte every 50 ms: the whole request would need far longer than ten seconds.
         while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 15000) {
