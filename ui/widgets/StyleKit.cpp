@@ -75,6 +75,7 @@ QString joinRules(std::initializer_list<const char *> rules) {
 // A style sheet cannot draw a triangle from borders: such a rule paints one grey bar whichever way
 // it points. The arrows are pictures in each theme's arrow and focus colours (see ThemeTokens).
 #define ARROW_IMAGE(name) "image: url(:/assets/icons/arrows/" name ".svg);"
+#define CHECK_IMAGE "image: url(:/assets/icons/check-white.svg);"
 #define ARROW_RULES(theme, selector)                                                                         \
     selector "QComboBox::down-arrow { " ARROW_IMAGE("down-" theme) " width: 10px; height: 6px; "             \
                                                                    "margin-right: 10px; }",                  \
@@ -199,7 +200,9 @@ const QString &lightRules() {
         "4px; "
         "background: @field; }",
         "QCheckBox::indicator:hover { border-color: @focus; }",
-        "QCheckBox::indicator:checked { background-color: @selection; border-color: @selection; }",
+        // A filled indicator hides the style's own tick, so the rule draws one.
+        "QCheckBox::indicator:checked { background-color: @selection; border-color: @selection; " CHECK_IMAGE
+        " }",
         SCROLL_BAR_RULES,
         "QTableWidget, QTableView { background-color: @table; alternate-background-color: @table-alt; "
         "border: 1px solid @table-edge; border-radius: 8px; gridline-color: @gridline; }",
@@ -738,7 +741,7 @@ const QString &roleRules() {
         "@paper-edge; border-radius: 4px; background: @paper; }",
         "*[role=\"paperCheck\"]::indicator:hover { border-color: @modal-primary; }",
         "*[role=\"paperCheck\"]::indicator:checked { background-color: @modal-primary; border-color: "
-        "@modal-primary; }",
+        "@modal-primary; " CHECK_IMAGE " }",
         "QFrame[role=\"sandboxBanner\"] { background: @summary-amber; border: 1.5px solid @sandbox-edge; "
         "border-radius: 10px; }",
         "QLabel[role=\"sandboxBannerText\"] { font-size: 13px; font-weight: 700; color: @summary-amber-ink; "
@@ -784,9 +787,11 @@ const QString &roleRules() {
         // The set-up wizard and the feature request dialog: a grey ground, white cards, the step
         // chips by state and the footer's quiet and finishing buttons.
         "QDialog[role=\"wizardDialog\"] { background: @wizard-ground; }",
-        "QScrollArea[role=\"wizardScroll\"], QStackedWidget[role=\"wizardScroll\"] { background: transparent; "
+        "QScrollArea[role=\"wizardScroll\"], QStackedWidget[role=\"wizardScroll\"] { background: "
+        "transparent; "
         "border: none; }",
-        "QFrame[role=\"wizardCard\"] { background: @content-card; border: 1.5px solid @card-edge; border-radius: "
+        "QFrame[role=\"wizardCard\"] { background: @content-card; border: 1.5px solid @card-edge; "
+        "border-radius: "
         "12px; }",
         "QFrame[role=\"wizardCard\"][tone=\"page\"] { border-color: @chip-edge; }",
         "QFrame[role=\"wizardInset\"] { background: @palette-window; border: 1.5px solid @card-edge; "
@@ -796,7 +801,8 @@ const QString &roleRules() {
         "border: none; }",
         "QLabel[ink=\"strongSoft\"] { color: @wizard-label; }",
         "QLabel[ink=\"money\"] { color: @wizard-money; }",
-        "QLabel[role=\"wizardCounter\"] { background: @info-chip; color: @wizard-counter-ink; border: 1.5px solid "
+        "QLabel[role=\"wizardCounter\"] { background: @info-chip; color: @wizard-counter-ink; border: 1.5px "
+        "solid "
         "@info-chip-edge; }",
         "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardCounter\"] { background: @info-chip; border: 1.5px "
         "solid @info-chip-edge; }",
@@ -807,7 +813,8 @@ const QString &roleRules() {
         "QFrame[role=\"wizardCard\"] QLabel[role=\"wizardChip\"][tone=\"pending\"] { background: "
         "@step-pending; color: @step-pending-ink; border: 1.5px solid @card-edge; }",
         "QComboBox[role=\"wizardSelector\"] { background: @content-card; border: 2px solid @nav-active; }",
-        "QPushButton[role=\"wizardQuiet\"] { background: @content-card; color: @ink-soft; border: 1.5px solid "
+        "QPushButton[role=\"wizardQuiet\"] { background: @content-card; color: @ink-soft; border: 1.5px "
+        "solid "
         "@chip-edge; }",
         "QPushButton[role=\"wizardQuiet\"]:hover { background: @wizard-ground; color: @ink; }",
         "QPushButton[role=\"wizardFinish\"] { background: @wizard-finish; color: @on-accent; border: none; }",

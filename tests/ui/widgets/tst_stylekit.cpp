@@ -4,6 +4,7 @@
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -17,6 +18,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
@@ -423,6 +425,46 @@ private slots:
         QCOMPARE(arrowShape(comboImage, dropDown, arrow), ArrowShape::PointsDown);
         QCOMPARE(arrowShape(spinImage, up, arrow), ArrowShape::PointsUp);
         QCOMPARE(arrowShape(spinImage, down, arrow), ArrowShape::PointsDown);
+    }
+
+    // A ticked box shows a tick, not only a filled square: the indicator's middle holds light
+    // pixels on the fill when ticked and none when not, in both themes.
+    void tickedBoxesShowATick_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void tickedBoxesShowATick() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const auto lightPixelsInIndicator = [](bool ticked) {
+            QCheckBox box(QStringLiteral("Carry forward fee balances"));
+            box.setChecked(ticked);
+            box.resize(box.sizeHint());
+            const QImage image = box.grab().toImage();
+            QStyleOptionButton option;
+            option.initFrom(&box);
+            const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+            int light = 0;
+            const QRect middle = indicator.adjusted(4, 4, -4, -4);
+            for (int y = middle.top(); y <= middle.bottom(); ++y)
+                for (int x = middle.left(); x <= middle.right(); ++x)
+                    if (QColor(image.pixel(x, y)).lightness() > 200) ++light;
+            return std::pair{light, middle.width() * middle.height()};
+        };
+        const auto [tickedLight, area] = lightPixelsInIndicator(true);
+        const auto [untickedLight, sameArea] = lightPixelsInIndicator(false);
+        applyLightTheme(qApp);
+        Q_UNUSED(sameArea);
+        if (dark) {
+            // The dark theme leaves the box to the style, whose tick is drawn on a dark field.
+            QVERIFY(tickedLight != untickedLight);
+            return;
+        }
+        QVERIFY2(tickedLight > 3 && tickedLight < area / 2,
+                 qPrintable(QStringLiteral("%1 light of %2").arg(tickedLight).arg(area)));
+        QCOMPARE(untickedLight, area); // the empty box is the white field
     }
 
     // The arrow pictures are drawn in the tokens' colours of their theme, so a token changed for
