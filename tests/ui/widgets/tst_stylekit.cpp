@@ -48,6 +48,13 @@ ThemeState currentTheme() {
     return {styleName, sheet, qApp->palette(), qApp->font(), isDarkTheme()};
 }
 
+// One row per theme, in the column "dark".
+void addThemeRows() {
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
 void compareStates(const ThemeState &actual, const ThemeState &expected) {
     QCOMPARE(actual.styleName, expected.styleName);
     QCOMPARE(actual.sheet, expected.sheet);
@@ -399,9 +406,7 @@ private slots:
     // Drop-down and spin-box arrows point the way they work, drawn in the theme's arrow colour: a
     // down arrow is wider at its top than at its bottom, an up arrow the other way round.
     void arrowsPointTheirWay_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addThemeRows();
     }
 
     void arrowsPointTheirWay() {
@@ -430,9 +435,7 @@ private slots:
     // A ticked box shows a tick, not only a filled square: the indicator's middle holds light
     // pixels on the fill when ticked and none when not, in both themes.
     void tickedBoxesShowATick_data() {
-        QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        addThemeRows();
     }
 
     void tickedBoxesShowATick() {
