@@ -558,6 +558,9 @@ private slots:
         QVERIFY(firstRun);
         QVERIFY(firstRun->isActive() && firstRun->isSingleShot());
         QCOMPARE(firstRun->interval(), 350);
+        // Held before anything else runs: a slow build (under a sanitizer the window takes longer
+        // than the wait) would otherwise let the timer fire here.
+        firstRun->stop();
         QApplication::processEvents();
         QVERIFY(m_fixture->prompts.dialogTitles.isEmpty());
         firstRun->start(0);
