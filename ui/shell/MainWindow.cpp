@@ -425,28 +425,45 @@ void MainWindow::buildHeader(QWidget *content) {
 }
 
 void MainWindow::buildPages() {
+    // Each page is built when first shown or asked for: building all seventeen held the window's
+    // first paint for over half a second. A stand-in keeps the stack's numbering until then.
     pages.fill(nullptr, PageCount);
-    for (int index = 0; index < PageCount; ++index) {
-        const PageEntry *entry = pageEntry(index);
-        Page *page = entry->create(pageStack);
-        pages[index] = page;
-        pageStack->addWidget(page);
-        connect(page, &Page::navigateRequested, this, &MainWindow::switchToPage);
-        connect(page, &Page::pageTabRequested, this,
-                [this](int pageIndex, int tabIndex) { switchToSubMenu(pageIndex, pageIndex, tabIndex); });
-        // A tab chosen on the page itself moves the side menu's mark with it.
-        if (QTabWidget *tabs = menuTabsOf(page))
-            connect(tabs, &QTabWidget::currentChanged, this, [this, index] {
-                if (pageStack->currentIndex() == index) markSubEntry(entryForPage(index), index);
-            });
-        connect(page, &Page::schoolDataChanged, this, [this] {
-            retranslateUi();
-            refreshAllPages();
-        });
-    }
+    for (int index = 0; index < PageCount; ++index)
+        pageStack->addWidget(new QWidget(pageStack));
+    buildPage(DashboardPageIndex);
 }
 
-Page *MainWindow::pageAt(int index) const {
+void MainWindow::buildPage(int index) {
+    const PageEntry *entry = pageEntry(index);
+    Page *page = entry->create(pageStack);
+    QWidget *standIn = pageStack->widget(index);
+    const bool shown = pageStack->currentIndex() == index;
+    pageStack->insertWidget(index, page);
+    pageStack->removeWidget(standIn);
+    delete standIn;
+    if (shown) pageStack->setCurrentIndex(index);
+    pages[index] = page;
+    connect(page, &Page::navigateRequested, this, &MainWindow::switchToPage);
+    connect(page, &Page::pageTabRequested, this,
+            [this](int pageIndex, int tabIndex) { switchToSubMenu(pageIndex, pageIndex, tabIndex); });
+    // A tab chosen on the page itself moves the side menu's mark with it.
+    if (QTabWidget *tabs = menuTabsOf(page))
+        connect(tabs, &QTabWidget::currentChanged, this, [this, index] {
+            if (pageStack->currentIndex() == index) markSubEntry(entryForPage(index), index);
+        });
+    connect(page, &Page::schoolDataChanged, this, [this] {
+        retranslateUi();
+        refreshAllPages();
+    });
+}
+
+Page *MainWindow::pageAt(int index) {
+    if (index < 0 || index >= pages.size()) return nullptr;
+    if (!pages.at(index)) buildPage(index);
+    return pages.at(index);
+}
+
+Page *MainWindow::builtPageAt(int index) const {
     return index >= 0 && index < pages.size() ? pages.at(index) : nullptr;
 }
 
@@ -466,7 +483,7 @@ void MainWindow::refreshAllPages() {
 
 void MainWindow::markPagesStaleExcept(int shown) {
     for (int index = 0; index < PageCount; ++index)
-        if (Page *page = pageAt(index); page && index != shown) page->markStale();
+        if (Page *page = builtPageAt(index); page && index != shown) page->markStale();
 }
 
 } // namespace quellora

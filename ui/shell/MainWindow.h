@@ -56,6 +56,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // The page at an index of the stack, built when first asked for; nullptr when there is none.
+    Page *pageAt(int index);
     explicit MainWindow(QWidget *parent = nullptr);
 
     // Whether a role may open a page: module switches first, then the role's group.
@@ -121,8 +123,10 @@ private:
     void refreshSectionHeaders();
     void switchSignedInUser();
     void refreshNavigationStyles();
-    // The page at an index of the stack; nullptr when there is none.
-    Page *pageAt(int index) const;
+    // Builds the page at an index in place of its stand-in, with its connections.
+    void buildPage(int index);
+    // The page at an index if it has been built; nullptr otherwise.
+    Page *builtPageAt(int index) const;
     void refreshPage(int index);
     void markPagesStaleExcept(int shown);
     void selectPageTab(int pageIndex, int tabIndex);
@@ -155,7 +159,7 @@ private:
     QList<NavGroupItem> navGroupItems;
     QStackedWidget *pageStack = nullptr;
     QButtonGroup *navButtonGroup = nullptr;
-    // Every page of the page table, by page index.
+    // Every page of the page table, by page index; nullptr until it is first needed.
     QList<Page *> pages;
     QFrame *sidebarFrame = nullptr;
     QWidget *brandTextBlock = nullptr;

@@ -412,7 +412,8 @@ void MainWindow::openUserManual() {
 void MainWindow::installAppShortcuts() {
     QString message;
     registerDesktopIntegration(&message);
-    if (Page *settings = pageAt(SettingsPageIndex)) settings->refreshPage();
+    // A settings page not built yet shows the new state when it is.
+    if (Page *settings = builtPageAt(SettingsPageIndex)) settings->refreshPage();
     Prompts::instance()->information(this, QStringLiteral("App Shortcuts"), message);
 }
 

@@ -49,6 +49,7 @@ bool MainWindow::switchToPage(int index) {
     const int highlight = highlightGroupOf(index);
     for (const NavGroupItem &group : navGroupItems)
         if (group.button) group.button->setChecked(group.id == highlight);
+    pageAt(index); // built before it is shown, so the stand-in never is
     pageStack->setCurrentIndex(index);
     refreshPage(index);
     // After the refresh, which may turn the page to the one tab a role works in.
@@ -58,7 +59,7 @@ bool MainWindow::switchToPage(int index) {
 
 int MainWindow::entryForPage(int pageIndex) const {
     const int group = highlightGroupOf(pageIndex);
-    const QTabWidget *tabs = menuTabsOf(pageAt(pageIndex));
+    const QTabWidget *tabs = menuTabsOf(builtPageAt(pageIndex));
     const int shownTab = tabs ? tabs->currentIndex() : -1;
     int found = -1;
     for (int position = 0; position < navSubItems.size(); ++position) {

@@ -45,8 +45,10 @@ QList<int> refreshedPages(const QSignalSpy &spy) {
 QList<int> stalePages(const MainWindow &window) {
     QList<int> pages;
     const auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+    // A page not built yet stands in the stack as a plain widget and reads when it is shown.
     for (int index = 0; index < stack->count(); ++index)
-        if (qobject_cast<Page *>(stack->widget(index))->isStale()) pages << index;
+        if (const auto *page = qobject_cast<Page *>(stack->widget(index)); !page || page->isStale())
+            pages << index;
     return pages;
 }
 
@@ -147,9 +149,19 @@ private slots:
                                  "AuditTrailPage",
                                  "BackupAndPeriodPage",
                                  "CampusWelfarePage"};
-        for (int page = 0; page < 17; ++page)
-            QCOMPARE(QString::fromLatin1(stack->widget(page)->metaObject()->className()),
+        // The window opens with the dashboard alone built; every other page is built in its
+        // place in the stack when first asked for.
+        for (int page = 1; page < 17; ++page)
+            QVERIFY(!qobject_cast<Page *>(stack->widget(page)));
+        for (int page = 0; page < 17; ++page) {
+            Page *built = window.pageAt(page);
+            QCOMPARE(QString::fromLatin1(built->metaObject()->className()),
                      QStringLiteral("quellora::") + QLatin1String(classes[page]));
+            QCOMPARE(stack->widget(page), built);
+            QCOMPARE(window.pageAt(page), built);
+        }
+        QCOMPARE(stack->count(), 17);
+        QCOMPARE(stack->currentIndex(), 0);
         QCOMPARE(window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"))->text(),
                  QStringLiteral("Overview"));
 
@@ -527,7 +539,7 @@ private slots:
             CurriculumRegistry::instance()->setSelectedCurricula(
                 {QStringLiteral("kenyan_cbc"), QStringLiteral("british_cambridge")});
         else
-            emit window.findChild<BackupAndPeriodPage *>()->dataRestoredOrChanged();
+            emit qobject_cast<BackupAndPeriodPage *>(window.pageAt(BackupPageIndex))->dataRestoredOrChanged();
         QCOMPARE(refreshedPages(refreshed), QList<int>{0});
         QCOMPARE(stalePages(window), allPagesBut(0));
         // A currency change leaves the window's texts alone; the other two re-read them.
