@@ -1,10 +1,10 @@
 // The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
 // marks: built and shown to its first paint, the pages refreshed as after a currency,
 // curriculum or user change (the page on screen reads, the others when next shown), and one
-// tick of the status line. The first two hold absolute goals only:
-// the window builds seventeen pages and no bare program does the same work, so the figures set
-// beside them (a bare QMainWindow holding one table; raw SQLite reading the register and a block
-// of marks) are there for scale, and their ratios are not judged.
+// tick of the status line. The first two hold absolute goals only: the window (its side menu,
+// its seventeen page slots, the dashboard built and read) is work no bare program does, so the
+// figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the register
+// and a block of marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
