@@ -10,7 +10,10 @@
 #include <QScrollBar>
 #include <QTableView>
 
+#include <QFontMetrics>
+
 #include <algorithm>
+#include <array>
 
 namespace quellora {
 
@@ -23,11 +26,21 @@ ColumnFit columnFitOf(const QTableView *table, int column) {
 
 namespace {
 
-// How many of a column's longest texts are measured: lengths in characters stand in for widths
-// in pixels, and the few longest hold the widest on any register.
+// How many of a column's widest texts are measured as the view draws them. They are chosen by a
+// cheap estimate, each character's own advance added up, so that among codes of one length the
+// one of wide letters is not passed over; the few widest by estimate hold the widest on any
+// register.
 constexpr int kMeasured = 5;
+// Characters whose advance is kept once looked up: Latin and its accents cover nearly every text.
+constexpr char16_t kKnownAdvances = 0x250;
 // How many measured texts a column keeps.
 constexpr qsizetype kKnownTexts = 512;
+
+std::array<qint16, kKnownAdvances> makeUnknownAdvances() {
+    std::array<qint16, kKnownAdvances> advances;
+    advances.fill(-1);
+    return advances;
+}
 
 class ColumnFitter : public QObject {
 public:
@@ -55,6 +68,7 @@ protected:
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerWidths.clear();
             m_textWidths.clear();
+            m_advances.fill(-1);
         }
         return false;
     }
@@ -97,36 +111,53 @@ private:
         fitRestoringScroll();
     }
 
-    // The width the widest value of the column needs: the longest texts, by length, measured
-    // as the view draws them. A text many rows share ("Female", "✓ Cleared") is measured once.
+    // A text's width as the sum of its characters' advances in the view's font: no shaping, so
+    // it costs a look-up a character, and it ranks texts as their drawn widths do.
+    qint64 estimatedWidth(const QString &text) {
+        const QFontMetrics metrics = m_table->fontMetrics();
+        qint64 width = 0;
+        for (const QChar c : text) {
+            const char16_t code = c.unicode();
+            if (code >= kKnownAdvances) {
+                width += metrics.horizontalAdvance(c);
+                continue;
+            }
+            if (m_advances[code] < 0) m_advances[code] = qint16(metrics.horizontalAdvance(c));
+            width += m_advances[code];
+        }
+        return width;
+    }
+
+    // The width the widest value of the column needs: the widest texts by estimate, measured as
+    // the view draws them. A text many rows share ("Female", "✓ Cleared") is measured once.
     int widestValue(const QAbstractItemModel *model, int column) {
         const int rows = model->rowCount();
         struct Candidate {
             QString text;
             int row;
+            qint64 estimate;
         };
-        QList<Candidate> longest;
-        longest.reserve(kMeasured + 1);
+        QList<Candidate> widest;
+        widest.reserve(kMeasured + 1);
         const auto *records = qobject_cast<const RecordTableModelBase *>(model);
         for (int row = 0; row < rows; ++row) {
             QString text = records ? records->cellTextAt(row, column)
                                    : model->data(model->index(row, column), Qt::DisplayRole).toString();
-            const qsizetype length = text.size();
-            if (longest.size() == kMeasured && length <= longest.last().text.size()) continue;
-            if (std::any_of(longest.cbegin(), longest.cend(),
+            const qint64 estimate = estimatedWidth(text);
+            if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
+            if (std::any_of(widest.cbegin(), widest.cend(),
                             [&](const Candidate &c) { return c.text == text; }))
                 continue;
-            const auto at =
-                std::upper_bound(longest.begin(), longest.end(), length,
-                                 [](qsizetype l, const Candidate &c) { return l > c.text.size(); });
-            longest.insert(at, Candidate{std::move(text), row});
-            if (longest.size() > kMeasured) longest.removeLast();
+            const auto at = std::upper_bound(widest.begin(), widest.end(), estimate,
+                                             [](qint64 e, const Candidate &c) { return e > c.estimate; });
+            widest.insert(at, Candidate{std::move(text), row, estimate});
+            if (widest.size() > kMeasured) widest.removeLast();
         }
-        int widest = 0;
+        int width = 0;
         const int grid = m_table->showGrid() ? 1 : 0;
-        for (const Candidate &candidate : std::as_const(longest))
-            widest = std::max(widest, measuredWidth(model->index(candidate.row, column)) + grid);
-        return widest;
+        for (const Candidate &candidate : std::as_const(widest))
+            width = std::max(width, measuredWidth(model->index(candidate.row, column)) + grid);
+        return width;
     }
 
     // The width the view needs for a cell. A refill brings back mostly the texts measured last
@@ -241,6 +272,8 @@ private:
     QList<int> m_started;
     QHash<int, std::pair<QString, int>> m_headerWidths;
     QHash<int, QHash<QString, int>> m_textWidths;
+    // Advances of the first characters in the view's font, -1 until looked up.
+    std::array<qint16, kKnownAdvances> m_advances = makeUnknownAdvances();
     int m_scroll = 0;
     bool m_held = false;
 };

@@ -177,6 +177,25 @@ private slots:
         delete table;
     }
 
+    // Codes of one length are not of one width: the code of wide letters after five narrow
+    // ones of the same length keeps its whole width too.
+    void codesOfOneLengthAreMeasuredByWidth() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 1,
+            nullptr, RecordTableLook{true, true, 90});
+        QList<QStringList> rows;
+        for (int n = 1; n <= 8; ++n)
+            rows.append({QStringLiteral("ILI-%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("Amina")});
+        rows.append({QStringLiteral("MWM-099"), QStringLiteral("Baraka")});
+        fillRecordTable(table, rows);
+        table->resize(200, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QCOMPARE(elidedCodeCells(table), QStringList());
+        delete table;
+    }
+
     // Where every column stretches, the room left over is shared evenly among the columns; too
     // narrow for them all, nothing is shared and the codes still keep their width.
     void roomCanBeSharedAmongTheColumns() {
