@@ -113,8 +113,7 @@ private:
 
     // A text's width as the sum of its characters' advances in the view's font: no shaping, so
     // it costs a look-up a character, and it ranks texts as their drawn widths do.
-    qint64 estimatedWidth(const QString &text) {
-        const QFontMetrics metrics = m_table->fontMetrics();
+    qint64 estimatedWidth(const QString &text, const QFontMetrics &metrics) {
         qint64 width = 0;
         for (const QChar c : text) {
             const char16_t code = c.unicode();
@@ -140,10 +139,11 @@ private:
         QList<Candidate> widest;
         widest.reserve(kMeasured + 1);
         const auto *records = qobject_cast<const RecordTableModelBase *>(model);
+        const QFontMetrics metrics = m_table->fontMetrics();
         for (int row = 0; row < rows; ++row) {
             QString text = records ? records->cellTextAt(row, column)
                                    : model->data(model->index(row, column), Qt::DisplayRole).toString();
-            const qint64 estimate = estimatedWidth(text);
+            const qint64 estimate = estimatedWidth(text, metrics);
             if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
             if (std::any_of(widest.cbegin(), widest.cend(),
                             [&](const Candidate &c) { return c.text == text; }))

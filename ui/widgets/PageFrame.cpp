@@ -4,7 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QTabWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -30,77 +30,26 @@ QVBoxLayout *makePageLayout(QWidget *page, const QString &title, const QString &
     return layout;
 }
 
-QLabel *makeUnavailableText(QWidget *parent) {
-    auto *text =
-        new QLabel(QStringLiteral("Not available yet: this part of Quellora has not been built."), parent);
-    text->setObjectName(QStringLiteral("UnavailableText"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
-    setStyleRole(text, "unavailableText");
-    return text;
-}
+QScrollArea *makePageScroll(QWidget *page, const char *scrollRole, const char *contentRole,
+                            const QMargins &margins, int spacing) {
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto *scrollArea = new QScrollArea(page);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scrollArea->setFrameShape(QFrame::NoFrame);
+    setStyleRole(scrollArea, scrollRole);
+    pageLayout->addWidget(scrollArea);
 
-QWidget *makeUnavailableNotice(const QString &what, QWidget *parent) {
-    auto *area = new QWidget(parent);
-    area->setObjectName(QStringLiteral("UnavailableNotice"));
-    auto *outer = new QVBoxLayout(area);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->addStretch(1);
-
-    auto *card = new QFrame(area);
-    card->setObjectName(QStringLiteral("ContentCard"));
-    card->setProperty("class", QStringLiteral("ContentCard"));
-    card->setFixedWidth(440);
-    auto *layout = new QVBoxLayout(card);
-    layout->setContentsMargins(28, 24, 28, 24);
-    layout->setSpacing(8);
-
-    auto *icon = new QLabel(iconGlyph(0xF252), card);
-    icon->setFont(iconFont(22));
-    icon->setAlignment(Qt::AlignCenter);
-    setStyleRole(icon, "unavailableIcon");
-    layout->addWidget(icon);
-
-    auto *heading = new QLabel(what, card);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
-    heading->setStyleSheet(
-        QStringLiteral("font-size: 15px; font-weight: 700; background: transparent; border: none;"));
-    layout->addWidget(heading);
-
-    QLabel *text = makeUnavailableText(card);
-    text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
-
-    outer->addWidget(card, 0, Qt::AlignHCenter);
-    outer->addStretch(2);
-    return area;
-}
-
-QTabWidget *makeUnavailableTabs(const QStringList &tabTitles, QWidget *parent) {
-    auto *tabs = new QTabWidget(parent);
-    tabs->setUsesScrollButtons(true);
-    for (const QString &title : tabTitles) {
-        // A tab title doubles "&" so it shows instead of marking a mnemonic.
-        QString plain = title;
-        plain.replace(QLatin1String("&&"), QLatin1String("&"));
-        tabs->addTab(makeUnavailableNotice(plain, tabs), title);
-    }
-    return tabs;
-}
-
-void makeUnavailablePage(QWidget *page, const QString &title, const QString &subtitle) {
-    QVBoxLayout *layout = makePageLayout(page, title, subtitle);
-    layout->addWidget(makeUnavailableNotice(title, page), 1);
-}
-
-QTabWidget *makeUnavailableTabbedPage(QWidget *page, const QString &title, const QString &subtitle,
-                                      const QStringList &tabTitles) {
-    QVBoxLayout *layout = makePageLayout(page, title, subtitle);
-    QTabWidget *tabs = makeUnavailableTabs(tabTitles, page);
-    layout->addWidget(tabs, 1);
-    return tabs;
+    auto *content = new QWidget(scrollArea);
+    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setStyleRole(content, contentRole);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(margins);
+    layout->setSpacing(spacing);
+    scrollArea->setWidget(content);
+    return scrollArea;
 }
 
 } // namespace quellora

@@ -389,9 +389,6 @@ const QString &roleRules() {
         "QLabel[role=\"pageTitle\"] { font-size: 20px; font-weight: 800; color: @page-title; }",
         "QLabel[role=\"pageSubtitle\"] { font-size: 12px; font-weight: 500; color: @muted; background: "
         "transparent; }",
-        "QLabel[role=\"unavailableIcon\"] { color: @faint; background: transparent; border: none; }",
-        "QLabel[role=\"unavailableText\"] { font-size: 12px; color: @muted; background: transparent; border: "
-        "none; }",
         "QPushButton[role=\"primaryAction\"] { background-color: @primary-action; color: @on-accent; "
         "font-weight: 700; font-size: 13px; padding: 7px 16px; border-radius: 6px; }",
         "QPushButton[role=\"primaryAction\"]:hover { background-color: @primary-action-hover; }",

@@ -4,6 +4,7 @@
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
@@ -56,23 +57,10 @@ AuditTrailPage::AuditTrailPage(QWidget *parent) : Page(parent) {
 }
 
 void AuditTrailPage::buildUi() {
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setFrameShape(QFrame::NoFrame);
-    setStyleRole(scroll, "dashboardScroll");
-    pageLayout->addWidget(scroll);
-
-    auto *content = new QWidget(scroll);
-    setStyleRole(content, "dashboardContent");
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(20, 18, 20, 24);
-    layout->setSpacing(16);
-    scroll->setWidget(content);
+    QScrollArea *scroll =
+        makePageScroll(this, "dashboardScroll", "dashboardContent", QMargins(20, 18, 20, 24), 16);
+    QWidget *content = scroll->widget();
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
 
     layout->addWidget(plainLabel(QStringLiteral("School Activity Log"), "dashboardTitle", content));
     layout->addWidget(

@@ -6,6 +6,7 @@
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
 #include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -155,21 +156,10 @@ QString headerSummary(const VaultHeader &header) {
 } // namespace
 
 BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_scrollArea = new QScrollArea(this);
+    m_scrollArea = makePageScroll(this, "dashboardScroll", "dashboardContent", QMargins(18, 16, 18, 20), 14);
     m_scrollArea->setObjectName(u"backupScroll"_s);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setStyleRole(m_scrollArea, "dashboardScroll");
-    outer->addWidget(m_scrollArea);
-
-    auto *content = new QWidget(m_scrollArea);
-    setStyleRole(content, "dashboardContent");
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(18, 16, 18, 20);
-    layout->setSpacing(14);
+    QWidget *content = m_scrollArea->widget();
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
     layout->addWidget(makeText(u"Encrypted Backups & Term / Year Closing"_s, "pageTitle", content));
     layout->addWidget(makeText(u"Back up all school records into an encrypted file that only opens in Tavori "
                                "Code Quellora, safely close terms or academic years, and exchange offline "
@@ -213,7 +203,6 @@ BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
     m_cardColumns->addLayout(left, 1);
     m_cardColumns->addLayout(right, 1);
     layout->addLayout(m_cardColumns, 1);
-    m_scrollArea->setWidget(content);
 
     connect(this, &BackupAndPeriodPage::dataRestoredOrChanged, this, &Page::schoolDataChanged);
     refreshBackupPage();

@@ -5,6 +5,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardViews.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -109,7 +110,7 @@ QFrame *AcademicDiagnosticsPage::makeCard(const QString &title, QWidget *parent)
 
 void AcademicDiagnosticsPage::buildUi() {
     QScrollArea *scrollArea =
-        makeOverviewScroll(this, "dashboardScroll", "dashboardContent", QMargins(20, 18, 20, 24), 16);
+        makePageScroll(this, "dashboardScroll", "dashboardContent", QMargins(20, 18, 20, 24), 16);
     QWidget *contentWidget = scrollArea->widget();
     auto *content = static_cast<QVBoxLayout *>(contentWidget->layout());
 

@@ -10,6 +10,7 @@
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -73,8 +74,7 @@ DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent
 DashboardPage::~DashboardPage() = default;
 
 void DashboardPage::buildUi() {
-    m_scrollArea =
-        makeOverviewScroll(this, "dashboardScroll", "dashboardContent", QMargins(18, 16, 18, 24), 16);
+    m_scrollArea = makePageScroll(this, "dashboardScroll", "dashboardContent", QMargins(18, 16, 18, 24), 16);
     m_contentWidget = m_scrollArea->widget();
     auto *content = static_cast<QVBoxLayout *>(m_contentWidget->layout());
     m_scrollArea->viewport()->installEventFilter(this);

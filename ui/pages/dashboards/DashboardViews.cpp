@@ -3,10 +3,6 @@
 #include "core/timetable/TimetableRecords.h"
 #include "ui/widgets/StyleKit.h"
 
-#include <QFrame>
-#include <QScrollArea>
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -66,28 +62,6 @@ QList<TimetableEntryRecord> lessonsOfDay(const QList<TimetableEntryRecord> &less
                                 std::tie(b.grade_level, b.day_of_week, b.slot_label);
                      });
     return kept;
-}
-
-QScrollArea *makeOverviewScroll(QWidget *page, const char *scrollRole, const char *contentRole,
-                                const QMargins &margins, int spacing) {
-    auto *pageLayout = new QVBoxLayout(page);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    auto *scrollArea = new QScrollArea(page);
-    scrollArea->setWidgetResizable(true);
-    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scrollArea->setFrameShape(QFrame::NoFrame);
-    setStyleRole(scrollArea, scrollRole);
-    pageLayout->addWidget(scrollArea);
-
-    auto *content = new QWidget(scrollArea);
-    content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    setStyleRole(content, contentRole);
-    auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(margins);
-    layout->setSpacing(spacing);
-    scrollArea->setWidget(content);
-    return scrollArea;
 }
 
 } // namespace quellora

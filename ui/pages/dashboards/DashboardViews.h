@@ -43,10 +43,4 @@ QList<TimetableEntryRecord> lessonsOfDay(const QList<TimetableEntryRecord> &less
 // The weekday's English name, whatever the interface language.
 QString englishWeekday(const QDate &day);
 
-// The scroll area an overview page fills itself with: no frame, no sideways scroll, and a content
-// widget in the page's ground (the two style roles) whose vertical layout has these margins and
-// spacing. The content widget is the area's widget(), its layout that widget's layout().
-QScrollArea *makeOverviewScroll(QWidget *page, const char *scrollRole, const char *contentRole,
-                                const QMargins &margins, int spacing);
-
 } // namespace quellora

@@ -6,6 +6,7 @@
 #include "core/timetable/TimetableRecords.h"
 #include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -125,7 +126,7 @@ FacultyTelemetryPage::FacultyTelemetryPage(QWidget *parent, FirstRead firstRead)
 FacultyTelemetryPage::~FacultyTelemetryPage() = default;
 
 void FacultyTelemetryPage::buildUi() {
-    m_scrollArea = makeOverviewScroll(this, "facultyScroll", "facultyContent", QMargins(24, 20, 24, 24), 16);
+    m_scrollArea = makePageScroll(this, "facultyScroll", "facultyContent", QMargins(24, 20, 24, 24), 16);
     m_contentWidget = m_scrollArea->widget();
     auto *content = static_cast<QVBoxLayout *>(m_contentWidget->layout());
 
