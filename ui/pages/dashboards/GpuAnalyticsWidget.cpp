@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -67,25 +68,69 @@ QStringView firstCharacters(const QString &text, qsizetype count) {
     return QStringView(text).left(count);
 }
 
-// What of a left-aligned text can be seen: nothing is drawn past the device's right edge, so a
-// beginning already wider than the room left is all that need be laid out. A name of ten
-// thousand characters would otherwise cost a frame's time on its own. The beginning is first
-// guessed from the face's average width and measured; failing that, every character takes at
-// least a pixel. What follows the cut cannot move a left-to-right beginning; a beginning that
-// holds text running right to left is drawn whole, as its visible end is not its first
-// characters.
-QString visiblePart(const QString &text, const QFont &font, double room) {
+// The length of a Latin beginning whose characters' own advances, added up, pass `room` by a
+// margin for kerning; 0 when the text holds anything else before that, or never gets that wide.
+qsizetype latinCut(QStringView text, const QFontMetricsF &metrics, double room) {
+    const double target = 1.02 * room + 2;
+    double width = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() >= 0x0250 || c.category() == QChar::Mark_NonSpacing) return 0;
+        width += metrics.horizontalAdvance(c);
+        if (width > target) return i + 1;
+    }
+    return 0;
+}
+
+// `text` shaped once on one line, so that measuring and drawing it cost one shaping.
+class ShapedLine {
+public:
+    ShapedLine(const QString &text, const QFont &font, Qt::LayoutDirection direction) : m_layout(text, font) {
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(direction);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        m_line = m_layout.createLine();
+        m_layout.endLayout();
+    }
+    double width() const { return m_line.naturalTextWidth(); }
+    void draw(QPainter &painter, double left, double baseline) const {
+        m_layout.draw(&painter, QPointF(left, baseline - m_line.ascent()));
+    }
+
+private:
+    QTextLayout m_layout;
+    QTextLine m_line;
+};
+
+// A left-aligned text longer than the room left up to the device's right edge. Nothing is drawn
+// past that edge, so a beginning already wider than the room is all that need be laid out: a name
+// of ten thousand characters would otherwise cost a frame's time on its own. A Latin beginning is
+// cut where its characters' advances pass the room, others are guessed from the face's average
+// width; the beginning is shaped once, and drawn when it does reach the edge. Failing that every
+// character takes at least a pixel. What follows the cut cannot move a left-to-right beginning; a
+// beginning that holds text running right to left is drawn whole, as its visible end is not its
+// first characters.
+void drawPastTheEdge(QPainter &painter, double left, double baseline, const QFont &font, const QString &text,
+                     double room) {
     const qsizetype limit = qsizetype(std::max(0.0, room)) + 1;
-    if (text.size() <= limit) return text;
     const QFontMetricsF metrics(font);
-    const qsizetype guess = qsizetype(1.5 * room / std::max(1.0, metrics.averageCharWidth())) + 1;
-    if (guess < limit) {
-        const QStringView beginning = firstCharacters(text, guess);
-        if (!hasRightToLeft(beginning) && metrics.horizontalAdvance(beginning.toString()) > room)
-            return beginning.toString();
+    qsizetype cut = latinCut(firstCharacters(text, limit), metrics, room);
+    if (cut == 0) cut = qsizetype(1.5 * room / std::max(1.0, metrics.averageCharWidth())) + 1;
+    if (cut < limit) {
+        const QStringView beginning = firstCharacters(text, cut);
+        if (!hasRightToLeft(beginning)) {
+            const ShapedLine line(beginning.toString(), font, painter.layoutDirection());
+            if (line.width() > room) {
+                line.draw(painter, left, baseline);
+                return;
+            }
+        }
     }
     const QStringView beginning = firstCharacters(text, limit);
-    return hasRightToLeft(beginning) ? text : beginning.toString();
+    painter.drawText(QPointF(left, baseline), hasRightToLeft(beginning) ? text : beginning.toString());
 }
 
 // Every text of the panel sits in a box, vertically centred, neither elided nor wrapped.
@@ -93,19 +138,22 @@ void drawBoxText(QPainter &painter, const QRectF &box, Qt::Alignment horizontal,
                  const QColor &colour, const QString &text) {
     painter.setFont(font);
     painter.setPen(colour);
-    const QString shown = horizontal == Qt::AlignLeft && painter.device()
-                              ? visiblePart(text, font, painter.device()->width() - box.left())
-                              : text;
     // Placed from the face's metrics rather than laid out in the box: the same place the box
     // layout finds for one line, at a fraction of its cost, which most of a paint is.
     const QFontMetricsF metrics(font);
-    double x = box.left();
-    if (horizontal != Qt::AlignLeft) {
-        const double advance = metrics.horizontalAdvance(shown);
-        x = horizontal == Qt::AlignRight ? box.right() - advance : box.left() + (box.width() - advance) / 2;
-    }
     const double baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
-    painter.drawText(QPointF(x, baseline), shown);
+    if (horizontal == Qt::AlignLeft) {
+        const double room = painter.device() ? painter.device()->width() - box.left() : 0;
+        if (painter.device() && text.size() > qsizetype(std::max(0.0, room)) + 1)
+            drawPastTheEdge(painter, box.left(), baseline, font, text, room);
+        else
+            painter.drawText(QPointF(box.left(), baseline), text);
+        return;
+    }
+    const double advance = metrics.horizontalAdvance(text);
+    const double x =
+        horizontal == Qt::AlignRight ? box.right() - advance : box.left() + (box.width() - advance) / 2;
+    painter.drawText(QPointF(x, baseline), text);
 }
 
 QPen linePen(const QColor &colour, double width, Qt::PenStyle style, bool round) {
