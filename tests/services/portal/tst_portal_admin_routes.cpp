@@ -8,11 +8,11 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Clock.h"
-#include "core/util/LoopbackGuard.h"
 #include "core/welfare/WelfareRecords.h"
 #include "devices/FakeTerminal.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/DeliveryFixture.h"
+#include "services/portal/PortalRouteSchool.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
 #include "support/PortalClient.h"
@@ -60,45 +60,32 @@ class PortalAdminRoutesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        qunsetenv("QUELLORA_DEMO_HARDWARE");
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_server->start(0));
-    }
+    void initTestCase() { QVERIFY(m_school.listen()); }
 
     void init() {
-        Clock::pin(kMorning);
-        m_scratch.reset();
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_scratch->ok());
-        // The desktop's own user, which no portal request may replace or lend its name to.
-        DatabaseManager::instance()->setCurrentUser(userWithRole(u"Principal"_s, u"desk"_s, u"Desk User"_s));
+        QVERIFY(m_school.open(kMorning));
         m_provider = std::make_unique<LoopbackHttpPeer>();
         QVERIFY(m_provider->listen());
         m_providers = std::make_unique<LoopbackProviders>(m_provider->port());
         QVERIFY(useKeyedMspaceGateways());
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u"0712345678"_s));
-        m_learnerA =
-            addPortalLearner(m_scratch->db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
-        m_learnerB = addPortalLearner(m_scratch->db(), u"ADM-002"_s, u"Grade 5"_s, u"East"_s, QString());
+        m_learnerA = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
+        m_learnerB = addPortalLearner(m_school.db(), u"ADM-002"_s, u"Grade 5"_s, u"East"_s, QString());
         QVERIFY(m_learnerA > 0 && m_learnerB > 0);
         for (const auto &[user, role] :
              {std::pair{"pat", "Principal"}, std::pair{"bea", "Bursar"}, std::pair{"tina", "Teacher"},
               std::pair{"sam", "Head Storekeeper"}, std::pair{"nia", "School Nurse"}})
-            QCOMPARE(addPortalAccount(m_scratch->db(), QString::fromLatin1(user), QString::fromLatin1(role)),
+            QCOMPARE(addPortalAccount(m_school.db(), QString::fromLatin1(user), QString::fromLatin1(role)),
                      QString());
     }
 
     void cleanup() {
         m_providers.reset();
         m_provider.reset();
-        m_scratch.reset();
-        Clock::unpin();
+        m_school.close();
     }
 
-    void cleanupTestCase() { m_scratch.reset(); }
+    void cleanupTestCase() { m_school.close(); }
 
     // --- gates
 
@@ -168,14 +155,14 @@ private slots:
             user = role;
             role = u"Principal"_s;
         } else {
-            QCOMPARE(addPortalAccount(m_scratch->db(), user, role), QString());
+            QCOMPARE(addPortalAccount(m_school.db(), user, role), QString());
         }
         // With no phone the digest sends nothing: the gate is all this looks at.
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u""_s));
         const QStringList before =
             rows(u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
                  "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s);
-        const Reply got = m_client.send(method, path, m_server->issueSessionToken(user, role), "{}");
+        const Reply got = m_client.send(method, path, m_school.token(user, role), "{}");
         if (refusal.isEmpty()) {
             QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
         } else {
@@ -189,7 +176,7 @@ private slots:
     }
 
     void otherMethodsAreUnknown() {
-        const QString principal = token(u"pat"_s, u"Principal"_s);
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
         for (const auto &[method, path] :
              {std::pair{"GET", "/api/record-expense"}, std::pair{"POST", "/api/finance-ops"},
               std::pair{"GET", "/api/send-digest"}, std::pair{"POST", "/api/store"},
@@ -239,8 +226,9 @@ private slots:
         }
         // Every wait on the provider ends at its one deadline.
         const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, 1500);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply got = m_client.send("POST", u"/api/send-digest"_s, token(u"pat"_s, u"Principal"_s));
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/send-digest"_s, m_school.token(u"pat"_s, u"Principal"_s));
         QCOMPARE(got.status, 200);
         const QJsonObject reply = got.json();
         QCOMPARE(reply.keys(), QStringList({u"message"_s, u"ok"_s, u"summary"_s}));
@@ -267,7 +255,7 @@ private slots:
         m_provider->scriptReplies({slow});
         QStringList finished;
         std::unique_ptr<QNetworkReply> digest(
-            m_client.start("POST", u"/api/send-digest"_s, token(u"pat"_s, u"Principal"_s)));
+            m_client.start("POST", u"/api/send-digest"_s, m_school.token(u"pat"_s, u"Principal"_s)));
         QObject::connect(digest.get(), &QNetworkReply::finished, digest.get(),
                          [&finished] { finished << u"digest"_s; });
         // The test's own waits run inside the server's wait too, so the others start from timers
@@ -276,11 +264,12 @@ private slots:
         int waitingAtStart = -1, waitingAtDesk = -1;
         QTimer::singleShot(500, [&] {
             waitingAtStart = int(m_provider->requests().size());
-            status.reset(m_client.start("GET", u"/api/status"_s, token(u"tina"_s, u"Teacher"_s)));
-            mark.reset(m_client.start("POST", u"/api/mark-attendance"_s, token(u"pat"_s, u"Principal"_s),
-                                      "{\"student_id\":" + QByteArray::number(m_learnerA) +
-                                          ",\"status\":\"Late\"}"));
-            expense.reset(m_client.start("POST", u"/api/record-expense"_s, token(u"bea"_s, u"Bursar"_s),
+            status.reset(m_client.start("GET", u"/api/status"_s, m_school.token(u"tina"_s, u"Teacher"_s)));
+            mark.reset(m_client.start(
+                "POST", u"/api/mark-attendance"_s, m_school.token(u"pat"_s, u"Principal"_s),
+                "{\"student_id\":" + QByteArray::number(m_learnerA) + ",\"status\":\"Late\"}"));
+            expense.reset(m_client.start("POST", u"/api/record-expense"_s,
+                                         m_school.token(u"bea"_s, u"Bursar"_s),
                                          R"({"amount":120,"payee":"Maji Water"})"));
             for (auto *reply : {status.get(), mark.get(), expense.get()})
                 QObject::connect(reply, &QNetworkReply::finished, reply,
@@ -316,8 +305,9 @@ private slots:
     // --- the attendance terminal
 
     void syncTerminal() {
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply none = m_client.send("POST", u"/api/sync-zkteco"_s, token(u"tina"_s, u"Teacher"_s));
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply none =
+            m_client.send("POST", u"/api/sync-zkteco"_s, m_school.token(u"tina"_s, u"Teacher"_s));
         const QString hint =
             u"No attendance terminal IP address is configured yet. Open Printers & Devices -> "
             "Biometric Gates and Attendance to set your device IP and port (default 4370)."_s;
@@ -336,7 +326,8 @@ private slots:
         QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_host"_s, u"127.0.0.1"_s));
         QVERIFY(DatabaseManager::instance()->setSetting(u"biometric_terminal_port"_s,
                                                         QString::number(terminal.port())));
-        const Reply synced = m_client.send("POST", u"/api/sync-zkteco"_s, token(u"tina"_s, u"Teacher"_s));
+        const Reply synced =
+            m_client.send("POST", u"/api/sync-zkteco"_s, m_school.token(u"tina"_s, u"Teacher"_s));
         QCOMPARE(synced.status, 200);
         QCOMPARE(synced.json().value("ok"_L1).toBool(), true);
         QCOMPARE(notices.count(), 1);
@@ -351,7 +342,7 @@ private slots:
 
     void financeOverview() {
         DatabaseManager *db = DatabaseManager::instance();
-        const QString principal = token(u"pat"_s, u"Principal"_s);
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
         const QJsonObject empty = m_client.send("GET", u"/api/finance-ops"_s, principal).json();
         QCOMPARE(empty.value("expenses"_L1).toArray().size(), 0);
         QCOMPARE(empty.value("total_expenses_ytd"_L1).toDouble(), 0.0);
@@ -427,9 +418,10 @@ private slots:
         gone.payee = u"Removed"_s;
         gone.amount = Money::fromCents(100);
         QVERIFY(DatabaseManager::instance()->recordExpense(gone));
-        QVERIFY(exec(m_scratch->db(), u"DELETE FROM school_expenses"_s));
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply got = m_client.send("POST", u"/api/record-expense"_s, token(u"bea"_s, u"Bursar"_s), body);
+        QVERIFY(exec(m_school.db(), u"DELETE FROM school_expenses"_s));
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got =
+            m_client.send("POST", u"/api/record-expense"_s, m_school.token(u"bea"_s, u"Bursar"_s), body);
         QCOMPARE(got.status, status);
         const QStringList stored =
             rows(u"SELECT voucher_no, expense_date, category, amount, payee, payment_mode, "
@@ -515,10 +507,10 @@ private slots:
         gone.tx_type = u"PAYMENT"_s;
         gone.amount = Money::fromCents(100);
         QVERIFY(db->recordFeeTransaction(gone));
-        QVERIFY(exec(m_scratch->db(), u"DELETE FROM fee_transactions"_s));
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply got =
-            m_client.send("POST", u"/api/record-bursary-or-credit"_s, token(u"bea"_s, u"Bursar"_s), body);
+        QVERIFY(exec(m_school.db(), u"DELETE FROM fee_transactions"_s));
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got = m_client.send("POST", u"/api/record-bursary-or-credit"_s,
+                                        m_school.token(u"bea"_s, u"Bursar"_s), body);
         QCOMPARE(got.status, status);
         const QStringList stored =
             rows(u"SELECT receipt_no, tx_type, votehead, payment_method, reference_code, amount, term, "
@@ -568,7 +560,8 @@ private slots:
             restock.quantity = i;
             QVERIFY(db->recordStockMovement(restock));
         }
-        const Reply got = m_client.send("GET", u"/api/store"_s, token(u"sam"_s, u"Head Storekeeper"_s));
+        const Reply got =
+            m_client.send("GET", u"/api/store"_s, m_school.token(u"sam"_s, u"Head Storekeeper"_s));
         QCOMPARE(got.status, 200);
         const QJsonObject reply = got.json();
         QCOMPARE(reply.value("low_stock_count"_L1).toInt(), 2);
@@ -619,7 +612,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, outcome);
-        QVERIFY(exec(m_scratch->db(),
+        QVERIFY(exec(m_school.db(),
                      u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock, "
                      "min_reorder_level, unit_cost, supplier, location, last_restocked) VALUES ('STK-0001', "
                      "'Rice', 'Grains', 'Kg', 40, 5, 90.5, 'Mill', 'Shed', '2026-02-01')"_s));
@@ -628,9 +621,9 @@ private slots:
                                    "min_reorder_level, unit_cost, supplier, location, last_restocked FROM "
                                    "inventory_items ORDER BY id"_s;
         const QStringList before = rows(itemsQuery);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply got =
-            m_client.send("POST", u"/api/store/item"_s, token(u"sam"_s, u"Head Storekeeper"_s), body);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got = m_client.send("POST", u"/api/store/item"_s,
+                                        m_school.token(u"sam"_s, u"Head Storekeeper"_s), body);
         QCOMPARE(got.status, status);
         if (status == 200) {
             QCOMPARE(rows(itemsQuery), outcome.split(u'\n'));
@@ -681,13 +674,13 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, outcome);
         QFETCH(QString, notice);
-        QVERIFY(exec(m_scratch->db(),
+        QVERIFY(exec(m_school.db(),
                      u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
                      "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 8)"_s));
         body.replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8());
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got =
-            m_client.send("POST", u"/api/store/tx"_s, token(u"sam"_s, u"Head Storekeeper"_s), body);
+            m_client.send("POST", u"/api/store/tx"_s, m_school.token(u"sam"_s, u"Head Storekeeper"_s), body);
         QCOMPARE(got.status, status);
         const QString stock = rows(u"SELECT quantity_in_stock FROM inventory_items"_s).value(0);
         const QStringList ledger =
@@ -710,7 +703,7 @@ private slots:
     // --- welfare
 
     void welfareRead() {
-        const QString nurse = token(u"nia"_s, u"School Nurse"_s);
+        const QString nurse = m_school.token(u"nia"_s, u"School Nurse"_s);
         const QJsonObject empty = m_client.send("GET", u"/api/welfare"_s, nurse).json();
         const QStringList arrays{u"certificates"_s, u"discipline"_s,        u"dorm_allocations"_s,
                                  u"dormitories"_s,  u"route_allocations"_s, u"routes"_s,
@@ -740,9 +733,9 @@ private slots:
 
     void housePointsAndCases() {
         seedWelfare();
-        const QString nurse = token(u"nia"_s, u"School Nurse"_s);
+        const QString nurse = m_school.token(u"nia"_s, u"School Nurse"_s);
         const QString house = rows(u"SELECT id FROM dormitories"_s).value(0);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         for (const QByteArray &body : {QByteArray("{\"dorm_id\":" + house.toUtf8() + ",\"delta_points\":-5}"),
                                        QByteArray(R"({"dorm_id":999,"delta_points":7})")}) {
             const Reply got = m_client.send("POST", u"/api/welfare/house-points"_s, nurse, body);
@@ -815,9 +808,9 @@ private slots:
             failing.reason = "Internal Server Error";
             m_provider->setReply(failing);
         }
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
-        const Reply got =
-            m_client.send("POST", u"/api/welfare/sickbay"_s, token(u"nia"_s, u"School Nurse"_s), body);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply got = m_client.send("POST", u"/api/welfare/sickbay"_s,
+                                        m_school.token(u"nia"_s, u"School Nurse"_s), body);
         QCOMPARE(got.status, status);
         QCOMPARE(m_provider->requests().size(), texts);
         const QStringList stored =
@@ -847,10 +840,10 @@ private slots:
     void billTransport() {
         seedWelfare();
         QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));
-        const QString bursar = token(u"bea"_s, u"Bursar"_s);
+        const QString bursar = m_school.token(u"bea"_s, u"Bursar"_s);
         const QByteArray route =
             "{\"route_id\":" + rows(u"SELECT id FROM transport_routes"_s).value(0).toUtf8() + "}";
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply first = m_client.send("POST", u"/api/welfare/bill-transport"_s, bursar, route);
         QCOMPARE(first.status, 200);
         QCOMPARE(first.json(), QJsonObject({{u"ok"_s, true},
@@ -894,15 +887,10 @@ private:
         for (int learner : {m_learnerA, m_learnerB})
             QVERIFY2(db->allocateTransport(learner, routeId, u"Both Ways"_s, u"Gate"_s, &error),
                      qPrintable(error));
-        QVERIFY(exec(m_scratch->db(), u"UPDATE dormitories SET house_points = 20"_s));
+        QVERIFY(exec(m_school.db(), u"UPDATE dormitories SET house_points = 20"_s));
     }
 
-    QString token(const QString &user, const QString &role) {
-        return m_server->issueSessionToken(user, role);
-    }
-
-    SchoolLanServer *m_server = SchoolLanServer::instance();
-    std::unique_ptr<ScratchDatabase> m_scratch;
+    PortalRouteSchool m_school;
     std::unique_ptr<LoopbackHttpPeer> m_provider;
     std::unique_ptr<LoopbackProviders> m_providers;
     PortalClient m_client;

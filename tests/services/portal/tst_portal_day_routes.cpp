@@ -6,12 +6,13 @@
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
-#include "core/util/LoopbackGuard.h"
 #include "devices/SystemTree.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
+#include "services/portal/PortalRouteSchool.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
 #include "support/PortalClient.h"
+#include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <QJsonArray>
@@ -83,25 +84,14 @@ class PortalDayRoutesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        setApplicationIdentity();
-        QVERIFY(loopbackOnly());
-        qunsetenv("QUELLORA_DEMO_HARDWARE");
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_server->start(0));
-    }
+    void initTestCase() { QVERIFY(m_school.listen()); }
 
     void init() {
-        Clock::pin(kMorning);
-        m_scratch.reset();
-        m_scratch = std::make_unique<ScratchDatabase>();
-        QVERIFY(m_scratch->ok());
-        // The desktop's own user, which no portal request may replace.
-        DatabaseManager::instance()->setCurrentUser(userWithRole(u"Principal"_s, u"desk"_s, u"Desk User"_s));
+        QVERIFY(m_school.open(kMorning));
         m_tree = std::make_unique<SystemTree>();
-        m_learnerA = addLearner(u"ADM-001"_s, u"Grade 5"_s, u"East"_s);
-        m_learnerB = addLearner(u"ADM-002"_s, u"Grade 5"_s, u"East"_s);
-        m_learnerC = addLearner(u"ADM-003"_s, u"Grade 7"_s, u"West"_s);
+        m_learnerA = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000000"_s);
+        m_learnerB = addPortalLearner(m_school.db(), u"ADM-002"_s, u"Grade 5"_s, u"East"_s, u"0711000000"_s);
+        m_learnerC = addPortalLearner(m_school.db(), u"ADM-003"_s, u"Grade 7"_s, u"West"_s, u"0711000000"_s);
         QVERIFY(m_learnerA > 0 && m_learnerB > 0 && m_learnerC > 0);
         // Tina teaches Grade 5 East; Ned has a login but no classes.
         QVERIFY(addStaffRow({u"T-01"_s, u"Tina Teacher"_s, u"Teaching"_s, u"B.Ed"_s, u"Active"_s,
@@ -112,11 +102,10 @@ private slots:
 
     void cleanup() {
         m_tree.reset();
-        m_scratch.reset();
-        Clock::unpin();
+        m_school.close();
     }
 
-    void cleanupTestCase() { m_scratch.reset(); }
+    void cleanupTestCase() { m_school.close(); }
 
     // --- gates
 
@@ -182,7 +171,7 @@ private slots:
         } else if (user == "caller"_L1) {
             addAccount(user, role);
         }
-        const QString issued = m_server->issueSessionToken(user, role);
+        const QString issued = m_school.token(user, role);
         const Reply got = send(method, path, issued, "{}");
         if (refusal.isEmpty()) {
             QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
@@ -206,7 +195,7 @@ private slots:
     void otherMethodsAreUnknown() {
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send(method, path, token(u"pat"_s, u"Principal"_s));
         QCOMPARE(got.status, 404);
         QCOMPARE(got.body, QByteArray("{\"ok\":false,\"message\":\"Endpoint not found.\"}"));
@@ -277,7 +266,7 @@ private slots:
         body.replace("%A", QByteArray::number(m_learnerA))
             .replace("%B", QByteArray::number(m_learnerB))
             .replace("%C", QByteArray::number(m_learnerC));
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/mark-attendance"_s, token(user, role), body);
         QCOMPARE(got.status, status);
         const QJsonObject reply = got.json();
@@ -339,7 +328,7 @@ private slots:
         const QString id = QString::number(passId);
         query.replace(u"%P"_s, id);
         notice.replace(u"%P"_s, id);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/mark-gate-return"_s + query, token(u"tina"_s, u"Teacher"_s));
         QCOMPARE(got.status, 200);
         QCOMPARE(got.json(), QJsonObject({{u"ok"_s, ok}, {u"message"_s, message}}));
@@ -387,7 +376,7 @@ private slots:
         QFETCH(QStringList, marks);
         // The PIN row punches learner C by its id, as a terminal's numeric user id would.
         query.replace(u"=1000"_s, u"="_s + QString::number(1000 + m_learnerC));
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/attendance-punch"_s + query, token(user, role));
         if (notice.isEmpty()) {
             QCOMPARE(got.status, 403);
@@ -405,7 +394,7 @@ private slots:
             QCOMPARE(rows(u"SELECT device_name || '|' || device_endpoint || '|' || punch_timestamp "
                           "FROM biometric_punch_logs"_s),
                      QStringList(u"Mobile LAN Staff App (%1)|%2|2026-03-02 07:30:00"_s.arg(
-                         user, m_server->portalUrl())));
+                         user, m_school.server()->portalUrl())));
         }
         QCOMPARE(rows(u"SELECT device_user_id || '|' || verify_mode || '|' || match_strategy || '|' || "
                       "attendance_action FROM biometric_punch_logs"_s),
@@ -430,7 +419,7 @@ private slots:
         // Thursday of ISO week 52.
         Clock::pin(QDateTime(QDate(2026, 12, 24), QTime(9, 0)));
         if (!term.isEmpty()) DatabaseManager::instance()->setSetting(u"current_term"_s, term);
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/generate-duties"_s, token(u"pat"_s, u"Principal"_s));
         const QString summary =
             u"Generated statutory Teacher-on-Duty (TOD) roster for '%1' (5 duty zones assigned)."_s.arg(
@@ -450,7 +439,7 @@ private slots:
         const QStringList curriculumGrades = CurriculumRegistry::instance()->mergedGradeLevels();
         QVERIFY(!curriculumGrades.isEmpty());
         QCOMPARE(rows(u"SELECT COUNT(*) FROM classes_and_streams"_s), QStringList(u"0"_s));
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply got = send("POST", u"/api/generate-timetable"_s, token(u"pat"_s, u"Principal"_s));
         QCOMPARE(got.status, 200);
         QVERIFY(got.json().value("ok"_L1).toBool());
@@ -475,7 +464,7 @@ private slots:
         m_tree.reset();
         m_tree = std::make_unique<SystemTree>(QList<PrintQueueInfo>{
             {u"Office_Laser"_s, u"HP LaserJet"_s, u"Office laser"_s, u"Office"_s, true, false}});
-        QSignalSpy notices(m_server, &SchoolLanServer::lanActionExecuted);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
         const Reply list = send("GET", u"/api/hardware"_s, token(u"caller"_s, u"Storekeeper"_s, true));
         QCOMPARE(list.status, 200);
         const QJsonObject reply = list.json();
@@ -581,7 +570,7 @@ private slots:
 private:
     QString token(const QString &user, const QString &role, bool makeAccount = false) {
         if (makeAccount) addAccount(user, role);
-        return m_server->issueSessionToken(user, role);
+        return m_school.token(user, role);
     }
 
     QNetworkReply *start(const QByteArray &method, const QString &path, const QString &token,
@@ -597,7 +586,7 @@ private:
     }
 
     void addAccount(const QString &username, const QString &role) {
-        QSqlQuery insert(m_scratch->db());
+        QSqlQuery insert(m_school.db());
         insert.prepare(
             u"INSERT OR REPLACE INTO users (username, full_name, role, password_salt, password_hash, "
             "active, created_at) VALUES (?, ?, ?, 'pbkdf2_v1', 'x', 1, '2026-01-01T00:00:00')"_s);
@@ -607,25 +596,8 @@ private:
         QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
     }
 
-    int addLearner(const QString &admissionNo, const QString &grade, const QString &stream) {
-        StudentRecord learner;
-        learner.admission_no = admissionNo;
-        learner.full_name = u"Learner "_s + admissionNo;
-        learner.gender = u"Female"_s;
-        learner.grade_level = grade;
-        learner.stream = stream;
-        learner.guardian_name = u"Guardian"_s;
-        learner.guardian_phone = u"0711000000"_s;
-        learner.status = u"Active"_s;
-        QString error;
-        if (!DatabaseManager::instance()->saveStudent(learner, &error)) qWarning() << error;
-        return scalar(m_scratch->db(),
-                      u"SELECT id FROM students WHERE admission_no = '%1'"_s.arg(admissionNo))
-            .toInt();
-    }
-
     int addGatePass(int learnerId) {
-        QSqlQuery insert(m_scratch->db());
+        QSqlQuery insert(m_school.db());
         insert.prepare(
             u"INSERT INTO gate_passes (student_id, admission_no, student_name, grade_level, stream, "
             "pass_type, reason, authorized_by, departure_time, expected_return_time, created_at) "
@@ -636,8 +608,7 @@ private:
         return insert.lastInsertId().toInt();
     }
 
-    SchoolLanServer *m_server = SchoolLanServer::instance();
-    std::unique_ptr<ScratchDatabase> m_scratch;
+    PortalRouteSchool m_school;
     std::unique_ptr<SystemTree> m_tree;
     PortalClient m_client;
     int m_learnerA = 0;
