@@ -5,11 +5,13 @@
 
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/GatewayTimeLimits.h"
+#include "support/Golden.h"
 #include "support/LoopbackHttpPeer.h"
 #include "support/LoopbackProviders.h"
 #include "support/TestDatabase.h"
 
 #include <QStringList>
+#include <QTest>
 
 #include <memory>
 
@@ -60,6 +62,18 @@ inline QString requestsText(const QList<LoopbackHttpPeer::Request> &requests) {
         text += '\n' + request.body + "\n--\n";
     }
     return QString::fromUtf8(text);
+}
+
+// The requests the provider fake took, its port written as PORT (it changes from run to run),
+// against the entry of the current data row in the golden file "<kind>-<data row>.txt": the
+// differences, empty when they match.
+inline QString requestsAgainstGolden(const LoopbackHttpPeer &provider, const QString &kind) {
+    QString requests = requestsText(provider.requests());
+    requests.replace(QString::number(provider.port()), QStringLiteral("PORT"));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    return goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/%1-%2.txt")
+                                 .arg(kind, QString(tag).replace(u' ', u'-')),
+                             {{tag, requests}});
 }
 
 // What a send call gave back; the error text shows whether it was touched.

@@ -113,14 +113,7 @@ private slots:
         QVERIFY(sent.ok);
         QCOMPARE(sent.count, 2);
         QCOMPARE(sent.error, u"<untouched>"_s);
-        // The fake's port changes from run to run; the golden file holds it as PORT.
-        QString requests = requestsText(m_provider->requests());
-        requests.replace(QString::number(m_provider->port()), u"PORT"_s);
-        const QString tag = QString::fromLatin1(QTest::currentDataTag());
-        const QString differences =
-            goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/sms-%1.txt")
-                                  .arg(QString(tag).replace(u' ', u'-')),
-                              {{tag, requests}});
+        const QString differences = requestsAgainstGolden(*m_provider, u"sms"_s);
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
         QCOMPARE(m_scene.notices(),
                  (QStringList{u"SENT|0711222333|SMS_BROADCAST|SMS|SMS Notice|"_s + kMessage,
