@@ -4,6 +4,12 @@
 
 namespace quellora::detail {
 
+// How far below a bound a score may fall and still reach it. A mean worked out in binary
+// lands a hair below the bound its decimal marks reach exactly (83.6, 79.8 and 76.6 average
+// to 79.99999999999999), and is printed as the bound; marks carry a few decimals at most, so
+// no mean of a class's marks falls truly below a bound by less than this.
+inline constexpr double kBoundSlack = 1e-9;
+
 // Picks the band of a percentage score from a table ordered from the highest lower
 // bound down. The score is clamped to 0..100 first; the last row takes everything below
 // the row before it, including a score that is not a number (it reaches no bound).
@@ -14,7 +20,7 @@ template <typename Row, std::size_t N> const Row &bandForScore(const Row (&rows)
     else if (score > 100)
         score = 100;
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        if (score >= rows[i].minScore) return rows[i];
+        if (score >= rows[i].minScore - kBoundSlack) return rows[i];
     }
     return rows[N - 1];
 }

@@ -1,4 +1,5 @@
 #include "core/academics/ClassRanking.h"
+#include "core/curriculum/CurriculumRegistry.h"
 
 #include <QTest>
 
@@ -221,6 +222,26 @@ private slots:
         found << u"class %1 %2"_s.arg(QString::number(results.class_mean), results.class_grade);
         QCOMPARE(found, summary);
         QCOMPARE(results.subject_means.size(), results.subjects.size());
+    }
+
+    // 83.6, 79.8 and 76.6 average to 80 in decimals and a hair less in binary: the broadsheet
+    // prints 80.0% and must print the grade of 80 beside it, for the learner, the subject and
+    // the class.
+    void meanOnABoundTakesThatBand() {
+        const QList<StudentRecord> classList = learnersOf({u"A1|kenyan_cbc"_s});
+        const QList<TermMark> marks = marksOf(
+            {u"A1|Maths|End|83.6|EE2|7"_s, u"A1|Maths|End|79.8|ME1|6"_s, u"A1|Maths|End|76.6|ME1|6"_s},
+            classList);
+        ClassResults results;
+        results.curriculum_id = u"kenyan_cbc"_s;
+        rankClassResults(results, classList, {u"Maths"_s}, marks,
+                         [](const QString &curriculum, double score) {
+                             return CurriculumRegistry::instance()->gradeForScore(curriculum, score).code;
+                         });
+        QCOMPARE(QString::number(results.rows.first().mean_score, 'f', 1), u"80.0"_s);
+        QCOMPARE(results.rows.first().grade_band, u"EE2"_s);
+        QCOMPARE(results.subject_grades.value(u"Maths"_s), u"EE2"_s);
+        QCOMPARE(results.class_grade, u"EE2"_s);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "core/curriculum/CbcRubric.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "support/TestDatabase.h"
 
@@ -124,6 +125,8 @@ private slots:
     void everyBoundary();
     void outOfRangeAndNotANumber_data();
     void outOfRangeAndNotANumber();
+    void meansThatReachABound_data();
+    void meansThatReachABound();
     void keysResolveThroughTheNormaliser_data();
     void keysResolveThroughTheNormaliser();
     void textsOfSelectedBands();
@@ -205,6 +208,41 @@ void GradingTest::outOfRangeAndNotANumber() {
     QFETCH(double, score);
     QFETCH(QString, code);
     QCOMPARE(CurriculumRegistry::instance()->gradeForScore(curriculum, score).code, code);
+}
+
+void GradingTest::meansThatReachABound_data() {
+    QTest::addColumn<QString>("curriculum");
+    QTest::addColumn<QList<double>>("marks");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("passed");
+
+    // Each mean is the bound exactly in decimals, a hair below it in binary.
+    QTest::newRow("CBC 80") << u"kenyan_cbc"_s << QList<double>{83.6, 79.8, 76.6} << u"EE2"_s << true;
+    QTest::newRow("CBC pass mark 40")
+        << u"kenyan_cbc"_s << QList<double>{18.9, 91.3, 9.8} << u"AE2"_s << true;
+    QTest::newRow("8-4-4 80") << u"kenyan_844"_s << QList<double>{54.3, 90.1, 95.6} << u"A"_s << true;
+    QTest::newRow("8-4-4 50, nine subjects")
+        << u"kenyan_844"_s << QList<double>{62.6, 56.8, 21.1, 56.7, 95.1, 11.9, 7.1, 52.5, 86.2} << u"C"_s
+        << true;
+    QTest::newRow("CBC 30, still a fail")
+        << u"kenyan_cbc"_s << QList<double>{5.6, 71.8, 12.6} << u"BE1"_s << false;
+}
+
+void GradingTest::meansThatReachABound() {
+    QFETCH(QString, curriculum);
+    QFETCH(QList<double>, marks);
+    QFETCH(QString, code);
+    QFETCH(bool, passed);
+
+    // Added up in order and divided, as the broadsheet and the report card work out a mean.
+    double sum = 0.0;
+    for (double mark : marks)
+        sum += mark;
+    const double mean = sum / double(marks.size());
+    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(curriculum, mean);
+    QCOMPARE(grade.code, code);
+    QCOMPARE(grade.passed, passed);
+    if (curriculum == u"kenyan_cbc"_s) QCOMPARE(cbcRubricForScore(mean).code, code);
 }
 
 void GradingTest::keysResolveThroughTheNormaliser_data() {
