@@ -1,6 +1,7 @@
 #include "ui/pages/assessments/AssessmentTools.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/ScoreBands.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/widgets/Prompts.h"
@@ -167,9 +168,11 @@ double roundedToTenth(double score) {
 }
 
 ScoreBand scoreBandFor(double score) {
-    if (score >= 80.0) return {themeColour("score-high"), themeColour("score-high-ink")};
-    if (score >= 65.0) return {themeColour("score-good"), themeColour("score-good-ink")};
-    if (score >= 50.0) return {themeColour("score-fair"), themeColour("score-fair-ink")};
+    // A mean printed as 80.0% is coloured as 80, as it is graded, however its binary sum fell.
+    const auto reaches = [score](double bound) { return score >= bound - detail::kBoundSlack; };
+    if (reaches(80.0)) return {themeColour("score-high"), themeColour("score-high-ink")};
+    if (reaches(65.0)) return {themeColour("score-good"), themeColour("score-good-ink")};
+    if (reaches(50.0)) return {themeColour("score-fair"), themeColour("score-fair-ink")};
     return {themeColour("score-low"), themeColour("score-low-ink")};
 }
 

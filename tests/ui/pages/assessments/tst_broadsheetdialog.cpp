@@ -268,6 +268,28 @@ private slots:
         QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
 
+    // 83.6, 79.8 and 76.6 average to 80 in decimals and a hair less in binary: the mean shown as
+    // 80.0% takes the grade and the green of 80 in the row and on the class card alike.
+    void meanOnABoundShowsThatBand() {
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7,
+                                     QStringLiteral("East"));
+        for (const auto &[subject, score] : {std::pair{QStringLiteral("Mathematics"), 83.6},
+                                             {QStringLiteral("English"), 79.8},
+                                             {QStringLiteral("Kiswahili"), 76.6}})
+            QVERIFY(addMark(amina, subject, score) > 0);
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        auto *table = child<QTableView>(&dialog, QStringLiteral("broadsheetTable"));
+        const int row = rowOf(table, QStringLiteral("ADM-001"));
+        QCOMPARE(cellText(table, row, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("80.0%"));
+        const QModelIndex grade =
+            table->model()->index(row, columnOf(table, QStringLiteral("Overall Grade / Band")));
+        QCOMPARE(grade.data().toString(), QStringLiteral("EE2"));
+        QCOMPARE(grade.data(Qt::ForegroundRole).value<QColor>(), QColor(QStringLiteral("#047857")));
+        QCOMPARE(child<QLabel>(&dialog, QStringLiteral("classMeanValue"))->text(),
+                 QStringLiteral("80.0% (EE2)"));
+    }
+
     void headersRanksAndMeansRow() {
         seedClass();
         BroadsheetDialog dialog;
