@@ -186,10 +186,12 @@ WeightedScore WeightedDialog::weightedScore() const {
 void WeightedDialog::updateWeightedPreview() {
     const WeightedScore combined = weightedScore();
     const QString curriculumId = curriculumOfLearner(m_curricula, m_learner->currentData().toInt());
-    // The figure shown is the one that will be stored, so the two never differ on a tie.
-    m_preview->setText(QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
-                           .arg(QString::number(roundedToTenth(combined.finalScore), 'f', 1),
-                                gradePreview(curriculumId, combined.finalScore), combined.breakdown));
+    // The figure and the grade shown are those that will be stored, so the two never differ
+    // on a tie nor when the rounding reaches a band's bound (79.96 is stored as 80.0).
+    const double stored = roundedToTenth(combined.finalScore);
+    m_preview->setText(
+        QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
+            .arg(QString::number(stored, 'f', 1), gradePreview(curriculumId, stored), combined.breakdown));
 }
 
 void WeightedDialog::saveWeightedMark() {

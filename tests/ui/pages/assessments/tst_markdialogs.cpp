@@ -412,6 +412,9 @@ private slots:
         QTest::newRow("SBA split") << QList<int>{1} << QList<double>{70, 100, -1, 50, 100, -1, -1, -1, -1}
                                    << "62.0"
                                    << "[C1:70/100 (60%), C2:50/100 (40%)]" << 62.0;
+        QTest::newRow("rounded onto a bound: previewed as stored")
+            << QList<int>{1} << QList<double>{79.9, 100, -1, 80.05, 100, -1, -1, -1, -1} << "80.0"
+            << "[C1:80/100 (60%), C2:80/100 (40%)]" << 80.0;
         QTest::newRow("over the maximum counts as full")
             << QList<int>{2} << QList<double>{150, -1, -1, 50, -1, -1, -1, -1, -1} << "75.0"
             << "[C1:150/100 (50%), C2:50/100 (50%)]" << 75.0;
@@ -455,6 +458,12 @@ private slots:
                  qPrintable(preview));
         QCOMPARE(preview.section(QLatin1Char('\n'), 1), QStringLiteral("Breakdown: ") + breakdown);
         const StoredMark mark = storedMark();
+        // The grade previewed is the one the stored score is given.
+        const QString rubric =
+            scalar(DatabaseManager::instance()->database(),
+                   QStringLiteral("SELECT rubric_level FROM assessments WHERE id = %1").arg(mark.id))
+                .toString();
+        QVERIFY2(firstLine.contains(QStringLiteral("[CBC] %1 (").arg(rubric)), qPrintable(preview));
         QCOMPARE(mark.studentId, amina);
         QCOMPARE(mark.score, stored);
         QCOMPARE(mark.remarks, breakdown);
