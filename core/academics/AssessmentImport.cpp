@@ -156,6 +156,19 @@ CsvImportResult AssessmentStore::importAssessmentsCsv(const QString &csvText, co
             store(row, found.value(), subject, score, fields.value(3).trimmed());
             continue;
         }
+        // A row with a cell beyond the header's last column has shifted (an unquoted comma in a
+        // name is the usual cause): its scores no longer stand under their subjects, so none of
+        // them is stored under another subject's name.
+        bool shifted = false;
+        for (qsizetype c = subjectColumns.size() + 1; c < fields.size(); ++c)
+            shifted = shifted || !fields.at(c).trimmed().isEmpty();
+        if (shifted) {
+            ++result.skipped;
+            result.messages << QStringLiteral("Row %1: more cells than the header has columns; the row was "
+                                              "not imported.")
+                                   .arg(row);
+            continue;
+        }
         bool noted = false;
         for (qsizetype c = 0; c < subjectColumns.size() && c + 1 < fields.size() && !result.stopped; ++c) {
             const QString &subject = subjectColumns.at(c);

@@ -224,6 +224,14 @@ private slots:
             << 2 << 1 << QStringList{u"Row 2: invalid subject or score (0-100)."_s}
             << QStringList{u"ADM-001|Mathematics|80|Excellent application of learning outcomes"_s,
                            u"ADM-001|English|70.5|Very good competency achievement"_s};
+        // An unquoted comma in the name shifts the row: its marks no longer stand under their
+        // subjects, so none is stored under another's.
+        QTest::newRow("wide row longer than its header")
+            << u"AdmissionNo,FullName,Mathematics,English\nADM-001,Hassan, Amina,80,70\nADM-002,Baraka,60,50,,\n"_s
+            << 2 << 1
+            << QStringList{u"Row 2: more cells than the header has columns; the row was not imported."_s}
+            << QStringList{u"ADM-002|Mathematics|60|Good consistent understanding"_s,
+                           u"ADM-002|English|50|Satisfactory progress; needs practice"_s};
         QTest::newRow("case and blanks of the admission number")
             << u" adm-001 ,English,60\n"_s << 1 << 0 << none
             << QStringList{u"ADM-001|English|60|Good consistent understanding"_s};
