@@ -207,6 +207,15 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     QFile::remove(live + QStringLiteral("-shm"));
     reachBackupStep("closed");
 
+    // The old file stays reachable under a second name until the new one has opened, so an
+    // image the program cannot open (damaged, or not a school database) is taken back out
+    // again rather than left in the school's place with nothing open.
+    const QString previous = workspace->filePath(QStringLiteral("previous.sqlite3"));
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(previous).constData()) != 0 &&
+        !QFile::copy(live, previous)) {
+        openDatabase(live);
+        return fail(error, writeFailed);
+    }
     if (::rename(QFile::encodeName(image).constData(), QFile::encodeName(live).constData()) != 0) {
         openDatabase(live);
         return fail(error, writeFailed);
@@ -215,7 +224,24 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     reachBackupStep("renamed");
 
     ++m_openFileSwaps;
-    if (!openDatabase(live)) return fail(error, m_openError);
+    if (!openDatabase(live)) {
+        const QString openFailure = m_openError;
+        // The old file left WAL mode before it was set aside, so a log the failed open left
+        // behind belongs to the refused image and must not be laid over it.
+        QFile::remove(live + QStringLiteral("-wal"));
+        QFile::remove(live + QStringLiteral("-shm"));
+        const bool putBack =
+            ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData()) == 0;
+        if (putBack) syncFolderOf(live);
+        if (putBack && openDatabase(live))
+            return fail(error, QStringLiteral("The restored database could not be opened, so nothing was "
+                                              "restored: %1")
+                                   .arg(openFailure)
+                                   .trimmed());
+        return fail(error, QStringLiteral("The restored database could not be opened: %1 The school's data "
+                                          "is in the pre-restore safety backup: %2")
+                               .arg(openFailure, safety));
+    }
     reloadSchoolPreferences();
     logAudit(QStringLiteral("DB_RESTORE"),
              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()));

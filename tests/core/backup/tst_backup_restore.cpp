@@ -421,6 +421,58 @@ private slots:
         QVERIFY(setMarker(QStringLiteral("still writable")));
     }
 
+    // An authenticated image that the program then cannot open as a school database: the
+    // school's own file is put back and opened, as it was.
+    void restoreThatCannotOpenPutsTheSchoolBack_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTemporaryDir dir;
+        ScratchDatabase source;
+        QVERIFY(source.ok());
+        const QString real = dir.filePath(QStringLiteral("real.sqlite3"));
+        QSqlQuery vacuum(source.db());
+        QVERIFY(vacuum.prepare(QStringLiteral("VACUUM INTO ?")));
+        vacuum.addBindValue(real);
+        QVERIFY(vacuum.exec());
+        const QByteArray whole = readFileBytes(real);
+        QByteArray scrambled = whole;
+        for (qsizetype at = 100; at < scrambled.size(); ++at)
+            scrambled[at] = char(scrambled[at] ^ 0x5A);
+        QTest::newRow("junk after the magic") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
+        QTest::newRow("pages scrambled") << scrambled;
+    }
+
+    void restoreThatCannotOpenPutsTheSchoolBack() {
+        QFETCH(QByteArray, image);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString backup = school.folder() + QStringLiteral("/broken.qlabackup");
+        VaultHeader header;
+        header.package_kind = QStringLiteral("FULL_BACKUP");
+        QVERIFY(writeEncryptedVault(image, header, backup, QStringLiteral("pw")));
+        const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QStringLiteral("pw"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral(".dump")), live);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+        QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QVERIFY(queryRows(school.db(),
+                          QStringLiteral("SELECT action FROM audit_logs WHERE action = 'DB_RESTORE'"))
+                    .isEmpty());
+        // Nothing of the attempt is left beside the school but its safety backup.
+        QCOMPARE(entries(school.folder())
+                     .remove(QStringLiteral(",school.sqlite3-shm"))
+                     .remove(QStringLiteral(",school.sqlite3-wal")),
+                 QStringLiteral("auto_prerestore_safety.qlabackup,broken.qlabackup,school.sqlite3"));
+    }
+
     // The process dies at each step; the school's file then opens whole, holding either the old
     // database with every committed row (the one still in its log too) or the new one.
     void crashAtEachStep_data() {
