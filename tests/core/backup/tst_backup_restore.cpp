@@ -597,6 +597,55 @@ private slots:
         QCOMPARE(storedSetting(QStringLiteral("school_name")), QStringLiteral("Kilima School"));
     }
 
+    // When the school's own file cannot be opened again, the sandbox stays open with the
+    // consultant's work in it.
+    void leavingWhenThePrimaryCannotOpen_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("another program holds it") << "lock";
+        QTest::newRow("no longer a database") << "junk";
+    }
+
+    void leavingWhenThePrimaryCannotOpen() {
+        QFETCH(QString, obstacle);
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/b.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        const QString sandbox = dbm()->databasePath();
+        QVERIFY(setMarker(QStringLiteral("consultant")));
+        std::optional<OtherConnection> other;
+        if (obstacle == QLatin1String("lock")) {
+            other.emplace(school.path());
+            QVERIFY(other->ok());
+            QVERIFY(other->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+            QVERIFY(other->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(other->exec(QStringLiteral("UPDATE school_settings SET value = value")));
+        } else {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(school.path() + QLatin1String(suffix));
+            QVERIFY(writeFileBytes(school.path(), QByteArray(8192, 'j')));
+        }
+
+        QString error;
+        const bool left = dbm()->reopenDatabase(&error);
+        DatabaseManager::setBusyTimeout(5000);
+        QVERIFY(!left);
+        QCOMPARE(error, QStringLiteral("Failed to re-open primary school database."));
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), sandbox);
+        QVERIFY(dbm()->isSandboxOpen());
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("consultant"));
+        other.reset();
+        // Once the obstacle is gone, leaving works.
+        if (obstacle == QLatin1String("lock")) {
+            QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+            QCOMPARE(dbm()->databasePath(), school.path());
+            QVERIFY(!QFileInfo::exists(sandbox));
+        }
+    }
+
     void leavingAfterThePrimaryWasDeleted() {
         QTemporaryDir dir;
         const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
