@@ -280,10 +280,13 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;
+    // What was open comes back on a failure: from a sandbox, that sandbox, so the consultant
+    // goes on in the file the page still names rather than in the school's own.
+    const QString previous = m_databasePath;
     closeDatabase();
     ++m_openFileSwaps;
     if (!openDatabase(sandbox)) {
-        openDatabase(m_primaryDatabasePath);
+        openDatabase(previous);
         return fail(error, QStringLiteral("Failed to open isolated sandbox database."));
     }
     reachBackupStep("sandbox-opened");

@@ -68,6 +68,15 @@ bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
 
+// A full backup, authenticated, of an image that begins as a database does and is not one.
+const QByteArray kUnopenableImage = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
+
+bool writeFullBackupOf(const QByteArray &image, const QString &path, const QString &password) {
+    VaultHeader header;
+    header.package_kind = QStringLiteral("FULL_BACKUP");
+    return writeEncryptedVault(image, header, path, password);
+}
+
 QString entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
@@ -437,7 +446,7 @@ private slots:
         QByteArray scrambled = whole;
         for (qsizetype at = 100; at < scrambled.size(); ++at)
             scrambled[at] = char(scrambled[at] ^ 0x5A);
-        QTest::newRow("junk after the magic") << QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
+        QTest::newRow("junk after the magic") << kUnopenableImage;
         QTest::newRow("pages scrambled") << scrambled;
     }
 
@@ -447,9 +456,7 @@ private slots:
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("live")));
         const QString backup = school.folder() + QStringLiteral("/broken.qlabackup");
-        VaultHeader header;
-        header.package_kind = QStringLiteral("FULL_BACKUP");
-        QVERIFY(writeEncryptedVault(image, header, backup, QStringLiteral("pw")));
+        QVERIFY(writeFullBackupOf(image, backup, QStringLiteral("pw")));
         const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
 
         QString error;
@@ -595,6 +602,42 @@ private slots:
         for (const char *suffix : {"", "-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(second + QLatin1String(suffix)));
         QCOMPARE(storedSetting(QStringLiteral("school_name")), QStringLiteral("Kilima School"));
+    }
+
+    // A sandbox whose image will not open leaves open what was open before: the school's own
+    // file, or the sandbox the consultant was working in.
+    void sandboxThatWillNotOpen_data() {
+        QTest::addColumn<bool>("fromSandbox");
+        QTest::newRow("from the school") << false;
+        QTest::newRow("from another sandbox") << true;
+    }
+
+    void sandboxThatWillNotOpen() {
+        QFETCH(bool, fromSandbox);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("school")));
+        const QString good = school.folder() + QStringLiteral("/good.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(good));
+        const QString broken = school.folder() + QStringLiteral("/broken.qlabackup");
+        QVERIFY(writeFullBackupOf(kUnopenableImage, broken, QString()));
+        if (fromSandbox) {
+            QVERIFY(dbm()->openConsultantSandbox(good, QString()));
+            QVERIFY(setMarker(QStringLiteral("consultant")));
+            QTest::qWait(5); // the file name has millisecond resolution
+        }
+        const QString before = dbm()->databasePath();
+        const QString label = dbm()->sandboxLabel();
+
+        QString error;
+        QVERIFY(!dbm()->openConsultantSandbox(broken, QString(), nullptr, &error));
+        QCOMPARE(error, QStringLiteral("Failed to open isolated sandbox database."));
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), before);
+        QCOMPARE(dbm()->isSandboxOpen(), fromSandbox);
+        QCOMPARE(dbm()->sandboxLabel(), label);
+        QCOMPARE(storedSetting(QStringLiteral("marker")),
+                 fromSandbox ? QStringLiteral("consultant") : QStringLiteral("school"));
     }
 
     // When the school's own file cannot be opened again, the sandbox stays open with the
