@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quellora {
@@ -65,6 +66,21 @@ void syncFolderOf(const QString &path) {
     ::close(fd);
 }
 
+// The vault is renamed into place over whatever stands at its target: over the open database
+// or one of its side files it would take the school's place. Compared by file, not by name, so
+// no other spelling of the path gets round it.
+bool isPartOfDatabase(const QString &target, const QString &database) {
+    struct stat wanted {};
+    if (::stat(QFile::encodeName(target).constData(), &wanted) != 0) return false;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat part {};
+        if (::stat(QFile::encodeName(database + QLatin1String(suffix)).constData(), &part) == 0 &&
+            part.st_dev == wanted.st_dev && part.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // What restore and sandbox refuse before anything is decrypted.
 bool isPeriodClosePackage(const QString &path) {
     const VaultHeader header = readBackupHeader(path);
@@ -98,6 +114,11 @@ void reachBackupStep(const char *step) {
 
 bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QString &password,
                                             QString *error) {
+    // From a sandbox, the school's own file is no place for a backup either.
+    if (isPartOfDatabase(targetPath, m_databasePath) ||
+        (!m_primaryDatabasePath.isEmpty() && isPartOfDatabase(targetPath, m_primaryDatabasePath)))
+        return fail(error, QStringLiteral("A backup cannot be saved over the open school database. Choose "
+                                          "another file name."));
     QString why;
     const auto workspace = privateFolderBeside(m_databasePath, &why);
     if (!workspace) return fail(error, why);

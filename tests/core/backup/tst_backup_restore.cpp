@@ -357,6 +357,40 @@ private slots:
                  QStringLiteral("school.sqlite3"));
     }
 
+    // A backup aimed at the open school file itself (chosen by mistake in the save dialog) would
+    // put the vault in its place; it is refused and the school's file stays as it was.
+    void backupOverTheSchoolItself_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fromSandbox");
+        QTest::newRow("the school's file") << "school.sqlite3" << false;
+        QTest::newRow("its log") << "school.sqlite3-wal" << false;
+        QTest::newRow("another spelling of it") << "./sub/../school.sqlite3" << false;
+        QTest::newRow("the school's file, from a sandbox") << "school.sqlite3" << true;
+    }
+
+    void backupOverTheSchoolItself() {
+        QFETCH(QString, target);
+        QFETCH(bool, fromSandbox);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QVERIFY(QDir(school.folder()).mkpath(QStringLiteral("sub")));
+        if (fromSandbox) {
+            const QString backup = school.folder() + QStringLiteral("/sub/b.qlabackup");
+            QVERIFY(dbm()->createPasswordlessBackup(backup));
+            QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        }
+        const QByteArray live = liveHash(school.path());
+
+        QString error;
+        QVERIFY(!dbm()->createPasswordlessBackup(school.folder() + u'/' + target, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
     // While another program holds the write lock, the backup fails before anything is written.
     void backupUnderAnotherProgramsLock() {
         DatabaseManager::setBusyTimeout(100);
