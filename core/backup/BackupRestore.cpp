@@ -1,4 +1,5 @@
 #include "core/backup/BackupSteps.h"
+#include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -66,12 +67,9 @@ void syncFolderOf(const QString &path) {
     ::close(fd);
 }
 
-// The vault is renamed into place over whatever stands at its target: over the open database
-// or one of its side files it would take the school's place. Compared by file, not by name, so
-// no other spelling of the path gets round it.
 bool isPartOfDatabase(const QString &target, const QString &database) {
     struct stat wanted {};
-    if (::stat(QFile::encodeName(target).constData(), &wanted) != 0) return false;
+    if (database.isEmpty() || ::stat(QFile::encodeName(target).constData(), &wanted) != 0) return false;
     for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
         struct stat part {};
         if (::stat(QFile::encodeName(database + QLatin1String(suffix)).constData(), &part) == 0 &&
@@ -104,6 +102,14 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
 
 } // namespace
 
+bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, const QString &primaryPath,
+                              QString *error) {
+    if (!isPartOfDatabase(target, openPath) && !isPartOfDatabase(target, primaryPath)) return false;
+    fail(error, QStringLiteral("A backup or package cannot be saved over the school database itself. Choose "
+                               "another file name."));
+    return true;
+}
+
 void setBackupStepHook(BackupStepHook hook) {
     stepHook() = std::move(hook);
 }
@@ -114,11 +120,7 @@ void reachBackupStep(const char *step) {
 
 bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QString &password,
                                             QString *error) {
-    // From a sandbox, the school's own file is no place for a backup either.
-    if (isPartOfDatabase(targetPath, m_databasePath) ||
-        (!m_primaryDatabasePath.isEmpty() && isPartOfDatabase(targetPath, m_primaryDatabasePath)))
-        return fail(error, QStringLiteral("A backup cannot be saved over the open school database. Choose "
-                                          "another file name."));
+    if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
     QString why;
     const auto workspace = privateFolderBeside(m_databasePath, &why);
     if (!workspace) return fail(error, why);
