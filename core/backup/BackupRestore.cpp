@@ -1,4 +1,5 @@
 #include "core/backup/BackupSteps.h"
+#include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -14,6 +15,7 @@
 
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quellora {
@@ -65,6 +67,18 @@ void syncFolderOf(const QString &path) {
     ::close(fd);
 }
 
+bool isPartOfDatabase(const QString &target, const QString &database) {
+    struct stat wanted {};
+    if (database.isEmpty() || ::stat(QFile::encodeName(target).constData(), &wanted) != 0) return false;
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat part {};
+        if (::stat(QFile::encodeName(database + QLatin1String(suffix)).constData(), &part) == 0 &&
+            part.st_dev == wanted.st_dev && part.st_ino == wanted.st_ino)
+            return true;
+    }
+    return false;
+}
+
 // What restore and sandbox refuse before anything is decrypted.
 bool isPeriodClosePackage(const QString &path) {
     const VaultHeader header = readBackupHeader(path);
@@ -88,6 +102,14 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
 
 } // namespace
 
+bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, const QString &primaryPath,
+                              QString *error) {
+    if (!isPartOfDatabase(target, openPath) && !isPartOfDatabase(target, primaryPath)) return false;
+    fail(error, QStringLiteral("A backup or package cannot be saved over the school database itself. Choose "
+                               "another file name."));
+    return true;
+}
+
 void setBackupStepHook(BackupStepHook hook) {
     stepHook() = std::move(hook);
 }
@@ -98,6 +120,7 @@ void reachBackupStep(const char *step) {
 
 bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QString &password,
                                             QString *error) {
+    if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
     QString why;
     const auto workspace = privateFolderBeside(m_databasePath, &why);
     if (!workspace) return fail(error, why);
@@ -207,6 +230,15 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     QFile::remove(live + QStringLiteral("-shm"));
     reachBackupStep("closed");
 
+    // The old file stays reachable under a second name until the new one has opened, so an
+    // image the program cannot open (damaged, or not a school database) is taken back out
+    // again rather than left in the school's place with nothing open.
+    const QString previous = workspace->filePath(QStringLiteral("previous.sqlite3"));
+    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(previous).constData()) != 0 &&
+        !QFile::copy(live, previous)) {
+        openDatabase(live);
+        return fail(error, writeFailed);
+    }
     if (::rename(QFile::encodeName(image).constData(), QFile::encodeName(live).constData()) != 0) {
         openDatabase(live);
         return fail(error, writeFailed);
@@ -215,7 +247,24 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     reachBackupStep("renamed");
 
     ++m_openFileSwaps;
-    if (!openDatabase(live)) return fail(error, m_openError);
+    if (!openDatabase(live)) {
+        const QString openFailure = m_openError;
+        // The old file left WAL mode before it was set aside, so a log the failed open left
+        // behind belongs to the refused image and must not be laid over it.
+        QFile::remove(live + QStringLiteral("-wal"));
+        QFile::remove(live + QStringLiteral("-shm"));
+        const bool putBack =
+            ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData()) == 0;
+        if (putBack) syncFolderOf(live);
+        if (putBack && openDatabase(live))
+            return fail(error, QStringLiteral("The restored database could not be opened, so nothing was "
+                                              "restored: %1")
+                                   .arg(openFailure)
+                                   .trimmed());
+        return fail(error, QStringLiteral("The restored database could not be opened: %1 The school's data "
+                                          "is in the pre-restore safety backup: %2")
+                               .arg(openFailure, safety));
+    }
     reloadSchoolPreferences();
     logAudit(QStringLiteral("DB_RESTORE"),
              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()));
@@ -254,10 +303,13 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     reachBackupStep("sandbox-written");
 
     if (m_primaryDatabasePath.isEmpty()) m_primaryDatabasePath = m_databasePath;
+    // What was open comes back on a failure: from a sandbox, that sandbox, so the consultant
+    // goes on in the file the page still names rather than in the school's own.
+    const QString previous = m_databasePath;
     closeDatabase();
     ++m_openFileSwaps;
     if (!openDatabase(sandbox)) {
-        openDatabase(m_primaryDatabasePath);
+        openDatabase(previous);
         return fail(error, QStringLiteral("Failed to open isolated sandbox database."));
     }
     reachBackupStep("sandbox-opened");

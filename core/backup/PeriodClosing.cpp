@@ -1,6 +1,7 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ClassStore.h"
 #include "core/backup/BackupSteps.h"
+#include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
@@ -215,6 +216,7 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     const QString targetTerm = options.target_term.trimmed();
     if (targetYear.isEmpty() || targetTerm.isEmpty())
         return fail(error, QStringLiteral("Target year and term are required for a Period-Closing Package."));
+    if (refuseSchoolFileAsTarget(targetPath, m_databasePath, m_primaryDatabasePath, error)) return false;
     const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
 
     QJsonObject root;

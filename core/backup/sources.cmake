@@ -2,6 +2,7 @@ target_sources(quellora_core PRIVATE
     backup/BackupCounts.h
     backup/BackupCounts.cpp
     backup/BackupSteps.h
+    backup/BackupTarget.h
     backup/BackupRestore.cpp
     backup/PeriodClose.h
     backup/PeriodClosing.cpp)

@@ -283,16 +283,19 @@ bool DatabaseManager::reopenDatabase(QString *error) {
     const QString sandboxPath = m_databasePath;
     closeDatabase();
     reachBackupStep("sandbox-closed");
+
+    ++m_openFileSwaps;
+    // The sandbox is removed only once the school's own file is open: when that fails (another
+    // program holds it, it is damaged) the sandbox is opened again with the consultant's work.
+    if (!openDatabase(m_primaryDatabasePath)) {
+        openDatabase(sandboxPath);
+        if (error) *error = failed;
+        return false;
+    }
     QFile::remove(sandboxPath);
     QFile::remove(sandboxPath + QStringLiteral("-wal"));
     QFile::remove(sandboxPath + QStringLiteral("-shm"));
     reachBackupStep("sandbox-removed");
-
-    ++m_openFileSwaps;
-    if (!openDatabase(m_primaryDatabasePath)) {
-        if (error) *error = failed;
-        return false;
-    }
     reloadSchoolPreferences();
     m_sandboxLabel.clear();
     return true;

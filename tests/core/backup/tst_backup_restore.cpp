@@ -68,6 +68,15 @@ bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
 
+// A full backup, authenticated, of an image that begins as a database does and is not one.
+const QByteArray kUnopenableImage = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
+
+bool writeFullBackupOf(const QByteArray &image, const QString &path, const QString &password) {
+    VaultHeader header;
+    header.package_kind = QStringLiteral("FULL_BACKUP");
+    return writeEncryptedVault(image, header, path, password);
+}
+
 QString entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
@@ -348,6 +357,40 @@ private slots:
                  QStringLiteral("school.sqlite3"));
     }
 
+    // A backup aimed at the open school file itself (chosen by mistake in the save dialog) would
+    // put the vault in its place; it is refused and the school's file stays as it was.
+    void backupOverTheSchoolItself_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("fromSandbox");
+        QTest::newRow("the school's file") << "school.sqlite3" << false;
+        QTest::newRow("its log") << "school.sqlite3-wal" << false;
+        QTest::newRow("another spelling of it") << "./sub/../school.sqlite3" << false;
+        QTest::newRow("the school's file, from a sandbox") << "school.sqlite3" << true;
+    }
+
+    void backupOverTheSchoolItself() {
+        QFETCH(QString, target);
+        QFETCH(bool, fromSandbox);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        QVERIFY(QDir(school.folder()).mkpath(QStringLiteral("sub")));
+        if (fromSandbox) {
+            const QString backup = school.folder() + QStringLiteral("/sub/b.qlabackup");
+            QVERIFY(dbm()->createPasswordlessBackup(backup));
+            QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        }
+        const QByteArray live = liveHash(school.path());
+
+        QString error;
+        QVERIFY(!dbm()->createPasswordlessBackup(school.folder() + u'/' + target, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
     // While another program holds the write lock, the backup fails before anything is written.
     void backupUnderAnotherProgramsLock() {
         DatabaseManager::setBusyTimeout(100);
@@ -419,6 +462,56 @@ private slots:
         QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
                  QStringLiteral("wal"));
         QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
+    // An authenticated image that the program then cannot open as a school database: the
+    // school's own file is put back and opened, as it was.
+    void restoreThatCannotOpenPutsTheSchoolBack_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTemporaryDir dir;
+        ScratchDatabase source;
+        QVERIFY(source.ok());
+        const QString real = dir.filePath(QStringLiteral("real.sqlite3"));
+        QSqlQuery vacuum(source.db());
+        QVERIFY(vacuum.prepare(QStringLiteral("VACUUM INTO ?")));
+        vacuum.addBindValue(real);
+        QVERIFY(vacuum.exec());
+        const QByteArray whole = readFileBytes(real);
+        QByteArray scrambled = whole;
+        for (qsizetype at = 100; at < scrambled.size(); ++at)
+            scrambled[at] = char(scrambled[at] ^ 0x5A);
+        QTest::newRow("junk after the magic") << kUnopenableImage;
+        QTest::newRow("pages scrambled") << scrambled;
+    }
+
+    void restoreThatCannotOpenPutsTheSchoolBack() {
+        QFETCH(QByteArray, image);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString backup = school.folder() + QStringLiteral("/broken.qlabackup");
+        QVERIFY(writeFullBackupOf(image, backup, QStringLiteral("pw")));
+        const QString live = sqliteCli(school.path(), QStringLiteral(".dump"));
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QStringLiteral("pw"), &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral(".dump")), live);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+        QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA journal_mode")).toString(),
+                 QStringLiteral("wal"));
+        QVERIFY(queryRows(school.db(),
+                          QStringLiteral("SELECT action FROM audit_logs WHERE action = 'DB_RESTORE'"))
+                    .isEmpty());
+        // Nothing of the attempt is left beside the school but its safety backup.
+        QCOMPARE(entries(school.folder())
+                     .remove(QStringLiteral(",school.sqlite3-shm"))
+                     .remove(QStringLiteral(",school.sqlite3-wal")),
+                 QStringLiteral("auto_prerestore_safety.qlabackup,broken.qlabackup,school.sqlite3"));
     }
 
     // The process dies at each step; the school's file then opens whole, holding either the old
@@ -543,6 +636,91 @@ private slots:
         for (const char *suffix : {"", "-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(second + QLatin1String(suffix)));
         QCOMPARE(storedSetting(QStringLiteral("school_name")), QStringLiteral("Kilima School"));
+    }
+
+    // A sandbox whose image will not open leaves open what was open before: the school's own
+    // file, or the sandbox the consultant was working in.
+    void sandboxThatWillNotOpen_data() {
+        QTest::addColumn<bool>("fromSandbox");
+        QTest::newRow("from the school") << false;
+        QTest::newRow("from another sandbox") << true;
+    }
+
+    void sandboxThatWillNotOpen() {
+        QFETCH(bool, fromSandbox);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("school")));
+        const QString good = school.folder() + QStringLiteral("/good.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(good));
+        const QString broken = school.folder() + QStringLiteral("/broken.qlabackup");
+        QVERIFY(writeFullBackupOf(kUnopenableImage, broken, QString()));
+        if (fromSandbox) {
+            QVERIFY(dbm()->openConsultantSandbox(good, QString()));
+            QVERIFY(setMarker(QStringLiteral("consultant")));
+            QTest::qWait(5); // the file name has millisecond resolution
+        }
+        const QString before = dbm()->databasePath();
+        const QString label = dbm()->sandboxLabel();
+
+        QString error;
+        QVERIFY(!dbm()->openConsultantSandbox(broken, QString(), nullptr, &error));
+        QCOMPARE(error, QStringLiteral("Failed to open isolated sandbox database."));
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), before);
+        QCOMPARE(dbm()->isSandboxOpen(), fromSandbox);
+        QCOMPARE(dbm()->sandboxLabel(), label);
+        QCOMPARE(storedSetting(QStringLiteral("marker")),
+                 fromSandbox ? QStringLiteral("consultant") : QStringLiteral("school"));
+    }
+
+    // When the school's own file cannot be opened again, the sandbox stays open with the
+    // consultant's work in it.
+    void leavingWhenThePrimaryCannotOpen_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("another program holds it") << "lock";
+        QTest::newRow("no longer a database") << "junk";
+    }
+
+    void leavingWhenThePrimaryCannotOpen() {
+        QFETCH(QString, obstacle);
+        DatabaseManager::setBusyTimeout(100);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/b.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        const QString sandbox = dbm()->databasePath();
+        QVERIFY(setMarker(QStringLiteral("consultant")));
+        std::optional<OtherConnection> other;
+        if (obstacle == QLatin1String("lock")) {
+            other.emplace(school.path());
+            QVERIFY(other->ok());
+            QVERIFY(other->exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")));
+            QVERIFY(other->exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(other->exec(QStringLiteral("UPDATE school_settings SET value = value")));
+        } else {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(school.path() + QLatin1String(suffix));
+            QVERIFY(writeFileBytes(school.path(), QByteArray(8192, 'j')));
+        }
+
+        QString error;
+        const bool left = dbm()->reopenDatabase(&error);
+        DatabaseManager::setBusyTimeout(5000);
+        QVERIFY(!left);
+        QCOMPARE(error, QStringLiteral("Failed to re-open primary school database."));
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(dbm()->databasePath(), sandbox);
+        QVERIFY(dbm()->isSandboxOpen());
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("consultant"));
+        other.reset();
+        // Once the obstacle is gone, leaving works.
+        if (obstacle == QLatin1String("lock")) {
+            QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+            QCOMPARE(dbm()->databasePath(), school.path());
+            QVERIFY(!QFileInfo::exists(sandbox));
+        }
     }
 
     void leavingAfterThePrimaryWasDeleted() {

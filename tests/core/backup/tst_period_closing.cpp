@@ -390,6 +390,17 @@ private slots:
         QCOMPARE(schoolDump(), before);
     }
 
+    // A package saved under the open school file's own name would take the database's place.
+    void exportOverTheSchoolItself() {
+        const QString before = schoolDump();
+        const QByteArray file = readFileBytes(m_school->path());
+        QString error;
+        QVERIFY(!dbm()->exportPeriodClosingPackage(m_school->path(), toTerm2(), QString(), &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(readFileBytes(m_school->path()), file);
+        QCOMPARE(schoolDump(), before);
+    }
+
     // The payload the export writes, byte for byte.
     void exportedPayload() {
         QVERIFY(dbm()->setSetting(u"report_closing_date"_s, u"2026-04-03"_s));

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace quellora {
+
+// A backup or package is renamed into place over whatever stands at its target: over the open
+// database, the school's own file behind a sandbox, or one of their side files, it would take
+// the school's place. True, with the refusal in error, when target is one of them; compared by
+// file rather than by name, so no other spelling of the path gets round it.
+bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, const QString &primaryPath,
+                              QString *error);
+
+} // namespace quellora
