@@ -144,12 +144,16 @@ int MpesaLearnerMatcher::numberMatch(const QString &ref, const QString &accountR
     if (it == m_keyLearners.constEnd()) return -1;
     if (it->size() == 1) return it->first();
     // Numbers that differ only in hyphens and blanks ("ADM-101", "ADM10-1") share one key: the
-    // reference as typed decides, and one that is neither number names nobody, since taking the
-    // first would pay one learner's money to another.
+    // reference as typed decides, and one that is not exactly one of the numbers names nobody,
+    // since taking the first would pay one learner's money to another.
     const QString typed = normalizedCode(accountRef);
-    for (const int i : *it)
-        if (m_numbers.at(i) == typed) return i;
-    return -1;
+    int found = -1;
+    for (const int i : *it) {
+        if (m_numbers.at(i) != typed) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
 }
 
 int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {

@@ -247,6 +247,8 @@ private slots:
                                                          << "" << -1;
         QTest::newRow("shared number, neither as typed, then the name") << "ADM101"
                                                                         << "PAID BY ZAWADI ODHIAMBO" << 8;
+        QTest::newRow("same number in two letter cases") << "Adm-7"
+                                                         << "" << -1;
     }
 
     void matching() {
@@ -261,7 +263,9 @@ private slots:
                                                learner(u"ADM-2026-0600"_s, u"John Kamau"_s),
                                                learner(u"ADM-3000"_s, u"Ann Kamau"_s),
                                                learner(u"ADM-101"_s, u"Yusuf Abdi"_s),
-                                               learner(u"ADM10-1"_s, u"Zawadi Odhiambo"_s)};
+                                               learner(u"ADM10-1"_s, u"Zawadi Odhiambo"_s),
+                                               learner(u"ADM-7"_s, u"Baraka Mutua"_s),
+                                               learner(u"adm-7"_s, u"Imani Chege"_s)};
         const MpesaLearnerMatcher matcher(learners);
         QCOMPARE(matcher.match(account, payer), expected);
     }
