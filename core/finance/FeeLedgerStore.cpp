@@ -179,4 +179,12 @@ bool FeeLedgerStore::setFeeLockEnabled(bool enabled, QString *error) {
            quellora::setFeeLockEnabled(settings(), enabled, error);
 }
 
+bool FeeLedgerStore::setFeeLockPolicy(bool enabled, Money threshold, QString *error) {
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    return quellora::setFeeLockEnabled(settings(), enabled, error) &&
+           quellora::setFeeLockThreshold(settings(), threshold, error) && transaction.commit(error);
+}
+
 } // namespace quellora

@@ -51,6 +51,9 @@ public:
 
     bool setFeeLockThreshold(Money threshold, QString *error = nullptr);
     bool setFeeLockEnabled(bool enabled, QString *error = nullptr);
+    // Both settings of the policy, or neither: a switch stored without its threshold would
+    // change who is locked while the bursar is told nothing was saved.
+    bool setFeeLockPolicy(bool enabled, Money threshold, QString *error = nullptr);
 };
 
 } // namespace quellora

@@ -9,6 +9,14 @@
 
 namespace quellora {
 
+namespace {
+
+// Beyond 2^51 cents an amount stored in a REAL column may read back a cent or more away from the
+// one posted; no school is paid that much in one line, so such a figure is a misread column.
+constexpr Money kLargestStatementAmount = Money::fromCents(qint64(1) << 51);
+
+} // namespace
+
 std::optional<Money> statementAmount(const QString &cell) {
     QString text = cell.trimmed();
     // Commas only as a spreadsheet groups thousands: "1,50" and "12,34,56" are no amounts
@@ -19,7 +27,7 @@ std::optional<Money> statementAmount(const QString &cell) {
         text.remove(QLatin1Char(','));
     }
     const std::optional<Money> amount = Money::parse(text);
-    if (!amount || amount->isNegative()) return std::nullopt;
+    if (!amount || amount->isNegative() || *amount > kLargestStatementAmount) return std::nullopt;
     return amount;
 }
 
@@ -99,9 +107,9 @@ MpesaLearnerMatcher::MpesaLearnerMatcher(const QList<StudentRecord> &learners) {
         const StudentRecord &learner = learners.at(i);
         const QString key = accountKey(learner.admission_no);
         m_keys.append(key);
+        m_numbers.append(normalizedCode(learner.admission_no));
         // An empty number matches nothing: it is contained in every reference.
         if (!key.isEmpty()) {
-            m_byAdmission.insert(key, m_byAdmission.value(key, i));
             m_keyLearners[key].append(i);
             m_minKey = m_minKey == 0 ? int(key.size()) : std::min(m_minKey, int(key.size()));
             m_maxKey = std::max(m_maxKey, int(key.size()));
@@ -124,11 +132,28 @@ MpesaLearnerMatcher::MpesaLearnerMatcher(const QList<StudentRecord> &learners) {
 int MpesaLearnerMatcher::match(const QString &accountRef, const QString &payerName) const {
     const QString ref = accountKey(accountRef);
     if (!ref.isEmpty()) {
-        if (const int exact = m_byAdmission.value(ref, -1); exact >= 0) return exact;
+        if (const int exact = numberMatch(ref, accountRef); exact >= 0) return exact;
         if (const int exact = m_byUpi.value(ref, -1); exact >= 0) return exact;
         if (const int only = containmentMatch(ref); only >= 0) return only;
     }
     return nameMatch(payerName);
+}
+
+int MpesaLearnerMatcher::numberMatch(const QString &ref, const QString &accountRef) const {
+    const auto it = m_keyLearners.constFind(ref);
+    if (it == m_keyLearners.constEnd()) return -1;
+    if (it->size() == 1) return it->first();
+    // Numbers that differ only in hyphens and blanks ("ADM-101", "ADM10-1") share one key: the
+    // reference as typed decides, and one that is not exactly one of the numbers names nobody,
+    // since taking the first would pay one learner's money to another.
+    const QString typed = normalizedCode(accountRef);
+    int found = -1;
+    for (const int i : *it) {
+        if (m_numbers.at(i) != typed) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
 }
 
 int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {

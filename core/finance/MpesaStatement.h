@@ -15,7 +15,8 @@ namespace quellora {
 // An amount as a statement writes it: a plain decimal with the dot as separator, commas only
 // between groups of three digits ("1,234,567.50"), at most two decimals, not negative.
 // Statements are text from outside, so "nan", "inf", exponents ("1e308"), negative amounts and
-// other commas ("1,50", "12,34,56") are no amount at all.
+// other commas ("1,50", "12,34,56") are no amount at all, nor is a figure too large for the
+// ledger to keep to the cent (above 22,517,998,136,852.48).
 std::optional<Money> statementAmount(const QString &cell);
 
 // The day a completion time names, as "yyyy-MM-dd" ("2026-03-01 10:15:22", "01/03/2026 10:15",
@@ -44,7 +45,8 @@ public:
 
     // The index of the learner in the list given, or -1. An account reference that equals a
     // learner's admission number or NEMIS UPI (capitals, hyphens and blanks aside) decides at
-    // once; one that only contains or is contained in admission numbers decides only when
+    // once, unless two admission numbers are equal that way: then only the number as typed
+    // decides. One that only contains or is contained in admission numbers decides only when
     // exactly one learner fits. Failing that, the first learner whose first and last names
     // both occur in the payer's name.
     int match(const QString &accountRef, const QString &payerName) const;
@@ -59,11 +61,13 @@ private:
         int count = 0;
         int last = -1;
     };
+    int numberMatch(const QString &ref, const QString &accountRef) const;
     int containmentMatch(const QString &ref) const;
     int nameMatch(const QString &payerName) const;
 
     QList<QString> m_keys;
-    QHash<QString, int> m_byAdmission;
+    // Each learner's admission number as typed, capitals aside.
+    QList<QString> m_numbers;
     QHash<QString, int> m_byUpi;
     QHash<QString, QList<int>> m_keyLearners;
     int m_minKey = 0;

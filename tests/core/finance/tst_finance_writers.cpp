@@ -95,6 +95,8 @@ QList<Writer> feeWriters() {
          [dbm](QString *error) { return dbm->feeLedger().setFeeLockThreshold(shillings(100), error); }},
         {"fee-lock switch", false,
          [dbm](QString *error) { return dbm->feeLedger().setFeeLockEnabled(false, error); }},
+        {"fee-lock policy", false,
+         [dbm](QString *error) { return dbm->feeLedger().setFeeLockPolicy(false, shillings(100), error); }},
         {"expense voucher", true,
          [dbm](QString *error) {
              ExpenseRecord expense;

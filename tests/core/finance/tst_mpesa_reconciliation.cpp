@@ -106,6 +106,23 @@ private slots:
         QVERIFY(dbm->verifyAuditChain());
     }
 
+    // A figure no school is paid (a misread column of sixteen digits) is no amount. Posted, the
+    // ledger gave back other cents than the statement's, and ten such lines overflowed every
+    // balance sum, so the register read back empty.
+    void outsizeAmountsAreNotPosted() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QString statement;
+        for (int line = 1; line <= 10; ++line)
+            statement += u"QKBIG%1,2026-03-01,D,P,ADM-2026-0042,9999999999999999.99\n"_s.arg(line);
+        const QList<MpesaStatementRow> rows = dbm->reconcileMpesaStatement(statement);
+        QCOMPARE(rows.size(), 10);
+        QCOMPARE(rows.first().amount, Money());
+        QString error;
+        QCOMPARE(dbm->postMatchedMpesaRows(rows, &error), 0);
+        QCOMPARE(dbm->fetchStudents(QString(), QString(), QString()).size(), 2);
+        QCOMPARE(dbm->fetchStudentById(m_amina).balance, shillings(20000));
+    }
+
     // The same code twice in one statement is one payment.
     void duplicateCodeInOneStatement() {
         DatabaseManager *dbm = DatabaseManager::instance();

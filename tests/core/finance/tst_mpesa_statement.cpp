@@ -178,6 +178,13 @@ private slots:
                                        << "<none>";
         QTest::newRow("too many digits") << "99999999999999999999"
                                          << "<none>";
+        // Past this a REAL column no longer gives back every cent of what was posted.
+        QTest::newRow("largest the ledger keeps to the cent") << "22,517,998,136,852.48"
+                                                              << "22517998136852.48";
+        QTest::newRow("a cent more than the ledger keeps") << "22517998136852.49"
+                                                           << "<none>";
+        QTest::newRow("sixteen digits") << "1234567890123456.78"
+                                        << "<none>";
         QTest::newRow("currency word") << "KES 100"
                                        << "<none>";
         QTest::newRow("empty") << ""
@@ -230,6 +237,18 @@ private slots:
                                           << "AMINA" << -1;
         QTest::newRow("nobody") << "ZZZ"
                                 << "NOBODY" << -1;
+        // "ADM-101" and "ADM10-1" are one number once hyphens go: the reference as typed decides,
+        // and when it names neither, neither is taken by the account.
+        QTest::newRow("shared number, the later one as typed") << "adm10-1"
+                                                               << "" << 8;
+        QTest::newRow("shared number, the earlier one as typed") << "ADM-101"
+                                                                 << "" << 7;
+        QTest::newRow("shared number, neither as typed") << "ADM 101"
+                                                         << "" << -1;
+        QTest::newRow("shared number, neither as typed, then the name") << "ADM101"
+                                                                        << "PAID BY ZAWADI ODHIAMBO" << 8;
+        QTest::newRow("same number in two letter cases") << "Adm-7"
+                                                         << "" << -1;
     }
 
     void matching() {
@@ -242,7 +261,11 @@ private slots:
                                                learner(u"ADM-2026-0142"_s, u"Daudi Mwangi"_s, u"UPI-777"_s),
                                                learner(u""_s, u"Wanjiku"_s),
                                                learner(u"ADM-2026-0600"_s, u"John Kamau"_s),
-                                               learner(u"ADM-3000"_s, u"Ann Kamau"_s)};
+                                               learner(u"ADM-3000"_s, u"Ann Kamau"_s),
+                                               learner(u"ADM-101"_s, u"Yusuf Abdi"_s),
+                                               learner(u"ADM10-1"_s, u"Zawadi Odhiambo"_s),
+                                               learner(u"ADM-7"_s, u"Baraka Mutua"_s),
+                                               learner(u"adm-7"_s, u"Imani Chege"_s)};
         const MpesaLearnerMatcher matcher(learners);
         QCOMPARE(matcher.match(account, payer), expected);
     }

@@ -62,9 +62,7 @@ void configureFeeLockPolicy(QWidget *parent, const std::function<void()> &saved)
         chosen = Money::fromDouble(threshold->value());
         FeeLedgerStore policy = dbm->feeLedger();
         QString error;
-        if (policy.setFeeLockEnabled(enforced->isChecked(), &error) &&
-            policy.setFeeLockThreshold(chosen, &error))
-            return true;
+        if (policy.setFeeLockPolicy(enforced->isChecked(), chosen, &error)) return true;
         Prompts::instance()->warning(form.dialog, QStringLiteral("Policy Not Saved"), error);
         return false;
     });

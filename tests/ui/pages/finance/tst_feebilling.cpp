@@ -536,11 +536,28 @@ private slots:
     }
 
     // A policy the database will not take is not announced as saved: the form stays open with
-    // the choice made and says why, and the settings are as they were.
+    // the choice made and says why, and the settings are as they were, both of them, even when
+    // only the threshold was refused.
+    void refusedPolicyIsNotSaved_data() {
+        QTest::addColumn<bool>("thresholdOnly");
+        QTest::newRow("write lock held elsewhere") << false;
+        QTest::newRow("threshold refused alone") << true;
+    }
+
     void refusedPolicyIsNotSaved() {
+        QFETCH(bool, thresholdOnly);
         const auto page = FinancePageFixture::openPage();
-        const auto obstacle = m_fixture->holdWriteLock();
-        QVERIFY(obstacle->ok());
+        std::unique_ptr<WriteObstacle> obstacle;
+        QString reason = u"the threshold is refused"_s;
+        if (thresholdOnly) {
+            QVERIFY(exec(m_fixture->db(),
+                         u"CREATE TRIGGER refuse_threshold BEFORE INSERT ON school_settings WHEN NEW.key = "
+                         "'fee_lock_threshold' BEGIN SELECT RAISE(ABORT, '%1'); END"_s.arg(reason)));
+        } else {
+            obstacle = m_fixture->holdWriteLock();
+            QVERIFY(obstacle->ok());
+            reason = obstacle->reason();
+        }
         int press = -1;
         QString kept;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
@@ -552,14 +569,14 @@ private slots:
             return int(QDialog::Rejected);
         };
         buttonWithText(page.get(), u"Fee Lock Policy"_s)->click();
-        QVERIFY(obstacle->lift());
+        QVERIFY(thresholdOnly ? exec(m_fixture->db(), u"DROP TRIGGER refuse_threshold"_s) : obstacle->lift());
 
         QCOMPARE(press, int(QDialog::Rejected));
         QCOMPARE(kept, u"KES |0.00..500000.00|step 500|12500.00 off"_s);
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
         QCOMPARE(m_fixture->prompts.messages.first().kind, u"warning"_s);
         QCOMPARE(m_fixture->prompts.messages.first().title, u"Policy Not Saved"_s);
-        QVERIFY2(m_fixture->prompts.messages.first().text.contains(obstacle->reason()),
+        QVERIFY2(m_fixture->prompts.messages.first().text.contains(reason),
                  qPrintable(m_fixture->prompts.messages.first().text));
         QCOMPARE(storedSetting(u"fee_lock_enabled"_s), u"<missing>"_s);
         QCOMPARE(storedSetting(u"fee_lock_threshold"_s), u"<missing>"_s);
