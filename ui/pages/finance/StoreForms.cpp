@@ -72,13 +72,17 @@ StockItemForm makeStockItemForm(QWidget *parent, const QString &title, const Inv
     stock.unit->addItems(storeUnits());
     stock.unit->setCurrentText(item.unit.isEmpty() ? storeUnits().first() : item.unit);
 
-    stock.quantity = countBox("quantitySpin", 0, 1000000, item.quantity_in_stock, dialog);
-    stock.reorderLevel = countBox("reorderSpin", 0, 100000, item.min_reorder_level, dialog);
+    // Restocks and the portal can take a figure past the form's range; a stored figure widens
+    // the range instead of being cut down by an edit that never touched it.
+    stock.quantity = countBox("quantitySpin", 0, std::max(1000000, item.quantity_in_stock),
+                              item.quantity_in_stock, dialog);
+    stock.reorderLevel =
+        countBox("reorderSpin", 0, std::max(100000, item.min_reorder_level), item.min_reorder_level, dialog);
 
     stock.unitCost = new QDoubleSpinBox(dialog);
     stock.unitCost->setObjectName(QStringLiteral("unitCostSpin"));
     stock.unitCost->setDecimals(2);
-    stock.unitCost->setRange(0, 5000000);
+    stock.unitCost->setRange(0, std::max(5000000.0, item.unit_cost.toDouble()));
     stock.unitCost->setSingleStep(1);
     stock.unitCost->setValue(item.unit_cost.toDouble());
 

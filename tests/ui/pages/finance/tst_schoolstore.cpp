@@ -431,6 +431,25 @@ private slots:
         QCOMPARE(viewRow(items, 1).at(3), u"40 90Kg Bags"_s);
     }
 
+    // Restocks and the portal may leave an item above what the form offers for a new one;
+    // editing only its supplier keeps its stock, reorder level and cost as they stand.
+    void editKeepsFiguresAboveTheFormRange() {
+        const int paper = addItem({.code = u"STK-0001"_s,
+                                   .name = u"Ruled Paper"_s,
+                                   .stock = 1000000,
+                                   .level = 150000,
+                                   .costCents = 600000050});
+        QVERIFY(paper > 0);
+        QVERIFY(addMovement(paper, u"IN_RESTOCK"_s, 250000));
+        const auto page = openStore();
+        page->storeTab()->itemTable()->setCurrentIndex(page->storeTab()->itemTable()->model()->index(0, 0));
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QLineEdit>(dialog, "supplierEdit")->setText(u"Kasuku Mills"_s);
+        });
+        buttonWithText(page.get(), u"Edit Selected Item"_s)->click();
+        QCOMPARE(storedItem(paper).section(u'|', 4, 7), u"1250000|150000|6000000.50|Kasuku Mills"_s);
+    }
+
     // With an empty store the summary is green and empty, and every action on an item asks for
     // one and opens nothing. The actions stand in the desk's order and looks.
     void emptyStoreAsksForAnItem() {
