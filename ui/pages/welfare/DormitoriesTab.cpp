@@ -191,6 +191,11 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
         edited.bed_capacity = capacity->value();
         edited.matron_patron = matron->text().trimmed();
         edited.notes = notes->text().trimmed();
+        // The form does not show the points: the house keeps the total it holds now, which
+        // the portal may have raised since the table was read.
+        if (edited.id > 0)
+            for (const DormitoryRecord &stored : DatabaseManager::instance()->fetchDormitories())
+                if (stored.id == edited.id) edited.house_points = stored.house_points;
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"), [&](QString *error) {
             return DatabaseManager::instance()->saveDormitory(edited, error);
         });

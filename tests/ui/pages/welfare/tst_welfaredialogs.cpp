@@ -252,6 +252,25 @@ private slots:
                  qPrintable(m_fixture->prompts.messages.at(0).text));
         QCOMPARE(scalar(m_fixture->db(), saved).toInt(), 1);
     }
+
+    // Points awarded from the portal while the tab shows an older total survive an edit of the
+    // house's name and notes, which do not show the points at all.
+    void houseEditKeepsPointsAwardedMeanwhile() {
+        fillSchool();
+        DormitoriesTab tab;
+        tab.refresh();
+        tab.findChild<QTableWidget *>(u"houseTable"_s)->setCurrentCell(0, 0);
+        const int house = scalar(m_fixture->db(), u"SELECT id FROM dormitories"_s).toInt();
+        QVERIFY(DatabaseManager::instance()->awardHousePoints(house, 25));
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            type("notesEdit", u"East wing"_s)(dialog);
+            return pressSave(dialog);
+        };
+        buttonWithText(&tab, u"Edit Selected House"_s)->click();
+        QCOMPARE(
+            scalar(m_fixture->db(), u"SELECT notes || '|' || house_points FROM dormitories"_s).toString(),
+            u"East wing|25"_s);
+    }
 };
 
 QTEST_MAIN(WelfareDialogsTest)
