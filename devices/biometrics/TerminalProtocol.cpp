@@ -52,6 +52,10 @@ QList<TerminalPunch> decodeTextLog(const QByteArray &data) {
         punch.userId = fields.at(0).trimmed();
         punch.verifyMode = fields.at(1).trimmed();
         punch.timestamp = QDateTime::fromString(fields.at(2).trimmed(), Qt::ISODate);
+        // A time written in UTC or with an offset is moved into the school's own time: the
+        // register's day and the lateness rule read the punch's local date and clock time.
+        if (punch.timestamp.isValid() && punch.timestamp.timeSpec() != Qt::LocalTime)
+            punch.timestamp = punch.timestamp.toLocalTime();
         if (!punch.timestamp.isValid()) punch.timestamp = Clock::currentDateTime();
         punches << punch;
     }

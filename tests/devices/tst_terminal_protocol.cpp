@@ -133,6 +133,12 @@ private slots:
             << QByteArray("1001|FINGERPRINT|2026-03-14T07:42:10|extra\nshort|line\n RFID-KE-9003 | RFID_CARD "
                           "|2026-03-14T07:51:12\n")
             << "1001/FINGERPRINT/2026-03-14T07:42:10;RFID-KE-9003/RFID_CARD/2026-03-14T07:51:12";
+        // A log that writes its times in UTC or with an offset is read in the school's own time
+        // (the tests run in Nairobi, UTC+3): the punch belongs to the day and hour at the gate.
+        QTest::newRow("text log times with an offset")
+            << QByteArray("1|PIN|2026-03-13T22:30:00Z\n2|PIN|2026-03-14T06:42:10+02:00\n"
+                          "3|PIN|2026-03-14T07:42:10\n")
+            << "1/PIN/2026-03-14T01:30:00;2/PIN/2026-03-14T07:42:10;3/PIN/2026-03-14T07:42:10";
         // Bars and line feeds inside binary records (here in the id and the time stamp) must not
         // make the log read as text.
         const quint32 lineFeed = (packed(2026, 3, 14, 7, 42, 10) & 0xFFFFFF00u) | 0x0Au;
