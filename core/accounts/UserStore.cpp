@@ -4,6 +4,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/PasswordHash.h"
+#include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 
 #include <QStringList>
@@ -52,6 +53,37 @@ bool accountBelongsTo(const QString &accountFullName, const StaffRecord &staff) 
     if (account.compare(name, Qt::CaseInsensitive) == 0) return true;
     return account.endsWith(QLatin1Char(')')) &&
            account.startsWith(name + QStringLiteral(" ("), Qt::CaseInsensitive);
+}
+
+struct StaffLogin {
+    bool readable = false;
+    QString own;  // the member's existing account, when there is one
+    QString free; // else the first name nobody holds
+};
+
+// Walks the derived name and its numbered forms up to the first that is free or the member's
+// own, so making a login and switching it off later reach the same account.
+StaffLogin resolveStaffLogin(const QSqlDatabase &db, const StaffRecord &staff) {
+    StaffLogin login;
+    const QString base = StaffStore::loginNameFor(staff);
+    if (base.isEmpty()) return login;
+    SqlQuery existing(db, QStringLiteral("SELECT id, full_name FROM users WHERE username = ?"));
+    for (int suffix = 1; suffix <= kMaxUsernameSuffix; ++suffix) {
+        const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
+        existing.add(candidate);
+        if (!existing.exec()) return login;
+        if (!existing.next()) {
+            login.free = candidate;
+            break;
+        }
+        if (accountBelongsTo(existing.text("full_name"), staff)) {
+            login.own = candidate;
+            break;
+        }
+        // Otherwise the name is someone else's login: never hand it to this person.
+    }
+    login.readable = true;
+    return login;
 }
 
 } // namespace
@@ -183,29 +215,13 @@ bool UserStore::changePassword(const QString &username, const QString &newPasswo
 
 bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                                   QString *accountUsername) {
-    QString base = staff.network_username.trimmed().toLower();
-    if (base.isEmpty()) {
-        const QStringList words = staff.full_name.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        base = words.isEmpty() ? staff.staff_no.toLower() : words.last().toLower();
+    const StaffLogin login = resolveStaffLogin(m_db, staff);
+    if (!login.readable) return false;
+    if (!login.own.isEmpty()) {
+        if (accountUsername) *accountUsername = login.own;
+        return true;
     }
-    if (base.isEmpty()) return false;
-
-    QString username;
-    {
-        SqlQuery existing(m_db, QStringLiteral("SELECT id, full_name FROM users WHERE username = ?"));
-        for (int suffix = 1; suffix <= kMaxUsernameSuffix && username.isEmpty(); ++suffix) {
-            const QString candidate = suffix == 1 ? base : base + QString::number(suffix);
-            existing.add(candidate);
-            if (!existing.exec()) return false;
-            if (!existing.next()) {
-                username = candidate;
-            } else if (accountBelongsTo(existing.text("full_name"), staff)) {
-                if (accountUsername) *accountUsername = candidate;
-                return true;
-            }
-            // Otherwise the name is someone else's login: never hand it to this person.
-        }
-    }
+    const QString username = login.free;
     if (username.isEmpty()) return false;
 
     const QString hash = formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations);
@@ -222,8 +238,14 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
 }
 
 bool UserStore::deactivateStaffLogin(const StaffRecord &staff) {
-    const QString username = staff.network_username.trimmed().toLower();
-    if (username.isEmpty()) return true;
+    QString username = staff.network_username.trimmed().toLower();
+    if (username.isEmpty()) {
+        // A row that names no login (an older file) may still have one made from the name.
+        const StaffLogin login = resolveStaffLogin(m_db, staff);
+        if (!login.readable) return false;
+        if (login.own.isEmpty()) return true;
+        username = login.own;
+    }
     SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
     account.add(username);
     if (!account.exec()) return false;

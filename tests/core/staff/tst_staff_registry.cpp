@@ -164,6 +164,36 @@ private slots:
         QVERIFY(dbm->fetchStaff(QString()).isEmpty());
     }
 
+    // A row from an older file names no login; the timetable still makes one from the name.
+    // Removing the member must switch that login off too, and only that one.
+    void removalReachesALoginTheRowDoesNotName_data() {
+        QTest::addColumn<bool>("nameTaken");
+        QTest::addColumn<QString>("login");
+        QTest::newRow("derived name") << false << u"otieno"_s;
+        QTest::newRow("derived name was another person's") << true << u"otieno2"_s;
+    }
+    void removalReachesALoginTheRowDoesNotName() {
+        QFETCH(bool, nameTaken);
+        QFETCH(QString, login);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        if (nameTaken) QVERIFY(dbm->saveStaff(member(u"S2"_s, u"Peter Otieno"_s)));
+        QVERIFY(exec(scratch.db(), u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
+                                   "phone, email, qualification) VALUES ('S1', 'Mary Otieno', '', "
+                                   "'Languages', '', '', 'B.Ed')"_s));
+        const StaffRecord mary = dbm->fetchStaff(u"Mary"_s).value(0);
+        QVERIFY(mary.network_username.isEmpty());
+        QString made;
+        QVERIFY(dbm->createUserAccount(mary, u"Kilima-2026!"_s, &made));
+        QCOMPARE(made, login);
+        QVERIFY(signsIn(login, u"Kilima-2026!"_s));
+
+        QVERIFY(dbm->deleteStaff(mary.id));
+        QVERIFY(!signsIn(login, u"Kilima-2026!"_s));
+        if (nameTaken) QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
+    }
+
     // A duplicate staff number is the database's refusal, handed back; no login is made.
     void duplicateStaffNumberIsRefused() {
         ScratchDatabase scratch;
