@@ -185,6 +185,15 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
     }
     if (candidates.isEmpty()) return {};
 
+    const QString date =
+        dateIso.isEmpty() ? Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")) : dateIso;
+    // A colleague already recorded as away that day has had their lessons moved off, so the
+    // timetable alone would show them free in every period.
+    QSet<int> awayThatDay;
+    for (const ReliefAssignmentRecord &earlier : db->fetchReliefAssignments(date))
+        if (earlier.day_of_week.compare(dayOfWeek, Qt::CaseInsensitive) == 0)
+            awayThatDay.insert(earlier.absent_teacher_id);
+
     QHash<QString, QSet<int>> busyInSlot;
     QList<TimetableEntryRecord> toCover;
     const QList<TimetableEntryRecord> lessons = db->fetchAllTimetableEntries();
@@ -194,8 +203,6 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
         if (lesson.teacher_id == absentTeacherId) toCover.append(lesson);
     }
 
-    const QString date =
-        dateIso.isEmpty() ? Clock::currentDate().toString(QStringLiteral("yyyy-MM-dd")) : dateIso;
     const QString why = reason.isEmpty() ? QStringLiteral("Official TSC / School Duty") : reason;
     QList<ReliefAssignmentRecord> assigned;
     for (const TimetableEntryRecord &lesson : std::as_const(toCover)) {
@@ -203,7 +210,7 @@ QList<ReliefAssignmentRecord> SmartTimetableEngine::autoAssignReliefTeachers(int
         // The first free colleague qualified for the subject, else the last free one.
         const StaffRecord *choice = nullptr;
         for (const StaffRecord &candidate : std::as_const(candidates)) {
-            if (busy.contains(candidate.id)) continue;
+            if (busy.contains(candidate.id) || awayThatDay.contains(candidate.id)) continue;
             choice = &candidate;
             if (teacherQualifiesForSubject(candidate, lesson.subject)) break;
         }

@@ -54,10 +54,11 @@ public:
     // decides. Refused like generation; with no teachers nothing changes and summary is left
     // as it was. Returns the duty rows written.
     int generateDutyRoster(const QString &weekLabel, QString *summary = nullptr);
-    // Hands the absent teacher's lessons of the day to free colleagues and moves the timetable
-    // cells to them, each lesson's relief row and cell in one transaction: a lesson whose cover
-    // could not be stored stays with the absent teacher and is not counted. Returns the
-    // assignments made, in lesson order.
+    // Hands the absent teacher's lessons of the day to free colleagues (one already relieved as
+    // away on that date and day is not free) and moves the timetable cells to them, each
+    // lesson's relief row and cell in one transaction: a lesson whose cover could not be stored
+    // stays with the absent teacher and is not counted. Returns the assignments made, in lesson
+    // order.
     QList<ReliefAssignmentRecord> autoAssignReliefTeachers(int absentTeacherId, const QString &dayOfWeek,
                                                            const QString &dateIso, const QString &reason,
                                                            QString *summary = nullptr);

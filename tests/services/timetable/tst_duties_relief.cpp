@@ -273,6 +273,45 @@ private slots:
                  QStringLiteral("Auto-assigned 3 stand-in relief lessons for Amina Otieno on Monday."));
     }
 
+    // A colleague already away that day has had their lessons moved off and looks free in every
+    // period; they are not handed another absentee's lessons, not even their own old ones. Away
+    // on another day (or another date) they may still cover.
+    void colleagueAwayThatDayIsNotChosen() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const ReliefStaff staff = addReliefStaff();
+        const QString monday = QStringLiteral("Monday");
+        const QString nine = QStringLiteral("09:20 - 10:00");
+        const QString eight = QStringLiteral("08:00 - 08:40");
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(7, 0)));
+        QVERIFY(addLessonRow(QStringLiteral("Grade 7"), monday, eight, QStringLiteral("Mathematics"),
+                             staff.amina));
+        QVERIFY(addLessonRow(QStringLiteral("Grade 8"), monday, nine, QStringLiteral("Integrated Science"),
+                             staff.carol));
+        QVERIFY(addLessonRow(QStringLiteral("Grade 8"), QStringLiteral("Tuesday"), nine,
+                             QStringLiteral("Integrated Science"), staff.carol));
+
+        SmartTimetableEngine *engine = SmartTimetableEngine::instance();
+        const QList<ReliefAssignmentRecord> forAmina =
+            engine->autoAssignReliefTeachers(staff.amina, monday, QString(), QString());
+        QCOMPARE(forAmina.size(), 1);
+        QCOMPARE(forAmina.first().relief_teacher_id, staff.carol);
+
+        const QList<ReliefAssignmentRecord> forCarol =
+            engine->autoAssignReliefTeachers(staff.carol, QStringLiteral("MONDAY"), QString(), QString());
+        QList<int> chosen;
+        for (const ReliefAssignmentRecord &relief : forCarol)
+            chosen << relief.relief_teacher_id;
+        QCOMPARE(chosen, (QList<int>{staff.dan, staff.dan}));
+        QCOMPARE(lessonTeacher(QStringLiteral("Grade 7"), eight), QString::number(staff.dan));
+
+        // Tuesday's lesson may go to Amina, whose absence was Monday's.
+        const QList<ReliefAssignmentRecord> tuesday = engine->autoAssignReliefTeachers(
+            staff.carol, QStringLiteral("Tuesday"), QStringLiteral("2026-03-03"), QString());
+        QCOMPARE(tuesday.size(), 1);
+        QCOMPARE(tuesday.first().relief_teacher_id, staff.amina);
+    }
+
     // A cover that could not be stored whole (its relief row, or the move of its cell) leaves
     // the lesson with the absent teacher, writes neither half and is not counted.
     void failedCoverIsNotCounted_data() {
