@@ -110,8 +110,13 @@ FeeReminderOutcome sendFeeReminders(const QString &channels, const QDate &dueDat
     const int before = database->lastParentNoticeId();
     CommunicationGatewayManager *gateways = CommunicationGatewayManager::instance();
     FeeReminderOutcome outcome;
-    gateways->sendSms(batch.phones, QStringLiteral("Fee reminder notices dispatched to parents."), nullptr,
-                      &outcome.smsStatus);
+    const bool smsTaken =
+        gateways->sendSms(batch.phones, QStringLiteral("Fee reminder notices dispatched to parents."),
+                          nullptr, &outcome.smsStatus);
+    // A provider that sends number by number says nothing when it refuses them all; the summary
+    // would then call a broadcast that reached nobody dispatched.
+    if (!smsTaken && outcome.smsStatus.isEmpty())
+        outcome.smsStatus = QStringLiteral("SMS gateway accepted none of the numbers.");
     QString emailStatus;
     gateways->sendEmail(batch.emails, QStringLiteral("Official Term Fee Payment Reminder"),
                         feeReminderEmailBody(dueDate, channels, schoolName), nullptr, &emailStatus);

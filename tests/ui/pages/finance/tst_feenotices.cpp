@@ -325,6 +325,50 @@ private slots:
         QVERIFY2(messages().first().contains(u"Gateway status: "_s + status), qPrintable(messages().first()));
     }
 
+    // A provider that sends number by number gives no text of its own when it refuses them: a
+    // broadcast that reached nobody must not be summed up as dispatched. One taken of two is.
+    void perNumberProviderRefusesAll_data() {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("all refused") << QList<int>{401, 401}
+                                     << QStringList{u"ADM-001|FAILED"_s, u"ADM-002|FAILED"_s}
+                                     << u"SMS gateway accepted none of the numbers."_s;
+        QTest::newRow("one of two taken")
+            << QList<int>{201, 401} << QStringList{u"ADM-001|SENT"_s, u"ADM-002|FAILED"_s}
+            << u"Dispatched via active gateways."_s;
+    }
+    void perNumberProviderRefusesAll() {
+        QFETCH(QList<int>, statuses);
+        QFETCH(QStringList, logged);
+        QFETCH(QString, status);
+        LoopbackGateway gateway;
+        QVERIFY(gateway.start());
+        GatewayConfig config = CommunicationGatewayManager::instance()->config();
+        config.sms_provider = u"twilio"_s;
+        config.sms_username = u"AC0f3e9d2c1b"_s;
+        config.sms_api_key = u"twilio-token-4b8e2a"_s;
+        config.sms_sender_id = u"SHULE"_s;
+        QVERIFY(CommunicationGatewayManager::instance()->setConfig(config));
+        QList<LoopbackHttpPeer::Reply> replies;
+        for (const int code : statuses) {
+            LoopbackHttpPeer::Reply reply;
+            reply.status = code;
+            reply.reason = code == 201 ? "Created" : "Unauthorized";
+            replies << reply;
+        }
+        gateway.peer().scriptReplies(replies);
+        QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
+        QVERIFY(addGuardedLearner(u"ADM-002"_s, u"Brian Kamau"_s, 100000, u"0712000002"_s) > 0);
+        broadcast();
+        QCOMPARE(gateway.peer().requests().size(), 2);
+        QStringList shown;
+        for (const QString &row : reminders())
+            shown << row.section(u'|', 0, 1);
+        QCOMPARE(shown, logged);
+        QCOMPARE(messages(), QStringList{summary(2, 2, 0, status)});
+    }
+
     // While the gateways are waited for, neither the broadcast nor the notices can be started
     // again; once they answer both come back. Closing the window meanwhile leaves the reminders
     // logged and nothing shown over a dialog that is gone.
