@@ -10,10 +10,12 @@
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
+#include "support/PortalClient.h"
 #include "support/TestDatabase.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QTest>
 
 #include <memory>
 
@@ -51,6 +53,18 @@ public:
     QSqlDatabase db() const { return m_scratch->db(); }
     QString token(const QString &user, const QString &role) const {
         return server()->issueSessionToken(user, role);
+    }
+
+    // A route's gate as a caller meets it: an empty refusal lets the request through to its
+    // handler (neither refused nor unknown); otherwise it is refused with exactly that body.
+    static void checkGate(const PortalReply &got, const QByteArray &refusal) {
+        if (refusal.isEmpty()) {
+            QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
+            return;
+        }
+        QCOMPARE(got.status, 403);
+        QCOMPARE(got.reason, QByteArray("Forbidden"));
+        QCOMPARE(got.body, refusal);
     }
 
 private:

@@ -159,20 +159,13 @@ private slots:
         }
         // With no phone the digest sends nothing: the gate is all this looks at.
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, u""_s));
-        const QStringList before =
-            rows(u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
-                 "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s);
-        const Reply got = m_client.send(method, path, m_school.token(user, role), "{}");
-        if (refusal.isEmpty()) {
-            QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
-        } else {
-            QCOMPARE(got.status, 403);
-            QCOMPARE(got.reason, QByteArray("Forbidden"));
-            QCOMPARE(got.body, refusal);
-            QCOMPARE(rows(u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
-                          "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s),
-                     before);
-        }
+        const QString written = u"SELECT COUNT(*) FROM fee_transactions UNION ALL SELECT COUNT(*) FROM "
+                                "school_expenses UNION ALL SELECT COUNT(*) FROM audit_logs"_s;
+        const QStringList before = rows(written);
+        PortalRouteSchool::checkGate(m_client.send(method, path, m_school.token(user, role), "{}"), refusal);
+        if (QTest::currentTestFailed()) return;
+        // A refused request writes nothing.
+        if (!refusal.isEmpty()) QCOMPARE(rows(written), before);
     }
 
     void otherMethodsAreUnknown() {

@@ -172,14 +172,7 @@ private slots:
             addAccount(user, role);
         }
         const QString issued = m_school.token(user, role);
-        const Reply got = send(method, path, issued, "{}");
-        if (refusal.isEmpty()) {
-            QVERIFY2(got.status != 403 && got.status != 404, got.body.constData());
-        } else {
-            QCOMPARE(got.status, 403);
-            QCOMPARE(got.reason, QByteArray("Forbidden"));
-            QCOMPARE(got.body, refusal);
-        }
+        PortalRouteSchool::checkGate(send(method, path, issued, "{}"), refusal);
     }
 
     // The same paths with the other method are unknown routes, even to a principal.
