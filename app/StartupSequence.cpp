@@ -3,6 +3,7 @@
 #include "app/DemoReportExport.h"
 #include "app/ScreenshotCapture.h"
 #include "app/SingleInstanceGuard.h"
+#include "core/backup/BackupSteps.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
@@ -79,6 +80,7 @@ const QList<StartupSequence::Step> &StartupSequence::steps() {
         {"load preferences", &StartupSequence::loadPreferences},
         {"headless modes", &StartupSequence::runHeadlessModes},
         {"single instance", &StartupSequence::becomeSingleInstance},
+        {"leftover work folders", &StartupSequence::removeLeftoverWork},
         {"desktop registration", &StartupSequence::registerWithDesktop},
         {"demo terminal", &StartupSequence::startDemoTerminal},
         {"barcode scanner", &StartupSequence::attachBarcodeScanner},
@@ -230,6 +232,13 @@ StartupSequence::Outcome StartupSequence::becomeSingleInstance() {
                      reason.constData());
         std::fflush(m_err);
     }
+    return std::nullopt;
+}
+
+StartupSequence::Outcome StartupSequence::removeLeftoverWork() {
+    // Only once this start is the one running: before, a second start would remove the work
+    // folder of a backup or restore the first one is in the middle of.
+    removeLeftoverWorkFolders(DatabaseManager::instance()->databasePath());
     return std::nullopt;
 }
 

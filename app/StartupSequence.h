@@ -59,6 +59,7 @@ public:
     Outcome loadPreferences();
     Outcome runHeadlessModes();
     Outcome becomeSingleInstance();
+    Outcome removeLeftoverWork();
     Outcome registerWithDesktop();
     Outcome startDemoTerminal();
     Outcome attachBarcodeScanner();

@@ -20,4 +20,11 @@ BackupRecordCounts countBackupRecords(const QSqlDatabase &db);
 // The one statement behind it, columns students, staff, assessments and fee_transactions.
 QString backupCountsStatement();
 
+// What was done in an open consultant sandbox since it was opened, by its activity log.
+struct SandboxActivity {
+    int changes = 0;  // entries other than the two below
+    int backups = 0;  // updated backups saved from it
+    int packages = 0; // period-closing packages exported from it
+};
+
 } // namespace quellora

@@ -1,3 +1,5 @@
+#include "core/audit/AuditTrail.h"
+#include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
@@ -8,11 +10,16 @@
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
 
+#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -38,18 +45,96 @@ bool fail(QString *error, const QString &text) {
     return false;
 }
 
+const QLatin1String kWorkFolderPrefix(".quellora-work-");
+
 // Snapshots and images are made in a folder of their own beside the file they come from or
 // replace: nobody else can read or plant anything there, and the final rename stays on one
-// file system, where it is atomic. Removed with what it holds when the operation ends.
+// file system, where it is atomic. Removed with what it holds when the operation ends, or, when
+// the process died first, at the next start (removeLeftoverWorkFolders).
 std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &file, QString *error) {
-    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(file).absolutePath() +
-                                                  QStringLiteral("/.quellora-work-XXXXXX"));
+    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(file).absolutePath() + u'/' + kWorkFolderPrefix +
+                                                  QStringLiteral("XXXXXX"));
     if (!folder->isValid()) {
         fail(error, folder->errorString());
         return nullptr;
     }
     QFile::setPermissions(folder->path(), kOwnerOnly | QFile::ExeOwner);
     return folder;
+}
+
+// Every school file has had these from its first version; a database without them belongs to
+// another program, and in the school's place it would leave no learner and no account.
+bool isSchoolImage(const QString &path) {
+    static QAtomicInteger<quint64> serial;
+    const QString name = QStringLiteral("quellora_restore_check_%1").arg(++serial);
+    bool school = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSet<QString> tables;
+            SqlQuery query(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+            if (query.exec())
+                while (query.next())
+                    tables.insert(query.text("name"));
+            school = !tables.isEmpty();
+            for (const char *wanted : {"users", "school_settings", "students", "audit_logs"})
+                school = school && tables.contains(QLatin1String(wanted));
+        }
+        releaseStatements(db);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return school;
+}
+
+// Each restore keeps its own copy of the data it replaces, named by when it was made, so a
+// second restore (after the wrong file was restored) never overwrites the only copy of what
+// the first replaced. The newest few are kept.
+const QLatin1String kSafetyPrefix("auto_prerestore_safety_");
+constexpr int kSafetyCopiesKept = 5;
+
+struct SafetyCopy {
+    QString stamp;
+    int n = 1;
+    QString name;
+};
+
+// The restores' safety copies in a folder, newest first: by their time, then their number.
+QList<SafetyCopy> safetyCopiesIn(const QString &folder) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^auto_prerestore_safety_(\\d{8}_\\d{6})(?:_(\\d+))?\\.qlabackup$"));
+    QList<SafetyCopy> copies;
+    for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch match = pattern.match(entry.fileName());
+        if (match.hasMatch() && !entry.isSymLink())
+            copies.append({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(),
+                           entry.fileName()});
+    }
+    std::sort(copies.begin(), copies.end(), [](const SafetyCopy &a, const SafetyCopy &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.n > b.n;
+    });
+    return copies;
+}
+
+// Two restores within a second are numbered after the newest copy of that second, never into a
+// name an older copy had, so the newest is always the last made.
+QString datedSafetyPath(const QString &folder) {
+    const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+    int n = 0;
+    for (const SafetyCopy &copy : safetyCopiesIn(folder))
+        if (copy.stamp == stamp) n = std::max(n, copy.n);
+    for (QString path;; ++n) {
+        path = n == 0 ? QStringLiteral("%1/%2%3.qlabackup").arg(folder, kSafetyPrefix, stamp)
+                      : QStringLiteral("%1/%2%3_%4.qlabackup").arg(folder, kSafetyPrefix, stamp).arg(n + 1);
+        if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) return path;
+    }
+}
+
+void pruneSafetyCopies(const QString &folder) {
+    const QList<SafetyCopy> copies = safetyCopiesIn(folder);
+    for (qsizetype i = kSafetyCopiesKept; i < copies.size(); ++i)
+        QFile::remove(folder + u'/' + copies.at(i).name);
 }
 
 bool beginsWithSqliteImage(const QString &path) {
@@ -110,6 +195,48 @@ bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, co
     return true;
 }
 
+SandboxActivity DatabaseManager::sandboxActivity() const {
+    SandboxActivity activity;
+    if (!isSandboxOpen()) return activity;
+    SqlQuery query(
+        database(),
+        QStringLiteral("SELECT COALESCE(SUM(action NOT IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')), 0) AS "
+                       "changes, COALESCE(SUM(action = 'DB_BACKUP'), 0) AS backups, "
+                       "COALESCE(SUM(action = 'PERIOD_PACKAGE_EXPORT'), 0) AS packages FROM "
+                       "audit_logs WHERE id > ?"));
+    query.add(m_sandboxAuditMark);
+    if (query.exec() && query.next()) {
+        activity.changes = query.integer("changes");
+        activity.backups = query.integer("backups");
+        activity.packages = query.integer("packages");
+    }
+    return activity;
+}
+
+int removeLeftoverWorkFolders(const QString &databasePath) {
+    if (databasePath.isEmpty()) return 0;
+    // Exactly the names the work folders are made with, nothing that merely resembles them.
+    static const QRegularExpression workFolder(QStringLiteral("^\\.quellora-work-[A-Za-z0-9]{6}$"));
+    QStringList places;
+    for (const QString &path : {databasePath, QFileInfo(databasePath).canonicalFilePath()}) {
+        if (path.isEmpty()) continue;
+        const QString folder = QFileInfo(path).absolutePath();
+        places << folder << folder + QStringLiteral("/consultant_workspaces");
+    }
+    places.removeDuplicates();
+    int removed = 0;
+    for (const QString &place : std::as_const(places)) {
+        const QFileInfoList entries =
+            QDir(place).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            // A link of that name is no folder of ours: what it points at is left alone.
+            if (entry.isSymLink() || !workFolder.match(entry.fileName()).hasMatch()) continue;
+            if (QDir(entry.absoluteFilePath()).removeRecursively()) ++removed;
+        }
+    }
+    return removed;
+}
+
 void setBackupStepHook(BackupStepHook hook) {
     stepHook() = std::move(hook);
 }
@@ -166,7 +293,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, QString 
 }
 
 bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QString &password,
-                                             QString *error) {
+                                             QString *error, QString *safetyBackupPath) {
     const QFileInfo backup(backupPath);
     if (!backup.isFile() || backup.size() < 64)
         return fail(error, QStringLiteral("Selected backup file does not exist or is invalid."));
@@ -180,7 +307,12 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
                                   "Apply Period-Closing Package' so live student payments and admissions "
                                   "are preserved."));
 
-    const QString live = m_databasePath;
+    const QString opened = m_databasePath;
+    // Through a link, the school lives in the file it names: that file gets the new image (a
+    // rename over the link would replace the link and leave the real file behind, still read
+    // by whoever follows the link). The database's log files lie beside that file too.
+    const QString resolved = QFileInfo(opened).isSymLink() ? QFileInfo(opened).canonicalFilePath() : opened;
+    const QString live = resolved.isEmpty() ? opened : resolved;
     const QString writeFailed = QStringLiteral("Failed to write restored database into active location.");
     QString why;
     const auto workspace = privateFolderBeside(live, &why);
@@ -191,7 +323,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     bool outputFailed = false;
     if (!decryptVaultToFile(backupPath, image, password, error, &outputFailed))
         return outputFailed ? fail(error, writeFailed) : false;
-    if (!beginsWithSqliteImage(image)) return fail(error, kNotAnImage);
+    if (!beginsWithSqliteImage(image) || !isSchoolImage(image)) return fail(error, kNotAnImage);
     reachBackupStep("image-ready");
 
     const auto backIntoWal = [this] {
@@ -216,14 +348,15 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     // With the log folded in and no other connection open, the live file is the whole database
     // and its own consistent snapshot: the safety backup is one pass over it, where a backup of
     // a file in use needs a VACUUM and a pass. Without it nothing is replaced.
-    const QString safety =
-        QFileInfo(live).absolutePath() + QStringLiteral("/auto_prerestore_safety.qlabackup");
+    const QString safetyFolder = QFileInfo(opened).absolutePath();
+    const QString safety = datedSafetyPath(safetyFolder);
     if (!encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
         backIntoWal();
         return fail(error, QStringLiteral("The pre-restore safety backup could not be written, so nothing "
                                           "was restored: %1")
                                .arg(why));
     }
+    pruneSafetyCopies(safetyFolder);
     reachBackupStep("safety-written");
     closeDatabase();
     QFile::remove(live + QStringLiteral("-wal"));
@@ -236,38 +369,51 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     const QString previous = workspace->filePath(QStringLiteral("previous.sqlite3"));
     if (::link(QFile::encodeName(live).constData(), QFile::encodeName(previous).constData()) != 0 &&
         !QFile::copy(live, previous)) {
-        openDatabase(live);
+        openDatabase(opened);
         return fail(error, writeFailed);
     }
     if (::rename(QFile::encodeName(image).constData(), QFile::encodeName(live).constData()) != 0) {
-        openDatabase(live);
+        openDatabase(opened);
         return fail(error, writeFailed);
     }
     syncFolderOf(live);
     reachBackupStep("renamed");
 
-    ++m_openFileSwaps;
-    if (!openDatabase(live)) {
-        const QString openFailure = m_openError;
-        // The old file left WAL mode before it was set aside, so a log the failed open left
-        // behind belongs to the refused image and must not be laid over it.
+    // The old file goes back in the new one's place, and is opened again.
+    const auto putBack = [&](const QString &what, const QString &reason) {
+        closeDatabase();
+        // The old file left WAL mode before it was set aside, so a log the new image left
+        // behind belongs to that image and must not be laid over the old one.
         QFile::remove(live + QStringLiteral("-wal"));
         QFile::remove(live + QStringLiteral("-shm"));
-        const bool putBack =
+        const bool back =
             ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData()) == 0;
-        if (putBack) syncFolderOf(live);
-        if (putBack && openDatabase(live))
-            return fail(error, QStringLiteral("The restored database could not be opened, so nothing was "
-                                              "restored: %1")
-                                   .arg(openFailure)
-                                   .trimmed());
-        return fail(error, QStringLiteral("The restored database could not be opened: %1 The school's data "
-                                          "is in the pre-restore safety backup: %2")
-                               .arg(openFailure, safety));
-    }
+        if (back) syncFolderOf(live);
+        ++m_openFileSwaps;
+        if (!back)
+            return fail(error,
+                        QStringLiteral("%1: %2 The school's data is in the pre-restore safety backup: %3")
+                            .arg(what, reason, safety));
+        if (!openDatabase(opened))
+            return fail(error,
+                        QStringLiteral("%1, so nothing was restored: %2 The school's own database is back "
+                                       "in place but could not be opened again: %3")
+                            .arg(what, reason, m_openError));
+        reloadSchoolPreferences();
+        return fail(error, QStringLiteral("%1, so nothing was restored: %2").arg(what, reason).trimmed());
+    };
+    ++m_openFileSwaps;
+    if (!openDatabase(opened))
+        return putBack(QStringLiteral("The restored database could not be opened"), m_openError);
     reloadSchoolPreferences();
-    logAudit(QStringLiteral("DB_RESTORE"),
-             QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()));
+    reachBackupStep("restored-opened");
+    // A restore nobody can see in the activity log did not happen: without its entry (a full
+    // disk), the school's own data goes back.
+    if (!auditTrail().append(QStringLiteral("DB_RESTORE"),
+                             QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
+                             &why))
+        return putBack(QStringLiteral("The restore's audit entry could not be written"), why);
+    if (safetyBackupPath) *safetyBackupPath = safety;
     return true;
 }
 
@@ -314,6 +460,10 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
     }
     reachBackupStep("sandbox-opened");
     reloadSchoolPreferences();
+    {
+        SqlQuery newest(database(), QStringLiteral("SELECT COALESCE(MAX(id), 0) AS newest FROM audit_logs"));
+        m_sandboxAuditMark = newest.exec() && newest.next() ? newest.int64("newest") : 0;
+    }
     m_sandboxLabel = QStringLiteral("%1 (%2)").arg(
         getSetting(QStringLiteral("school_name"), QStringLiteral("Client School")),
         QFileInfo(backupPath).fileName());

@@ -27,4 +27,15 @@ struct PeriodCloseResult {
     QString safety_backup_path;
 };
 
+// What a closing with given options would do, counted before it runs, for the question put to
+// the person who asked for it.
+struct PeriodClosePreview {
+    int to_promote = 0;
+    int to_graduate = 0;
+    int classes = 0;
+    // Active learners who stay in school: the most the new term's invoicing can bill.
+    int learners_to_invoice = 0;
+    int gate_passes = 0;
+};
+
 } // namespace quellora

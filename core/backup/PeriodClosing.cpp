@@ -1,5 +1,6 @@
 #include "core/academics/AcademicRecords.h"
 #include "core/academics/ClassStore.h"
+#include "core/audit/AuditTrail.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
@@ -7,6 +8,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
+#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/finance/ExpenseStore.h"
 #include "core/finance/FeeBillingStore.h"
@@ -46,6 +48,9 @@ const QStringList &packageSettingKeys() {
 // A package is a term's set-up, tens or hundreds of rows; one claiming far more is refused
 // whole rather than applied for minutes under the write lock.
 constexpr qsizetype kMostPackageMembers = 10000;
+// So many members at their largest fit well within this; a file claiming more is refused
+// before more than this is read of it.
+constexpr qint64 kLargestPackagePayload = qint64(16) << 20;
 
 bool fail(QString *error, const QString &text) {
     if (error) *error = text;
@@ -82,7 +87,68 @@ int intMember(const QJsonObject &object, const char *key, int fallback) {
     return object.value(QLatin1String(key)).toInt(fallback);
 }
 
+// Where promotion takes one active learner: the next grade of the learner's own curriculum's
+// ladder, or out of school from its last grade. Learners off their ladder stay as they are.
+struct LearnerStep {
+    int id = 0;
+    QString next_grade;
+    bool graduates = false;
+};
+
+bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, QString *error) {
+    struct Learner {
+        int id;
+        QString curriculum;
+        QString grade;
+    };
+    QList<Learner> learners;
+    {
+        SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level FROM students WHERE "
+                                           "status = 'Active' ORDER BY admission_no"));
+        if (!active.exec(error)) return false;
+        while (active.next())
+            learners.append({active.integer("id"), active.text("curriculum_id"), active.text("grade_level")});
+    }
+    const CurriculumRegistry *registry = CurriculumRegistry::instance();
+    QHash<QString, QStringList> ladders;
+    for (const Learner &learner : learners) {
+        const QString curriculum = registry->normalizeCurriculumId(learner.curriculum, learner.grade);
+        auto ladder = ladders.constFind(curriculum);
+        if (ladder == ladders.constEnd())
+            ladder = ladders.insert(curriculum, registry->gradeLevelsFor(curriculum));
+        const QString grade = learner.grade.trimmed();
+        const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
+                                        [&](const QString &entry) { return sameText(entry, grade); });
+        if (match == ladder->cend()) continue;
+        const qsizetype step = match - ladder->cbegin();
+        const bool last = step + 1 >= ladder->size();
+        steps->append({learner.id, last ? QString() : ladder->at(step + 1), last});
+    }
+    return true;
+}
+
 } // namespace
+
+PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
+    PeriodClosePreview preview;
+    const QSqlDatabase db = database();
+    QList<LearnerStep> steps;
+    if (options.promote_classes && promotionSteps(db, &steps, nullptr)) {
+        for (const LearnerStep &learner : std::as_const(steps))
+            ++(learner.graduates ? preview.to_graduate : preview.to_promote);
+    }
+    SqlQuery counts(db,
+                    QStringLiteral("SELECT (SELECT COUNT(*) FROM classes_and_streams) AS classes, "
+                                   "(SELECT COUNT(*) FROM students WHERE status = 'Active') AS active, "
+                                   "(SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE') AS passes"));
+    if (counts.exec() && counts.next()) {
+        preview.classes = counts.integer("classes");
+        if (options.batch_invoice_new_term)
+            preview.learners_to_invoice = counts.integer("active") - preview.to_graduate;
+        if (options.close_active_gate_passes) preview.gate_passes = counts.integer("passes");
+    }
+    return preview;
+}
 
 bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done,
                                                QString *error) {
@@ -90,6 +156,24 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     const QString targetTerm = options.target_term.trimmed();
     const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
     const QSqlDatabase db = database();
+
+    // Read under the closing's own write lock: a second closing of the same period, started in
+    // another window or program before this one committed, finds the school already moved on
+    // here and stops, rather than promoting every learner once more.
+    if (sameText(getSetting(QStringLiteral("academic_year")).trimmed(), targetYear) &&
+        sameText(getSetting(QStringLiteral("current_term")).trimmed(), targetTerm))
+        return fail(error, QStringLiteral("This school is already on %1 %2. The period was not closed again.")
+                               .arg(targetTerm, targetYear));
+
+    // A single update may fail and go uncounted, but one the database itself refused (a full
+    // disk) has taken the whole closing back with it.
+    QString fault;
+    const auto applied = [&fault](SqlQuery &update) {
+        QString why;
+        if (update.exec(&why)) return true;
+        if (update.databaseFault() && fault.isEmpty()) fault = why;
+        return false;
+    };
 
     if (options.close_active_gate_passes) {
         const int returned = gatePasses().markActiveGatePassesReturned(
@@ -99,46 +183,24 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     reachBackupStep("period-gate-passes");
 
     if (options.promote_classes) {
-        struct Learner {
-            int id;
-            QString curriculum;
-            QString grade;
-        };
-        QList<Learner> learners;
-        {
-            SqlQuery active(db, QStringLiteral("SELECT id, curriculum_id, grade_level FROM students WHERE "
-                                               "status = 'Active' ORDER BY admission_no"));
-            if (!active.exec(error)) return false;
-            while (active.next())
-                learners.append(
-                    {active.integer("id"), active.text("curriculum_id"), active.text("grade_level")});
-        }
-        const CurriculumRegistry *registry = CurriculumRegistry::instance();
-        QHash<QString, QStringList> ladders;
-        for (const Learner &learner : learners) {
-            const QString curriculum = registry->normalizeCurriculumId(learner.curriculum, learner.grade);
-            auto ladder = ladders.constFind(curriculum);
-            if (ladder == ladders.constEnd())
-                ladder = ladders.insert(curriculum, registry->gradeLevelsFor(curriculum));
-            const QString grade = learner.grade.trimmed();
-            const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
-                                            [&](const QString &entry) { return sameText(entry, grade); });
-            if (match == ladder->cend()) continue;
-            const qsizetype step = match - ladder->cbegin();
-            if (step + 1 < ladder->size()) {
-                SqlQuery promote(db, QStringLiteral("UPDATE students SET grade_level = ? WHERE id = ?"));
-                promote.add(ladder->at(step + 1)).add(learner.id);
-                if (promote.exec()) ++done->promoted;
-            } else {
+        QList<LearnerStep> steps;
+        if (!promotionSteps(db, &steps, error)) return false;
+        for (const LearnerStep &learner : std::as_const(steps)) {
+            if (learner.graduates) {
                 SqlQuery graduate(db,
                                   QStringLiteral("UPDATE students SET status = 'Graduated' WHERE id = ?"));
                 graduate.add(learner.id);
-                if (graduate.exec()) ++done->graduated;
+                if (applied(graduate)) ++done->graduated;
+            } else {
+                SqlQuery promote(db, QStringLiteral("UPDATE students SET grade_level = ? WHERE id = ?"));
+                promote.add(learner.next_grade).add(learner.id);
+                if (applied(promote)) ++done->promoted;
             }
+            if (!fault.isEmpty()) return fail(error, fault);
         }
         SqlQuery move(db, QStringLiteral("UPDATE classes_and_streams SET academic_year = ?"));
         move.add(targetYear);
-        move.exec();
+        if (!applied(move) && !fault.isEmpty()) return fail(error, fault);
     }
     reachBackupStep("period-promoted");
 
@@ -179,12 +241,20 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     }
     reachBackupStep("period-invoiced");
 
-    if (!logAudit(QStringLiteral("PERIOD_CLOSED"),
-                  QStringLiteral("Closed %1 %2 -> %3 %4 | Promoted: %5 | Graduated: %6 | Invoices: %7 | Gate "
-                                 "passes closed: %8")
-                      .arg(source.term, source.year, targetTerm, targetYear, QString::number(done->promoted),
-                           QString::number(done->graduated), QString::number(done->invoices_generated),
-                           QString::number(done->gate_passes_closed))))
+    // The writers above skip what fails; if the database took the transaction back meanwhile,
+    // what they counted never happened, and the entry must not say it did.
+    if (!TransactionGuard::inTransaction(db))
+        return fail(error, QStringLiteral("The database stopped the period closing (is the disk full?), so "
+                                          "nothing was changed."));
+    // Appended inside the closing's transaction only: it lands with the closing or not at all.
+    if (!AuditAppender(db, auditTrail())
+             .append(QStringLiteral("PERIOD_CLOSED"),
+                     QStringLiteral("Closed %1 %2 -> %3 %4 | Promoted: %5 | Graduated: %6 | Invoices: %7 | "
+                                    "Gate passes closed: %8")
+                         .arg(source.term, source.year, targetTerm, targetYear,
+                              QString::number(done->promoted), QString::number(done->graduated),
+                              QString::number(done->invoices_generated),
+                              QString::number(done->gate_passes_closed))))
         return fail(error, QStringLiteral("The period closing's audit entry could not be written."));
     reachBackupStep("period-audited");
     return true;
@@ -201,8 +271,10 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
 
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
+    SqliteCommitFence fence(database());
     PeriodCloseResult done;
     if (!closePeriodInTransaction(options, &done, error)) return false;
+    fence.allowCommit();
     if (!transaction.commit(error)) return false;
     reachBackupStep("period-committed");
     done.safety_backup_path = backupPath;
@@ -313,7 +385,10 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
             QStringLiteral("Only encrypted Quellora Period-Closing (.qlaclose) packages can be applied."));
     QByteArray payload;
     VaultHeader header;
-    if (!openEncryptedVault(packagePath, password, &payload, &header, error)) return false;
+    if (!openEncryptedVault(packagePath, password, &payload, &header, error, kLargestPackagePayload)) {
+        if (error && *error == vaultTooLargeText()) *error = corrupted;
+        return false;
+    }
     if (header.package_kind != kPeriodClose)
         return fail(error,
                     QStringLiteral("This is a full school backup (.qlabackup), not a Period-Closing Package "
@@ -346,6 +421,17 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         return fail(error, QStringLiteral("This school is already on %1 %2. Period-Closing Package was not "
                                           "applied again.")
                                .arg(targetTerm, targetYear));
+    // A package closes the period it was made from; applied to a school that has moved on
+    // since, it would promote every learner and bill a term once more.
+    const QString sourceYear = textMember(package, "source_year").simplified();
+    const QString sourceTerm = textMember(package, "source_term").simplified();
+    const auto differs = [](const QString &fromPackage, const QString &own) {
+        return !fromPackage.isEmpty() && !own.isEmpty() && !sameText(fromPackage, own.simplified());
+    };
+    if (differs(sourceYear, currentYear) || differs(sourceTerm, currentTerm))
+        return fail(error, QStringLiteral("This package closes %1 %2, but this school is on %3 %4. "
+                                          "Period-Closing Package was not applied.")
+                               .arg(sourceTerm, sourceYear, currentTerm, currentYear));
 
     PeriodCloseOptions options;
     options.source_year = currentYear.isEmpty() ? textMember(package, "source_year") : currentYear;
@@ -373,6 +459,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
 
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
+    SqliteCommitFence fence(database());
 
     FeeBillingStore billing = feeBilling();
     const QList<FeeStructureRecord> existingLines = billing.fetchFeeStructures(QString());
@@ -449,6 +536,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
 
     PeriodCloseResult done;
     if (!closePeriodInTransaction(options, &done, error)) return false;
+    fence.allowCommit();
     if (!transaction.commit(error)) return false;
     reachBackupStep("period-committed");
     CurriculumRegistry::instance()->loadCurriculumSettings();

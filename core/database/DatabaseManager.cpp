@@ -225,6 +225,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
 }
 
 bool DatabaseManager::openConnection(QString *error) {
+    routeSqliteThroughDiskFaults();
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(m_databasePath);
     if (!db.open()) {

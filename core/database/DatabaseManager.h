@@ -53,6 +53,8 @@ struct LibraryBookRecord;
 struct MpesaStatementRow;
 struct ParentNoticeRecord;
 struct PeriodCloseOptions;
+struct PeriodClosePreview;
+struct SandboxActivity;
 struct PeriodCloseResult;
 struct PayslipRecord;
 struct PocketMoneyBalanceRecord;
@@ -155,7 +157,10 @@ public:
     // Replaces the open database (the sandbox's while one is open) with the image inside a full
     // backup, after a passwordless safety backup beside it; nothing is replaced unless the safety
     // backup was written and the new image is complete and authenticated.
-    bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr);
+    // Each restore's safety backup has a dated name of its own (the newest five are kept);
+    // safetyBackupPath receives it on success.
+    bool restoreEncryptedBackup(const QString &backupPath, const QString &password, QString *error = nullptr,
+                                QString *safetyBackupPath = nullptr);
     bool restoreEncryptedBackup(const QString &backupPath, QString *error = nullptr);
     // Opens the image inside a full backup as a new file under "consultant_workspaces" beside
     // the school's own database and works on it until reopenDatabase.
@@ -164,6 +169,9 @@ public:
     // Counts the times another school file took the open one's place (a restore, a sandbox opened
     // or left): whatever was granted against the earlier file (the portal's sessions) ends.
     quint64 openFileSwaps() const { return m_openFileSwaps; }
+    // Entries the activity log of the open sandbox gained since it was opened: changes, and the
+    // backups and packages saved from it. What leaving it discards unless it was saved.
+    SandboxActivity sandboxActivity() const;
 
     // --- closing an academic period and its package (core/backup/PeriodClosing.cpp)
     // After the safety backup, everything the closing changes (gate passes, learners, classes,
@@ -171,6 +179,8 @@ public:
     // all. result is filled only on success, error only on failure.
     bool closeAcademicPeriod(const PeriodCloseOptions &options, PeriodCloseResult *result = nullptr,
                              QString *error = nullptr);
+    // What the closing would change, counted now, for the question asked before it runs.
+    PeriodClosePreview previewPeriodClose(const PeriodCloseOptions &options) const;
     bool exportPeriodClosingPackage(const QString &targetPath, const PeriodCloseOptions &options,
                                     const QString &password, QString *error = nullptr);
     // Takes its safety backup before any change; the package's rows and settings and the closing
@@ -594,6 +604,8 @@ private:
     QString m_primaryDatabasePath;
     QString m_sandboxLabel;
     quint64 m_openFileSwaps = 0;
+    // The newest activity log entry of the sandbox when it was opened.
+    qint64 m_sandboxAuditMark = 0;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");
     UserRecord m_currentUser;
 };

@@ -120,6 +120,21 @@ SqliteBulkCommits::~SqliteBulkCommits() {
         execStatement(m_db, QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(m_previousPages));
 }
 
+SqliteCommitFence::SqliteCommitFence(const QSqlDatabase &db) {
+    sqlite3 *connection = sqliteConnection(db);
+    if (!connection) return;
+    m_connection = connection;
+    sqlite3_commit_hook(connection, &SqliteCommitFence::veto, this);
+}
+
+SqliteCommitFence::~SqliteCommitFence() {
+    if (m_connection) sqlite3_commit_hook(static_cast<sqlite3 *>(m_connection), nullptr, nullptr);
+}
+
+int SqliteCommitFence::veto(void *context) {
+    return static_cast<SqliteCommitFence *>(context)->m_allowed ? 0 : 1;
+}
+
 SqliteStatementCounter::SqliteStatementCounter(const QSqlDatabase &db) {
     sqlite3 *connection = sqliteConnection(db);
     if (connection &&

@@ -17,6 +17,11 @@ bool sqliteInTransaction(const QSqlDatabase &db);
 // a read-only mount): SQLite then opens it read-only without a word, and every save would fail.
 bool sqliteIsReadOnly(const QSqlDatabase &db);
 
+// Makes every database file opened from now on meet the disk faults a test sets
+// (core/util/DiskFaults.h); without a fault set, each file is the system's own, untouched.
+// Called before the first connection opens.
+void routeSqliteThroughDiskFaults();
+
 // Teaches the connection the text functions the list readers filter with, so that a search
 // run in SQL matches exactly what QString's case-insensitive comparison matches (SQLite's own
 // LIKE and NOCASE fold only ASCII letters):
@@ -40,6 +45,27 @@ public:
 private:
     QSqlDatabase m_db;
     int m_previousPages = 0;
+};
+
+// For a change that must land whole or not at all while it runs through writers of their own
+// (a period closing): SQLite rolls a transaction back by itself when the disk fills in the
+// middle of a statement, and every writer after that point would then commit on its own.
+// While the fence stands, no commit lands on the connection but the one announced by
+// allowCommit(); any other turns into a rollback and its statement fails.
+class SqliteCommitFence {
+public:
+    explicit SqliteCommitFence(const QSqlDatabase &db);
+    ~SqliteCommitFence();
+    SqliteCommitFence(const SqliteCommitFence &) = delete;
+    SqliteCommitFence &operator=(const SqliteCommitFence &) = delete;
+
+    void allowCommit() { m_allowed = true; }
+
+private:
+    static int veto(void *context);
+
+    void *m_connection = nullptr;
+    bool m_allowed = false;
 };
 
 // Counts the statements the connection starts while the counter lives, for the tests and

@@ -12,6 +12,7 @@ target_sources(quellora_core PRIVATE
     database/TransactionGuard.cpp
     database/SqliteHandle.h
     database/SqliteHandle.cpp
+    database/SqliteDiskFaults.cpp
     database/SettingsStore.h
     database/SettingsStore.cpp
     database/Schema.h

@@ -343,16 +343,25 @@ bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, c
     return sealVault(source, header, path, password, error) == SealFailure::None;
 }
 
+QString vaultTooLargeText() {
+    return QStringLiteral("This file is larger than a file of its kind can be, so it was not read.");
+}
+
 bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
-                        VaultHeader *header, QString *error) {
+                        VaultHeader *header, QString *error, qint64 largestPayload) {
     if (!payload) return false;
     QByteArray plaintext;
-    const PayloadSink sink = [&plaintext](const char *data, qint64 size) {
+    const PayloadSink sink = [&plaintext, largestPayload](const char *data, qint64 size) {
+        if (largestPayload > 0 && plaintext.size() + size > largestPayload) return false;
         plaintext.append(data, size);
         return true;
     };
     VaultHeader opened;
-    if (!openVault(path, password, sink, &opened, error, nullptr)) return false;
+    bool tooLarge = false;
+    if (!openVault(path, password, sink, &opened, error, &tooLarge)) {
+        if (tooLarge) fail(error, vaultTooLargeText());
+        return false;
+    }
     if (header) *header = opened;
     *payload = std::move(plaintext);
     return true;

@@ -34,9 +34,13 @@ bool writeEncryptedVault(const QByteArray &payload, const VaultHeader &header, c
                          const QString &password, QString *error = nullptr);
 
 // Reads and authenticates either layout. The header handed back is the one that was
-// authenticated. On failure payload and header are left as they were.
+// authenticated. On failure payload and header are left as they were. largestPayload, when
+// above 0, is the most a file of the kind expected can hold: the payload is authenticated only
+// at its end, so a forged file claiming more is refused once that much is read, not held whole.
 bool openEncryptedVault(const QString &path, const QString &password, QByteArray *payload,
-                        VaultHeader *header = nullptr, QString *error = nullptr);
+                        VaultHeader *header = nullptr, QString *error = nullptr, qint64 largestPayload = 0);
+// What openEncryptedVault says of a file larger than largestPayload.
+QString vaultTooLargeText();
 
 // The key derivation's iteration count for vaults written and opened from now on; 0 restores
 // the format's own count. A file written under another count opens only under that count, so

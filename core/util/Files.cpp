@@ -1,6 +1,7 @@
 #include "core/util/Files.h"
 
 #include "core/util/Csv.h"
+#include "core/util/DiskFaults.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -117,9 +118,17 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
     if (!written) ::close(fd);
     written = written && write(file) && file.flush() && file.error() == QFileDevice::NoError;
     QString why = file.errorString();
-    // Flushed to the disk before the rename, so a crash cannot leave the new name on an
-    // empty file; a system that cannot sync is not a failure.
-    if (written) ::fsync(fd);
+    if (written && !takeDiskRoom(file.size())) {
+        written = false;
+        why = qt_error_string(errno);
+    }
+    // Flushed to the disk before the rename, so a crash cannot leave the new name on an empty
+    // file. A device that refuses the flush may have lost what it took: the write has failed
+    // and the earlier file stays.
+    if (written && !flushToDisk(fd)) {
+        written = false;
+        why = qt_error_string(errno);
+    }
     file.close();
     if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) return true;
     if (written) why = qt_error_string(errno);

@@ -8,5 +8,7 @@ target_sources(quellora_core PRIVATE
     util/Clock.cpp
     util/Files.h
     util/Files.cpp
+    util/DiskFaults.h
+    util/DiskFaults.cpp
     util/LoopbackGuard.h
     util/LoopbackGuard.cpp)

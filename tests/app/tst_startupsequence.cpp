@@ -81,15 +81,15 @@ private slots:
 
     // The steps by name, in the order a start takes them; later modes add theirs to this list.
     void stepsRunInTheirNamedOrder() {
-        QCOMPARE(
-            stepNames(),
-            (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
-                         QStringLiteral("desktop commands"), QStringLiteral("open database"),
-                         QStringLiteral("load preferences"), QStringLiteral("headless modes"),
-                         QStringLiteral("single instance"), QStringLiteral("desktop registration"),
-                         QStringLiteral("demo terminal"), QStringLiteral("barcode scanner"),
-                         QStringLiteral("hardware scan"), QStringLiteral("lan portal"),
-                         QStringLiteral("theme"), QStringLiteral("sign-in"), QStringLiteral("main window")}));
+        QCOMPARE(stepNames(),
+                 (QStringList{QStringLiteral("identity"), QStringLiteral("command line"),
+                              QStringLiteral("desktop commands"), QStringLiteral("open database"),
+                              QStringLiteral("load preferences"), QStringLiteral("headless modes"),
+                              QStringLiteral("single instance"), QStringLiteral("leftover work folders"),
+                              QStringLiteral("desktop registration"), QStringLiteral("demo terminal"),
+                              QStringLiteral("barcode scanner"), QStringLiteral("hardware scan"),
+                              QStringLiteral("lan portal"), QStringLiteral("theme"),
+                              QStringLiteral("sign-in"), QStringLiteral("main window")}));
     }
 
     // Which step ends a start, with which exit code and what it printed; a start that goes on

@@ -2,6 +2,8 @@
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
+#include "core/util/Clock.h"
+#include "core/util/DiskFaults.h"
 #include "support/LimitedWrite.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -81,6 +84,38 @@ QString entries(const QString &folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
 
+// A database file of the statements given, made outside the program.
+bool makeDatabaseFile(const QString &path, const QStringList &statements) {
+    const QString name = QStringLiteral("made_") + QFileInfo(path).fileName();
+    bool made = false;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(path);
+        made = other.open();
+        for (const QString &statement : statements)
+            made = made && QSqlQuery(other).exec(statement);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return made;
+}
+
+// The work folders a backup or restore made beside the school file and did not remove.
+QStringList workFolders(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral(".quellora-work-*")}, QDir::Dirs | QDir::Hidden);
+}
+
+// The restores' dated safety copies in a folder, oldest first.
+QStringList safetyCopies(const QString &folder) {
+    return QDir(folder).entryList({QStringLiteral("auto_prerestore_safety_*.qlabackup")}, QDir::Files);
+}
+
+int entryCount(const QString &action) {
+    return scalar(DatabaseManager::instance()->database(),
+                  QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
+        .toInt();
+}
+
 // Child mode: a backup of the school beside the target, written under the caller's limit.
 bool backupBesideTarget(const QString &target, QString *message) {
     auto *dbm = DatabaseManager::instance();
@@ -142,6 +177,8 @@ private slots:
 
     void cleanup() {
         setBackupStepHook({});
+        setDiskFault(DiskFault::None);
+        Clock::unpin();
         dbm()->closeDatabase();
         leaveSandboxState();
     }
@@ -188,7 +225,8 @@ private slots:
 
         QVERIFY(setMarker(QStringLiteral("after")));
         const quint64 swaps = dbm()->openFileSwaps();
-        QVERIFY2(dbm()->restoreEncryptedBackup(target, password, &error), qPrintable(error));
+        QString safety;
+        QVERIFY2(dbm()->restoreEncryptedBackup(target, password, &error, &safety), qPrintable(error));
         QCOMPARE(dbm()->openFileSwaps(), swaps + 1);
         QCOMPARE(dbm()->databasePath(), school.path());
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
@@ -199,7 +237,8 @@ private slots:
             QStringList{QStringLiteral("DB_RESTORE")});
 
         // The safety backup holds the state just before the restore and opens without a password.
-        const QString safety = school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup");
+        QCOMPARE(safetyCopies(school.folder()), QStringList{QFileInfo(safety).fileName()});
+        QCOMPARE(QFileInfo(safety).absolutePath(), school.folder());
         QCOMPARE(fileMode(safety), 0600);
         const QString reopened = school.folder() + QStringLiteral("/safety.sqlite3");
         QVERIFY2(decryptVaultToFile(safety, reopened, QString(), &error), qPrintable(error));
@@ -439,8 +478,12 @@ private slots:
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         QVERIFY(setMarker(QStringLiteral("live")));
+        // The disk fills once the new image is written: too little room is left for the safety
+        // backup, enough for the file's own small writes.
         if (obstacle == QLatin1String("safety"))
-            QVERIFY(QDir().mkpath(school.folder() + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+            setBackupStepHook([](const char *step) {
+                if (qstrcmp(step, "journal-left") == 0) setDiskFault(DiskFault::FullDisk, 64 * 1024);
+            });
         std::optional<OtherConnection> other;
         if (obstacle != QLatin1String("safety")) {
             other.emplace(school.path());
@@ -453,7 +496,10 @@ private slots:
 
         QString error;
         QVERIFY(!dbm()->restoreEncryptedBackup(backup, &error));
+        setDiskFault(DiskFault::None);
         QVERIFY2(error.startsWith(reason), qPrintable(error));
+        QCOMPARE(safetyCopies(school.folder()), QStringList());
+        QCOMPARE(workFolders(school.folder()), QStringList());
         other.reset();
         // The log may have been folded into the file; what it holds is the same, and it is
         // still the open database, back in WAL mode.
@@ -468,6 +514,7 @@ private slots:
     // school's own file is put back and opened, as it was.
     void restoreThatCannotOpenPutsTheSchoolBack_data() {
         QTest::addColumn<QByteArray>("image");
+        QTest::addColumn<bool>("swapped");
         QTemporaryDir dir;
         ScratchDatabase source;
         QVERIFY(source.ok());
@@ -480,12 +527,21 @@ private slots:
         QByteArray scrambled = whole;
         for (qsizetype at = 100; at < scrambled.size(); ++at)
             scrambled[at] = char(scrambled[at] ^ 0x5A);
-        QTest::newRow("junk after the magic") << kUnopenableImage;
-        QTest::newRow("pages scrambled") << scrambled;
+        // A school's tables whose columns no index of the schema fits: taken for a school
+        // database, swapped in, and then refused by the open.
+        const QString broken = dir.filePath(QStringLiteral("broken.sqlite3"));
+        QStringList tables;
+        for (const char *table : {"users", "school_settings", "students", "audit_logs"})
+            tables << QStringLiteral("CREATE TABLE %1 (x)").arg(QLatin1String(table));
+        QVERIFY(makeDatabaseFile(broken, tables));
+        QTest::newRow("junk after the magic") << kUnopenableImage << false;
+        QTest::newRow("pages scrambled") << scrambled << false;
+        QTest::newRow("school tables the schema cannot build on") << readFileBytes(broken) << true;
     }
 
     void restoreThatCannotOpenPutsTheSchoolBack() {
         QFETCH(QByteArray, image);
+        QFETCH(bool, swapped);
         ScratchDatabase school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("live")));
@@ -507,11 +563,239 @@ private slots:
         QVERIFY(queryRows(school.db(),
                           QStringLiteral("SELECT action FROM audit_logs WHERE action = 'DB_RESTORE'"))
                     .isEmpty());
-        // Nothing of the attempt is left beside the school but its safety backup.
-        QCOMPARE(entries(school.folder())
-                     .remove(QStringLiteral(",school.sqlite3-shm"))
-                     .remove(QStringLiteral(",school.sqlite3-wal")),
-                 QStringLiteral("auto_prerestore_safety.qlabackup,broken.qlabackup,school.sqlite3"));
+        // Nothing of the attempt is left beside the school but its safety backup, written only
+        // when the image looked like a school's and was swapped in.
+        QCOMPARE(safetyCopies(school.folder()).size(), swapped ? 1 : 0);
+        QCOMPARE(
+            entries(school.folder())
+                .remove(QRegularExpression(QStringLiteral("auto_prerestore_safety_[0-9_]+\\.qlabackup,")))
+                .remove(QStringLiteral(",school.sqlite3-shm"))
+                .remove(QStringLiteral(",school.sqlite3-wal")),
+            QStringLiteral("broken.qlabackup,school.sqlite3"));
+        if (!swapped) QCOMPARE(error, kNotAnImage);
+    }
+
+    // A failing disk: the device refuses the flush (a failing stick, a full network share), or
+    // the disk is full. The backup, the package and the restore's image fail as writes, and
+    // what stood before stays: the earlier file, its record, the live school.
+    void failingDiskKeepsWhatWasThere_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("refusal");
+        const QString imageFailed = QStringLiteral("Failed to write restored database into active location.");
+        for (const auto &[fault, name] : {std::pair{DiskFault::FailingFlush, "failing flush"},
+                                          std::pair{DiskFault::FullDisk, "full disk"}}) {
+            QTest::addRow("backup, %s", name) << "backup" << int(fault) << kCannotWrite;
+            QTest::addRow("package export, %s", name) << "export" << int(fault) << kCannotWrite;
+            QTest::addRow("restore, %s", name) << "restore" << int(fault) << imageFailed;
+        }
+    }
+
+    void failingDiskKeepsWhatWasThere() {
+        QFETCH(QString, operation);
+        QFETCH(int, fault);
+        QFETCH(QString, refusal);
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        const QString package = school.folder() + QStringLiteral("/next.qlaclose");
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        QVERIFY(dbm()->exportPeriodClosingPackage(package, options, QString()));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QByteArray earlierBackup = readFileBytes(backup);
+        const QByteArray earlierPackage = readFileBytes(package);
+        const QStringList audit = tableRows(school.db(), QStringLiteral("audit_logs"));
+        const QString lastBackup = storedSetting(QStringLiteral("last_backup_path"));
+        const QString folder = entries(school.folder());
+
+        const auto strike = [fault] { setDiskFault(DiskFault(fault), 0); };
+        QString error;
+        bool done = true;
+        if (operation == QLatin1String("backup")) {
+            // After the snapshot, where the vault replacing the earlier backup is written.
+            setBackupStepHook([&](const char *step) {
+                if (qstrcmp(step, "snapshot-written") == 0) strike();
+            });
+            done = dbm()->createPasswordlessBackup(backup, &error);
+        } else if (operation == QLatin1String("export")) {
+            strike();
+            done = dbm()->exportPeriodClosingPackage(package, options, QString(), &error);
+        } else {
+            strike();
+            done = dbm()->restoreEncryptedBackup(backup, QString(), &error);
+        }
+        setDiskFault(DiskFault::None);
+        QVERIFY(!done);
+        QCOMPARE(error, refusal);
+        QCOMPARE(readFileBytes(backup), earlierBackup);
+        QCOMPARE(readFileBytes(package), earlierPackage);
+        QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
+        QCOMPARE(storedSetting(QStringLiteral("last_backup_path")), lastBackup);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(entries(school.folder()), folder);
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
+    // A restore whose entry cannot be written (the disk filled once the image was in place) is
+    // no restore: the school's own data goes back, and nothing claims success.
+    void restoreWithoutItsEntryPutsTheSchoolBack() {
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        setBackupStepHook([](const char *step) {
+            if (qstrcmp(step, "restored-opened") == 0) setDiskFault(DiskFault::FullDisk, 0);
+        });
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        setDiskFault(DiskFault::None);
+        QVERIFY2(
+            error.startsWith(QStringLiteral("The restore's audit entry could not be written, so nothing was "
+                                            "restored: ")),
+            qPrintable(error));
+        if (!dbm()->isOpen()) QVERIFY(dbm()->openDatabase(school.path()));
+        QCOMPARE(dbm()->databasePath(), school.path());
+        QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QCOMPARE(entryCount(QStringLiteral("DB_RESTORE")), 0);
+        QCOMPARE(safetyCopies(school.folder()).size(), 1);
+        QCOMPARE(workFolders(school.folder()), QStringList());
+        QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
+    // A vault may hold any SQLite file; one of another program is no school and is refused
+    // before anything is replaced.
+    void restoreRefusesAForeignDatabase() {
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString foreign = school.folder() + QStringLiteral("/notes.sqlite3");
+        QVERIFY(makeDatabaseFile(foreign, {QStringLiteral("CREATE TABLE notes (body TEXT)"),
+                                           QStringLiteral("INSERT INTO notes VALUES ('shopping')")}));
+        const QString backup = school.folder() + QStringLiteral("/notes.qlabackup");
+        QVERIFY(writeFullBackupOf(readFileBytes(foreign), backup, QString()));
+        QVERIFY(QFile::remove(foreign));
+        const QByteArray live = liveHash(school.path());
+        const QString folder = entries(school.folder());
+
+        QString error;
+        QVERIFY(!dbm()->restoreEncryptedBackup(backup, QString(), &error));
+        QCOMPARE(error, kNotAnImage);
+        QCOMPARE(liveHash(school.path()), live);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QVERIFY(scalar(school.db(), QStringLiteral("SELECT COUNT(*) FROM students")).isValid());
+    }
+
+    // Each restore keeps its own dated copy of the data it replaced: a second restore (after
+    // the wrong file was restored) leaves the first one's copy, and the newest five are kept.
+    void eachRestoreKeepsItsOwnSafetyCopy() {
+        Clock::pin(QDateTime(QDate(2026, 12, 14), QTime(10, 15)));
+        ScratchDatabase school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QStringList made;
+        for (int i = 1; i <= 7; ++i) {
+            QVERIFY(setMarker(QStringLiteral("before restore %1").arg(i)));
+            QString safety, error;
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety), qPrintable(error));
+            QVERIFY(!made.contains(safety));
+            made << safety;
+            const QString opened = school.folder() + QStringLiteral("/copy%1.sqlite3").arg(i);
+            QVERIFY2(decryptVaultToFile(safety, opened, QString(), &error), qPrintable(error));
+            QCOMPARE(
+                sqliteCli(opened, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';")),
+                QStringLiteral("before restore %1").arg(i));
+            QVERIFY(QFile::remove(opened));
+        }
+        QCOMPARE(made.first(),
+                 school.folder() + QStringLiteral("/auto_prerestore_safety_20261214_101500.qlabackup"));
+        QCOMPARE(made.at(1),
+                 school.folder() + QStringLiteral("/auto_prerestore_safety_20261214_101500_2.qlabackup"));
+        QStringList kept;
+        for (const QString &path : made.mid(2))
+            kept << QFileInfo(path).fileName();
+        kept.sort();
+        QCOMPARE(safetyCopies(school.folder()), kept);
+        // Another file that merely begins the same way is no copy of a restore, and stays.
+        QVERIFY(
+            writeFileBytes(school.folder() + QStringLiteral("/auto_prerestore_safety_mine.qlabackup"), "x"));
+        QVERIFY(dbm()->restoreEncryptedBackup(backup, QString()));
+        QVERIFY(
+            QFileInfo::exists(school.folder() + QStringLiteral("/auto_prerestore_safety_mine.qlabackup")));
+        QVERIFY(!QFileInfo::exists(made.at(2)));
+    }
+
+    // The school file is a link to the real one elsewhere: the restore writes into the file the
+    // link names, the link stays a link, and the program goes on reading the restored data.
+    void restoreThroughALink() {
+        QTemporaryDir dir;
+        const QString realFolder = dir.filePath(QStringLiteral("real"));
+        QVERIFY(QDir().mkpath(realFolder));
+        const QString real = realFolder + QStringLiteral("/school.sqlite3");
+        const QString link = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(dbm()->openDatabase(real));
+        dbm()->closeDatabase();
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(dbm()->openDatabase(link));
+        QVERIFY(setMarker(QStringLiteral("in the backup")));
+        const QString backup = dir.filePath(QStringLiteral("school.qlabackup"));
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+
+        QString error;
+        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error), qPrintable(error));
+        QCOMPARE(dbm()->databasePath(), link);
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("in the backup"));
+        dbm()->closeDatabase();
+        QCOMPARE(sqliteCli(real, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';")),
+                 QStringLiteral("in the backup"));
+        QCOMPARE(workFolders(realFolder), QStringList());
+        QCOMPARE(workFolders(dir.path()), QStringList());
+    }
+
+    // What a killed backup or restore left is removed at the next start: exactly the work
+    // folders beside the school file and its sandboxes, nothing that merely looks like one and
+    // nothing a link of that name points at.
+    void leftoverWorkFoldersGoAtTheNextStart() {
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        const QString sandboxes = dir.filePath(QStringLiteral("consultant_workspaces"));
+        const QString outside = dir.filePath(QStringLiteral("outside"));
+        for (const QString &folder : {sandboxes, outside})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFileBytes(outside + QStringLiteral("/keep.txt"), "keep"));
+        const QStringList removed = {dir.filePath(QStringLiteral(".quellora-work-AbC123")),
+                                     sandboxes + QStringLiteral("/.quellora-work-zz9Q0a")};
+        const QStringList kept = {dir.filePath(QStringLiteral(".quellora-work-AbC12")),
+                                  dir.filePath(QStringLiteral(".quellora-work-AbC1234")),
+                                  dir.filePath(QStringLiteral(".quellora-work-AbC-12")),
+                                  dir.filePath(QStringLiteral("quellora-work-AbC123")),
+                                  dir.filePath(QStringLiteral("sub/.quellora-work-AbC123"))};
+        for (const QString &folder : removed + kept) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/inner")));
+            QVERIFY(writeFileBytes(folder + QStringLiteral("/snapshot.sqlite3"), "a whole school"));
+        }
+        QVERIFY(QFile::link(outside, dir.filePath(QStringLiteral(".quellora-work-Lnk123"))));
+
+        QCOMPARE(removeLeftoverWorkFolders(school), 2);
+        for (const QString &folder : removed)
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        for (const QString &folder : kept)
+            QVERIFY2(QFileInfo::exists(folder + QStringLiteral("/snapshot.sqlite3")), qPrintable(folder));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral(".quellora-work-Lnk123"))).isSymLink());
+        QCOMPARE(readFileBytes(outside + QStringLiteral("/keep.txt")), QByteArray("keep"));
     }
 
     // The process dies at each step; the school's file then opens whole, holding either the old
@@ -580,9 +864,12 @@ private slots:
             QVERIFY(openEncryptedVault(target, QString(), &payload));
             QVERIFY(readFileBytes(target) == oldBackup || step == QLatin1String("vault-written"));
         }
-        // The school's own file opens in the program again.
+        // The school's own file opens in the program again, and the next start leaves no work
+        // folder of the killed process beside it.
         QVERIFY(dbm()->openDatabase(school));
         QCOMPARE(storedSetting(QStringLiteral("marker")), marker);
+        removeLeftoverWorkFolders(school);
+        QCOMPARE(workFolders(dir.path()), QStringList());
     }
 
     void sandboxes() {
@@ -624,7 +911,7 @@ private slots:
         QVERIFY2(dbm()->restoreEncryptedBackup(unnamed, &error), qPrintable(error));
         QCOMPARE(dbm()->databasePath(), second);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("school"));
-        QVERIFY(QFileInfo::exists(workspace + QStringLiteral("/auto_prerestore_safety.qlabackup")));
+        QCOMPARE(safetyCopies(workspace).size(), 1);
         QCOMPARE(liveHash(school.path()), own);
 
         QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));

@@ -7,6 +7,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
+#include "core/util/DiskFaults.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/WriteObstacle.h"
@@ -17,8 +18,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTest>
+#include <QThread>
 
+#include <cstdio>
 #include <memory>
 
 using namespace quellora;
@@ -185,6 +189,8 @@ private slots:
         QVERIFY(addFeeLine(u"Grade 6 (Middle School)"_s, u"TERM 1"_s, u"2026"_s, u"Tuition"_s, 900.5));
         QVERIFY(addFeeLine(u"Grade 6"_s, u"Term 1"_s, u""_s, u"Lunch"_s, 50));
         QVERIFY(addFeeLine(u"Grade 6 (KPSEA)"_s, u"Term 1"_s, u"2025"_s, u"Old"_s, 70));
+        // Another term of the source year: never carried into the new term with the source's.
+        QVERIFY(addFeeLine(u"Grade 6 (KPSEA)"_s, u"Term 3"_s, u"2026"_s, u"Tuition"_s, 1300));
         QVERIFY(exec(db(),
                      u"INSERT INTO classes_and_streams (curriculum_id, grade_level, stream_name, "
                      "class_teacher_id, class_teacher_name, room, capacity, academic_year, created_at) "
@@ -196,6 +202,7 @@ private slots:
 
     void cleanup() {
         setBackupStepHook({});
+        setDiskFault(DiskFault::None);
         m_school.reset();
         dbm()->setCurrentUser(UserRecord());
         DatabaseManager::setBusyTimeout(5000);
@@ -230,22 +237,90 @@ private slots:
                  u"2026"_s);
         QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"_s).toInt(), 0);
         // Roll-over: the source term of the source year only, relabelled.
-        QCOMPARE(feeLines().mid(4), (QStringList{u"Grade 6 (KPSEA)|Term 2|2026|Tuition|1000.00"_s,
+        QCOMPARE(feeLines().mid(5), (QStringList{u"Grade 6 (KPSEA)|Term 2|2026|Tuition|1000.00"_s,
                                                  u"Grade 6 (Middle School)|Term 2|2026|Tuition|900.50"_s}));
         QCOMPARE(queryRows(db(),
                            u"SELECT s.admission_no, printf('%.2f', f.amount) FROM fee_transactions f JOIN "
                            "students s ON s.id = f.student_id ORDER BY s.admission_no"_s),
                  (QStringList{u"A001|1000.00"_s, u"A002|900.50"_s}));
 
-        // Again to the same target: promoted again, billed nobody twice, nothing copied again.
-        QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(), &result, &error), qPrintable(error));
-        QCOMPARE(result.promoted, 2);
-        QCOMPARE(result.invoices_generated, 0);
-        QCOMPARE(result.safety_backup_path, QString());
-        QCOMPARE(feeLines().size(), 6);
-        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM fee_transactions"_s).toInt(), 2);
+        // Again to the same target, which the school is on now: refused, nobody promoted twice.
+        const QString closed = schoolDump();
+        QVERIFY(!dbm()->closeAcademicPeriod(toTerm2(), &result, &error));
+        QCOMPARE(error, u"This school is already on Term 2 2026. The period was not closed again."_s);
+        QCOMPARE(schoolDump(), closed);
         QCOMPARE(learners().mid(0, 2),
-                 (QStringList{u"A001|Grade 7 (JSS)|Active"_s, u"A002|Grade 7 (Middle School)|Active"_s}));
+                 (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s}));
+    }
+
+    // The same period closed from three programs at once (three windows, a second workstation
+    // on a shared file): the school moves once, and the others are told it had moved already.
+    void concurrentClosingsPromoteOnce() {
+        const QString go = folder() + u"/go"_s;
+        QList<QProcess *> children;
+        for (int i = 0; i < 3; ++i) {
+            auto *child = new QProcess(this);
+            child->start(QCoreApplication::applicationFilePath(),
+                         {u"--close-in-child"_s, m_school->path(), go, folder() + u"/ready%1"_s.arg(i)});
+            children << child;
+        }
+        // All three are open on the file and waiting before any of them starts.
+        for (int i = 0; i < 3; ++i)
+            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder() + u"/ready%1"_s.arg(i)), 30000);
+        QVERIFY(writeFileBytes(go, "go"));
+        int closed = 0;
+        for (QProcess *child : std::as_const(children)) {
+            QVERIFY(child->waitForFinished(60000));
+            const QString said = QString::fromUtf8(child->readAllStandardOutput());
+            if (child->exitCode() == 0) {
+                ++closed;
+            } else {
+                QCOMPARE(child->exitCode(), 1);
+                QCOMPARE(said, u"This school is already on Term 2 2026. The period was not closed again."_s);
+            }
+            delete child;
+        }
+        QCOMPARE(closed, 1);
+        QCOMPARE(learners().mid(0, 3),
+                 (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s,
+                              u"A003|Grade 12 (Senior)|Graduated"_s}));
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PERIOD_CLOSED'"_s).toInt(),
+                 1);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+    }
+
+    // A closing larger than the page cache on a nearly full disk: whichever write the disk
+    // refuses, the closing fails whole, with no entry claiming it happened; once there is room,
+    // it closes once.
+    void closingOnANearlyFullDisk() {
+        QVERIFY(exec(db(),
+                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                     "INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                     "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                     "status, created_at, curriculum_id) SELECT printf('B%04d', i), printf('Learner %d "
+                     "with a name long enough to fill the pages of the register', i), 'M', '2014-01-01', "
+                     "'', 'Grade 5', 'West', '', 'Day', '', '', '', 'Active', '2026-01-01', 'kenyan_cbc' "
+                     "FROM n"_s));
+        QVERIFY(exec(db(), u"PRAGMA cache_size = 8"_s));
+        const QString before = schoolDump();
+        int refused = 0;
+        for (const qint64 room : {qint64(0), qint64(8) << 10, qint64(32) << 10, qint64(96) << 10}) {
+            setDiskFault(DiskFault::FullDisk, room);
+            QString error;
+            const bool closed = dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error);
+            setDiskFault(DiskFault::None);
+            QVERIFY2(!closed, qPrintable(u"closed with %1 bytes free"_s.arg(room)));
+            QVERIFY(!error.isEmpty());
+            ++refused;
+            QCOMPARE(schoolDump(), before);
+        }
+        QCOMPARE(refused, 4);
+        QString error;
+        PeriodCloseResult result;
+        QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(), &result, &error), qPrintable(error));
+        QCOMPARE(result.promoted, 402);
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PERIOD_CLOSED'"_s).toInt(),
+                 1);
     }
 
     // The closing copies the source year's lines, else the source term's lines of every year;
@@ -487,7 +562,7 @@ private slots:
         QCOMPARE(result.promoted, 0);
         QCOMPARE(result.gate_passes_closed, 2);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
-        QCOMPARE(feeLines().mid(4), QStringList{u"Grade 6|term 2|2026|Tuition|1200.00"_s});
+        QCOMPARE(feeLines().mid(5), QStringList{u"Grade 6|term 2|2026|Tuition|1200.00"_s});
         QCOMPARE(queryRows(db(),
                            u"SELECT curriculum_id, grade_level, stream_name, capacity, academic_year FROM "
                            "classes_and_streams ORDER BY id"_s),
@@ -567,6 +642,32 @@ private slots:
             << packagePayload({{u"classes"_s, many}}) << "PERIOD_CLOSE_DELTA" << corrupted;
         QTest::newRow("no target") << packagePayload({{u"target_year"_s, 2027}}) << "PERIOD_CLOSE_DELTA"
                                    << "Target academic year and term cannot be empty.";
+        QTest::newRow("a period the school has passed")
+            << packagePayload({{u"source_year"_s, u"2025"_s},
+                               {u"source_term"_s, u"Term 2"_s},
+                               {u"target_year"_s, u"2025"_s},
+                               {u"target_term"_s, u"Term 3"_s}})
+            << "PERIOD_CLOSE_DELTA"
+            << "This package closes Term 2 2025, but this school is on Term 1 2026. Period-Closing Package "
+               "was not applied.";
+    }
+
+    // A file with a package's header and far more behind it than any package holds is refused
+    // once a package's most is read, not read whole before its tag is checked at the end.
+    void applyRefusesAnOversizedFile() {
+        const QString package = folder() + u"/forged.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        QFile file(package);
+        QVERIFY(file.open(QIODevice::Append));
+        const QByteArray block(1 << 20, 'f');
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(file.write(block), qint64(block.size()));
+        file.close();
+        const QString before = schoolDump();
+        QString error;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+        QCOMPARE(error, u"Corrupted Period-Closing Package payload."_s);
+        QCOMPARE(schoolDump(), before);
     }
 
     void applyRefusals() {
@@ -601,7 +702,7 @@ private slots:
         QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
         QCOMPARE(storedSetting(u"academic_year"_s), u"2026"_s);
         QCOMPARE(result.invoices_generated, 0);
-        QCOMPARE(feeLines().size(), 6);
+        QCOMPARE(feeLines().size(), 7);
         QCOMPARE(
             scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams WHERE stream_name = 'Blue'"_s).toInt(),
             1);
@@ -632,8 +733,9 @@ private slots:
         QVERIFY(dbm()->deleteSetting(u"academic_year"_s));
         QVERIFY(dbm()->setSetting(u"current_term"_s, term));
         const QString package = folder() + u"/next.qlaclose"_s;
-        QVERIFY(
-            writePackage(package, packagePayload({{u"source_year"_s, year}, {u"target_year"_s, u"2027"_s}})));
+        QVERIFY(writePackage(package, packagePayload({{u"source_year"_s, year},
+                                                      {u"source_term"_s, term},
+                                                      {u"target_year"_s, u"2027"_s}})));
         QString error;
         PeriodCloseResult result;
         QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), &result, &error), qPrintable(error));
@@ -644,5 +746,27 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(PeriodClosingTest)
+// Child mode for the concurrent closings: opens the school, says it is ready, waits for the
+// word and closes the period; prints the refusal and exits 1 when refused.
+int closeInChild(const QString &school, const QString &go, const QString &ready) {
+    if (!dbm()->openDatabase(school) || !writeFileBytes(ready, "ready")) return 3;
+    for (int waited = 0; !QFileInfo::exists(go); waited += 2) {
+        if (waited > 30000) return 4;
+        QThread::msleep(2);
+    }
+    QString error;
+    if (dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error)) return 0;
+    std::fputs(error.toUtf8().constData(), stdout);
+    return 1;
+}
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    setApplicationIdentity();
+    if (argc == 5 && qstrcmp(argv[1], "--close-in-child") == 0)
+        return closeInChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                            QString::fromLocal8Bit(argv[4]));
+    PeriodClosingTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_period_closing.moc"
