@@ -12,6 +12,7 @@
 #include "devices/FakeTerminal.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/messaging/DeliveryFixture.h"
+#include "services/portal/LanRoutes.h"
 #include "services/portal/PortalRouteSchool.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/TimetableFixture.h"
@@ -20,6 +21,7 @@
 #include "support/SilentPeer.h"
 #include "support/TestDatabase.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -179,6 +181,68 @@ private slots:
             QCOMPARE(got.status, 404);
             QCOMPARE(got.body, QByteArray(R"({"ok":false,"message":"Endpoint not found."})"));
         }
+    }
+
+    // Every route that changes data, named here rather than read from the route table, so a
+    // route marked wrongly there is caught: while a consultant sandbox is open, each answers
+    // 403 to a principal and writes nothing.
+    void sandboxRefusesEveryChange_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        const std::pair<const char *, const char *> changing[] = {
+            {"POST", "/api/send-digest"},
+            {"POST", "/api/sync-zkteco"},
+            {"POST", "/api/record-expense"},
+            {"POST", "/api/record-bursary-or-credit"},
+            {"POST", "/api/store/item"},
+            {"POST", "/api/store/tx"},
+            {"POST", "/api/welfare/house-points"},
+            {"POST", "/api/welfare/sickbay"},
+            {"POST", "/api/welfare/discipline"},
+            {"POST", "/api/welfare/discipline-status"},
+            {"POST", "/api/welfare/bill-transport"},
+            {"GET", "/api/hardware"}, // the list is read by a scan that stores what it finds
+            {"POST", "/api/hardware/scan"},
+            {"POST", "/api/generate-duties"},
+            {"POST", "/api/mark-attendance"},
+            {"POST", "/api/mark-gate-return"},
+            {"POST", "/api/attendance-punch"},
+            {"POST", "/api/generate-timetable"},
+            {"POST", "/api/projects"},
+            {"POST", "/api/clubs/enroll"},
+            {"POST", "/api/assets"},
+            {"POST", "/api/pocket-money/tx"},
+            {"POST", "/api/record-assessment"}};
+        QStringList named;
+        for (const auto &[method, path] : changing) {
+            QTest::addRow("%s %s", method, path) << QByteArray(method) << QString::fromLatin1(path);
+            named << QString::fromLatin1(method) + u' ' + QString::fromLatin1(path);
+        }
+        // A route added to the table as changing data is added here too.
+        for (const LanRoute &route : lanRoutes())
+            if (route.changesData)
+                QVERIFY2(named.contains(QString::fromLatin1(route.method) + u' ' +
+                                        QString::fromLatin1(route.path)),
+                         route.path);
+    }
+
+    void sandboxRefusesEveryChange() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QVERIFY(findLanRoute(path, QString::fromLatin1(method)));
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString written = u"SELECT group_concat(name || ':' || seq) FROM sqlite_sequence"_s;
+        const QStringList before = rows(written);
+        DatabaseManager::instance()->setSandboxState(
+            QFileInfo(DatabaseManager::instance()->databasePath()).absolutePath() + u"/primary.sqlite3"_s,
+            u"Client School (client.qlabackup)"_s);
+        const Reply got = m_client.send(method, path, principal, "{}");
+        DatabaseManager::instance()->setSandboxState(QString(), QString());
+        QCOMPARE(got.status, 403);
+        QCOMPARE(got.body,
+                 QByteArray(R"({"message":"Portal changes are paused while a consultant sandbox is )"
+                            R"(open.","ok":false})"));
+        QCOMPARE(rows(written), before);
     }
 
     // --- the digest
