@@ -133,9 +133,38 @@ bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
 }
 
 QList<AuditLogRecord> AuditTrail::newest(int limit) const {
+    return newestMatching(QString(), 0, limit);
+}
+
+namespace {
+
+// An entry as its one line reads, "[time] actor — ACTION: details", lower-cased, so that a search
+// matches what the user sees, across the whole trail.
+QString lineMatches(const QString &needle) {
+    if (needle.isEmpty()) return {};
+    return QStringLiteral(
+        " WHERE instr(lower('[' || COALESCE(created_at, '') || '] ' || COALESCE(actor, '') || "
+        "' \u2014 ' || COALESCE(action, '') || ': ' || COALESCE(details, '')), ?) > 0");
+}
+
+} // namespace
+
+int AuditTrail::countMatching(const QString &needle) const {
+    const QString trimmed = needle.trimmed().toLower();
+    SqlQuery query(m_db, QLatin1String("SELECT COUNT(*) AS entries FROM audit_logs") + lineMatches(trimmed));
+    if (!trimmed.isEmpty()) query.add(trimmed);
+    if (!query.exec() || !query.next()) return -1;
+    return query.integer("entries");
+}
+
+QList<AuditLogRecord> AuditTrail::newestMatching(const QString &needle, int offset, int limit) const {
     QList<AuditLogRecord> records;
-    SqlQuery query(m_db, kColumns + QLatin1String(" ORDER BY id DESC LIMIT ?"));
+    const QString trimmed = needle.trimmed().toLower();
+    SqlQuery query(m_db,
+                   kColumns + lineMatches(trimmed) + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"));
+    if (!trimmed.isEmpty()) query.add(trimmed);
     query.add(std::max(limit, 1));
+    query.add(std::max(offset, 0));
     if (!query.exec()) return records;
     while (query.next()) {
         AuditLogRecord record;

@@ -33,6 +33,10 @@ public:
     // brokenId the first row whose link or hash does not hold.
     bool verifyChain(int *examinedCount = nullptr, int *brokenId = nullptr) const;
     QList<AuditLogRecord> newest(int limit) const;
+    // A page of the entries whose line contains needle (trimmed, any case; empty: every entry),
+    // newest first, and how many there are in all (-1 when the count failed).
+    QList<AuditLogRecord> newestMatching(const QString &needle, int offset, int limit) const;
+    int countMatching(const QString &needle) const;
 
 private:
     QSqlDatabase m_db;

@@ -35,7 +35,11 @@ const QString kReportCardTemplate =
 \setlength{\oddsidemargin}{-11mm}
 \setlength{\parindent}{0pt}
 \pagestyle{empty}
+\usepackage{graphicx}
+\newsavebox{\cardbody}
+\newlength{\cardroom}
 \begin{document}
+\begin{lrbox}{\cardbody}\begin{minipage}[b]{\textwidth}
 {\color{navy}\rule{\textwidth}{1.0mm}}\\[1.5mm]
 \begin{tabular}{p{120mm}r}
   {\LARGE \textbf{\color{navy}%1}} & \textbf{%2} \\
@@ -83,6 +87,13 @@ const QString kReportCardTemplate =
 \textit{%21} \\[4mm]
 \rule{65mm}{0.2mm} \newline {\footnotesize Principal Signature \& Official Seal}
 \end{tabular}
+\end{minipage}\end{lrbox}
+\setlength{\cardroom}{\textheight}\addtolength{\cardroom}{-16mm}
+\ifdim\dimexpr\ht\cardbody+\dp\cardbody\relax>\cardroom
+\makebox[\textwidth]{\resizebox*{!}{\cardroom}{\usebox{\cardbody}}}
+\else
+\usebox{\cardbody}
+\fi
 \vfill
 {\color{navy}\rule{\textwidth}{0.6mm}}\\[1mm]
 \centering{\scriptsize OFFICIAL ACADEMIC TRANSCRIPT --- %1 --- VERIFICATION REF: %10-%5 --- NEXT SESSION OPENS: %22}

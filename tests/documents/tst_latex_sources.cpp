@@ -291,6 +291,10 @@ private slots:
                                      << QStringList{u"Zoë Wanjiru & Co"_s, u"Maths & Science"_s,
                                                     u"OFFICIAL REPORT CARD"_s, u"Kilimo Bora"_s,
                                                     u"ADM 001"_s};
+        // Every learning area of a senior school with a teacher's remark on each: still one page,
+        // its footer with it.
+        QTest::newRow("crowded report card")
+            << u"crowded"_s << QStringList{u"OFFICIAL ACADEMIC TRANSCRIPT"_s, u"Learning Area 18"_s};
         QTest::newRow("french report card")
             << u"french"_s << QStringList{u"Élodie Brûlé"_s, u"<8"_s, u"Mathématiques"_s};
         QTest::newRow("identity card") << u"id"_s << QStringList{u"ZOË WANJIRU & CO"_s, u"VALID: DEC 2026"_s};
@@ -313,6 +317,15 @@ private slots:
                 marks << assessment(subjects.at(i), 30 + 7 * double(i),
                                     i == 0 ? u"Kilimo Bora"_s : QString());
             marks.append(assessment(u"Maths & Science"_s, 88));
+            source = reportCard(learner(), marks,
+                                u"A long remark that wraps over more than one line of the "
+                                "remarks column, as teachers write them."_s);
+        } else if (document == u"crowded"_s) {
+            QList<AssessmentRecord> marks;
+            for (int i = 1; i <= 18; ++i)
+                marks << assessment(u"Learning Area %1"_s.arg(i), 40 + 3 * double(i),
+                                    u"Works steadily; revise the strand's practical tasks and keep up "
+                                    "the reading at home."_s);
             source = reportCard(learner(), marks,
                                 u"A long remark that wraps over more than one line of the "
                                 "remarks column, as teachers write them."_s);

@@ -12,27 +12,47 @@
 
 namespace quellora::test {
 
-// The code cells (columns a register marks ColumnFit::Code) that do not fit their column, as
-// "<table> row r column c \"text\"".
-inline QStringList elidedCodeCells(const QTableView *table) {
+// Whether a column of the table says how it takes its width.
+inline bool declaresFit(const QTableView *table, int column) {
+    return table->model() && table->model()->headerData(column, Qt::Horizontal, ColumnFitRole).isValid();
+}
+
+// The cells of the columns chosen that do not fit their column, as
+// "<table> row r column c \"text\"". A name (ColumnFit::Name) counts only up to 40 characters:
+// a longer one may be cut, its tooltip holding it whole.
+inline QStringList elidedCells(const QTableView *table, const QList<ColumnFit> &fits) {
     QStringList cut;
     const QAbstractItemModel *model = table->model();
     if (!model) return cut;
     const int grid = table->showGrid() ? 1 : 0;
     for (int column = 0; column < model->columnCount(); ++column) {
-        if (table->isColumnHidden(column) || columnFitOf(table, column) != ColumnFit::Code) continue;
+        if (table->isColumnHidden(column) || !declaresFit(table, column)) continue;
+        const ColumnFit fit = columnFitOf(table, column);
+        if (!fits.contains(fit)) continue;
         const int width = table->horizontalHeader()->sectionSize(column);
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            if (fit == ColumnFit::Name && text.size() > kWholeNameLength) continue;
             if (table->sizeHintForIndex(index).width() + grid > width)
                 cut << QStringLiteral("%1 row %2 column %3 \"%4\"")
                            .arg(table->objectName())
                            .arg(row)
                            .arg(column)
-                           .arg(index.data().toString());
+                           .arg(text);
         }
     }
     return cut;
+}
+
+// The code cells (columns a register marks ColumnFit::Code) that do not fit their column.
+inline QStringList elidedCodeCells(const QTableView *table) {
+    return elidedCells(table, {ColumnFit::Code});
+}
+
+// Codes, names, amounts, dates and counts: every cell a register never cuts.
+inline QStringList elidedRegisterCells(const QTableView *table) {
+    return elidedCells(table, {ColumnFit::Code, ColumnFit::Name, ColumnFit::Content});
 }
 
 } // namespace quellora::test

@@ -13,6 +13,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -190,7 +191,6 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
             &SchoolRegistrationDialog::updateCurriculaSummary);
 
     updateCurriculaSummary();
-    keepWheelForScrolling(this);
     schoolNameEdit->setFocus();
 }
 
@@ -237,8 +237,11 @@ void SchoolRegistrationDialog::showError(const QString &text, QWidget *focus) {
     // The message sits under the last card, below the fold of a scrolled form; without
     // this, pressing the button would seem to do nothing. The form takes the label's new
     // height only once the layout has run, hence the turn of the event loop.
-    QTimer::singleShot(0, this, [this] {
+    // The faulty field is brought into view last: when both do not fit, the field the user must
+    // mend wins.
+    QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(focus)] {
         if (auto *scroll = findChild<QScrollArea *>()) scroll->ensureWidgetVisible(errorLabel);
+        bringIntoView(field);
     });
 }
 

@@ -17,6 +17,10 @@
 
 namespace quellora {
 
+QVariant wholeNameTip(ColumnFit fit, const QString &text) {
+    return fit == ColumnFit::Name && text.size() > kWholeNameLength ? QVariant(text) : QVariant();
+}
+
 ColumnFit columnFitOf(const QTableView *table, int column) {
     const QAbstractItemModel *model = table ? table->model() : nullptr;
     if (!model) return ColumnFit::Content;
@@ -55,6 +59,8 @@ public:
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_table->viewport()->installEventFilter(this);
         m_table->horizontalHeader()->installEventFilter(this);
+        connect(m_table->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [this](int column) { noteUserWidth(column); });
         watchModel();
         fit();
     }
@@ -129,20 +135,53 @@ private:
 
     // The width the widest value of the column needs: the widest texts by estimate, measured as
     // the view draws them. A text many rows share ("Female", "✓ Cleared") is measured once.
-    int widestValue(const QAbstractItemModel *model, int column) {
+    // longerThanCap, when given, tells whether any text is longer than kWholeNameLength, and
+    // padding what the view adds around the widest text.
+    int widestValue(const QAbstractItemModel *model, int column, bool *longerThanCap = nullptr,
+                    int *padding = nullptr) {
+        const QFontMetrics metrics = m_table->fontMetrics();
+        const QList<Candidate> widest = widestByEstimate(model, column, 0, metrics, longerThanCap);
+        int width = 0;
+        const int grid = m_table->showGrid() ? 1 : 0;
+        for (const Candidate &candidate : widest) {
+            const int needed = measuredWidth(model->index(candidate.row, column)) + grid;
+            if (needed <= width) continue;
+            width = needed;
+            if (padding) *padding = needed - metrics.horizontalAdvance(candidate.text);
+        }
+        return width;
+    }
+
+    // The width the widest of the first kWholeNameLength characters of each text needs, with the
+    // padding the view adds around a text: what a name column keeps when room is short. Worked
+    // out from the font alone, so a fit asks the view to measure no more cells than before.
+    int widestNameStart(const QAbstractItemModel *model, int column, int padding) {
+        const QFontMetrics metrics = m_table->fontMetrics();
+        int width = 0;
+        for (const Candidate &candidate : widestByEstimate(model, column, kWholeNameLength, metrics, nullptr))
+            width = std::max(width, padding + metrics.horizontalAdvance(candidate.text));
+        return width;
+    }
+
+    struct Candidate {
+        QString text;
+        int row;
+        qint64 estimate;
+    };
+
+    // The few widest texts of a column by estimate (each cut to its first cap characters when
+    // cap is not 0), widest first.
+    QList<Candidate> widestByEstimate(const QAbstractItemModel *model, int column, int cap,
+                                      const QFontMetrics &metrics, bool *longerThanCap) {
         const int rows = model->rowCount();
-        struct Candidate {
-            QString text;
-            int row;
-            qint64 estimate;
-        };
         QList<Candidate> widest;
         widest.reserve(kMeasured + 1);
         const auto *records = qobject_cast<const RecordTableModelBase *>(model);
-        const QFontMetrics metrics = m_table->fontMetrics();
         for (int row = 0; row < rows; ++row) {
             QString text = records ? records->cellTextAt(row, column)
                                    : model->data(model->index(row, column), Qt::DisplayRole).toString();
+            if (longerThanCap && text.size() > kWholeNameLength) *longerThanCap = true;
+            if (cap > 0 && text.size() > cap) text.truncate(cap);
             const qint64 estimate = estimatedWidth(text, metrics);
             if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
             if (std::any_of(widest.cbegin(), widest.cend(),
@@ -153,11 +192,7 @@ private:
             widest.insert(at, Candidate{std::move(text), row, estimate});
             if (widest.size() > kMeasured) widest.removeLast();
         }
-        int width = 0;
-        const int grid = m_table->showGrid() ? 1 : 0;
-        for (const Candidate &candidate : std::as_const(widest))
-            width = std::max(width, measuredWidth(model->index(candidate.row, column)) + grid);
-        return width;
+        return widest;
     }
 
     // The width the view needs for a cell. A refill brings back mostly the texts measured last
@@ -201,12 +236,8 @@ private:
         for (int column = 0; column < columns; ++column) {
             if (header->isSectionHidden(column)) continue;
             const int start = model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt();
-            if (start > 0) {
-                // Started once; after that the width is the user's.
-                if (!m_started.contains(column)) {
-                    m_started.append(column);
-                    header->resizeSection(column, start);
-                }
+            if (start > 0 && m_userSized.contains(column)) {
+                // Once the user has sized it, the width is theirs.
                 fixed[column] = true;
                 widths[column] = header->sectionSize(column);
                 total += widths[column];
@@ -214,10 +245,17 @@ private:
             }
             const ColumnFit kind = columnFitOf(m_table, column);
             const int headerWidth = headerHint(column);
-            widths[column] = std::max(headerWidth, widestValue(model, column));
+            bool longNames = false;
+            int padding = 0;
+            widths[column] = std::max(headerWidth, widestValue(model, column, &longNames, &padding));
             switch (kind) {
             case ColumnFit::Name:
-                floors[column] = headerWidth;
+                // A name keeps its whole width up to kWholeNameLength characters; only a
+                // longer one is cut, and the cell's tooltip holds it whole.
+                floors[column] =
+                    longNames ? std::min(widths[column],
+                                         std::max(headerWidth, widestNameStart(model, column, padding)))
+                              : widths[column];
                 break;
             case ColumnFit::Text:
                 // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
@@ -226,6 +264,12 @@ private:
                 break;
             default:
                 floors[column] = widths[column];
+            }
+            // A column the user may size starts at least at its starting width, and gives way
+            // no further than that; what it holds may make it wider, as for any other column.
+            if (start > 0) {
+                widths[column] = std::max(widths[column], start);
+                floors[column] = std::max(floors[column], start);
             }
             total += widths[column];
         }
@@ -242,34 +286,49 @@ private:
         } else if (total < room && m_stretch >= 0 && m_stretch < columns && !fixed[m_stretch]) {
             widths[m_stretch] += room - total;
         } else if (total > room) {
-            // Narrow the widest column that may give way, down to the next widest one or its
-            // floor, until everything fits or none may give more.
+            // Free text gives way first, then names: within each, narrow the widest column that
+            // may give way, down to the next widest one or its floor, until everything fits or
+            // none may give more.
             int excess = total - room;
-            while (excess > 0) {
-                int widest = -1;
-                for (int column = 0; column < columns; ++column) {
-                    if (fixed[column] || widths[column] <= floors[column]) continue;
-                    if (widest < 0 || widths[column] > widths[widest]) widest = column;
+            for (const ColumnFit giving : {ColumnFit::Text, ColumnFit::Name}) {
+                const auto mayGive = [&](int column) {
+                    return !fixed[column] && widths[column] > floors[column] &&
+                           columnFitOf(m_table, column) == giving;
+                };
+                while (excess > 0) {
+                    int widest = -1;
+                    for (int column = 0; column < columns; ++column)
+                        if (mayGive(column) && (widest < 0 || widths[column] > widths[widest]))
+                            widest = column;
+                    if (widest < 0) break;
+                    int next = floors[widest];
+                    for (int column = 0; column < columns; ++column)
+                        if (mayGive(column) && widths[column] < widths[widest])
+                            next = std::max(next, widths[column]);
+                    const int target = std::max(next, widths[widest] - excess);
+                    excess -= widths[widest] - target;
+                    widths[widest] = target;
                 }
-                if (widest < 0) break;
-                int next = floors[widest];
-                for (int column = 0; column < columns; ++column)
-                    if (!fixed[column] && widths[column] > floors[column] && widths[column] < widths[widest])
-                        next = std::max(next, widths[column]);
-                const int target = std::max(next, widths[widest] - excess);
-                excess -= widths[widest] - target;
-                widths[widest] = target;
             }
         }
+        m_resizing = true;
         for (int column = 0; column < columns; ++column)
             if (!header->isSectionHidden(column) && !fixed[column])
                 header->resizeSection(column, widths[column]);
+        m_resizing = false;
+    }
+
+    // A width set by anyone but the fitter is the user's dragging a column's edge.
+    void noteUserWidth(int column) {
+        if (!m_resizing && !m_userSized.contains(column)) m_userSized.append(column);
     }
 
     QPointer<QTableView> m_table;
     int m_stretch;
     int m_floor;
-    QList<int> m_started;
+    // Columns with a starting width that the user has sized since.
+    QList<int> m_userSized;
+    bool m_resizing = false;
     QHash<int, std::pair<QString, int>> m_headerWidths;
     QHash<int, QHash<QString, int>> m_textWidths;
     // Advances of the first characters in the view's font, -1 until looked up.

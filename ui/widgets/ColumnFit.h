@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariant>
 #include <Qt>
 
 class QTableView;
@@ -13,7 +14,9 @@ enum class ColumnFit : int {
     // Admission numbers, ISBNs, receipt numbers, tags: never narrower than the longest one
     // shown, so a code is never cut to "…" (the table scrolls sideways instead).
     Code,
-    // Names of people, books, houses: may give way, but never below its header's width.
+    // Names of people, books, clubs, routes, subjects: as wide as the longest one shown up to
+    // 40 characters; only a longer name gives way (its tooltip holds it whole), never below
+    // its header's width.
     Name,
     // Free text (symptoms, notes, summaries): may give way down to the table's floor, but never
     // below its header's width.
@@ -26,6 +29,11 @@ enum class ColumnFit : int {
 inline constexpr int ColumnFitRole = Qt::UserRole + 81;
 inline constexpr int ColumnStartWidthRole = Qt::UserRole + 82;
 
+// The characters of a name that always show; a longer name may be cut to "…" when room is short.
+inline constexpr int kWholeNameLength = 40;
+// The tooltip of a cell: a name that may be cut holds its whole text there; nothing otherwise.
+QVariant wholeNameTip(ColumnFit fit, const QString &text);
+
 // The fit a model gives a column; Content when it gives none.
 ColumnFit columnFitOf(const QTableView *table, int column);
 
@@ -34,14 +42,15 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 // - each column is as wide as its header and its widest value; only the few longest texts of a
 //   column are measured, never every cell, so a register of thousands of rows fits as fast as
 //   it reads;
-// - a column with a starting width starts at it and is then the user's to size;
+// - a column with a starting width is never narrower than it, and wider when what it holds
+//   asks for more; once the user has sized it, its width is the user's;
 // - room left over goes to the stretch column, so a wide screen shows whole names instead of a
 //   blank band at the right; with ShareRoomAmongColumns it is shared evenly among the columns
 //   sized by their contents;
-// - when the columns are wider than the view, the name and text columns give up width, widest
-//   first, names down to their header's width and texts down to textFloor (and never below
-//   their header's width either); codes, amounts and
-//   dates never do: what still does not fit scrolls sideways;
+// - when the columns are wider than the view, the text columns give up width first, then the
+//   name columns, widest first: texts down to textFloor, names down to their longest value's
+//   first 40 characters (and neither below its header's width); codes, amounts and dates
+//   never do: what still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The stretchColumn of a table where every column stretches.

@@ -2,15 +2,33 @@
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QScrollArea>
 #include <QWidget>
 
 namespace quellora {
 
 namespace {
+
+const char *const kGuardName = "quelloraWheelGuard";
+
+// The combo box or spin box a widget is, or is part of (the line edit inside a spin box).
+QWidget *valueBoxOf(QObject *object) {
+    for (QObject *at = object; at && at->isWidgetType(); at = at->parent()) {
+        if (qobject_cast<QComboBox *>(at) || qobject_cast<QAbstractSpinBox *>(at))
+            return static_cast<QWidget *>(at);
+        if (static_cast<QWidget *>(at)->isWindow()) break;
+    }
+    return nullptr;
+}
+
+// The wheel must not give a box the focus either, or the first turn would arm it.
+void holdStill(QWidget *box) {
+    if (box->focusPolicy() == Qt::WheelFocus) box->setFocusPolicy(Qt::StrongFocus);
+}
 
 class WheelGuard : public QObject {
 public:
@@ -18,16 +36,23 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Polish) {
+            if (qobject_cast<QComboBox *>(watched) || qobject_cast<QAbstractSpinBox *>(watched))
+                holdStill(static_cast<QWidget *>(watched));
+            return false;
+        }
         if (event->type() != QEvent::Wheel) return false;
-        auto *box = qobject_cast<QWidget *>(watched);
-        if (!box || box->hasFocus()) return false;
-        // The form's scroll area gets the turn of the wheel the box was not meant to take.
+        QWidget *box = valueBoxOf(watched);
+        if (!box || box->hasFocus() || box->isAncestorOf(QApplication::focusWidget())) return false;
+        // The page or form that scrolls gets the turn of the wheel the box was not meant to take.
         for (QWidget *parent = box->parentWidget(); parent; parent = parent->parentWidget()) {
             if (auto *area = qobject_cast<QAbstractScrollArea *>(parent)) {
                 QCoreApplication::sendEvent(area->viewport(), event);
                 return true;
             }
+            if (parent->isWindow()) break;
         }
+        // Unaccepted, a turn of the wheel goes on to the box's parents.
         event->ignore();
         return true;
     }
@@ -35,18 +60,26 @@ protected:
 
 } // namespace
 
-void keepWheelForScrolling(QWidget *form) {
-    if (!form) return;
-    auto *guard = new WheelGuard(form);
-    const auto guardBox = [guard](QWidget *box) {
-        // The wheel must not give the focus either, or the first turn would arm the box.
-        box->setFocusPolicy(Qt::StrongFocus);
-        box->installEventFilter(guard);
-    };
-    for (QComboBox *box : form->findChildren<QComboBox *>())
-        guardBox(box);
-    for (QAbstractSpinBox *box : form->findChildren<QAbstractSpinBox *>())
-        guardBox(box);
+void keepWheelForScrolling(QApplication *app) {
+    if (!app || app->findChild<QObject *>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;
+    auto *guard = new WheelGuard(app);
+    guard->setObjectName(QLatin1String(kGuardName));
+    app->installEventFilter(guard);
+    // Boxes already made were polished before the guard was there.
+    for (QWidget *widget : QApplication::allWidgets())
+        if (qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)) holdStill(widget);
+}
+
+void bringIntoView(QWidget *field) {
+    if (!field) return;
+    QWidget *inner = field;
+    for (QWidget *parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(parent); area && area->widget()) {
+            area->ensureWidgetVisible(inner);
+            inner = area;
+        }
+        if (parent->isWindow()) break;
+    }
 }
 
 } // namespace quellora

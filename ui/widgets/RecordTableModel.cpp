@@ -23,7 +23,9 @@ QVariant RecordTableModelBase::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole:
         return cellText(index.row(), index.column());
     case Qt::ToolTipRole:
-        return m_cellTooltips ? QVariant(cellText(index.row(), index.column())) : QVariant();
+        return m_cellTooltips
+                   ? QVariant(cellText(index.row(), index.column()))
+                   : wholeNameTip(m_headers.at(index.column()).fit, cellText(index.row(), index.column()));
     case Qt::ForegroundRole:
         if (const char *ink = cellInk(index.row(), index.column())) return themeColour(ink);
         if (const QColor colour = cellColour(index.row(), index.column()); colour.isValid()) return colour;

@@ -40,6 +40,12 @@ public:
         QTableWidgetItem::setData(role, value);
     }
     QTableWidgetItem *clone() const override { return new RecordCell(*this); }
+    QVariant data(int role) const override {
+        if (role != Qt::ToolTipRole || m_roles.contains(role)) return QTableWidgetItem::data(role);
+        const QTableWidget *table = tableWidget();
+        const QTableWidgetItem *header = table ? table->horizontalHeaderItem(column()) : nullptr;
+        return header ? wholeNameTip(ColumnFit(header->data(ColumnFitRole).toInt()), m_text) : QVariant();
+    }
 
     bool shows(const QString &text) const { return m_text == text; }
 

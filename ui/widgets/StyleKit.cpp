@@ -1,6 +1,7 @@
 #include "ui/widgets/StyleKit.h"
 
 #include "ui/widgets/FlowLayout.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QApplication>
@@ -383,6 +384,17 @@ const QString &roleRules() {
         "@info-chip-edge; }",
         "QPushButton[role=\"chip\"][tone=\"warning\"] { background: @warning-chip; color: @warning-chip-ink; "
         "border-color: @warning-chip-edge; padding: 4px 10px; font-weight: 700; }",
+        "QLabel[role=\"chip\"][tone=\"danger\"] { background: @danger-chip; color: @danger-chip-ink; "
+        "border-color: "
+        "@danger-chip-edge; font-weight: 700; border-radius: 6px; padding: 6px 14px; }",
+        "QListView[role=\"activityList\"] { background-color: @activity-list; color: @activity-list-ink; "
+        "border: 1px "
+        "solid @activity-list-edge; border-radius: 8px; padding: 12px; font-family: monospace; font-size: "
+        "12px; }",
+        "QListView[role=\"activityList\"]::item { padding: 6px 4px; border-bottom: 1px solid "
+        "@activity-list-edge; }",
+        "QListView[role=\"activityList\"]::item:hover { background-color: @activity-list-edge; color: "
+        "@activity-list-hover-ink; }",
         "QPushButton[role=\"headerAction\"] { background: @success; color: @on-accent; border: none; "
         "border-radius: 6px; padding: 6px 14px; font-size: 12px; }",
         // Pages: their titles, quiet lines and the notice of a part not built yet.
@@ -679,6 +691,13 @@ const QString &roleRules() {
         "QLabel[role=\"formCardTitle\"] { font-size: 12px; font-weight: 700; color: @form-card-title; "
         "text-transform: uppercase; letter-spacing: 0.6px; border-bottom: 1px solid @form-card-rule; "
         "padding-bottom: 8px; }",
+        "QFrame#FormSectionCard[role=\"formCard\"][tone=\"page\"] { background-color: @content-card; "
+        "border-color: "
+        "@content-card-edge; }",
+        "QFrame[role=\"formCard\"][tone=\"page\"] QLabel[role=\"formCardTitle\"] { color: @ink; "
+        "border-bottom-color: "
+        "@content-card-edge; }",
+        "QFrame[role=\"formCard\"][tone=\"page\"] QLabel[ink=\"caption\"] { color: @ink-soft; }",
         // Forms that stay white in either theme: the sign-in, the registration and the portal.
         // Their containers come first, so that a label's own role outweighs them.
         "QDialog[role=\"paperDialog\"] { background-color: @paper; }",
@@ -734,6 +753,11 @@ const QString &roleRules() {
         "QLabel[role=\"backupFileName\"] { font-size: 12px; font-weight: 600; color: @paper-strong; "
         "background: transparent; }",
         "QLabel[role=\"checkCaption\"] { font-size: 13px; color: @paper-ink; background: transparent; }",
+        // The same texts on a page's card take the page's inks, light on the dark theme's card.
+        "QFrame[tone=\"page\"] QLabel[role=\"backupNote\"] { color: @muted; }",
+        "QFrame[tone=\"page\"] QLabel[role=\"backupNote\"][tone=\"soft\"] { color: @ink-soft; }",
+        "QFrame[tone=\"page\"] QLabel[role=\"backupFileName\"], QFrame[tone=\"page\"] "
+        "QLabel[role=\"checkCaption\"] { color: @ink; }",
         "*[role=\"paperCheck\"]::indicator { width: 18px; height: 18px; border: 1.5px solid "
         "@paper-edge; border-radius: 4px; background: @paper; }",
         "*[role=\"paperCheck\"]::indicator:hover { border-color: @modal-primary; }",
@@ -869,6 +893,7 @@ void applyTheme(QApplication *app, bool dark) {
     app->setFont(font);
     app->setPalette(themePalette(dark));
     app->setStyleSheet(applicationSheet(dark));
+    keepWheelForScrolling(app);
 }
 
 QString firstFamily(const QString &resource) {
@@ -1070,6 +1095,12 @@ QFrame *makeFormSectionCard(const QString &title, QWidget *parent) {
         setStyleRole(heading, "formCardTitle");
         layout->addWidget(heading);
     }
+    return card;
+}
+
+QFrame *makePageFormCard(const QString &title, QWidget *parent) {
+    QFrame *card = makeFormSectionCard(title, parent);
+    setStyleTone(card, "page");
     return card;
 }
 

@@ -66,6 +66,9 @@ QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t
                          QWidget *parent);
 QWidget *makeModalFooter(QPushButton *secondary, QPushButton *primary, QWidget *parent);
 QFrame *makeFormSectionCard(const QString &title, QWidget *parent);
+// The same card on a page rather than in a dialog: it takes the page's card ground and inks, so
+// that it turns dark with the dark theme while dialogs keep their light forms.
+QFrame *makePageFormCard(const QString &title, QWidget *parent);
 QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required,
                            const QString &hint = QString());
 QWidget *makeFlowContainer(const QList<QWidget *> &widgets, QWidget *parent, int horizontalSpacing,

@@ -71,6 +71,16 @@ const QList<ThemeToken> &themeTokens() {
         {"warning-chip", "#fef3c7", "#fef3c7"},
         {"warning-chip-ink", "#92400e", "#92400e"},
         {"warning-chip-edge", "#f59e0b", "#f59e0b"},
+        // The edge of a colour swatch, seen against white and black colours alike.
+        {"swatch-edge", "#64748b", "#94a3b8"},
+        {"danger-chip", "#fee2e2", "#fee2e2"},
+        {"danger-chip-ink", "#991b1b", "#991b1b"},
+        {"danger-chip-edge", "#fecaca", "#fecaca"},
+        // The activity log: a dark monospace list in either theme.
+        {"activity-list", "#0f172a", "#0f172a"},
+        {"activity-list-ink", "#38bdf8", "#38bdf8"},
+        {"activity-list-edge", "#1e293b", "#1e293b"},
+        {"activity-list-hover-ink", "#ffffff", "#ffffff"},
         // Cards of the pages.
         {"content-card", "#ffffff", "#111827"},
         {"content-card-edge", "#e2e8f0", "#1f2937"},

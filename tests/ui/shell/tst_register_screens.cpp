@@ -1,7 +1,9 @@
 // Every register of the program drawn in the main window at a laptop's and a desktop's size, in
 // both themes, on the demonstration school with the longest codes a school writes: no code cell
-// (admission number, ISBN, receipt, tag, serial, endpoint) is cut to "…"; the table scrolls
-// sideways instead. With QUELLORA_SCREENSHOT_DIR set, each page and tab is kept there.
+// (admission number, ISBN, receipt, tag, serial, endpoint), no amount, date or count, and no name
+// of up to 40 characters (learner, book, club, patron, route, driver, subject) is cut to "…", and
+// no register runs past the edge of the pane that holds it; the table scrolls sideways instead.
+// With QUELLORA_SCREENSHOT_DIR set, each page and tab is kept there.
 
 #include "MainWindowFixture.h"
 #include "core/database/DatabaseManager.h"
@@ -132,6 +134,22 @@ bool seedLongCodes() {
            dbm->saveBiometricEnrollment(enrolment) && dbm->addBiometricPunchLog(punch);
 }
 
+// Whether a register runs past the edge of a pane that holds it (a splitter's side, a card, a
+// page that does not scroll sideways): what lies beyond is never seen. Empty when it does not.
+QString clippedByItsPane(const QWidget *table) {
+    const QWidget *window = table->window();
+    const QRect whole(table->mapTo(window, QPoint(0, 0)), table->size());
+    for (const QWidget *pane = table->parentWidget(); pane && pane != window; pane = pane->parentWidget()) {
+        const QRect shown(pane->mapTo(window, QPoint(0, 0)), pane->size());
+        if (whole.right() > shown.right() + 1)
+            return QStringLiteral("%1 cut %2 px short by %3 \"%4\"")
+                .arg(table->objectName())
+                .arg(whole.right() - shown.right())
+                .arg(QString::fromLatin1(pane->metaObject()->className()), pane->objectName());
+    }
+    return {};
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -178,12 +196,14 @@ private slots:
             QApplication::processEvents();
             for (QTableView *table : page->findChildren<QTableView *>()) {
                 if (!table->isVisible() || !table->model()) continue;
-                bool hasCode = false;
+                bool declared = false;
                 for (int column = 0; column < table->model()->columnCount(); ++column)
-                    hasCode = hasCode || columnFitOf(table, column) == ColumnFit::Code;
-                if (!hasCode) continue;
+                    declared = declared || declaresFit(table, column);
+                if (!declared) continue;
                 checked.insert(table->objectName());
-                cut += elidedCodeCells(table);
+                cut += elidedRegisterCells(table);
+                const QString edge = clippedByItsPane(table);
+                if (!edge.isEmpty()) cut << QStringLiteral("%1 on %2").arg(edge, name);
             }
             if (!folder.isEmpty())
                 QVERIFY(window.grab().toImage().save(

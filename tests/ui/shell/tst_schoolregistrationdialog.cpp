@@ -205,15 +205,22 @@ private slots:
         QVERIFY(!errorOf(dialog)->isHidden());
         QCOMPARE(errorOf(dialog)->text(), message);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
-        // The message is scrolled into view, wherever the form was scrolled to.
+        // The faulty field is scrolled into view, wherever the form was scrolled to, and the
+        // message with it when both fit the view.
         auto *scroll = dialog.findChild<QScrollArea *>();
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
-        const auto messageInView = [&] {
-            const QRect area(errorOf(dialog)->mapTo(scroll->viewport(), QPoint(0, 0)),
-                             errorOf(dialog)->size());
-            return scroll->viewport()->rect().contains(area);
+        const auto areaOf = [&](QWidget *widget) {
+            return QRect(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
         };
-        QTRY_VERIFY(messageInView());
+        QWidget *field = QApplication::focusWidget();
+        // The form scrolls once its layout has taken the message in.
+        QTest::qWait(50);
+        const auto inView = [&](QWidget *widget) {
+            return scroll->viewport()->rect().contains(areaOf(widget));
+        };
+        QTRY_VERIFY(inView(field));
+        if (areaOf(field).united(areaOf(errorOf(dialog))).height() <= scroll->viewport()->height())
+            QVERIFY(inView(errorOf(dialog)));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_prompts->messages.isEmpty());

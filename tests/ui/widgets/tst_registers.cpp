@@ -124,8 +124,9 @@ private slots:
     }
 
     // In a narrow view the long code near the end of the register keeps its whole width and
-    // the table scrolls sideways; the name gives way to no less than its header, the free text
-    // down to the floor. Alike for a model's view and a table widget.
+    // the table scrolls sideways; the free text gives way down to the floor, the name only past
+    // its first 40 characters, its tooltip holding it whole. Alike for a model's view and a
+    // table widget.
     void codesAreNeverCut_data() {
         QTest::addColumn<bool>("widget");
         QTest::newRow("model") << false;
@@ -160,9 +161,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(shown));
         QApplication::processEvents();
 
-        QCOMPARE(elidedCodeCells(shown), QStringList());
+        QCOMPARE(elidedRegisterCells(shown), QStringList());
         QVERIFY(shown->horizontalHeader()->length() > shown->viewport()->width());
-        QCOMPARE(sectionSize(*shown, 1), headerHint(*shown, 1));
+        const QModelIndex longName = shown->model()->index(2998, 1);
+        QVERIFY(shown->sizeHintForIndex(longName).width() > sectionSize(*shown, 1));
+        const QString firstForty = longName.data().toString().left(kWholeNameLength);
+        QVERIFY(sectionSize(*shown, 1) >= shown->fontMetrics().horizontalAdvance(firstForty));
+        QCOMPARE(longName.data(Qt::ToolTipRole).toString(), longName.data().toString());
+        QVERIFY(!shown->model()->index(5, 1).data(Qt::ToolTipRole).isValid());
         // A free text gives way to the floor, but never cuts its own header.
         QCOMPARE(sectionSize(*shown, 2), std::max(90, headerHint(*shown, 2)));
         QVERIFY(headerHint(*shown, 2) > 90);
@@ -377,8 +383,8 @@ private slots:
                      QStringLiteral("%1 then %2").arg(code).arg(table->horizontalHeader()->sectionSize(0))));
     }
 
-    // A column with a starting width starts at it; after the user sizes it, a new read of the
-    // rows leaves it as the user left it.
+    // A column with a starting width starts at it, wider only for a name that needs more;
+    // after the user sizes it, a new read of the rows leaves it as the user left it.
     void aStartingWidthIsTheUsersAfterwards() {
         auto columns = loanColumns();
         columns[1].startWidth = 145;
@@ -389,8 +395,12 @@ private slots:
         view.resize(900, 300);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        model.setRecords(loans(50));
+        model.setRecords(loans(8));
         QCOMPARE(sectionSize(view, 1), 145);
+        model.setRecords(loans(50));
+        QApplication::processEvents();
+        QCOMPARE(elidedRegisterCells(&view), QStringList());
+        QVERIFY(sectionSize(view, 1) > 145);
         view.horizontalHeader()->resizeSection(1, 260);
         model.setRecords(loans(60));
         QApplication::processEvents();

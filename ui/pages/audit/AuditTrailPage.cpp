@@ -1,21 +1,23 @@
 #include "ui/pages/audit/AuditTrailPage.h"
 
+#include "core/audit/AuditTrail.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Csv.h"
 #include "core/util/Files.h"
-#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTableView>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace quellora {
@@ -24,15 +26,9 @@ namespace {
 
 using Entry = AuditLogRecord;
 
+// One column, the entry's line: the list shows it as the log reads and exports it.
 QList<RecordColumn<Entry>> entryColumns() {
-    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-    return {
-        {QStringLiteral("Time"), [](const Entry &e) { return e.created_at; }, ColumnFit::Content, nullptr,
-         left},
-        {QStringLiteral("User"), [](const Entry &e) { return e.actor; }, ColumnFit::Name, nullptr, left},
-        {QStringLiteral("Action"), [](const Entry &e) { return e.action; }, ColumnFit::Code, nullptr, left},
-        {QStringLiteral("Details"), [](const Entry &e) { return e.details; }, ColumnFit::Text, nullptr, left},
-    };
+    return {{QStringLiteral("Entry"), [](const Entry &e) { return auditLine(e); }, ColumnFit::Text}};
 }
 
 QLabel *plainLabel(const QString &text, const char *role, QWidget *parent) {
@@ -69,7 +65,8 @@ void AuditTrailPage::buildUi() {
 
     auto *badge = new QLabel(QStringLiteral("Principal / Admin Access"), content);
     badge->setTextFormat(Qt::PlainText);
-    setStyleRole(badge, "chip");
+    badge->setObjectName(QStringLiteral("accessBadge"));
+    setStyleRole(badge, "chip", "danger");
     layout->addWidget(makeFlowContainer({badge}, content, 8, 6));
 
     auto *toolBar = new QFrame(content);
@@ -100,11 +97,22 @@ void AuditTrailPage::buildUi() {
     cardLayout->setSpacing(10);
     cardLayout->addWidget(plainLabel(QStringLiteral("Recent Activity"), "paneHeading", card));
     m_model = new RecordTableModel<Entry>(entryColumns(), this);
-    m_activityTable = makeRecordTable(m_model, QStringLiteral("activityTable"), card);
-    m_activityTable->setWordWrap(true);
-    m_activityTable->setMinimumHeight(480);
-    fitColumnsToView(m_activityTable, 3);
-    cardLayout->addWidget(m_activityTable, 1);
+    m_activityList = new QListView(card);
+    m_activityList->setObjectName(QStringLiteral("activityList"));
+    setStyleRole(m_activityList, "activityList");
+    m_activityList->setModel(m_model);
+    m_activityList->setWordWrap(true);
+    m_activityList->setTextElideMode(Qt::ElideNone);
+    m_activityList->setResizeMode(QListView::Adjust);
+    m_activityList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_activityList->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_activityList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_activityList->setMinimumHeight(480);
+    cardLayout->addWidget(m_activityList, 1);
+    m_pager = new RegisterPager({kLoadLimit}, kLoadLimit, card);
+    m_pager->setObjectName(QStringLiteral("activityPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &AuditTrailPage::readShownPage);
+    cardLayout->addWidget(m_pager);
     layout->addWidget(card, 1);
 }
 
@@ -117,22 +125,30 @@ QStringList AuditTrailPage::shownLines() const {
 
 void AuditTrailPage::refreshAuditLog() {
     noteRead();
-    m_loadedEntries = DatabaseManager::instance()->fetchAuditLogs(kLoadLimit);
     m_loadedLines.clear();
-    m_loadedLines.reserve(m_loadedEntries.size());
-    for (const Entry &entry : std::as_const(m_loadedEntries))
+    m_loadedLines.reserve(kLoadLimit);
+    for (const Entry &entry : DatabaseManager::instance()->fetchAuditLogs(kLoadLimit))
         m_loadedLines << auditLine(entry);
-    onSearchChanged(m_searchBox ? m_searchBox->text() : QString());
+    readShownPage();
 }
 
 void AuditTrailPage::onSearchChanged(const QString &query) {
-    const QString needle = query.trimmed().toLower();
-    QList<Entry> shown;
-    shown.reserve(m_loadedEntries.size());
-    for (qsizetype i = 0; i < m_loadedLines.size(); ++i)
-        if (needle.isEmpty() || m_loadedLines.at(i).toLower().contains(needle))
-            shown << m_loadedEntries.at(i);
-    m_model->setRecords(std::move(shown));
+    if (m_searchBox && m_searchBox->text() != query) {
+        // Typed in by a caller: the box shows the search the list follows.
+        const QSignalBlocker quiet(m_searchBox);
+        m_searchBox->setText(query);
+    }
+    m_pager->rewind();
+    readShownPage();
+}
+
+void AuditTrailPage::readShownPage() {
+    // The search covers the whole trail, not only the page or the load shown.
+    const AuditTrail trail = DatabaseManager::instance()->auditTrail();
+    const QString needle = m_searchBox ? m_searchBox->text() : QString();
+    // Counted first: a page beyond the last (the trail got shorter) moves back before the read.
+    m_pager->setTotal(std::max(0, trail.countMatching(needle)));
+    m_model->setRecords(trail.newestMatching(needle, m_pager->offset(), m_pager->pageSize()));
 }
 
 void AuditTrailPage::onVerifyAuditLog() {

@@ -7,14 +7,16 @@
 #include <QStringList>
 
 class QLineEdit;
-class QTableView;
+class QListView;
 
 namespace quellora {
 
 template <class Record> class RecordTableModel;
+class RegisterPager;
 
-// The school's activity log: the newest entries of the audit trail, filtered as the user types,
-// with a check of the whole hash chain and an export of the loaded lines. It only reads.
+// The school's activity log: one line an entry in a dark list, newest first and a page at a time,
+// searched across the whole trail as the user types, with a check of the whole hash chain and an
+// export of the loaded lines. It only reads.
 class AuditTrailPage : public Page {
     Q_OBJECT
 
@@ -23,13 +25,14 @@ public:
 
     void refreshPage() override { refreshAuditLog(); }
 
-    // The entries one load shows at most, newest first.
+    // The entries one load and one page show at most, newest first.
     static constexpr int kLoadLimit = 250;
 
-    // Every line of the last load, newest first, whatever the filter shows.
+    // Every line of the last load (the newest entries), newest first, whatever the filter shows.
     const QStringList &loadedLines() const { return m_loadedLines; }
-    // The lines the filter lets through, in the order shown.
+    // The lines of the page the filter lets through, in the order shown.
     QStringList shownLines() const;
+    RegisterPager *pager() const { return m_pager; }
 
 public slots:
     // Reloads the entries and applies the filter typed so far; the main window calls it each
@@ -41,13 +44,14 @@ public slots:
 
 private:
     void buildUi();
+    // Reads the page of the entries the search matches that the pager points at.
+    void readShownPage();
 
     QLineEdit *m_searchBox = nullptr;
-    QTableView *m_activityTable = nullptr;
+    QListView *m_activityList = nullptr;
     RecordTableModel<AuditLogRecord> *m_model = nullptr;
+    RegisterPager *m_pager = nullptr;
     QStringList m_loadedLines;
-    // The entry behind each loaded line, in the same order.
-    QList<AuditLogRecord> m_loadedEntries;
 };
 
 // One entry as the log shows and exports it: "[time] actor — ACTION: details".

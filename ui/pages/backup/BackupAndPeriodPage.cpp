@@ -210,7 +210,7 @@ BackupAndPeriodPage::BackupAndPeriodPage(QWidget *parent) : Page(parent) {
 }
 
 QFrame *BackupAndPeriodPage::buildBackupCard(QWidget *content) {
-    QFrame *card = makeFormSectionCard(u"1. Back Up Complete School Data (.qlabackup)"_s, content);
+    QFrame *card = makePageFormCard(u"1. Back Up Complete School Data (.qlabackup)"_s, content);
     card->setProperty("card", 1);
     QVBoxLayout *layout = cardLayout(card);
     m_backupStatusLabel = makeText(QString(), "backupPanel", card, "ready");
@@ -232,7 +232,7 @@ QFrame *BackupAndPeriodPage::buildBackupCard(QWidget *content) {
 }
 
 QFrame *BackupAndPeriodPage::buildOpenCard(QWidget *content) {
-    QFrame *card = makeFormSectionCard(u"2. Open or Restore Backup File (.qlabackup)"_s, content);
+    QFrame *card = makePageFormCard(u"2. Open or Restore Backup File (.qlabackup)"_s, content);
     card->setProperty("card", 2);
     QVBoxLayout *layout = cardLayout(card);
     QPushButton *choose = makeStyledButton(u"Choose .qlabackup File..."_s, "SecondaryButton", card);
@@ -262,7 +262,7 @@ QFrame *BackupAndPeriodPage::buildOpenCard(QWidget *content) {
 }
 
 QFrame *BackupAndPeriodPage::buildClosingCard(QWidget *content) {
-    QFrame *card = makeFormSectionCard(u"3. Close Term or Academic Year"_s, content);
+    QFrame *card = makePageFormCard(u"3. Close Term or Academic Year"_s, content);
     card->setProperty("card", 3);
     QVBoxLayout *layout = cardLayout(card);
     m_sessionLabel = makeText(QString(), "backupPanel", card, "session");
@@ -308,7 +308,7 @@ QFrame *BackupAndPeriodPage::buildClosingCard(QWidget *content) {
 }
 
 QFrame *BackupAndPeriodPage::buildPackageCard(QWidget *content) {
-    QFrame *card = makeFormSectionCard(u"4. Apply Offline Period-Closing Package (.qlaclose)"_s, content);
+    QFrame *card = makePageFormCard(u"4. Apply Offline Period-Closing Package (.qlaclose)"_s, content);
     card->setProperty("card", 4);
     QVBoxLayout *layout = cardLayout(card);
     layout->addWidget(

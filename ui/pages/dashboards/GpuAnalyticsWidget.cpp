@@ -19,6 +19,9 @@ using namespace charts;
 
 namespace {
 
+// The blank kept between the labels of two neighbouring bars.
+constexpr double kLabelGap = 6;
+
 // The panel's colour roles under one theme, read once at the start of each chart.
 struct ChartInks {
     bool dark = false;
@@ -420,10 +423,13 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         painter.drawPath(path);
+        // Each label keeps to its own slot, cut to "…" there, so that neighbours never run together
+        // ("Mobile MoneBank Transfer") however many channels share the width.
+        const double room = std::max(0.0, slot - kLabelGap);
         drawBoxText(painter, QRectF(cx - 32, barTop - 15, 64, 13), Qt::AlignHCenter, valueFont, inks.text,
-                    barValueLabel(bar.amount));
+                    QFontMetricsF(valueFont).elidedText(barValueLabel(bar.amount), Qt::ElideRight, room));
         drawBoxText(painter, QRectF(cx - 36, bottom + 6, 72, 16), Qt::AlignHCenter, nameFont, inks.muted,
-                    bar.label);
+                    QFontMetricsF(nameFont).elidedText(bar.label, Qt::ElideRight, room));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
+#include "ui/widgets/ThemeTokens.h"
 
 #include <QColor>
 #include <QColorDialog>
@@ -374,7 +375,9 @@ void SettingsPage::showLogoPreview(const QString &path) {
 void SettingsPage::showColour(QLineEdit *field, QPushButton *swatch, const QString &name) {
     field->setText(name);
     // The school's own colour, whatever the theme: the swatch shows what documents will print.
-    swatch->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 6px;").arg(name));
+    // Its edge is the theme's, so a white or a dark brand colour still shows its square.
+    swatch->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 6px; border: 1px solid %2;")
+                              .arg(name, themeColour("swatch-edge").name()));
 }
 
 void SettingsPage::onSaveSchoolProfile() {

@@ -2,7 +2,6 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 
-#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -67,7 +66,6 @@ QGridLayout *addFormCard(const ModalForm &form, const QString &title) {
 }
 
 bool runModalForm(const ModalForm &form) {
-    keepWheelForScrolling(form.dialog);
     const int result = Prompts::instance()->exec(form.dialog);
     form.dialog->deleteLater();
     return result == QDialog::Accepted;

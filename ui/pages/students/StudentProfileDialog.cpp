@@ -128,7 +128,6 @@ StudentProfileDialog::StudentProfileDialog(const StudentRecord &record, const QS
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_saveButton, &QPushButton::clicked, this, &StudentProfileDialog::onSave);
 
-    keepWheelForScrolling(this);
     // The size chosen above is a request; the tab titles decide how narrow the form may get.
     const int needed = layout->totalMinimumSize().width();
     if (width() < needed) {
@@ -368,6 +367,7 @@ void StudentProfileDialog::onSave() {
                                      QStringLiteral("Student name is required."));
         m_tabs->setCurrentIndex(0);
         m_fullName->setFocus();
+        bringIntoView(m_fullName);
         return;
     }
     QString error;

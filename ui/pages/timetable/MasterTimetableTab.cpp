@@ -1,6 +1,7 @@
 #include "ui/pages/timetable/MasterTimetableTab.h"
 
 #include "core/database/DatabaseManager.h"
+#include "core/learners/LearnerRecords.h"
 #include "core/staff/StaffRecords.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -28,6 +30,8 @@ constexpr int kTeaColumn = 3;
 constexpr int kLunchColumn = 6;
 constexpr int kRowHeight = 94;
 constexpr int kNarrowestColumn = 68;
+constexpr char16_t kTeaGlyph = 0xF0F4;
+constexpr char16_t kLunchGlyph = 0xF2E7;
 
 // The grid's column of each period of the day, around the two breaks.
 int columnOfPeriod(int period) {
@@ -48,8 +52,9 @@ QStringList columnHeaders() {
             QStringLiteral("Period %1\n%2")
                 .arg(period + 1)
                 .arg(QString(periods.at(period)).replace(QStringLiteral(" - "), QStringLiteral(" – ")));
-    headers[kTeaColumn] = QStringLiteral("☕ Tea Break\n10:00 – 10:30");
-    headers[kLunchColumn] = QStringLiteral("🍽️ Lunch & Clubs\n11:50 – 14:00");
+    // The icon font's cup and cutlery: the bundled fonts hold no emoji, which drew as boxes.
+    headers[kTeaColumn] = iconGlyph(kTeaGlyph) + QStringLiteral(" Tea Break\n10:00 – 10:30");
+    headers[kLunchColumn] = iconGlyph(kLunchGlyph) + QStringLiteral(" Lunch & Clubs\n11:50 – 14:00");
     return headers;
 }
 
@@ -114,6 +119,10 @@ QTableWidget *makeWeekGrid(QWidget *parent) {
     grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     QHeaderView *columns = grid->horizontalHeader();
+    // The break headers' glyphs come from the icon font, their words from the text font.
+    QFont headerFont = columns->font();
+    headerFont.setFamilies({uiFontFamily(), iconFontFamily()});
+    columns->setFont(headerFont);
     columns->setMinimumSectionSize(kNarrowestColumn);
     for (int column = 0; column < grid->columnCount(); ++column)
         columns->setSectionResizeMode(column, column == kTeaColumn || column == kLunchColumn
@@ -125,6 +134,8 @@ QTableWidget *makeWeekGrid(QWidget *parent) {
     rows->setMinimumSectionSize(kRowHeight);
     rows->setDefaultSectionSize(kRowHeight);
     rows->setSectionResizeMode(QHeaderView::Fixed);
+    // The whole week shows: the page scrolls, never the grid within it.
+    grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return grid;
 }
 
@@ -177,8 +188,9 @@ MasterTimetableTab::MasterTimetableTab(QWidget *parent) : PageTab(parent) {
     layout->addWidget(filterCard);
 
     m_weeklyGrid = makeWeekGrid(this);
-    layout->addWidget(m_weeklyGrid, 1);
+    layout->addWidget(m_weeklyGrid);
     layout->addWidget(makeReliefSection());
+    layout->addStretch(1);
 
     connect(m_classFilter, &QComboBox::currentTextChanged, this, &MasterTimetableTab::rebuildWeeklyGrid);
     connect(m_teacherFilter, &QComboBox::currentIndexChanged, this, &MasterTimetableTab::rebuildWeeklyGrid);
@@ -186,7 +198,7 @@ MasterTimetableTab::MasterTimetableTab(QWidget *parent) : PageTab(parent) {
 
 QFrame *MasterTimetableTab::makeReliefSection() {
     QFrame *card =
-        makeFormSectionCard(QStringLiteral("⚡ Absent Teacher Relief & Stand-In Auto-Allocation"), this);
+        makePageFormCard(QStringLiteral("⚡ Absent Teacher Relief & Stand-In Auto-Allocation"), this);
     m_absentStaff = new QComboBox;
     m_absentStaff->setObjectName(QStringLiteral("absentStaffCombo"));
     // As wide as the longest name: a teacher's name is never cut short.
@@ -233,6 +245,8 @@ void MasterTimetableTab::refreshTab() {
         m_classFilter->addItems(grades);
         const int kept = grade.isEmpty() ? -1 : m_classFilter->findText(grade);
         if (kept >= 0) m_classFilter->setCurrentIndex(kept);
+        else
+            m_classFilter->setCurrentIndex(std::max(0, int(grades.indexOf(openingGrade(grades)))));
     }
     QStringList views = {QStringLiteral("Class View (All Teachers for Selected Grade)")};
     QList<int> viewIds = {0};
@@ -262,6 +276,22 @@ void MasterTimetableTab::refreshTab() {
             m_absentStaff->addItem(absentNames.at(i), absentIds.at(i));
     }
     rebuildWeeklyGrid();
+}
+
+QString MasterTimetableTab::openingGrade(const QStringList &grades) {
+    DatabaseManager *db = DatabaseManager::instance();
+    QSet<QString> taught;
+    for (const TimetableEntryRecord &entry : db->fetchAllTimetableEntries())
+        taught.insert(entry.grade_level);
+    // A teacher's own classes first, then the first grade that has lessons: a grid of free
+    // periods tells nothing about the week.
+    const TeacherScope scope = db->resolveTeacherScope(db->currentUser());
+    QStringList preferred;
+    if (scope.restricted) preferred << scope.grade_level << scope.grades;
+    preferred << grades;
+    for (const QString &grade : std::as_const(preferred))
+        if (!grade.isEmpty() && taught.contains(grade) && grades.contains(grade)) return grade;
+    return grades.value(0);
 }
 
 QWidget *MasterTimetableTab::makeCell(const GridCell &cell) {
@@ -326,6 +356,9 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
     }
     m_cells = cells;
 
+    // Tall enough for every day: the page scrolls, and the relief form sits below the week.
+    m_weeklyGrid->setFixedHeight(m_weeklyGrid->horizontalHeader()->sizeHint().height() +
+                                 int(days.size()) * kRowHeight + 2 * m_weeklyGrid->frameWidth());
     m_lessonsChip->setText(QStringLiteral("✓ %1 Lessons Allocated").arg(allocated));
     const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
     m_dutyChip->setText(duties.isEmpty() ? QStringLiteral("Duty: Unassigned")

@@ -68,6 +68,8 @@ private:
         bool operator==(const GridCell &) const = default;
     };
     static QWidget *makeCell(const GridCell &cell);
+    // The grade the class filter opens on when none was chosen yet.
+    static QString openingGrade(const QStringList &grades);
     QFrame *makeReliefSection();
 
     QComboBox *m_classFilter = nullptr;

@@ -64,6 +64,12 @@ QLabel *elidedLabel(const QString &text, const QString &whole, const char *role,
 
 // A break's cell: its caption is the program's own text, so it may carry markup; the small
 // line under it takes the note ink of the theme the grid is drawn in.
+// A break's symbol in the bundled icon font, which every desk has: emoji drew as empty boxes.
+QString breakGlyph(char16_t codePoint) {
+    return QStringLiteral("<span style=\"font-family: '%1';\">%2</span>")
+        .arg(iconFontFamily().toHtmlEscaped(), iconGlyph(codePoint));
+}
+
 QFrame *makeBreakCell(const char *role, const QString &caption, const char *noteInk, QWidget *parent) {
     auto *cell = new QFrame(parent);
     setStyleRole(cell, role);
@@ -141,15 +147,16 @@ TimetableEmptyCard::TimetableEmptyCard(QWidget *parent) : QFrame(parent) {
 QFrame *makeTeaBreakCell(QWidget *parent) {
     return makeBreakCell(
         "teaBreakCell",
-        QStringLiteral("☕<br><b>TEA</b><br><span style='font-size:9px; color:%1;'>30 min</span>"),
+        breakGlyph(0xF0F4) +
+            QStringLiteral("<br><b>TEA</b><br><span style='font-size:9px; color:%1;'>30 min</span>"),
         "tea-break-note", parent);
 }
 
 QFrame *makeLunchBreakCell(QWidget *parent) {
     return makeBreakCell(
         "lunchBreakCell",
-        QStringLiteral(
-            "🍽️<br><b>LUNCH</b><br><span style='font-size:9px; color:%1;'>&amp; Clubs</span>"),
+        breakGlyph(0xF2E7) +
+            QStringLiteral("<br><b>LUNCH</b><br><span style='font-size:9px; color:%1;'>&amp; Clubs</span>"),
         "lunch-break-note", parent);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/pages/timetable/LessonSlotDialog.h"
 #include "ui/pages/timetable/MasterTimetableTab.h"
 #include "ui/previews/DocumentPreview.h"
+#include "ui/widgets/PageFrame.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -38,28 +40,31 @@ QLabel *plainLabel(const QString &text, const char *objectName, const char *role
 } // namespace
 
 TimetablePage::TimetablePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 16);
-    layout->setSpacing(10);
+    // The page scrolls as a whole, so the week's grid keeps the height of its five days on a
+    // laptop's screen instead of a sliver above the relief form.
+    QScrollArea *scroll =
+        makePageScroll(this, "facultyScroll", "facultyContent", QMargins(18, 16, 18, 16), 10);
+    QWidget *content = scroll->widget();
+    auto *layout = static_cast<QVBoxLayout *>(content->layout());
     layout->addWidget(
-        plainLabel(QStringLiteral("Master & Class Timetable Matrix"), "PageTitle", "pageTitle", this));
+        plainLabel(QStringLiteral("Master & Class Timetable Matrix"), "PageTitle", "pageTitle", content));
     layout->addWidget(
         plainLabel(QStringLiteral("Constraint-based schedule distribution, Teacher-on-Duty (TOD) "
                                   "roster & stand-in relief engine"),
-                   "PageSubtitle", "pageSubtitle", this));
+                   "PageSubtitle", "pageSubtitle", content));
 
-    QPushButton *print =
-        makeStyledButton(glyphText(0xF02F, QStringLiteral("Print Timetable (PDF)")), "SecondaryButton", this);
+    QPushButton *print = makeStyledButton(glyphText(0xF02F, QStringLiteral("Print Timetable (PDF)")),
+                                          "SecondaryButton", content);
     connect(print, &QPushButton::clicked, this, &TimetablePage::onPrintTimetable);
     QPushButton *generate =
-        makeStyledButton(QStringLiteral("⚡  Auto-Generate Master Timetable"), "SuccessButton", this);
+        makeStyledButton(QStringLiteral("⚡  Auto-Generate Master Timetable"), "SuccessButton", content);
     connect(generate, &QPushButton::clicked, this, &TimetablePage::onAutoGenerateMasterTimetable);
     QPushButton *assign =
-        makeStyledButton(glyphText(0xF067, QStringLiteral("Add / Edit Slot")), "PrimaryButton", this);
+        makeStyledButton(glyphText(0xF067, QStringLiteral("Add / Edit Slot")), "PrimaryButton", content);
     connect(assign, &QPushButton::clicked, this, &TimetablePage::onAssignLesson);
-    layout->addWidget(makeFlowContainer({print, generate, assign}, this, 8, 8));
+    layout->addWidget(makeFlowContainer({print, generate, assign}, content, 8, 8));
 
-    auto *banner = new QFrame(this);
+    auto *banner = new QFrame(content);
     banner->setObjectName(QStringLiteral("BannerCard"));
     setStyleRole(banner, "liveBanner");
     auto *bannerLayout = new QHBoxLayout(banner);

@@ -8,10 +8,12 @@
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
 #include "ui/pages/audit/AuditTrailPage.h"
+#include "ui/widgets/RegisterPager.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListView>
 #include <QTableView>
 
 using namespace quellora;
@@ -83,10 +85,15 @@ private slots:
         QCOMPARE(page.loadedLines().first(),
                  u"[2026-03-01 12:59:00] system \u2014 FEE_PAYMENT: Entry 300 by \"clerk\""_s);
         QVERIFY(page.loadedLines().last().contains(u"Entry 51 by"_s));
-        const auto *table = page.findChild<QTableView *>(u"activityTable"_s);
-        QVERIFY(table);
-        QCOMPARE(table->model()->rowCount(), 250);
-        QCOMPARE(table->model()->index(0, 2).data().toString(), u"FEE_PAYMENT"_s);
+        // One line an entry in the list, as the log reads and exports it.
+        const auto *list = page.findChild<QListView *>(u"activityList"_s);
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 250);
+        QCOMPARE(list->model()->columnCount(), 1);
+        QCOMPARE(list->model()->index(0, 0).data().toString(), page.loadedLines().first());
+        QVERIFY(list->wordWrap());
+        QVERIFY(list->minimumHeight() >= 480);
+        QVERIFY(!page.findChild<QTableView *>());
 
         page.onVerifyAuditLog();
         QCOMPARE(m_fixture->prompts.messages.size(), 1);
@@ -95,6 +102,31 @@ private slots:
         QCOMPARE(message.title, u"Activity Log Verified"_s);
         QCOMPARE(message.text, u"Verification complete: all 300 activity log entries are intact and have not "
                                "been altered."_s);
+    }
+
+    // The log is read a page at a time, newest first, and a search covers the whole trail,
+    // beyond the entries one page shows.
+    void pagesAndSearchesTheWholeTrail() {
+        m_fixture->logEntries(300);
+        AuditTrailPage page;
+        RegisterPager *pager = page.pager();
+        QCOMPARE(pager->total(), 300);
+        QCOMPARE(pager->pageCount(), 2);
+        pager->goToPage(1);
+        QCOMPARE(page.shownLines().size(), 50);
+        QVERIFY(page.shownLines().first().contains(u"Entry 50 by"_s));
+        QVERIFY(page.shownLines().last().contains(u"Entry 1 by"_s));
+        // The export still writes the newest entries, whatever the page shows.
+        QCOMPARE(page.loadedLines().size(), 250);
+
+        auto *search = page.findChild<QLineEdit *>(u"auditSearch"_s);
+        search->setText(u"ENTRY 7 BY"_s);
+        QCOMPARE(pager->currentPage(), 0);
+        QCOMPARE(page.shownLines(),
+                 QStringList{u"[2026-03-01 08:06:00] system \u2014 FEE_PAYMENT: Entry 7 by \"clerk\""_s});
+        search->setText(u"user_login"_s);
+        QCOMPARE(pager->total(), 30);
+        QCOMPARE(page.shownLines().size(), 30);
     }
 
     void filters_data() {

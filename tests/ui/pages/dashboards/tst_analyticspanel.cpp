@@ -433,6 +433,45 @@ private slots:
         QCOMPARE(hebrewDrawn, qsizetype(10000));
     }
 
+    // The revenue chart's channel names keep to their own bars' slots: on a narrow panel a long
+    // name is cut to "…", never run into its neighbour's.
+    void revenueLabelsKeepApart_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one column") << 500;
+        QTest::newRow("two columns") << 560;
+        QTest::newRow("three columns") << 1060;
+    }
+    void revenueLabelsKeepApart() {
+        QFETCH(int, width);
+        const QStringList names = {u"Mobile Money"_s, u"Bank Transfer"_s, u"Cash"_s, u"Cheque"_s};
+        DashboardSummary summary;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            summary.collectionsByPaymentMethod.append({names.at(i), units(40000 - 5000 * int(i))});
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        const QSize size(width, panelBandForWidth(width).height);
+        TextCatcher catcher(size);
+        QPainter painter(&catcher);
+        panel.paintPanel(painter, size);
+        painter.end();
+        QFont face(u"Inter"_s);
+        face.setPixelSize(10);
+        face.setWeight(QFont::Bold);
+        const QFontMetricsF metrics(face);
+        QList<TextCatcher::Line> labels;
+        for (const TextCatcher::Line &line : catcher.lines())
+            for (const QString &name : names)
+                if (line.text == name || (line.text.endsWith(u'…') && name.startsWith(line.text.chopped(1))))
+                    labels << line;
+        QCOMPARE(labels.size(), names.size());
+        std::sort(labels.begin(), labels.end(),
+                  [](const TextCatcher::Line &a, const TextCatcher::Line &b) { return a.at.x() < b.at.x(); });
+        for (qsizetype i = 0; i + 1 < labels.size(); ++i)
+            QVERIFY2(labels.at(i).at.x() + metrics.horizontalAdvance(labels.at(i).text) <
+                         labels.at(i + 1).at.x(),
+                     qPrintable(labels.at(i).text + u" runs into "_s + labels.at(i + 1).text));
+    }
+
     // The attendance chart with a figure for today but none for the week: both lines lie on the
     // base line and no day carries a value.
     void flatAttendance() {

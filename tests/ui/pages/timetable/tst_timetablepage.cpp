@@ -11,6 +11,8 @@
 #include <QHeaderView>
 #include <QMap>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,10 +68,17 @@ private slots:
 
         const QTableWidget *grid = tab->weeklyGrid();
         QCOMPARE(headerTexts(grid, Qt::Horizontal),
-                 (QStringList{u"Period 1\n08:00 – 08:40"_s, u"Period 2\n08:40 – 09:20"_s,
-                              u"Period 3\n09:20 – 10:00"_s, u"☕ Tea Break\n10:00 – 10:30"_s,
-                              u"Period 4\n10:30 – 11:10"_s, u"Period 5\n11:10 – 11:50"_s,
-                              u"🍽️ Lunch & Clubs\n11:50 – 14:00"_s, u"Period 6\n14:00 – 14:40"_s}));
+                 (QStringList{
+                     u"Period 1\n08:00 – 08:40"_s, u"Period 2\n08:40 – 09:20"_s, u"Period 3\n09:20 – 10:00"_s,
+                     iconGlyph(0xF0F4) + u" Tea Break\n10:00 – 10:30"_s, u"Period 4\n10:30 – 11:10"_s,
+                     u"Period 5\n11:10 – 11:50"_s, iconGlyph(0xF2E7) + u" Lunch & Clubs\n11:50 – 14:00"_s,
+                     u"Period 6\n14:00 – 14:40"_s}));
+        // Every symbol of the headers is in a font the program brings along.
+        const QFontMetrics headerFont(grid->horizontalHeader()->font());
+        const QFontMetrics iconMetrics(iconFont(10));
+        for (const QString &header : headerTexts(grid, Qt::Horizontal))
+            for (const QChar c : header)
+                QVERIFY2(c.isSpace() || headerFont.inFont(c) || iconMetrics.inFont(c), qPrintable(header));
         QCOMPARE(headerTexts(grid, Qt::Vertical),
                  (QStringList{u"MON"_s, u"TUE"_s, u"WED"_s, u"THU"_s, u"FRI"_s}));
         QCOMPARE(grid->columnWidth(3), 85);
@@ -79,6 +88,54 @@ private slots:
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QCOMPARE(grid->selectionMode(), QAbstractItemView::NoSelection);
         QVERIFY(!grid->showGrid());
+    }
+
+    // The page opens on a grade that has lessons, a teacher's own class first; a grade without
+    // any is shown only when no grade has lessons.
+    void opensOnAGradeWithLessons_data() {
+        QTest::addColumn<QStringList>("taught");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("opens");
+        QTest::newRow("no lessons anywhere") << QStringList() << u"Principal"_s << kGrade7;
+        QTest::newRow("lessons in one grade") << QStringList{kGrade8} << u"Principal"_s << kGrade8;
+        QTest::newRow("first taught grade") << QStringList{kGrade9, kGrade8} << u"Principal"_s << kGrade8;
+        QTest::newRow("teacher's own class") << QStringList{kGrade8, kGrade9} << u"Teacher"_s << kGrade9;
+        QTest::newRow("teacher's class untaught") << QStringList{kGrade8} << u"Teacher"_s << kGrade8;
+    }
+    void opensOnAGradeWithLessons() {
+        QFETCH(QStringList, taught);
+        QFETCH(QString, role);
+        QFETCH(QString, opens);
+        for (const QString &grade : {kGrade7, kGrade8, kGrade9})
+            QVERIFY(m_fixture->addGrade(grade));
+        const int own = m_fixture->addStaff(u"TSC-01"_s, u"Wanjiru Kamau"_s, u"Languages"_s,
+                                            kGrade9 + u" (East)"_s, u"wkamau"_s);
+        QVERIFY(own > 0);
+        for (const QString &grade : std::as_const(taught))
+            QVERIFY(m_fixture->addLesson(grade, u"Monday"_s, kSlot1, u"English"_s, own));
+        TimetableFixture::signIn(role);
+        TimetablePage page;
+        QCOMPARE(page.masterTab()->classFilter()->currentText(), opens);
+        QCOMPARE(page.masterTab()->lessonsChip()->text(),
+                 u"✓ %1 Lessons Allocated"_s.arg(taught.contains(opens) ? 1 : 0));
+    }
+
+    // On a laptop's screen the five days of the week show at once, the page scrolling rather
+    // than the grid.
+    void weekShowsWhole() {
+        QVERIFY(m_fixture->addGrade(kGrade7));
+        TimetablePage page;
+        page.resize(kLaptopPage);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        const QTableWidget *grid = page.masterTab()->weeklyGrid();
+        const int lastDay = grid->rowCount() - 1;
+        QVERIFY(grid->rowViewportPosition(lastDay) + grid->rowHeight(lastDay) <= grid->viewport()->height());
+        QCOMPARE(grid->verticalScrollBar()->maximum(), 0);
+        auto *scroll = page.findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QVERIFY(grid->height() <= scroll->viewport()->height());
     }
 
     void emptyGradeShowsFreePeriods() {
@@ -239,8 +296,10 @@ private slots:
         TimetablePage page;
         MasterTimetableTab *tab = page.masterTab();
         QSignalSpy drawn(tab, &MasterTimetableTab::gridRebuilt);
-        tab->classFilter()->setCurrentText(kGrade8);
+        tab->classFilter()->setCurrentText(kGrade7);
         QCOMPARE(drawn.size(), 1);
+        tab->classFilter()->setCurrentText(kGrade8);
+        QCOMPARE(drawn.size(), 2);
         QCOMPARE(lessonCells(tab->weeklyGrid()), QStringList{u"1,1: English|👤 Achieng Mary"_s});
 
         QVERIFY(chooseTeacher(tab, wekesa));
