@@ -57,6 +57,9 @@ struct Paired {
     Samples path;
 
     double ratio() const { return anchor.median() > 0.0 ? path.median() / anchor.median() : 0.0; }
+    // What each side costs when nothing gets in its way: for an anchor whose own time swings from
+    // sample to sample, where a ratio of medians would pass on one quiet run and miss on the next.
+    double minRatio() const { return anchor.min() > 0.0 ? path.min() / anchor.min() : 0.0; }
 };
 
 // The same samples in another unit: per item when one sample did `count` items.
@@ -110,6 +113,9 @@ struct Goal {
     double minRate = 0.0;
     double units = 0.0;
     QString unit;
+    // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio);
+    // such a measure takes at least five rounds.
+    bool minimums = false;
 
     static Goal none() { return {}; }
     static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
@@ -142,15 +148,21 @@ struct Goal {
         goal.maxRatio = ratio;
         return goal;
     }
+    Goal onMinimums() const {
+        Goal goal = *this;
+        goal.minimums = true;
+        return goal;
+    }
 
     bool isSet() const { return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0; }
     double rate(const Samples &samples) const {
         return samples.median() > 0.0 ? units * 1000.0 / samples.median() : 0.0;
     }
+    double ratioOf(const Paired &paired) const { return minimums ? paired.minRatio() : paired.ratio(); }
     bool metBy(const Paired &paired) const {
         return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
-               (maxRatio <= 0.0 || paired.ratio() <= maxRatio) &&
-               (minRatio <= 0.0 || paired.ratio() >= minRatio) &&
+               (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
+               (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
                (minRate <= 0.0 || rate(paired.path) >= minRate);
     }
     QString text() const {
@@ -163,7 +175,11 @@ struct Goal {
         else if (minRatio > 0.0)
             parts << QStringLiteral("ratio >= %1").arg(minRatio);
         if (minRate > 0.0) parts << QStringLiteral(">= %1 %2/s").arg(minRate).arg(unit);
-        return isSet() ? parts.join(QStringLiteral(", ")) : QStringLiteral("none (shown only)");
+        if (minimums) parts << QStringLiteral("of minimums");
+        if (!isSet())
+            return minimums ? QStringLiteral("none (shown only), of minimums")
+                            : QStringLiteral("none (shown only)");
+        return parts.join(QStringLiteral(", "));
     }
 };
 
@@ -183,12 +199,12 @@ public:
               << " over " << paired.path.ms.size() << " samples";
         if (!figure.isEmpty()) m_out << " (" << figure << ")";
         m_out << "; " << anchorName << ": min " << ms(paired.anchor.min()) << ", median "
-              << ms(paired.anchor.median()) << "; ratio " << QString::number(paired.ratio(), 'f', 2)
+              << ms(paired.anchor.median()) << "; ratio " << QString::number(goal.ratioOf(paired), 'f', 2)
               << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
         summary(measure, QString::number(paired.path.min(), 'f', 2),
                 QString::number(paired.path.median(), 'f', 2), anchorName,
-                QString::number(paired.anchor.median(), 'f', 2), QString::number(paired.ratio(), 'f', 2),
-                figure, goal.text(), verdict(goal, met));
+                QString::number(paired.anchor.median(), 'f', 2),
+                QString::number(goal.ratioOf(paired), 'f', 2), figure, goal.text(), verdict(goal, met));
     }
 
     // A figure that is not a time (a peak memory, a count): at most `limit`, unless limit is 0.

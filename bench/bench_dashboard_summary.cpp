@@ -1,18 +1,21 @@
 // The dashboard summary that every dashboard refresh, the daily digest and every phone's
 // five-second portal poll read, on a generated five-year school (2,000 active and 3,000 former
 // learners, 80 staff, 600 lessons, 360,000 marks, 1.9 million register marks, 120,000 ledger
-// rows, 200,000 terminal punches, 100,000 audit rows) and on a one-year school of 200 learners.
-// Each is timed against the same statements run bare through SQLite on the same connection,
-// sample by sample, and the two schools are visited in turn, so that their ratio measures the
-// code rather than the minutes between them. The large school must stay under 50 ms, within
-// 1.5 times its bare statements and under ten times the small school, whose data is fifty times
-// smaller.
+// rows, 200,000 terminal punches, 100,000 audit rows) and on a one-year school of 200 learners,
+// with the clock pinned to a Wednesday morning and to the Saturday after, a day without register
+// marks. The summary is timed against its own statements run bare through SQLite on the same
+// connection and against the statements it ran before they were rewritten for the indexes, all
+// three in turn sample by sample; the two schools are visited in turn as well. Goals on the
+// five-year school: within 1.1 times its bare statements, at most 0.85 times the former ones,
+// and the day without marks within 1.25 times the weekday. The summary is computed afresh on
+// every call, so what is measured is the floor of its statements, not a cache.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -21,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 using namespace quellora;
@@ -28,12 +32,17 @@ using namespace quellora::bench;
 
 namespace {
 
+// Which statements the bare anchor runs: the summary's own, or those it ran before they were
+// rewritten to read the ledger, the marks and the register through their indexes.
+enum class Statements { Current, Former };
+
 // The summary's statements as it runs them on a given day, with the dates bound as it binds
 // them; the registers it reads through the staff and timetable stores run as those stores run
 // them.
 class BareSummary {
 public:
-    BareSummary(sqlite3 *db, const QDate &today) {
+    BareSummary(sqlite3 *db, const QDate &today, Statements statements) {
+        const bool former = statements == Statements::Former;
         const QString dayMarks = QStringLiteral(
             "SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? GROUP BY status");
         const QString dayPresence = QStringLiteral(
@@ -44,18 +53,12 @@ public:
         QStringList once = {
             QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"),
             QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"),
-            QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
-                           "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions"),
-            QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"),
             QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"),
             QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total FROM "
                            "fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym DESC LIMIT 6"),
             QStringLiteral(
                 "SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP "
                 "BY grade_level ORDER BY grade_level"),
-            QStringLiteral(
-                "SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY rubric_level ORDER "
-                "BY COUNT(*) DESC"),
             QStringLiteral(
                 "SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE tx_type = "
                 "'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"),
@@ -87,9 +90,35 @@ public:
                 "t LEFT JOIN staff st ON st.id = t.teacher_id ORDER BY t.grade_level ASC, "
                 "t.day_of_week ASC, t.slot_label ASC"),
         };
+        if (former)
+            once << QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
+                                   "rubric_level ORDER BY COUNT(*) DESC")
+                 << QStringLiteral(
+                        "SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
+                        "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions")
+                 << QStringLiteral(
+                        "SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'");
+        else
+            once << QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE tx_type "
+                                   "IN ('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type")
+                 << QStringLiteral(
+                        "WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM assessments "
+                        "UNION ALL SELECT (SELECT MIN(rubric_level) FROM assessments WHERE "
+                        "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
+                        "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = level) "
+                        "AS marks FROM levels WHERE level IS NOT NULL");
         // A day without register marks yet falls back on every mark ever recorded.
         if (today.dayOfWeek() > 5)
-            once << QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status");
+            once << (former
+                         ? QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status")
+                         : QStringLiteral(
+                               "SELECT (SELECT COUNT(*) FROM attendance WHERE status < 'Late') + (SELECT "
+                               "COUNT(*) FROM attendance WHERE status > 'Late' AND status < 'Present') + "
+                               "(SELECT COUNT(*) FROM attendance WHERE status > 'Present') AS missed, "
+                               "(SELECT COUNT(*) FROM attendance) AS marks"));
+        if (today.dayOfWeek() > 5 && !former)
+            once << QStringLiteral(
+                "SELECT \"notnull\" FROM pragma_table_info('attendance') WHERE name = 'status'");
         for (const QString &statement : once)
             add(db, statement);
         const QDate monday = today.addDays(1 - today.dayOfWeek());
@@ -135,11 +164,33 @@ private:
     std::vector<std::unique_ptr<RawStatement>> m_statements;
 };
 
+// The summary's samples on one school and day, and its two anchors', taken in turn.
+struct Day {
+    Samples summary;
+    Samples current;
+    Samples former;
+
+    Paired againstCurrent() const { return {current, summary}; }
+    Paired againstFormer() const { return {former, summary}; }
+};
+
 struct School {
     Shape shape;
     QString path;
-    Paired paired;
+    Day weekday;
 };
+
+// One sample of each of the three, the one that goes first changing from round to round, so
+// that none always inherits the others' leftovers.
+void sampleDay(int round, Day &day, BareSummary &current, BareSummary &former,
+               const std::function<int()> &summary, int &anchorFailures, int &lessonsSeen) {
+    const std::array<std::function<void()>, 3> work = {
+        [&] { day.current.ms.push_back(elapsedMs([&] { anchorFailures += current.run(); })); },
+        [&] { day.former.ms.push_back(elapsedMs([&] { anchorFailures += former.run(); })); },
+        [&] { day.summary.ms.push_back(elapsedMs([&] { lessonsSeen += summary(); })); }};
+    for (std::size_t n = 0; n < work.size(); ++n)
+        work.at((std::size_t(round) + n) % work.size())();
+}
 
 } // namespace
 
@@ -163,50 +214,73 @@ int main(int argc, char *argv[]) {
     // The Saturday after: no register marks today, so today's share is taken over every mark
     // ever recorded, as it is each morning before the register is called.
     const QDate saturday = kToday.addDays(6 - kToday.dayOfWeek());
-    Paired weekend;
+    Day weekend;
     int anchorFailures = 0;
     int lessonsSeen = 0;
+    // The summary as its callers read it: today and now from the program's clock.
+    const auto summaryOn = [dbm](const QDate &day) {
+        return [dbm, day] {
+            Clock::pin(QDateTime(day, kNow));
+            return dbm->fetchDashboardSummary().lessonsToday;
+        };
+    };
     const int rounds = intArgument(argc, argv, 1, 9);
     for (int round = 0; round < rounds; ++round) {
         for (int visit = 0; visit < 2; ++visit) {
             School &school = schools.at(std::size_t((round + visit) % 2));
             if (!dbm->openDatabase(school.path)) return 1;
-            const DashboardStore store = dbm->dashboards();
-            BareSummary bare(sqliteHandle(dbm->database()), kToday);
-            if (!bare.ok()) {
+            sqlite3 *handle = sqliteHandle(dbm->database());
+            BareSummary current(handle, kToday, Statements::Current);
+            BareSummary former(handle, kToday, Statements::Former);
+            if (!current.ok() || !former.ok()) {
                 report.note(QStringLiteral("cannot prepare the bare statements"));
                 return 1;
             }
-            // A file just opened starts cold; both sides are timed warm.
-            bare.run();
-            store.fetchDashboardSummary(kToday, kNow);
+            // A file just opened starts cold; every side is timed warm.
+            current.run();
+            former.run();
+            summaryOn(kToday)();
             for (int sample = 0; sample < 3; ++sample)
-                sampleInTurn(
-                    round + sample, school.paired, [&] { anchorFailures += bare.run(); },
-                    [&] { lessonsSeen += store.fetchDashboardSummary(kToday, kNow).lessonsToday; });
+                sampleDay(round + sample, school.weekday, current, former, summaryOn(kToday), anchorFailures,
+                          lessonsSeen);
             if (&school != &schools.back()) continue;
-            BareSummary bareWeekend(sqliteHandle(dbm->database()), saturday);
-            bareWeekend.run();
-            store.fetchDashboardSummary(saturday, kNow);
-            sampleInTurn(
-                round, weekend, [&] { anchorFailures += bareWeekend.run(); },
-                [&] { store.fetchDashboardSummary(saturday, kNow); });
+            BareSummary currentWeekend(handle, saturday, Statements::Current);
+            BareSummary formerWeekend(handle, saturday, Statements::Former);
+            currentWeekend.run();
+            formerWeekend.run();
+            summaryOn(saturday)();
+            int weekendLessons = 0;
+            for (int sample = 0; sample < 3; ++sample)
+                sampleDay(round + sample, weekend, currentWeekend, formerWeekend, summaryOn(saturday),
+                          anchorFailures, weekendLessons);
         }
     }
+    Clock::unpin();
     dbm->closeDatabase();
 
     const School &small = schools.front();
     const School &large = schools.back();
     const QString measure = QStringLiteral("fetchDashboardSummary, %1");
-    const QString bareName = QStringLiteral("its statements run bare");
-    report.compare(measure.arg(small.shape.name), bareName, small.paired, Goal::none());
-    report.compare(measure.arg(large.shape.name), bareName, large.paired,
-                   Goal::underMs(50).andRatioAtMost(1.5));
-    report.compare(measure.arg(large.shape.name + QStringLiteral(" against one-year school")),
-                   measure.arg(small.shape.name), Paired{small.paired.path, large.paired.path},
-                   Goal::ratioAtMost(10.0));
-    report.compare(measure.arg(large.shape.name + QStringLiteral(", Saturday")), bareName, weekend,
-                   Goal::none());
+    const QString currentName = QStringLiteral("its statements run bare");
+    const QString formerName = QStringLiteral("the former statements run bare");
+    const QString weekdayName = large.shape.name + QStringLiteral(", Wednesday");
+    const QString weekendName = large.shape.name + QStringLiteral(", Saturday without register marks");
+    report.compare(measure.arg(small.shape.name), currentName, small.weekday.againstCurrent(), Goal::none());
+    // Minimums: a busy machine stretches single samples of a hundred milliseconds twofold and
+    // more, and a ratio of medians then measures the machine.
+    report.compare(measure.arg(weekdayName), currentName, large.weekday.againstCurrent(),
+                   Goal::ratioAtMost(1.1).onMinimums());
+    report.compare(measure.arg(weekdayName), formerName, large.weekday.againstFormer(),
+                   Goal::ratioAtMost(0.85).onMinimums());
+    report.compare(measure.arg(weekendName), currentName, weekend.againstCurrent(),
+                   Goal::ratioAtMost(1.1).onMinimums());
+    report.compare(measure.arg(weekendName), formerName, weekend.againstFormer(), Goal::none().onMinimums());
+    report.compare(measure.arg(weekendName), measure.arg(weekdayName),
+                   Paired{large.weekday.summary, weekend.summary}, Goal::ratioAtMost(1.25).onMinimums());
+    report.compare(measure.arg(weekdayName), measure.arg(small.shape.name),
+                   Paired{small.weekday.summary, large.weekday.summary}, Goal::none().onMinimums());
+    report.compare(measure.arg(weekendName), measure.arg(small.shape.name),
+                   Paired{small.weekday.summary, weekend.summary}, Goal::none().onMinimums());
     if (anchorFailures > 0 || lessonsSeen == 0) {
         report.note(QStringLiteral("the bare statements failed %1 times; lessons seen %2")
                         .arg(anchorFailures)

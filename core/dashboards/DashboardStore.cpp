@@ -21,11 +21,6 @@ int countOf(const QSqlDatabase &db, const QString &statement) {
     return queryScalar(db, statement).toInt();
 }
 
-// A sum of amounts, rounded to cents where it is read; zero when the statement failed.
-Money moneyOf(const QSqlDatabase &db, const QString &statement) {
-    return Money::fromDouble(queryScalar(db, statement).toDouble());
-}
-
 Money atLeastZero(Money amount) {
     return amount.isNegative() ? Money() : amount;
 }
@@ -99,15 +94,61 @@ QString rubricKey(const QString &level) {
     return level;
 }
 
-// Steps 3 to 5 of the summary: billed and collected, each rounded to cents where it is read.
+// Billed and collected, each rounded to cents where it is read. The ledger's type index holds the
+// amounts, so billing reads only the invoices and credit notes and never the payments; the
+// payments are walked once, by method, and collected is their sum. Each total stays a double
+// until it is read, as one SUM over the ledger would be.
 void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
-    summary.feesBilled = atLeastZero(moneyOf(
-        db, QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
-                           "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions")));
-    summary.feesCollected = moneyOf(
-        db,
-        QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"));
+    SqlQuery billing(db, QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE "
+                                        "tx_type IN ('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type"));
+    double billed = 0.0;
+    if (billing.exec())
+        while (billing.next())
+            billed += billing.text("tx_type") == QLatin1String("INVOICE") ? billing.real("total")
+                                                                          : -billing.real("total");
+    summary.feesBilled = atLeastZero(Money::fromDouble(billed));
+
+    SqlQuery methods(db,
+                     QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
+                                    "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
+    double collected = 0.0;
+    if (methods.exec())
+        while (methods.next()) {
+            const double total = methods.real("total");
+            collected += total;
+            summary.collectionsByPaymentMethod.append(
+                {methods.text("payment_method"), Money::fromDouble(total)});
+        }
+    summary.feesCollected = Money::fromDouble(collected);
     summary.feesPending = pendingOf(summary.feesBilled, summary.feesCollected);
+}
+
+// Every register mark ever recorded. The total is SQLite's count of an index's entries, which
+// never reads them; the attended marks are the total less the others, found as ranges of the
+// status index around "Late" and "Present". On a school's register the others are the few:
+// counting them instead of the attended reads a tenth of the entries.
+MarkCount countAllMarks(const QSqlDatabase &db) {
+    // Only a file of another origin lets a status be NULL. Where the column refuses NULL, SQLite
+    // cannot seek them in the index and would read all of it to find none.
+    const bool statusRequired =
+        queryScalar(db, QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('attendance') WHERE name = "
+                                       "'status'"))
+            .toInt() == 1;
+    const QString others = QStringLiteral(
+        "(SELECT COUNT(*) FROM attendance WHERE status < 'Late') + (SELECT COUNT(*) FROM attendance WHERE "
+        "status > 'Late' AND status < 'Present') + (SELECT COUNT(*) FROM attendance WHERE status > "
+        "'Present')");
+    SqlQuery all(db, QStringLiteral("SELECT %1%2 AS missed, (SELECT COUNT(*) FROM attendance) AS marks")
+                         .arg(statusRequired ? QString()
+                                             : QStringLiteral("(SELECT COUNT(*) FROM attendance WHERE status "
+                                                              "IS NULL) + "),
+                              others));
+    MarkCount count;
+    if (all.exec() && all.next()) {
+        count.total = all.int64("marks");
+        count.attended = count.total - all.int64("missed");
+    }
+    return count;
 }
 
 // Today's share of the register and the week's, learners' and staff's.
@@ -118,9 +159,7 @@ void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
     dayMarks.add(today.toString(Qt::ISODate));
     MarkCount todayMarks = countMarks(dayMarks);
     if (todayMarks.total == 0) {
-        SqlQuery allMarks(db,
-                          QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status"));
-        todayMarks = countMarks(allMarks);
+        todayMarks = countAllMarks(db);
     }
     summary.todayAttendancePct = todayMarks.percent();
 
@@ -145,8 +184,8 @@ void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
     }
 }
 
-// The payments by month and by method.
-void readCollections(const QSqlDatabase &db, DashboardSummary &summary) {
+// The latest months of payments.
+void readMonthlyCollections(const QSqlDatabase &db, DashboardSummary &summary) {
     SqlQuery months(db,
                     QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total "
                                    "FROM fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym "
@@ -154,14 +193,6 @@ void readCollections(const QSqlDatabase &db, DashboardSummary &summary) {
     if (months.exec())
         while (months.next())
             summary.monthlyCollections.prepend({months.text("ym"), months.money("total")});
-
-    SqlQuery methods(db,
-                     QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
-                                    "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
-    if (methods.exec())
-        while (methods.next())
-            summary.collectionsByPaymentMethod.append(
-                {methods.text("payment_method"), methods.money("total")});
 }
 
 // The active learners by grade, gender and boarding.
@@ -196,8 +227,14 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
 
 // Every mark stored: how many at each rubric level, and each subject's mean, graded.
 void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
-    SqlQuery levels(db, QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
-                                       "rubric_level ORDER BY COUNT(*) DESC"));
+    // A school marks at a handful of levels: each is found by one seek of the level index and its
+    // marks counted over that stretch of it, which costs less than grouping every entry.
+    SqlQuery levels(db, QStringLiteral("WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM "
+                                       "assessments UNION ALL SELECT (SELECT MIN(rubric_level) FROM "
+                                       "assessments WHERE rubric_level > level) FROM levels WHERE level IS "
+                                       "NOT NULL) SELECT level AS rubric_level, (SELECT COUNT(*) FROM "
+                                       "assessments WHERE rubric_level = level) AS marks FROM levels WHERE "
+                                       "level IS NOT NULL"));
     if (levels.exec())
         while (levels.next()) {
             const QString level = levels.text("rubric_level").trimmed();
@@ -347,7 +384,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     summary.booksOnLoan =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
     readAttendance(m_db, today, summary);
-    readCollections(m_db, summary);
+    readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
     readRecentActivity(m_db, summary);

@@ -342,6 +342,11 @@ const QStringList &baseStatements() {
         // indexes alone, already grouped, and the latest months of payments walked backwards.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_date ON attendance (att_date, status)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_status ON attendance (status)"),
+        // Before the day's register is taken the summary counts every mark ever recorded. SQLite
+        // counts a table through its smallest index, page by page; this one holds nothing but
+        // each mark's row number, so the count reads a fraction of the pages the status index
+        // would.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_tally ON attendance ((status IS NULL))"),
         // A learner's newest register marks with their status, read from the index alone: the
         // portal's learner list counts them for every learner listed.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_learner_recent ON attendance (student_id, "

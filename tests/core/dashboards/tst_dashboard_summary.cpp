@@ -311,6 +311,18 @@ QList<Case> cases() {
             s.todayAttendancePct = 4 * 100.0 / 6;
             s.studentAttendancePct = {75.0, 50.0, 0, 0, 0};
         });
+    // Stored texts on either side of "Late" and "Present" in SQLite's byte order, and between
+    // them: only the two exact texts count as attended.
+    add("no marks today: only Present and Late exactly, over every mark",
+        {marks(kMonday, u"Absent"_s, 1), marks(kMonday, u""_s, 1), marks(kMonday, u"Late"_s, 2),
+         marks(kMonday, u"Late "_s, 1), marks(kMonday, u"Leave"_s, 1), marks(kMonday, u"PRESENT"_s, 1),
+         marks(kTuesday, u"Present"_s, 3), marks(kTuesday, u"Presently"_s, 1),
+         marks(kTuesday, u"present"_s, 1), marks(kTuesday, u"Sick"_s, 1),
+         marks(kTuesday, u"\u00c9xcused"_s, 1)},
+        kWednesday, kMorning, [](DashboardSummary &s) {
+            s.todayAttendancePct = 5 * 100.0 / 14;
+            s.studentAttendancePct = {2 * 100.0 / 7, 3 * 100.0 / 7, 0, 0, 0};
+        });
     add("a Sunday reads the week just ending", weekOfMarks(), kSunday, kMorning, [](DashboardSummary &s) {
         s.todayAttendancePct = 7 * 100.0 / 13;
         s.studentAttendancePct = {100.0, 0, 50.0, 75.0, 25.0};
@@ -686,6 +698,8 @@ private slots:
         expected.monthlyCollections = {{u""_s, cents(7000)}, {u"2026-03"_s, cents(0)}};
         expected.subjectMeans = {{u""_s, 90.0, u"EE1 (Outstanding mastery of strand competencies)"_s, 1}};
         QCOMPARE(describe(summaryAt(kWednesday, kMorning)), describe(expected));
+        // The day after has no marks: over every mark, the one without a status is not attended.
+        QCOMPARE(summaryAt(kWednesday.addDays(1), kMorning).todayAttendancePct, 200.0 / 3);
     }
 
     // The public read takes today and now from the clock; a file that cannot be opened reads as
