@@ -248,6 +248,7 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
         if (!query.exec()) return marks;
         while (query.next())
             learners.insert(query.integer("id"), MarkLearner::read(query));
+        if (query.failed()) return {};
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
@@ -264,6 +265,7 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
         if (learner == learners.constEnd()) continue;
         marks.append(readMark(query, *learner, curricula));
     }
+    if (query.failed()) return {};
     return marks;
 }
 
@@ -296,6 +298,7 @@ QHash<int, MarkTotals> AssessmentStore::fetchMarkTotals(const QString &grade) co
     if (!query.exec()) return totals;
     while (query.next())
         totals.insert(query.integer("student_id"), {query.real("total"), query.integer("marks")});
+    if (query.failed()) return {};
     return totals;
 }
 
@@ -326,6 +329,7 @@ QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const 
         if (!learnerRows.exec()) return {};
         while (learnerRows.next())
             learners.insert(learnerRows.integer("id"), MarkLearner::read(learnerRows));
+        if (learnerRows.failed()) return {};
 
         SqlQuery rows(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) +
                                 QStringLiteral(" AND a.term = :term AND a.academic_year = :year "
@@ -341,6 +345,7 @@ QHash<int, QList<AssessmentRecord>> AssessmentStore::fetchTermAssessments(const 
             if (learner == learners.constEnd()) continue;
             marks[learner.key()].append(readMark(rows, *learner, curricula));
         }
+        if (rows.failed()) return {};
     }
     return marks;
 }
@@ -373,6 +378,7 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     CurriculumIdMemo curricula;
     while (rows.next())
         page.marks.append(readMark(rows, MarkLearner::read(rows), curricula));
+    if (rows.failed()) return {};
     return page;
 }
 
@@ -400,6 +406,7 @@ double AssessmentStore::classMeanScore(const QString &grade, const QString &stre
         sum += query.real("score");
         ++count;
     }
+    if (query.failed()) return 0.0;
     return count > 0 ? sum / count : 0.0;
 }
 

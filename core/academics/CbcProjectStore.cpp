@@ -130,6 +130,7 @@ QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QStri
         r.assessed_at = query.text("assessed_at");
         projects.append(r);
     }
+    if (query.failed()) return {};
     return projects;
 }
 

@@ -37,6 +37,7 @@ QList<TermMark> readTermMarks(const QSqlDatabase &db, const QString &grade, cons
     while (query.next())
         marks.append({query.integer("student_id"), query.text("subject"), query.text("exam_type"),
                       query.real("score"), query.text("rubric_level"), query.real("points_real")});
+    if (query.failed()) return {};
     return marks;
 }
 

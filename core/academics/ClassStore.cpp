@@ -24,6 +24,7 @@ QStringList textColumn(SqlQuery &query, const char *column) {
     if (!query.exec()) return values;
     while (query.next())
         values << query.text(column);
+    if (query.failed()) return {};
     return values;
 }
 
@@ -74,6 +75,7 @@ QList<ClassStreamRecord> ClassStore::fetchClassStreams(const QString &search,
         r.enrolled = query.integer("enrolled");
         streams.append(r);
     }
+    if (query.failed()) return {};
     return streams;
 }
 
@@ -220,6 +222,7 @@ QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QStr
         r.sort_order = query.integer("sort_order");
         subjects.append(r);
     }
+    if (query.failed()) return {};
     return subjects;
 }
 

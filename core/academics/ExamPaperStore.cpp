@@ -70,6 +70,7 @@ QList<ExamPaperRecord> ExamPaperStore::fetchExamPapers(const QString &search) co
     if (!query.exec()) return papers;
     while (query.next())
         papers.append(wholePaperRow(query));
+    if (query.failed()) return {};
     return papers;
 }
 
@@ -90,6 +91,7 @@ QList<ExamPaperRecord> ExamPaperStore::fetchExamPaperList() const {
         r.academic_year = query.text("academic_year");
         papers.append(r);
     }
+    if (query.failed()) return {};
     return papers;
 }
 

@@ -82,6 +82,7 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
         }
         rows.append(readMark(query));
     }
+    if (query.failed()) return {};
     return rows;
 }
 
@@ -137,6 +138,7 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
         if (summary.entries > 0 || summary.markedOnDate)
             summaries.insert(query.integer("student_id"), summary);
     }
+    if (query.failed()) return {};
     return summaries;
 }
 
@@ -177,6 +179,7 @@ bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString
         learner.stream = query.text("stream");
         learners.insert(learner.id, learner);
     }
+    if (query.failed()) return refuse(error, query.errorText());
     for (const AttendanceRecord &r : records) {
         const auto learner = learners.constFind(r.student_id);
         if (learner == learners.constEnd())
@@ -207,6 +210,7 @@ int AttendanceStore::countPresentToday(const QString &grade, const QString &stre
         const QString status = query.text("status");
         if (status == QLatin1String("Present") || status == QLatin1String("Late")) ++present;
     }
+    if (query.failed()) return 0;
     return present;
 }
 

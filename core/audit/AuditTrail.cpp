@@ -128,6 +128,7 @@ bool AuditTrail::verifyChain(int *examinedCount, int *brokenId) const {
         expected = entryHash;
         seenHashed = true;
     }
+    if (query.failed()) return false;
     if (examinedCount) *examinedCount = examined;
     return true;
 }
@@ -177,6 +178,7 @@ QList<AuditLogRecord> AuditTrail::newestMatching(const QString &needle, int offs
         record.entry_hash = query.text("entry_hash");
         records.append(record);
     }
+    if (query.failed()) return {};
     return records;
 }
 

@@ -656,6 +656,10 @@ std::optional<FeeTransactionRecord> DatabaseManager::fetchLatestFeePayment(int s
     return feeLedger().fetchLatestFeePayment(studentId);
 }
 
+std::optional<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionById(int id) const {
+    return feeLedger().fetchFeeTransactionById(id);
+}
+
 Money DatabaseManager::totalFeePayments() const {
     return feeLedger().totalFeePayments();
 }
@@ -687,6 +691,16 @@ QList<FeeInvoiceRecord> DatabaseManager::fetchFeeInvoices(const QString &search,
 int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                                       QString *error) {
     return feeBilling().batchInvoiceTerm(grade, term, academicYear, error);
+}
+
+int DatabaseManager::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
+                                      QString *error, AlreadyInvoiced others, int *skipped) {
+    return feeBilling().batchInvoiceTerm(grade, term, academicYear, error, others, skipped);
+}
+
+BatchInvoicePlan DatabaseManager::planBatchInvoice(const QString &grade, const QString &term,
+                                                   const QString &academicYear, QString *error) const {
+    return feeBilling().planBatchInvoice(grade, term, academicYear, error);
 }
 
 int DatabaseManager::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

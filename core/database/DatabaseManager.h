@@ -28,6 +28,8 @@ struct BiometricEnrollmentRecord;
 struct BiometricPunchLogRecord;
 struct BookLoanRecord;
 struct BursaryAllocation;
+struct BatchInvoicePlan;
+enum class AlreadyInvoiced;
 struct CbcProjectRecord;
 struct CertificateCollectionRecord;
 struct ClassResults;
@@ -331,6 +333,7 @@ public:
                                                              const PageWindow &window) const;
     QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
+    std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
     Money totalFeePayments() const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
@@ -340,6 +343,10 @@ public:
     int countFeeInvoices() const;
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
                          QString *error = nullptr);
+    int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
+                         QString *error, AlreadyInvoiced others, int *skipped);
+    BatchInvoicePlan planBatchInvoice(const QString &grade, const QString &term, const QString &academicYear,
+                                      QString *error = nullptr) const;
     int allocateBursaryBatch(const QString &sponsorName, const QString &reference, const QString &votehead,
                              const QList<BursaryAllocation> &allocations, QString *error = nullptr);
     QList<MpesaStatementRow> reconcileMpesaStatement(const QString &statementText,

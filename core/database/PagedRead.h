@@ -35,9 +35,9 @@ Page readPageWithTotals(const QSqlDatabase &db, const QString &countStatement, c
     for (const QVariant &value : values)
         rows.add(value);
     rows.add(window.limit).add(std::max(0, window.offset));
-    if (!rows.exec()) return page;
-    while (rows.next())
-        page.rows.append(read(std::as_const(rows)));
+    page.rows = readRows(rows, read);
+    // A page broken off part-way is no page: an empty one, as after a failed count.
+    if (rows.failed()) return Page();
     page.total = total;
     return page;
 }

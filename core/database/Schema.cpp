@@ -443,6 +443,8 @@ bool readColumns(const QSqlDatabase &db, QHash<QString, QSet<QString>> *columns,
     if (!query.exec(error)) return false;
     while (query.next())
         (*columns)[query.text("table_name")].insert(query.text("column_name").toLower());
+    if (query.failed() && error) *error = query.errorText();
+    if (query.failed()) return false;
     return true;
 }
 
@@ -548,6 +550,7 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
         while (select.next())
             pending.append({select.int64("id"), registry->normalizeCurriculumId(select.text("curriculum"),
                                                                                 select.text("grade_level"))});
+        if (select.failed()) return fail(error, step, select.errorText());
     }
     SqlQuery update(db, QStringLiteral("UPDATE students SET curriculum_id = ? WHERE id = ?"));
     // A learner whose row refuses the update keeps an empty id, which reads as the default

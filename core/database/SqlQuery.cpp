@@ -12,7 +12,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 
 namespace quellora {
@@ -541,6 +543,17 @@ int SqlQuery::integer(const char *column) const {
 
 double SqlQuery::real(const char *column) const {
     return number<double>(column, [](const QVariant &value) { return value.toDouble(); });
+}
+
+Money SqlQuery::centsTotal(const char *column) const {
+    const double cents = real(column);
+    if (!std::isfinite(cents)) return {};
+    constexpr double limit = 9.0e18;
+    return Money::fromCents(qint64(std::llround(std::clamp(cents, -limit, limit))));
+}
+
+QString centsTotalSql(const QString &amountExpression) {
+    return QStringLiteral("TOTAL(MIN(MAX(ROUND((%1) * 100), -1e15), 1e15))").arg(amountExpression);
 }
 
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement) {

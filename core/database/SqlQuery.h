@@ -78,6 +78,8 @@ public:
     double real(const char *column) const;
     bool flag(const char *column) const { return integer(column) != 0; }
     Money money(const char *column) const { return Money::fromDouble(real(column)); }
+    // A column made by centsTotalSql, as money.
+    Money centsTotal(const char *column) const;
 
     // The rows the last successful run changed (-1 when it failed or has not run), and the row
     // it inserted (invalid when it inserted none, failed or has not run).
@@ -137,16 +139,36 @@ private:
     mutable std::vector<LastText> m_lastTexts;
 };
 
-// Runs the statement and turns every row into a record through read; a failed run (already
-// logged) gives an empty list, as a list reader's callers expect.
-template <typename Read>
-QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Read read) {
-    QList<std::invoke_result_t<Read, const SqlQuery &>> rows;
-    if (!query.exec()) return rows;
+// Runs the statement and hands every row to use, in order. False when the run failed or a step
+// after some rows did (a value SQLite cannot compute, the database busy or damaged): the rows
+// already handed out are then not the whole answer, and the caller must not take them for it.
+// error receives the driver's text; the failure is already logged.
+template <typename Use> bool forEachRow(SqlQuery &query, Use use, QString *error = nullptr) {
+    if (!query.exec(error)) return false;
     while (query.next())
-        rows.append(read(std::as_const(query)));
+        use(std::as_const(query));
+    if (!query.failed()) return true;
+    if (error) *error = query.errorText();
+    return false;
+}
+
+// Runs the statement and turns every row into a record through read. A failed read, whether at
+// the start or part-way, gives an empty list (as a list reader's callers expect of a failure),
+// never the rows before the failing one, which would pass for a shorter register.
+template <typename Read>
+QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Read read,
+                                                             QString *error = nullptr) {
+    QList<std::invoke_result_t<Read, const SqlQuery &>> rows;
+    const auto keep = [&](const SqlQuery &row) { rows.append(read(row)); };
+    if (!forEachRow(query, keep, error)) rows.clear();
     return rows;
 }
+
+// SQL adding up an amount expression (REAL, in the currency) as whole cents, which no stored
+// figure can make fail: SUM over integers stops the whole statement at "integer overflow", so
+// each amount is rounded to the cent and held within what the operations take (10^13), and the
+// sum is TOTAL's, exact to the cent while it stays below 2^53 cents. Read with centsTotal.
+QString centsTotalSql(const QString &amountExpression);
 
 // A scalar of a one-row, one-column statement; invalid when it failed or found no row.
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement);

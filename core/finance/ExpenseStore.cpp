@@ -7,6 +7,7 @@
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -18,17 +19,33 @@ QString voucherNumber(qint64 row) {
                                 row);
 }
 
+// The number the next row would take, or the first after it that no voucher carries yet: a number
+// typed by hand ahead of the counter would otherwise be proposed again, and refused, at every
+// later voucher until the rows caught up with it. Empty when the table cannot be read.
+QString unusedVoucherNumber(const QSqlDatabase &db, qint64 row) {
+    SqlQuery taken(db, QStringLiteral("SELECT 1 FROM school_expenses WHERE voucher_no = ?"));
+    for (;; ++row) {
+        const QString number = voucherNumber(row);
+        taken.add(number);
+        if (!taken.exec()) return {};
+        const bool used = taken.next();
+        taken.finish();
+        if (!used) return number;
+    }
+}
+
 } // namespace
 
 QString ExpenseStore::nextVoucherNumber() const {
     const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
-    return voucherNumber(row > 0 ? row : 1);
+    const QString number = unusedVoucherNumber(m_db, row > 0 ? row : 1);
+    return number.isEmpty() ? voucherNumber(row > 0 ? row : 1) : number;
 }
 
 bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     const QString payee = trimmedOrEmpty(expense.payee);
-    if (!expense.amount.isPositive() || expense.amount > kLargestStoredAmount || payee.isEmpty())
+    if (!amountRefusal(expense.amount, AmountSign::Positive, QString()).isEmpty() || payee.isEmpty())
         return refuse(error, QStringLiteral("Payee name and a positive expense amount are required."));
 
     // The default number is read and taken under one write lock, so no other writer can be
@@ -38,8 +55,9 @@ bool ExpenseStore::recordExpense(const ExpenseRecord &expense, QString *error) {
     QString voucherNo = trimmedOrEmpty(expense.voucher_no);
     if (voucherNo.isEmpty()) {
         const qint64 row = nextRowId(m_db, QStringLiteral("school_expenses"));
-        if (row <= 0) return refuse(error, QStringLiteral("The next voucher number could not be read."));
-        voucherNo = voucherNumber(row);
+        if (row > 0) voucherNo = unusedVoucherNumber(m_db, row);
+        if (voucherNo.isEmpty())
+            return refuse(error, QStringLiteral("The next voucher number could not be read."));
     }
     const QString today = Clock::currentDate().toString(Qt::ISODate);
     SqlQuery insert(m_db,
@@ -99,11 +117,9 @@ QList<ExpenseRecord> ExpenseStore::fetchExpenses(const QString &category) const 
 
 Money ExpenseStore::totalExpenses() const {
     // Each amount is taken to the cent before adding, so many vouchers cannot drift the sum.
-    return Money::fromCents(
-        queryScalar(m_db, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS "
-                                         "INTEGER)), 0) FROM school_expenses WHERE status != "
-                                         "'Cancelled'"))
-            .toLongLong());
+    SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
+                           QLatin1String(" AS total_cents FROM school_expenses WHERE status != 'Cancelled'"));
+    return sum.exec() && sum.next() ? sum.centsTotal("total_cents") : Money();
 }
 
 } // namespace quellora

@@ -8,12 +8,17 @@
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/NarrowedList.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
+
+#include <algorithm>
 
 namespace quellora {
 
 bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    const QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
+    if (!refusal.isEmpty()) return refuse(error, refusal);
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO fee_structures (grade_level, term, academic_year, "
                                          "votehead, amount) VALUES (?, ?, ?, ?, ?)"));
     insert.add(record.grade_level)
@@ -50,6 +55,16 @@ QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &gra
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    for (Money charge : {record.tuition_fee, record.boarding_fee, record.lunch_fee, record.transport_fee,
+                         record.activity_fee, record.uniform_fee, record.total_amount, record.paid_amount}) {
+        const QString refusal = amountRefusal(charge, AmountSign::NotNegative, QStringLiteral("Each amount"));
+        if (!refusal.isEmpty()) return refuse(error, refusal);
+    }
+    // What remains may be below zero (paid ahead), never beyond what a sum can hold.
+    const Money owed = record.balance_due.isNegative() ? -record.balance_due : record.balance_due;
+    const QString owedRefusal =
+        amountRefusal(owed, AmountSign::NotNegative, QStringLiteral("The balance due"));
+    if (!owedRefusal.isEmpty()) return refuse(error, owedRefusal);
     const QVariantList amounts = {
         record.tuition_fee.toDouble(),   record.boarding_fee.toDouble(), record.lunch_fee.toDouble(),
         record.transport_fee.toDouble(), record.activity_fee.toDouble(), record.uniform_fee.toDouble(),
@@ -86,7 +101,11 @@ bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *er
 }
 
 int FeeBillingStore::countFeeInvoices() const {
-    SqlQuery query(m_db, QStringLiteral("SELECT COUNT(*) AS invoices FROM fee_invoices"));
+    // Term, transport and hand-made invoices are rows of the ledger; the itemised table holds only
+    // what its own writer saved. Counted from one table alone, a school that bills every term
+    // would show none.
+    SqlQuery query(m_db, QStringLiteral("SELECT (SELECT COUNT(*) FROM fee_invoices) + (SELECT COUNT(*) FROM "
+                                        "fee_transactions WHERE tx_type = 'INVOICE') AS invoices"));
     return query.exec() && query.next() ? query.integer("invoices") : 0;
 }
 
@@ -126,8 +145,80 @@ QList<FeeInvoiceRecord> FeeBillingStore::fetchFeeInvoices(const QString &search,
         });
 }
 
+namespace {
+
+QString batchReferencePrefix(const QString &term) {
+    return QStringLiteral("BATCH-%1-").arg(term.simplified().remove(QLatin1Char(' ')));
+}
+
+} // namespace
+
+Money FeeBillingStore::termTotal(const QString &grade, const QString &term, const QString &academicYear,
+                                 QString *error) const {
+    Money total;
+    SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
+                           QLatin1String(" AS total_cents FROM fee_structures WHERE grade_level = ? AND "
+                                         "term = ? AND academic_year = ?"));
+    sum.add(grade).add(term).add(academicYear);
+    // A failed read is told as such, not as a grade without a fee structure.
+    if (!sum.exec(error) || !sum.next()) {
+        if (sum.failed()) refuse(error, sum.errorText());
+        return {};
+    }
+    total = sum.centsTotal("total_cents");
+    if (!total.isPositive()) {
+        refuse(error,
+               QStringLiteral("No fee structure items found for %1 (%2 %3).").arg(grade, term, academicYear));
+        return {};
+    }
+    return total;
+}
+
+bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &term,
+                                        const QString &academicYear, QList<BatchLearner> *learners,
+                                        QString *error) const {
+    // The learners, whether each already holds this term's batch invoice and whether any invoice
+    // of the term is theirs, in one statement; each look-up is a seek in the ledger's indexes.
+    QString sql = QStringLiteral(
+        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = 'INVOICE' "
+        "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
+        "f.academic_year = :year) AS billed, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.student_id = "
+        "s.id AND f.tx_type = 'INVOICE' AND f.term = :term AND f.academic_year = :year) AS invoiced FROM "
+        "students s WHERE s.status = 'Active'");
+    const bool byGrade = gradeFilterSet(grade);
+    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
+    sql += QLatin1String(" ORDER BY s.admission_no ASC");
+    SqlQuery rows(m_db, sql);
+    rows.bind(QStringLiteral(":term"), textOrEmpty(term))
+        .bind(QStringLiteral(":year"), textOrEmpty(academicYear))
+        .bind(QStringLiteral(":prefix"), batchReferencePrefix(term));
+    if (byGrade) rows.bind(QStringLiteral(":grade"), grade);
+    learners->clear();
+    return forEachRow(
+        rows,
+        [&](const SqlQuery &row) {
+            if (!row.flag("billed"))
+                learners->append({row.integer("id"), row.text("admission_no"), row.flag("invoiced")});
+        },
+        error);
+}
+
+BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
+                                                   const QString &academicYear, QString *error) const {
+    BatchInvoicePlan plan;
+    plan.amountEach = termTotal(grade, term, academicYear, error);
+    if (!plan.amountEach.isPositive()) return plan;
+    QList<BatchLearner> learners;
+    if (!readBatchLearners(grade, term, academicYear, &learners, error)) return {};
+    plan.learners = int(learners.size());
+    plan.alreadyInvoiced = int(std::count_if(learners.cbegin(), learners.cend(),
+                                             [](const BatchLearner &learner) { return learner.invoiced; }));
+    return plan;
+}
+
 int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                                      QString *error) {
+                                      QString *error, AlreadyInvoiced others, int *skipped) {
+    if (skipped) *skipped = 0;
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return 0;
     // The whole run holds the write lock: the check for an existing invoice and the new one
     // cannot be overtaken by another workstation billing the same grade, and the run costs one
@@ -142,49 +233,11 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
         return 0;
     }
 
-    Money total;
-    {
-        SqlQuery sum(m_db,
-                     QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(amount * 100) AS INTEGER)), 0) AS "
-                                    "total_cents FROM fee_structures WHERE grade_level = ? AND term = ? "
-                                    "AND academic_year = ?"));
-        sum.add(grade).add(term).add(academicYear);
-        if (sum.exec() && sum.next()) total = Money::fromCents(sum.int64("total_cents"));
-    }
-    if (!total.isPositive()) {
-        refuse(error,
-               QStringLiteral("No fee structure items found for %1 (%2 %3).").arg(grade, term, academicYear));
-        return 0;
-    }
-
-    const QString termKey = term.simplified().remove(QLatin1Char(' '));
-    const QString referencePrefix = QStringLiteral("BATCH-%1-").arg(termKey);
-    // The learners and whether each already holds this term's batch invoice, in one statement;
-    // the look-up per learner is one seek in the ledger's index of invoice references.
-    QString sql = QStringLiteral(
-        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = 'INVOICE' "
-        "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
-        "f.academic_year = :year) AS billed FROM students s WHERE s.status = 'Active'");
-    const bool byGrade = gradeFilterSet(grade);
-    if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
-    sql += QLatin1String(" ORDER BY s.admission_no ASC");
-    struct Pending {
-        int id;
-        QString admissionNo;
-    };
-    QList<Pending> pending;
-    {
-        SqlQuery learners(m_db, sql);
-        learners.bind(QStringLiteral(":term"), textOrEmpty(term))
-            .bind(QStringLiteral(":year"), textOrEmpty(academicYear))
-            .bind(QStringLiteral(":prefix"), referencePrefix);
-        if (byGrade) learners.bind(QStringLiteral(":grade"), grade);
-        // A failed read would bill nobody or, worse, everybody again; the run stops instead.
-        if (!learners.exec(error)) return 0;
-        while (learners.next())
-            if (!learners.flag("billed"))
-                pending.append({learners.integer("id"), learners.text("admission_no")});
-    }
+    const Money total = termTotal(grade, term, academicYear, error);
+    if (!total.isPositive()) return 0;
+    QList<BatchLearner> learners;
+    // A failed read would bill nobody or, worse, everybody again; the run stops instead.
+    if (!readBatchLearners(grade, term, academicYear, &learners, error)) return 0;
 
     FeeTransactionRecord invoice;
     invoice.tx_type = QStringLiteral("INVOICE");
@@ -194,17 +247,24 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     invoice.term = term;
     invoice.academic_year = academicYear;
     invoice.tx_date = Clock::currentDate().toString(Qt::ISODate);
+    const QString referencePrefix = batchReferencePrefix(term);
     QList<FeeTransactionRecord> invoices;
-    invoices.reserve(pending.size());
-    for (const Pending &learner : pending) {
+    invoices.reserve(learners.size());
+    int passedOver = 0;
+    for (const BatchLearner &learner : std::as_const(learners)) {
+        if (learner.invoiced && others == AlreadyInvoiced::Skip) {
+            ++passedOver;
+            continue;
+        }
         invoices << invoice;
         invoices.last().student_id = learner.id;
         invoices.last().reference_code = referencePrefix + learner.admissionNo;
     }
     // A learner whose invoice alone is refused is not counted; the next run tries again.
     const int billed = LedgerRecorder(m_db, m_actor).recordEach(invoices, error);
-    if (billed < 0) return 0;
-    return transaction.commit(error) ? billed : 0;
+    if (billed < 0 || !transaction.commit(error)) return 0;
+    if (skipped) *skipped = passedOver;
+    return billed;
 }
 
 } // namespace quellora

@@ -7,6 +7,19 @@
 
 namespace quellora {
 
+// What billing a grade for a term would do, told before it runs: the learners it would bill (the
+// active learners of the grade without this term's batch invoice), what each owes, and how many
+// of them already hold an invoice of that term and year made some other way.
+struct BatchInvoicePlan {
+    int learners = 0;
+    Money amountEach;
+    int alreadyInvoiced = 0;
+};
+
+// Whether a term billing also bills learners who already hold an invoice of the term and year
+// under another reference (a transport invoice, one typed by hand, one of an earlier run).
+enum class AlreadyInvoiced { Bill, Skip };
+
 // What the school charges and how it bills it: the fee structure of each grade and term, the
 // itemised fee invoices, and term billing, which turns a grade's structure into one
 // consolidated ledger invoice per active learner. Store-only roles are refused by every writer.
@@ -31,8 +44,29 @@ public:
     // learner who already holds this term's batch invoice is passed over, so a run that is
     // repeated, or that follows new admissions, bills only those still missing. The number of
     // invoices written; 0 with the reason when there is no total or the run failed as a whole.
+    // With Skip, a learner holding any invoice of the term and year is passed over too, and
+    // counted in skipped.
     int batchInvoiceTerm(const QString &grade, const QString &term, const QString &academicYear,
-                         QString *error = nullptr);
+                         QString *error = nullptr, AlreadyInvoiced others = AlreadyInvoiced::Bill,
+                         int *skipped = nullptr);
+    // What batchInvoiceTerm would do now, read without writing; amountEach zero (with the same
+    // reason) when the grade has no fee structure for the term.
+    BatchInvoicePlan planBatchInvoice(const QString &grade, const QString &term, const QString &academicYear,
+                                      QString *error = nullptr) const;
+
+private:
+    struct BatchLearner {
+        int id = 0;
+        QString admissionNo;
+        bool invoiced = false;
+    };
+    // The term's total of the grade, zero with the reason when it has none.
+    Money termTotal(const QString &grade, const QString &term, const QString &academicYear,
+                    QString *error) const;
+    // The active learners of the grade still without this term's batch invoice, in
+    // admission-number order, each with whether any invoice of the term and year is theirs.
+    bool readBatchLearners(const QString &grade, const QString &term, const QString &academicYear,
+                           QList<BatchLearner> *learners, QString *error) const;
 };
 
 } // namespace quellora

@@ -91,6 +91,7 @@ QList<FeeTransactionRecord> FeeLedgerStore::fetchLearnerFeeTransactions(int stud
     if (!query.exec()) return rows;
     while (query.next())
         rows.append(readLedgerRow(query));
+    if (query.failed()) return {};
     return rows;
 }
 
@@ -103,11 +104,19 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::fetchLatestFeePayment(int st
     return readLedgerRow(query);
 }
 
+std::optional<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionById(int id) const {
+    if (id < 1) return std::nullopt;
+    SqlQuery query(m_db, kLedgerRows + QLatin1String(" WHERE ft.id = ?"));
+    query.add(id);
+    if (!query.exec() || !query.next()) return std::nullopt;
+    return readLedgerRow(query);
+}
+
 Money FeeLedgerStore::totalFeePayments() const {
-    SqlQuery sum(m_db, QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(ft.amount * 100) AS INTEGER)), 0) AS "
-                                      "total_cents") +
-                           kLedgerSource + QLatin1String(" WHERE ft.tx_type = 'PAYMENT'"));
-    return sum.exec() && sum.next() ? Money::fromCents(sum.int64("total_cents")) : Money();
+    SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("ft.amount")) +
+                           QLatin1String(" AS total_cents") + kLedgerSource +
+                           QLatin1String(" WHERE ft.tx_type = 'PAYMENT'"));
+    return sum.exec() && sum.next() ? sum.centsTotal("total_cents") : Money();
 }
 
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

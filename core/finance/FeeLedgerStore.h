@@ -39,6 +39,8 @@ public:
     // Every transaction of the one learner, newest first, found by the learner's id.
     QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
+    // The one row of that id, with its learner; none when there is no such row.
+    std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
     // so years of receipts cannot drift the sum; zero when it cannot be read. The cashbook's
     // money in, counted without reading the rows.

@@ -2,6 +2,7 @@
 
 #include "core/database/DataHelpers.h"
 #include "core/database/SettingsStore.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
 namespace quellora {
@@ -94,6 +95,14 @@ int LedgerRecorder::recordEach(QList<FeeTransactionRecord> rows, QString *error,
 }
 
 LedgerWrite LedgerRecorder::insert(FeeTransactionRecord &record, QString *error) {
+    // Whoever writes the row (a form, the portal, a statement, a batch), the ledger keeps only
+    // amounts its balances can add up: a payment of 1e308 would saturate and break every later
+    // sum of the learner's rows.
+    const QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return LedgerWrite::Refused;
+    }
     // Only an unset votehead or method takes the default; one the caller set to empty text is
     // stored empty.
     const QString votehead = record.votehead.isNull() ? QStringLiteral("Tuition") : record.votehead;

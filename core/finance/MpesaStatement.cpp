@@ -156,7 +156,24 @@ int MpesaLearnerMatcher::numberMatch(const QString &ref, const QString &accountR
     return found;
 }
 
-int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {
+QString MpesaLearnerMatcher::whyUnmatched(const QString &accountRef, const QString &payerName) const {
+    const QString ref = accountKey(accountRef);
+    const QString byName =
+        payerName.trimmed().isEmpty()
+            ? QStringLiteral("and the line names no payer.")
+            : QStringLiteral("and no learner's first and last names are both in the payer's "
+                             "name.");
+    if (ref.isEmpty()) return QStringLiteral("No account reference, ") + byName;
+    bool several = m_keyLearners.value(ref).size() > 1;
+    if (!several) containmentMatch(ref, &several);
+    if (several)
+        return QStringLiteral("Account %1 fits the admission numbers of several learners, ").arg(accountRef) +
+               byName;
+    return QStringLiteral("No learner's admission number or NEMIS UPI matches account %1, ").arg(accountRef) +
+           byName;
+}
+
+int MpesaLearnerMatcher::containmentMatch(const QString &ref, bool *several) const {
     if (!m_piecesBuilt) {
         m_piecesBuilt = true;
         for (int i = 0; i < int(m_keys.size()); ++i) {
@@ -177,7 +194,11 @@ int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {
     const SubstringHits containing = m_pieces.value(ref);
     int found = containing.count;
     int only = containing.first;
-    if (found > 1) return -1;
+    if (several) *several = false;
+    if (found > 1) {
+        if (several) *several = true;
+        return -1;
+    }
     // ...and learners whose number is a part of it, shorter than it: equal numbers were
     // looked up whole already, so the two groups never share a learner.
     QSet<int> contained;
@@ -188,7 +209,10 @@ int MpesaLearnerMatcher::containmentMatch(const QString &ref) const {
             if (it == m_keyLearners.constEnd()) continue;
             for (const int i : it.value()) {
                 contained.insert(i);
-                if (found + contained.size() > 1) return -1;
+                if (found + contained.size() > 1) {
+                    if (several) *several = true;
+                    return -1;
+                }
                 only = i;
             }
         }

@@ -50,6 +50,8 @@ public:
     // exactly one learner fits. Failing that, the first learner whose first and last names
     // both occur in the payer's name.
     int match(const QString &accountRef, const QString &payerName) const;
+    // Why match found nobody, in a sentence the bursar can act on.
+    QString whyUnmatched(const QString &accountRef, const QString &payerName) const;
 
     // An account reference or code as compared: capitals, without hyphens, blanks and
     // invisible format characters.
@@ -62,7 +64,8 @@ private:
         int last = -1;
     };
     int numberMatch(const QString &ref, const QString &accountRef) const;
-    int containmentMatch(const QString &ref) const;
+    // several: set when more than one learner fits, which is why none is taken.
+    int containmentMatch(const QString &ref, bool *several = nullptr) const;
     int nameMatch(const QString &payerName) const;
 
     QList<QString> m_keys;

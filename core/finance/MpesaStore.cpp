@@ -33,6 +33,7 @@ QSet<QString> recordedCodes(const QSqlDatabase &db, const QList<MpesaStatementRo
         const QString code = normalizedCode(references.text("reference_code"));
         if (wanted.contains(code)) recorded.insert(code);
     }
+    if (references.failed()) return {};
     return recorded;
 }
 
@@ -48,7 +49,13 @@ QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &stat
     for (MpesaStatementRow &row : rows) {
         if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;
         const int found = matcher.match(row.account_ref, row.payer_name);
-        if (found < 0) continue;
+        if (found < 0) {
+            // "No Student Found" alone leaves the bursar guessing what to correct on the line.
+            if (notes)
+                *notes << QStringLiteral("%1 (UNMATCHED): %2")
+                              .arg(row.receipt_code, matcher.whyUnmatched(row.account_ref, row.payer_name));
+            continue;
+        }
         const StudentRecord &learner = learners.at(found);
         row.matched_student_id = learner.id;
         row.matched_admission_no = learner.admission_no;

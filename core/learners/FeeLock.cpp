@@ -1,6 +1,7 @@
 #include "core/learners/FeeLock.h"
 
 #include "core/database/SettingsStore.h"
+#include "core/util/Amounts.h"
 
 #include <cmath>
 
@@ -11,7 +12,11 @@ Money feeLockThresholdFromText(const QString &text) {
     const double value = text.toDouble(&ok);
     // "nan" and "inf" parse, but no balance ever reaches them: the lock would be off while the
     // setting says it is on.
-    return ok && std::isfinite(value) ? Money::fromDouble(value) : FeeLockPolicy().threshold;
+    // "1e308" parses too, and saturates into a threshold no balance reaches.
+    if (!ok || !std::isfinite(value)) return FeeLockPolicy().threshold;
+    const Money threshold = Money::fromDouble(value);
+    return amountRefusal(threshold, AmountSign::NotNegative, QString()).isEmpty() ? threshold
+                                                                                  : FeeLockPolicy().threshold;
 }
 
 FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
@@ -24,6 +29,12 @@ FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {
 }
 
 bool setFeeLockThreshold(SettingsStore settings, Money threshold, QString *error) {
+    const QString refusal =
+        amountRefusal(threshold, AmountSign::NotNegative, QStringLiteral("The threshold"));
+    if (!refusal.isEmpty()) {
+        if (error) *error = refusal;
+        return false;
+    }
     return settings.setValue(QStringLiteral("fee_lock_threshold"), threshold.toFixed(2), error);
 }
 

@@ -22,29 +22,30 @@ namespace {
 
 // The balance is summed in the statement itself, one correlated sub-select per learner,
 // served by the (student_id, tx_type) index, so a list never costs a query per learner.
-// Each amount is rounded to whole cents before it is added, so the sum is exact however
-// many small payments it holds.
-const QLatin1String kStudentColumns(
-    "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
-    "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
-    "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * "
-    "CASE WHEN f.tx_type = 'INVOICE' THEN 1 ELSE -1 END) "
-    "FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
-    "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
-    "COALESCE(s.previous_school, '') AS previous_school, "
-    "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
-    "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
-    "COALESCE(s.medical_conditions, '') AS medical_conditions, "
-    "COALESCE(s.emergency_phone, '') AS emergency_phone, "
-    "COALESCE(s.fee_locked, 0) AS fee_locked, "
-    "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
-    "COALESCE(s.transfer_notes, '') AS transfer_notes, "
-    "COALESCE(s.blood_group, '') AS blood_group, "
-    "COALESCE(s.allergies_notes, '') AS allergies_notes, "
-    "COALESCE(s.admission_date, '') AS admission_date, "
-    "COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
-    "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no "
-    "FROM students s");
+// Each amount is taken to whole cents before it is added, so the sum is exact however many
+// small payments it holds, and no stored figure can make it fail for the whole register.
+const QString kStudentColumns =
+    QLatin1String(
+        "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
+        "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
+        "(SELECT ") +
+    centsTotalSql(QStringLiteral("CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END")) +
+    QLatin1String(" FROM fee_transactions f WHERE f.student_id = s.id) AS balance_cents, "
+                  "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
+                  "COALESCE(s.previous_school, '') AS previous_school, "
+                  "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
+                  "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
+                  "COALESCE(s.medical_conditions, '') AS medical_conditions, "
+                  "COALESCE(s.emergency_phone, '') AS emergency_phone, "
+                  "COALESCE(s.fee_locked, 0) AS fee_locked, "
+                  "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+                  "COALESCE(s.transfer_notes, '') AS transfer_notes, "
+                  "COALESCE(s.blood_group, '') AS blood_group, "
+                  "COALESCE(s.allergies_notes, '') AS allergies_notes, "
+                  "COALESCE(s.admission_date, '') AS admission_date, "
+                  "COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
+                  "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no "
+                  "FROM students s");
 
 // Reads the rows of a learner query into records, the fee lock decided once per row by the
 // same rule for every reader.
@@ -68,7 +69,7 @@ public:
         r.guardian_phone = q.text("guardian_phone");
         r.guardian_email = q.text("guardian_email");
         r.status = q.text("status");
-        r.balance = Money::fromCents(q.int64("balance_cents"));
+        r.balance = q.centsTotal("balance_cents");
         r.enrollment_type = q.text("enrollment_type");
         r.previous_school = q.text("previous_school");
         r.transfer_letter_no = q.text("transfer_letter_no");
@@ -137,6 +138,7 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
     while (query.next())
         students.append(reader.read(query));
+    if (query.failed()) return {};
     if (students.size() < students.capacity() / 2) students.squeeze();
     return students;
 }

@@ -4,6 +4,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/util/Amounts.h"
 
 namespace quellora {
 
@@ -39,6 +40,10 @@ QString StaffStore::loginNameFor(const StaffRecord &record) {
 
 bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("Database not open."));
+    // The payroll computes deductions from it: a salary of 1e308 would give a PAYE in the trillions.
+    const QString refusal =
+        amountRefusal(record.basic_salary, AmountSign::NotNegative, QStringLiteral("The basic salary"));
+    if (!refusal.isEmpty()) return refuse(error, refusal);
     const bool isNew = record.id <= 0;
     const QString username = loginNameFor(record);
     SqlQuery save(m_db,

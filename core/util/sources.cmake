@@ -1,6 +1,8 @@
 target_sources(quellora_core PRIVATE
     util/Money.h
     util/Money.cpp
+    util/Amounts.h
+    util/Amounts.cpp
     util/Csv.h
     util/Csv.cpp
     util/ImportProgress.h

@@ -170,14 +170,12 @@ SchoolAssetPage ClubAssetStore::fetchAssetPage(const QString &category, PageWind
     // Each value rounded to cents before it is added, as the register's amounts are.
     return readPageWithTotals<SchoolAssetPage>(
         m_db,
-        QStringLiteral(
-            "SELECT COUNT(*) AS total, COALESCE(SUM(CAST(ROUND(purchase_value * 100) AS INTEGER)), 0) "
-            "AS valuation_cents FROM school_assets") +
-            where,
+        QStringLiteral("SELECT COUNT(*) AS total, ") + centsTotalSql(QStringLiteral("purchase_value")) +
+            QLatin1String(" AS valuation_cents FROM school_assets") + where,
         kAssetColumns + where + QStringLiteral(" ORDER BY asset_tag ASC LIMIT ? OFFSET ?"),
         narrowed ? QVariantList{category} : QVariantList{}, window, readAsset,
         [](const SqlQuery &totals, SchoolAssetPage &page) {
-            page.valuation = Money::fromCents(totals.int64("valuation_cents"));
+            page.valuation = totals.centsTotal("valuation_cents");
         });
 }
 

@@ -107,6 +107,10 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
         if (!riders.exec(error)) return 0;
         while (riders.next())
             if (!riders.flag("billed")) pending.append(riders.integer("student_id"));
+        if (riders.failed()) {
+            refuse(error, riders.errorText());
+            return 0;
+        }
     }
 
     FeeTransactionRecord invoice;

@@ -6,17 +6,28 @@
 #include "ui/widgets/WaitGuard.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QWidget>
 
 namespace quellora {
 
 QString counterReceiptFolder() {
-    // Made once and removed when the program ends: a fixed name in the shared temporary folder
-    // could be prepared by another user as a link to somewhere the copy must not go.
-    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/quellora-receipts-XXXXXX"));
-    return folder.isValid() ? folder.path() : QString();
+    // The bursar's own documents folder, where the copy is found again after the program has
+    // closed; never the shared temporary folder, whose copies went with the run and where another
+    // user could have prepared the name as a link. Made owner-only when made here: receipts name
+    // learners and what their families paid.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (documents.isEmpty()) return {};
+    const QString folder = QDir(documents).filePath(QStringLiteral("Quellora"));
+    const QFileInfo existing(folder);
+    if (existing.exists()) return existing.isDir() ? folder : QString();
+    if (!QDir().mkpath(folder)) return {};
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                      QFile::WriteUser | QFile::ExeUser);
+    return folder;
 }
 
 std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializer_list<QWidget *> controls,

@@ -25,7 +25,7 @@ struct CounterReceipt {
 };
 
 // pdfNamePattern is a file name with "%1" for the receipt number ("Receipt_80mm_%1.pdf"); the
-// copy is written to a folder private to this run of the program, under that name made safe.
+// copy is written to the program's folder in the user's documents, under that name made safe.
 // The controls are disabled while the printer is waited for. Empty when owner was destroyed
 // meanwhile (the window closed during the wait): the caller must then touch nothing of it.
 std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializer_list<QWidget *> controls,
@@ -33,7 +33,8 @@ std::optional<CounterReceipt> printCounterReceipt(QWidget *owner, std::initializ
                                                   const StudentRecord &learner,
                                                   const QString &pdfNamePattern);
 
-// The private folder the copies go to; empty when none could be made.
+// The folder the copies go to ("Quellora" in the user's documents folder, made owner-only when
+// it is made); empty when it cannot be made or the name is taken by something else.
 QString counterReceiptFolder();
 
 } // namespace quellora

@@ -2,6 +2,7 @@
 // it reports (each also checked against Qt's own SQLite driver on the same connection, which
 // the rest of the program was written against), and its statements' life on the connection.
 
+#include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
@@ -268,6 +269,63 @@ private slots:
         QCOMPARE(read.lastError().nativeErrorCode(), QString::number(SQLITE_INTERRUPT));
         QVERIFY(read.exec() && read.next());
         QVERIFY(!read.failed());
+    }
+
+    // Every list reader built on the helper, whatever the store: a step that fails after some
+    // rows (here the third row's value overflows) gives no rows and a failure its caller sees,
+    // never the rows before it, which would pass for a shorter register.
+    void listReadersNeverReturnAShorterList() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (v INTEGER)"_s));
+        QVERIFY(execStatement(db, u"INSERT INTO t (v) VALUES (1), (2), (-9223372036854775807 - 1), (4)"_s));
+        const QString overflowing = u"SELECT abs(v) AS v FROM t ORDER BY rowid"_s;
+        const auto readV = [](const SqlQuery &row) { return row.int64("v"); };
+
+        SqlQuery list(db, overflowing);
+        QString error;
+        expectFailureLog();
+        QCOMPARE(readRows(list, readV, &error), QList<qint64>());
+        QVERIFY(list.failed());
+        QVERIFY2(error.contains(u"integer overflow"_s), qPrintable(error));
+
+        SqlQuery each(db, overflowing);
+        int handed = 0;
+        expectFailureLog();
+        QVERIFY(!forEachRow(
+            each, [&](const SqlQuery &) { ++handed; }, &error));
+        QCOMPARE(handed, 2);
+
+        expectFailureLog();
+        const RecordPage<qint64> page =
+            readRecordPage(db, u"SELECT COUNT(*) AS total FROM t"_s, overflowing + u" LIMIT ? OFFSET ?"_s, {},
+                           {0, 10}, readV);
+        QVERIFY(page.rows.isEmpty());
+        QCOMPARE(page.total, 0);
+
+        // Read whole, the same helpers give every row.
+        SqlQuery whole(db, u"SELECT v FROM t WHERE v > 0 ORDER BY rowid"_s);
+        QCOMPARE(readRows(whole, readV), (QList<qint64>{1, 2, 4}));
+    }
+
+    // Amounts added up as cents never stop a statement, whatever a row holds: a figure no
+    // operation takes any more (an older file's 1e308) is held at the ceiling, not overflowed.
+    void centsTotalsNeverOverflow() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (amount REAL)"_s));
+        QVERIFY(
+            execStatement(db, u"INSERT INTO t (amount) VALUES (0.1), (0.2), (1e308), (-1e308), (1e308)"_s));
+        SqlQuery sum(db, u"SELECT "_s + centsTotalSql(u"amount"_s) + u" AS total_cents FROM t"_s);
+        QVERIFY(sum.exec() && sum.next());
+        QVERIFY(!sum.failed());
+        QCOMPARE(sum.centsTotal("total_cents"), Money::fromCents(1'000'000'000'000'000 + 30));
+
+        SqlQuery none(db, u"SELECT "_s + centsTotalSql(u"amount"_s) + u" AS total_cents FROM t WHERE 0"_s);
+        QVERIFY(none.exec() && none.next());
+        QCOMPARE(none.centsTotal("total_cents"), Money());
     }
 
     // Values by position and by name, the row a run inserted and the rows it changed.

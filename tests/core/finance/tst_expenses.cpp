@@ -118,6 +118,27 @@ private slots:
         if (expense(given).voucher_no.trimmed().isEmpty()) QCOMPARE(stored.section(u'|', 0, 0), shown);
     }
 
+    // A number typed ahead of the counter is never proposed again: the suggestion and the
+    // number a voucher without its own gets pass over every number already used, so later
+    // vouchers neither collide nor wait for one typed by hand.
+    void numbersTypedAheadAreSkipped() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const QString &typed : {u"VCH-2026-0002"_s, u"VCH-2026-0003"_s, u"VCH-2026-0005"_s}) {
+            ExpenseRecord ahead = paying(u"Shell"_s, shillings(5));
+            ahead.voucher_no = typed;
+            QVERIFY(dbm->recordExpense(ahead));
+        }
+        QStringList given;
+        for (int i = 0; i < 3; ++i) {
+            const QString shown = dbm->nextVoucherNumber();
+            QString error;
+            QVERIFY2(dbm->recordExpense(paying(u"Kenya Power"_s, shillings(700)), &error), qPrintable(error));
+            QCOMPARE(storedVouchers().last().section(u'|', 0, 0), shown);
+            given << shown;
+        }
+        QCOMPARE(given, (QStringList{u"VCH-2026-0004"_s, u"VCH-2026-0006"_s, u"VCH-2026-0007"_s}));
+    }
+
     void refusedVoucherWritesNothing_data() {
         QTest::addColumn<ExpenseRecord>("voucher");
         QTest::addColumn<QString>("error");
@@ -130,6 +151,7 @@ private slots:
         QTest::newRow("infinite") << paying(u"Kamau Hardware"_s, Money::fromDouble(INFINITY)) << kRefused;
         QTest::newRow("beyond what the column keeps to the cent")
             << paying(u"Kamau Hardware"_s, Money::fromDouble(1e308)) << kRefused;
+        QTest::newRow("10^13") << paying(u"Kamau Hardware"_s, Money::fromDouble(1e13)) << kRefused;
         ExpenseRecord taken = paying(u"Shell"_s, shillings(5));
         taken.voucher_no = u" VCH-2026-0001 "_s;
         QTest::newRow("voucher number already used") << taken << u"UNIQUE constraint failed"_s;

@@ -169,8 +169,11 @@ private slots:
         QFETCH(qint64, amount);
         DatabaseManager *dbm = DatabaseManager::instance();
         QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s) > 0);
+        // A line of zero is refused by the writer now; an older file may still hold one.
         if (amount >= 0)
-            QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, amount, u"Term 2"_s)));
+            QVERIFY(exec(m_school->db(),
+                         u"INSERT INTO fee_structures (grade_level, term, academic_year, votehead, "
+                         "amount) VALUES ('Grade 5', 'Term 2', '2026', 'Tuition', %1)"_s.arg(amount)));
         QString error;
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 2"_s, u"2026"_s, &error), 0);
         QCOMPARE(error, u"No fee structure items found for Grade 5 (Term 2 2026)."_s);
@@ -213,6 +216,65 @@ private slots:
                                  "INV-2026-0003"_s});
         QCOMPARE(dbm->fetchStudentById(amina).balance, shillings(15000));
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 3);
+    }
+
+    // Before a run the plan tells what it would do: learners without this term's batch invoice,
+    // the amount each, and how many of them already hold an invoice of the term and year under
+    // another reference (a transport bill, one typed by hand). Skipping those passes them over
+    // and counts them; the batch's own rule still passes over those it billed before.
+    void alreadyInvoicedLearners_data() {
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<QStringList>("billed");
+        QTest::addColumn<int>("skipped");
+        QTest::newRow("skipped") << true << QStringList{u"ADM-1"_s} << 1;
+        QTest::newRow("billed too") << false << QStringList{u"ADM-1"_s, u"ADM-2"_s} << 0;
+    }
+
+    void alreadyInvoicedLearners() {
+        QFETCH(bool, skip);
+        QFETCH(QStringList, billed);
+        QFETCH(int, skipped);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 4"_s, u"Tuition"_s, 12500, u"Term 3"_s)));
+        QVERIFY(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 4"_s) > 0);
+        const int baraka = addLearner(u"ADM-2"_s, u"Baraka Otieno"_s, u"Grade 4"_s);
+        const int chebet = addLearner(u"ADM-3"_s, u"Chebet Kip"_s, u"Grade 4"_s);
+        FeeTransactionRecord handMade;
+        handMade.student_id = baraka;
+        handMade.tx_type = u"INVOICE"_s;
+        handMade.reference_code = u"BILL-T3-010"_s;
+        handMade.amount = shillings(12500);
+        handMade.term = u"Term 3"_s;
+        handMade.academic_year = u"2026"_s;
+        QVERIFY(dbm->recordFeeTransaction(handMade));
+        // This term's batch invoice of an earlier run: the batch's own rule passes over it.
+        FeeTransactionRecord earlierRun = handMade;
+        earlierRun.id = 0;
+        earlierRun.receipt_no.clear();
+        earlierRun.student_id = chebet;
+        earlierRun.reference_code = u"BATCH-Term3-ADM-3"_s;
+        QVERIFY(dbm->recordFeeTransaction(earlierRun));
+
+        const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
+        QCOMPARE(plan.learners, 2);
+        QCOMPARE(plan.amountEach, shillings(12500));
+        QCOMPARE(plan.alreadyInvoiced, 1);
+
+        QString error;
+        int passedOver = -1;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, &error,
+                                       skip ? AlreadyInvoiced::Skip : AlreadyInvoiced::Bill, &passedOver),
+                 int(billed.size()));
+        QCOMPARE(passedOver, skipped);
+        QStringList batch;
+        for (const QString &row : billedInvoices())
+            if (row.contains(u"|Term 3 Consolidated Fee Invoice|"_s)) batch << row.section(u'|', 0, 0);
+        QCOMPARE(batch, billed);
+        QCOMPARE(dbm->fetchStudentById(baraka).balance, shillings(skip ? 12500 : 25000));
+
+        const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s, &error);
+        QCOMPARE(none.amountEach, Money());
+        QCOMPARE(error, u"No fee structure items found for Grade 9 (Term 3 2026)."_s);
     }
 
     // Another term or year is another bill; a term written with two blanks keeps its text in

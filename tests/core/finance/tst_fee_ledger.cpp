@@ -343,6 +343,41 @@ private slots:
             QVERIFY(dbm->recordFeeTransaction(*record));
         QCOMPARE(dbm->fetchStudentById(m_learner).balance, Money::fromCents(1500010 - 500005 - 100000));
     }
+
+    // A figure no operation takes any more, left in the file by an older program (a receipt of
+    // 1e308), cannot make the balance sum fail: the register still lists every learner, the
+    // others' balances exact, and term billing still finds its total.
+    void storedFiguresNeverBreakTheRegister() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int before = addLearner(u"ADM-2026-0001"_s, u"Baraka Otieno"_s, u"Grade 4"_s);
+        const int after = addLearner(u"ADM-2026-0099"_s, u"Chebet Kiprop"_s, u"Grade 4"_s);
+        FeeTransactionRecord invoice = payment(after, shillings(12500), u"INVOICE"_s);
+        QVERIFY(dbm->recordFeeTransaction(invoice));
+        QVERIFY(exec(
+            m_school->db(),
+            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+            "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
+            "('RCT-OLD-1', %1, 'INVOICE', 'Tuition', 'Cash', '', 12500, 'Term 3', '2026', '2026-01-01', "
+            "'x'), ('RCT-OLD-2', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
+            "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 500, 'Term 3', '2026', "
+            "'2026-01-01', 'x')"_s.arg(m_learner)));
+        const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+        QCOMPARE(learners.size(), 3);
+        QCOMPARE(learners.at(0).id, before);
+        QCOMPARE(learners.at(2).balance, shillings(12500));
+        QVERIFY(learners.at(1).balance.isNegative());
+
+        FeeStructureRecord line;
+        line.grade_level = u"Grade 4"_s;
+        line.term = u"Term 3"_s;
+        line.academic_year = u"2026"_s;
+        line.votehead = u"Tuition"_s;
+        line.amount = shillings(12500);
+        QVERIFY(dbm->addFeeStructure(line));
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, &error), 2);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(FeeLedgerTest)

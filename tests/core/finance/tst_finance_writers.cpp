@@ -1,17 +1,20 @@
 // What every fee and expense writer shares: a commit the database refuses is a failure with the
-// driver's text and leaves nothing behind, and a store-only role is refused before anything is
-// written.
+// driver's text and leaves nothing behind, a figure out of range is refused by the operation
+// itself, and a store-only role is refused before anything is written.
 
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/staff/StaffRecords.h"
 #include "support/WriteObstacle.h"
 
 #include <QTest>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -87,6 +90,7 @@ QList<Writer> feeWriters() {
              line.term = u"Term 1"_s;
              line.academic_year = u"2026"_s;
              line.votehead = u"Lunch"_s;
+             line.amount = shillings(50);
              return dbm->addFeeStructure(line, error);
          }},
         {"deleted structure line", false,
@@ -109,6 +113,61 @@ QList<Writer> feeWriters() {
     };
 }
 
+// One figure handed to an operation the way any caller could (a form, the portal, a closing
+// package); true when the operation took it.
+using FigureWrite = std::function<bool(double, QString *)>;
+
+QList<std::pair<const char *, FigureWrite>> figureWriters() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    return {
+        {"payment",
+         [dbm](double figure, QString *error) {
+             FeeTransactionRecord record = payment(1, Money::fromDouble(figure));
+             return dbm->recordFeeTransaction(record, error);
+         }},
+        {"structure line",
+         [dbm](double figure, QString *error) {
+             FeeStructureRecord line;
+             line.grade_level = u"Grade 6"_s;
+             line.term = u"Term 1"_s;
+             line.academic_year = u"2026"_s;
+             line.votehead = u"Lunch"_s;
+             line.amount = Money::fromDouble(figure);
+             return dbm->addFeeStructure(line, error);
+         }},
+        {"bursary",
+         [dbm](double figure, QString *error) {
+             return dbm->allocateBursaryBatch(u"CDF"_s, QString(), QString(),
+                                              {{1, Money::fromDouble(figure)}}, error) > 0;
+         }},
+        {"statement line",
+         [dbm](double figure, QString *error) {
+             MpesaStatementRow row = matchedRow(u"QK7"_s, 1);
+             row.amount = Money::fromDouble(figure);
+             return dbm->postMatchedMpesaRows({row}, error) > 0;
+         }},
+        {"expense",
+         [dbm](double figure, QString *error) {
+             ExpenseRecord expense;
+             expense.payee = u"Kamau Hardware"_s;
+             expense.amount = Money::fromDouble(figure);
+             return dbm->recordExpense(expense, error);
+         }},
+        {"salary",
+         [dbm](double figure, QString *error) {
+             StaffRecord staff;
+             staff.staff_no = u"TSC-1"_s;
+             staff.full_name = u"Grace Wanjiru"_s;
+             staff.basic_salary = Money::fromDouble(figure);
+             return dbm->saveStaff(staff, error);
+         }},
+        {"fee-lock threshold",
+         [dbm](double figure, QString *error) {
+             return dbm->feeLedger().setFeeLockThreshold(Money::fromDouble(figure), error);
+         }},
+    };
+}
+
 QList<QStringList> snapshot(const QSqlDatabase &db) {
     QList<QStringList> tables;
     for (const QString &table : kTables)
@@ -119,6 +178,7 @@ QList<QStringList> snapshot(const QSqlDatabase &db) {
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(FigureWrite)
 
 class FinanceWritersTest : public FinanceSchoolTest {
     Q_OBJECT
@@ -169,6 +229,63 @@ private slots:
         QVERIFY(blocked.lift());
         QVERIFY2(write(&error), qPrintable(error));
         QVERIFY(DatabaseManager::instance()->verifyAuditChain());
+    }
+
+    // Each operation checks the figure itself, whoever calls it: a figure of 10^13 or more (1e308
+    // among them) is refused with a clear text, and so is one below zero, or zero where a
+    // positive amount is meant (a NaN or an infinity reaches the operation as zero); nothing is
+    // left behind. A salary or threshold may be zero.
+    void figuresOutOfRangeAreRefused_data() {
+        QTest::addColumn<FigureWrite>("write");
+        QTest::addColumn<double>("figure");
+        QTest::addColumn<bool>("taken");
+        const bool zeroMeansNothing[] = {true, true, true, true, true, false, false};
+        int i = 0;
+        for (const auto &[name, write] : figureWriters()) {
+            const bool positive = zeroMeansNothing[i++];
+            QTest::addRow("%s 1e308", name) << write << 1e308 << false;
+            QTest::addRow("%s infinity", name)
+                << write << std::numeric_limits<double>::infinity() << !positive;
+            QTest::addRow("%s 10^13", name) << write << 1e13 << false;
+            QTest::addRow("%s -500", name) << write << -500.0 << false;
+            QTest::addRow("%s nan", name) << write << std::numeric_limits<double>::quiet_NaN() << !positive;
+            QTest::addRow("%s -0.0", name) << write << -0.0 << !positive;
+            QTest::addRow("%s largest taken", name) << write << 9999999999999.99 << true;
+        }
+    }
+
+    void figuresOutOfRangeAreRefused() {
+        QFETCH(FigureWrite, write);
+        QFETCH(double, figure);
+        QFETCH(bool, taken);
+        const QList<QStringList> before = snapshot(m_school->db());
+        const QStringList staffBefore = tableRows(m_school->db(), u"staff"_s);
+        QString error;
+        QCOMPARE(write(figure, &error), taken);
+        if (taken) return;
+        if (std::isfinite(figure) && figure >= 1e13)
+            QVERIFY2(error.contains(u"10,000,000,000,000"_s) || error.contains(u"positive expense amount"_s),
+                     qPrintable(error));
+        QCOMPARE(snapshot(m_school->db()), before);
+        QCOMPARE(tableRows(m_school->db(), u"staff"_s), staffBefore);
+    }
+
+    // A threshold stored as text beyond any balance (typed into the settings, or from an older
+    // program) is read as the default, not as a lock that never triggers.
+    void thresholdTextBeyondAnyBalance_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("1e308") << u"1e308"_s << qint64(500000);
+        QTest::newRow("10^13") << u"10000000000000"_s << qint64(500000);
+        QTest::newRow("negative") << u"-1"_s << qint64(500000);
+        QTest::newRow("plain") << u"7500.00"_s << qint64(750000);
+    }
+
+    void thresholdTextBeyondAnyBalance() {
+        QFETCH(QString, stored);
+        QFETCH(qint64, cents);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"fee_lock_threshold"_s, stored));
+        QCOMPARE(DatabaseManager::instance()->feeLockThreshold(), Money::fromCents(cents));
     }
 
     void storeOnlyRoleIsRefused_data() {

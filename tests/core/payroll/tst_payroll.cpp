@@ -1,6 +1,7 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
+#include "core/payroll/PayrollCsv.h"
 #include "core/payroll/PayrollRecords.h"
 #include "core/payroll/PayrollRules.h"
 #include "core/staff/StaffRecords.h"
@@ -64,6 +65,33 @@ private slots:
     }
     void cleanupTestCase() { Clock::unpin(); }
     void cleanup() { DatabaseManager::setBusyTimeout(5000); }
+
+    // The payment reference, the slip's last cell, is no formula when the file is opened in a
+    // spreadsheet: one that would run gets a leading apostrophe, inside the quotes; a number or
+    // a plain reference stays as it is.
+    void csvReferenceIsNoFormula_data() {
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("formula") << u"=HYPERLINK(\"http://x\")"_s
+                                 << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("at sign") << u"@SUM(A1:A9)"_s << QByteArray("\"'@SUM(A1:A9)\"");
+        QTest::newRow("plus") << u"+CMD"_s << QByteArray("\"'+CMD\"");
+        QTest::newRow("negative number") << u"-5"_s << QByteArray("\"-5\"");
+        QTest::newRow("plain") << u"EFT-2026-03"_s << QByteArray("\"EFT-2026-03\"");
+    }
+    void csvReferenceIsNoFormula() {
+        QFETCH(QString, reference);
+        QFETCH(QByteArray, written);
+        PayslipRecord slip;
+        slip.staff_no = u"STF-001"_s;
+        slip.staff_name = u"Grace Wanjiru"_s;
+        slip.pay_period = u"2026-03"_s;
+        slip.payment_status = u"PAID"_s;
+        slip.payment_ref = reference;
+        const QByteArray csv = payrollCsv({slip});
+        const QByteArray ending = QByteArray(",\"PAID\",") + written + "\n";
+        QVERIFY2(csv.endsWith(ending), csv.constData());
+    }
 
     // Gross, pension, health, levy, taxable, tax, total and net of one slip, to the cent.
     void payslipFigures_data() {

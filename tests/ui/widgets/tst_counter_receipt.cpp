@@ -17,6 +17,7 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -121,8 +122,11 @@ private slots:
         QCOMPARE(QDir(QFileInfo(receiptSpoolPath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{u"last_thermal_receipt.escpos"_s});
 
+        // Kept where the bursar finds it again after the program has closed: the program's folder
+        // in the documents folder, never a folder that goes with the run.
         const QString folder = counterReceiptFolder();
-        QVERIFY(!folder.isEmpty());
+        QCOMPARE(folder,
+                 QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u"/Quellora"_s);
         QVERIFY(receipt->pdfWritten);
         QCOMPARE(receipt->pdfPath, folder + u'/' + fileName);
         QCOMPARE(QFileInfo(receipt->pdfPath).canonicalPath(), QFileInfo(folder).canonicalFilePath());

@@ -5,6 +5,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
@@ -13,6 +14,8 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLineEdit>
+
+#include <limits>
 
 namespace quellora {
 
@@ -98,6 +101,37 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
     });
 }
 
+namespace {
+
+QString batchInvoiceQuestion(const QString &grade, const QString &term, const QString &year,
+                             const BatchInvoicePlan &plan) {
+    const LocalizationManager *money = LocalizationManager::instance();
+    // Each amount is below the operations' ceiling, but a grade of thousands could still take the
+    // product past what cents hold; the box then shows the largest figure rather than a wrapped one.
+    qint64 totalCents = 0;
+    if (__builtin_mul_overflow(plan.amountEach.cents(), qint64(plan.learners), &totalCents))
+        totalCents = std::numeric_limits<qint64>::max();
+    const Money total = Money::fromCents(totalCents);
+    QString text = QStringLiteral("Bill %1 for %2 %3?\n\nLearners to bill: %4\nAmount each: %5\nTotal: %6")
+                       .arg(grade, term, year, QString::number(plan.learners),
+                            money->formatCurrency(plan.amountEach), money->formatCurrency(total));
+    if (plan.alreadyInvoiced > 0)
+        text +=
+            QStringLiteral("\n\n%1 of them already hold an invoice for %2 %3; they are skipped unless you "
+                           "choose to bill them too.")
+                .arg(QString::number(plan.alreadyInvoiced), term, year);
+    return text;
+}
+
+QString billInvoicedTooQuestion(const QString &term, const QString &year, const BatchInvoicePlan &plan) {
+    const LocalizationManager *money = LocalizationManager::instance();
+    return QStringLiteral("%1 learner(s) already hold an invoice for %2 %3.\n\nBill them %4 each as well?\n\n"
+                          "Yes bills them too; No skips them.")
+        .arg(QString::number(plan.alreadyInvoiced), term, year, money->formatCurrency(plan.amountEach));
+}
+
+} // namespace
+
 void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     const FormDialog form =
         makeFormDialog(parent, QStringLiteral("Batch Invoice Grade / Class Level"), 440, 220, 340, 180);
@@ -107,17 +141,41 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
 
     // As typed: the fee structure's lines are found by the grade exactly as stored.
     const QString grade = period.grade->currentText();
+    const QString term = period.term->currentText();
+    const QString year = period.academicYear;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    Prompts *prompts = Prompts::instance();
     QString error;
-    const int billed = DatabaseManager::instance()->batchInvoiceTerm(grade, period.term->currentText(),
-                                                                     period.academicYear, &error);
+    const BatchInvoicePlan plan = dbm->planBatchInvoice(grade, term, year, &error);
+    if (!plan.amountEach.isPositive() && !error.isEmpty()) {
+        prompts->warning(parent, QStringLiteral("Batch Billing"), error);
+        return;
+    }
+    // A whole grade is billed at once: the bursar sees what it comes to before anything is
+    // written, and learners already invoiced for the term some other way are not billed again
+    // unless asked for.
+    if (!prompts->question(parent, QStringLiteral("Batch Invoice"),
+                           batchInvoiceQuestion(grade, term, year, plan)))
+        return;
+    AlreadyInvoiced others = AlreadyInvoiced::Skip;
+    if (plan.alreadyInvoiced > 0 &&
+        prompts->question(parent, QStringLiteral("Batch Invoice"), billInvoicedTooQuestion(term, year, plan)))
+        others = AlreadyInvoiced::Bill;
+
+    error.clear();
+    int skipped = 0;
+    const int billed = dbm->batchInvoiceTerm(grade, term, year, &error, others, &skipped);
     if (billed == 0 && !error.isEmpty()) {
-        Prompts::instance()->warning(parent, QStringLiteral("Batch Billing"), error);
+        prompts->warning(parent, QStringLiteral("Batch Billing"), error);
         return;
     }
     written();
-    Prompts::instance()->information(parent, QStringLiteral("Batch Billing Complete"),
-                                     QStringLiteral("Generated invoices for %1 active learners in %2.")
-                                         .arg(QString::number(billed), grade));
+    QString summary = QStringLiteral("Generated invoices for %1 active learners in %2.")
+                          .arg(QString::number(billed), grade);
+    if (skipped > 0)
+        summary += QStringLiteral("\n\nSkipped %1 learner(s) who already hold an invoice for %2 %3.")
+                       .arg(QString::number(skipped), term, year);
+    prompts->information(parent, QStringLiteral("Batch Billing Complete"), summary);
 }
 
 } // namespace quellora

@@ -17,7 +17,9 @@ namespace quellora {
 void addFeeStructureItem(QWidget *parent, const std::function<void()> &written);
 
 // One consolidated invoice per active learner of the chosen grade for the term, and how many
-// were billed; the grade goes to the ledger exactly as typed.
+// were billed; the grade goes to the ledger exactly as typed. Nothing is written before a Yes/No
+// box has shown the learners, the amount each and the total; learners who already hold an
+// invoice of the term and year are skipped unless a second box is answered Yes.
 void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written);
 
 // The school's money sign as the fee dialogs' amount boxes show it before a figure: the symbol,

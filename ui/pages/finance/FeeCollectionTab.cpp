@@ -281,8 +281,9 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
     // The new payment heads the ledger before anything else opens.
     m_pager->rewind();
     refresh();
-    // The row as the ledger stored it: a votehead left blank was booked to the ledger's default.
-    const FeeTransactionRecord payment = dbm->fetchLatestFeePayment(written.student_id).value_or(written);
+    // The row this payment wrote, as the ledger stored it (a votehead left blank was booked to the
+    // ledger's default): by its id, since another desk may have posted for the same learner since.
+    const FeeTransactionRecord payment = dbm->fetchFeeTransactionById(written.id).value_or(written);
     const StudentRecord learner = dbm->fetchStudentById(payment.student_id);
 
     const QPointer<FeeCollectionTab> self(this);

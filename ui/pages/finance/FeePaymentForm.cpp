@@ -5,10 +5,75 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 namespace quellora {
+
+namespace {
+
+// The item's name, and what follows it: the admission number and the balance.
+constexpr int kNameRole = Qt::UserRole + 1;
+constexpr int kTailRole = Qt::UserRole + 2;
+
+// The learner list of the payment form. Closed, it shows the chosen learner with the name cut
+// first, so the admission number and the balance owed stay in view however long the name; and
+// typing part of a name or an admission number chooses the first learner whose entry holds it,
+// where a plain list only matches the first letters of the whole entry.
+class LearnerChoiceBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect room =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        const QString tail = currentData(kTailRole).toString();
+        const QString name = currentData(kNameRole).toString();
+        const int tailWidth = fontMetrics().horizontalAdvance(tail);
+        option.currentText =
+            fontMetrics().elidedText(name, Qt::ElideRight, std::max(0, room.width() - 4 - tailWidth)) + tail;
+        // The tail alone may still not fit a very narrow box: it is then cut like any text.
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 4);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+        // What the box shows, for whoever checks it; the whole entry is the tooltip.
+        setProperty("shownText", option.currentText);
+        if (toolTip() != currentText()) setToolTip(currentText());
+    }
+
+    void keyPressEvent(QKeyEvent *event) override {
+        const QString typed = event->text();
+        if (typed.isEmpty() || !typed.at(0).isPrint() || (event->modifiers() & ~Qt::ShiftModifier)) {
+            QComboBox::keyPressEvent(event);
+            return;
+        }
+        // Keys typed in quick succession make one search, as in a list.
+        if (!m_typing.isValid() || m_typing.elapsed() > 1500) m_search.clear();
+        m_typing.restart();
+        m_search += typed;
+        for (int i = 0; i < count(); ++i) {
+            if (!itemText(i).contains(m_search, Qt::CaseInsensitive)) continue;
+            setCurrentIndex(i);
+            break;
+        }
+        event->accept();
+    }
+
+private:
+    QString m_search;
+    QElapsedTimer m_typing;
+};
+
+} // namespace
 
 FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners,
                                   const QString &term) {
@@ -17,15 +82,21 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
     payment.form = makeFormDialog(parent, QStringLiteral("Record Student Fee Payment"), 480, 340, 360, 260);
     QWidget *dialog = payment.form.dialog;
 
-    payment.learner = new QComboBox(dialog);
+    payment.learner = new LearnerChoiceBox(dialog);
     payment.learner->setObjectName(QStringLiteral("learnerBox"));
+    // Sized by a typical entry rather than the longest, so one long name does not widen the form;
+    // the name gives way when the box is narrow.
+    payment.learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    payment.learner->setMinimumContentsLength(24);
     QString longest;
     for (const StudentRecord &learner : learners) {
-        const QString item =
-            QStringLiteral("%1 (%2) — Bal: %3")
-                .arg(learner.full_name, learner.admission_no, money->formatCurrency(learner.balance));
+        const QString tail = QStringLiteral(" (%1) — Bal: %2")
+                                 .arg(learner.admission_no, money->formatCurrency(learner.balance));
+        const QString item = learner.full_name + tail;
         if (item.size() > longest.size()) longest = item;
         payment.learner->addItem(item, learner.id);
+        payment.learner->setItemData(payment.learner->count() - 1, learner.full_name, kNameRole);
+        payment.learner->setItemData(payment.learner->count() - 1, tail, kTailRole);
     }
     // The list opens as wide as its longest entry, so a long name never hides the admission
     // number and the balance that tell two learners of one name apart.

@@ -48,7 +48,7 @@ MpesaReconcileDialog::MpesaReconcileDialog(QWidget *parent) : QDialog(parent) {
     m_statement->setAcceptRichText(false);
     m_statement->setFixedHeight(110);
     m_statement->setPlaceholderText(QStringLiteral(
-        "Paste CSV lines here (Receipt No, Completion Time, Details, Paid In, Sender Name, Account No)..."));
+        "Paste CSV lines here (Receipt No, Completion Time, Details, Sender Name, Account No, Paid In)..."));
     layout->addWidget(m_statement);
 
     QPushButton *browse = makeStyledButton(QStringLiteral("📁 Browse Statement File..."), nullptr, this);
@@ -161,8 +161,25 @@ void MpesaReconcileDialog::browseStatementFile() {
 }
 
 void MpesaReconcileDialog::applyReconciledPayments() {
+    const QList<MpesaStatementRow> rows = parsedRows();
+    // Posting credits many learners at once: the lines and their total are confirmed first. With
+    // no line to post the box would ask about nothing; the posting then says why.
+    int lines = 0;
+    Money total;
+    for (const MpesaStatementRow &row : rows) {
+        if (row.match_status != kMatched || row.matched_student_id <= 0 || !row.amount.isPositive()) continue;
+        ++lines;
+        total += row.amount;
+    }
+    if (lines > 0 &&
+        !Prompts::instance()->question(
+            this, QStringLiteral("Apply Reconciled Payments"),
+            QStringLiteral("Post %1 statement line(s) totalling %2 as fee payments to the matched learners' "
+                           "ledgers?")
+                .arg(QString::number(lines), LocalizationManager::instance()->formatCurrency(total))))
+        return;
     QString error;
-    const int posted = DatabaseManager::instance()->postMatchedMpesaRows(parsedRows(), &error);
+    const int posted = DatabaseManager::instance()->postMatchedMpesaRows(rows, &error);
     if (posted < 1) {
         Prompts::instance()->warning(this, QStringLiteral("Reconciliation Failed"),
                                      QStringLiteral("Could not apply payments: %1").arg(error));

@@ -48,9 +48,10 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 
 QList<RecordColumn<R>> statementColumns() {
     const QString code = LocalizationManager::instance()->currencyCode();
-    // The sender column carries the payer's phone and the learner column the admission number:
-    // codes the bursar checks a line by, which the table never cuts. The votehead column shows the
-    // choices, which the model keeps beside the lines.
+    // The code, the account reference and the amount are what the bursar checks a line by: never
+    // cut. The payer's and the learner's names give way first (their whole text in the tooltip),
+    // so on a laptop the votehead chosen and the status stay in view without scrolling sideways.
+    // The votehead column shows the choices, which the model keeps beside the lines.
     return {
         {QStringLiteral("M-Pesa Ref"),
          [](const R &r) { return r.receipt_code; },
@@ -64,7 +65,7 @@ QList<RecordColumn<R>> statementColumns() {
          Qt::AlignCenter},
         {QStringLiteral("Sender / Phone"),
          [](const R &r) { return QStringLiteral("%1 (%2)").arg(r.payer_name, r.details); },
-         ColumnFit::Code,
+         ColumnFit::Name,
          {},
          kLeft},
         {QStringLiteral("Account / Ref"),
@@ -79,7 +80,7 @@ QList<RecordColumn<R>> statementColumns() {
                               .arg(r.matched_student_name, r.matched_admission_no, r.matched_grade_level)
                         : QStringLiteral("❌ No Student Found (Manual Check)");
          },
-         ColumnFit::Code},
+         ColumnFit::Name},
         {QStringLiteral("Current Fee Bal"),
          [](const R &r) { return hasLearner(r) ? money(r.current_balance) : QStringLiteral("---"); }},
         {QStringLiteral("Amount (%1)").arg(code),
@@ -147,6 +148,7 @@ QVariant MpesaStatementModel::data(const QModelIndex &index, int role) const {
     case Qt::BackgroundRole:
         if (column == Status) return themeColour(statusGround(*row));
         break;
+
     default:
         break;
     }

@@ -411,6 +411,12 @@ private slots:
         QVERIFY(shows(13, u"trip 130"_s, u"Page 1 of 1"_s));
         tab.search()->setText(u"TRIP 12"_s);
         QTRY_VERIFY(shows(1, u"trip 120"_s, u"Page 1 of 1"_s));
+        // The search covers the whole register, not the page that was shown: the oldest passes
+        // are found from the first page.
+        tab.statusFilter()->setCurrentIndex(0);
+        tab.search()->setText(u"trip 3"_s);
+        QTRY_VERIFY(shows(11, u"trip 39"_s, u"Page 1 of 1"_s));
+        QCOMPARE(rowTexts(tab.passTable(), 10).at(5), u"trip 3"_s);
     }
 
     // While the alert waits on a slow provider the desk's buttons are disabled; closing the page

@@ -129,14 +129,15 @@ private slots:
                  u"Daily overview of attendance, fee collection, classes, and school performance"_s);
     }
 
-    // The bursar's cards: the invoices counted over every term, and the receipt printer as stored.
+    // The bursar's cards: the invoices counted over every term (the ledger's, which term billing
+    // writes, and the itemised ones), and the receipt printer as stored.
     void bursarCards() {
         DashboardFixture::signIn(u"Bursar"_s);
         {
             DashboardPage page;
             const QStringList cards = cardTexts(page);
             QCOMPARE(cards.at(2), u"COLLECTION RATE|37.5%|Of billed fees collected|3"_s);
-            QCOMPARE(cards.at(3), u"FEE INVOICES|2|Generated fee invoices|3"_s);
+            QCOMPARE(cards.at(3), u"FEE INVOICES|3|Generated fee invoices|3"_s);
             QCOMPARE(cards.at(4), u"ACTIVE STUDENTS|3|Enrolled students|1"_s);
             // No printer stored: the virtual spooler stands in, and is ready.
             QVERIFY(cards.at(5).startsWith(u"RECEIPT PRINTER|Ready|"_s));

@@ -12,6 +12,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -69,6 +70,18 @@ QStringList storedLedger() {
         DatabaseManager::instance()->database(),
         u"SELECT receipt_no, student_id, tx_type, votehead, payment_method, reference_code, amount, "
         "term, academic_year FROM fee_transactions ORDER BY id"_s);
+}
+
+// Term 3's fees invoiced to a learner by hand, under a reference of the bursar's own.
+bool invoiceByHand(int learner) {
+    FeeTransactionRecord earlier;
+    earlier.student_id = learner;
+    earlier.tx_type = u"INVOICE"_s;
+    earlier.reference_code = u"BILL-T3-010"_s;
+    earlier.amount = Money::fromCents(1250000);
+    earlier.term = u"Term 3"_s;
+    earlier.academic_year = u"2026"_s;
+    return DatabaseManager::instance()->recordFeeTransaction(earlier);
 }
 
 QString messageLine(const ScriptedPrompts::Message &message) {
@@ -211,9 +224,17 @@ private slots:
         QTest::addColumn<QString>("typedGrade");
         QTest::addColumn<QStringList>("said");
         QTest::addColumn<int>("invoices");
+        const LocalizationManager *money = LocalizationManager::instance();
+        const QString asked =
+            u"question|Batch Invoice|Bill Grade 4 for Term 1 2026?\n\nLearners to bill: %1\n"
+            "Amount each: %2\nTotal: %3"_s;
         QTest::newRow("grade 4, twice")
             << u"Grade 4"_s
-            << QStringList{u"information|Batch Billing Complete|Generated invoices for 2 active learners in Grade 4."_s,
+            << QStringList{asked.arg(u"2"_s, money->formatCurrency(Money::fromCents(2500000)),
+                                     money->formatCurrency(Money::fromCents(5000000))),
+                           u"information|Batch Billing Complete|Generated invoices for 2 active learners in Grade 4."_s,
+                           asked.arg(u"0"_s, money->formatCurrency(Money::fromCents(2500000)),
+                                     money->formatCurrency(Money())),
                            u"information|Batch Billing Complete|Generated invoices for 0 active learners in Grade 4."_s}
             << 2;
         QTest::newRow("no lines for the grade")
@@ -247,8 +268,10 @@ private slots:
             labels = formLabels(dialog);
             dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(typedGrade);
         });
-        for (int run = 0; run < 2; ++run)
+        for (int run = 0; run < 2; ++run) {
+            m_fixture->prompts.answers.enqueue(true);
             buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+        }
 
         QCOMPARE(m_fixture->prompts.dialogTitles, QStringList(2, u"Batch Invoice Grade / Class Level"_s));
         QCOMPARE(labels, (QStringList{u"Grade / Class:"_s, u"Term:"_s}));
@@ -262,6 +285,110 @@ private slots:
                                        billed.at(n).second);
         QCOMPARE(storedLedger(), expected);
         QCOMPARE(page->feesTab()->ledgerRows().size(), invoices);
+    }
+
+    // A whole grade is billed only after a Yes/No box has said how many learners, how much each
+    // and in all. A learner who already holds an invoice of the term and year under another
+    // reference (one made by hand, "BILL-T3-010") is named in the count and skipped unless a
+    // second box is answered Yes; the summary says how many were skipped. No writes nothing.
+    void batchInvoiceAsksFirst_data() {
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QStringList>("billed");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("no") << QList<bool>{false} << 1 << QStringList() << QString();
+        QTest::newRow("yes, skip those invoiced")
+            << QList<bool>{true, false} << 2 << QStringList{u"ADM-2026-009"_s}
+            << u"Generated invoices for 1 active learners in Grade 4.\n\nSkipped 1 learner(s) who already "
+               u"hold "
+               "an invoice for Term 3 2026."_s;
+        QTest::newRow("yes, bill them too")
+            << QList<bool>{true, true} << 2 << QStringList{u"ADM-2026-009"_s, u"ADM-2026-010"_s}
+            << u"Generated invoices for 2 active learners in Grade 4."_s;
+    }
+    void batchInvoiceAsksFirst() {
+        QFETCH(QList<bool>, answers);
+        QFETCH(int, questions);
+        QFETCH(QStringList, billed);
+        QFETCH(QString, summary);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
+        QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-2026-009"_s, u"Achieng Otieno"_s) > 0);
+        const int brian = addLearnerIn(u"Grade 4"_s, u"ADM-2026-010"_s, u"Brian Kamau"_s);
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 3"_s, u"Tuition"_s, 1250000));
+        QVERIFY(invoiceByHand(brian));
+        const auto page = FinancePageFixture::openPage();
+
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+        });
+        for (const bool answer : answers)
+            m_fixture->prompts.answers.enqueue(answer);
+        buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+
+        const LocalizationManager *money = LocalizationManager::instance();
+        const QStringList said = messageLines(m_fixture->prompts);
+        QCOMPARE(said.value(0),
+                 u"question|Batch Invoice|Bill Grade 4 for Term 3 2026?\n\nLearners to bill: 2\n"
+                 "Amount each: %1\nTotal: %2\n\n1 of them already hold an invoice for Term 3 2026; "
+                 "they are skipped unless you choose to bill them too."_s.arg(
+                     money->formatCurrency(Money::fromCents(1250000)),
+                     money->formatCurrency(Money::fromCents(2500000))));
+        if (questions > 1)
+            QCOMPARE(said.value(1),
+                     u"question|Batch Invoice|1 learner(s) already hold an invoice for Term 3 2026."
+                     "\n\nBill them %1 each as well?\n\nYes bills them too; No skips them."_s.arg(
+                         money->formatCurrency(Money::fromCents(1250000))));
+        QCOMPARE(said.mid(questions), summary.isEmpty()
+                                          ? QStringList()
+                                          : QStringList{u"information|Batch Billing Complete|"_s + summary});
+        QStringList batch;
+        for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
+            for (const FeeTransactionRecord &row : dbm->fetchLearnerFeeTransactions(learner.id))
+                if (row.reference_code.startsWith(u"BATCH-"_s)) batch << learner.admission_no;
+        QCOMPARE(batch, billed);
+        QCOMPARE(dbm->fetchStudentById(brian).balance,
+                 Money::fromCents(billed.size() == 2 ? 2500000 : 1250000));
+    }
+
+    // The two boxes of a batch run as the desktop shows them, in both themes: pictures kept,
+    // every text readable.
+    void batchInvoiceConfirmationLooks() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
+        int tenth = 0;
+        for (int n = 1; n <= 38; ++n) {
+            const int id = addLearnerIn(u"Grade 4"_s, u"ADM-2026-%1"_s.arg(n, 3, 10, QLatin1Char('0')),
+                                        u"Learner %1"_s.arg(n));
+            QVERIFY(id > 0);
+            if (n == 10) tenth = id;
+        }
+        QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 3"_s, u"Tuition"_s, 1250000));
+        QVERIFY(invoiceByHand(tenth));
+        const auto page = FinancePageFixture::openPage();
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
+            dialogField<QComboBox>(dialog, "gradeBox")->setCurrentText(u"Grade 4"_s);
+        });
+        m_fixture->prompts.answers.enqueue(false);
+        buttonWithText(page.get(), u"Batch Invoice"_s)->click();
+        const ScriptedPrompts::Message asked = m_fixture->prompts.messages.value(0);
+        QCOMPARE(asked.kind, u"question"_s);
+        const QString second =
+            u"1 learner(s) already hold an invoice for Term 3 2026.\n\nBill them %1 each as "
+            "well?\n\nYes bills them too; No skips them."_s.arg(
+                LocalizationManager::instance()->formatCurrency(Money::fromCents(1250000)));
+        QStringList faults;
+        bool kept = true;
+        int n = 0;
+        for (const QString &text : {asked.text, second}) {
+            QMessageBox box(QMessageBox::Question, asked.title, text, QMessageBox::Yes | QMessageBox::No,
+                            page.get());
+            box.setTextFormat(Qt::PlainText);
+            box.setDefaultButton(QMessageBox::No);
+            lookInBothThemes(u"batch-invoice-confirm-%1"_s.arg(++n), &faults, &kept)(&box);
+        }
+        QVERIFY(kept);
+        QCOMPARE(faults, QStringList());
     }
 
     // A credit note lowers what the learner owes, heads the ledger in the charge ink with its

@@ -229,6 +229,68 @@ private slots:
                  qPrintable(printed));
     }
 
+    // The alert and the receipt tell the row this payment wrote, read by its id: a payment for
+    // the same learner posted in between by another desk (here written by a trigger right after
+    // ours) never lands on this bursar's receipt.
+    void receiptShowsTheRowItWrote() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 4000000).isEmpty());
+        QVERIFY(
+            exec(DatabaseManager::instance()->database(),
+                 u"CREATE TRIGGER other_desk AFTER INSERT ON fee_transactions WHEN NEW.reference_code = "
+                 "'DESK-A' BEGIN INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, "
+                 "payment_method, reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
+                 "('RCT-OTHER-DESK', NEW.student_id, 'PAYMENT', 'Lunch', 'Cash', 'DESK-B', 999, 'Term 1', "
+                 "'2026', '2026-03-01', 'Other Bursar'); END"_s));
+        const auto page = FinancePageFixture::openPage();
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, fillAndSave([](QDialog *dialog) {
+                                  dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"DESK-A"_s);
+                              }));
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QCOMPARE(m_fixture->prompts.dialogTitles.value(1),
+                 u"Print Preview — Official Fee Receipt (RCT-2026-0002)"_s);
+        const QString printed = receiptText(receipt);
+        QVERIFY2(printed.contains(u"RCT-2026-0002"_s) && !printed.contains(u"RCT-OTHER-DESK"_s),
+                 qPrintable(printed));
+        for (const QString &sent : alertsSent())
+            QVERIFY2(sent.contains(u"[Ref: DESK-A,"_s), qPrintable(sent));
+    }
+
+    // Closed, the learner box keeps the admission number and the balance in view and cuts the
+    // name instead; typing part of a name or an admission number, anywhere in it, chooses the
+    // first learner whose entry holds it.
+    void learnerBoxShowsTheBalanceAndFinds() {
+        WelfarePageFixture::addLearner(u"ADM-2026-00041"_s, u"Amani Otieno"_s);
+        const int long_ = WelfarePageFixture::addLearner(
+            u"ADM-2026-00042-B"_s, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(long_, u"INVOICE"_s, 950000).isEmpty());
+        WelfarePageFixture::addLearner(u"ADM-2026-00043"_s, u"Brian Kamau"_s);
+        const auto page = FinancePageFixture::openPage();
+        QString shownLong, tooltip, afterNumber;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return QDialog::Rejected;
+            auto *box = dialogField<QComboBox>(dialog, "learnerBox");
+            box->setFocus();
+            QTest::keyClicks(box, u"nyambura"_s);
+            box->repaint();
+            shownLong = box->property("shownText").toString();
+            tooltip = box->toolTip();
+            QTest::qWait(1600);
+            QTest::keyClicks(box, u"00043"_s);
+            afterNumber = box->currentText();
+            return QDialog::Rejected;
+        };
+        page->recordFeePayment();
+        const QString balance = u" (ADM-2026-00042-B) — Bal: KES 9,500.00"_s;
+        QVERIFY2(shownLong.endsWith(balance) && shownLong.startsWith(u"W"_s) && shownLong.contains(u'…'),
+                 qPrintable(shownLong));
+        QCOMPARE(tooltip, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s + balance);
+        QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
+    }
+
     // A write the database refuses leaves the form open with everything typed in it and says
     // why; nothing is stored, announced or printed. Once the obstacle is gone, the same form
     // saves.

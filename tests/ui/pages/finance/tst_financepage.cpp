@@ -6,6 +6,7 @@
 #include "core/devices/DeviceRecords.h"
 #include "devices/scanner/BarcodeScannerService.h"
 #include "support/ContrastCheck.h"
+#include "support/DialogScript.h"
 #include "support/ReceiptSamples.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/RegisterPager.h"
@@ -270,6 +271,54 @@ private slots:
         fees->search()->setText(u"RCT-2026-01"_s);
         QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 1"_s);
         QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0130"_s);
+    }
+
+    // The ledger shows a page of its rows, but its search, its type filter and a scanned code
+    // cover the whole register: the oldest rows, far beyond the first page, are found. A payment
+    // recorded through the desk while a later page is shown heads the ledger at once.
+    void searchReachesBeyondTheFirstPage_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("receipts");
+        QTest::newRow("search by receipt")
+            << u"search"_s << u"RCT-2026-0002"_s << QStringList{u"RCT-2026-0002"_s};
+        QTest::newRow("search by learner") << u"search"_s << u"ADM-002"_s << QStringList{u"RCT-2026-0002"_s};
+        QTest::newRow("type filter") << u"type"_s << u"INVOICE"_s << QStringList{u"INV-2026-0001"_s};
+        QTest::newRow("scanned card") << u"scan"_s << u"adm-002"_s << QStringList{u"RCT-2026-0002"_s};
+        QTest::newRow("scanned receipt")
+            << u"scan"_s << u"INV-2026-0001"_s << QStringList{u"INV-2026-0001"_s};
+    }
+    void searchReachesBeyondTheFirstPage() {
+        QFETCH(QString, how);
+        QFETCH(QString, code);
+        QFETCH(QStringList, receipts);
+        const int amina = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        const int brian = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(amina, u"INVOICE"_s, 4000000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(brian, u"PAYMENT"_s, 150000).isEmpty());
+        for (int row = 3; row <= 250; ++row)
+            QVERIFY(!FinancePageFixture::addLedgerRow(amina, u"PAYMENT"_s, 100 * row).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        FeeCollectionTab *fees = page->feesTab();
+        QVERIFY(!shownReceipts(fees).contains(receipts.first()));
+        if (how == u"search"_s)
+            fees->search()->setText(code);
+        else if (how == u"type"_s)
+            fees->typeFilter()->setCurrentText(code);
+        else
+            BarcodeScannerService::instance()->processScan(code, false);
+        QCOMPARE(shownReceipts(fees), receipts);
+
+        fees->search()->clear();
+        fees->typeFilter()->setCurrentText(u"All Types"_s);
+        fees->pager()->nextButton()->click();
+        fees->pager()->nextButton()->click();
+        QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 3 of 3"_s);
+        m_fixture->prompts.onDialog =
+            answersInTurn({fillAndSave([](QDialog *) {}), [](QDialog *) { return int(QDialog::Rejected); }});
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+        QCOMPARE(fees->pager()->pageLabel()->text(), u"Page 1 of 3"_s);
+        QCOMPARE(shownReceipts(fees).first(), u"RCT-2026-0251"_s);
     }
 
     // The banner names the receipt printer the counter receipt goes to: the default one stored,

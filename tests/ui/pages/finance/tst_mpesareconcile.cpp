@@ -212,14 +212,18 @@ private slots:
             resetTo = dialog->statementModel()->chosenVotehead(0);
             chooseVotehead(dialog, 0, u"Lunch"_s);
             chooseVotehead(dialog, 1, u"Transport"_s);
+            m_fixture->prompts.answers.enqueue(true);
             apply(dialog);
         });
         QCOMPARE(resetTo, u"Tuition"_s);
         QCOMPARE(first, int(QDialog::Accepted));
-        QCOMPARE(messages(),
-                 QStringList{
-                     u"information|Reconciliation Complete|Successfully credited 3 fee payment transactions "
-                     "to student accounts!\n\nLedger balances updated."_s});
+        QCOMPARE(
+            messages(),
+            (QStringList{
+                u"question|Apply Reconciled Payments|Post 4 statement line(s) totalling KES 6,201.00 as fee "
+                "payments to the matched learners' ledgers?"_s,
+                u"information|Reconciliation Complete|Successfully credited 3 fee payment transactions "
+                "to student accounts!\n\nLedger balances updated."_s}));
         QCOMPARE(postedPayments(),
                  (QStringList{u"REC-MP-QAB1|ADM-001|Lunch|M-Pesa Paybill|QAB1|1500|2026-03-01"_s,
                               u"REC-MP-QAB2|ADM-002|Transport|M-Pesa Paybill|QAB2|2000.5|2026-03-02"_s,
@@ -238,6 +242,54 @@ private slots:
         QCOMPARE(statuses, QStringList(4, u"ALREADY_RECORDED"_s));
         QVERIFY(!applicable);
         QCOMPARE(postedPayments().size(), 3);
+    }
+
+    // Posting credits many learners at once, so a Yes/No box first says how many lines and what
+    // they come to; No posts nothing and leaves the dialog open with its lines.
+    void applyAsksFirst() {
+        WelfarePageFixture::addLearner(u"ADM-001"_s, u"Amina Otieno"_s);
+        WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
+        const auto page = FinancePageFixture::openPage();
+        bool stillOpen = false;
+        const int result = runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
+            parse(dialog, line(u"QAB1"_s, u"ADM-001"_s, u"1500"_s) +
+                              line(u"QAB2"_s, u"ADM-002"_s, u"2000.50"_s) +
+                              line(u"QAB3"_s, u"NOBODY-1"_s, u"700"_s, u"JOHN DOE"_s));
+            m_fixture->prompts.answers.enqueue(false);
+            apply(dialog);
+            stillOpen = dialog->result() != QDialog::Accepted && dialog->statementModel()->rowCount() == 3 &&
+                        dialog->applyButton()->isEnabled();
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(stillOpen);
+        QCOMPARE(messages(),
+                 QStringList{u"question|Apply Reconciled Payments|Post 2 statement line(s) totalling "
+                             "KES 3,500.50 as fee payments to the matched learners' ledgers?"_s});
+        QVERIFY(postedPayments().isEmpty());
+    }
+
+    // An unmatched line says why under the table: no reference and no payer the register
+    // knows, a reference that fits several learners, or one that fits none.
+    void unmatchedLinesSayWhy() {
+        WelfarePageFixture::addLearner(u"ADM-042"_s, u"Achieng Otieno"_s);
+        WelfarePageFixture::addLearner(u"ADM-142"_s, u"Brian Kiprono"_s);
+        const auto page = FinancePageFixture::openPage();
+        QString notes;
+        runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
+            parse(dialog, line(u"QAB1"_s, u"42"_s, u"1000"_s, u"JOHN DOE"_s) +
+                              line(u"QAB2"_s, u"ZZZ-9"_s, u"1000"_s, u"JOHN DOE"_s) +
+                              line(u"QAB3"_s, QString(), u"1000"_s, u"JOHN DOE"_s) +
+                              line(u"QAB4"_s, u"ADM-042"_s, u"1000"_s));
+            notes = dialog->notesLabel()->isVisibleTo(dialog) ? dialog->notesLabel()->text() : QString();
+        });
+        QCOMPARE(notes.split(u'\n'),
+                 (QStringList{
+                     u"QAB1 (UNMATCHED): Account 42 fits the admission numbers of several learners, and no "
+                     "learner's first and last names are both in the payer's name."_s,
+                     u"QAB2 (UNMATCHED): No learner's admission number or NEMIS UPI matches account ZZZ-9, "
+                     "and no learner's first and last names are both in the payer's name."_s,
+                     u"QAB3 (UNMATCHED): No account reference, and no learner's first and last names are "
+                     "both in the payer's name."_s}));
     }
 
     // A matched line whose amount is 0, or no number at all, counts among those ready and lets
@@ -299,6 +351,7 @@ private slots:
         runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
             parse(dialog, line(u"QAB1"_s, account, u"1000"_s, payer));
             status = cell(dialog, 0, MpesaStatementModel::Status);
+            m_fixture->prompts.answers.enqueue(true);
             if (dialog->applyButton()->isEnabled()) apply(dialog);
         });
         QCOMPARE(status, credited.isEmpty() ? u"UNMATCHED"_s : u"MATCHED"_s);
@@ -379,6 +432,37 @@ private slots:
         QVERIFY(postedPayments().isEmpty());
         QVERIFY(m_fixture->prompts.messages.isEmpty());
         QCOMPARE(shownReceipts(page->feesTab()), before);
+    }
+
+    // The hint names the columns in the order they are read, so a statement built from it is
+    // read right; on a laptop the votehead and status columns show without scrolling sideways,
+    // long names and payers giving way (their whole text in the tooltip).
+    void hintAndColumnsOnALaptop() {
+        WelfarePageFixture::addLearner(u"ADM-2026-00042-B"_s, u"Wanjiku Nyambura Achieng-Odhiambo"_s);
+        const auto page = FinancePageFixture::openPage();
+        QString hint, parsedAmount;
+        QStringList hidden;
+        runReconciler(page.get(), [&](MpesaReconcileDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return;
+            hint = dialog->statementInput()->placeholderText();
+            // A line written in the hint's order.
+            parse(dialog,
+                  u"SBK7XQ2M1P,2026-03-01 10:15:22,Pay Bill Online,GRACE AKINYI WANJIKU NYAMBURA 0712345678,"
+                  "ADM-2026-00042-B,12500.00\n"_s);
+            parsedAmount = cell(dialog, 0, MpesaStatementModel::Amount);
+            QTableView *table = dialog->resultTable();
+            QApplication::processEvents();
+            for (const int column : {int(MpesaStatementModel::Votehead), int(MpesaStatementModel::Status)})
+                if (table->columnViewportPosition(column) + table->columnWidth(column) >
+                    table->viewport()->width())
+                    hidden << table->model()->headerData(column, Qt::Horizontal).toString();
+        });
+        QCOMPARE(hint,
+                 u"Paste CSV lines here (Receipt No, Completion Time, Details, Sender Name, Account No, Paid "
+                 "In)..."_s);
+        QCOMPARE(parsedAmount, u"KES 12,500.00"_s);
+        QCOMPARE(hidden, QStringList());
     }
 
     // The dialog with a statement read, on a laptop in both themes: kept as pictures, every text
