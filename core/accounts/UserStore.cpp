@@ -97,6 +97,17 @@ QString UserStore::defaultStaffPassword() const {
 }
 
 bool UserStore::signIn(const QString &username, const QString &password, UserRecord *user, QString *error) {
+    return checkPassword(username, password, Place::Desk, 0, user, error);
+}
+
+bool UserStore::signInFromPortal(const QString &username, const QString &password, int attempt,
+                                 UserRecord *user, QString *error) {
+    return checkPassword(username, password, Place::Portal, attempt, user, error);
+}
+
+bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
+                              int portalAttempt, UserRecord *user, QString *error) {
+    const QString unknown = QStringLiteral("Invalid username or password.");
     SqlQuery lookup(m_db,
                     QStringLiteral("SELECT id, username, full_name, role, password_salt, password_hash, "
                                    "active, COALESCE(failed_attempts, 0) AS failed_attempts, "
@@ -105,7 +116,7 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
     lookup.add(username.trimmed());
     if (!lookup.exec() || !lookup.next()) {
         spendOneDerivation(password);
-        return refuse(error, QStringLiteral("Invalid username or password."));
+        return refuse(error, unknown);
     }
     const int id = lookup.integer("id");
     const QString storedUsername = lookup.text("username");
@@ -131,6 +142,7 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
             audit().append(
                 QStringLiteral("AUTH_LOCKED_ATTEMPT"),
                 QStringLiteral("Blocked login attempt while locked for user %1").arg(storedUsername));
+            if (place == Place::Portal) return refuse(error, unknown);
             return refuse(error, QStringLiteral("Account temporarily locked after repeated failed attempts. "
                                                 "Try again in %1 minute(s).")
                                      .arg(remainingLockMinutes(now.secsTo(lockEnd))));
@@ -170,6 +182,16 @@ bool UserStore::signIn(const QString &username, const QString &password, UserRec
                     QStringLiteral("Authenticated user %1 (%2)").arg(storedUsername, role));
         transaction.commit();
         return true;
+    }
+
+    if (place == Place::Portal) {
+        // The portal counts its own failures: a phone on the LAN must never lock anyone out at
+        // the desk, nor learn from the reply that the name exists.
+        if (audit().append(QStringLiteral("AUTH_FAILED"),
+                           QStringLiteral("Failed password attempt #%1 for user %2")
+                               .arg(QString::number(portalAttempt), storedUsername)))
+            transaction.commit();
+        return refuse(error, unknown);
     }
 
     const int newCount = failedAttempts + 1;

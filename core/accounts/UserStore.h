@@ -18,6 +18,12 @@ public:
     // account and the "USER_LOGIN" entry names it as actor. Refusals are audited under the
     // acting user. Nobody is made the signed-in user here: that is the desktop's own step.
     bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error);
+    // The same check for a password typed on the LAN portal, which counts its own failures
+    // (attempt is the portal's number for this one, named in the audit entry): a wrong
+    // password changes nothing of the account's lock at the desk, and every refusal of a
+    // wrong password or a lock reads as for a name that does not exist.
+    bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
+                          QString *error);
     bool changePassword(const QString &username, const QString &newPassword);
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
@@ -30,6 +36,11 @@ public:
     // could not be read.
     std::optional<UserRecord> findAccount(const QString &username) const;
     QString defaultStaffPassword() const;
+
+private:
+    enum class Place { Desk, Portal };
+    bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
+                       UserRecord *user, QString *error);
 };
 
 } // namespace quellora

@@ -6,7 +6,7 @@ namespace {
 
 bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery &change,
                AuditAppender &audit, const QVariantList &values, const QString &action,
-               const QString &details, QString *error, bool *databaseFault) {
+               const QString &details, QString *error, bool *databaseFault, qint64 *insertedId) {
     bool fault = false;
     const auto failed = [&] {
         if (databaseFault) *databaseFault = fault;
@@ -24,6 +24,8 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
         fault = change.databaseFault();
         return failed();
     }
+    // Read before the audit entry's own insert takes the connection's last id.
+    if (insertedId) *insertedId = change.lastInsertId().toLongLong();
     if (!audit.append(action, details, error, &fault)) return failed();
     if (!transaction.commit(error)) {
         fault = transaction.databaseFault();
@@ -37,10 +39,11 @@ bool runChange(const QSqlDatabase &db, TransactionStatements *prepared, SqlQuery
 
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
-                      QString *error, bool *databaseFault) {
+                      QString *error, bool *databaseFault, qint64 *insertedId) {
     SqlQuery change(db, statement);
     AuditAppender appender(db, audit);
-    return runChange(db, nullptr, change, appender, values, action, details, error, databaseFault);
+    return runChange(db, nullptr, change, appender, values, action, details, error, databaseFault,
+                     insertedId);
 }
 
 AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrail &audit,
@@ -49,7 +52,8 @@ AuditedChangeRunner::AuditedChangeRunner(const QSqlDatabase &db, const AuditTrai
 
 bool AuditedChangeRunner::run(const QVariantList &values, const QString &action, const QString &details,
                               QString *error, bool *databaseFault) {
-    return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault);
+    return runChange(m_db, &m_transaction, m_change, m_audit, values, action, details, error, databaseFault,
+                     nullptr);
 }
 
 } // namespace quellora

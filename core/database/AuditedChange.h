@@ -14,10 +14,11 @@ namespace quellora {
 // transaction, so the trail never names a change that is not there nor misses one that is.
 // False, with the driver's text in error, when the statement, the entry or the commit failed;
 // nothing is then left behind. databaseFault, when given, tells a failure of the database
-// itself (locked, full, read-only) from a refusal of these values.
+// itself (locked, full, read-only) from a refusal of these values. insertedId, when given,
+// receives the row id an INSERT made.
 bool runAuditedChange(const QSqlDatabase &db, AuditTrail audit, const QString &statement,
                       const QVariantList &values, const QString &action, const QString &details,
-                      QString *error, bool *databaseFault = nullptr);
+                      QString *error, bool *databaseFault = nullptr, qint64 *insertedId = nullptr);
 
 // The same audited change run for each of many rows (an import row by row): the statement, the
 // audit entry's and the transaction's are prepared once, and each run is still its own

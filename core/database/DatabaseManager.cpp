@@ -974,8 +974,8 @@ QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations() co
     return transport().fetchTransportAllocations();
 }
 
-bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error) {
-    return welfareRegisters().recordSickbayVisit(record, error);
+bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error, int *visitId) {
+    return welfareRegisters().recordSickbayVisit(record, error, visitId);
 }
 
 QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId) const {
@@ -1231,21 +1231,21 @@ QString DatabaseManager::defaultStaffPassword() const {
 
 bool DatabaseManager::authenticateUser(const QString &username, const QString &password, UserRecord *user,
                                        QString *error) {
-    return signIn(username, password, user, error, true);
+    UserRecord signedIn;
+    if (!accounts().signIn(username, password, &signedIn, error)) return false;
+    m_currentUser = signedIn;
+    if (user) *user = signedIn;
+    return true;
+}
+
+bool DatabaseManager::verifyDeskUser(const QString &username, const QString &password, UserRecord *user,
+                                     QString *error) {
+    return accounts().signIn(username, password, user, error);
 }
 
 bool DatabaseManager::authenticatePortalUser(const QString &username, const QString &password,
-                                             UserRecord *user, QString *error) {
-    return signIn(username, password, user, error, false);
-}
-
-bool DatabaseManager::signIn(const QString &username, const QString &password, UserRecord *user,
-                             QString *error, bool makeCurrent) {
-    UserRecord signedIn;
-    if (!accounts().signIn(username, password, &signedIn, error)) return false;
-    if (makeCurrent) m_currentUser = signedIn;
-    if (user) *user = signedIn;
-    return true;
+                                             UserRecord *user, QString *error, int attempt) {
+    return accounts().signInFromPortal(username, password, attempt, user, error);
 }
 
 bool DatabaseManager::changePassword(const QString &username, const QString &newPassword) {

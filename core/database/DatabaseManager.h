@@ -412,7 +412,8 @@ public:
                            QString *error = nullptr);
     QList<TransportRouteRecord> fetchTransportRoutes() const;
     QList<TransportAllocationRecord> fetchTransportAllocations() const;
-    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr,
+                            int *visitId = nullptr);
     QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
@@ -484,10 +485,15 @@ public:
     // Desktop sign-in: on success the user becomes currentUser().
     bool authenticateUser(const QString &username, const QString &password, UserRecord *user = nullptr,
                           QString *error = nullptr);
-    // The same checks, lockout and audit entries for a LAN portal sign-in, which must not
-    // replace the desktop's signed-in user.
+    // The desktop's checks, lock and audit entries without making anyone the signed-in user:
+    // a principal's consent asked for at the desk.
+    bool verifyDeskUser(const QString &username, const QString &password, UserRecord *user = nullptr,
+                        QString *error = nullptr);
+    // A LAN portal sign-in: the same password check and entries, but its failures (the
+    // portal's attempt number given) never count towards the lock at the desk, it never
+    // replaces the desktop's signed-in user, and its refusals never tell a known name.
     bool authenticatePortalUser(const QString &username, const QString &password, UserRecord *user = nullptr,
-                                QString *error = nullptr);
+                                QString *error = nullptr, int attempt = 1);
     bool changePassword(const QString &username, const QString &newPassword);
     // accountUsername receives the login the staff member ended up with: the derived name, or
     // that name with a number added when the derived one is another person's account.
@@ -598,8 +604,6 @@ private:
     void reloadSchoolPreferences();
     // The closing's changes after its safety backup, on the open transaction of the caller.
     bool closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done, QString *error);
-    bool signIn(const QString &username, const QString &password, UserRecord *user, QString *error,
-                bool makeCurrent);
 
     QString m_databasePath;
     QString m_openError;

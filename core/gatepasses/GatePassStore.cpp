@@ -118,6 +118,29 @@ bool GatePassStore::markGatePassReturned(int id, const QString &returnTime, QStr
     return true;
 }
 
+bool GatePassStore::checkInPassOnce(int id, QString *returnedAt, QString *error, bool *found) {
+    if (found) *found = false;
+    if (!m_db.isOpen()) return false;
+    SqlQuery checkIn(m_db,
+                     QStringLiteral("UPDATE gate_passes SET status = 'RETURNED', actual_return_time = ? "
+                                    "WHERE id = ? AND status <> 'RETURNED'"));
+    checkIn.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))).add(id);
+    if (!checkIn.exec(error)) return false;
+    if (checkIn.rowsAffected() > 0) {
+        if (found) *found = true;
+        return true;
+    }
+    SqlQuery pass(m_db, QStringLiteral("SELECT actual_return_time FROM gate_passes WHERE id = ?"));
+    pass.add(id);
+    if (!pass.exec(error)) return false;
+    if (!pass.next()) return true;
+    if (found) *found = true;
+    const QString time = pass.text("actual_return_time");
+    if (returnedAt) *returnedAt = time;
+    return refuse(error,
+                  QStringLiteral("Gate pass #%1 was already returned at %2.").arg(QString::number(id), time));
+}
+
 int GatePassStore::markActiveGatePassesReturned(const QString &returnTime, QString *error) {
     if (!m_db.isOpen()) return -1;
     SqlQuery checkIn(m_db,

@@ -21,6 +21,10 @@ public:
     // nothing and is no failure; found, when given, tells the two apart.
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr,
                               bool *found = nullptr);
+    // Checks in a pass that is still out, at the current time. A pass already returned keeps
+    // the time it came back: false, with that time in returnedAt and the reason in error. An id
+    // that names no pass is no failure (found tells it apart) and changes nothing.
+    bool checkInPassOnce(int id, QString *returnedAt, QString *error = nullptr, bool *found = nullptr);
     // Every pass still 'ACTIVE' back as returned at returnTime; the number changed, -1 on failure.
     int markActiveGatePassesReturned(const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);

@@ -221,6 +221,13 @@ QString withoutControlCharacters(QString text) {
     return text;
 }
 
+QString withoutStrayControlCharacters(QString text) {
+    text.removeIf([](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r';
+    });
+    return text;
+}
+
 QString normalizedCode(const QString &code) {
     return withoutFormatCharacters(code).trimmed().toUpper();
 }

@@ -77,5 +77,8 @@ QString withoutFormatCharacters(QString text);
 // The text as a device may be sent it: tabs and line breaks become blanks, every other control
 // character (NUL, escape, a printer's command bytes) is dropped.
 QString withoutControlCharacters(QString text);
+// Text from a peer as it may be stored and shown: NUL, escape and every other control
+// character dropped; tabs and line breaks, which free text may hold, kept.
+QString withoutStrayControlCharacters(QString text);
 
 } // namespace quellora

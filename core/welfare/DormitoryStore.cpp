@@ -4,6 +4,8 @@
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
+#include <limits>
+
 namespace quellora {
 
 using welfare::orDefault;
@@ -29,10 +31,26 @@ bool DormitoryStore::saveDormitory(const DormitoryRecord &record, QString *error
 }
 
 bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *error) {
-    SqlQuery award(m_db,
-                   QStringLiteral("UPDATE dormitories SET house_points = house_points + ? WHERE id = ?"));
-    award.add(points).add(dormitoryId);
-    return award.exec(error);
+    // The total is read back as an int: a sum beyond its range would show as some other
+    // figure (two awards of 2147483647 read as 143), so such an award changes nothing.
+    SqlQuery award(m_db, QStringLiteral("UPDATE dormitories SET house_points = house_points + ? WHERE id = ? "
+                                        "AND house_points + ? BETWEEN ? AND ?"));
+    award.add(points)
+        .add(dormitoryId)
+        .add(points)
+        .add(std::numeric_limits<int>::min())
+        .add(std::numeric_limits<int>::max());
+    if (!award.exec(error)) return false;
+    if (award.rowsAffected() > 0) return true;
+    SqlQuery house(m_db, QStringLiteral("SELECT house_points FROM dormitories WHERE id = ?"));
+    house.add(dormitoryId);
+    if (!house.exec(error)) return false;
+    // No such house changes nothing and is no failure.
+    if (!house.next()) return true;
+    return refuse(error, QStringLiteral("House points must stay between %1 and %2; the house holds %3.")
+                             .arg(QString::number(std::numeric_limits<int>::min()),
+                                  QString::number(std::numeric_limits<int>::max()),
+                                  QString::number(house.int64("house_points"))));
 }
 
 bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QString &cubicle,

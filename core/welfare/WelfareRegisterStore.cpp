@@ -154,11 +154,13 @@ const LearnerLog<CertificateCollectionRecord> &handoverLog() {
 
 } // namespace
 
-bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, QString *error) {
+bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, QString *error,
+                                              int *visitId) {
     const QString symptoms = trimmedOrEmpty(record.symptoms);
     if (record.student_id < 1 || symptoms.isEmpty())
         return refuse(error, QStringLiteral("Learner and presenting symptoms are required."));
-    return runAuditedChange(
+    qint64 insertedId = 0;
+    const bool stored = runAuditedChange(
         m_db, audit(),
         QStringLiteral(
             "INSERT INTO sickbay_visits (student_id, visit_date, symptoms, diagnosis, treatment_given, "
@@ -170,7 +172,10 @@ bool WelfareRegisterStore::recordSickbayVisit(const SickbayVisitRecord &record, 
          recorder(record.recorded_by, m_actor, QStringLiteral("School Nurse / Matron")),
          orDefault(record.status, QStringLiteral("Treated"))},
         QStringLiteral("SICKBAY_VISIT"),
-        QStringLiteral("Student #%1 treated: %2").arg(record.student_id).arg(symptoms), error);
+        QStringLiteral("Student #%1 treated: %2").arg(record.student_id).arg(symptoms), error, nullptr,
+        &insertedId);
+    if (stored && visitId) *visitId = int(insertedId);
+    return stored;
 }
 
 bool WelfareRegisterStore::markSickbayParentNotified(int visitId, QString *error) {

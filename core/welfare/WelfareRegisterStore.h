@@ -13,7 +13,9 @@ class WelfareRegisterStore : public DataStore {
 public:
     WelfareRegisterStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr);
+    // visitId, when given, receives the id of the visit stored.
+    bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr,
+                            int *visitId = nullptr);
     // The guardian was told of a stored visit. No audit entry: the visit's own entry stands.
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);

@@ -1,5 +1,6 @@
 #include "services/exams/AiQuestionService.h"
 
+#include "core/util/Csv.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/exams/CurriculumQuestionBank.h"
 #include "services/messaging/ProviderExchange.h"
@@ -94,9 +95,11 @@ QJsonValue firstOf(const QJsonValue &array) {
     return array.toArray().at(0);
 }
 
+// A service's reply goes into the paper, its LaTeX source and the printer: escape sequences
+// and NUL must not ride along.
 QString memberText(const QJsonObject &object, const QString &key, const QString &fallback) {
     const QJsonValue value = object.value(key);
-    return value.isString() ? value.toString() : fallback;
+    return value.isString() ? withoutStrayControlCharacters(value.toString()) : fallback;
 }
 
 QString limitText(int milliseconds) {

@@ -93,20 +93,27 @@ GatewayConfig CommunicationGatewayManager::config() const {
 }
 
 bool CommunicationGatewayManager::setConfig(const GatewayConfig &config, QString *error) {
-    const QString regionCode = m_config.region_code;
-    m_config = config;
-    m_config.region_code = regionCode;
-    return saveConfig(error);
+    GatewayConfig next = config;
+    next.region_code = m_config.region_code;
+    // Settings that could not be stored are not put in force: what sends after a failed save
+    // is what the school's file holds and the next start would use.
+    if (!storeConfig(next, error)) return false;
+    m_config = next;
+    return true;
 }
 
 bool CommunicationGatewayManager::saveConfig(QString *error) {
+    return storeConfig(m_config, error);
+}
+
+bool CommunicationGatewayManager::storeConfig(const GatewayConfig &config, QString *error) {
     DatabaseManager *database = DatabaseManager::instance();
     TransactionGuard transaction(database->database());
     if (!transaction.isOpen())
         return refuse(error, u"Gateway settings not saved: %1"_s.arg(transaction.openError()));
     for (const SettingField &field : kSettingFields) {
         const QString key = field.key;
-        const QString value = storedText(m_config, field);
+        const QString value = storedText(config, field);
         if (field.stored == Stored::Secret) {
             QString reason;
             if (!database->setSecretSetting(key, value, &reason))

@@ -37,10 +37,10 @@ public:
     // --- gateway settings
     // A copy of the held record, region_code included.
     GatewayConfig config() const;
-    // Takes every field but region_code and stores them. The held record changes first, so
-    // the next send uses the new values even when storing fails. False, with the reason,
-    // when nothing was stored: a secret that cannot be encrypted on this workstation refuses
-    // the whole save, never stored in the clear.
+    // Takes every field but region_code and stores them; the held record takes them only once
+    // they are stored. False, with the reason, when nothing was stored (the held record is then
+    // unchanged): a secret that cannot be encrypted on this workstation refuses the whole
+    // save, never stored in the clear.
     bool setConfig(const GatewayConfig &config, QString *error = nullptr);
     // Stores the held record's 24 settings in one transaction: all of them or none.
     bool saveConfig(QString *error = nullptr);
@@ -118,6 +118,8 @@ public:
 
 private:
     CommunicationGatewayManager();
+    // Writes the 24 settings of the record in one transaction: all of them or none.
+    bool storeConfig(const GatewayConfig &config, QString *error);
 
     QNetworkAccessManager m_network;
     GatewayConfig m_config;

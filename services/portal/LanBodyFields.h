@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Csv.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -28,15 +30,33 @@ inline double number(const QJsonObject &body, const char *key, double fallback) 
     return value.isDouble() ? value.toDouble() : fallback;
 }
 
-// Empty unless JSON text; trimmed.
-inline QString trimmedText(const QJsonObject &body, const char *key) {
-    return body.value(QLatin1String(key)).toString().trimmed();
+// Whether the member, when sent as a JSON number, is a whole number an int holds. A member
+// not sent, or sent as another type, passes: it reads as missing.
+inline bool wholeNumberOrAbsent(const QJsonValue &value) {
+    if (!value.isDouble()) return true;
+    const double number = value.toDouble();
+    return std::isfinite(number) && number == std::floor(number) &&
+           number >= double(std::numeric_limits<int>::min()) &&
+           number <= double(std::numeric_limits<int>::max());
 }
 
-// The default unless JSON text; JSON text, even empty, is taken as sent.
+inline QString wholeNumberRefusal(const QString &member) {
+    return QStringLiteral("%1 must be a whole number from %2 to %3.")
+        .arg(member, QString::number(std::numeric_limits<int>::min()),
+             QString::number(std::numeric_limits<int>::max()));
+}
+
+// Empty unless JSON text; trimmed. NUL, escape and the like never reach a record, a reply or
+// a guardian's SMS; tabs and line breaks stay.
+inline QString trimmedText(const QJsonObject &body, const char *key) {
+    return withoutStrayControlCharacters(body.value(QLatin1String(key)).toString()).trimmed();
+}
+
+// The default unless JSON text; JSON text, even empty, is taken as sent, less its control
+// characters.
 inline QString textOr(const QJsonObject &body, const char *key, const QString &fallback) {
     const QJsonValue value = body.value(QLatin1String(key));
-    return value.isString() ? value.toString() : fallback;
+    return value.isString() ? withoutStrayControlCharacters(value.toString()) : fallback;
 }
 
 // An amount from outside must be one that whole cents can hold; a value like 1e308 would

@@ -1,5 +1,11 @@
 #include "services/portal/LanRoutes.h"
 
+#include "services/portal/LanBodyFields.h"
+#include "services/portal/SchoolLanServer.h"
+
+#include <QHash>
+#include <QJsonObject>
+
 namespace quellora {
 
 LanCaller LanCaller::fromClaims(const QString &userName, const QString &role) {
@@ -102,6 +108,58 @@ QList<LanRoute> &routeTable() {
 
 } // namespace
 
+namespace {
+
+// The body members each route reads as whole numbers. A figure sent as a fraction or beyond an
+// int's range would read as 0 and be stored as such (a stock of 140 set to 0), so the request
+// is refused before the route runs. (The elements of a batch of attendance marks are judged
+// one by one by their route, which skips those it cannot take.)
+const QHash<QByteArray, QList<QLatin1String>> &wholeNumberMembers() {
+    static const QHash<QByteArray, QList<QLatin1String>> members{
+        {"/api/record-assessment", {QLatin1String("student_id")}},
+        {"/api/record-bursary-or-credit", {QLatin1String("student_id")}},
+        {"/api/store/item",
+         {QLatin1String("id"), QLatin1String("quantity_in_stock"), QLatin1String("min_reorder_level")}},
+        {"/api/store/tx", {QLatin1String("item_id"), QLatin1String("quantity")}},
+        {"/api/welfare/house-points", {QLatin1String("dorm_id"), QLatin1String("delta_points")}},
+        {"/api/welfare/sickbay", {QLatin1String("student_id")}},
+        {"/api/welfare/discipline", {QLatin1String("student_id")}},
+        {"/api/welfare/discipline-status", {QLatin1String("case_id")}},
+        {"/api/welfare/bill-transport", {QLatin1String("route_id")}},
+        {"/api/mark-attendance", {QLatin1String("student_id")}},
+        {"/api/projects", {QLatin1String("student_id")}},
+        {"/api/clubs/enroll", {QLatin1String("club_id"), QLatin1String("student_id")}},
+        {"/api/pocket-money/tx", {QLatin1String("student_id")}},
+    };
+    return members;
+}
+
+// The routes' own work, keyed by the table entry it belongs to; the table itself holds the
+// check that runs first.
+QHash<const LanRoute *, LanHandler> &routeWork() {
+    static QHash<const LanRoute *, LanHandler> work;
+    return work;
+}
+
+void checkedRoute(LanExchange &exchange) {
+    const LanRoute *route = findLanRoute(exchange.request.path, exchange.request.method);
+    const LanHandler work = route ? routeWork().value(route) : nullptr;
+    if (!work) return;
+    const auto members = wholeNumberMembers().constFind(QByteArray(route->path));
+    if (members != wholeNumberMembers().cend()) {
+        const QJsonObject body = exchange.request.jsonBody();
+        for (const QLatin1String member : *members) {
+            if (lanbody::wholeNumberOrAbsent(body.value(member))) continue;
+            exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
+                                               lanFailure(lanbody::wholeNumberRefusal(member)));
+            return;
+        }
+    }
+    work(exchange);
+}
+
+} // namespace
+
 const QList<LanRoute> &lanRoutes() {
     return routeTable();
 }
@@ -109,7 +167,8 @@ const QList<LanRoute> &lanRoutes() {
 bool setLanRouteHandler(const char *path, const char *method, LanHandler handler) {
     for (LanRoute &route : routeTable()) {
         if (qstrcmp(route.path, path) != 0 || qstrcmp(route.method, method) != 0) continue;
-        route.handler = handler;
+        routeWork().insert(&route, handler);
+        route.handler = handler ? checkedRoute : nullptr;
         return true;
     }
     return false;

@@ -119,8 +119,10 @@ void markGateReturn(LanExchange &exchange) {
     if (!numeric) passId = 0;
     QString error;
     bool found = false;
+    // A pass already back keeps the time it came back, which the refusal names; a second tap
+    // on a phone must not move it.
     const bool updated =
-        DatabaseManager::instance()->gatePasses().markGatePassReturned(passId, QString(), &error, &found);
+        DatabaseManager::instance()->gatePasses().checkInPassOnce(passId, nullptr, &error, &found);
     // A pass id that names no pass changed nothing: neither the phone nor the desktop is told
     // that a learner came back.
     const bool ok = updated && found;

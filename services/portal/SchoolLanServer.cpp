@@ -215,7 +215,13 @@ bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRec
 
 void SchoolLanServer::onNewConnection() {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
-        if (m_connections.size() >= kMaxConnections) evictOldest();
+        if (m_connections.size() >= kMaxConnections && !dropLongestSilent()) {
+            // Every place is held by a request arriving or being answered: the newcomer waits
+            // its turn on the phone's side rather than cutting one of them off.
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         Connection &connection = m_connections[socket];
         connection.serial = m_nextSerial++;
         // Bounds what one client can make the server hold before its request is judged.
@@ -237,19 +243,22 @@ void SchoolLanServer::onNewConnection() {
     }
 }
 
-void SchoolLanServer::evictOldest() {
-    QTcpSocket *oldest = nullptr;
-    quint64 oldestSerial = 0;
+bool SchoolLanServer::dropLongestSilent() {
+    // Only a connection that has sent nothing may make room: one whose request is arriving, or
+    // is being answered, is a phone's work under way.
+    QTcpSocket *silent = nullptr;
+    quint64 silentSerial = 0;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->state == Connection::Handling) continue;
-        if (!oldest || it->serial < oldestSerial) {
-            oldest = it.key();
-            oldestSerial = it->serial;
+        if (it->state != Connection::Reading || !it->buffer.isEmpty()) continue;
+        if (!silent || it->serial < silentSerial) {
+            silent = it.key();
+            silentSerial = it->serial;
         }
     }
-    if (!oldest) return;
-    oldest->abort();
-    release(oldest);
+    if (!silent) return false;
+    silent->abort();
+    release(silent);
+    return true;
 }
 
 void SchoolLanServer::release(QTcpSocket *socket) {
@@ -439,7 +448,8 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
 }
 
 void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) {
-    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress, QStringLiteral("pairing")};
+    // Counted per address only: wrong codes from one device must not lock every phone out.
+    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress};
     if (!m_signInLimiter.refuses(keys) && constantTimeEquals(pairingToken().toUtf8(), code.toUtf8())) {
         m_signInLimiter.recordSuccess(keys);
         const QJsonObject reply{{QStringLiteral("ok"), true},
@@ -455,11 +465,14 @@ void SchoolLanServer::pairingSignIn(LanExchange &exchange, const QString &code) 
 
 void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &username,
                                      const QString &password) {
-    // The account's own lockout counts per account; this one counts per address.
-    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress};
+    // Counted per address and per name typed, here and not on the account: failures from a
+    // phone lock that account's portal sign-in, never its sign-in at the desk. A refusal reads
+    // as a wrong password does, whether the name exists or not.
+    const QString accountKey = QStringLiteral("account:") + username;
+    const QStringList keys{QStringLiteral("address:") + exchange.clientAddress, accountKey};
+    const QByteArray refusal = lanFailure(QStringLiteral("Invalid username or password."));
     if (m_signInLimiter.refuses(keys)) {
-        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
-                          lanFailure(QStringLiteral("Invalid credentials.")));
+        writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, refusal);
         return;
     }
     UserRecord account;
@@ -468,7 +481,8 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
     {
         // Nobody is signed in on the phone yet: refusals are not the desktop user's doing.
         ActingUserScope anonymous{UserRecord()};
-        signedIn = DatabaseManager::instance()->authenticatePortalUser(username, password, &account, &reason);
+        signedIn = DatabaseManager::instance()->authenticatePortalUser(
+            username, password, &account, &reason, m_signInLimiter.failures(accountKey) + 1);
     }
     if (!signedIn) {
         m_signInLimiter.recordFailure(keys);

@@ -100,7 +100,9 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void release(QTcpSocket *socket);
-    void evictOldest();
+    // Closes the connection that has been open longest without sending a byte; false when
+    // every connection has sent something.
+    bool dropLongestSilent();
     // Answers a request refused before it was read whole, then reads and drops what the
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);

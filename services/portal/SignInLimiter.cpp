@@ -14,6 +14,11 @@ bool SignInLimiter::refuses(const QStringList &keys) const {
     return false;
 }
 
+int SignInLimiter::failures(const QString &key) const {
+    const auto entry = m_entries.constFind(key);
+    return entry == m_entries.cend() ? 0 : entry->failures;
+}
+
 void SignInLimiter::recordFailure(const QStringList &keys) {
     const QDateTime now = Clock::currentDateTimeUtc();
     dropStale(now);

@@ -17,6 +17,8 @@ public:
     static constexpr qint64 kRefusalSeconds = 15 * 60;
 
     bool refuses(const QStringList &keys) const;
+    // The failures counted against the key towards its next refusal.
+    int failures(const QString &key) const;
     void recordFailure(const QStringList &keys);
     void recordSuccess(const QStringList &keys);
     void clear() { m_entries.clear(); }

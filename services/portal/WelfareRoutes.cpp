@@ -176,13 +176,12 @@ void logSickbayVisit(LanExchange &exchange) {
     // The visit is stored before the guardian hears of it, so no text tells of a visit the
     // register refused.
     QString error;
-    if (!db->recordSickbayVisit(visit, &error)) {
+    int visitId = 0;
+    if (!db->recordSickbayVisit(visit, &error, &visitId)) {
         refuse(exchange, error);
         return;
     }
     if (lanbody::flag(body, "notify_parent") && visit.student_id > 0) {
-        // Taken before the wait for the gateway, in which other requests may log visits too.
-        const int visitId = db->fetchSickbayVisits(visit.student_id).value(0).id;
         if (textGuardian(visit) && !db->markSickbayParentNotified(visitId, &error)) {
             refuse(exchange, error);
             return;

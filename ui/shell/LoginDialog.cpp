@@ -223,7 +223,7 @@ bool LoginDialog::confirmRegistrationRights() {
     // cancelled one must leave the desk as it was.
     UserRecord user;
     QString error;
-    if (!DatabaseManager::instance()->authenticatePortalUser(username, password, &user, &error)) {
+    if (!DatabaseManager::instance()->verifyDeskUser(username, password, &user, &error)) {
         showRefusal(error);
         return false;
     }

@@ -376,12 +376,28 @@ private slots:
         QCOMPARE(dbm->fetchAuditLogs(1).first().actor, QStringLiteral("amina"));
         QCOMPARE(dbm->fetchAuditLogs(1).first().action, QStringLiteral("USER_LOGIN"));
 
-        // Wrong portal passwords count towards the same lock.
+        // Wrong portal passwords never count towards the lock at the desk, and read as an
+        // unknown name does; the portal keeps its own count.
+        QString error;
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("amina"), QStringLiteral("guess"), nullptr,
+                                                 &error, i + 1));
+            QCOMPARE(error, QStringLiteral("Invalid username or password."));
+        }
+        QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).lockedUntil, QString());
+        QCOMPARE(storedUser(scratch.db(), QStringLiteral("amina")).failedAttempts, 0);
+        QCOMPARE(dbm->fetchAuditLogs(1).first().details,
+                 QStringLiteral("Failed password attempt #6 for user amina"));
+        QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword));
+        QCOMPARE(dbm->currentUser().username, QStringLiteral("amina"));
+
+        // A lock made at the desk holds on the portal too, without naming itself there.
         for (int i = 0; i < 5; ++i)
-            QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("amina"), QStringLiteral("guess")));
-        QVERIFY(!storedUser(scratch.db(), QStringLiteral("amina")).lockedUntil.isEmpty());
-        QVERIFY(!dbm->authenticateUser(QStringLiteral("amina"), kPassword));
-        QCOMPARE(dbm->currentUser().username, QStringLiteral("head"));
+            QVERIFY(!dbm->authenticateUser(QStringLiteral("amina"), QStringLiteral("guess")));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("amina"), kPassword, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("Invalid username or password."));
+        QVERIFY(!dbm->authenticateUser(QStringLiteral("amina"), kPassword, nullptr, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Account temporarily locked")), qPrintable(error));
     }
 
     void changePasswordClearsTheLock() {

@@ -500,6 +500,29 @@ private slots:
         QCOMPARE(gotSections, sections);
     }
 
+    // A reply's texts go into the paper, its LaTeX source and the printer: NUL, bell and escape
+    // are dropped, line breaks kept, and a question left with no text is skipped.
+    void controlCharactersLeaveTheReply() {
+        LoopbackHttpPeer peer;
+        QVERIFY(peer.listen());
+        QJsonArray questions{
+            QJsonObject{{u"questionText"_s, QString::fromUtf8("Q\0one\x1b[2J\a", 10)},
+                        {u"markingScheme"_s, QString::fromUtf8("a\ab\nc\td", 7)},
+                        {u"strandTopic"_s, QString::fromUtf8("\x1b]0;x\aSoils", 11)},
+                        {u"marks"_s, 4}},
+            QJsonObject{{u"questionText"_s, QString::fromUtf8("\0\x1b\x7f", 3)}, {u"marks"_s, 4}}};
+        peer.setReply(okReply(envelope(AiService::OpenAi, compact(questions))));
+        pointAt(peer);
+        const ServiceSetup setup = setupFor(AiService::OpenAi);
+        useService(setup.provider, setup.key, u"model-x"_s);
+
+        const ExamPaper paper = generate();
+        QCOMPARE(paper.questions.size(), 1);
+        QCOMPARE(paper.questions.first().questionText, u"Qone[2J"_s);
+        QCOMPARE(paper.questions.first().markingScheme, u"ab\nc\td"_s);
+        QCOMPARE(paper.questions.first().strandTopic, u"]0;xSoils"_s);
+    }
+
     // Every failure of the exchange: the bank's full paper, one entry, a log line that names
     // what happened, and no key in the log.
     void failures_data() {

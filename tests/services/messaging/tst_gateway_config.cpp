@@ -281,8 +281,8 @@ private slots:
         blockEncryption();
         QString error;
         QCOMPARE(gateways()->setConfig(changed, &error), saved);
-        // The held record takes the new values whatever happens to the stored ones.
-        QCOMPARE(gateways()->config().sms_sender_id, u"CHANGED"_s);
+        // The held record takes the new values only once they are stored.
+        QCOMPARE(gateways()->config().sms_sender_id, saved ? u"CHANGED"_s : before.sms_sender_id);
         QCOMPARE(scalar(scratch.db(),
                         u"SELECT COUNT(*) FROM school_settings WHERE value LIKE '%plain-text-leak%'"_s)
                      .toInt(),

@@ -30,6 +30,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace quellora;
@@ -655,12 +656,11 @@ private slots:
         auto [status, reply] =
             postWithNetworkClient(loginBody({{"username", " amina "}, {"password", "nope"}}));
         QCOMPARE(status, 401);
-        QCOMPARE(reply, lanFailure(QStringLiteral(
-                            "Invalid username or password (4 attempt(s) remaining before lockout).")));
+        QCOMPARE(reply, lanFailure(QStringLiteral("Invalid username or password.")));
         QCOMPARE(scalar(m_database->db(),
                         QStringLiteral("SELECT failed_attempts FROM users WHERE username = 'amina'"))
                      .toInt(),
-                 1);
+                 0);
         QCOMPARE(scalar(m_database->db(),
                         QStringLiteral("SELECT actor FROM audit_logs WHERE action = 'AUTH_FAILED'"))
                      .toString(),
@@ -749,21 +749,29 @@ private slots:
             m_port,
             {postRequest("/api/login", loginBody({{"username", "amina"}, {"password", "pass-amina"}}))}, 0,
             noisy);
-        QCOMPARE(password.body(), lanFailure(QStringLiteral("Invalid credentials.")));
+        QCOMPARE(password.body(), lanFailure(QStringLiteral("Invalid username or password.")));
         QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}})), noisy),
                  refused);
         QCOMPARE(status(parent("ADM-501", "0712000501"), noisy), refused);
         QCOMPARE(status(parent("ADM-501", "0712000501"), QStringLiteral("127.0.0.31")), ok);
 
-        // Against the one code: four more wrong codes from elsewhere lock it for everybody.
-        for (int i = 0; i < 4; ++i)
+        // Wrong codes count against the address that sent them, never against the code: five
+        // from one device refuse that device, while every other phone still pairs.
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", "WRONG-CODE"}})),
-                            QStringLiteral("127.0.0.%1").arg(40 + i)),
+                            QStringLiteral("127.0.0.40")),
                      refused);
         const RawReply pairing =
             rawExchange(m_port, {postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}}))}, 0,
-                        QStringLiteral("127.0.0.50"));
+                        QStringLiteral("127.0.0.40"));
         QCOMPARE(pairing.body(), lanFailure(QStringLiteral("Invalid workstation pairing token.")));
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", "WRONG-CODE"}})),
+                            QStringLiteral("127.0.0.%1").arg(41 + i)),
+                     refused);
+        QCOMPARE(status(postRequest("/api/login", loginBody({{"pairing_token", code.toUtf8()}})),
+                        QStringLiteral("127.0.0.50")),
+                 ok);
 
         // Fifteen minutes on, all of them sign in again.
         Clock::pin(Clock::currentDateTimeUtc().addSecs(15 * 60 + 1));
@@ -773,6 +781,55 @@ private slots:
             status(postRequest("/api/login", loginBody({{"username", "amina"}, {"password", "pass-amina"}})),
                    noisy),
             ok);
+    }
+
+    // A7: wrong passwords from phones lock that account's portal sign-in only. The desk still
+    // signs the owner in, the stored lock and count stay untouched, and no reply tells a known
+    // name from an unknown one, not even by how many attempts remain.
+    void portalFailuresLockOnlyThePortal() {
+        addAccount(QStringLiteral("head"), QStringLiteral("Principal"), QStringLiteral("pass-head"));
+        const auto attempt = [this](const QByteArray &username, const QByteArray &password, int address) {
+            return rawExchange(
+                m_port,
+                {postRequest("/api/login", loginBody({{"username", username}, {"password", password}}))}, 0,
+                QStringLiteral("127.0.0.%1").arg(address));
+        };
+        for (int i = 0; i < 5; ++i) {
+            const RawReply known = attempt("head", "guess", 60 + i);
+            const RawReply unknown = attempt("nobody", "guess", 70 + i);
+            QCOMPARE(known.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
+            QCOMPARE(known.body(), unknown.body());
+            QCOMPARE(known.body(), lanFailure(QStringLiteral("Invalid username or password.")));
+        }
+        QCOMPARE(auditCount(QStringLiteral("AUTH_FAILED")), 5);
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT details FROM audit_logs WHERE action = 'AUTH_FAILED' "
+                                       "ORDER BY id DESC LIMIT 1"))
+                     .toString(),
+                 QStringLiteral("Failed password attempt #5 for user head"));
+        QCOMPARE(auditCount(QStringLiteral("USER_LOCKOUT")), 0);
+
+        // The account's portal sign-in is refused from anywhere, with the failure's own reply.
+        const RawReply locked = attempt("head", "pass-head", 80);
+        QCOMPARE(locked.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(locked.body(), lanFailure(QStringLiteral("Invalid username or password.")));
+        QCOMPARE(attempt("nobody", "pass-head", 81).body(), locked.body());
+
+        // The desk is not locked.
+        QCOMPARE(scalar(m_database->db(),
+                        QStringLiteral("SELECT failed_attempts || '|' || locked_until FROM users "
+                                       "WHERE username = 'head'"))
+                     .toString(),
+                 QStringLiteral("0|"));
+        UserRecord desk;
+        QString error;
+        QVERIFY2(DatabaseManager::instance()->authenticateUser(QStringLiteral("head"),
+                                                               QStringLiteral("pass-head"), &desk, &error),
+                 qPrintable(error));
+        QCOMPARE(desk.username, QStringLiteral("head"));
+
+        Clock::pin(Clock::currentDateTimeUtc().addSecs(15 * 60 + 1));
+        QCOMPARE(attempt("head", "pass-head", 80).statusLine(), QByteArray("HTTP/1.1 200 OK"));
     }
 
     // --- hostile and slow clients (B10)
@@ -942,6 +999,75 @@ private slots:
         QVERIFY(crowd.waitForFinished(10000));
         QTest::qWait(50);
         QCOMPARE(openDescriptors(), baseline);
+    }
+
+    // At the cap, the connections that have sent nothing make room, longest silent first; a
+    // request part-way through arriving is never cut off, and when every place holds one the
+    // newcomer is refused instead.
+    void capSparesRequestsUnderWay() {
+        struct rlimit limit {};
+        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
+        limit.rlim_cur = limit.rlim_max;
+        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        const QByteArray request = getRequest("/");
+        const auto connectAll = [this](std::vector<std::unique_ptr<QTcpSocket>> &sockets, int count) {
+            for (int i = 0; i < count; ++i) {
+                sockets.push_back(std::make_unique<QTcpSocket>());
+                sockets.back()->connectToHost(QHostAddress::LocalHost, m_port);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(
+                std::all_of(sockets.cbegin(), sockets.cend(),
+                            [](const auto &socket) {
+                                return socket->state() != QAbstractSocket::ConnectingState &&
+                                       socket->state() != QAbstractSocket::HostLookupState;
+                            }),
+                10000);
+        };
+
+        QTcpSocket halfway;
+        halfway.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(halfway.waitForConnected(3000));
+        halfway.write(request.left(12));
+        halfway.flush();
+        QTRY_COMPARE(m_server->openConnectionCount(), 1);
+        QTest::qWait(100);
+
+        std::vector<std::unique_ptr<QTcpSocket>> silent;
+        connectAll(silent, 300);
+        QTest::qWait(200);
+        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        halfway.write(request.mid(12));
+        halfway.flush();
+        QTRY_COMPARE(halfway.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(halfway.readAll().startsWith("HTTP/1.1 200 OK"));
+        silent.clear();
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+
+        std::vector<std::unique_ptr<QTcpSocket>> arriving;
+        connectAll(arriving, SchoolLanServer::kMaxConnections);
+        for (const auto &socket : arriving) {
+            socket->write(request.left(12));
+            socket->flush();
+        }
+        QTRY_COMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
+        QTest::qWait(200);
+        QTcpSocket newcomer;
+        newcomer.connectToHost(QHostAddress::LocalHost, m_port);
+        QTRY_COMPARE(newcomer.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(newcomer.readAll().isEmpty());
+        QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
+        for (const auto &socket : arriving) {
+            socket->write(request.mid(12));
+            socket->flush();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arriving.cbegin(), arriving.cend(),
+                                             [](const auto &socket) {
+                                                 return socket->state() == QAbstractSocket::UnconnectedState;
+                                             }),
+                                 8000);
+        for (const auto &socket : arriving)
+            QVERIFY(socket->readAll().startsWith("HTTP/1.1 200 OK"));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 
     // --- start-up

@@ -894,6 +894,186 @@ private slots:
         }
     }
 
+    // --- what bodies may carry
+
+    // Every member a route reads as a whole number, sent as a fraction or beyond an int's
+    // range: refused with 400 before the route runs, and the school's file is untouched.
+    void wholeNumbersOnly_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body"); // %V the figure; %A a learner, %I an item, %H a house
+        QTest::addColumn<QString>("member");
+        const auto row = [](const char *path, const char *member, const char *body) {
+            QTest::addRow("%s %s", path, member)
+                << QString::fromLatin1(path) << QByteArray(body) << QString::fromLatin1(member);
+        };
+        row("/api/record-assessment", "student_id", R"({"student_id":%V,"subject":"Maths","score":50})");
+        row("/api/record-bursary-or-credit", "student_id",
+            R"({"student_id":%V,"amount":100,"mode":"credit"})");
+        row("/api/store/item", "id", R"({"id":%V,"item_name":"Rice"})");
+        row("/api/store/item", "quantity_in_stock", R"({"id":%I,"quantity_in_stock":%V})");
+        row("/api/store/item", "min_reorder_level", R"({"item_name":"Beans","min_reorder_level":%V})");
+        row("/api/store/tx", "item_id", R"({"item_id":%V,"tx_type":"IN_RESTOCK","quantity":5})");
+        row("/api/store/tx", "quantity", R"({"item_id":%I,"tx_type":"IN_RESTOCK","quantity":%V})");
+        row("/api/welfare/house-points", "dorm_id", R"({"dorm_id":%V,"delta_points":5})");
+        row("/api/welfare/house-points", "delta_points", R"({"dorm_id":%H,"delta_points":%V})");
+        row("/api/welfare/sickbay", "student_id", R"({"student_id":%V,"symptoms":"Fever"})");
+        row("/api/welfare/discipline", "student_id", R"({"student_id":%V,"description":"Late"})");
+        row("/api/welfare/discipline-status", "case_id", R"({"case_id":%V,"status":"Resolved"})");
+        row("/api/welfare/bill-transport", "route_id", R"({"route_id":%V})");
+        row("/api/mark-attendance", "student_id", R"({"student_id":%V,"status":"Present"})");
+        row("/api/projects", "student_id",
+            R"({"student_id":%V,"subject":"Science","project_title":"Volcano","score":10})");
+        row("/api/clubs/enroll", "club_id", R"({"club_id":%V,"student_id":%A})");
+        row("/api/clubs/enroll", "student_id", R"({"new_club_name":"Chess","student_id":%V})");
+        row("/api/pocket-money/tx", "student_id", R"({"student_id":%V,"amount":50})");
+    }
+
+    void wholeNumbersOnly() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, member);
+        seedWelfare();
+        QVERIFY(exec(m_school.db(),
+                     u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
+                     "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 140)"_s));
+        body.replace("%A", QByteArray::number(m_learnerA))
+            .replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8())
+            .replace("%H", rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8());
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        for (const QByteArray figure : {"2.5", "3000000000", "-2147483649", "1e300"}) {
+            const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+            const Reply got = m_client.send("POST", path, principal, QByteArray(body).replace("%V", figure));
+            QCOMPARE(got.status, 400);
+            QCOMPARE(got.body,
+                     lanFailure(member + u" must be a whole number from -2147483648 to 2147483647."_s));
+            QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), changes);
+        }
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(rows(u"SELECT quantity_in_stock FROM inventory_items"_s), QStringList(u"140"_s));
+    }
+
+    // The house's total is an int wherever it is shown: an award that would carry it past
+    // either end is refused and the total stays.
+    void housePointsStayInRange() {
+        seedWelfare();
+        const QString nurse = m_school.token(u"nia"_s, u"School Nurse"_s);
+        const QByteArray house = rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8();
+        const auto award = [&](const QByteArray &points) {
+            return m_client.send("POST", u"/api/welfare/house-points"_s, nurse,
+                                 "{\"dorm_id\":" + house + ",\"delta_points\":" + points + "}");
+        };
+        QCOMPARE(award("2147483627").status, 200);
+        const Reply over = award("2147483647");
+        QCOMPARE(over.status, 400);
+        QCOMPARE(over.body, lanFailure(u"House points must stay between -2147483648 and 2147483647; the "
+                                       "house holds 2147483647."_s));
+        QCOMPARE(rows(u"SELECT house_points FROM dormitories"_s), QStringList(u"2147483647"_s));
+        QCOMPARE(m_client.send("GET", u"/api/welfare"_s, nurse)
+                     .json()
+                     .value("dormitories"_L1)
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("house_points"_L1)
+                     .toInteger(),
+                 2147483647);
+
+        QVERIFY(exec(m_school.db(), u"UPDATE dormitories SET house_points = -2147483600"_s));
+        QCOMPARE(award("-48").status, 200);
+        QCOMPARE(award("-1").status, 400);
+        QCOMPARE(rows(u"SELECT house_points FROM dormitories"_s), QStringList(u"-2147483648"_s));
+        // A house that does not exist is still no failure.
+        QCOMPARE(m_client
+                     .send("POST", u"/api/welfare/house-points"_s, nurse,
+                           R"({"dorm_id":999,"delta_points":2147483647})")
+                     .status,
+                 200);
+    }
+
+    // NUL, bell and escape sent in texts never reach the register, the reply or the guardian's
+    // SMS; a required text made of nothing else is refused.
+    void controlCharactersLeaveTexts_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("stored"); // a query giving the stored text
+        QTest::newRow("expense payee")
+            << u"/api/record-expense"_s << u"payee"_s << u"SELECT payee FROM school_expenses"_s;
+        QTest::newRow("store item name")
+            << u"/api/store/item"_s << u"item_name"_s << u"SELECT item_name FROM inventory_items"_s;
+        QTest::newRow("sickbay symptoms")
+            << u"/api/welfare/sickbay"_s << u"symptoms"_s << u"SELECT symptoms FROM sickbay_visits"_s;
+        QTest::newRow("discipline description") << u"/api/welfare/discipline"_s << u"description"_s
+                                                << u"SELECT description FROM discipline_records"_s;
+        QTest::newRow("mark subject")
+            << u"/api/record-assessment"_s << u"subject"_s << u"SELECT subject FROM assessments"_s;
+    }
+
+    void controlCharactersLeaveTexts() {
+        QFETCH(QString, path);
+        QFETCH(QString, member);
+        QFETCH(QString, stored);
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const auto body = [&](const QString &text) {
+            QJsonObject object{{u"student_id"_s, m_learnerA},
+                               {u"amount"_s, 250},
+                               {u"score"_s, 60},
+                               {u"notify_parent"_s, true},
+                               {member, text}};
+            return QJsonDocument(object).toJson(QJsonDocument::Compact);
+        };
+        const QString hostile = QString::fromUtf8("X\0Y\a\x1b[2JZ\tline\nnext", 19);
+        const Reply got = m_client.send("POST", path, principal, body(hostile));
+        QCOMPARE(got.status, 200);
+        QVERIFY2(!got.body.contains("\\u0000") && !got.body.contains("\\u0007") &&
+                     !got.body.contains("\\u001b"),
+                 got.body.constData());
+        QCOMPARE(rows(stored).join(u'|').toUtf8().toHex(), QByteArray("XY[2JZ\tline\nnext").toHex());
+        for (const auto &request : m_provider->requests()) {
+            const QByteArray sent = request.body;
+            QVERIFY2(!sent.contains('\0') && !sent.contains('\a') && !sent.contains('\x1b') &&
+                         !sent.contains("\\u0000") && !sent.contains("\\u0007") && !sent.contains("\\u001b"),
+                     sent.constData());
+        }
+
+        const QString before = rows(u"SELECT total_changes()"_s).value(0);
+        const Reply empty = m_client.send("POST", path, principal, body(QString::fromUtf8("\0\a\x1b", 3)));
+        QCOMPARE(empty.status, 400);
+        QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), before);
+        QCOMPARE(rows(stored).size(), 1);
+    }
+
+    // Gateway settings whose save failed are not put in force: the guardian's text still goes
+    // with the stored key, as it would after a restart.
+    void unsavedGatewaySettingsAreNotUsed() {
+        GatewayConfig changed = CommunicationGatewayManager::instance()->config();
+        changed.sms_api_key = u"unsaved-key-93d1"_s;
+        changed.sms_sender_id = u"UNSAVED"_s;
+        // The file refuses the change, as a full or read-only disk would.
+        QVERIFY(exec(m_school.db(), u"CREATE TEMP TRIGGER refuse_gateway BEFORE UPDATE ON school_settings "
+                                    "WHEN NEW.key = 'sms_sender_id' BEGIN SELECT RAISE(ABORT, 'disk is "
+                                    "full'); END"_s));
+        QString error;
+        QVERIFY(!CommunicationGatewayManager::instance()->setConfig(changed, &error));
+        QVERIFY2(error.contains(u"not saved"_s), qPrintable(error));
+        QVERIFY(exec(m_school.db(), u"DROP TRIGGER temp.refuse_gateway"_s));
+        QCOMPARE(CommunicationGatewayManager::instance()->config().sms_sender_id, u"SHULE"_s);
+
+        const Reply got =
+            m_client.send("POST", u"/api/welfare/sickbay"_s, m_school.token(u"nia"_s, u"School Nurse"_s),
+                          "{\"student_id\":" + QByteArray::number(m_learnerA) +
+                              R"(,"symptoms":"Fever","notify_parent":true})");
+        QCOMPARE(got.status, 200);
+        QCOMPARE(m_provider->requests().size(), 1);
+        const LoopbackHttpPeer::Request &sent = m_provider->requests().first();
+        QByteArray everything = sent.target + sent.body;
+        for (const auto &header : sent.headers)
+            everything += header.second;
+        QVERIFY2(everything.contains("sms-key-7c1f9e2b44d0a8") && everything.contains("SHULE"),
+                 everything.constData());
+        QVERIFY(!everything.contains("unsaved-key-93d1") && !everything.contains("UNSAVED"));
+    }
+
     void billTransport() {
         seedWelfare();
         QVERIFY(DatabaseManager::instance()->setSetting(u"current_term"_s, u"Term 2"_s));

@@ -331,6 +331,26 @@ private slots:
                  QStringList(ok ? u"RETURNED|2026-03-02 07:30"_s : u"ACTIVE|"_s));
     }
 
+    // A pass already back keeps the time it came back: a second tap later says so and moves
+    // nothing, and the desktop hears of no second return.
+    void gateReturnTwice() {
+        const int passId = addGatePass(m_learnerA);
+        QVERIFY(passId > 0);
+        const QString path = u"/api/mark-gate-return?pass_id=%1"_s.arg(passId);
+        QCOMPARE(send("POST", path, token(u"tina"_s, u"Teacher"_s)).json().value("ok"_L1).toBool(), true);
+        Clock::pin(kMorning.addSecs(3 * 3600));
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const Reply again = send("POST", path, token(u"tina"_s, u"Teacher"_s));
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.json(),
+                 QJsonObject({{u"ok"_s, false},
+                              {u"message"_s,
+                               u"Gate pass #%1 was already returned at 2026-03-02 07:30."_s.arg(passId)}}));
+        QCOMPARE(notices.count(), 0);
+        QCOMPARE(rows(u"SELECT status || '|' || actual_return_time FROM gate_passes"_s),
+                 QStringList(u"RETURNED|2026-03-02 07:30"_s));
+    }
+
     // --- punches
 
     void attendancePunch_data() {

@@ -220,10 +220,8 @@ private slots:
                                            << u"KES 30,000.00"_s << u"75.0% Settled"_s;
         QTest::newRow("teacher sees no fee figures")
             << u"tom"_s << kTeacherPassword << QString() << QString() << u"Restricted"_s << u"0.0% Settled"_s;
-        QTest::newRow("wrong password")
-            << u"amina"_s << u"amina#2026"_s << QString()
-            << u"Invalid username or password (4 attempt(s) remaining before lockout)."_s << QString()
-            << QString();
+        QTest::newRow("wrong password") << u"amina"_s << u"amina#2026"_s << QString()
+                                        << u"Invalid username or password."_s << QString() << QString();
         QTest::newRow("wrong access code")
             << QString() << QString() << u"0000000000000000"_s << u"Invalid workstation pairing token."_s
             << QString() << QString();
@@ -471,6 +469,56 @@ private slots:
                 QVERIFY2(image.width() == size.width(), qPrintable(where));
                 QVERIFY(keepScreenshot(image, u"portal-"_s + where));
             }
+        }
+    }
+
+    // A record text of 120 characters without a blank, in every place the feed shows one:
+    // on a phone each wraps inside its card and the page never grows wider than the screen.
+    void longWordsWrapInTheirCards() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        seedSchool();
+        const QString word = QString(120, u'W');
+        const QSqlDatabase db = m_database->db();
+        for (
+            const QString &statement :
+            {u"UPDATE students SET full_name = :w, stream = :w WHERE admission_no = 'ADM-002'"_s,
+             u"UPDATE gate_passes SET reason = :w, student_name = :w, pass_type = :w, stream = :w WHERE id = 1"_s,
+             u"UPDATE staff SET full_name = :w, assigned_class = :w, role_department = :w, staff_no = :w "
+             "WHERE id = 3"_s,
+             u"UPDATE school_settings SET value = :w WHERE key = 'campus_name'"_s,
+             u"UPDATE assessments SET subject = :w WHERE subject = 'English'"_s,
+             u"UPDATE teacher_duties SET duty_area = :w"_s, u"UPDATE hardware_devices SET name = :w"_s}) {
+            QSqlQuery update(db);
+            update.prepare(statement);
+            update.bindValue(u":w"_s, word);
+            QVERIFY2(update.exec(), qPrintable(update.lastError().text()));
+        }
+        HeadlessBrowser browser;
+        const QString tab = openPortal(browser, kPhone);
+        QVERIFY(!tab.isEmpty());
+        typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
+        QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
+        QTest::qWait(600);
+        for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
+            showPane(browser, tab, pane);
+            QVERIFY2(
+                browser.evaluate(tab, u"document.body.textContent.includes(%1)"_s.arg(js(word))).toBool(),
+                pane);
+            // What sticks out past the screen's edge, outside the strips that scroll sideways.
+            const QString wider =
+                browser.text(tab, uR"JS([...document.querySelectorAll('body *')].filter(e => {
+                       const r = e.getBoundingClientRect();
+                       if (r.width === 0 || r.right <= innerWidth + 0.5) return false;
+                       for (let a = e.parentElement; a; a = a.parentElement)
+                         if (getComputedStyle(a).overflowX !== 'visible') return false;
+                       return true;
+                     }).map(e => e.tagName.toLowerCase() + '.' + e.className).join(' '))JS"_s);
+            QVERIFY2(wider.isEmpty(), qPrintable(QLatin1String(pane) + u": "_s + wider));
+            QCOMPARE(browser.evaluate(tab, u"document.documentElement.scrollWidth"_s).toInt(),
+                     kPhone.width());
+            const QImage image = browser.screenshot(tab);
+            QCOMPARE(image.width(), kPhone.width());
+            QVERIFY(keepScreenshot(image, u"portal-phone-long-word-"_s + QLatin1String(pane)));
         }
     }
 
