@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(dbm->fetchStudentById(m_learner).balance, Money::fromCents(1500010 - 500005 - 100000));
     }
 
-    // A figure no operation takes any more, left in the file by an older program (a receipt of
+    // Figures no operation takes any more, left in the file by an older program (receipts of
     // 1e308), cannot make the balance sum fail: the register still lists every learner, the
     // others' balances exact, and term billing still finds its total.
     void storedFiguresNeverBreakTheRegister() {
@@ -359,7 +359,7 @@ private slots:
             "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
             "('RCT-OLD-1', %1, 'INVOICE', 'Tuition', 'Cash', '', 12500, 'Term 3', '2026', '2026-01-01', "
             "'x'), ('RCT-OLD-2', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
-            "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 500, 'Term 3', '2026', "
+            "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
             "'2026-01-01', 'x')"_s.arg(m_learner)));
         const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
         QCOMPARE(learners.size(), 3);
