@@ -382,6 +382,17 @@ AssessmentListPage AssessmentStore::fetchAssessmentPageForUser(const UserRecord 
     return page;
 }
 
+QStringList AssessmentStore::fetchExamTypes(const QString &academicYear) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT DISTINCT exam_type FROM assessments WHERE academic_year = ? "
+                                        "AND trim(exam_type) <> '' ORDER BY exam_type ASC"));
+    query.add(academicYear);
+    QStringList types;
+    if (!query.exec()) return types;
+    while (query.next())
+        types << query.text("exam_type");
+    return types;
+}
+
 double AssessmentStore::classMeanScore(const QString &grade, const QString &stream,
                                        const QString &term) const {
     // One statement over the class's active learners and their marks, filtered exactly as

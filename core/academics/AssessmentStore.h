@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 namespace quellora {
 
@@ -59,6 +60,9 @@ public:
                                                              const QString &term,
                                                              const QString &academicYear) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    // The exam types the marks of one academic year hold, each once as stored, in text order:
+    // what a filter by exam type can find.
+    QStringList fetchExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
     // Long ("admission, subject, score[, remark]") or wide (a subject per column) files, row by

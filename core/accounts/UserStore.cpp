@@ -3,6 +3,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/learners/TeacherScopes.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
@@ -239,43 +240,61 @@ bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initi
                                   QString *accountUsername) {
     const StaffLogin login = resolveStaffLogin(m_db, staff);
     if (!login.readable) return false;
-    if (!login.own.isEmpty()) {
-        if (accountUsername) *accountUsername = login.own;
-        return true;
+    QString username = login.own;
+    if (username.isEmpty()) {
+        username = login.free;
+        if (username.isEmpty()) return false;
+
+        const QString hash = formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations);
+        if (hash.isEmpty()) return false;
+
+        SqlQuery insert(m_db,
+                        QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                       "password_hash, active, failed_attempts, locked_until, created_at) "
+                                       "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
+        insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(hash);
+        insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        if (!insert.exec()) return false;
     }
-    const QString username = login.free;
-    if (username.isEmpty()) return false;
-
-    const QString hash = formatPasswordHash(initialPassword, QByteArray(), kPasswordHashIterations);
-    if (hash.isEmpty()) return false;
-
-    SqlQuery insert(m_db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
-                                         "password_hash, active, failed_attempts, locked_until, created_at) "
-                                         "VALUES (?, ?, 'Teacher', 'pbkdf2_v1', ?, 1, 0, '', ?)"));
-    insert.add(username).add(textOrEmpty(staffDisplayName(staff))).add(hash);
-    insert.add(Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
-    if (!insert.exec()) return false;
     if (accountUsername) *accountUsername = username;
+    // A login found under another name than the row's (a number added because the name was
+    // taken, or a row that named none) is written back: left alone, the row and the account
+    // drift apart and the member's removal could not find the account to switch off.
+    if (staff.id > 0 && username != staff.network_username.trimmed().toLower()) {
+        SqlQuery name(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
+        name.add(username).add(staff.id);
+        name.exec();
+    }
     return true;
 }
 
 bool UserStore::deactivateStaffLogin(const StaffRecord &staff) {
-    QString username = staff.network_username.trimmed().toLower();
-    if (username.isEmpty()) {
-        // A row that names no login (an older file) may still have one made from the name.
-        const StaffLogin login = resolveStaffLogin(m_db, staff);
-        if (!login.readable) return false;
-        if (login.own.isEmpty()) return true;
-        username = login.own;
+    if (staff.id <= 0) return true;
+    struct Account {
+        QString username, fullName;
+    };
+    QList<Account> named;
+    {
+        // A school has few accounts; each that carries the member's name is then checked
+        // against the binding, which needs the row still stored.
+        SqlQuery accounts(m_db, QStringLiteral("SELECT username, full_name FROM users WHERE active <> 0"));
+        if (!accounts.exec()) return false;
+        while (accounts.next()) {
+            const QString fullName = accounts.text("full_name");
+            if (accountBelongsTo(fullName, staff)) named.append({accounts.text("username"), fullName});
+        }
     }
-    SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
-    account.add(username);
-    if (!account.exec()) return false;
-    if (!account.next() || !accountBelongsTo(account.text("full_name"), staff)) return true;
-    account.finish();
+    const TeacherScopeResolver binding(m_db);
     SqlQuery deactivate(m_db, QStringLiteral("UPDATE users SET active = 0 WHERE username = ?"));
-    deactivate.add(username);
-    return deactivate.exec();
+    for (const Account &account : std::as_const(named)) {
+        UserRecord user;
+        user.username = account.username;
+        user.fullName = account.fullName;
+        if (binding.boundStaffId(user) != staff.id) continue;
+        deactivate.add(account.username);
+        if (!deactivate.exec()) return false;
+    }
+    return true;
 }
 
 std::optional<bool> UserStore::hasUsers() const {

@@ -25,12 +25,15 @@ public:
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
     bool changePassword(const QString &username, const QString &newPassword);
+    // Makes the member's login unless they have one, and writes the login's name onto a stored
+    // member's row, so the row names the account it stands for however the name was found.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                            QString *accountUsername = nullptr);
-    // Whether any account exists; empty when the accounts could not be read at all.
-    // Switches off the login of a member of staff who leaves: the account under the member's
-    // user name, when it is the member's own (never another person's who shares the name).
+    // Switches off the logins of a member of staff who leaves, before their row goes: every
+    // active account bound to the row (the teacher binding) whose name is the member's own,
+    // with or without a class appended; another person's account is never touched.
     bool deactivateStaffLogin(const StaffRecord &staff);
+    // Whether any account exists; empty when the accounts could not be read at all.
     std::optional<bool> hasUsers() const;
     // The account under exactly this username, as stored; empty when there is none or it
     // could not be read.

@@ -10,6 +10,21 @@ namespace quellora::detail {
 // no mean of a class's marks falls truly below a bound by less than this.
 inline constexpr double kBoundSlack = 1e-9;
 
+} // namespace quellora::detail
+
+namespace quellora {
+
+// Whether a score reaches a band's lower bound, with the allowance above: every place that
+// decides a band (grades, counts, colours) compares this way, so a mean is never graded in
+// one band and counted or coloured in the one below.
+inline bool scoreReaches(double score, double bound) {
+    return score >= bound - detail::kBoundSlack;
+}
+
+} // namespace quellora
+
+namespace quellora::detail {
+
 // Picks the band of a percentage score from a table ordered from the highest lower
 // bound down. The score is clamped to 0..100 first; the last row takes everything below
 // the row before it, including a score that is not a number (it reaches no bound).
@@ -20,7 +35,7 @@ template <typename Row, std::size_t N> const Row &bandForScore(const Row (&rows)
     else if (score > 100)
         score = 100;
     for (std::size_t i = 0; i + 1 < N; ++i) {
-        if (score >= rows[i].minScore - kBoundSlack) return rows[i];
+        if (scoreReaches(score, rows[i].minScore)) return rows[i];
     }
     return rows[N - 1];
 }

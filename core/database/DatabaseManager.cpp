@@ -541,6 +541,10 @@ double DatabaseManager::classMeanScore(const QString &grade, const QString &stre
     return assessments().classMeanScore(grade, stream, term);
 }
 
+QStringList DatabaseManager::fetchAssessmentExamTypes(const QString &academicYear) const {
+    return assessments().fetchExamTypes(academicYear);
+}
+
 bool DatabaseManager::deleteAssessment(int id, QString *error) {
     return assessments().deleteAssessment(id, error);
 }

@@ -262,6 +262,7 @@ public:
                                                     const QString &academicYear = QString()) const;
     QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
+    QStringList fetchAssessmentExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
 
     // --- CSV imports (row by row; texts above the size cap are refused whole)

@@ -42,7 +42,14 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     // Empty texts never match, so an account without a username is not bound to every staff
     // row that lacks one.
     const QString username = user.username.trimmed();
-    const QString fullName = user.fullName.trimmed();
+    QString fullName = user.fullName.trimmed();
+    // A portal caller carries only the username its session names; the account holds the name
+    // the desktop binds by, and both must reach the same staff row.
+    if (fullName.isEmpty() && !username.isEmpty()) {
+        SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
+        account.add(username);
+        if (account.exec() && account.next()) fullName = account.text("full_name").trimmed();
+    }
     if (username.isEmpty() && fullName.isEmpty()) return 0;
 
     QStringList matches;
@@ -62,8 +69,21 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         staff.bind(QStringLiteral(":name"), fullName);
         staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
     }
-    if (!staff.exec() || !staff.next()) return 0;
-    return staff.integer("id");
+    if (!staff.exec()) return 0;
+    if (staff.next()) return staff.integer("id");
+    if (fullName.isEmpty()) return 0;
+
+    // Accounts are often named with a title or an office after the person ("Grace Wanjiru
+    // Mwangi (CBC Coordinator)"): a staff name inside the account's name binds, but only when
+    // it is the one such name, since a guess between two people would show one of them the
+    // other's classes.
+    SqlQuery within(m_db,
+                    QStringLiteral("SELECT id FROM staff WHERE trim(full_name) <> '' AND "
+                                   "quellora_contains(trim(full_name), :account) ORDER BY id ASC LIMIT 2"));
+    within.bind(QStringLiteral(":account"), fullName);
+    if (!within.exec() || !within.next()) return 0;
+    const int only = within.integer("id");
+    return within.next() ? 0 : only;
 }
 
 TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {

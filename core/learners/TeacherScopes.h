@@ -18,14 +18,16 @@ public:
     explicit TeacherScopeResolver(QSqlDatabase db) : m_db(std::move(db)) {}
 
     // Restricted only for the role the access policy narrows; the account is bound to one
-    // staff row by its network username, then the exact full name, then a staff name
-    // containing it. A teacher bound to no row has a restricted scope without a staff id,
-    // which reaches nobody.
+    // staff row by boundStaffId. A teacher bound to no row has a restricted scope without a
+    // staff id, which reaches nobody.
     TeacherScope resolve(const UserRecord &user) const;
 
-    // The staff row an account stands for, whatever its role, by the same rule: network
-    // username, exact full name, then a staff name containing it. 0 when none matches or the
-    // account names nobody.
+    // The staff row an account stands for, whatever its role, on the desktop and the portal
+    // alike: the row whose network username is the account's username, else the row of exactly
+    // the account's full name, else the first row whose name contains it, else the one row
+    // whose name the account's full name contains (none when two do). An account given
+    // without a full name (a portal caller) is read for its stored one. 0 when none matches
+    // or the account names nobody.
     int boundStaffId(const UserRecord &user) const;
 
 private:

@@ -153,6 +153,10 @@ QString attendanceScopeRefusal(const QString &learnerName, const QString &admiss
     return scopeRefusal(QStringLiteral("The attendance of %1 (%2) is"), learnerName, admissionNo);
 }
 
+QString projectScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The CBC projects of %1 (%2) are"), learnerName, admissionNo);
+}
+
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
     return isPrincipalOrAdmin(role) || !learnerFeeLocked;
 }

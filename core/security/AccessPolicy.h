@@ -84,6 +84,8 @@ QString reportCardScopeRefusal(const QString &learnerName, const QString &admiss
 QString documentsScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // And when a register saved holds a mark of such a learner.
 QString attendanceScopeRefusal(const QString &learnerName, const QString &admissionNo);
+// And when a CBC project is recorded for such a learner.
+QString projectScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // Every report-card output (preview, print, PDF, LaTeX): principals and administrators
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);

@@ -78,18 +78,11 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     stored.network_username = username;
     if (newId) *newId = stored.id;
 
+    // When the derived name was another person's login the member gets it with a number added,
+    // and the account store writes that name onto the row, so the teacher's scope and the
+    // removal of the member reach their own account and never the other person's.
     UserStore accounts(m_db, m_actor);
-    QString login;
-    if (username.isEmpty() || !accounts.createUserAccount(stored, accounts.defaultStaffPassword(), &login))
-        return true;
-    // When the derived name was another person's login the member got it with a number added;
-    // the registry keeps the name the member really signs in with, so the teacher's scope and
-    // the removal of the member reach their own account and never the other person's.
-    if (login != username) {
-        SqlQuery rename(m_db, QStringLiteral("UPDATE staff SET network_username = ? WHERE id = ?"));
-        rename.add(login).add(stored.id);
-        rename.exec();
-    }
+    if (!username.isEmpty()) accounts.createUserAccount(stored, accounts.defaultStaffPassword());
     return true;
 }
 
@@ -108,10 +101,11 @@ bool StaffStore::deleteStaff(int id) {
     const StaffRecord record = found ? readStaff(member) : StaffRecord();
     member.finish();
 
+    // The logins are found through the binding, which reads the row: they go first.
+    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record)) return false;
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
     remove.add(id);
     if (!remove.exec()) return false;
-    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record)) return false;
     return transaction.commit();
 }
 

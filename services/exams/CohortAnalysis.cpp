@@ -1,4 +1,5 @@
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/curriculum/ScoreBands.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "services/exams/ExamAnalysis.h"
@@ -45,12 +46,12 @@ QString wholePercent(double score) {
 }
 
 void setSupport(LearnerAnalysis &learner) {
-    if (learner.meanScore >= 80) {
+    if (scoreReaches(learner.meanScore, 80)) {
         learner.supportCategory = QStringLiteral("Gifted & Talented Exemplar (EE)");
         learner.supportPlan = QStringLiteral("Assign STEM/Pathway Olympiad mentorship & peer-coaching "
                                              "leadership; sustain %1 (%2%).")
                                   .arg(learner.strongestArea, wholePercent(learner.strongestScore));
-    } else if (learner.meanScore >= 60 && learner.weakestScore >= 60) {
+    } else if (scoreReaches(learner.meanScore, 60) && scoreReaches(learner.weakestScore, 60)) {
         learner.supportCategory = QStringLiteral("Core Competency Mastery (ME)");
         learner.supportPlan = QStringLiteral("Target EE transition in %1 (currently %2%) via structured "
                                              "past-paper drills.")
@@ -66,11 +67,11 @@ void setSupport(LearnerAnalysis &learner) {
 QString recommendationFor(double meanScore, double p, double d) {
     const QString pText = QString::number(p, 'f', 2);
     const QString dText = QString::number(d, 'f', 2);
-    if (meanScore >= 85)
+    if (scoreReaches(meanScore, 85))
         return QStringLiteral("Exceptional Mastery (p=%1, D=%2) — Introduce advanced KICD extension tasks & "
                               "practical projects.")
             .arg(pText, dText);
-    if (meanScore >= 72)
+    if (scoreReaches(meanScore, 72))
         return QStringLiteral("Strong Competency (p=%1, D=%2) — Reinforce Section B structured application "
                               "questions.")
             .arg(pText, dText);
@@ -156,11 +157,11 @@ LearningAreaAnalysis analyzeArea(const QString &subject, const QList<const Asses
         points += entry->points;
         area.lowestScore = std::min(area.lowestScore, score);
         area.highestScore = std::max(area.highestScore, score);
-        if (score >= 80)
+        if (scoreReaches(score, 80))
             ++area.eeCount;
-        else if (score >= 60)
+        else if (scoreReaches(score, 60))
             ++area.meCount;
-        else if (score >= 40)
+        else if (scoreReaches(score, 40))
             ++area.aeCount;
         else
             ++area.beCount;
@@ -224,9 +225,9 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
         byArea[entry.subject].append(&entry);
         scores.append(entry.score);
         points += entry.points;
-        if (entry.score >= 60) {
+        if (scoreReaches(entry.score, 60)) {
             ++mastered;
-            if (entry.score >= 80) ++exceeding;
+            if (scoreReaches(entry.score, 80)) ++exceeding;
         }
     }
 
@@ -263,7 +264,8 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     rankByMean(result.learners);
 
     for (const LearnerAnalysis &learner : std::as_const(result.learners))
-        if (learner.meanScore < 72 || learner.weakestScore < 65) result.watchlist.append(learner);
+        if (!scoreReaches(learner.meanScore, 72) || !scoreReaches(learner.weakestScore, 65))
+            result.watchlist.append(learner);
     if (result.watchlist.isEmpty())
         result.watchlist = result.learners.mid(qMax(0, result.learners.size() - 3));
 

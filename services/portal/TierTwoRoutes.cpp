@@ -3,13 +3,18 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/security/AccessPolicy.h"
 #include "core/welfare/WelfareRecords.h"
 #include "services/portal/LanBodyFields.h"
+#include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
+
+#include <optional>
 
 namespace quellora {
 
@@ -23,10 +28,23 @@ using lanbody::amountInRange;
 
 const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
+// The learners whose records a caller may read here: a teacher's own, as on every other
+// learner route; nullopt for everyone.
+std::optional<QSet<int>> learnersReached(const LanCaller &caller) {
+    if (!AccessPolicy::isScopedTeacher(caller.role)) return std::nullopt;
+    QSet<int> ids;
+    for (const StudentRecord &learner : DatabaseManager::instance()->fetchStudentsForUser(
+             caller.user, QString(), QString(), QString(), QString()))
+        ids.insert(learner.id);
+    return ids;
+}
+
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
+    const std::optional<QSet<int>> reach = learnersReached(exchange.caller);
+    const auto reached = [&reach](int learnerId) { return !reach || reach->contains(learnerId); };
     QJsonArray projects;
-    for (const CbcProjectRecord &p : db->fetchCbcProjects(0, QString()))
+    for (const CbcProjectRecord &p : db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString()))
         projects.append(QJsonObject{{QStringLiteral("id"), p.id},
                                     {QStringLiteral("student_id"), p.student_id},
                                     {QStringLiteral("student_name"), p.full_name},
@@ -49,7 +67,8 @@ void readTierTwo(LanExchange &exchange) {
                                  {QStringLiteral("meeting_day"), c.meeting_day},
                                  {QStringLiteral("member_count"), c.members}});
     QJsonArray memberships;
-    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0))
+    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0)) {
+        if (!reached(m.student_id)) continue;
         memberships.append(QJsonObject{{QStringLiteral("id"), m.id},
                                        {QStringLiteral("club_id"), m.club_id},
                                        {QStringLiteral("club_name"), m.club_name},
@@ -58,6 +77,7 @@ void readTierTwo(LanExchange &exchange) {
                                        {QStringLiteral("grade_level"), m.grade_level},
                                        {QStringLiteral("role_in_club"), m.role_in_club},
                                        {QStringLiteral("achievement"), m.achievement}});
+    }
     // Totals are added in cents: summed as doubles, many small amounts drift off the cent.
     Money assetValue;
     QJsonArray assets;
@@ -76,6 +96,7 @@ void readTierTwo(LanExchange &exchange) {
     Money walletsHeld;
     QJsonArray balances;
     for (const PocketMoneyBalanceRecord &w : db->fetchPocketMoneyBalances()) {
+        if (!reached(w.student_id)) continue;
         walletsHeld += w.balance;
         balances.append(QJsonObject{{QStringLiteral("student_id"), w.student_id},
                                     {QStringLiteral("admission_no"), w.admission_no},
@@ -86,7 +107,8 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("balance"), w.balance.toDouble()}});
     }
     QJsonArray ledger;
-    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0))
+    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0)) {
+        if (!reached(t.student_id)) continue;
         ledger.append(QJsonObject{{QStringLiteral("id"), t.id},
                                   {QStringLiteral("receipt_no"), t.receipt_no},
                                   {QStringLiteral("student_id"), t.student_id},
@@ -97,6 +119,7 @@ void readTierTwo(LanExchange &exchange) {
                                   {QStringLiteral("ref_code"), t.ref_code},
                                   {QStringLiteral("description"), t.description},
                                   {QStringLiteral("tx_date"), t.tx_date}});
+    }
     const QJsonObject body{{QStringLiteral("ok"), true},
                            {QStringLiteral("projects"), projects},
                            {QStringLiteral("clubs"), clubs},
@@ -126,8 +149,18 @@ void saveProject(LanExchange &exchange) {
         refuse(exchange, QStringLiteral("Score is out of range."));
         return;
     }
+    DatabaseManager *db = DatabaseManager::instance();
+    // An unknown learner is left to the store's own refusal; a known one outside a teacher's
+    // classes is not theirs to assess.
+    const StudentRecord learner =
+        project.student_id > 0 ? db->fetchStudentById(project.student_id) : StudentRecord();
+    if (learner.id > 0 && !LearnerAccess(exchange.caller).admits(learner)) {
+        replyJson(exchange, 403, "Forbidden",
+                  lanFailure(AccessPolicy::projectScopeRefusal(learner.full_name, learner.admission_no)));
+        return;
+    }
     QString error;
-    if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
+    if (!db->saveCbcProject(project, &error)) {
         refuse(exchange, error);
         return;
     }

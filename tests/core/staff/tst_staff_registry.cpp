@@ -156,10 +156,13 @@ private slots:
         // An older registry row that names Grace's login although it is not Peter's.
         QVERIFY(exec(scratch.db(),
                      u"UPDATE staff SET network_username = 'otieno' WHERE id = %1"_s.arg(peter.id)));
+        // Peter's own login goes with him, whatever his row names; Grace's stays.
         QVERIFY(dbm->deleteStaff(peter.id));
+        QCOMPARE(logins(scratch.db()),
+                 (QStringList{u"otieno Grace Otieno Teacher 1"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
         QVERIFY(dbm->deleteStaff(grace.id));
         QCOMPARE(logins(scratch.db()),
-                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 1"_s}));
+                 (QStringList{u"otieno Grace Otieno Teacher 0"_s, u"otieno2 Peter Otieno Teacher 0"_s}));
         QVERIFY(!signsIn(u"otieno"_s, u"plimbow804"_s));
         QVERIFY(dbm->fetchStaff(QString()).isEmpty());
     }
@@ -192,6 +195,56 @@ private slots:
         QVERIFY(dbm->deleteStaff(mary.id));
         QVERIFY(!signsIn(login, u"Kilima-2026!"_s));
         if (nameTaken) QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
+    }
+
+    // Every login of a member goes with them, and only theirs: one the registry was renamed
+    // away from, and one the timetable made under a numbered name while the row named another
+    // person's login (written back onto the row when made). Peter's account is never touched.
+    void removalReachesEveryLoginOfTheMember_data() {
+        QTest::addColumn<bool>("renamed");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("login renamed in the registry")
+            << true
+            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"motieno Mary Otieno Teacher 1"_s,
+                           u"mary Mary Otieno Teacher 1"_s}
+            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"motieno Mary Otieno Teacher 0"_s,
+                           u"mary Mary Otieno Teacher 0"_s};
+        QTest::newRow("login the timetable made")
+            << false << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"otieno2 Mary Otieno Teacher 1"_s}
+            << QStringList{u"otieno Peter Otieno Teacher 1"_s, u"otieno2 Mary Otieno Teacher 0"_s};
+    }
+    void removalReachesEveryLoginOfTheMember() {
+        QFETCH(bool, renamed);
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(dbm->saveStaff(member(u"S1"_s, u"Peter Otieno"_s)));
+        StaffRecord mary;
+        if (renamed) {
+            mary = member(u"S2"_s, u"Mary Otieno"_s, u"motieno"_s);
+            QVERIFY(dbm->saveStaff(mary, nullptr, &mary.id));
+            mary.network_username = u"mary"_s;
+            QVERIFY(dbm->saveStaff(mary));
+        } else {
+            // A row that names Peter's login, as an older file may hold; the timetable makes
+            // Mary's own login and the row then names it.
+            QVERIFY(exec(scratch.db(),
+                         u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, "
+                         "phone, email, qualification, network_username) VALUES ('S2', "
+                         "'Mary Otieno', '', 'Languages', '', '', 'B.Ed', 'otieno')"_s));
+            mary = dbm->fetchStaff(u"Mary"_s).value(0);
+            QString made;
+            QVERIFY(dbm->createUserAccount(mary, u"plimbow804"_s, &made));
+            QCOMPARE(made, u"otieno2"_s);
+            QCOMPARE(dbm->fetchStaff(u"Mary"_s).value(0).network_username, u"otieno2"_s);
+        }
+        QCOMPARE(logins(scratch.db()), before);
+        QVERIFY(dbm->deleteStaff(mary.id));
+        QCOMPARE(logins(scratch.db()), after);
+        QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
     }
 
     // A duplicate staff number is the database's refusal, handed back; no login is made.

@@ -250,6 +250,71 @@ private slots:
         QCOMPARE(row.rubricColor, cbcGrade(55).colour);
     }
 
+    // Each band's lower bound belongs to that band: 80 EE, 60 ME, 40 AE, 39 BE; and the rates
+    // count 80 as exceeding and 60 as mastered.
+    void bandBoundsInTheCounts() {
+        QVERIFY(enrolClass({u"A: Mathematics=80"_s, u"B: Mathematics=60"_s, u"C: Mathematics=40"_s,
+                            u"D: Mathematics=39"_s}));
+        const ExamAnalysisResult r = analyse();
+        QCOMPARE(r.learningAreas.size(), 1);
+        const LearningAreaAnalysis &row = r.learningAreas.first();
+        QCOMPARE((QList<int>{row.eeCount, row.meCount, row.aeCount, row.beCount}), (QList<int>{1, 1, 1, 1}));
+        QCOMPARE(r.masteryRate, 50.0);
+        QCOMPARE(r.exceedingRate, 25.0);
+    }
+
+    // A mean worked out in binary a hair below a bound (shown as the bound, graded at it) is
+    // placed at the bound everywhere the analysis decides a band, as its grade code is.
+    void meansOnABoundCountAtIt_data() {
+        QTest::addColumn<QString>("marks");
+        QTest::addColumn<double>("bound");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<QString>("recommendation");
+        QTest::newRow("learner mean 80: EE, not watched")
+            << u"Mathematics=83.6, English=79.8, Science=76.6"_s << 80.0
+            << u"Gifted & Talented Exemplar (EE)"_s << false << QString();
+        QTest::newRow("area mean 72: strong competency, not watched")
+            << u"Mathematics=71.6, English=72.3, Science=72.1"_s << 72.0 << u"Core Competency Mastery (ME)"_s
+            << false << u"Strong Competency"_s;
+        QTest::newRow("area mean 85: exceptional mastery")
+            << u"Mathematics=85.3, English=84.1, Science=85.6"_s << 85.0
+            << u"Gifted & Talented Exemplar (EE)"_s << false << u"Exceptional Mastery"_s;
+    }
+    void meansOnABoundCountAtIt() {
+        QFETCH(QString, marks);
+        QFETCH(double, bound);
+        QFETCH(QString, category);
+        QFETCH(bool, watched);
+        QFETCH(QString, recommendation);
+        // The same marks in one subject make an area of the same mean (the learner's are added
+        // in subject order, the area's in the order written; both land below the bound); a
+        // learner far below every bound keeps the watchlist from falling back to the bottom
+        // three.
+        QStringList school{u"ADM-1: "_s + marks};
+        QStringList area;
+        for (const QString &entry : marks.split(u','))
+            area << u"X%1: Geography=%2"_s.arg(area.size()).arg(entry.section(u'=', 1).trimmed());
+        school << area << u"ADM-8: Mathematics=10"_s;
+        QVERIFY(enrolClass(school));
+        const ExamAnalysisResult r = analyse();
+        const LearnerAnalysis *learner = nullptr;
+        for (const LearnerAnalysis &row : r.learners)
+            if (row.admissionNo == u"ADM-1"_s) learner = &row;
+        QVERIFY(learner);
+        QVERIFY(learner->meanScore < bound);
+        QCOMPARE(learner->rubric, cbcGrade(bound).code);
+        QCOMPARE(learner->supportCategory, category);
+        QCOMPARE(admissions(r.watchlist).contains(u"ADM-1"_s), watched);
+        if (!recommendation.isEmpty()) {
+            const LearningAreaAnalysis *geography = ::area(r, u"Geography"_s);
+            QVERIFY(geography);
+            QVERIFY(geography->meanScore < bound);
+            QVERIFY2(geography->recommendation.startsWith(recommendation),
+                     qPrintable(geography->recommendation));
+        }
+    }
+
     // Areas by exact subject text, ranked by mean, each with the sentence of its mean.
     void recommendations() {
         QVERIFY(enrolClass({u"A: Mathematics=85, mathematics=72, English=71.99"_s}));

@@ -7,10 +7,12 @@
 #include "core/database/SqliteHandle.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/security/AccessPolicy.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/PortalFixtures.h"
+#include "support/TeacherBindingTable.h"
 #include "support/TestDatabase.h"
 
 #include <QFile>
@@ -636,7 +638,137 @@ private slots:
         QCOMPARE(dumpTables(m_database->db(), tables), before);
     }
 
+    // The phone binds a teacher as the desktop does: the account's username names no full name,
+    // so the stored account's is read, and the same table of rules gives the same staff row.
+    void teacherBindingOnThePhone_data() { addTeacherBindingRows(); }
+    void teacherBindingOnThePhone() {
+        QFETCH(QString, username);
+        QFETCH(QString, fullName);
+        QFETCH(QStringList, learners);
+        const QString seeded = seedBindingStaffRoom(m_database->db());
+        QVERIFY2(seeded.isEmpty(), qPrintable(seeded));
+        const QString added = addBindingAccount(m_database->db(), username, fullName);
+        QVERIFY2(added.isEmpty(), qPrintable(added));
+        const Reply reply = get("/api/students", username, QStringLiteral("Teacher"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(admissionNumbers(reply.json()), learners);
+    }
+
+    // The demonstration teacher's account is named "Grace Wanjiru Mwangi (CBC Coordinator)":
+    // signed in on the desktop and on the phone, it reaches Grace's classes, the same learners.
+    void demonstrationTeacherSeesGracesClasses() {
+        m_database.reset();
+        m_database = std::make_unique<ScratchDatabase>();
+        QVERIFY(m_database->ok());
+        DatabaseManager *db = DatabaseManager::instance();
+        db->seedDemoData();
+        db->setCurrentUser(UserRecord());
+
+        UserRecord desk;
+        QVERIFY(db->authenticateUser(QStringLiteral("teacher"), QStringLiteral("teacher123"), &desk));
+        QCOMPARE(db->resolveTeacherScope(desk).staff_name, QStringLiteral("Grace Wanjiru Mwangi"));
+        QStringList atTheDesk;
+        for (const StudentRecord &learner :
+             db->fetchStudentsForUser(desk, QString(), QString(), QString(), QString()))
+            atTheDesk << learner.admission_no;
+        QVERIFY(!atTheDesk.isEmpty());
+
+        const Reply signedIn =
+            post("/api/login", R"({"username":"teacher","password":"teacher123"})", QString(), QString());
+        QCOMPARE(signedIn.status, 200);
+        const QString token = signedIn.json().value(QStringLiteral("token")).toString();
+        QString user, role;
+        QVERIFY(m_server->verifySessionToken(token, &user, &role));
+        const Reply onThePhone = get("/api/students", user, role);
+        QCOMPARE(onThePhone.status, 200);
+        QCOMPARE(admissionNumbers(onThePhone.json()), atTheDesk);
+    }
+
+    // A teacher's tier-two read holds only their own learners' projects, memberships and
+    // wallets; the principal's holds everyone's, and a teacher bound to no staff row reads none.
+    void tierTwoReadNarrowedForTeachers_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("learners");
+        QTest::newRow("principal") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                   << QList<int>{1, 2};
+        QTest::newRow("teacher of learner 1")
+            << QStringLiteral("tkamau") << QStringLiteral("Teacher") << QList<int>{1};
+        QTest::newRow("role written teacher")
+            << QStringLiteral("tlower") << QStringLiteral("teacher") << QList<int>{1};
+        QTest::newRow("teacher bound to nobody")
+            << QStringLiteral("tnobody") << QStringLiteral("Teacher") << QList<int>{};
+    }
+    void tierTwoReadNarrowedForTeachers() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QList<int>, learners);
+        const int club = addClub(QStringLiteral("Chess"));
+        QVERIFY(club > 0);
+        for (int learner : {1, 2}) {
+            const QByteArray id = QByteArray::number(learner);
+            QCOMPARE(post("/api/projects",
+                          R"({"student_id":)" + id + R"(,"subject":"Art","project_title":"Clay"})",
+                          QStringLiteral("pat"), QStringLiteral("Principal"))
+                         .status,
+                     200);
+            QCOMPARE(post("/api/clubs/enroll",
+                          R"({"club_id":)" + QByteArray::number(club) + R"(,"student_id":)" + id + "}",
+                          QStringLiteral("pat"), QStringLiteral("Principal"))
+                         .status,
+                     200);
+            QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":)" + id + R"(,"amount":50})",
+                          QStringLiteral("bursar"), QStringLiteral("Bursar"))
+                         .status,
+                     200);
+        }
+        const Reply reply = get("/api/tier2", user, role);
+        QCOMPARE(reply.status, 200);
+        const QJsonObject json = reply.json();
+        for (const char *list : {"projects", "memberships", "wallet_balances", "wallet_ledger"}) {
+            QList<int> shown;
+            for (const QJsonValue &row : json.value(QLatin1String(list)).toArray())
+                shown << row.toObject().value(QStringLiteral("student_id")).toInt();
+            std::sort(shown.begin(), shown.end());
+            QVERIFY2(shown == learners, list);
+        }
+    }
+
+    // A teacher records a project for their own learner only: another's is refused with the
+    // scope text and nothing is written.
+    void projectWriteNarrowedForTeachers() {
+        const QStringList before = tableRows(m_database->db(), QStringLiteral("cbc_projects"));
+        const Reply refused =
+            post("/api/projects", R"({"student_id":2,"subject":"Art","project_title":"Clay"})",
+                 QStringLiteral("tkamau"), QStringLiteral("Teacher"));
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.json().value(QStringLiteral("ok")).toBool(true), false);
+        QCOMPARE(refused.json().value(QStringLiteral("message")).toString(),
+                 AccessPolicy::projectScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2")));
+        QCOMPARE(tableRows(m_database->db(), QStringLiteral("cbc_projects")), before);
+
+        QCOMPARE(post("/api/projects", R"({"student_id":1,"subject":"Art","project_title":"Clay"})",
+                      QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                     .status,
+                 200);
+        QCOMPARE(
+            queryRows(m_database->db(), QStringLiteral("SELECT student_id, project_title FROM cbc_projects")),
+            QStringList{QStringLiteral("1|Clay")});
+    }
+
 private:
+    int addClub(const QString &name) {
+        if (post("/api/clubs/enroll",
+                 QJsonDocument(QJsonObject{{QStringLiteral("new_club_name"), name}})
+                     .toJson(QJsonDocument::Compact),
+                 QStringLiteral("pat"), QStringLiteral("Principal"))
+                .status != 200)
+            return 0;
+        return scalar(m_database->db(),
+                      QStringLiteral("SELECT id FROM cocurricular_clubs WHERE club_name = '%1'").arg(name))
+            .toInt();
+    }
+
     void seedSchool() {
         DatabaseManager *db = DatabaseManager::instance();
         db->setSetting(QStringLiteral("school_name"), QStringLiteral("Hillside Academy"));

@@ -169,10 +169,9 @@ double roundedToTenth(double score) {
 
 ScoreBand scoreBandFor(double score) {
     // A mean printed as 80.0% is coloured as 80, as it is graded, however its binary sum fell.
-    const auto reaches = [score](double bound) { return score >= bound - detail::kBoundSlack; };
-    if (reaches(80.0)) return {themeColour("score-high"), themeColour("score-high-ink")};
-    if (reaches(65.0)) return {themeColour("score-good"), themeColour("score-good-ink")};
-    if (reaches(50.0)) return {themeColour("score-fair"), themeColour("score-fair-ink")};
+    if (scoreReaches(score, 80.0)) return {themeColour("score-high"), themeColour("score-high-ink")};
+    if (scoreReaches(score, 65.0)) return {themeColour("score-good"), themeColour("score-good-ink")};
+    if (scoreReaches(score, 50.0)) return {themeColour("score-fair"), themeColour("score-fair-ink")};
     return {themeColour("score-low"), themeColour("score-low-ink")};
 }
 

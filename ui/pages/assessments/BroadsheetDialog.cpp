@@ -77,8 +77,12 @@ BroadsheetDialog::BroadsheetDialog(QWidget *parent) : QDialog(parent) {
     m_term = makeTermBox(this, currentTermSetting());
     m_examType = new QComboBox(this);
     m_examType->setObjectName(QStringLiteral("examTypeBox"));
-    m_examType->addItems({QStringLiteral("All Assessment Types"), QStringLiteral("Summative"),
-                          QStringLiteral("Mid-Term"), QStringLiteral("Opener")});
+    // The filter keeps the marks whose exam type is exactly the one chosen, so it offers the
+    // types the year's marks hold, as they were stored ("Mid-Term CAT", "End-Term Exam"); a
+    // shorter word of its own would match none of them and show an empty sheet.
+    m_examType->addItem(QStringLiteral("All Assessment Types"));
+    m_examType->addItems(DatabaseManager::instance()->fetchAssessmentExamTypes(
+        DatabaseManager::instance()->academicYearSetting()));
     for (QComboBox *box : {m_grade, m_stream, m_term, m_examType})
         connect(box, &QComboBox::currentTextChanged, this, &BroadsheetDialog::refresh);
 

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QComboBox>
@@ -124,7 +125,38 @@ void MarkDialog::saveMark() {
     if (mark.exam_type.isEmpty()) mark.exam_type = QStringLiteral("Summative Assessment");
     mark.score = m_score->value();
     mark.teacher_remarks = m_remarks->text().trimmed();
+    if (mark.id <= 0) offerEarlierMark(mark);
     if (storeMarkFromDialog(this, mark)) accept();
+}
+
+void MarkDialog::offerEarlierMark(AssessmentRecord &mark) {
+    // Every mark is kept, so a score typed again to correct one would stand beside it and
+    // pull the learner's results down; the teacher is told and may correct the earlier one.
+    QList<AssessmentRecord> earlier = DatabaseManager::instance()->fetchAssessments(
+        QString(), mark.term, mark.student_id, mark.academic_year);
+    earlier.removeIf([&mark](const AssessmentRecord &other) {
+        return other.student_id != mark.student_id ||
+               other.subject.trimmed().compare(mark.subject, Qt::CaseInsensitive) != 0;
+    });
+    if (earlier.isEmpty()) return;
+    const AssessmentRecord latest =
+        *std::max_element(earlier.cbegin(), earlier.cend(),
+                          [](const AssessmentRecord &a, const AssessmentRecord &b) { return a.id < b.id; });
+    const QString where = QStringLiteral("%1 in %2, %3 %4")
+                              .arg(latest.student_name, latest.subject, latest.term, latest.academic_year);
+    const QString score = QStringLiteral("%1% (%2)").arg(QString::number(latest.score), latest.exam_type);
+    const QString found = earlier.size() == 1
+                              ? QStringLiteral("A mark already exists for %1: %2.").arg(where, score)
+                              : QStringLiteral("%1 marks already exist for %2; the latest is %3.")
+                                    .arg(QString::number(earlier.size()), where, score);
+    const QString text =
+        found + QStringLiteral("\n\nEdit that mark instead? Choose No to record %1% as another mark.")
+                    .arg(QString::number(mark.score));
+    if (!Prompts::instance()->question(this, QStringLiteral("Mark Already Recorded"), text)) return;
+    AssessmentRecord edited = latest;
+    edited.score = mark.score;
+    edited.teacher_remarks = mark.teacher_remarks;
+    mark = edited;
 }
 
 } // namespace quellora

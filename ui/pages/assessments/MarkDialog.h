@@ -29,6 +29,9 @@ private:
     QList<StudentRecord> learnersOffered() const;
     void refillSubjects();
     void saveMark();
+    // A new mark whose learner already has one in that subject, term and year: says so, and
+    // turns the save into an edit of the latest of them when the teacher chooses.
+    void offerEarlierMark(AssessmentRecord &mark);
 
     AssessmentRecord m_record;
     TeacherScope m_scope;

@@ -128,7 +128,12 @@ void ClassRegisterTab::refreshTab() {
     int counted = 0;
     for (const AttendanceRecord &row : rows)
         if (row.status == QLatin1String("Present") || row.status == QLatin1String("Late")) ++counted;
-    const double rate = rows.isEmpty() ? 100.0 : counted * 100.0 / double(rows.size());
+    // An empty class has no rate: "100.0%" would read as a full class present.
+    if (rows.isEmpty()) {
+        m_summary->setText(QStringLiteral("Present/Late: 0 / 0"));
+        return;
+    }
+    const double rate = counted * 100.0 / double(rows.size());
     m_summary->setText(
         QStringLiteral("Present/Late: %1 / %2 (%3%)").arg(counted).arg(rows.size()).arg(rate, 0, 'f', 1));
 }

@@ -1,6 +1,7 @@
 #include "ui/pages/dashboards/AcademicDiagnosticsPage.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/curriculum/ScoreBands.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
@@ -55,9 +56,10 @@ double shareOf(int part, int learners) {
 
 LeaderboardRow leaderboardRow(int rank, const SubjectMeanRow &subject) {
     const double mean = subject.meanScore;
-    // The status follows the unrounded mean: 79.96 shows as 80.0% and is still "On Target".
-    const bool high = mean >= 80.0;
-    const bool onTarget = !high && mean >= 65.0;
+    // The status follows the unrounded mean: 79.96 shows as 80.0% and is still "On Target";
+    // only binary arithmetic's hair below a bound counts as the bound, as the grade does.
+    const bool high = scoreReaches(mean, 80.0);
+    const bool onTarget = !high && scoreReaches(mean, 65.0);
     return {QStringLiteral("#%1").arg(rank),
             subject.subject,
             oneDecimal(mean) + QLatin1Char('%'),

@@ -1,5 +1,6 @@
 #include "ui/pages/dashboards/ChartGeometry.h"
 
+#include "core/curriculum/ScoreBands.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <algorithm>
@@ -141,8 +142,8 @@ double subjectBarShare(double meanScore) {
 }
 
 QColor subjectBarColour(double meanScore) {
-    if (meanScore >= 80.0) return QColor(0x059669);
-    if (meanScore >= 70.0) return QColor(0x0284c7);
+    if (scoreReaches(meanScore, 80.0)) return QColor(0x059669);
+    if (scoreReaches(meanScore, 70.0)) return QColor(0x0284c7);
     return QColor(0xd97706);
 }
 

@@ -121,7 +121,9 @@ void AiKeyConfigTab::refreshTab() {
     refillAccounts();
     const AiProviderProfile profile = ExamAnalyzerEngine::instance()->resolveAiProvider();
     m_schoolProvider->setCurrentText(profile.universalProvider);
-    m_schoolKey->setText(profile.universalApiKey);
+    // A key is put in a field only for a user who may change it: hidden and disabled is not
+    // enough, the session would still hold the school's key in the clear.
+    m_schoolKey->setText(mayChangeSchoolKey() ? profile.universalApiKey : QString());
     m_schoolModel->setText(profile.universalModel);
     m_shareBox->setChecked(profile.teachersAllowedUniversal);
     onTeacherAccountSelectionChanged();
@@ -154,7 +156,7 @@ QString AiKeyConfigTab::chosenAccount() const {
 void AiKeyConfigTab::onTeacherAccountSelectionChanged() {
     const AiProviderProfile profile = ExamAnalyzerEngine::instance()->resolveAiProvider(chosenAccount());
     m_personalProvider->setCurrentText(profile.personalProvider);
-    m_personalKey->setText(profile.personalApiKey);
+    m_personalKey->setText(mayChangeChosenAccount() ? profile.personalApiKey : QString());
     m_personalModel->setText(profile.personalModel);
     m_preferBox->setChecked(profile.preferPersonal);
     applyAccessRules();

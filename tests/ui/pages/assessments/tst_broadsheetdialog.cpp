@@ -132,8 +132,8 @@ private slots:
         QCOMPARE(child<QComboBox>(&dialog, QStringLiteral("termBox"))->currentText(),
                  QStringLiteral("Term 2"));
         QCOMPARE(comboItems(child<QComboBox>(&dialog, QStringLiteral("examTypeBox"))),
-                 QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("Summative"),
-                              QStringLiteral("Mid-Term"), QStringLiteral("Opener")}));
+                 QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("End-Term Exam"),
+                              QStringLiteral("Opener")}));
 
         child<QComboBox>(&dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
         grade->setCurrentText(kGrade7);
@@ -155,6 +155,59 @@ private slots:
         child<QComboBox>(&dialog, QStringLiteral("streamBox"))->setCurrentText(QStringLiteral("West"));
         QCOMPARE(child<QLabel>(&dialog, QStringLiteral("totalCandidatesValue"))->text(),
                  QStringLiteral("1 Learners"));
+    }
+
+    // The assessment types offered are those the year's marks hold, as the program stores them,
+    // and each choice shows exactly the marks of that type; another year's type is not offered.
+    void eachExamTypeShowsItsMarks() {
+        QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("current_term"),
+                                                        QStringLiteral("Term 1")));
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7);
+        const int tom = addLearner(QStringLiteral("ADM-002"), QStringLiteral("Tom Otieno"), kGrade7);
+        struct Mark {
+            int learner;
+            const char *subject;
+            double score;
+            const char *type;
+        };
+        const Mark marks[] = {{amina, "Mathematics", 81, "Summative Assessment"},
+                              {tom, "Mathematics", 52, "Summative Assessment"},
+                              {amina, "English", 66, "Mid-Term CAT"},
+                              {tom, "Kiswahili", 47, "Opener Exam"},
+                              {amina, "Kiswahili", 73, "End-Term Exam"}};
+        for (const Mark &mark : marks)
+            QVERIFY(addMark(mark.learner, QLatin1String(mark.subject), mark.score, QStringLiteral("Term 1"),
+                            QLatin1String(mark.type)) > 0);
+        const int old = addMark(tom, QStringLiteral("English"), 30, QStringLiteral("Term 1"),
+                                QStringLiteral("Last Year's Mock"));
+        QVERIFY(exec(m_fixture->db(),
+                     QStringLiteral("UPDATE assessments SET academic_year = '2025' WHERE id = %1").arg(old)));
+
+        BroadsheetDialog dialog;
+        child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
+        auto *types = child<QComboBox>(&dialog, QStringLiteral("examTypeBox"));
+        QCOMPARE(comboItems(types),
+                 QStringList({QStringLiteral("All Assessment Types"), QStringLiteral("End-Term Exam"),
+                              QStringLiteral("Mid-Term CAT"), QStringLiteral("Opener Exam"),
+                              QStringLiteral("Summative Assessment")}));
+        for (const QString &type : comboItems(types).mid(1)) {
+            types->setCurrentText(type);
+            QStringList shown, expected;
+            for (const ClassResultRow &row : dialog.results().rows)
+                for (auto it = row.scores.cbegin(); it != row.scores.cend(); ++it)
+                    shown << QStringLiteral("%1 %2 %3")
+                                 .arg(row.student.admission_no, it.key(), QString::number(it.value()));
+            for (const Mark &mark : marks)
+                if (type == QLatin1String(mark.type))
+                    expected << QStringLiteral("%1 %2 %3")
+                                    .arg(mark.learner == amina ? QStringLiteral("ADM-001")
+                                                               : QStringLiteral("ADM-002"),
+                                         QLatin1String(mark.subject), QString::number(mark.score));
+            shown.sort();
+            expected.sort();
+            QVERIFY(!expected.isEmpty());
+            QCOMPARE(shown, expected);
+        }
     }
 
     void aClassWithoutLearners() {

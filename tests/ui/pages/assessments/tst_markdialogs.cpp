@@ -13,9 +13,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -124,6 +126,118 @@ private slots:
         QCOMPARE(mark.score, 93.0);
         QCOMPARE(mark.remarks, QStringLiteral("Sharp reasoning"));
         QCOMPARE(page.table()->model()->rowCount(), 1);
+    }
+
+    // A score typed for a subject the learner already has a mark in, that term and year, is
+    // not added silently: the notice names the earlier score and exam type, and Yes corrects
+    // that mark instead (one mark, its exam type kept), No adds a second as before. Another
+    // term or another subject asks nothing.
+    void earlierMarkIsOffered_data() {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("term");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("same subject, edit it")
+            << "mathematics"
+            << "Term 1" << true << true << QStringList{QStringLiteral("Mathematics|Term 1|75|End-Term Exam")};
+        QTest::newRow("same subject, add another")
+            << "Mathematics"
+            << "Term 1" << false << true
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
+                           QStringLiteral("Mathematics|Term 1|75|Summative Assessment")};
+        QTest::newRow("another term")
+            << "Mathematics"
+            << "Term 2" << true << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
+                           QStringLiteral("Mathematics|Term 2|75|Summative Assessment")};
+        QTest::newRow("another subject")
+            << "English"
+            << "Term 1" << true << false
+            << QStringList{QStringLiteral("Mathematics|Term 1|92|End-Term Exam"),
+                           QStringLiteral("English|Term 1|75|Summative Assessment")};
+    }
+
+    void earlierMarkIsOffered() {
+        QFETCH(QString, subject);
+        QFETCH(QString, term);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(QStringList, stored);
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        const int earlier = addMark(amina, QStringLiteral("Mathematics"), 92, QStringLiteral("Term 1"),
+                                    QStringLiteral("End-Term Exam"), QStringLiteral("Excellent"));
+        QVERIFY(earlier > 0);
+        AssessmentsPage page;
+        m_fixture->prompts.answers.enqueue(answer);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))->setCurrentText(subject);
+            child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(term);
+            spin(dialog, QStringLiteral("scoreBox"))->setValue(75);
+            return pressSave(dialog);
+        };
+        page.onRecordAssessment();
+
+        QStringList questions;
+        for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
+            questions << message.kind + QLatin1Char('|') + message.title + QLatin1Char('|') + message.text;
+        QCOMPARE(questions,
+                 asked ? QStringList{QStringLiteral(
+                             "question|Mark Already Recorded|A mark already exists for Amina Hassan in "
+                             "Mathematics, Term 1 2026: 92% (End-Term Exam).\n\nEdit that mark instead? "
+                             "Choose No to record 75% as another mark.")}
+                       : QStringList());
+        QCOMPARE(
+            queryRows(m_fixture->db(),
+                      QStringLiteral("SELECT subject, term, score, exam_type FROM assessments ORDER BY id")),
+            stored);
+        if (asked && answer) {
+            QCOMPARE(storedMark().id, earlier);
+            // The remarks are those of the corrected score, not the earlier one's.
+            QVERIFY(storedMark().remarks != QStringLiteral("Excellent"));
+        }
+    }
+
+    // The notice as the desk shows it, in both themes, kept when QUELLORA_SCREENSHOT_DIR names a
+    // folder: the production box over the mark dialog, grabbed once it is up.
+    void earlierMarkNoticeScreenshots_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void earlierMarkNoticeScreenshots() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const int amina = addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        QVERIFY(addMark(amina, QStringLiteral("Mathematics"), 92) > 0);
+        AssessmentsPage page;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Mathematics"));
+            child<QComboBox>(dialog, QStringLiteral("termBox"))->setCurrentText(QStringLiteral("Term 1"));
+            return pressSave(dialog);
+        };
+        page.onRecordAssessment();
+        QCOMPARE(m_fixture->prompts.messages.size(), 1);
+        const ScriptedPrompts::Message notice = m_fixture->prompts.messages.first();
+
+        QString shownText;
+        bool kept = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) return;
+            shownText = box->text();
+            kept =
+                QTest::qWaitForWindowExposed(box) &&
+                keepPicture(
+                    box->grab().toImage(),
+                    QStringLiteral("mark-already-recorded-%1").arg(QLatin1String(dark ? "dark" : "light")));
+            box->button(QMessageBox::No)->click();
+        });
+        QVERIFY(!DesktopPrompts().question(&page, notice.title, notice.text, notice.format));
+        QCOMPARE(shownText, notice.text);
+        QVERIFY(kept);
     }
 
     // What was typed stays on screen after a refusal, and a corrected save goes through.

@@ -138,8 +138,7 @@ private slots:
             thirty << (i % 10 == 9 ? u"Absent"_s : i % 2 ? u"Late"_s : u"Present"_s);
         QStringList thirtyShown = thirty;
         QTest::newRow("27 of 30") << thirty << u"Present/Late: 27 / 30 (90.0%)"_s << thirtyShown;
-        QTest::newRow("empty register")
-            << QStringList() << u"Present/Late: 0 / 0 (100.0%)"_s << QStringList();
+        QTest::newRow("empty register") << QStringList() << u"Present/Late: 0 / 0"_s << QStringList();
         QTest::newRow("nobody marked yet") << QStringList{u"-"_s, u"-"_s} << u"Present/Late: 2 / 2 (100.0%)"_s
                                            << QStringList{u"Present"_s, u"Present"_s};
         QTest::newRow("texts that are none of the four")
@@ -221,7 +220,7 @@ private slots:
         tab.refresh();
         tab.gradeFilter()->setCurrentText(u"Grade 9"_s);
         QCOMPARE(tab.registerTable()->model()->rowCount(), 0);
-        QCOMPARE(tab.summary()->text(), u"Present/Late: 0 / 0 (100.0%)"_s);
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 0 / 0"_s);
         clickButton(&tab, u"Save Register"_s);
         QCOMPARE(messages(m_fixture->prompts),
                  QStringList{u"information|Attendance Saved|Saved attendance register for 0 learners."_s});

@@ -167,6 +167,21 @@ private slots:
                  Qt::Alignment(Qt::AlignCenter));
     }
 
+    // A mean binary arithmetic leaves a hair below 80 is shown as 80.0% and graded at 80: its
+    // status is the one of 80 too, not the band below.
+    void leaderboardMeanOnABound() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        const double mean = (79.8 + 83.6 + 76.6) / 3.0;
+        QVERIFY(mean < 80.0);
+        QVERIFY(m_fixture->addMarks(u"Science"_s, mean));
+        AcademicDiagnosticsPage page;
+        const QStringList cells = rowTexts(page.leaderboardTable()->model()).value(0).split(u'|');
+        QCOMPARE(cells.value(2), u"80.0%"_s);
+        QCOMPARE(cells.value(5), u"High Performance"_s);
+        QCOMPARE(page.leaderboardTable()->model()->index(0, 5).data(Qt::ForegroundRole).value<QColor>(),
+                 themeColour("settled"));
+    }
+
     // Two columns from 860 pixels, one below; a resize within a mode leaves the grid alone.
     void cardColumns() {
         AcademicDiagnosticsPage page;

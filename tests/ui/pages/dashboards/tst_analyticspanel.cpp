@@ -317,6 +317,8 @@ private slots:
         QCOMPARE(subjectBarColour(79.6).name(), u"#0284c7"_s);
         QCOMPARE(subjectBarColour(69.99).name(), u"#d97706"_s);
         QCOMPARE(subjectBarColour(80).name(), u"#059669"_s);
+        // A mean a hair below 80 from binary arithmetic is coloured as 80, as it is graded.
+        QCOMPARE(subjectBarColour((79.8 + 83.6 + 76.6) / 3.0).name(), u"#059669"_s);
 
         QCOMPARE(collectedShare(units(0), units(5000), units(0)), 100.0);
         QCOMPARE(collectedShare(units(200000), units(50000), units(0)), 25.0);

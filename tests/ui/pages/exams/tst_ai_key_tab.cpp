@@ -186,6 +186,48 @@ private slots:
         QCOMPARE(field<QComboBox>(tab.get(), "aiAccountCombo")->currentData().toString(), u"amina"_s);
     }
 
+    // A key field is filled only for a user who may change that key: a teacher's tab holds
+    // neither the school key nor another account's personal key, only their own.
+    void keysShownOnlyToWhoMayChangeThem_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("schoolKey");
+        QTest::addColumn<QString>("personalKey");
+        const QString ownKey = u"pk-mary-Qa19xTm4Vs6Lr2Wd8Nc0"_s;
+        QTest::newRow("principal, own account") << u"Principal"_s << u"mary"_s << kSchoolKey << ownKey;
+        QTest::newRow("principal, another account")
+            << u"Principal"_s << u"amina"_s << kSchoolKey << kPersonalKey;
+        QTest::newRow("teacher, own account") << u"Teacher"_s << u"mary"_s << QString() << ownKey;
+        QTest::newRow("teacher, another account") << u"Teacher"_s << u"amina"_s << QString() << QString();
+    }
+    void keysShownOnlyToWhoMayChangeThem() {
+        QFETCH(QString, role);
+        QFETCH(QString, account);
+        QFETCH(QString, schoolKey);
+        QFETCH(QString, personalKey);
+        QVERIFY(addStaff(u"STF-01"_s, u"Amina Otieno"_s, u"amina"_s) > 0);
+        signIn(u"Principal"_s, u"head"_s);
+        ExamAnalyzerEngine *engine = ExamAnalyzerEngine::instance();
+        QString error;
+        QVERIFY2(engine->saveSchoolAiSettings(u"OpenAI"_s, kSchoolKey, u"gpt-4o"_s, true, &error),
+                 qPrintable(error));
+        QVERIFY2(
+            engine->savePersonalAiSettings(u"amina"_s, u"OpenAI"_s, kPersonalKey, u"gpt-4o"_s, true, &error),
+            qPrintable(error));
+        QVERIFY2(engine->savePersonalAiSettings(u"mary"_s, u"OpenAI"_s, u"pk-mary-Qa19xTm4Vs6Lr2Wd8Nc0"_s,
+                                                u"gpt-4o"_s, true, &error),
+                 qPrintable(error));
+        signIn(role, u"mary"_s);
+        auto tab = makeTab();
+        chooseAccount(tab.get(), account);
+        QCOMPARE(field<QComboBox>(tab.get(), "aiAccountCombo")->currentData().toString(), account);
+        QCOMPARE(field<QLineEdit>(tab.get(), "aiSchoolKey")->text(), schoolKey);
+        QCOMPARE(field<QLineEdit>(tab.get(), "aiPersonalKey")->text(), personalKey);
+        // Coming back to the own account shows its key again.
+        chooseAccount(tab.get(), u"mary"_s);
+        QCOMPARE(field<QLineEdit>(tab.get(), "aiPersonalKey")->text(), u"pk-mary-Qa19xTm4Vs6Lr2Wd8Nc0"_s);
+    }
+
     // Nobody signed in and no staff login: an empty list, the personal group showing the
     // settings of "admin", the status naming "admin" and the built-in bank, and nothing that
     // may be changed.
