@@ -237,6 +237,12 @@ int removeLeftoverWorkFolders(const QString &databasePath) {
     return removed;
 }
 
+QString restoreSafetyNote(const QString &safetyPath) {
+    if (safetyPath.isEmpty()) return {};
+    return QStringLiteral("\n\nThe data this restore replaced is kept in its safety backup:\n%1")
+        .arg(safetyPath);
+}
+
 void setBackupStepHook(BackupStepHook hook) {
     stepHook() = std::move(hook);
 }

@@ -11,4 +11,8 @@ namespace quellora {
 bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, const QString &primaryPath,
                               QString *error);
 
+// The line a restore's success message ends with: where the data it replaced is kept (each
+// restore has a safety backup of its own). Empty for an empty path.
+QString restoreSafetyNote(const QString &safetyPath);
+
 } // namespace quellora

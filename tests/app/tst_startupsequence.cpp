@@ -11,7 +11,9 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -137,6 +139,24 @@ private slots:
         if (exitCode < 0) {
             QCOMPARE(QApplication::applicationName(), QStringLiteral("Quellora"));
             QVERIFY(DatabaseManager::instance()->isOpen());
+        }
+    }
+
+    // A backup or restore killed in the middle leaves its work folder, a whole copy of the school,
+    // beside the school's file: the next start removes it, once it is the one start running.
+    void startRemovesLeftoverWorkFolders() {
+        const QString left =
+            DatabaseManager::defaultDatabaseFolder() + QStringLiteral("/.quellora-work-Ab12Cd");
+        QVERIFY(QDir().mkpath(left));
+        QFile snapshot(left + QStringLiteral("/snapshot.sqlite3"));
+        QVERIFY(snapshot.open(QIODevice::WriteOnly) && snapshot.write("a whole school") > 0);
+        snapshot.close();
+        for (const char *through : {"single instance", "leftover work folders"}) {
+            CapturedStream out, err;
+            StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+            startup.setConsole(out.file(), err.file());
+            QVERIFY(!startup.runThrough(through));
+            QCOMPARE(QFileInfo::exists(left), qstrcmp(through, "single instance") == 0);
         }
     }
 

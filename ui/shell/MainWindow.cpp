@@ -89,6 +89,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         return label;
     };
+    sandboxStatusLabel = new ElidedLabel(QString(), this);
+    sandboxStatusLabel->setTextFormat(Qt::PlainText);
+    sandboxStatusLabel->setObjectName(QStringLiteral("sandboxStatusLabel"));
+    setStyleRole(sandboxStatusLabel, "chip", "warning");
+    sandboxStatusLabel->hide();
+    statusBar()->addWidget(sandboxStatusLabel);
     sessionLabel = statusLabel(QStringLiteral("sessionLabel"));
     statusBar()->addWidget(sessionLabel, 1);
     telemetryLabel = statusLabel(QStringLiteral("telemetryLabel"));

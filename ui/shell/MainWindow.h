@@ -109,6 +109,9 @@ protected:
 
 private slots:
     void updateResourceTelemetry();
+    // The header's sandbox pill and the status bar's line follow the open database; the pill
+    // shows the sandbox's name whole in the room the header leaves it, else cut in the middle.
+    void showSandboxState();
     void showMobileQrPortalDialog();
 
 private:
@@ -168,6 +171,8 @@ private:
     QWidget *profileTextBlock = nullptr;
     QPushButton *collapseButton = nullptr;
     QPushButton *sandboxButton = nullptr;
+    // The status bar's line while a consultant sandbox is open, whatever page is shown.
+    QLabel *sandboxStatusLabel = nullptr;
     bool sidebarCollapsed = false;
     bool sidebarUserToggled = false;
     QLabel *schoolNameLabel = nullptr;

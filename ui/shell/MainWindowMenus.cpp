@@ -20,11 +20,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -34,6 +36,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace quellora {
 
@@ -273,19 +277,72 @@ void MainWindow::updateResourceTelemetry() {
                                     .arg(school, campus, year, term, curricula,
                                          user.fullName.isEmpty() ? user.username : user.fullName));
 
-    if (sandboxButton) {
-        const QString primary = db->primaryDatabasePath();
-        const bool sandbox = !primary.isEmpty() && primary != db->databasePath();
-        // A button reads "&" as a mnemonic marker; the label is shown as it was typed.
-        QString label = db->sandboxLabel();
-        label.replace(QLatin1Char('&'), QLatin1String("&&"));
-        sandboxButton->setText(QStringLiteral("Sandbox: %1").arg(label));
-        sandboxButton->setVisible(sandbox);
-    }
+    showSandboxState();
 
     if (classesChip)
         classesChip->setText(
             nextLessonChipText(SmartTimetableEngine::instance()->liveTeacherStatuses(), g_lessonRotation));
+}
+
+void MainWindow::showSandboxState() {
+    const int w = width();
+    if (offlineChip) offlineChip->setVisible(w > 1259);
+    if (saveStatusChip) saveStatusChip->setVisible(w > 1139);
+    if (classesChip) classesChip->setVisible(w > 979);
+
+    const DatabaseManager *db = DatabaseManager::instance();
+    const QString primary = db->primaryDatabasePath();
+    const bool sandbox = !primary.isEmpty() && primary != db->databasePath();
+    const QString whole = QStringLiteral("Sandbox: %1").arg(db->sandboxLabel());
+    if (sandboxStatusLabel) {
+        // Short, beside the session line; the sandbox's name is in the header's pill and here
+        // in the tooltip.
+        sandboxStatusLabel->setText(
+            QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
+        sandboxStatusLabel->setToolTip(whole);
+        sandboxStatusLabel->setVisible(sandbox);
+    }
+    if (!sandboxButton) return;
+    sandboxButton->setVisible(sandbox);
+    sandboxButton->setToolTip(whole);
+    sandboxButton->ensurePolished();
+    const QFontMetrics metrics = sandboxButton->fontMetrics();
+    sandboxButton->setText(QString());
+    const int padding = sandboxButton->sizeHint().width();
+
+    // The room is what the header's other items leave, the page's title counted whole, so
+    // neither the title nor the pill is cut at its ends. Where that is too little for the
+    // whole name, the "Offline Ready", "All changes saved" and next-lesson chips step aside, in
+    // that order: in a sandbox, where the work is going matters more.
+    QWidget *header = sandboxButton->parentWidget();
+    auto *row = header ? qobject_cast<QBoxLayout *>(header->layout()) : nullptr;
+    int room = QWIDGETSIZE_MAX;
+    const auto widthOf = [this](QWidget *item) {
+        return item == breadcrumbLabel
+                   ? breadcrumbLabel->fontMetrics().horizontalAdvance(breadcrumbLabel->text()) + 4
+                   : std::min(std::max(item->sizeHint().width(), item->minimumWidth()), item->maximumWidth());
+    };
+    if (sandbox && row && header->isVisible()) {
+        const QMargins margins = row->contentsMargins();
+        room = header->width() - margins.left() - margins.right() - padding;
+        for (int i = 0; i < row->count(); ++i) {
+            QWidget *item = row->itemAt(i)->widget();
+            if (item && item != sandboxButton && !item->isHidden()) room -= widthOf(item) + row->spacing();
+        }
+        for (QWidget *chip : {static_cast<QWidget *>(offlineChip), static_cast<QWidget *>(saveStatusChip),
+                              static_cast<QWidget *>(classesChip)}) {
+            if (!chip || chip->isHidden() || metrics.horizontalAdvance(whole) <= room) continue;
+            room += widthOf(chip) + row->spacing();
+            chip->hide();
+        }
+    }
+    const QString least = QStringLiteral("Sandbox: \u2026");
+    QString shown =
+        metrics.elidedText(whole, Qt::ElideMiddle, std::max(room, metrics.horizontalAdvance(least)));
+    // A button reads "&" as a mnemonic marker; the label is shown as it was typed.
+    shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+    sandboxButton->setText(shown);
+    sandboxButton->setMinimumWidth(sandboxButton->sizeHint().width());
 }
 
 void MainWindow::showMobileQrPortalDialog() {

@@ -95,6 +95,7 @@ void MainWindow::markSubEntry(int position, int pageIndex) {
         for (const NavGroupItem &group : navGroupItems)
             if (group.id == highlightGroupOf(pageIndex)) breadcrumbLabel->setText(group.title);
     refreshNavigationStyles();
+    showSandboxState();
 }
 
 void MainWindow::openFinanceTab(int tabIndex) {
@@ -206,9 +207,8 @@ void MainWindow::applyResponsiveLayout() {
     const int w = width();
     const bool narrow = w <= 1079;
     if (!sidebarUserToggled && sidebarCollapsed != narrow) setSidebarCollapsed(narrow, false);
-    if (offlineChip) offlineChip->setVisible(w > 1259);
-    if (saveStatusChip) saveStatusChip->setVisible(w > 1139);
-    if (classesChip) classesChip->setVisible(w > 979);
+    // The chips' rule by width lives with the sandbox pill, which may need their room.
+    showSandboxState();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

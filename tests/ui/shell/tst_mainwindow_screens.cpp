@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "core/security/AccessPolicy.h"
+#include "ui/pages/PageIndex.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -86,6 +89,78 @@ private slots:
         }
         QVERIFY(fixture.prompts.messages.isEmpty());
         QVERIFY(fixture.prompts.dialogTitles.isEmpty());
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+    }
+
+    // In a consultant sandbox at a laptop's size, on its own page and another: the header's pill
+    // names the sandbox whole (or cut in its middle, never at its ends), the page's title beside
+    // it stays whole, and the status bar says a sandbox is open.
+    void drawsTheSandboxHeader_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("school");
+        QTest::newRow("light") << false << QStringLiteral("Green Hill Academy");
+        QTest::newRow("dark") << true << QStringLiteral("Green Hill Academy");
+        QTest::newRow("light, a long name")
+            << false
+            << QStringLiteral("St. Bartholomew's Mixed Day and Boarding Secondary "
+                              "School & Junior Academy");
+    }
+
+    void drawsTheSandboxHeader() {
+        QFETCH(bool, dark);
+        QFETCH(QString, school);
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        DatabaseManager *db = DatabaseManager::instance();
+        db->setSandboxState(QString(), QString()); // the school of this row is its own
+        QVERIFY(db->setSetting(QStringLiteral("school_name"), school));
+        MainWindowFixture::signIn(QStringLiteral("Principal"), QStringLiteral("Grace Wanjiku Mwangi"));
+        const QString backup =
+            fixture.folder() + QStringLiteral("/Green_Hill_Academy_Backup_2026_12_14.qlabackup");
+        QVERIFY(db->createEncryptedBackup(backup, QString()));
+        QVERIFY(db->openConsultantSandbox(backup, QString()));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        const auto *pill = window.findChild<QPushButton *>(QStringLiteral("sandboxButton"));
+        const auto *title = window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"));
+        const auto *status = window.findChild<QLabel *>(QStringLiteral("sandboxStatusLabel"));
+        const QString whole =
+            QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()).replace(u'&', QStringLiteral("&&"));
+        for (const int page : {int(BackupPageIndex), int(AccessPolicy::StudentsPage)}) {
+            QVERIFY(window.switchToPage(page));
+            QApplication::processEvents();
+            QVERIFY(pill->isVisible());
+            QVERIFY2(pill->width() >= pill->sizeHint().width(), qPrintable(pill->text()));
+            QVERIFY2(pill->text() == whole || (pill->text().startsWith(QStringLiteral("Sandbox: ")) &&
+                                               pill->text().endsWith(QStringLiteral(".qlabackup)")) &&
+                                               pill->text().contains(QChar(0x2026))),
+                     qPrintable(pill->text()));
+            QCOMPARE(pill->toolTip(), QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()));
+            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+                     qPrintable(title->text()));
+            QVERIFY(status->isVisible());
+            QCOMPARE(status->text(),
+                     QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
+            QCOMPARE(status->toolTip(), pill->toolTip());
+            const QImage image = window.grab().toImage();
+            const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                QVERIFY(image.save(
+                    QStringLiteral("%1/sandbox-header-%2-%3-%4.png")
+                        .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(page)
+                        .arg(school.size() > 30 ? QStringLiteral("long") : QStringLiteral("short"))));
+        }
+        QVERIFY(db->reopenDatabase());
+        QApplication::processEvents();
+        window.switchToPage(0);
+        QApplication::processEvents();
+        QVERIFY(!status->isVisible());
+        QVERIFY(!pill->isVisible());
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
     }

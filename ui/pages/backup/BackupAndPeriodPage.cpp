@@ -1,6 +1,8 @@
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 
 #include "core/backup/BackupCounts.h"
+#include "core/backup/BackupTarget.h"
+#include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
@@ -134,6 +136,35 @@ SessionProposal proposeNextSession(int closingAction, const QString &year, const
     if (term.contains(u'2')) return {year, u"Term 3"_s, false};
     const QString next = isNumber ? QString::number(qint64(number) + 1) : year;
     return {next, kFirstTerm, next != year};
+}
+
+// "1 learner", "3 learners".
+QString counted(int count, const QString &one, const QString &many) {
+    return u"%1 %2"_s.arg(QString::number(count), count == 1 ? one : many);
+}
+
+// What a closing will do, in numbers, asked before it runs: it changes every class at once.
+QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePreview &preview,
+                        const QString &backupPath) {
+    const QString target = u"%1 %2"_s.arg(options.target_term, options.target_year.trimmed());
+    QStringList will;
+    if (options.promote_classes) {
+        will << u"promote %1 to the next grade and mark %2 Graduated"_s.arg(
+            counted(preview.to_promote, u"learner"_s, u"learners"_s),
+            counted(preview.to_graduate, u"final-year learner"_s, u"final-year learners"_s));
+        will << u"move %1 to academic year %2"_s.arg(counted(preview.classes, u"class"_s, u"classes"_s),
+                                                     options.target_year.trimmed());
+    }
+    if (options.batch_invoice_new_term)
+        will << u"invoice up to %1 for %2"_s.arg(
+            counted(preview.learners_to_invoice, u"active learner"_s, u"active learners"_s), target);
+    if (options.close_active_gate_passes)
+        will << u"close %1"_s.arg(counted(preview.gate_passes, u"open gate pass"_s, u"open gate passes"_s));
+    QString text = u"Closing %1 %2 moves the whole school to %3."_s.arg(options.source_term,
+                                                                        options.source_year, target);
+    if (!will.isEmpty()) text += u" It will:\n\n\u2022 "_s + will.join(u"\n\u2022 "_s);
+    return text +
+           u"\n\nA safety backup of the current data is written first to:\n%1\n\nProceed?"_s.arg(backupPath);
 }
 
 QString orDefault(const QString &text, const QString &fallback) {
@@ -517,17 +548,34 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
             "automatic safety backup of the current database will be saved first.\n\nProceed?"_s))
         return;
     QString error;
-    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error)) {
+    QString safety;
+    if (!dbm()->restoreEncryptedBackup(m_selectedBackupPath, m_openPasswordBox->text(), &error, &safety)) {
         Prompts::instance()->warning(this, u"Restore Failed"_s, error);
         return;
     }
     afterOpenFileSwapped();
     m_openPasswordBox->clear();
     announceChange(u"Restore Complete"_s,
-                   u"Successfully restored encrypted backup:\n%1"_s.arg(m_selectedBackupPath));
+                   u"Successfully restored encrypted backup:\n%1"_s.arg(m_selectedBackupPath) +
+                       restoreSafetyNote(safety));
 }
 
 void BackupAndPeriodPage::onExitSandbox() {
+    // Leaving deletes the sandbox's working copy: whatever was not saved from it is gone.
+    if (dbm()->isSandboxOpen()) {
+        const SandboxActivity activity = dbm()->sandboxActivity();
+        if (!Prompts::instance()->question(
+                this, u"Leave Consultant Sandbox"_s,
+                u"Leaving the sandbox deletes its working copy of:\n%1\n\n\u2022 Changes recorded in it "
+                u"since it "
+                "was opened: %2\n\u2022 Updated backups saved from it: %3\n\u2022 Period-Closing Packages "
+                "exported from it: %4\n\nChanges not saved in a backup or package are discarded.\n\nLeave "
+                "the "
+                "sandbox and return to your school?"_s.arg(
+                    dbm()->sandboxLabel(), QString::number(activity.changes),
+                    QString::number(activity.backups), QString::number(activity.packages))))
+            return;
+    }
     QString error;
     if (!dbm()->reopenDatabase(&error)) {
         Prompts::instance()->warning(this, u"Sandbox Exit Failed"_s, error);
@@ -572,6 +620,9 @@ void BackupAndPeriodPage::onClosePeriodNow() {
         year, term, m_promoteBox->isChecked(), m_carryForwardBox->isChecked(), m_gatePassBox->isChecked());
     options.pre_close_backup_path = path;
     options.backup_password = m_protectionPasswordBox->text();
+    if (!Prompts::instance()->question(this, u"Confirm Period Closing"_s,
+                                       closingQuestion(options, dbm()->previewPeriodClose(options), path)))
+        return;
 
     PeriodCloseResult result;
     QString error;

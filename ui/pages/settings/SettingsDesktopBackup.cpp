@@ -1,5 +1,6 @@
 // The settings page's desktop shortcuts card, its backup card and the feature request launcher.
 
+#include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
@@ -188,7 +189,8 @@ void SettingsPage::onRestoreBackup() {
                            &password))
         return;
     QString error;
-    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error)) {
+    QString safety;
+    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety)) {
         Prompts::instance()->critical(this, u"Restore Failed"_s, error);
         return;
     }
@@ -198,7 +200,8 @@ void SettingsPage::onRestoreBackup() {
     refreshSettings();
     emit schoolDataChanged();
     Prompts::instance()->information(this, u"Restore Complete"_s,
-                                     u"Successfully restored school records from:\n%1"_s.arg(path));
+                                     u"Successfully restored school records from:\n%1"_s.arg(path) +
+                                         restoreSafetyNote(safety));
 }
 
 void SettingsPage::onOpenFeatureRequestDialog() {

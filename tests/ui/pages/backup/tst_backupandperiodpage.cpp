@@ -24,6 +24,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -58,13 +59,14 @@ public:
     QString file(const QString &name) const { return folder() + u'/' + name; }
 
     // A learner written straight in, with the columns the register insists on.
-    bool addLearner(const QString &admission, const QString &status = u"Active"_s) const {
-        return exec(
-            db(),
-            u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
-            "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
-            "status, created_at) VALUES ('%1', 'Learner %1', 'F', '2014-01-01', '', 'Grade 7', "
-            "'East', '', 'Day', 'Guardian', '0700000000', '', '%2', '2026-01-10')"_s.arg(admission, status));
+    bool addLearner(const QString &admission, const QString &status = u"Active"_s,
+                    const QString &grade = u"Grade 7"_s) const {
+        return exec(db(),
+                    u"INSERT INTO students (admission_no, full_name, gender, dob, nemis_upi, grade_level, "
+                    "stream, pathway, boarding_status, guardian_name, guardian_phone, guardian_email, "
+                    "status, created_at) VALUES ('%1', 'Learner %1', 'F', '2014-01-01', '', '%3', "
+                    "'East', '', 'Day', 'Guardian', '0700000000', '', '%2', '2026-01-10')"_s.arg(
+                        admission, status, grade));
     }
 };
 
@@ -127,6 +129,15 @@ QString expectedStatus(const QString &lastBackup) {
                QString::number(dbm()->fetchStaff(QString()).size()),
                QString::number(dbm()->fetchAssessments(QString(), QString(), 0).size()),
                QString::number(dbm()->fetchFeeTransactions(QString(), QString()).size()), lastBackup);
+}
+
+// A question the page asked, drawn as the desk's message box draws it, in both themes; the
+// contrast faults found, empty when it reads.
+QString questionFaults(const ScriptedPrompts::Message &asked, const QString &name) {
+    QMessageBox box(QMessageBox::Question, asked.title, asked.text, QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);
+    return faultsInBothThemes(&box, name);
 }
 
 // The last backup as the page shows it.
@@ -516,8 +527,12 @@ private slots:
         parts.openPassword->setText(u"pw"_s);
         m_fixture->prompts.answers.enqueue(true);
         page.onRestoreSelectedBackup();
+        // The message says where the data the restore replaced is kept: a copy of its own.
+        const QString safety = m_fixture->file(u"auto_prerestore_safety_20260514_093000.qlabackup"_s);
         QCOMPARE(messageLines(m_fixture->prompts).last(),
-                 u"information|Restore Complete|Successfully restored encrypted backup:\n"_s + backup);
+                 u"information|Restore Complete|Successfully restored encrypted backup:\n"_s + backup +
+                     u"\n\nThe data this restore replaced is kept in its safety backup:\n"_s + safety);
+        QVERIFY(QFileInfo(safety).isFile());
         QCOMPARE(changed.count(), 1);
         QVERIFY(parts.openPassword->text().isEmpty());
         QCOMPARE(page.selectedBackupPath(), backup);
@@ -567,18 +582,39 @@ private slots:
         QCOMPARE(dbm()->fetchStudents(QString(), QString(), QString()).size(), clientLearners);
         QCOMPARE(parts.statusLabel->text(), expectedStatus(lastBackup()));
 
+        // Leaving asks first, with what the sandbox holds that leaving discards; No stays.
+        QVERIFY(dbm()->logAudit(u"FEE_STRUCTURE_UPDATED"_s, u"Grade 7 tuition for Term 2"_s));
+        QVERIFY(dbm()->createEncryptedBackup(m_fixture->file(u"updated.qlabackup"_s), QString()));
+        const QString leave =
+            u"question|Leave Consultant Sandbox|Leaving the sandbox deletes its working copy "
+            u"of:\n%1\n\n\u2022 "
+            "Changes recorded in it since it was opened: 1\n\u2022 Updated backups saved from it: 1\n\u2022 "
+            "Period-Closing Packages exported from it: 0\n\nChanges not saved in a backup or package are "
+            "discarded.\n\nLeave the sandbox and return to your school?"_s.arg(label);
+        int shown = m_fixture->prompts.messages.size();
+        page.onExitSandbox(); // unanswered: No
+        QCOMPARE(messageLines(m_fixture->prompts).mid(shown), QStringList{leave});
+        QVERIFY(dbm()->isSandboxOpen());
+        QCOMPARE(changed.count(), 1);
+        const QString faults = questionFaults(m_fixture->prompts.messages.last(), u"confirm-leave-sandbox"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
         const QString primary = dbm()->primaryDatabasePath();
         QVERIFY(QFile::rename(primary, primary + u".away"_s));
-        const int shown = m_fixture->prompts.messages.size();
+        shown = m_fixture->prompts.messages.size();
+        m_fixture->prompts.answers.enqueue(true);
         page.onExitSandbox();
         QCOMPARE(messageLines(m_fixture->prompts).mid(shown),
-                 QStringList{u"warning|Sandbox Exit Failed|Failed to re-open primary school database."_s});
+                 (QStringList{leave,
+                              u"warning|Sandbox Exit Failed|Failed to re-open primary school database."_s}));
         QCOMPARE(changed.count(), 1);
         QVERIFY(!parts.banner->isHidden());
 
         QVERIFY(QFile::rename(primary + u".away"_s, primary));
+        shown = m_fixture->prompts.messages.size();
+        m_fixture->prompts.answers.enqueue(true);
         page.onExitSandbox();
-        QCOMPARE(m_fixture->prompts.messages.size(), shown + 1); // leaving says nothing
+        QCOMPARE(messageLines(m_fixture->prompts).mid(shown), QStringList{leave}); // then says nothing
         QCOMPARE(changed.count(), 2);
         QVERIFY(!dbm()->isSandboxOpen());
         QVERIFY(parts.banner->isHidden());
@@ -599,16 +635,40 @@ private slots:
                          u"warning|Target Year Required|Enter the target academic year first."_s}));
         QCOMPARE(m_fixture->prompts.suggestedFileNames, QStringList());
 
+        // It asks first, in numbers; No changes nothing and writes no safety backup.
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-2"_s, u"Active"_s, u"Grade 5"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-3"_s, u"Transferred"_s, u"Grade 5"_s));
         page.refreshBackupPage();
+        parts.promote->setChecked(true);
         parts.protectionPassword->setText(u"guard"_s);
         const QString safety = m_fixture->file(u"safety.qlabackup"_s);
+        const int classes = scalar(m_fixture->db(), u"SELECT COUNT(*) FROM classes_and_streams"_s).toInt();
+        const QString ask =
+            u"question|Confirm Period Closing|Closing Term 1 2026 moves the whole school to Term 2 2026. It "
+            "will:\n\n\u2022 promote 2 learners to the next grade and mark 0 final-year learners "
+            "Graduated\n\u2022 move %1 to academic year 2026\n\u2022 invoice up to 2 active learners for "
+            "Term 2 2026\n\u2022 close 0 open gate passes\n\nA safety backup of the current data is written "
+            "first to:\n%2\n\nProceed?"_s.arg(classes == 1 ? u"1 class"_s : u"%1 classes"_s.arg(classes),
+                                              safety);
         m_fixture->prompts.fileNames.enqueue(safety);
+        page.onClosePeriodNow(); // unanswered: No
+        QCOMPARE(messageLines(m_fixture->prompts).mid(2), QStringList{ask});
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!QFileInfo::exists(safety));
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 1"_s);
+        const QString faults =
+            questionFaults(m_fixture->prompts.messages.last(), u"confirm-period-closing"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+        m_fixture->prompts.fileNames.enqueue(safety);
+        m_fixture->prompts.answers.enqueue(true);
         page.onClosePeriodNow();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(
             messageLines(m_fixture->prompts).last(),
             u"information|Period Closed Successfully|Session updated to Term 2 (2026).\n\n\u2022 Safety "
-            "backup saved: %1\n\u2022 Students promoted: 0\n\u2022 Final-year students graduated: 0\n\u2022 "
+            "backup saved: %1\n\u2022 Students promoted: 2\n\u2022 Final-year students graduated: 0\n\u2022 "
             "New-term invoices generated: 0\n\u2022 Open gate passes closed: 0"_s.arg(safety));
         QVERIFY(readBackupHeader(safety).password_protected);
         QCOMPARE(parts.protectionPassword->text(), u"guard"_s);
@@ -617,6 +677,7 @@ private slots:
 
         // The closing fails when its safety backup cannot be written: nothing moves.
         m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"gone/safety.qlabackup"_s));
+        m_fixture->prompts.answers.enqueue(true);
         page.onClosePeriodNow();
         QCOMPARE(m_fixture->prompts.messages.last().kind, u"critical"_s);
         QCOMPARE(m_fixture->prompts.messages.last().title, u"Period Closing Failed"_s);

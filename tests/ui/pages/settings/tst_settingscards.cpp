@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -730,7 +731,13 @@ private slots:
         QCOMPARE(messages.last().title, restored ? u"Restore Complete"_s : u"Restore Failed"_s);
         QCOMPARE(messages.last().kind, restored ? u"information"_s : u"critical"_s);
         if (restored)
-            QCOMPARE(messages.last().text, u"Successfully restored school records from:\n"_s + backup);
+            QCOMPARE(messages.last().text,
+                     u"Successfully restored school records from:\n"_s + backup +
+                         u"\n\nThe data this restore replaced is kept in its safety backup:\n"_s +
+                         QFileInfo(dm->databasePath()).absolutePath() + u"/"_s +
+                         QDir(QFileInfo(dm->databasePath()).absolutePath())
+                             .entryList({u"auto_prerestore_safety_*.qlabackup"_s})
+                             .value(0));
     }
 
     void launchersOpenTheirDialogsAndPage() {
