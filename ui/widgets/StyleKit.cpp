@@ -964,6 +964,10 @@ void loadApplicationFonts() {
     g_uiFamily = firstFamily(QStringLiteral(":/assets/fonts/Roboto-Regular.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/Roboto-Medium.ttf"));
     if (g_uiFamily.isEmpty()) g_uiFamily = QStringLiteral("Roboto");
+    // A symbol of the icon font inside a text (a button's glyph, a break's cup in a header) is
+    // drawn from the icon font wherever the text's own font lacks it, not from whichever font
+    // of the system happens to claim the code point.
+    QFont::insertSubstitution(g_uiFamily, g_iconFamily);
 }
 
 QString iconFontFamily() {

@@ -16,12 +16,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -603,6 +606,59 @@ private slots:
         auto *heading = qobject_cast<QLabel *>(titled->layout()->itemAt(0)->widget());
         QVERIFY(heading);
         QCOMPARE(heading->text(), QStringLiteral("Guardian"));
+    }
+
+    // Any combo or number box in any scrolled page, made before or after the theme, leaves the
+    // wheel to the page until it is chosen; then it takes the wheel itself.
+    void wheelScrollsThePageNotAnUnchosenBox_data() {
+        QTest::addColumn<bool>("madeFirst");
+        QTest::newRow("boxes made after the theme") << false;
+        QTest::newRow("boxes made before the theme") << true;
+    }
+    void wheelScrollsThePageNotAnUnchosenBox() {
+        QFETCH(bool, madeFirst);
+        QScrollArea area;
+        auto *content = new QWidget;
+        auto *column = new QVBoxLayout(content);
+        auto *term = new QComboBox;
+        term->addItems({QStringLiteral("Term 1"), QStringLiteral("Term 2"), QStringLiteral("Term 3")});
+        auto *count = new QSpinBox;
+        count->setRange(0, 100);
+        count->setValue(40);
+        auto *plain = new QComboBox;
+        plain->addItems({QStringLiteral("Boarding"), QStringLiteral("Day Scholar")});
+        column->addWidget(term);
+        column->addSpacing(900);
+        column->addWidget(count);
+        column->addWidget(plain);
+        area.setWidget(content);
+        area.setWidgetResizable(true);
+        area.resize(300, 300);
+        if (!madeFirst) applyLightTheme(qApp);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        if (madeFirst) applyDarkTheme(qApp);
+        const auto wheel = [](QWidget *target) {
+            const QPointF at(target->width() / 2.0, target->height() / 2.0);
+            QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+        };
+        area.setFocus();
+        wheel(term);
+        QCOMPARE(term->currentIndex(), 0);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        const int scrolled = area.verticalScrollBar()->value();
+        wheel(count->findChild<QLineEdit *>());
+        QCOMPARE(count->value(), 40);
+        QVERIFY(area.verticalScrollBar()->value() > scrolled);
+        for (QWidget *box :
+             {static_cast<QWidget *>(term), static_cast<QWidget *>(count), static_cast<QWidget *>(plain)})
+            QCOMPARE(box->focusPolicy(), Qt::StrongFocus);
+        plain->setFocus();
+        wheel(plain);
+        QCOMPARE(plain->currentIndex(), 1);
+        applyLightTheme(qApp);
     }
 
     void modalBars() {

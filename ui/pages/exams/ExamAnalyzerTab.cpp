@@ -139,8 +139,9 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
 
     m_classCombo = new QComboBox(this);
     m_classCombo->setObjectName(QStringLiteral("examClassCombo"));
+    // Wide enough for its first choice, "All Classes / Whole School", whole.
     m_classCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_classCombo->setMinimumContentsLength(14);
+    m_classCombo->setMinimumContentsLength(int(kWholeSchool.size()));
     m_classCombo->addItem(kWholeSchool, QString());
     for (const QString &grade : gradesInScope(CurriculumRegistry::instance()->mergedGradeLevels()))
         m_classCombo->addItem(grade, grade);

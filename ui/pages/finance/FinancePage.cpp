@@ -20,8 +20,9 @@ namespace {
 
 enum FinanceTab { FeesTab, ExpensesTab, StoreTab };
 
-// Narrower than this, the panes of the splitters stack.
-constexpr int kSideBySideFrom = 860;
+// Narrower than this, the panes of the splitters stack: side by side on a laptop's screen, the
+// ledger's pane could not show a receipt's learner, type and amount without scrolling sideways.
+constexpr int kSideBySideFrom = 1500;
 
 // Turns a splitter to the page's orientation with the sizes that orientation starts with; one
 // already turned keeps the sizes its user gave it.

@@ -188,8 +188,9 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     m_templateCombo->setMinimumContentsLength(16);
     m_learnerCombo = new QComboBox(this);
     m_learnerCombo->setObjectName(QStringLiteral("learnerCombo"));
+    // Wide enough for an admission number and a learner's name of three parts.
     m_learnerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_learnerCombo->setMinimumContentsLength(14);
+    m_learnerCombo->setMinimumContentsLength(36);
     m_zoomCombo = new QComboBox(this);
     m_zoomCombo->setObjectName(QStringLiteral("zoomCombo"));
     const QList<QPair<QString, double>> zooms = {

@@ -342,6 +342,10 @@ void SettingsPage::refreshSettings() {
     const SettingsStore settings = dm->settings();
     const auto show = [&settings](QLineEdit *edit, const char *key, const QString &fallback = QString()) {
         edit->setText(settings.value(QString::fromUtf8(key), fallback));
+        // A value longer than its field reads from its beginning, whole in the tooltip, rather
+        // than as its last words (", Integrity & Competency").
+        edit->setCursorPosition(0);
+        edit->setToolTip(edit->text());
     };
     show(m_schoolNameEdit, "school_name");
     show(m_mottoEdit, "school_motto");

@@ -111,21 +111,21 @@ private slots:
         QVERIFY(shownReceipts(page->feesTab()).contains(added));
     }
 
-    // Below 860 pixels the panes of a tab's splitter stack (the ledger and the structures, the
-    // store's items and movements), with the sizes stacking starts with; from 860 they stand side
-    // by side again. A change of width that does not cross 860 leaves the sizes the user gave.
-    void splittersTurnAt860_data() {
+    // Below 1500 pixels the panes of a tab's splitter stack (the ledger and the structures, the
+    // store's items and movements), with the sizes stacking starts with; from 1500 they stand side
+    // by side again. A change of width that does not cross 1500 leaves the sizes the user gave.
+    void splittersTurnAt1500_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QList<int>>("stacked");
         QTest::addColumn<QList<int>>("beside");
         QTest::newRow("fees") << 0 << QList<int>{320, 220} << QList<int>{680, 380};
         QTest::newRow("store") << 2 << QList<int>{300, 240} << QList<int>{640, 420};
     }
-    void splittersTurnAt860() {
+    void splittersTurnAt1500() {
         QFETCH(int, tab);
         QFETCH(QList<int>, stacked);
         QFETCH(QList<int>, beside);
-        const auto page = FinancePageFixture::openPage(QSize(900, 700));
+        const auto page = FinancePageFixture::openPage(QSize(1600, 700));
         page->showTab(tab);
         QSplitter *splitter = tab == 0 ? page->feesTab()->splitter() : page->storeTab()->splitter();
         QCOMPARE(splitter->orientation(), Qt::Horizontal);
@@ -139,14 +139,14 @@ private slots:
             QVERIFY2(qAbs(shown.at(0) * sizes.at(1) - shown.at(1) * sizes.at(0)) <= sizes.at(0) + sizes.at(1),
                      qPrintable(u"%1/%2"_s.arg(shown.at(0)).arg(shown.at(1))));
         };
-        turnsTo(859, Qt::Vertical, stacked);
-        turnsTo(860, Qt::Horizontal, beside);
+        turnsTo(1499, Qt::Vertical, stacked);
+        turnsTo(1500, Qt::Horizontal, beside);
 
         // Half and half, as the user left it: wider, the two keep nearly even, where a fresh
         // start would give the first pane half as much room again as the second, or more.
         const int room = splitter->sizes().at(0) + splitter->sizes().at(1);
         splitter->setSizes({room / 2, room - room / 2});
-        page->resize(1200, 700);
+        page->resize(1900, 700);
         QApplication::processEvents();
         QCOMPARE(splitter->orientation(), Qt::Horizontal);
         QVERIFY2(splitter->sizes().at(1) * 10 > splitter->sizes().at(0) * 8,

@@ -282,6 +282,65 @@ private slots:
         QCOMPARE(storedSetting(u"school_primary_color"_s), u"#12abef"_s);
     }
 
+    // A brand colour as light or as dark as the card it sits on still shows its square: the
+    // swatch's edge stands apart from the card in either theme.
+    void swatchShowsOnItsCard_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("white on the light theme") << false << u"#ffffff"_s;
+        QTest::newRow("black on the dark theme") << true << u"#000000"_s;
+        QTest::newRow("white on the dark theme") << true << u"#ffffff"_s;
+    }
+    void swatchShowsOnItsCard() {
+        QFETCH(bool, dark);
+        QFETCH(QString, colour);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_primary_color"_s, colour));
+        SettingsPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.refreshSettings();
+        QApplication::processEvents();
+        auto *primary = field(&page, u"primaryColor"_s);
+        QCOMPARE(primary->text(), colour);
+        // The swatch is the square button beside the field.
+        QPushButton *swatch = nullptr;
+        for (QPushButton *button : primary->parentWidget()->findChildren<QPushButton *>())
+            if (button->size() == QSize(24, 24)) swatch = button;
+        QVERIFY(swatch);
+        const QImage picture = page.grab().toImage();
+        const QPoint corner = swatch->mapTo(&page, QPoint(0, 0));
+        const QColor card = picture.pixelColor(corner + QPoint(-4, 12));
+        const QColor edge = picture.pixelColor(corner + QPoint(0, 12));
+        const QColor inside = picture.pixelColor(corner + QPoint(12, 12));
+        QCOMPARE(inside, QColor(colour));
+        const auto apart = [](const QColor &a, const QColor &b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        QVERIFY2(apart(edge, card) > 60 || apart(inside, card) > 60,
+                 qPrintable(u"card %1, edge %2"_s.arg(card.name(), edge.name())));
+        QVERIFY2(apart(edge, inside) > 60,
+                 qPrintable(u"edge %1, inside %2"_s.arg(edge.name(), inside.name())));
+        applyLightTheme(qApp);
+    }
+
+    // A stored value longer than its field reads from its beginning, whole in its tooltip.
+    void longValuesReadFromTheirStart() {
+        const QString motto = u"Excellence, Integrity & Competency in Every Learner"_s;
+        QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, motto));
+        SettingsPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.refreshSettings();
+        QLineEdit *mottoField = field(&page, u"schoolMotto"_s);
+        QCOMPARE(mottoField->text(), motto);
+        QCOMPARE(mottoField->cursorPosition(), 0);
+        QCOMPARE(mottoField->toolTip(), motto);
+    }
+
     void languageAppliesAtOnce() {
         SettingsPage page;
         QSignalSpy languages(LocalizationManager::instance(), &LocalizationManager::languageChanged);
