@@ -1,9 +1,13 @@
 // Backup and restore of a generated 20 MB and 200 MB school, time and peak memory, against what
 // they are made of done bare: a backup against SQLite's own VACUUM INTO of the same file, a
-// restore against a durable copy of a file of the backup's size. Each sample runs in a child
-// process of its own, so that its peak resident size is its own; the four measures and the
-// two sizes take turns in every round. A backup and a restore stream their payload, so the
-// peak memory must not grow with the school.
+// restore against the same work in bare OpenSSL and system calls (the two key derivations,
+// AES-256-GCM over the backup into a new image and over the live file into the safety backup,
+// each output flushed to the disk). A durable copy of a file of the backup's size is shown
+// beside it without a goal. Each sample runs in a child process of its own, so that its peak
+// resident size is its own; the measures and the two sizes take turns in every round. A copy
+// to the disk swings threefold from sample to sample here, so every ratio is taken of the
+// minimums of five rounds. A backup and a restore stream their payload, so the peak memory
+// must not grow with the school.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -11,8 +15,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <array>
+#include <functional>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -78,6 +89,51 @@ bool bareCopy(const QString &from, const QString &to) {
     return ok;
 }
 
+// The restore's own cost per vault: the format's key derivation (PBKDF2-SHA256 at its
+// iteration count), then AES-256-GCM over the whole file a megabyte at a time into a new file
+// that is on the disk when it ends.
+bool bareSeal(const QString &from, const QString &to, bool encrypt) {
+    constexpr int kIterations = 210000;
+    unsigned char salt[16] = {};
+    unsigned char iv[12] = {};
+    unsigned char key[32] = {};
+    unsigned char tag[16] = {};
+    const QByteArray password = kPassword.toUtf8();
+    bool ok = RAND_bytes(salt, sizeof salt) == 1 && RAND_bytes(iv, sizeof iv) == 1 &&
+              PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()), salt, sizeof salt, kIterations,
+                                EVP_sha256(), sizeof key, key) == 1;
+    EVP_CIPHER_CTX *cipher = EVP_CIPHER_CTX_new();
+    ok = ok && cipher && EVP_CipherInit_ex(cipher, EVP_aes_256_gcm(), nullptr, key, iv, encrypt ? 1 : 0) == 1;
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ok = ok && in >= 0 && out >= 0;
+    QByteArray plain(1 << 20, Qt::Uninitialized);
+    QByteArray sealed(plain.size() + 16, Qt::Uninitialized);
+    while (ok) {
+        const ssize_t got = ::read(in, plain.data(), size_t(plain.size()));
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        int length = 0;
+        ok = EVP_CipherUpdate(cipher, reinterpret_cast<unsigned char *>(sealed.data()), &length,
+                              reinterpret_cast<const unsigned char *>(plain.constData()), int(got)) == 1 &&
+             ::write(out, sealed.constData(), size_t(length)) == length;
+    }
+    int last = 0;
+    // What is decrypted here was never sealed with this key, so its tag is not checked: the
+    // work of checking it is the same either way.
+    if (ok && encrypt)
+        ok = EVP_CipherFinal_ex(cipher, reinterpret_cast<unsigned char *>(sealed.data()), &last) == 1 &&
+             EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_GET_TAG, sizeof tag, tag) == 1 &&
+             ::write(out, tag, sizeof tag) == ssize_t(sizeof tag);
+    ok = ok && ::fsync(out) == 0;
+    EVP_CIPHER_CTX_free(cipher);
+    if (in >= 0) ::close(in);
+    if (out >= 0) ::close(out);
+    return ok;
+}
+
 // One sample: "<ms> <peak kB>" on standard output.
 int runOne(const QString &measure, const QString &database, const QString &file) {
     auto *dbm = DatabaseManager::instance();
@@ -94,6 +150,13 @@ int runOne(const QString &measure, const QString &database, const QString &file)
         ms = elapsedMs([&] { ok = bareVacuumInto(database, file); });
     } else if (measure == QLatin1String("copy")) {
         ms = elapsedMs([&] { ok = bareCopy(database, file); });
+    } else if (measure == QLatin1String("bare-restore")) {
+        // database is the backup here: it is opened into a new image, and the live file beside
+        // it sealed into the safety backup.
+        const QString live = QFileInfo(database).absolutePath() + QStringLiteral("/school.sqlite3");
+        const QString safety = file + QStringLiteral(".safety");
+        ms = elapsedMs([&] { ok = bareSeal(database, file, false) && bareSeal(live, safety, true); });
+        QFile::remove(safety);
     }
     dbm->closeDatabase();
     if (!ok) {
@@ -107,7 +170,7 @@ int runOne(const QString &measure, const QString &database, const QString &file)
 struct School {
     int megabytes = 0;
     QString database, backup, scratch;
-    Paired backupTime, restoreTime;
+    Paired backupTime, restoreTime, copyTime;
     long backupPeakKb = 0, restorePeakKb = 0;
 };
 
@@ -135,14 +198,22 @@ bool sampleSchool(int round, School &school) {
             take(QStringLiteral("backup"), school.database, school.backupTime.path, &school.backupPeakKb);
         });
     // The restore puts the same school back, so every sample restores over a file of the same size.
-    inTurn(
-        round, [&] { take(QStringLiteral("copy"), school.backup, school.restoreTime.anchor, nullptr); },
+    const std::array<std::function<void()>, 3> restoreTurns = {
+        [&] { take(QStringLiteral("bare-restore"), school.backup, school.restoreTime.anchor, nullptr); },
+        [&] { take(QStringLiteral("copy"), school.backup, school.copyTime.anchor, nullptr); },
         [&] {
             ok = ok && sample(QStringLiteral("restore"), school.database, school.backup, &ms,
                               &school.restorePeakKb);
             if (ok) school.restoreTime.path.ms.push_back(ms);
-        });
+        }};
+    for (std::size_t n = 0; n < restoreTurns.size(); ++n)
+        restoreTurns.at((std::size_t(round) + n) % restoreTurns.size())();
     return ok;
+}
+
+// The restore's samples against the durable copy's.
+Paired restoreAgainstCopy(const School &school) {
+    return {school.copyTime.anchor, school.restoreTime.path};
 }
 
 } // namespace
@@ -193,10 +264,14 @@ int main(int argc, char *argv[]) {
         const bool large = &school == &schools[1];
         report.compare(QStringLiteral("encrypted backup, %1 MB school").arg(school.megabytes),
                        QStringLiteral("bare VACUUM INTO"), school.backupTime,
-                       large ? Goal::ratioAtMost(3.0) : Goal::none());
+                       large ? Goal::ratioAtMost(3.0).onMinimums() : Goal::none().onMinimums());
+        report.compare(
+            QStringLiteral("restore with its safety backup, %1 MB school").arg(school.megabytes),
+            QStringLiteral("bare: two key derivations, AES-GCM over both files, two flushed writes"),
+            school.restoreTime, large ? Goal::ratioAtMost(1.3).onMinimums() : Goal::none().onMinimums());
         report.compare(QStringLiteral("restore with its safety backup, %1 MB school").arg(school.megabytes),
-                       QStringLiteral("durable copy of the backup's size"), school.restoreTime,
-                       large ? Goal::ratioAtMost(3.0) : Goal::none());
+                       QStringLiteral("durable copy of the backup's size"), restoreAgainstCopy(school),
+                       Goal::none().onMinimums());
         report.value(QStringLiteral("backup peak memory, %1 MB school, worst").arg(school.megabytes),
                      school.backupPeakKb / 1024.0, QStringLiteral("MB"), 0);
         report.value(QStringLiteral("restore peak memory, %1 MB school, worst").arg(school.megabytes),

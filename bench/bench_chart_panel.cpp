@@ -1,9 +1,11 @@
-// The dashboard's chart panel painted at 1060 x 500 (three columns, as on a laptop) into an image,
-// with the summary of a five-year school and with a hostile one (500 grade levels, 1,000 payment
-// methods, 200 subjects named in 10,000 characters), each against the same paint of the empty
-// record, sample by sample. A paint must stay under 16 ms, a frame at 60 Hz, and within twice
-// the empty panel's paint however many categories the summary holds: each chart draws at most
-// six of them.
+// The dashboard's chart panel painted at 1060 x 500 (three columns, the room a 1366 px laptop
+// screen leaves it) into an image, with the summary of a five-year school and with a hostile one
+// (500 grade levels, 1,000 payment methods, 200 subjects named in 10,000 characters). Each paint
+// is timed against a replay of the panel's own drawing, recorded once into a QPicture, on the
+// same image, sample by sample: what the drawing itself costs, without the panel working out
+// what to draw. Goals: within 1.15 times the replay, and under 8 ms on the five-year school.
+// Beside that, each against the empty panel's paint: within twice it however many categories
+// the summary holds, since each chart draws at most six of them.
 
 #include "bench/BenchSupport.h"
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPicture>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -95,12 +98,35 @@ int main(int argc, char *argv[]) {
     GpuAnalyticsWidget hostile;
     hostile.setSummary(hostileSummary());
 
-    const Goal goal = Goal::underMs(16).andRatioAtMost(2.0);
+    // The panel's drawing, recorded once; replayed, it draws the same on the same image.
+    const auto recorded = [](const GpuAnalyticsWidget &panel) {
+        QPicture picture;
+        QPainter painter(&picture);
+        panel.paintPanel(painter, QSizeF(kPanel));
+        painter.end();
+        return picture;
+    };
+    const QPicture schoolDrawing = recorded(school);
+    const QPicture hostileDrawing = recorded(hostile);
+    const auto replayOf = [&image](const QPicture &picture) {
+        return [&image, &picture] {
+            QPainter painter(&image);
+            painter.drawPicture(0, 0, picture);
+        };
+    };
+
+    const QString replay = QStringLiteral("a replay of its recorded drawing");
+    report.compare(QStringLiteral("chart panel paint, five-year school"), replay,
+                   interleave(rounds, replayOf(schoolDrawing), paintOf(school)),
+                   Goal::underMs(8).andRatioAtMost(1.15));
+    report.compare(QStringLiteral("chart panel paint, hostile summary"), replay,
+                   interleave(rounds, replayOf(hostileDrawing), paintOf(hostile)), Goal::ratioAtMost(1.15));
+    const Goal bounded = Goal::ratioAtMost(2.0);
     report.compare(QStringLiteral("chart panel paint, five-year school"),
                    QStringLiteral("the empty panel's paint"),
-                   interleave(rounds, paintOf(empty), paintOf(school)), goal);
+                   interleave(rounds, paintOf(empty), paintOf(school)), bounded);
     report.compare(QStringLiteral("chart panel paint, hostile summary"),
                    QStringLiteral("the empty panel's paint"),
-                   interleave(rounds, paintOf(empty), paintOf(hostile)), goal);
+                   interleave(rounds, paintOf(empty), paintOf(hostile)), bounded);
     return report.exitCode();
 }

@@ -9,6 +9,7 @@
 #include "bench/RawSqlite.h"
 #include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/SqliteHandle.h"
 #include "core/learners/LearnerRecords.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,8 @@ int main(int argc, char *argv[]) {
                     "status, created_at, curriculum, curriculum_id) VALUES (?, ?, 'Female', "
                     "'2014-01-01', ?, ?, 'East', '', 'Day', '', '', '', 'Active', '2026-01-01', "
                     "'Kenyan CBC', 'kenyan_cbc')"));
+            // The log folded as the import folds it: the same settings on both sides.
+            const SqliteBulkCommits bulk(dbm->database());
             learners.anchor.ms.push_back(elapsedMs([&] {
                 for (int i = 1; i <= learnerRows; ++i) {
                     writer.insert()
@@ -134,7 +137,7 @@ int main(int argc, char *argv[]) {
     }
     report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
                    QStringLiteral("raw SQLite: each row and its chained audit entry in its own transaction, "
-                                  "the log folded as SQLite does by default"),
+                                  "the log folded every 10,000 pages as the import folds it"),
                    learners, Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25));
 
     // The marks go to the learners of one imported register.

@@ -1,10 +1,12 @@
 // The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
 // marks: built and shown to its first paint, the pages refreshed as after a currency,
 // curriculum or user change (the page on screen reads, the others when next shown), and one
-// tick of the status line. The first two hold absolute goals only: the window (its side menu,
-// its seventeen page slots, the dashboard built and read) is work no bare program does, so the
-// figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the register
-// and a block of marks) are there for scale, and their ratios are not judged.
+// tick of the status line. The first paint again on a school ten times the size, the two
+// schools in turn: the window paints before the dashboard reads the school's figures, so its
+// first paint at 20,000 learners must stay within 1.2 times that at 2,000. The first two hold absolute goals
+// only: the window (its side menu, its seventeen page slots, the dashboard built and read) is work no bare
+// program does, so the figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the
+// register and a block of marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -115,14 +117,45 @@ int main(int argc, char *argv[]) {
 
     QTemporaryDir dir;
     DatabaseManager *db = DatabaseManager::instance();
-    if (learners < 1 || !db->openDatabase(dir.filePath(QStringLiteral("school.sqlite3"))) ||
-        !seedSchool(learners, std::max(1, marks / learners))) {
+    const QString largeSchool = dir.filePath(QStringLiteral("large.sqlite3"));
+    const int largeLearners = 10 * learners;
+    if (learners < 1 || !db->openDatabase(largeSchool) ||
+        !seedSchool(largeLearners, std::max(1, marks / largeLearners))) {
+        report.note(QStringLiteral("cannot create the bench database"));
+        return 1;
+    }
+    const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+    if (!db->openDatabase(school) || !seedSchool(learners, std::max(1, marks / learners))) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
     report.note(QStringLiteral("school: %1 learners, %2 marks").arg(learners).arg(marks));
     db->setCurrentUser(benchPrincipal());
     applyLightTheme(&app);
+
+    // Each side opens its school untimed, then builds and shows the window to its first paint.
+    Paired growth;
+    const auto firstPaintOn = [&](const QString &path, Samples &samples) {
+        return [&, path] {
+            if (!db->openDatabase(path)) return;
+            db->setCurrentUser(benchPrincipal());
+            samples.ms.push_back(elapsedMs([] {
+                auto window = std::make_unique<MainWindow>();
+                showToFirstPaint(window.get());
+            }));
+            // The dashboard's read, due right after the paint, is not left to the next sample.
+            QApplication::processEvents();
+        };
+    };
+    firstPaintOn(school, growth.anchor)();
+    firstPaintOn(largeSchool, growth.path)();
+    growth = Paired{};
+    for (int round = 0; round < 7; ++round)
+        inTurn(round, firstPaintOn(school, growth.anchor), firstPaintOn(largeSchool, growth.path));
+    report.compare(QStringLiteral("main window to its first paint, %1 learners").arg(largeLearners),
+                   QStringLiteral("%1 learners").arg(learners), growth, Goal::ratioAtMost(1.2).onMinimums());
+    if (!db->openDatabase(school)) return 1;
+    db->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(db->database());
 
     const Paired build = interleave(

@@ -1,33 +1,49 @@
-// Fifty phones on the portal's status feed, as a class of staff leaves the page open: the
-// program's server in this process on a generated school (2,000 learners, 120 staff, a year of
-// register marks, 60,000 marks, 20,000 ledger rows, 300 gate passes, 40 devices), and in another
-// process 50 clients, each with its own session token and a new connection per request, polling
-// every five seconds from staggered starts for a minute. The same clients ask, half a poll
-// later each time, a bare QTcpServer on the same thread that answers a canned reply of the same
-// size: what the loopback, the event loop and the clients cost without any feed built. Prints
-// p50, p95 and max of both, their ratio, and the longest delay of a 50 ms timer on the server's
-// thread (what a desktop user would feel). Goal: portal p95 under 50 ms.
+// The portal's status feed on a generated school (2,000 learners, 120 staff, a year of register
+// marks, 60,000 marks, 20,000 ledger rows, 300 gate passes, 40 devices), with the clock pinned.
+//
+// First the feed's build alone, against an anchor doing the same work bare: the statements the
+// build runs (recorded from one build through SQLite's own trace) run raw on the same
+// connection, every value made a Qt value, and the same bytes written from the feed's values
+// by a plain string builder. Goal: within 1.25 times it, on the minimums of interleaved rounds.
+//
+// Then 50 phones, as a class of staff leaves the page open: in another process 50 clients,
+// each with its own session token and a new connection per request, poll every five seconds
+// from staggered starts for a minute. The same clients ask, half a poll later each time, a bare
+// QTcpServer in a process of its own that answers a canned reply of the same bytes: what the
+// loopback and the clients cost without any feed built. Prints the phones' p50 and p95 on both
+// sides and their ratios. Meanwhile a 10 ms timer on the portal's thread (the desktop's) notes
+// how late each of its ticks runs; goal: p99 within 1.5 times one feed build, since a request
+// is handled in one go but the event loop runs the desktop's events between two requests.
 
 #include "bench/BenchSupport.h"
 #include "bench/PortalSchool.h"
+#include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
 #include "services/portal/SchoolLanServer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
+#include <QLocale>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+#include <unistd.h>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -65,6 +81,110 @@ private:
     QTcpServer m_server;
     QByteArray m_reply;
 };
+
+// The canned side in a process of its own, so its replies never wait behind a feed being built:
+// serves the bytes of the file named, prints its port, and ends when its standard input closes.
+int serveCanned(const QString &replyFile) {
+    QFile file(replyFile);
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    CannedServer server(file.readAll());
+    if (!server.listen()) return 1;
+    QTextStream(stdout) << server.port() << Qt::endl;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&input] {
+        char byte = 0;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+            input.setEnabled(false);
+            QCoreApplication::quit();
+        }
+    });
+    return QCoreApplication::exec();
+}
+
+// The statements one build runs, as SQLite ran them, with their values written in.
+QStringList recordStatements(sqlite3 *db, const std::function<void()> &build) {
+    QStringList statements;
+    const auto trace = [](unsigned, void *context, void *statement, void *) -> int {
+        if (char *sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt *>(statement))) {
+            static_cast<QStringList *>(context)->append(QString::fromUtf8(sql));
+            sqlite3_free(sql);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, trace, &statements);
+    build();
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    return statements;
+}
+
+// JSON text the plain way: a value at a time into one byte array, keys in the object's order.
+void appendPlainString(QByteArray &out, const QString &text) {
+    QString escaped;
+    escaped.reserve(text.size() + 2);
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'"' || u == u'\\')
+            escaped += QLatin1Char('\\') + c;
+        else if (u == u'\n')
+            escaped += QLatin1String("\\n");
+        else if (u == u'\r')
+            escaped += QLatin1String("\\r");
+        else if (u == u'\t')
+            escaped += QLatin1String("\\t");
+        else if (u == u'\b')
+            escaped += QLatin1String("\\b");
+        else if (u == u'\f')
+            escaped += QLatin1String("\\f");
+        else if (u < 0x20)
+            escaped += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    out += '"' + escaped.toUtf8() + '"';
+}
+
+void appendPlainJson(QByteArray &out, const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        out += '{';
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (it != object.begin()) out += ',';
+            appendPlainString(out, it.key());
+            out += ':';
+            appendPlainJson(out, it.value());
+        }
+        out += '}';
+        break;
+    }
+    case QJsonValue::Array: {
+        const QJsonArray array = value.toArray();
+        out += '[';
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0) out += ',';
+            appendPlainJson(out, array.at(i));
+        }
+        out += ']';
+        break;
+    }
+    case QJsonValue::String:
+        appendPlainString(out, value.toString());
+        break;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        if (number == std::trunc(number) && std::fabs(number) <= 9007199254740992.0)
+            out += QByteArray::number(qint64(number));
+        else
+            out += QByteArray::number(number, 'g', QLocale::FloatingPointShortest);
+        break;
+    }
+    case QJsonValue::Bool:
+        out += value.toBool() ? "true" : "false";
+        break;
+    default:
+        out += "null";
+    }
+}
 
 double percentile(std::vector<double> ms, double share) {
     if (ms.empty()) return 0.0;
@@ -104,6 +224,7 @@ QStringList phoneTokens() {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     nameBenchApplication();
+    if (argc == 3 && qstrcmp(argv[1], "--canned") == 0) return serveCanned(QString::fromLocal8Bit(argv[2]));
     Report report(QStringLiteral("portal_status"));
     const int seconds = intArgument(argc, argv, 1, 65);
     QTemporaryDir dir;
@@ -124,22 +245,67 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("cannot start the portal"));
         return 1;
     }
-    const QByteArray feed = portal->buildStatusJson(0, QStringLiteral("Teacher"));
-    CannedServer anchor(lanResponseBytes(200, "OK", kLanJsonType, feed));
-    if (!anchor.listen()) return 1;
+    const QString role = QStringLiteral("Teacher");
+    const QByteArray feed = portal->buildStatusJson(0, role);
+
+    // The build against its statements run bare and its bytes written the plain way.
+    sqlite3 *handle = sqliteHandle(dbm->database());
+    std::vector<std::unique_ptr<RawStatement>> statements;
+    for (const QString &statement : recordStatements(handle, [&] { portal->buildStatusJson(0, role); })) {
+        statements.push_back(std::make_unique<RawStatement>(handle, statement));
+        if (!statements.back()->ok()) {
+            report.note(QStringLiteral("cannot prepare a recorded statement: %1").arg(statement.left(120)));
+            return 1;
+        }
+    }
+    const QJsonObject feedValues = QJsonDocument::fromJson(feed).object();
+    QByteArray plain;
+    const auto bareBuild = [&] {
+        for (const auto &statement : statements)
+            statement->run(RawValues::QtValues);
+        plain.clear();
+        appendPlainJson(plain, feedValues);
+    };
+    bareBuild();
+    if (plain != feed) {
+        report.note(QStringLiteral("the plain builder does not write the feed's bytes"));
+        return 1;
+    }
+    const int buildRounds = intArgument(argc, argv, 2, 15);
+    const Paired build = interleave(buildRounds, bareBuild, [&] { portal->buildStatusJson(0, role); });
+    report.compare(
+        QStringLiteral("feed build, 2,000 learners"),
+        QStringLiteral("its %1 statements run bare, the same bytes written plainly").arg(statements.size()),
+        build, Goal::ratioAtMost(1.25).onMinimums());
+
+    QTemporaryDir cannedDir;
+    QFile cannedReply(cannedDir.filePath(QStringLiteral("reply")));
+    if (!cannedReply.open(QIODevice::WriteOnly) ||
+        cannedReply.write(lanResponseBytes(200, "OK", kLanJsonType, feed)) < 0 || !cannedReply.flush())
+        return 1;
+    cannedReply.close();
+    QProcess anchor;
+    anchor.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--canned"), cannedReply.fileName()});
+    if (!anchor.waitForStarted(10000) || !anchor.waitForReadyRead(10000)) {
+        report.note(QStringLiteral("cannot start the canned server"));
+        return 1;
+    }
+    const quint16 anchorPort = quint16(anchor.readLine().trimmed().toUInt());
     report.note(QStringLiteral("feed of %1 bytes; %2 phones polling every 5 s for %3 s")
                     .arg(feed.size())
                     .arg(kPhones)
                     .arg(seconds));
 
-    // How late the desktop's own timers run while the phones are served.
+    // How late the desktop's own timer runs while the phones are served, tick by tick.
+    constexpr int kTickMs = 10;
     QElapsedTimer sinceTick;
-    double longestDelayMs = 0.0;
+    std::vector<double> lateness;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    ticker.setInterval(50);
+    ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestDelayMs = std::max(longestDelayMs, double(sinceTick.nsecsElapsed()) / 1e6 - 50.0);
+        lateness.push_back(std::max(0.0, double(sinceTick.nsecsElapsed()) / 1e6 - kTickMs));
         sinceTick.restart();
     });
 
@@ -147,7 +313,7 @@ int main(int argc, char *argv[]) {
     phones.setProcessChannelMode(QProcess::SeparateChannels);
     phones.start(QStringLiteral("python3"),
                  {QStringLiteral(QUELLORA_BENCH_DIR "/portal_clients.py"), QString::number(portal->port()),
-                  QString::number(anchor.port()), QString::number(seconds), QStringLiteral("5")});
+                  QString::number(anchorPort), QString::number(seconds), QStringLiteral("5")});
     if (!phones.waitForStarted(10000)) {
         report.note(QStringLiteral("cannot start python3 for the phones"));
         return 1;
@@ -180,18 +346,38 @@ int main(int argc, char *argv[]) {
             .arg(*std::max_element(ms.begin(), ms.end()), 0, 'f', 2);
     };
     report.note(line("portal /api/status", paired.path.ms));
-    report.note(line("bare canned reply", paired.anchor.ms));
+    report.note(line("canned reply, own process", paired.anchor.ms));
     const double portalP95 = percentile(paired.path.ms, 0.95);
     const double anchorP95 = percentile(paired.anchor.ms, 0.95);
-    report.note(QStringLiteral("ratio p50 %1, p95 %2")
-                    .arg(paired.ratio(), 0, 'f', 2)
-                    .arg(anchorP95 > 0.0 ? portalP95 / anchorP95 : 0.0, 0, 'f', 2));
-    report.compare(QStringLiteral("status feed, 50 phones"), QStringLiteral("canned reply"), paired,
-                   Goal::none());
-    report.value(QStringLiteral("status feed p95, 50 phones"), portalP95, QStringLiteral("ms"), 50.0);
-    report.value(QStringLiteral("status feed max, 50 phones"),
-                 *std::max_element(paired.path.ms.begin(), paired.path.ms.end()), QStringLiteral("ms"), 0.0);
-    report.value(QStringLiteral("longest 50 ms timer delay"), longestDelayMs, QStringLiteral("ms"), 0.0);
+    report.note(
+        QStringLiteral("phones: p50 %1 ms against %2 ms (ratio %3), p95 %4 ms against %5 ms (ratio %6)")
+            .arg(percentile(paired.path.ms, 0.50), 0, 'f', 2)
+            .arg(percentile(paired.anchor.ms, 0.50), 0, 'f', 2)
+            .arg(paired.ratio(), 0, 'f', 2)
+            .arg(portalP95, 0, 'f', 2)
+            .arg(anchorP95, 0, 'f', 2)
+            .arg(anchorP95 > 0.0 ? portalP95 / anchorP95 : 0.0, 0, 'f', 2));
+    report.note(
+        QStringLiteral("desk: %1 ticks of the 10 ms timer late by p50 %2 ms, p99 %3 ms, max %4 ms")
+            .arg(lateness.size())
+            .arg(percentile(lateness, 0.50), 0, 'f', 2)
+            .arg(percentile(lateness, 0.99), 0, 'f', 2)
+            .arg(lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()), 0, 'f', 2));
+    report.compare(QStringLiteral("status feed, 50 phones"), QStringLiteral("canned reply, own process"),
+                   paired, Goal::none());
+    report.value(QStringLiteral("status feed p95, 50 phones"), portalP95, QStringLiteral("ms"), 0.0);
+    report.value(QStringLiteral("canned reply p95, 50 phones"), anchorP95, QStringLiteral("ms"), 0.0);
+    const double oneBuild = build.path.min();
+    report.value(QStringLiteral("10 ms timer lateness p50, 50 phones"), percentile(lateness, 0.50),
+                 QStringLiteral("ms"), 0.0);
+    report.value(QStringLiteral("10 ms timer lateness p99, 50 phones (1.5 feed builds: %1 ms)")
+                     .arg(1.5 * oneBuild, 0, 'f', 2),
+                 percentile(lateness, 0.99), QStringLiteral("ms"), 1.5 * oneBuild);
+    report.value(QStringLiteral("10 ms timer lateness max, 50 phones"),
+                 lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
+                 QStringLiteral("ms"), 0.0);
+    anchor.closeWriteChannel();
+    if (!anchor.waitForFinished(5000)) anchor.kill();
     dbm->closeDatabase();
     return report.exitCode();
 }

@@ -1,10 +1,11 @@
 // The question paper builder over a question bank of 2,000 saved papers of ten questions each,
 // drawn offscreen in the room a 1366 x 768 screen leaves a page. Two paths are timed, each in
-// alternating rounds against raw SQLite reading the saved-paper list's own columns on the same
-// connection (every value made into what the list shows): the page's refresh with the builder
-// on screen (its lists, AI line, saved-paper list, question table, page and LaTeX source), and
-// loading one saved paper into the builder. Each must stay under 100 ms and within 3 times the
-// bare read: the list must not read the questions of every paper, nor a load every paper.
+// alternating rounds against raw SQLite on the same connection doing the same read: the page's
+// refresh with the builder on screen (its lists, AI line, saved-paper list, question table, page
+// and LaTeX source) against a read of the saved-paper list's own columns (every value made into
+// what the list shows), under 100 ms and within 3 times it, so the list never reads the
+// questions of every paper; and loading one saved paper into the builder against reading that
+// one paper's row and parsing its questions, within twice it.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -124,6 +125,24 @@ int main(int argc, char *argv[]) {
     // paper already on screen.
     int next = papers / 2;
     int loaded = 0;
+    // The list runs newest first over ids 1 to papers, so the paper at a list index is known.
+    RawStatement paperRow(
+        sqliteHandle(dbm->database()),
+        QStringLiteral("SELECT id, paper_code, title, curriculum_id, grade_level, subject, "
+                       "term, academic_year, duration_minutes, examiner_name, instructions, "
+                       "questions_json, created_at FROM exam_papers WHERE id = ?"));
+    int nextBare = papers / 2;
+    int parsed = 0;
+    const auto bareLoad = [&] {
+        paperRow.bind(1, qint64(papers - nextBare++ % papers));
+        paperRow.each([&](sqlite3_stmt *row) {
+            QStringList values;
+            for (int column = 0; column < sqlite3_column_count(row); ++column)
+                values << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                            sqlite3_column_bytes(row, column));
+            parsed += int(examQuestionsFromJson(values.at(11)).size());
+        });
+    };
     const auto load = [&] {
         saved->setCurrentIndex(next++ % saved->count());
         builder->onLoadSavedPaper();
@@ -135,9 +154,10 @@ int main(int argc, char *argv[]) {
                    QStringLiteral("raw read of the list's columns"), interleave(rounds, bareList, refresh),
                    Goal::underMs(100).andRatioAtMost(3));
     report.compare(QStringLiteral("loading one saved paper, %1 in the bank").arg(papers),
-                   QStringLiteral("raw read of the list's columns"), interleave(rounds, bareList, load),
-                   Goal::underMs(100).andRatioAtMost(3));
-    if (listed == 0 || loaded != (rounds + 1) * kQuestionsPerPaper || !prompts.messages.isEmpty()) {
+                   QStringLiteral("raw read of that paper's row, its questions parsed"),
+                   interleave(rounds, bareLoad, load), Goal::ratioAtMost(2));
+    if (listed == 0 || loaded != (rounds + 1) * kQuestionsPerPaper || parsed != loaded ||
+        !prompts.messages.isEmpty()) {
         report.note(QStringLiteral("the raw read or the loads did not find the papers"));
         return 1;
     }

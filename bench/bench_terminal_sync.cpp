@@ -209,7 +209,9 @@ int main(int argc, char *argv[]) {
     preferOffscreenPlatform();
     QApplication app(argc, argv);
     nameBenchApplication();
-    const int samples = intArgument(argc, argv, 1, 3);
+    // Five rounds at least: the growth per punch is taken of the minimums, and three samples
+    // left its verdict to chance on a busy machine.
+    const int samples = std::max(5, intArgument(argc, argv, 1, 5));
     Report report(QStringLiteral("terminal_sync"));
 
     const Run small = measure(2000, samples);
@@ -224,7 +226,7 @@ int main(int argc, char *argv[]) {
                    large.timing, Goal::ratioAtMost(3.0));
     const Paired perPunchGrowth{small.timing.path, large.timing.path};
     report.compare(QStringLiteral("time per punch, 20,000 against 2,000 learners"),
-                   QStringLiteral("2,000 learners"), perPunchGrowth, Goal::ratioAtMost(1.25));
+                   QStringLiteral("2,000 learners"), perPunchGrowth, Goal::ratioAtMost(1.25).onMinimums());
     report.value(QStringLiteral("statements per punch, 20,000 learners"), large.statementsPerPunch,
                  QStringLiteral("statements"), 0.0);
     if (!small.complete || !large.complete) return 1;

@@ -295,7 +295,29 @@ void SchoolLanServer::onReadyRead(QTcpSocket *socket) {
     found->buffer.clear();
     found->state = Connection::Handling;
     found->deadline->stop();
-    handleLanRequest(socket, request);
+    queueRequest(socket, request);
+}
+
+void SchoolLanServer::queueRequest(QTcpSocket *socket, const QByteArray &bytes) {
+    m_waiting.append({socket, bytes});
+    if (!m_nextTurn) {
+        m_nextTurn = new QTimer(this);
+        m_nextTurn->setSingleShot(true);
+        m_nextTurn->setInterval(0);
+        connect(m_nextTurn, &QTimer::timeout, this, &SchoolLanServer::handleNextRequest);
+    }
+    if (!m_nextTurn->isActive()) m_nextTurn->start();
+}
+
+void SchoolLanServer::handleNextRequest() {
+    while (!m_waiting.isEmpty()) {
+        const auto [socket, bytes] = m_waiting.takeFirst();
+        // A client that went away while it waited gets no reply.
+        if (!socket || !m_connections.contains(socket.data())) continue;
+        handleLanRequest(socket.data(), bytes);
+        break;
+    }
+    if (!m_waiting.isEmpty()) m_nextTurn->start();
 }
 
 void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason,

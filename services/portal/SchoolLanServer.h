@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTcpServer;
@@ -107,6 +108,11 @@ private:
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
     void handleLanRequest(QTcpSocket *socket, const QByteArray &bytes);
+    // Requests read whole wait their turn: one is handled, from its read to its reply, each
+    // pass of the event loop, so the desktop's own events run between two phones' requests
+    // instead of after a crowd of them.
+    void queueRequest(QTcpSocket *socket, const QByteArray &bytes);
+    void handleNextRequest();
     void dispatch(LanExchange &exchange);
     void signIn(LanExchange &exchange);
     void parentSignIn(LanExchange &exchange, const QJsonObject &body);
@@ -127,6 +133,8 @@ private:
     SignInLimiter m_signInLimiter;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_nextSerial = 0;
+    QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
+    QTimer *m_nextTurn = nullptr;
 };
 
 } // namespace quellora

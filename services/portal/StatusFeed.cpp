@@ -11,10 +11,10 @@
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
+#include "services/portal/CompactJson.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
 
@@ -24,131 +24,158 @@ namespace quellora {
 
 namespace {
 
-QJsonObject feedMetrics(const DashboardSummary &summary, bool feeFigures) {
-    QJsonObject metrics{
-        {QStringLiteral("total_students"), summary.activeStudents},
-        {QStringLiteral("active_staff"), summary.activeStaff},
-        {QStringLiteral("teachers_present"), summary.staffClockedInToday},
-        {QStringLiteral("attendance_percent"), summary.todayAttendancePct},
-        {QStringLiteral("active_exeat_count"), summary.activeGatePasses},
-        {QStringLiteral("total_boys"), summary.male},
-        {QStringLiteral("total_girls"), summary.female},
-        {QStringLiteral("total_boarders"), summary.boarders},
-        {QStringLiteral("total_day_scholars"), summary.dayScholars},
-        {QStringLiteral("tod_roster"), summary.dutyNote},
-    };
+// The money texts and currency of the metrics, worked out before the lists are read.
+struct FeeTexts {
+    bool figures = false;
+    QString collected;
+    QString invoiced;
+    QString outstanding;
+    QString currencyCode;
+    QString currencySymbol;
+};
+
+FeeTexts feeTextsOf(const DashboardSummary &summary, bool feeFigures) {
     const LocalizationManager *money = LocalizationManager::instance();
+    FeeTexts texts;
+    texts.figures = feeFigures;
     if (feeFigures) {
-        metrics.insert(QStringLiteral("total_collected"), summary.feesCollected.toDouble());
-        metrics.insert(QStringLiteral("total_invoiced"), summary.feesBilled.toDouble());
-        metrics.insert(QStringLiteral("outstanding_balance"), summary.feesPending.toDouble());
-        metrics.insert(QStringLiteral("total_collected_formatted"),
-                       money->formatCurrency(summary.feesCollected));
-        metrics.insert(QStringLiteral("total_invoiced_formatted"), money->formatCurrency(summary.feesBilled));
-        metrics.insert(QStringLiteral("outstanding_formatted"), money->formatCurrency(summary.feesPending));
-        metrics.insert(QStringLiteral("collection_rate"),
-                       feeCollectionRate(summary.feesCollected, summary.feesBilled));
+        texts.collected = money->formatCurrency(summary.feesCollected);
+        texts.invoiced = money->formatCurrency(summary.feesBilled);
+        texts.outstanding = money->formatCurrency(summary.feesPending);
     } else {
-        const QString restricted = QStringLiteral("Restricted");
-        metrics.insert(QStringLiteral("total_collected_formatted"), restricted);
-        metrics.insert(QStringLiteral("outstanding_formatted"), restricted);
-        metrics.insert(QStringLiteral("collection_rate"), 0);
+        texts.collected = texts.outstanding = QStringLiteral("Restricted");
     }
-    metrics.insert(QStringLiteral("currency_code"), money->currencyCode());
-    metrics.insert(QStringLiteral("currency_symbol"), money->currencySymbol());
-    return metrics;
+    texts.currencyCode = money->currencyCode();
+    texts.currencySymbol = money->currencySymbol();
+    return texts;
 }
 
-QJsonArray facultyOf(const QList<StaffStatusRow> &rows) {
-    QJsonArray list;
-    for (const StaffStatusRow &row : rows)
-        list.append(QJsonObject{{QStringLiteral("staff_no"), row.staffNo},
-                                {QStringLiteral("name"), row.name},
-                                {QStringLiteral("department"), row.department},
-                                {QStringLiteral("homeroom"), row.homeroom},
-                                {QStringLiteral("clock_in"), row.clockIn},
-                                {QStringLiteral("current_room"), row.currentRoom},
-                                {QStringLiteral("weekly_periods"), row.weeklyPeriods},
-                                {QStringLiteral("duty"), row.duty},
-                                {QStringLiteral("status"), row.status}});
-    return list;
+// Every member is written in ascending key order, as the portal's other replies hold them.
+void writeMetrics(CompactJson &json, const DashboardSummary &summary, const FeeTexts &fees) {
+    json.beginObject()
+        .member(QLatin1StringView("active_exeat_count"), summary.activeGatePasses)
+        .member(QLatin1StringView("active_staff"), summary.activeStaff)
+        .member(QLatin1StringView("attendance_percent"), summary.todayAttendancePct);
+    if (fees.figures)
+        json.member(QLatin1StringView("collection_rate"),
+                    feeCollectionRate(summary.feesCollected, summary.feesBilled));
+    else
+        json.member(QLatin1StringView("collection_rate"), 0);
+    json.member(QLatin1StringView("currency_code"), fees.currencyCode)
+        .member(QLatin1StringView("currency_symbol"), fees.currencySymbol);
+    if (fees.figures) json.member(QLatin1StringView("outstanding_balance"), summary.feesPending.toDouble());
+    json.member(QLatin1StringView("outstanding_formatted"), fees.outstanding)
+        .member(QLatin1StringView("teachers_present"), summary.staffClockedInToday)
+        .member(QLatin1StringView("tod_roster"), summary.dutyNote)
+        .member(QLatin1StringView("total_boarders"), summary.boarders)
+        .member(QLatin1StringView("total_boys"), summary.male);
+    if (fees.figures) json.member(QLatin1StringView("total_collected"), summary.feesCollected.toDouble());
+    json.member(QLatin1StringView("total_collected_formatted"), fees.collected)
+        .member(QLatin1StringView("total_day_scholars"), summary.dayScholars)
+        .member(QLatin1StringView("total_girls"), summary.female);
+    if (fees.figures)
+        json.member(QLatin1StringView("total_invoiced"), summary.feesBilled.toDouble())
+            .member(QLatin1StringView("total_invoiced_formatted"), fees.invoiced);
+    json.member(QLatin1StringView("total_students"), summary.activeStudents).endObject();
 }
 
-QJsonArray subjectsOf(const QList<SubjectMeanRow> &rows) {
-    QJsonArray list;
-    for (const SubjectMeanRow &row : rows)
-        list.append(QJsonObject{{QStringLiteral("subject"), row.subject},
-                                {QStringLiteral("average"), row.meanScore},
-                                {QStringLiteral("rubric"), row.band},
-                                {QStringLiteral("count"), row.assessmentCount}});
-    return list;
+// A list written as a JSON array, one object per item.
+template <typename List, typename Write> void writeList(CompactJson &json, const List &list, Write write) {
+    json.beginArray();
+    for (const auto &item : list) {
+        json.beginObject();
+        write(item);
+        json.endObject();
+    }
+    json.endArray();
 }
 
-QJsonArray gatePassesOf(const QList<GatePassRecord> &passes) {
-    QJsonArray list;
-    for (const GatePassRecord &pass : passes)
-        list.append(QJsonObject{
-            {QStringLiteral("id"), pass.id},
-            {QStringLiteral("adm"), pass.admission_no},
-            {QStringLiteral("name"), pass.student_name},
-            {QStringLiteral("grade"), QString(pass.grade_level + u' ' + pass.stream)},
-            {QStringLiteral("reason"), QString(pass.pass_type + QStringLiteral(" \u2014 ") + pass.reason)},
-            {QStringLiteral("dep_time"), pass.departure_time},
-            {QStringLiteral("exp_return"), pass.expected_return_time},
-            {QStringLiteral("status"), pass.status}});
-    return list;
+void writeFaculty(CompactJson &json, const QList<StaffStatusRow> &rows) {
+    writeList(json, rows, [&json](const StaffStatusRow &row) {
+        json.member(QLatin1StringView("clock_in"), row.clockIn)
+            .member(QLatin1StringView("current_room"), row.currentRoom)
+            .member(QLatin1StringView("department"), row.department)
+            .member(QLatin1StringView("duty"), row.duty)
+            .member(QLatin1StringView("homeroom"), row.homeroom)
+            .member(QLatin1StringView("name"), row.name)
+            .member(QLatin1StringView("staff_no"), row.staffNo)
+            .member(QLatin1StringView("status"), row.status)
+            .member(QLatin1StringView("weekly_periods"), row.weeklyPeriods);
+    });
 }
 
-QJsonArray teachersOf(const QList<TeacherLiveStatus> &statuses, int teacherId) {
-    QJsonArray list;
+void writeSubjects(CompactJson &json, const QList<SubjectMeanRow> &rows) {
+    writeList(json, rows, [&json](const SubjectMeanRow &row) {
+        json.member(QLatin1StringView("average"), row.meanScore)
+            .member(QLatin1StringView("count"), row.assessmentCount)
+            .member(QLatin1StringView("rubric"), row.band)
+            .member(QLatin1StringView("subject"), row.subject);
+    });
+}
+
+void writeGatePasses(CompactJson &json, const QList<GatePassRecord> &passes) {
+    writeList(json, passes, [&json](const GatePassRecord &pass) {
+        json.member(QLatin1StringView("adm"), pass.admission_no)
+            .member(QLatin1StringView("dep_time"), pass.departure_time)
+            .member(QLatin1StringView("exp_return"), pass.expected_return_time)
+            .member(QLatin1StringView("grade"), QString(pass.grade_level + u' ' + pass.stream))
+            .member(QLatin1StringView("id"), pass.id)
+            .member(QLatin1StringView("name"), pass.student_name)
+            .member(QLatin1StringView("reason"),
+                    QString(pass.pass_type + QStringLiteral(" \u2014 ") + pass.reason))
+            .member(QLatin1StringView("status"), pass.status);
+    });
+}
+
+void writeTeachers(CompactJson &json, const QList<TeacherLiveStatus> &statuses, int teacherId) {
+    json.beginArray();
     for (const TeacherLiveStatus &status : statuses) {
         if (teacherId >= 1 && status.teacher_id != teacherId) continue;
-        list.append(QJsonObject{{QStringLiteral("teacher_id"), status.teacher_id},
-                                {QStringLiteral("name"), status.name},
-                                {QStringLiteral("homeroom"), status.homeroom},
-                                {QStringLiteral("next_subject"), status.next_subject},
-                                {QStringLiteral("next_grade"), status.next_grade},
-                                {QStringLiteral("next_slot"), status.next_slot},
-                                {QStringLiteral("next_room"), status.next_room},
-                                {QStringLiteral("day"), status.day},
-                                {QStringLiteral("minutes_until"), status.minutes_until},
-                                {QStringLiteral("duty_area"), status.duty_area},
-                                {QStringLiteral("banner"), status.banner}});
+        json.beginObject()
+            .member(QLatin1StringView("banner"), status.banner)
+            .member(QLatin1StringView("day"), status.day)
+            .member(QLatin1StringView("duty_area"), status.duty_area)
+            .member(QLatin1StringView("homeroom"), status.homeroom)
+            .member(QLatin1StringView("minutes_until"), status.minutes_until)
+            .member(QLatin1StringView("name"), status.name)
+            .member(QLatin1StringView("next_grade"), status.next_grade)
+            .member(QLatin1StringView("next_room"), status.next_room)
+            .member(QLatin1StringView("next_slot"), status.next_slot)
+            .member(QLatin1StringView("next_subject"), status.next_subject)
+            .member(QLatin1StringView("teacher_id"), status.teacher_id)
+            .endObject();
     }
-    return list;
+    json.endArray();
 }
 
-QJsonArray dutiesOf(const QList<TeacherDutyRecord> &duties) {
-    QJsonArray list;
-    for (const TeacherDutyRecord &duty : duties)
-        list.append(QJsonObject{{QStringLiteral("id"), duty.id},
-                                {QStringLiteral("teacher_id"), duty.teacher_id},
-                                {QStringLiteral("teacher_name"), duty.teacher_name},
-                                {QStringLiteral("week"), duty.week_label},
-                                {QStringLiteral("area"), duty.duty_area},
-                                {QStringLiteral("report"), duty.occurrence_report},
-                                {QStringLiteral("status"), duty.status}});
-    return list;
+void writeDuties(CompactJson &json, const QList<TeacherDutyRecord> &duties) {
+    writeList(json, duties, [&json](const TeacherDutyRecord &duty) {
+        json.member(QLatin1StringView("area"), duty.duty_area)
+            .member(QLatin1StringView("id"), duty.id)
+            .member(QLatin1StringView("report"), duty.occurrence_report)
+            .member(QLatin1StringView("status"), duty.status)
+            .member(QLatin1StringView("teacher_id"), duty.teacher_id)
+            .member(QLatin1StringView("teacher_name"), duty.teacher_name)
+            .member(QLatin1StringView("week"), duty.week_label);
+    });
 }
 
-QJsonArray studentsOf(const QList<StudentRecord> &learners) {
-    QJsonArray list;
-    for (const StudentRecord &learner : learners)
-        list.append(QJsonObject{{QStringLiteral("id"), learner.id},
-                                {QStringLiteral("adm"), learner.admission_no},
-                                {QStringLiteral("name"), learner.full_name},
-                                {QStringLiteral("grade"), learner.grade_level}});
-    return list;
+void writeStudents(CompactJson &json, const QList<StudentRecord> &learners) {
+    writeList(json, learners, [&json](const StudentRecord &learner) {
+        json.member(QLatin1StringView("adm"), learner.admission_no)
+            .member(QLatin1StringView("grade"), learner.grade_level)
+            .member(QLatin1StringView("id"), learner.id)
+            .member(QLatin1StringView("name"), learner.full_name);
+    });
 }
 
-QJsonArray devicesOf(const QList<HardwareDeviceRecord> &devices) {
-    QJsonArray list;
-    for (const HardwareDeviceRecord &device : devices)
-        list.append(QJsonObject{{QStringLiteral("name"), device.name},
-                                {QStringLiteral("category"), device.category},
-                                {QStringLiteral("endpoint"), device.endpoint},
-                                {QStringLiteral("status"), device.status}});
-    return list;
+void writeDevices(CompactJson &json, const QList<HardwareDeviceRecord> &devices) {
+    writeList(json, devices, [&json](const HardwareDeviceRecord &device) {
+        json.member(QLatin1StringView("category"), device.category)
+            .member(QLatin1StringView("endpoint"), device.endpoint)
+            .member(QLatin1StringView("name"), device.name)
+            .member(QLatin1StringView("status"), device.status);
+    });
 }
 
 void statusRoute(LanExchange &exchange) {
@@ -187,30 +214,44 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
     const QString campusName = db->getSetting(QStringLiteral("campus_name"), QStringLiteral("Main Campus"));
     const DashboardSummary summary = db->fetchDashboardSummary();
-
-    QJsonObject feed{
-        {QStringLiteral("school_name"), schoolName},
-        {QStringLiteral("campus_name"), campusName},
-        {QStringLiteral("portal_url"), portalUrl()},
-        {QStringLiteral("server_time"),
-         QLocale::c().toString(Clock::currentDateTime(), QStringLiteral("hh:mm AP, dd MMM yyyy"))},
-        {QStringLiteral("viewer_role"), viewerRole},
-        {QStringLiteral("active_curricula"),
-         QJsonArray::fromStringList(CurriculumRegistry::instance()->selectedCurriculumIds())},
-    };
-    feed.insert(QStringLiteral("metrics"),
-                feedMetrics(summary, AccessPolicy::seesPortalFeeFigures(viewerRole)));
-    feed.insert(QStringLiteral("faculty"), facultyOf(summary.staffStatusBoard));
-    feed.insert(QStringLiteral("subject_diagnostics"), subjectsOf(summary.subjectMeans));
-    feed.insert(QStringLiteral("gate_passes"), gatePassesOf(db->fetchGatePasses(QString(), QString())));
-    feed.insert(QStringLiteral("teachers"),
-                teachersOf(SmartTimetableEngine::instance()->liveTeacherStatuses(), teacherId));
-    feed.insert(QStringLiteral("duties"), dutiesOf(db->fetchTeacherDuties(QString())));
+    const QString url = portalUrl();
+    const QStringList curricula = CurriculumRegistry::instance()->selectedCurriculumIds();
+    const FeeTexts fees = feeTextsOf(summary, AccessPolicy::seesPortalFeeFigures(viewerRole));
+    const QList<GatePassRecord> passes = db->fetchGatePasses(QString(), QString());
+    const QList<TeacherLiveStatus> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
+    const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
     // The register without the balances fetchStudents works out for every learner: the feed
     // shows none of them, and it is read at every phone's every poll.
-    feed.insert(QStringLiteral("students"), studentsOf(db->learners().fetchLearnerChoices()));
-    feed.insert(QStringLiteral("hardware"), devicesOf(db->fetchHardwareDevices(QString())));
-    return lanJson(feed);
+    const QList<StudentRecord> learners = db->learners().fetchLearnerChoices();
+    const QList<HardwareDeviceRecord> devices = db->fetchHardwareDevices(QString());
+
+    // Each learner takes about a hundred bytes of the reply.
+    CompactJson json(64 * 1024 + 128 * learners.size());
+    json.beginObject().key(QLatin1StringView("active_curricula")).beginArray();
+    for (const QString &curriculum : curricula)
+        json.value(curriculum);
+    json.endArray().member(QLatin1StringView("campus_name"), campusName).key(QLatin1StringView("duties"));
+    writeDuties(json, duties);
+    json.key(QLatin1StringView("faculty"));
+    writeFaculty(json, summary.staffStatusBoard);
+    json.key(QLatin1StringView("gate_passes"));
+    writeGatePasses(json, passes);
+    json.key(QLatin1StringView("hardware"));
+    writeDevices(json, devices);
+    json.key(QLatin1StringView("metrics"));
+    writeMetrics(json, summary, fees);
+    json.member(QLatin1StringView("portal_url"), url)
+        .member(QLatin1StringView("school_name"), schoolName)
+        .member(QLatin1StringView("server_time"),
+                QLocale::c().toString(Clock::currentDateTime(), QStringLiteral("hh:mm AP, dd MMM yyyy")))
+        .key(QLatin1StringView("students"));
+    writeStudents(json, learners);
+    json.key(QLatin1StringView("subject_diagnostics"));
+    writeSubjects(json, summary.subjectMeans);
+    json.key(QLatin1StringView("teachers"));
+    writeTeachers(json, teachers, teacherId);
+    json.member(QLatin1StringView("viewer_role"), viewerRole).endObject();
+    return json.take();
 }
 
 } // namespace quellora

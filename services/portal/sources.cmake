@@ -15,6 +15,8 @@ target_sources(quellora_services PRIVATE
     portal/PortalAddress.cpp
     portal/StatusFeed.h
     portal/StatusFeed.cpp
+    portal/CompactJson.h
+    portal/CompactJson.cpp
     portal/LearnerAccess.h
     portal/LearnerAccess.cpp
     portal/PortalRouteSets.h

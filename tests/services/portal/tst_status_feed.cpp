@@ -5,6 +5,7 @@
 #include "core/database/SqliteHandle.h"
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
+#include "services/portal/CompactJson.h"
 #include "services/portal/PortalAddress.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/portal/StatusFeed.h"
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <limits>
 #include <memory>
 
 using namespace quellora;
@@ -267,6 +269,62 @@ private slots:
                                         .value(QStringLiteral("metrics"))
                                         .toObject();
         QCOMPARE(metrics.value(QStringLiteral("collection_rate")).toDouble(), rate);
+    }
+
+    // The feed is written straight into bytes; each value must read exactly as Qt's own compact
+    // writer gives it, which the portal's other replies and the phones' page were made against.
+    void writtenAsQtWritesJson_data() {
+        QTest::addColumn<QJsonValue>("value");
+        // How the feed hands the value over: the numbers it holds as doubles go in as doubles.
+        QTest::addColumn<bool>("asDouble");
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        QTest::newRow("empty text") << QJsonValue(u""_s) << false;
+        QTest::newRow("quotes and backslashes") << QJsonValue(u"St. Anne's \"Girls\" \\ <b>&amp;"_s) << false;
+        QTest::newRow("every control character") << QJsonValue(controls + QChar(0x7f)) << false;
+        QTest::newRow("accents, dash, euro, line separator")
+            << QJsonValue(u"Ol\u00e9 \u2014 \u20ac \u2028 \uffff"_s) << false;
+        QTest::newRow("a pair of surrogates") << QJsonValue(u"Mwalimu \U0001F600"_s) << false;
+        QTest::newRow("a high surrogate alone") << QJsonValue(QString(QChar(0xd83d)) + u"x"_s) << false;
+        QTest::newRow("a low surrogate alone") << QJsonValue(u"x"_s + QChar(0xde00)) << false;
+        QTest::newRow("a high surrogate last") << QJsonValue(u"x"_s + QChar(0xd83d)) << false;
+        QTest::newRow("zero") << QJsonValue(0.0) << true;
+        QTest::newRow("negative zero") << QJsonValue(-0.0) << true;
+        QTest::newRow("a whole amount") << QJsonValue(83550000.0) << true;
+        QTest::newRow("ten to the fifteenth") << QJsonValue(1e15) << true;
+        QTest::newRow("two to the 53rd") << QJsonValue(9007199254740992.0) << true;
+        QTest::newRow("beyond two to the 53rd") << QJsonValue(9007199254740994.0) << true;
+        QTest::newRow("ten to the twentieth") << QJsonValue(1e20) << true;
+        QTest::newRow("a third") << QJsonValue(100.0 / 3.0) << true;
+        QTest::newRow("a tenth") << QJsonValue(0.1) << true;
+        QTest::newRow("negative half") << QJsonValue(-5.5) << true;
+        QTest::newRow("tiny") << QJsonValue(1e-7) << true;
+        QTest::newRow("huge") << QJsonValue(1.5e300) << true;
+        QTest::newRow("infinite") << QJsonValue(std::numeric_limits<double>::infinity()) << true;
+        QTest::newRow("not a number") << QJsonValue(std::numeric_limits<double>::quiet_NaN()) << true;
+        QTest::newRow("an integer") << QJsonValue(-3) << false;
+        QTest::newRow("the largest integer") << QJsonValue(std::numeric_limits<qint64>::max()) << false;
+        QTest::newRow("true") << QJsonValue(true) << false;
+        QTest::newRow("false") << QJsonValue(false) << false;
+    }
+
+    void writtenAsQtWritesJson() {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, asDouble);
+        CompactJson json;
+        json.beginObject().key(QLatin1StringView("a")).beginArray();
+        if (value.isString())
+            json.value(value.toString());
+        else if (value.isBool())
+            json.value(value.toBool());
+        else if (asDouble)
+            json.value(value.toDouble());
+        else
+            json.value(value.toInteger());
+        json.value(u"after"_s).endArray().member(QLatin1StringView("b"), 1).endObject();
+        const QJsonObject expected{{u"a"_s, QJsonArray{value, u"after"_s}}, {u"b"_s, 1}};
+        QCOMPARE(json.bytes(), QJsonDocument(expected).toJson(QJsonDocument::Compact));
     }
 
     // Only a whole 32-bit number naming a listed teacher narrows the list.

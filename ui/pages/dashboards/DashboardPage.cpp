@@ -66,9 +66,12 @@ QString moneyText(Money amount) {
 
 DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     buildUi();
-    // The window shows the dashboard and reads it at once: built there, the page reads when
-    // shown instead of twice.
-    readFirst(firstRead);
+    // Built for the window, the page reads once the window has first been drawn: the window
+    // appears at once whatever the size of the school, and its figures fill it right after.
+    if (firstRead == FirstRead::WhenShown)
+        m_firstReadPending = true;
+    else
+        readFirst(firstRead);
 }
 
 DashboardPage::~DashboardPage() = default;
@@ -257,9 +260,30 @@ void DashboardPage::resizeEvent(QResizeEvent *event) {
 void DashboardPage::showEvent(QShowEvent *event) {
     Page::showEvent(event);
     if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
+    if (!m_firstReadPending || m_awaitedWindow) return;
+    QWindow *shownIn = window()->windowHandle();
+    if (shownIn && !shownIn->isExposed()) {
+        // Its first exposure draws it; the read is queued behind that.
+        m_awaitedWindow = shownIn;
+        shownIn->installEventFilter(this);
+    } else {
+        QMetaObject::invokeMethod(this, &DashboardPage::readFirstAfterExpose, Qt::QueuedConnection);
+    }
+}
+
+void DashboardPage::readFirstAfterExpose() {
+    // Read meanwhile, or hidden again: a later show reads it.
+    if (!m_firstReadPending || !isVisible()) return;
+    refreshNow();
 }
 
 bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
+    if (m_awaitedWindow && watched == m_awaitedWindow.data() && event->type() == QEvent::Expose) {
+        m_awaitedWindow->removeEventFilter(this);
+        m_awaitedWindow = nullptr;
+        QMetaObject::invokeMethod(this, &DashboardPage::readFirstAfterExpose, Qt::QueuedConnection);
+        return false;
+    }
     if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         relayoutCards(m_scrollArea->viewport()->width());
     else if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QFrame *>(watched)) {
@@ -274,6 +298,7 @@ bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
 
 void DashboardPage::refreshData() {
     noteRead();
+    m_firstReadPending = false;
     DatabaseManager *db = DatabaseManager::instance();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);
