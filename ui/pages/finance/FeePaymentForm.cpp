@@ -8,9 +8,13 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace quellora {
 
@@ -28,7 +32,39 @@ class LearnerChoiceBox : public QComboBox {
 public:
     using QComboBox::QComboBox;
 
+    // Room for the widest admission number and balance and the start of a name, in the box's own
+    // style: with long admission numbers the form is wider than usual rather than cutting them.
+    QSize minimumSizeHint() const override {
+        const QSize base = QComboBox::minimumSizeHint();
+        if (m_measuredItems != count() || m_measuredFont != font()) {
+            m_measuredItems = count();
+            m_measuredFont = font();
+            m_widestTail = 0;
+            for (int i = 0; i < count(); ++i)
+                m_widestTail = std::max(m_widestTail,
+                                        fontMetrics().horizontalAdvance(itemData(i, kTailRole).toString()));
+        }
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const int text = m_widestTail + fontMetrics().horizontalAdvance(QStringLiteral("Wanjiku Ny…"));
+        const QSize wanted =
+            style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, base.height()), this);
+        return {std::max(base.width(), wanted.width()), base.height()};
+    }
+    QSize sizeHint() const override { return QComboBox::sizeHint().expandedTo(minimumSizeHint()); }
+
 protected:
+    // The form opens at its usual size, which a school's long admission numbers may not fit:
+    // shown in its style, it grows as far as the screen allows so the balance is not cut.
+    void showEvent(QShowEvent *event) override {
+        QComboBox::showEvent(event);
+        QWidget *form = window();
+        if (!form || !form->layout()) return;
+        const int needed = form->layout()->totalMinimumSize().width();
+        const int room = form->screen() ? form->screen()->availableGeometry().width() : needed;
+        if (needed > form->width()) form->resize(std::min(needed, room), form->height());
+    }
+
     void paintEvent(QPaintEvent *) override {
         QStylePainter painter(this);
         painter.setPen(palette().color(QPalette::Text));
@@ -71,6 +107,9 @@ protected:
 private:
     QString m_search;
     QElapsedTimer m_typing;
+    mutable int m_measuredItems = -1;
+    mutable QFont m_measuredFont;
+    mutable int m_widestTail = 0;
 };
 
 } // namespace
@@ -84,8 +123,8 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
 
     payment.learner = new LearnerChoiceBox(dialog);
     payment.learner->setObjectName(QStringLiteral("learnerBox"));
-    // Sized by a typical entry rather than the longest, so one long name does not widen the form;
-    // the name gives way when the box is narrow.
+    // Sized by the admission numbers and balances rather than the longest entry, so one long name
+    // does not widen the form; the name gives way when the box is narrow.
     payment.learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     payment.learner->setMinimumContentsLength(24);
     QString longest;

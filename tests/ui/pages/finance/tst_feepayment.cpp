@@ -269,6 +269,8 @@ private slots:
         WelfarePageFixture::addLearner(u"ADM-2026-00043"_s, u"Brian Kamau"_s);
         const auto page = FinancePageFixture::openPage();
         QString shownLong, tooltip, afterNumber;
+        // In the desk's own style, whose padding the box's text has to fit in as well.
+        applyLightTheme(qApp);
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             dialog->show();
             if (!QTest::qWaitForWindowExposed(dialog)) return QDialog::Rejected;
@@ -285,7 +287,8 @@ private slots:
         };
         page->recordFeePayment();
         const QString balance = u" (ADM-2026-00042-B) — Bal: KES 9,500.00"_s;
-        QVERIFY2(shownLong.endsWith(balance) && shownLong.startsWith(u"W"_s) && shownLong.contains(u'…'),
+        QVERIFY2(shownLong.endsWith(balance) && shownLong.startsWith(u"Wanjiku"_s) &&
+                     shownLong.contains(u'…'),
                  qPrintable(shownLong));
         QCOMPARE(tooltip, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s + balance);
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
