@@ -385,8 +385,9 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     syncFolderOf(live);
     reachBackupStep("renamed");
 
-    // The old file goes back in the new one's place, and is opened again.
-    const auto putBack = [&](const QString &what, const QString &reason) {
+    // The old file goes back in the new one's place, and is opened again. The reason is a copy:
+    // it may be the open error that opening again replaces.
+    const auto putBack = [&](const QString &what, const QString reason) {
         closeDatabase();
         // The old file left WAL mode before it was set aside, so a log the new image left
         // behind belongs to that image and must not be laid over the old one.

@@ -573,6 +573,10 @@ private slots:
                 .remove(QStringLiteral(",school.sqlite3-wal")),
             QStringLiteral("broken.qlabackup,school.sqlite3"));
         if (!swapped) QCOMPARE(error, kNotAnImage);
+        // Swapped in and refused by the open: the message says why, in the driver's words.
+        const QString putBack =
+            QStringLiteral("The restored database could not be opened, so nothing was restored: ");
+        if (swapped) QVERIFY2(error.startsWith(putBack) && error.size() > putBack.size(), qPrintable(error));
     }
 
     // A failing disk: the device refuses the flush (a failing stick, a full network share), or
