@@ -5,6 +5,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestDatabase.h"
 #include "ui/pages/Page.h"
+#include "ui/pages/PageTab.h"
 #include "ui/pages/PageTable.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -90,8 +91,10 @@ private slots:
         page->refreshPage();
         QVERIFY(!page->runAction(QStringLiteral("noSuchAction")));
 
-        // The page's own tabs, not a tab widget inside one of its cards.
-        auto *tabWidget = page->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        // The page's own tabs, not a tab widget inside one of its cards (a page that scrolls as a
+        // whole holds them in its scroll area).
+        QTabWidget *tabWidget = page->findChild<QTabWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        if (!tabWidget) tabWidget = page->findChild<PageTabs *>();
         QCOMPARE(tabWidget ? int(tabWidget->count()) : 0, tabs);
         if (tabs > 0) {
             // A tab the side menu names beyond the page's own falls to the last one, except on

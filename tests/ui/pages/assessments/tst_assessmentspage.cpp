@@ -648,9 +648,11 @@ private slots:
         QApplication::processEvents();
         QTableView *table = page.table();
         QHeaderView *header = table->horizontalHeader();
-        QCOMPARE(header->sectionSize(AssessmentsPage::SubjectColumn), 190);
-        QCOMPARE(header->sectionSize(AssessmentsPage::BandColumn), 175);
-        QCOMPARE(elidedCodeCells(table), QStringList());
+        // The starting widths are where the columns start at the least; subjects, names, codes
+        // and scores show whole.
+        QVERIFY(header->sectionSize(AssessmentsPage::SubjectColumn) >= 190);
+        QVERIFY(header->sectionSize(AssessmentsPage::BandColumn) >= 175);
+        QCOMPARE(elidedRegisterCells(table), QStringList());
         for (int column :
              {AssessmentsPage::GradeLevelColumn, AssessmentsPage::ScoreColumn, AssessmentsPage::PointsColumn})
             QVERIFY2(header->sectionSize(column) >=

@@ -127,9 +127,11 @@ private slots:
                                                 {StudentsPage::CurriculumColumn, 130},
                                                 {StudentsPage::GradeColumn, 165},
                                                 {StudentsPage::GuardianColumn, 175}};
+        // The starting widths are where the columns start at the least; names (up to 40
+        // characters), codes and amounts show whole.
         for (const auto &[column, width] : started)
-            QCOMPARE(header->sectionSize(column), width);
-        QCOMPARE(elidedCodeCells(table), QStringList());
+            QVERIFY2(header->sectionSize(column) >= width, qPrintable(QString::number(column)));
+        QCOMPARE(elidedRegisterCells(table), QStringList());
         for (int column : {StudentsPage::GenderColumn, StudentsPage::ResidencyColumn,
                            StudentsPage::BalanceColumn, StudentsPage::LockColumn})
             QVERIFY2(header->sectionSize(column) >= widest(column), qPrintable(QString::number(column)));

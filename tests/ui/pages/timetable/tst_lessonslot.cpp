@@ -185,6 +185,8 @@ private slots:
         const int achieng = m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
         QVERIFY(m_fixture->addLesson(kGrade8, u"Monday"_s, kSlot1, u"<b>Integrated</b> Science"_s, achieng));
         TimetablePage page;
+        // The page opens on the grade with lessons; the new lesson is for the other one.
+        page.masterTab()->classFilter()->setCurrentText(kGrade7);
         const QStringList before = m_fixture->storedLessons();
         const Choice choice{
             .subject = u"Mathematics"_s, .teacher = u"Achieng Mary (Languages)"_s, .venue = u"Room 4"_s};
