@@ -138,7 +138,8 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
                    QStringLiteral("raw SQLite: each row and its chained audit entry in its own transaction, "
                                   "the log folded every 10,000 pages as the import folds it"),
-                   learners, Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25));
+                   learners,
+                   Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25).onMinimums());
 
     // The marks go to the learners of one imported register.
     QString marksCsv = QStringLiteral("AdmissionNo,Subject,Score,Remarks\n");

@@ -100,9 +100,10 @@ template <typename Window> void showToFirstPaint(Window *window) {
     FirstPaint paint(window);
     window->resize(1366, 850);
     window->show();
+    // The paint event seen is the start of the frame; the rest of it is drawn in the same pass
+    // of the event loop, which wait() lets finish. What the window queued for after its first
+    // frame (the dashboard's read) is not part of it.
     paint.wait();
-    // The paint event seen is the start of the frame; the rest of it is drawn in the same pass.
-    QApplication::processEvents();
 }
 
 } // namespace

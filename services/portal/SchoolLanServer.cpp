@@ -314,10 +314,12 @@ void SchoolLanServer::handleNextRequest() {
         const auto [socket, bytes] = m_waiting.takeFirst();
         // A client that went away while it waited gets no reply.
         if (!socket || !m_connections.contains(socket.data())) continue;
+        // Set before the request runs: a route that waits (a device scan) runs the event loop
+        // inside it, and the requests behind it get their turns there.
+        if (!m_waiting.isEmpty()) m_nextTurn->start();
         handleLanRequest(socket.data(), bytes);
-        break;
+        return;
     }
-    if (!m_waiting.isEmpty()) m_nextTurn->start();
 }
 
 void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason,
