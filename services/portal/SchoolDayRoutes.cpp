@@ -8,6 +8,7 @@
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
+#include "services/portal/LanBodyFields.h"
 #include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
@@ -86,8 +87,8 @@ void markAttendance(LanExchange &exchange) {
     for (const QJsonValue &element : std::as_const(records)) {
         const QJsonObject record = element.toObject();
         const int studentId = record.value(QLatin1String("student_id")).toInt(0);
-        const QString status = record.value(QLatin1String("status")).toString().trimmed();
-        const QString remarks = record.value(QLatin1String("remarks")).toString().trimmed();
+        const QString status = lanbody::trimmedText(record, "status");
+        const QString remarks = lanbody::trimmedText(record, "remarks");
         if (studentId < 1 || !isAttendanceStatus(status)) continue;
         if (!SchoolLanServer::canAccessStudent(exchange.caller, db->fetchStudentById(studentId))) continue;
         QString error;

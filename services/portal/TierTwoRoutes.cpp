@@ -178,7 +178,7 @@ void enrollInClub(LanExchange &exchange) {
         ClubRecord club;
         club.club_name = newClubName;
         club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
-        club.patron_name = body.value(QLatin1String("patron_name")).toString();
+        club.patron_name = lanbody::textOr(body, "patron_name", QString());
         QString error;
         if (!db->saveClub(club, &error)) {
             refuse(exchange, error);
