@@ -175,16 +175,22 @@ Money FeeBillingStore::termTotal(const QString &grade, const QString &term, cons
 }
 
 bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &term,
-                                        const QString &academicYear, QList<BatchLearner> *learners,
-                                        QString *error) const {
+                                        const QString &academicYear, bool withInvoiced,
+                                        QList<BatchLearner> *learners, QString *error) const {
     // The learners, whether each already holds this term's batch invoice and whether any invoice
     // of the term is theirs, in one statement; each look-up is a seek in the ledger's indexes.
-    QString sql = QStringLiteral(
-        "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = 'INVOICE' "
-        "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
-        "f.academic_year = :year) AS billed, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.student_id = "
-        "s.id AND f.tx_type = 'INVOICE' AND f.term = :term AND f.academic_year = :year) AS invoiced FROM "
-        "students s WHERE s.status = 'Active'");
+    // Whether other invoices are held is asked only when the answer is used: a run that bills
+    // them anyway does not pay for the look-up.
+    QString sql =
+        QStringLiteral(
+            "SELECT s.id, s.admission_no, EXISTS (SELECT 1 FROM fee_transactions f WHERE f.tx_type = "
+            "'INVOICE' "
+            "AND f.reference_code = :prefix || s.admission_no AND f.student_id = s.id AND f.term = :term AND "
+            "f.academic_year = :year) AS billed, %1 AS invoiced FROM students s WHERE s.status = 'Active'")
+            .arg(withInvoiced ? QStringLiteral("EXISTS (SELECT 1 FROM fee_transactions f WHERE "
+                                               "f.student_id = s.id AND f.tx_type = 'INVOICE' AND f.term "
+                                               "= :term AND f.academic_year = :year)")
+                              : QStringLiteral("0"));
     const bool byGrade = gradeFilterSet(grade);
     if (byGrade) sql += QLatin1String(" AND s.grade_level = :grade");
     sql += QLatin1String(" ORDER BY s.admission_no ASC");
@@ -209,7 +215,7 @@ BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const Q
     plan.amountEach = termTotal(grade, term, academicYear, error);
     if (!plan.amountEach.isPositive()) return plan;
     QList<BatchLearner> learners;
-    if (!readBatchLearners(grade, term, academicYear, &learners, error)) return {};
+    if (!readBatchLearners(grade, term, academicYear, true, &learners, error)) return {};
     plan.learners = int(learners.size());
     plan.alreadyInvoiced = int(std::count_if(learners.cbegin(), learners.cend(),
                                              [](const BatchLearner &learner) { return learner.invoiced; }));
@@ -237,7 +243,8 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     if (!total.isPositive()) return 0;
     QList<BatchLearner> learners;
     // A failed read would bill nobody or, worse, everybody again; the run stops instead.
-    if (!readBatchLearners(grade, term, academicYear, &learners, error)) return 0;
+    if (!readBatchLearners(grade, term, academicYear, others == AlreadyInvoiced::Skip, &learners, error))
+        return 0;
 
     FeeTransactionRecord invoice;
     invoice.tx_type = QStringLiteral("INVOICE");

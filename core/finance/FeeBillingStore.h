@@ -65,8 +65,9 @@ private:
                     QString *error) const;
     // The active learners of the grade still without this term's batch invoice, in
     // admission-number order, each with whether any invoice of the term and year is theirs.
+    // withInvoiced false leaves invoiced unread (false).
     bool readBatchLearners(const QString &grade, const QString &term, const QString &academicYear,
-                           QList<BatchLearner> *learners, QString *error) const;
+                           bool withInvoiced, QList<BatchLearner> *learners, QString *error) const;
 };
 
 } // namespace quellora

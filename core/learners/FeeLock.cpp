@@ -12,11 +12,11 @@ Money feeLockThresholdFromText(const QString &text) {
     const double value = text.toDouble(&ok);
     // "nan" and "inf" parse, but no balance ever reaches them: the lock would be off while the
     // setting says it is on.
-    // "1e308" parses too, and saturates into a threshold no balance reaches.
+    // "1e308" parses too, and saturates into a threshold no balance reaches. (One of zero or
+    // below is the school's own way of locking nobody by balance, and stays.)
     if (!ok || !std::isfinite(value)) return FeeLockPolicy().threshold;
     const Money threshold = Money::fromDouble(value);
-    return amountRefusal(threshold, AmountSign::NotNegative, QString()).isEmpty() ? threshold
-                                                                                  : FeeLockPolicy().threshold;
+    return threshold < kAmountCeiling ? threshold : FeeLockPolicy().threshold;
 }
 
 FeeLockPolicy readFeeLockPolicy(const SettingsStore &settings) {

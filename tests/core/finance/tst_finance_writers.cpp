@@ -271,13 +271,13 @@ private slots:
     }
 
     // A threshold stored as text beyond any balance (typed into the settings, or from an older
-    // program) is read as the default, not as a lock that never triggers.
+    // program) is read as the default, not as a lock that never triggers while it says it is on.
     void thresholdTextBeyondAnyBalance_data() {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<qint64>("cents");
         QTest::newRow("1e308") << u"1e308"_s << qint64(500000);
         QTest::newRow("10^13") << u"10000000000000"_s << qint64(500000);
-        QTest::newRow("negative") << u"-1"_s << qint64(500000);
+        QTest::newRow("negative, locking nobody") << u"-1"_s << qint64(-100);
         QTest::newRow("plain") << u"7500.00"_s << qint64(750000);
     }
 
