@@ -18,7 +18,9 @@
 namespace quellora {
 
 QVariant wholeNameTip(ColumnFit fit, const QString &text) {
-    return fit == ColumnFit::Name && text.size() > kWholeNameLength ? QVariant(text) : QVariant();
+    return (fit == ColumnFit::Name || fit == ColumnFit::Text) && text.size() > kWholeNameLength
+               ? QVariant(text)
+               : QVariant();
 }
 
 ColumnFit columnFitOf(const QTableView *table, int column) {

@@ -31,7 +31,8 @@ inline constexpr int ColumnStartWidthRole = Qt::UserRole + 82;
 
 // The characters of a name that always show; a longer name may be cut to "…" when room is short.
 inline constexpr int kWholeNameLength = 40;
-// The tooltip of a cell: a name that may be cut holds its whole text there; nothing otherwise.
+// The tooltip of a cell: a name or free text that may be cut holds its whole text there; nothing
+// otherwise.
 QVariant wholeNameTip(ColumnFit fit, const QString &text);
 
 // The fit a model gives a column; Content when it gives none.

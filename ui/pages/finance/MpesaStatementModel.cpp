@@ -49,8 +49,9 @@ constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
 QList<RecordColumn<R>> statementColumns() {
     const QString code = LocalizationManager::instance()->currencyCode();
     // The code, the account reference and the amount are what the bursar checks a line by: never
-    // cut. The payer's and the learner's names give way first (their whole text in the tooltip),
-    // so on a laptop the votehead chosen and the status stay in view without scrolling sideways.
+    // cut. The sender and matched-learner cells join a name to details, admission number and
+    // grade, so they give way first (a long one whole in its tooltip): on a laptop the votehead
+    // chosen and the status stay in view without scrolling sideways in the dialog's fixed width.
     // The votehead column shows the choices, which the model keeps beside the lines.
     return {
         {QStringLiteral("M-Pesa Ref"),
@@ -65,7 +66,7 @@ QList<RecordColumn<R>> statementColumns() {
          Qt::AlignCenter},
         {QStringLiteral("Sender / Phone"),
          [](const R &r) { return QStringLiteral("%1 (%2)").arg(r.payer_name, r.details); },
-         ColumnFit::Name,
+         ColumnFit::Text,
          {},
          kLeft},
         {QStringLiteral("Account / Ref"),
@@ -80,7 +81,7 @@ QList<RecordColumn<R>> statementColumns() {
                               .arg(r.matched_student_name, r.matched_admission_no, r.matched_grade_level)
                         : QStringLiteral("❌ No Student Found (Manual Check)");
          },
-         ColumnFit::Name},
+         ColumnFit::Text},
         {QStringLiteral("Current Fee Bal"),
          [](const R &r) { return hasLearner(r) ? money(r.current_balance) : QStringLiteral("---"); }},
         {QStringLiteral("Amount (%1)").arg(code),
