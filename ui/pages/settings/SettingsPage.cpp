@@ -250,38 +250,40 @@ QWidget *SettingsPage::buildIdentityCard() {
     auto caption = [this, card](const char *text) { return identityLabel(QString::fromUtf8(text), card); };
     grid->addWidget(caption("School Name:"), 0, 0);
     grid->addWidget(field(&m_schoolNameEdit, "schoolName"), 0, 1, 1, 3);
+    // Motto, slogan, address and email take a whole row: in half a row at 1366 wide the
+    // demonstration school's values lose their beginning.
     grid->addWidget(caption("School Motto:"), 1, 0);
-    grid->addWidget(field(&m_mottoEdit, "schoolMotto"), 1, 1);
-    grid->addWidget(caption("School Slogan:"), 1, 2);
-    grid->addWidget(field(&m_sloganEdit, "schoolSlogan"), 1, 3);
-    grid->addWidget(caption("Mission Statement:"), 2, 0);
-    grid->addWidget(field(&m_missionEdit, "schoolMission"), 2, 1, 1, 3);
-    grid->addWidget(caption("Vision Statement:"), 3, 0);
-    grid->addWidget(field(&m_visionEdit, "schoolVision"), 3, 1, 1, 3);
-    grid->addWidget(caption("Primary Brand:"), 4, 0);
+    grid->addWidget(field(&m_mottoEdit, "schoolMotto"), 1, 1, 1, 3);
+    grid->addWidget(caption("School Slogan:"), 2, 0);
+    grid->addWidget(field(&m_sloganEdit, "schoolSlogan"), 2, 1, 1, 3);
+    grid->addWidget(caption("Mission Statement:"), 3, 0);
+    grid->addWidget(field(&m_missionEdit, "schoolMission"), 3, 1, 1, 3);
+    grid->addWidget(caption("Vision Statement:"), 4, 0);
+    grid->addWidget(field(&m_visionEdit, "schoolVision"), 4, 1, 1, 3);
+    grid->addWidget(caption("Primary Brand:"), 5, 0);
     grid->addWidget(colourRow(&m_primaryColorEdit, &m_primarySwatch, kDefaultPrimaryColour,
                               &SettingsPage::onPickPrimaryColor, card),
-                    4, 1);
-    grid->addWidget(caption("Accent Brand:"), 4, 2);
+                    5, 1);
+    grid->addWidget(caption("Accent Brand:"), 5, 2);
     grid->addWidget(colourRow(&m_accentColorEdit, &m_accentSwatch, kDefaultAccentColour,
                               &SettingsPage::onPickAccentColor, card),
-                    4, 3);
+                    5, 3);
     m_primaryColorEdit->setObjectName(QStringLiteral("primaryColor"));
     m_accentColorEdit->setObjectName(QStringLiteral("accentColor"));
-    grid->addWidget(caption("NEMIS / MoE:"), 5, 0);
-    grid->addWidget(field(&m_nemisEdit, "nemisCode"), 5, 1);
-    grid->addWidget(caption("Postal Address:"), 5, 2);
-    grid->addWidget(field(&m_addressEdit, "schoolAddress"), 5, 3);
-    grid->addWidget(caption("Official Phone:"), 6, 0);
-    grid->addWidget(field(&m_phoneEdit, "schoolPhone"), 6, 1);
-    grid->addWidget(caption("Official Email:"), 6, 2);
-    grid->addWidget(field(&m_emailEdit, "schoolEmail"), 6, 3);
-    grid->addWidget(caption("Principal / Head:"), 7, 0);
-    grid->addWidget(field(&m_principalEdit, "principalName"), 7, 1, 1, 3);
-    grid->addWidget(caption("Academic Year:"), 8, 0);
-    grid->addWidget(field(&m_academicYearEdit, "academicYear"), 8, 1);
-    grid->addWidget(caption("Current Term:"), 8, 2);
-    grid->addWidget(field(&m_currentTermEdit, "currentTerm"), 8, 3);
+    grid->addWidget(caption("NEMIS / MoE:"), 6, 0);
+    grid->addWidget(field(&m_nemisEdit, "nemisCode"), 6, 1);
+    grid->addWidget(caption("Official Phone:"), 6, 2);
+    grid->addWidget(field(&m_phoneEdit, "schoolPhone"), 6, 3);
+    grid->addWidget(caption("Postal Address:"), 7, 0);
+    grid->addWidget(field(&m_addressEdit, "schoolAddress"), 7, 1, 1, 3);
+    grid->addWidget(caption("Official Email:"), 8, 0);
+    grid->addWidget(field(&m_emailEdit, "schoolEmail"), 8, 1, 1, 3);
+    grid->addWidget(caption("Principal / Head:"), 9, 0);
+    grid->addWidget(field(&m_principalEdit, "principalName"), 9, 1, 1, 3);
+    grid->addWidget(caption("Academic Year:"), 10, 0);
+    grid->addWidget(field(&m_academicYearEdit, "academicYear"), 10, 1);
+    grid->addWidget(caption("Current Term:"), 10, 2);
+    grid->addWidget(field(&m_currentTermEdit, "currentTerm"), 10, 3);
     layout->addLayout(grid);
 
     QPushButton *save =

@@ -309,6 +309,10 @@ private slots:
         for (QPushButton *button : primary->parentWidget()->findChildren<QPushButton *>())
             if (button->size() == QSize(24, 24)) swatch = button;
         QVERIFY(swatch);
+        // The identity card is taller than a laptop screen: bring the swatch into view.
+        for (QScrollArea *scroll : page.findChildren<QScrollArea *>())
+            if (scroll->isAncestorOf(swatch)) scroll->ensureWidgetVisible(swatch, 0, 40);
+        QApplication::processEvents();
         const QImage picture = page.grab().toImage();
         const QPoint corner = swatch->mapTo(&page, QPoint(0, 0));
         const QColor card = picture.pixelColor(corner + QPoint(-4, 12));
@@ -339,6 +343,36 @@ private slots:
         QCOMPARE(mottoField->text(), motto);
         QCOMPARE(mottoField->cursorPosition(), 0);
         QCOMPARE(mottoField->toolTip(), motto);
+    }
+
+    // The demonstration school's values show whole in their fields on a laptop screen.
+    void typicalValuesShowWholeAt1366_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("fieldName");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("motto") << u"school_motto"_s << u"schoolMotto"_s
+                               << u"Excellence, Integrity & Competency"_s;
+        QTest::newRow("postal address")
+            << u"school_address"_s << u"schoolAddress"_s << u"P.O. Box 40912-00100, Nairobi"_s;
+        QTest::newRow("email") << u"school_email"_s << u"schoolEmail"_s << u"office@viruvuvi.example"_s;
+        QTest::newRow("phone") << u"school_phone"_s << u"schoolPhone"_s << u"+254700100200"_s;
+    }
+    void typicalValuesShowWholeAt1366() {
+        QFETCH(QString, key);
+        QFETCH(QString, fieldName);
+        QFETCH(QString, value);
+        QVERIFY(DatabaseManager::instance()->setSetting(key, value));
+        SettingsPage page;
+        page.resize(pageSizeOn(QSize(1366, 768)));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.refreshSettings();
+        QApplication::processEvents();
+        QLineEdit *edit = field(&page, fieldName);
+        QCOMPARE(edit->text(), value);
+        const int needed = edit->fontMetrics().horizontalAdvance(value);
+        const int room = edit->contentsRect().width();
+        QVERIFY2(needed <= room, qPrintable(u"%1 px of text in %2 px"_s.arg(needed).arg(room)));
     }
 
     void languageAppliesAtOnce() {
