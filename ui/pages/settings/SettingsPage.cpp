@@ -248,18 +248,18 @@ QWidget *SettingsPage::buildIdentityCard() {
     grid->setVerticalSpacing(7);
     grid->setHorizontalSpacing(10);
     auto caption = [this, card](const char *text) { return identityLabel(QString::fromUtf8(text), card); };
-    grid->addWidget(caption("School Name:"), 0, 0);
-    grid->addWidget(field(&m_schoolNameEdit, "schoolName"), 0, 1, 1, 3);
-    // Motto, slogan, address and email take a whole row: in half a row at 1366 wide the
-    // demonstration school's values lose their beginning.
-    grid->addWidget(caption("School Motto:"), 1, 0);
-    grid->addWidget(field(&m_mottoEdit, "schoolMotto"), 1, 1, 1, 3);
-    grid->addWidget(caption("School Slogan:"), 2, 0);
-    grid->addWidget(field(&m_sloganEdit, "schoolSlogan"), 2, 1, 1, 3);
-    grid->addWidget(caption("Mission Statement:"), 3, 0);
-    grid->addWidget(field(&m_missionEdit, "schoolMission"), 3, 1, 1, 3);
-    grid->addWidget(caption("Vision Statement:"), 4, 0);
-    grid->addWidget(field(&m_visionEdit, "schoolVision"), 4, 1, 1, 3);
+    // A caption and a field across the rest of its row. Motto, slogan, address and email take a
+    // whole row too: in half a row at 1366 wide the demonstration school's values lose their
+    // beginning.
+    auto wholeRow = [&](int row, const char *text, QLineEdit **edit, const char *name) {
+        grid->addWidget(caption(text), row, 0);
+        grid->addWidget(field(edit, name), row, 1, 1, 3);
+    };
+    wholeRow(0, "School Name:", &m_schoolNameEdit, "schoolName");
+    wholeRow(1, "School Motto:", &m_mottoEdit, "schoolMotto");
+    wholeRow(2, "School Slogan:", &m_sloganEdit, "schoolSlogan");
+    wholeRow(3, "Mission Statement:", &m_missionEdit, "schoolMission");
+    wholeRow(4, "Vision Statement:", &m_visionEdit, "schoolVision");
     grid->addWidget(caption("Primary Brand:"), 5, 0);
     grid->addWidget(colourRow(&m_primaryColorEdit, &m_primarySwatch, kDefaultPrimaryColour,
                               &SettingsPage::onPickPrimaryColor, card),
@@ -274,12 +274,9 @@ QWidget *SettingsPage::buildIdentityCard() {
     grid->addWidget(field(&m_nemisEdit, "nemisCode"), 6, 1);
     grid->addWidget(caption("Official Phone:"), 6, 2);
     grid->addWidget(field(&m_phoneEdit, "schoolPhone"), 6, 3);
-    grid->addWidget(caption("Postal Address:"), 7, 0);
-    grid->addWidget(field(&m_addressEdit, "schoolAddress"), 7, 1, 1, 3);
-    grid->addWidget(caption("Official Email:"), 8, 0);
-    grid->addWidget(field(&m_emailEdit, "schoolEmail"), 8, 1, 1, 3);
-    grid->addWidget(caption("Principal / Head:"), 9, 0);
-    grid->addWidget(field(&m_principalEdit, "principalName"), 9, 1, 1, 3);
+    wholeRow(7, "Postal Address:", &m_addressEdit, "schoolAddress");
+    wholeRow(8, "Official Email:", &m_emailEdit, "schoolEmail");
+    wholeRow(9, "Principal / Head:", &m_principalEdit, "principalName");
     grid->addWidget(caption("Academic Year:"), 10, 0);
     grid->addWidget(field(&m_academicYearEdit, "academicYear"), 10, 1);
     grid->addWidget(caption("Current Term:"), 10, 2);
