@@ -140,8 +140,11 @@ private slots:
                                                pill->text().contains(QChar(0x2026))),
                      qPrintable(pill->text()));
             QCOMPARE(pill->toolTip(), QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()));
-            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
-                     qPrintable(title->text()));
+            // The header is laid out again when its event arrives; a clock tick that restyles the
+            // pill may put that a pass later.
+            QTRY_VERIFY2(title->contentsRect().width() >=
+                             title->fontMetrics().horizontalAdvance(title->text()),
+                         qPrintable(title->text()));
             QVERIFY(status->isVisible());
             QCOMPARE(status->text(),
                      QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
