@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <QFontMetrics>
@@ -275,6 +276,12 @@ private:
             }
             total += widths[column];
         }
+        int least = 0;
+        for (int column = 0; column < columns; ++column)
+            if (!header->isSectionHidden(column)) least += fixed[column] ? widths[column] : floors[column];
+        // Told as a property, so whoever lays the table out beside others hears when it changes.
+        if (m_table->property(kLeastColumnsProperty).toInt() != least)
+            m_table->setProperty(kLeastColumnsProperty, least);
         const int room = m_table->viewport()->width();
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
@@ -340,6 +347,16 @@ private:
 };
 
 } // namespace
+
+int leastWholeWidth(const QTableView *table) {
+    if (!table) return 0;
+    const QVariant least = table->property(kLeastColumnsProperty);
+    const int columns = least.isValid() ? least.toInt() : table->horizontalHeader()->length();
+    // A scroll bar is counted whether or not it shows now: more rows may bring it.
+    return columns + 2 * table->frameWidth() +
+           table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table) +
+           (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0);
+}
 
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {
     if (table) new ColumnFitter(table, stretchColumn, textFloor);

@@ -54,6 +54,12 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   never do: what still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
+// The dynamic property under which a fitted table keeps the width its columns need once free
+// text and long names have given way (an int, in pixels).
+inline constexpr char kLeastColumnsProperty[] = "leastColumnsWidth";
+// The width a fitted table needs to show its columns without scrolling sideways: that width,
+// its frame, a vertical scroll bar and its row header.
+int leastWholeWidth(const QTableView *table);
 // The stretchColumn of a table where every column stretches.
 inline constexpr int ShareRoomAmongColumns = -2;
 

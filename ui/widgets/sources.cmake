@@ -27,6 +27,8 @@ target_sources(quellora_ui PRIVATE
     widgets/RecordTables.cpp
     widgets/RegisterPager.h
     widgets/RegisterPager.cpp
+    widgets/RegisterPanes.h
+    widgets/RegisterPanes.cpp
     widgets/StyleKit.h
     widgets/StyleKit.cpp
     widgets/ThemeTokens.h

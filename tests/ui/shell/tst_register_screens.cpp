@@ -20,8 +20,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSet>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
@@ -150,6 +153,25 @@ QString clippedByItsPane(const QWidget *table) {
     return {};
 }
 
+// A register that scrolls sideways while another pane stands beside it: stacked, it would have
+// had the page's width.
+QString scrollsBesideAPane(const QTableView *table) {
+    if (!table->horizontalScrollBar()->isVisible()) return {};
+    for (const QWidget *pane = table; pane; pane = pane->parentWidget()) {
+        const auto *splitter = qobject_cast<const QSplitter *>(pane->parentWidget());
+        if (!splitter || splitter->orientation() != Qt::Horizontal) continue;
+        int shown = 0;
+        for (int i = 0; i < splitter->count(); ++i)
+            shown += splitter->widget(i)->isVisible() ? 1 : 0;
+        if (shown > 1)
+            return QStringLiteral("%1 scrolls sideways beside another pane (%2 of %3 px)")
+                .arg(table->objectName())
+                .arg(table->viewport()->width())
+                .arg(table->horizontalHeader()->length());
+    }
+    return {};
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -202,6 +224,8 @@ private slots:
                 if (!declared) continue;
                 checked.insert(table->objectName());
                 cut += elidedRegisterCells(table);
+                const QString beside = scrollsBesideAPane(table);
+                if (!beside.isEmpty()) cut << QStringLiteral("%1 on %2").arg(beside, name);
                 const QString edge = clippedByItsPane(table);
                 if (!edge.isEmpty()) cut << QStringLiteral("%1 on %2").arg(edge, name);
             }

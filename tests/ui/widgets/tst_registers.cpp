@@ -8,6 +8,7 @@
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
@@ -181,6 +183,75 @@ private slots:
         QCOMPARE(shown->horizontalHeader()->length(), shown->viewport()->width());
         QVERIFY(sectionSize(*shown, 1) >= shown->sizeHintForIndex(shown->model()->index(2998, 1)).width());
         delete table;
+    }
+
+    // Two registers side by side while both show their columns whole, stacked otherwise; longer
+    // rows that arrive while they stand side by side stack them too, and a wider splitter keeps
+    // the sizes the user gave the panes.
+    void panesStackWhenTheirRegistersNeedTheRoom() {
+        QSplitter splitter;
+        const auto makeTable = [&splitter](const QString &name) {
+            QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                         {QStringLiteral("Learner"), ColumnFit::Name},
+                                                         {QStringLiteral("Notes"), ColumnFit::Text}},
+                                                        2, &splitter, RecordTableLook{true, true, 90});
+            table->setObjectName(name);
+            splitter.addWidget(table);
+            return table;
+        };
+        QTableWidget *left = makeTable(QStringLiteral("left"));
+        QTableWidget *right = makeTable(QStringLiteral("right"));
+        const auto rows = [](int nameLength) {
+            return QList<QStringList>{{QStringLiteral("ADM-2026-001"), QString(nameLength, u'W'),
+                                       QStringLiteral("A note that may give way to the others")}};
+        };
+        fillRecordTable(left, rows(12));
+        fillRecordTable(right, rows(12));
+        stackPanesForRegisters(&splitter, {200, 100});
+        splitter.resize(1200, 500);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        QApplication::processEvents();
+        const auto noneScrolls = [&] {
+            for (const QTableWidget *table : {left, right})
+                if (table->horizontalHeader()->length() > table->viewport()->width()) return false;
+            return true;
+        };
+        QCOMPARE(splitter.orientation(), Qt::Horizontal);
+        QVERIFY(noneScrolls());
+
+        // Too narrow for both beside each other, though wide enough for each alone.
+        const int both = paneWholeWidth(left) + paneWholeWidth(right) + splitter.handleWidth();
+        splitter.resize(both - 1, 500);
+        QApplication::processEvents();
+        QCOMPARE(splitter.orientation(), Qt::Vertical);
+        QVERIFY(noneScrolls());
+        splitter.resize(both, 500);
+        QApplication::processEvents();
+        QCOMPARE(splitter.orientation(), Qt::Horizontal);
+        QVERIFY(noneScrolls());
+
+        // Longer names arrive: side by side they would scroll.
+        splitter.resize(1200, 500);
+        QApplication::processEvents();
+        fillRecordTable(left, rows(38));
+        fillRecordTable(right, rows(38));
+        QApplication::processEvents();
+        QVERIFY(paneWholeWidth(left) + paneWholeWidth(right) > 1200);
+        QCOMPARE(splitter.orientation(), Qt::Vertical);
+        QVERIFY(noneScrolls());
+
+        // Back to short names, side by side; sizes the user chose survive a wider splitter.
+        fillRecordTable(left, rows(12));
+        fillRecordTable(right, rows(12));
+        QApplication::processEvents();
+        QCOMPARE(splitter.orientation(), Qt::Horizontal);
+        splitter.setSizes({700, 496});
+        splitter.resize(1400, 500);
+        QApplication::processEvents();
+        const QList<int> sizes = splitter.sizes();
+        QVERIFY2(sizes.at(0) > sizes.at(1),
+                 qPrintable(QStringLiteral("%1/%2").arg(sizes.at(0)).arg(sizes.at(1))));
     }
 
     // Codes of one length are not of one width: the code of wide letters after five narrow

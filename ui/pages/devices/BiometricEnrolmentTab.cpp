@@ -7,6 +7,7 @@
 #include "ui/pages/devices/HardwareTabParts.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -84,6 +85,7 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({620, 300});
+    stackPanesForRegisters(m_splitter, {280, 240});
     layout->addWidget(m_splitter, 1);
 }
 
@@ -183,13 +185,6 @@ void BiometricEnrolmentTab::refreshEnrollmentTable() {
                            QStringLiteral("Finger #%1 (Right Index)").arg(e.finger_index),
                            e.template_hash};
     });
-}
-
-void BiometricEnrolmentTab::arrangeSideBySide(bool sideBySide) {
-    const Qt::Orientation wanted = sideBySide ? Qt::Horizontal : Qt::Vertical;
-    if (m_splitter->orientation() == wanted) return;
-    m_splitter->setOrientation(wanted);
-    m_splitter->setSizes(sideBySide ? QList<int>{620, 300} : QList<int>{280, 240});
 }
 
 void BiometricEnrolmentTab::onEnrollStudentBiometric() {

@@ -27,10 +27,6 @@ public:
     void refreshEnrollmentTable();
     const QList<BiometricEnrollmentRecord> &enrolments() const { return m_enrolments; }
 
-    // The enrolment pane and the portal card side by side, or stacked. Sizes the user dragged
-    // are kept while the arrangement stays.
-    void arrangeSideBySide(bool sideBySide);
-
 public slots:
     void onEnrollStudentBiometric();
 

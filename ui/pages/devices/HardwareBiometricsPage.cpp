@@ -9,15 +9,11 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 
 namespace quellora {
 
 namespace {
-
-// Wider than this, the enrolment pane and the portal card stand side by side.
-constexpr int kSideBySideAbove = 859;
 
 // A table of a tab is read now while the tab is on screen; a tab out of sight reads when next
 // shown, so punches arriving while the user works elsewhere cost nothing.
@@ -96,11 +92,6 @@ void HardwareBiometricsPage::refreshDeviceTable() {
 void HardwareBiometricsPage::showPunches() {
     refreshOrMarkStale(m_terminalTab, &AttendanceTerminalTab::refreshPunchLogTable);
     refreshOrMarkStale(m_enrolmentTab, &BiometricEnrolmentTab::refreshEnrollmentTable);
-}
-
-void HardwareBiometricsPage::resizeEvent(QResizeEvent *event) {
-    Page::resizeEvent(event);
-    m_enrolmentTab->arrangeSideBySide(width() > kSideBySideAbove);
 }
 
 } // namespace quellora

@@ -49,9 +49,6 @@ public slots:
     void onRunFullHardwareScan();
     void onAddManualHardwareDevice();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     void refreshDeviceTable();
     void showPunches();

@@ -7,6 +7,7 @@
 #include "ui/pages/finance/FeeCollectionTab.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/PageFrame.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
@@ -19,19 +20,6 @@ namespace quellora {
 namespace {
 
 enum FinanceTab { FeesTab, ExpensesTab, StoreTab };
-
-// Narrower than this, the panes of the splitters stack: side by side on a laptop's screen, the
-// ledger's pane could not show a receipt's learner, type and amount without scrolling sideways.
-constexpr int kSideBySideFrom = 1500;
-
-// Turns a splitter to the page's orientation with the sizes that orientation starts with; one
-// already turned keeps the sizes its user gave it.
-void orientSplitter(QSplitter *splitter, Qt::Orientation wanted, const QList<int> &horizontalSizes,
-                    const QList<int> &verticalSizes) {
-    if (!splitter || splitter->orientation() == wanted) return;
-    splitter->setOrientation(wanted);
-    splitter->setSizes(wanted == Qt::Horizontal ? horizontalSizes : verticalSizes);
-}
 
 } // namespace
 
@@ -55,6 +43,8 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_store = new SchoolStoreTab(m_tabs);
     m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
+    stackPanesForRegisters(m_fees->splitter(), {320, 220});
+    stackPanesForRegisters(m_store->splitter(), {300, 240});
 
     // A scanned card or receipt narrows the ledger to it, from whichever page it was scanned on;
     // the finance page is not brought forward.
@@ -109,13 +99,6 @@ bool FinancePage::runAction(const QString &action, const QString &argument) {
     if (action != QLatin1String(PageAction::kRecordFeePayment)) return false;
     recordFeePayment();
     return true;
-}
-
-void FinancePage::resizeEvent(QResizeEvent *event) {
-    Page::resizeEvent(event);
-    const Qt::Orientation wanted = width() < kSideBySideFrom ? Qt::Vertical : Qt::Horizontal;
-    orientSplitter(m_fees->splitter(), wanted, {680, 380}, {320, 220});
-    orientSplitter(m_store->splitter(), wanted, {640, 420}, {300, 240});
 }
 
 } // namespace quellora

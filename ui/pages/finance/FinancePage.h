@@ -35,9 +35,6 @@ public slots:
     // Shows the tabs the signed-in role works in, then reads the tab on screen.
     void refreshAll();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     // Hides the fee tabs from a store-only role and puts the store in front of it.
     void applyRoleRule();

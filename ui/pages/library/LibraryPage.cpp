@@ -6,6 +6,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
@@ -26,8 +26,6 @@ namespace quellora {
 
 namespace {
 
-// Wider than this the catalogue and the ledger sit side by side; narrower they stack.
-constexpr int kSideBySideAbove = 819;
 // Rows shown at a time: the ledger keeps every loan ever made, and a school's catalogue runs
 // to thousands of titles.
 constexpr int kRowsPerPage = 100;
@@ -111,22 +109,10 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({540, 540});
+    stackPanesForRegisters(m_splitter, {280, 240});
     layout->addWidget(m_splitter, 1);
 
     readFirst(firstRead);
-}
-
-void LibraryPage::resizeEvent(QResizeEvent *event) {
-    Page::resizeEvent(event);
-    if (width() > kSideBySideAbove) {
-        if (m_splitter->orientation() != Qt::Horizontal) {
-            m_splitter->setOrientation(Qt::Horizontal);
-            m_splitter->setSizes({540, 540});
-        }
-    } else if (m_splitter->orientation() != Qt::Vertical) {
-        m_splitter->setOrientation(Qt::Vertical);
-        m_splitter->setSizes({280, 240});
-    }
 }
 
 void LibraryPage::refreshLibraryTables() {

@@ -41,9 +41,6 @@ private slots:
     void onIssueBook();
     void onReturnSelectedLoan();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     // The page of the catalogue, or of the ledger, that its pager points at.
     void readBooks();

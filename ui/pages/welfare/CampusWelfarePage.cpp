@@ -6,21 +6,14 @@
 #include "ui/pages/welfare/PocketMoneyTab.h"
 #include "ui/pages/welfare/SickbayTab.h"
 #include "ui/pages/welfare/TransportTab.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
-#include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace quellora {
-
-namespace {
-
-// Narrower than this, the panes of the switchable splitters stack.
-constexpr int kSideBySideFrom = 860;
-
-} // namespace
 
 CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
@@ -61,6 +54,9 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     m_tabs->addPageTab(m_clubsAssets, QStringLiteral("Clubs && BOM Assets"));
     m_tabs->addPageTab(m_pocketMoney, QStringLiteral("Pocket Money Wallet"));
     layout->addWidget(m_tabs, 1);
+    for (QSplitter *splitter : {m_dormitories->splitter(), m_transport->splitter(), m_clubsAssets->splitter(),
+                                m_pocketMoney->splitter()})
+        stackPanesForRegisters(splitter, {});
 
     readFirst(firstRead);
 }
@@ -84,14 +80,6 @@ void CampusWelfarePage::openTab(int index) {
 void CampusWelfarePage::refreshAllTabs() {
     noteRead();
     m_tabs->refreshShown();
-}
-
-void CampusWelfarePage::resizeEvent(QResizeEvent *event) {
-    Page::resizeEvent(event);
-    const Qt::Orientation wanted = width() < kSideBySideFrom ? Qt::Vertical : Qt::Horizontal;
-    for (QSplitter *splitter : {m_dormitories->splitter(), m_transport->splitter(), m_clubsAssets->splitter(),
-                                m_pocketMoney->splitter()})
-        if (splitter->orientation() != wanted) splitter->setOrientation(wanted);
 }
 
 } // namespace quellora

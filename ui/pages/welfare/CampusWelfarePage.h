@@ -41,9 +41,6 @@ public slots:
     // shown. The main window calls it each time the page is shown.
     void refreshAllTabs();
 
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
     PageTabs *m_tabs = nullptr;
     DormitoriesTab *m_dormitories = nullptr;

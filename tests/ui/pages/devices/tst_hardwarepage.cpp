@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -496,10 +497,17 @@ private slots:
         QVERIFY(m_fixture->addDevices({device("a", "RECEIPT_PRINTER")}));
         const auto page = m_fixture->openPage(800);
         auto *splitter = child<QSplitter>(page.get(), "enrollmentSplitter");
+        page->findChild<QTabWidget *>()->setCurrentWidget(page->enrolmentTab());
+        QApplication::processEvents();
         QCOMPARE(splitter->orientation(), Qt::Vertical);
-        page->resize(860, 800);
+        // Side by side only where the enrolment register shows its columns whole beside the card.
+        page->resize(1600, 800);
+        QApplication::processEvents();
         QCOMPARE(splitter->orientation(), Qt::Horizontal);
-        page->resize(859, 800);
+        auto *table = child<QTableView>(page.get(), "enrollmentTable");
+        QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
+        page->resize(800, 800);
+        QApplication::processEvents();
         QCOMPARE(splitter->orientation(), Qt::Vertical);
     }
 

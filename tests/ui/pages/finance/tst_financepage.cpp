@@ -10,6 +10,7 @@
 #include "support/ReceiptSamples.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/RegisterPager.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/ThemeTokens.h"
 
 #include <QLabel>
@@ -111,20 +112,19 @@ private slots:
         QVERIFY(shownReceipts(page->feesTab()).contains(added));
     }
 
-    // Below 1500 pixels the panes of a tab's splitter stack (the ledger and the structures, the
-    // store's items and movements), with the sizes stacking starts with; from 1500 they stand side
-    // by side again. A change of width that does not cross 1500 leaves the sizes the user gave.
-    void splittersTurnAt1500_data() {
+    // The panes of a tab's splitter (the ledger and the structures, the store's items and
+    // movements) stack, with the sizes stacking starts with, where the page is too narrow for
+    // their registers to show their columns whole side by side. A change of width that does not
+    // turn them leaves the sizes the user gave.
+    void splittersTurnWhenTheRegistersNeedTheRoom_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QList<int>>("stacked");
-        QTest::addColumn<QList<int>>("beside");
-        QTest::newRow("fees") << 0 << QList<int>{320, 220} << QList<int>{680, 380};
-        QTest::newRow("store") << 2 << QList<int>{300, 240} << QList<int>{640, 420};
+        QTest::newRow("fees") << 0 << QList<int>{320, 220};
+        QTest::newRow("store") << 2 << QList<int>{300, 240};
     }
-    void splittersTurnAt1500() {
+    void splittersTurnWhenTheRegistersNeedTheRoom() {
         QFETCH(int, tab);
         QFETCH(QList<int>, stacked);
-        QFETCH(QList<int>, beside);
         const auto page = FinancePageFixture::openPage(QSize(1600, 700));
         page->showTab(tab);
         QSplitter *splitter = tab == 0 ? page->feesTab()->splitter() : page->storeTab()->splitter();
@@ -134,13 +134,23 @@ private slots:
             page->resize(width, 700);
             QApplication::processEvents();
             QCOMPARE(splitter->orientation(), orientation);
-            // The sizes the orientation starts with, shared out over the room the splitter has.
             const QList<int> shown = splitter->sizes();
-            QVERIFY2(qAbs(shown.at(0) * sizes.at(1) - shown.at(1) * sizes.at(0)) <= sizes.at(0) + sizes.at(1),
-                     qPrintable(u"%1/%2"_s.arg(shown.at(0)).arg(shown.at(1))));
+            if (orientation == Qt::Vertical) {
+                // The sizes stacked panes start with, shared out over the room the splitter has.
+                QVERIFY2(qAbs(shown.at(0) * sizes.at(1) - shown.at(1) * sizes.at(0)) <=
+                             sizes.at(0) + sizes.at(1),
+                         qPrintable(u"%1/%2"_s.arg(shown.at(0)).arg(shown.at(1))));
+                return;
+            }
+            // Side by side, each pane has what its register needs to show its columns whole.
+            for (int pane = 0; pane < 2; ++pane)
+                QVERIFY2(shown.at(pane) >= paneWholeWidth(splitter->widget(pane)),
+                         qPrintable(u"%1: %2 of %3"_s.arg(pane)
+                                        .arg(shown.at(pane))
+                                        .arg(paneWholeWidth(splitter->widget(pane)))));
         };
-        turnsTo(1499, Qt::Vertical, stacked);
-        turnsTo(1500, Qt::Horizontal, beside);
+        turnsTo(700, Qt::Vertical, stacked);
+        turnsTo(1600, Qt::Horizontal, {});
 
         // Half and half, as the user left it: wider, the two keep nearly even, where a fresh
         // start would give the first pane half as much room again as the second, or more.

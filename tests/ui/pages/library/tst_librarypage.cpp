@@ -96,12 +96,13 @@ private slots:
         QVERIFY(!page.catalogueTable()->isSortingEnabled());
     }
 
-    // Wider than 819 pixels the tables sit side by side, at 819 and below they stack.
+    // The catalogue and the ledger stand side by side while both show their columns whole, and
+    // stack when the page is too narrow for that.
     void layoutFollowsTheWidth_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("orientation");
-        QTest::newRow("820 side by side") << 820 << int(Qt::Horizontal);
-        QTest::newRow("819 stacked") << 819 << int(Qt::Vertical);
+        QTest::newRow("1200 side by side") << 1200 << int(Qt::Horizontal);
+        QTest::newRow("700 stacked") << 700 << int(Qt::Vertical);
         QTest::newRow("400 stacked") << 400 << int(Qt::Vertical);
     }
     void layoutFollowsTheWidth() {
@@ -114,6 +115,10 @@ private slots:
         page.resize(width, 700);
         QApplication::processEvents();
         QCOMPARE(int(page.splitter()->orientation()), orientation);
+        for (const QTableView *table :
+             {static_cast<QTableView *>(page.catalogueTable()), static_cast<QTableView *>(page.loansTable())})
+            QVERIFY(orientation == int(Qt::Vertical) ||
+                    table->horizontalHeader()->length() <= table->viewport()->width());
         page.resize(1200, 700);
         QApplication::processEvents();
         QCOMPARE(page.splitter()->orientation(), Qt::Horizontal);

@@ -204,16 +204,23 @@ private slots:
         page.resize(1200, 700);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Side by side while each pane's registers show their columns whole, stacked otherwise.
         for (const auto &[width, orientation] : QList<QPair<int, Qt::Orientation>>{
-                 {859, Qt::Vertical}, {860, Qt::Horizontal}, {859, Qt::Vertical}}) {
+                 {700, Qt::Vertical}, {1600, Qt::Horizontal}, {700, Qt::Vertical}}) {
             page.resize(width, 700);
             QApplication::processEvents();
-            // The four switchable splitters turn; the discipline tab's stays stacked.
+            // The four switchable splitters turn as their tabs come on screen; the discipline
+            // tab's stays stacked.
             int turned = 0;
-            for (QSplitter *splitter : page.findChildren<QSplitter *>()) {
-                const bool discipline = splitter->objectName() == u"disciplineSplitter"_s;
-                QCOMPARE(splitter->orientation(), discipline ? Qt::Vertical : orientation);
-                turned += discipline ? 0 : 1;
+            for (int tab = 0; tab < 6; ++tab) {
+                page.selectTab(tab);
+                QApplication::processEvents();
+                for (QSplitter *splitter : page.findChildren<QSplitter *>()) {
+                    if (!splitter->isVisible()) continue;
+                    const bool discipline = splitter->objectName() == u"disciplineSplitter"_s;
+                    QCOMPARE(splitter->orientation(), discipline ? Qt::Vertical : orientation);
+                    turned += discipline ? 0 : 1;
+                }
             }
             QCOMPARE(turned, 4);
         }

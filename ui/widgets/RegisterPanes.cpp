@@ -1,0 +1,105 @@
+#include "ui/widgets/RegisterPanes.h"
+
+#include "ui/widgets/ColumnFit.h"
+
+#include <QDynamicPropertyChangeEvent>
+#include <QEvent>
+#include <QSplitter>
+#include <QTableView>
+
+#include <algorithm>
+
+namespace quellora {
+
+namespace {
+
+class PaneArranger : public QObject {
+public:
+    PaneArranger(QSplitter *splitter, const QList<int> &stackedSizes)
+        : QObject(splitter), m_splitter(splitter), m_stacked(stackedSizes) {
+        splitter->installEventFilter(this);
+        for (QTableView *table : splitter->findChildren<QTableView *>())
+            table->installEventFilter(this);
+        arrange(true);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == m_splitter && event->type() == QEvent::Resize) {
+            arrange(false);
+        } else if (event->type() == QEvent::DynamicPropertyChange &&
+                   static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() ==
+                       kLeastColumnsProperty) {
+            arrange(true);
+        }
+        return false;
+    }
+
+private:
+    // A new width keeps the sizes the user gave the panes while the orientation stays; new rows
+    // that ask for more (needsChanged) widen a pane left short.
+    void arrange(bool needsChanged) {
+        if (m_arranging) return;
+        m_arranging = true;
+        QList<int> needs;
+        int total = m_splitter->handleWidth() * std::max(0, int(m_splitter->count()) - 1);
+        for (int i = 0; i < m_splitter->count(); ++i) {
+            needs.append(paneWholeWidth(m_splitter->widget(i)));
+            total += needs.last();
+        }
+        const int room = m_splitter->width();
+        const Qt::Orientation wanted = total <= room ? Qt::Horizontal : Qt::Vertical;
+        if (m_splitter->orientation() != wanted) {
+            m_splitter->setOrientation(wanted);
+            if (wanted == Qt::Vertical) {
+                if (!m_stacked.isEmpty()) m_splitter->setSizes(m_stacked);
+            } else {
+                // What is left over goes to the panes in proportion to what they need.
+                const int needed = std::max(1, total);
+                QList<int> sizes;
+                for (const int need : std::as_const(needs))
+                    sizes.append(need + int(qint64(room - total) * need / needed));
+                m_splitter->setSizes(sizes);
+            }
+        } else if (wanted == Qt::Horizontal && needsChanged) {
+            // Side by side already: a pane its new rows left short gets what it needs from the
+            // others' surplus.
+            QList<int> sizes = m_splitter->sizes();
+            bool short_ = false;
+            for (int i = 0; i < sizes.size() && i < needs.size(); ++i)
+                short_ = short_ || sizes.at(i) < needs.at(i);
+            if (short_) {
+                const int needed = std::max(1, total);
+                for (int i = 0; i < sizes.size() && i < needs.size(); ++i)
+                    sizes[i] = needs.at(i) + int(qint64(room - total) * needs.at(i) / needed);
+                m_splitter->setSizes(sizes);
+            }
+        }
+        m_arranging = false;
+    }
+
+    QSplitter *m_splitter;
+    QList<int> m_stacked;
+    bool m_arranging = false;
+};
+
+} // namespace
+
+int paneWholeWidth(const QWidget *pane) {
+    if (!pane) return 0;
+    if (const auto *table = qobject_cast<const QTableView *>(pane)) return leastWholeWidth(table);
+    // A pane without registers (a form, a card) needs what its own layout asks for.
+    int widest = std::max(pane->minimumSizeHint().width(), pane->minimumWidth());
+    for (const QTableView *table : pane->findChildren<QTableView *>()) {
+        if (table->isHidden()) continue;
+        // The pane's own margins and frames around the table count too.
+        widest = std::max(widest, leastWholeWidth(table) + std::max(0, pane->width() - table->width()));
+    }
+    return widest;
+}
+
+void stackPanesForRegisters(QSplitter *splitter, const QList<int> &stackedSizes) {
+    if (splitter) new PaneArranger(splitter, stackedSizes);
+}
+
+} // namespace quellora
