@@ -198,7 +198,12 @@ QWidget *SettingsPage::colourRow(QLineEdit **field, QPushButton **swatch, const 
     (*swatch)->setFixedSize(24, 24);
     (*swatch)->setCursor(Qt::PointingHandCursor);
     *field = new QLineEdit(initial, row);
-    (*field)->setFixedWidth(80);
+    // As wide as a colour's name in the field's own font, frame and padding: the size hint is
+    // seventeen x's wide inside that chrome.
+    (*field)->ensurePolished();
+    const QFontMetrics metrics = (*field)->fontMetrics();
+    const int chrome = (*field)->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    (*field)->setFixedWidth(chrome + metrics.horizontalAdvance(QStringLiteral("#DDDDDD")));
     QPushButton *pickButton = makeStyledButton(QStringLiteral("Pick"), "SecondaryButton", row);
     connect(*swatch, &QPushButton::clicked, this, pick);
     connect(pickButton, &QPushButton::clicked, this, pick);

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <sys/stat.h>
 
@@ -356,6 +358,9 @@ private slots:
             << u"school_address"_s << u"schoolAddress"_s << u"P.O. Box 40912-00100, Nairobi"_s;
         QTest::newRow("email") << u"school_email"_s << u"schoolEmail"_s << u"office@viruvuvi.example"_s;
         QTest::newRow("phone") << u"school_phone"_s << u"schoolPhone"_s << u"+254700100200"_s;
+        QTest::newRow("primary colour") << u"school_primary_color"_s << u"primaryColor"_s << u"#1e3a8a"_s;
+        QTest::newRow("accent colour, wide letters")
+            << u"school_accent_color"_s << u"accentColor"_s << u"#DDDDDD"_s;
     }
     void typicalValuesShowWholeAt1366() {
         QFETCH(QString, key);
@@ -371,7 +376,17 @@ private slots:
         QLineEdit *edit = field(&page, fieldName);
         QCOMPARE(edit->text(), value);
         const int needed = edit->fontMetrics().horizontalAdvance(value);
-        const int room = edit->contentsRect().width();
+        // The room for text: inside the frame and the sheet's padding, less the two pixels a
+        // line edit keeps on each side of its text.
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        option.midLineWidth = 0;
+        option.state |= QStyle::State_Sunken;
+        const QMargins margins = edit->textMargins();
+        const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
+                         margins.left() - margins.right() - 4;
         QVERIFY2(needed <= room, qPrintable(u"%1 px of text in %2 px"_s.arg(needed).arg(room)));
     }
 
