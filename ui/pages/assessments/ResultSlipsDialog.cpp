@@ -8,6 +8,7 @@
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -25,6 +26,7 @@ namespace quellora {
 namespace {
 
 constexpr int kSlipTokens = 6;
+constexpr int kPreviewColumn = 5;
 constexpr qsizetype kSchoolNameLength = 18;
 
 QString oneDecimal(double value) {
@@ -146,7 +148,7 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     : QDialog(parent) {
     setObjectName(QStringLiteral("resultSlipsDialog"));
     setWindowTitle(QStringLiteral("Send 1-Click Parent SMS / WhatsApp Exam Result Slips"));
-    fitWindowToScreen(this, 860, 620, 540, 420);
+    fitWindowToScreen(this, 1240, 620, 540, 420);
     DatabaseManager *dbm = DatabaseManager::instance();
     m_schoolName = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
 
@@ -192,8 +194,11 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(5, QHeaderView::Stretch);
+    // The message is what the parent will read, so it shows whole: its lines wrap and each row
+    // is as tall as its message needs, beside codes and names that are never cut.
+    m_table->setWordWrap(true);
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    fitColumnsToView(m_table, kPreviewColumn, 260);
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);

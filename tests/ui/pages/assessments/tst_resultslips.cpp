@@ -8,6 +8,7 @@
 #include "core/database/SqliteHandle.h"
 #include "services/messaging/GatewayTimeLimits.h"
 #include "support/ContrastCheck.h"
+#include "support/ElidedCells.h"
 #include "support/LoopbackGateway.h"
 #include "support/ScreenTestMain.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
@@ -439,6 +440,21 @@ private slots:
             dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
             ResultSlipsDialog dialog(kGrade7, u"Term 1"_s);
             QVERIFY(keepScreenshot(&dialog, dark ? u"result-slips-dark"_s : u"result-slips-light"_s));
+            // Codes and names whole, and each message whole on its wrapped lines.
+            const auto *table = dialog.findChild<QTableView *>(u"slipTable"_s);
+            QVERIFY(table->model()->rowCount() > 0);
+            faults << elidedRegisterCells(table);
+            const int width = table->columnWidth(5);
+            for (int row = 0; row < table->model()->rowCount(); ++row) {
+                const QString message = table->model()->index(row, 5).data().toString();
+                const int needed =
+                    table->fontMetrics()
+                        .boundingRect(QRect(0, 0, width - 12, 10000), Qt::TextWordWrap, message)
+                        .height();
+                if (needed > table->rowHeight(row))
+                    faults << u"row %1: a message of %2 px in a row of %3 px"_s.arg(row).arg(needed).arg(
+                        table->rowHeight(row));
+            }
             const QList<ContrastFault> found = contrastFaults(&dialog);
             if (!found.isEmpty()) faults << describe(found);
         }
