@@ -54,9 +54,11 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     m_tabs->addPageTab(m_clubsAssets, QStringLiteral("Clubs && BOM Assets"));
     m_tabs->addPageTab(m_pocketMoney, QStringLiteral("Pocket Money Wallet"));
     layout->addWidget(m_tabs, 1);
-    for (QSplitter *splitter : {m_dormitories->splitter(), m_transport->splitter(), m_clubsAssets->splitter(),
-                                m_pocketMoney->splitter()})
+    for (QSplitter *splitter :
+         {m_dormitories->splitter(), m_transport->splitter(), m_pocketMoney->splitter()})
         stackPanesForRegisters(splitter, {});
+    // Stacked, the clubs and their members share the upper pane: it gets the larger part.
+    stackPanesForRegisters(m_clubsAssets->splitter(), {6, 4});
 
     readFirst(firstRead);
 }
