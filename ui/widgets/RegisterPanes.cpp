@@ -4,6 +4,8 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QEvent>
+#include <QLayout>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableView>
 
@@ -15,9 +17,11 @@ namespace {
 
 class PaneArranger : public QObject {
 public:
-    PaneArranger(QSplitter *splitter, const QList<int> &stackedSizes)
-        : QObject(splitter), m_splitter(splitter), m_stacked(stackedSizes) {
+    PaneArranger(QSplitter *splitter, const QList<int> &stackedSizes, QWidget *page, int pageStacksBelow)
+        : QObject(splitter), m_splitter(splitter), m_stacked(stackedSizes), m_page(page),
+          m_pageStacksBelow(pageStacksBelow) {
         splitter->installEventFilter(this);
+        if (page) page->installEventFilter(this);
         for (QTableView *table : splitter->findChildren<QTableView *>())
             table->installEventFilter(this);
         arrange(true);
@@ -25,7 +29,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
-        if (watched == m_splitter && event->type() == QEvent::Resize) {
+        if ((watched == m_splitter || watched == m_page) && event->type() == QEvent::Resize) {
             arrange(false);
         } else if (event->type() == QEvent::DynamicPropertyChange &&
                    static_cast<QDynamicPropertyChangeEvent *>(event)->propertyName() ==
@@ -48,7 +52,8 @@ private:
             total += needs.last();
         }
         const int room = m_splitter->width();
-        const Qt::Orientation wanted = total <= room ? Qt::Horizontal : Qt::Vertical;
+        const bool narrowPage = m_page && m_page->width() < m_pageStacksBelow;
+        const Qt::Orientation wanted = total <= room && !narrowPage ? Qt::Horizontal : Qt::Vertical;
         if (m_splitter->orientation() != wanted) {
             m_splitter->setOrientation(wanted);
             if (wanted == Qt::Vertical) {
@@ -80,6 +85,8 @@ private:
 
     QSplitter *m_splitter;
     QList<int> m_stacked;
+    QPointer<QWidget> m_page;
+    int m_pageStacksBelow;
     bool m_arranging = false;
 };
 
@@ -92,14 +99,22 @@ int paneWholeWidth(const QWidget *pane) {
     int widest = std::max(pane->minimumSizeHint().width(), pane->minimumWidth());
     for (const QTableView *table : pane->findChildren<QTableView *>()) {
         if (table->isHidden()) continue;
-        // The pane's own margins and frames around the table count too.
-        widest = std::max(widest, leastWholeWidth(table) + std::max(0, pane->width() - table->width()));
+        // The margins of the layouts between the pane and the table count too. Read from the
+        // layouts, not the geometry, which lags a turn of the splitter.
+        int margins = 0;
+        for (const QWidget *holder = table->parentWidget(); holder; holder = holder->parentWidget()) {
+            if (const QLayout *layout = holder->layout())
+                margins += layout->contentsMargins().left() + layout->contentsMargins().right();
+            if (holder == pane) break;
+        }
+        widest = std::max(widest, leastWholeWidth(table) + margins);
     }
     return widest;
 }
 
-void stackPanesForRegisters(QSplitter *splitter, const QList<int> &stackedSizes) {
-    if (splitter) new PaneArranger(splitter, stackedSizes);
+void stackPanesForRegisters(QSplitter *splitter, const QList<int> &stackedSizes, QWidget *page,
+                            int pageStacksBelow) {
+    if (splitter) new PaneArranger(splitter, stackedSizes, page, pageStacksBelow);
 }
 
 } // namespace quellora

@@ -29,6 +29,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -252,6 +253,31 @@ private slots:
         const QList<int> sizes = splitter.sizes();
         QVERIFY2(sizes.at(0) > sizes.at(1),
                  qPrintable(QStringLiteral("%1/%2").arg(sizes.at(0)).arg(sizes.at(1))));
+    }
+
+    // A page narrower than its own limit keeps the panes stacked though their registers would fit
+    // side by side; from the limit on, what the registers need decides.
+    void aNarrowPageKeepsItsPanesStacked() {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *splitter = new QSplitter(&page);
+        layout->addWidget(splitter);
+        for (int pane = 0; pane < 2; ++pane) {
+            QTableWidget *table =
+                makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code}}, 0, splitter);
+            fillRecordTable(table, {{QStringLiteral("A-1")}});
+            splitter->addWidget(table);
+        }
+        stackPanesForRegisters(splitter, {}, &page, 860);
+        for (const auto &[width, orientation] : QList<QPair<int, Qt::Orientation>>{
+                 {859, Qt::Vertical}, {860, Qt::Horizontal}, {700, Qt::Vertical}}) {
+            page.resize(width, 400);
+            page.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&page));
+            QApplication::processEvents();
+            QVERIFY(paneWholeWidth(splitter->widget(0)) * 2 < 700);
+            QCOMPARE(splitter->orientation(), orientation);
+        }
     }
 
     // Codes of one length are not of one width: the code of wide letters after five narrow

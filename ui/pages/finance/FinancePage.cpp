@@ -21,6 +21,9 @@ namespace {
 
 enum FinanceTab { FeesTab, ExpensesTab, StoreTab };
 
+// Narrower than this, the panes of the splitters stack whatever they hold.
+constexpr int kSideBySideFrom = 860;
+
 } // namespace
 
 FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
@@ -43,8 +46,8 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_store = new SchoolStoreTab(m_tabs);
     m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
-    stackPanesForRegisters(m_fees->splitter(), {320, 220});
-    stackPanesForRegisters(m_store->splitter(), {300, 240});
+    stackPanesForRegisters(m_fees->splitter(), {320, 220}, this, kSideBySideFrom);
+    stackPanesForRegisters(m_store->splitter(), {300, 240}, this, kSideBySideFrom);
 
     // A scanned card or receipt narrows the ledger to it, from whichever page it was scanned on;
     // the finance page is not brought forward.

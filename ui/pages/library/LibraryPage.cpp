@@ -26,6 +26,8 @@ namespace quellora {
 
 namespace {
 
+// Narrower than this the catalogue and the ledger stack whatever they hold.
+constexpr int kSideBySideFrom = 820;
 // Rows shown at a time: the ledger keeps every loan ever made, and a school's catalogue runs
 // to thousands of titles.
 constexpr int kRowsPerPage = 100;
@@ -109,7 +111,7 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({540, 540});
-    stackPanesForRegisters(m_splitter, {280, 240});
+    stackPanesForRegisters(m_splitter, {280, 240}, this, kSideBySideFrom);
     layout->addWidget(m_splitter, 1);
 
     readFirst(firstRead);

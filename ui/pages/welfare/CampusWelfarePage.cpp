@@ -15,6 +15,13 @@
 
 namespace quellora {
 
+namespace {
+
+// Narrower than this, the panes of the switchable splitters stack whatever they hold.
+constexpr int kSideBySideFrom = 860;
+
+} // namespace
+
 CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);
@@ -56,9 +63,9 @@ CampusWelfarePage::CampusWelfarePage(QWidget *parent, FirstRead firstRead) : Pag
     layout->addWidget(m_tabs, 1);
     for (QSplitter *splitter :
          {m_dormitories->splitter(), m_transport->splitter(), m_pocketMoney->splitter()})
-        stackPanesForRegisters(splitter, {});
+        stackPanesForRegisters(splitter, {}, this, kSideBySideFrom);
     // Stacked, the clubs and their members share the upper pane: it gets the larger part.
-    stackPanesForRegisters(m_clubsAssets->splitter(), {6, 4});
+    stackPanesForRegisters(m_clubsAssets->splitter(), {6, 4}, this, kSideBySideFrom);
 
     readFirst(firstRead);
 }
