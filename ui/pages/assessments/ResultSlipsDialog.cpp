@@ -148,7 +148,7 @@ ResultSlipsDialog::ResultSlipsDialog(const QString &pageGrade, const QString &pa
     : QDialog(parent) {
     setObjectName(QStringLiteral("resultSlipsDialog"));
     setWindowTitle(QStringLiteral("Send 1-Click Parent SMS / WhatsApp Exam Result Slips"));
-    fitWindowToScreen(this, 1240, 620, 540, 420);
+    fitWindowToScreen(this, 860, 620, 540, 420);
     DatabaseManager *dbm = DatabaseManager::instance();
     m_schoolName = dbm->getSetting(QStringLiteral("school_name"), QStringLiteral("Quellora"));
 
