@@ -124,25 +124,15 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
 }
 
 // Every register mark ever recorded. The total is SQLite's count of an index's entries, which
-// never reads them; the attended marks are the total less the others, found as ranges of the
-// status index around "Late" and "Present". On a school's register the others are the few:
-// counting them instead of the attended reads a tenth of the entries.
+// never reads them; the attended marks are the total less the others. On a school's register the
+// others are the few, and a partial index holds them alone, so they are counted by walking it
+// from end to end with no test per entry. A status that is NULL (only a file of another origin
+// lets one be) is among the others.
 MarkCount countAllMarks(const QSqlDatabase &db) {
-    // Only a file of another origin lets a status be NULL. Where the column refuses NULL, SQLite
-    // cannot seek them in the index and would read all of it to find none.
-    const bool statusRequired =
-        queryScalar(db, QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('attendance') WHERE name = "
-                                       "'status'"))
-            .toInt() == 1;
-    const QString others = QStringLiteral(
-        "(SELECT COUNT(*) FROM attendance WHERE status < 'Late') + (SELECT COUNT(*) FROM attendance WHERE "
-        "status > 'Late' AND status < 'Present') + (SELECT COUNT(*) FROM attendance WHERE status > "
-        "'Present')");
-    SqlQuery all(db, QStringLiteral("SELECT %1%2 AS missed, (SELECT COUNT(*) FROM attendance) AS marks")
-                         .arg(statusRequired ? QString()
-                                             : QStringLiteral("(SELECT COUNT(*) FROM attendance WHERE status "
-                                                              "IS NULL) + "),
-                              others));
+    SqlQuery all(db,
+                 QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND "
+                                "status IS NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS "
+                                "marks"));
     MarkCount count;
     if (all.exec() && all.next()) {
         count.total = all.int64("marks");
