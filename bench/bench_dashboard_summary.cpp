@@ -68,13 +68,11 @@ public:
             "SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? GROUP BY status");
         const QString todayText = today.toString(Qt::ISODate);
         add(db, dayMarks).bind(1, todayText);
-        // A day without register marks yet falls back on every mark ever recorded.
-        if (today.dayOfWeek() > 5)
-            once(former
-                     ? QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status")
-                     : QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' "
-                                      "AND status IS NOT 'Late') AS missed, (SELECT COUNT(*) FROM "
-                                      "attendance) AS marks"));
+        // A day without register marks yet falls back on every mark ever recorded: the former
+        // statements read them here, the summary last.
+        const bool noMarksToday = today.dayOfWeek() > 5;
+        if (noMarksToday && former)
+            once(QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status"));
         const QString dayPresence = QStringLiteral(
             "SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN CAST(mapped_person_id AS TEXT) ELSE "
             "NULLIF(device_user_id, '') END) AS present FROM biometric_punch_logs WHERE mapped_person_type = "
@@ -134,6 +132,10 @@ public:
             "COALESCE(st.full_name, 'Unassigned') AS teacher_name, t.room FROM timetable_entries "
             "t LEFT JOIN staff st ON st.id = t.teacher_id ORDER BY t.grade_level ASC, "
             "t.day_of_week ASC, t.slot_label ASC"));
+        if (noMarksToday && !former)
+            once(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND status IS "
+                "NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS marks"));
     }
 
     bool ok() const {

@@ -141,16 +141,14 @@ MarkCount countAllMarks(const QSqlDatabase &db) {
     return count;
 }
 
-// Today's share of the register and the week's, learners' and staff's.
-void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
+// Today's share of the register and the week's, learners' and staff's. False when today has no
+// marks: today's share is then taken over every mark ever recorded, which is left to the caller.
+bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
     SqlQuery dayMarks(db,
                       QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
                                      "GROUP BY status"));
     dayMarks.add(today.toString(Qt::ISODate));
-    MarkCount todayMarks = countMarks(dayMarks);
-    if (todayMarks.total == 0) {
-        todayMarks = countAllMarks(db);
-    }
+    const MarkCount todayMarks = countMarks(dayMarks);
     summary.todayAttendancePct = todayMarks.percent();
 
     // At the weekend this is the Monday of the week just ending.
@@ -172,6 +170,7 @@ void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
             summary.staffPresencePct[day] =
                 std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
     }
+    return todayMarks.total > 0;
 }
 
 // The latest months of payments.
@@ -373,7 +372,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     readFees(m_db, summary);
     summary.booksOnLoan =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
-    readAttendance(m_db, today, summary);
+    const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
@@ -390,6 +389,9 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     countLessons(timetable.fetchAllTimetableEntries(), today, now, day, summary);
     for (const StaffRecord &member : staff)
         summary.staffStatusBoard.append(boardRow(member, day, duties));
+    // Every mark ever recorded comes last. Its count reads more pages than the page cache
+    // holds, so anywhere earlier it would push out pages the summary was about to read again.
+    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db).percent();
     return summary;
 }
 
