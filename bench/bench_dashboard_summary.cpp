@@ -36,105 +36,106 @@ namespace {
 // rewritten to read the ledger, the marks and the register through their indexes.
 enum class Statements { Current, Former };
 
-// The summary's statements as it runs them on a given day, with the dates bound as it binds
-// them; the registers it reads through the staff and timetable stores run as those stores run
-// them.
+// The summary's statements as it runs them on a given day, in its order (the page cache holds
+// less than one summary reads, so the order decides which pages are still there), with the dates
+// bound as it binds them; the registers it reads through the staff and timetable stores run as
+// those stores run them.
 class BareSummary {
 public:
     BareSummary(sqlite3 *db, const QDate &today, Statements statements) {
         const bool former = statements == Statements::Former;
+        const auto once = [this, db](const QString &statement) { add(db, statement); };
+        once(QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"));
+        once(QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"));
+        if (former) {
+            once(
+                QStringLiteral("SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
+                               "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions"));
+            once(QStringLiteral(
+                "SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'"));
+        } else {
+            once(QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE tx_type IN "
+                                "('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type"));
+        }
+        // The former statements walked the payments by method after the latest months.
+        const QString byMethod =
+            QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
+                           "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC");
+        if (!former) once(byMethod);
+        once(QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
+
         const QString dayMarks = QStringLiteral(
             "SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? GROUP BY status");
+        const QString todayText = today.toString(Qt::ISODate);
+        add(db, dayMarks).bind(1, todayText);
+        // A day without register marks yet falls back on every mark ever recorded: the former
+        // statements read them here, the summary last.
+        const bool noMarksToday = today.dayOfWeek() > 5;
+        if (noMarksToday && former)
+            once(QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status"));
         const QString dayPresence = QStringLiteral(
             "SELECT COUNT(DISTINCT CASE WHEN mapped_person_id > 0 THEN CAST(mapped_person_id AS TEXT) ELSE "
             "NULLIF(device_user_id, '') END) AS present FROM biometric_punch_logs WHERE mapped_person_type = "
-            "'STAFF' AND "
-            "punch_timestamp >= ? AND punch_timestamp < ?");
-        QStringList once = {
-            QStringLiteral("SELECT COUNT(*) FROM students WHERE status = 'Active'"),
-            QStringLiteral("SELECT COUNT(*) FROM staff WHERE status = 'Active'"),
-            QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"),
-            QStringLiteral("SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total FROM "
-                           "fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym DESC LIMIT 6"),
-            QStringLiteral(
-                "SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP "
-                "BY grade_level ORDER BY grade_level"),
-            QStringLiteral(
-                "SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE tx_type = "
-                "'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"),
-            QStringLiteral(
-                "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"),
-            QStringLiteral(
-                "SELECT gender, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP BY "
-                "gender"),
-            QStringLiteral(
-                "SELECT boarding_status, COUNT(*) AS learners FROM students WHERE status = 'Active' "
-                "GROUP BY boarding_status"),
-            QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"),
-            QStringLiteral(
-                "SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) AS "
-                "curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"),
-            QStringLiteral(
-                "SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, "
-                "qualification, tpad_score, basic_salary, status, COALESCE(assigned_class, '') AS "
-                "assigned_class, COALESCE(network_username, '') AS network_username, "
-                "COALESCE(teaching_subjects, '') AS teaching_subjects FROM staff ORDER BY staff_no "
-                "ASC"),
-            QStringLiteral("SELECT d.id, d.teacher_id, COALESCE(s.full_name, 'Unassigned') AS teacher_name, "
-                           "COALESCE(s.staff_no, '') AS staff_no, d.week_label, d.duty_area, d.duty_days, "
-                           "d.occurrence_report, d.status FROM teacher_duties d LEFT JOIN staff s ON s.id = "
-                           "d.teacher_id ORDER BY d.id ASC"),
-            QStringLiteral(
-                "SELECT t.id, t.grade_level, t.day_of_week, t.slot_label, t.subject, t.teacher_id, "
-                "COALESCE(st.full_name, 'Unassigned') AS teacher_name, t.room FROM timetable_entries "
-                "t LEFT JOIN staff st ON st.id = t.teacher_id ORDER BY t.grade_level ASC, "
-                "t.day_of_week ASC, t.slot_label ASC"),
-        };
-        if (former)
-            once << QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
-                                   "rubric_level ORDER BY COUNT(*) DESC")
-                 << QStringLiteral(
-                        "SELECT COALESCE(SUM(CASE WHEN tx_type = 'INVOICE' THEN amount WHEN tx_type = "
-                        "'CREDIT_NOTE' THEN -amount ELSE 0 END), 0) FROM fee_transactions")
-                 << QStringLiteral(
-                        "SELECT COALESCE(SUM(amount), 0) FROM fee_transactions WHERE tx_type = 'PAYMENT'");
-        else
-            once << QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE tx_type "
-                                   "IN ('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type")
-                 << QStringLiteral(
-                        "WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM assessments "
-                        "UNION ALL SELECT (SELECT MIN(rubric_level) FROM assessments WHERE "
-                        "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
-                        "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = level) "
-                        "AS marks FROM levels WHERE level IS NOT NULL");
-        // A day without register marks yet falls back on every mark ever recorded.
-        if (today.dayOfWeek() > 5)
-            once << (former
-                         ? QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance GROUP BY status")
-                         : QStringLiteral(
-                               "SELECT (SELECT COUNT(*) FROM attendance WHERE status < 'Late') + (SELECT "
-                               "COUNT(*) FROM attendance WHERE status > 'Late' AND status < 'Present') + "
-                               "(SELECT COUNT(*) FROM attendance WHERE status > 'Present') AS missed, "
-                               "(SELECT COUNT(*) FROM attendance) AS marks"));
-        if (today.dayOfWeek() > 5 && !former)
-            once << QStringLiteral(
-                "SELECT \"notnull\" FROM pragma_table_info('attendance') WHERE name = 'status'");
-        for (const QString &statement : once)
-            add(db, statement);
+            "'STAFF' AND punch_timestamp >= ? AND punch_timestamp < ?");
         const QDate monday = today.addDays(1 - today.dayOfWeek());
-        const QString todayText = today.toString(Qt::ISODate);
-        add(db, dayMarks).bind(1, todayText);
         for (int day = 0; day < 5; ++day) {
             const QString date = monday.addDays(day).toString(Qt::ISODate);
             add(db, dayMarks).bind(1, date);
             add(db, dayPresence).bind(1, date).bind(2, upperBound(date));
         }
+
+        once(QStringLiteral(
+            "SELECT substr(tx_date, 1, 7) AS ym, COALESCE(SUM(amount), 0.0) AS total FROM "
+            "fee_transactions WHERE tx_type = 'PAYMENT' GROUP BY ym ORDER BY ym DESC LIMIT 6"));
+        if (former) once(byMethod);
+        once(QStringLiteral(
+            "SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP "
+            "BY grade_level ORDER BY grade_level"));
+        once(QStringLiteral(
+            "SELECT gender, COUNT(*) AS learners FROM students WHERE status = 'Active' GROUP BY gender"));
+        once(QStringLiteral(
+            "SELECT boarding_status, COUNT(*) AS learners FROM students WHERE status = 'Active' "
+            "GROUP BY boarding_status"));
+        once(former ? QStringLiteral("SELECT rubric_level, COUNT(*) AS marks FROM assessments GROUP BY "
+                                     "rubric_level ORDER BY COUNT(*) DESC")
+                    : QStringLiteral(
+                          "WITH RECURSIVE levels(level) AS (SELECT MIN(rubric_level) FROM assessments "
+                          "UNION ALL SELECT (SELECT MIN(rubric_level) FROM assessments WHERE "
+                          "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
+                          "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = "
+                          "level) AS marks FROM levels WHERE level IS NOT NULL"));
+        once(QStringLiteral(
+            "SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) AS "
+            "curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"));
+        once(QStringLiteral(
+            "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"));
+        once(QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));
+
+        once(QStringLiteral(
+            "SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, "
+            "qualification, tpad_score, basic_salary, status, COALESCE(assigned_class, '') AS "
+            "assigned_class, COALESCE(network_username, '') AS network_username, "
+            "COALESCE(teaching_subjects, '') AS teaching_subjects FROM staff ORDER BY staff_no "
+            "ASC"));
+        once(QStringLiteral("SELECT d.id, d.teacher_id, COALESCE(s.full_name, 'Unassigned') AS teacher_name, "
+                            "COALESCE(s.staff_no, '') AS staff_no, d.week_label, d.duty_area, d.duty_days, "
+                            "d.occurrence_report, d.status FROM teacher_duties d LEFT JOIN staff s ON s.id = "
+                            "d.teacher_id ORDER BY d.id ASC"));
         add(db, QStringLiteral(
                     "SELECT mapped_person_id, device_user_id, MIN(punch_timestamp) AS first_punch FROM "
                     "biometric_punch_logs WHERE mapped_person_type = 'STAFF' AND punch_timestamp >= ? "
                     "AND punch_timestamp < ? GROUP BY mapped_person_id, device_user_id"))
             .bind(1, todayText)
             .bind(2, upperBound(todayText));
+        once(QStringLiteral(
+            "SELECT t.id, t.grade_level, t.day_of_week, t.slot_label, t.subject, t.teacher_id, "
+            "COALESCE(st.full_name, 'Unassigned') AS teacher_name, t.room FROM timetable_entries "
+            "t LEFT JOIN staff st ON st.id = t.teacher_id ORDER BY t.grade_level ASC, "
+            "t.day_of_week ASC, t.slot_label ASC"));
+        if (noMarksToday && !former)
+            once(QStringLiteral(
+                "SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND status IS "
+                "NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS marks"));
     }
 
     bool ok() const {

@@ -124,25 +124,15 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
 }
 
 // Every register mark ever recorded. The total is SQLite's count of an index's entries, which
-// never reads them; the attended marks are the total less the others, found as ranges of the
-// status index around "Late" and "Present". On a school's register the others are the few:
-// counting them instead of the attended reads a tenth of the entries.
+// never reads them; the attended marks are the total less the others. On a school's register the
+// others are the few, and a partial index holds them alone, so they are counted by walking it
+// from end to end with no test per entry. A status that is NULL (only a file of another origin
+// lets one be) is among the others.
 MarkCount countAllMarks(const QSqlDatabase &db) {
-    // Only a file of another origin lets a status be NULL. Where the column refuses NULL, SQLite
-    // cannot seek them in the index and would read all of it to find none.
-    const bool statusRequired =
-        queryScalar(db, QStringLiteral("SELECT \"notnull\" FROM pragma_table_info('attendance') WHERE name = "
-                                       "'status'"))
-            .toInt() == 1;
-    const QString others = QStringLiteral(
-        "(SELECT COUNT(*) FROM attendance WHERE status < 'Late') + (SELECT COUNT(*) FROM attendance WHERE "
-        "status > 'Late' AND status < 'Present') + (SELECT COUNT(*) FROM attendance WHERE status > "
-        "'Present')");
-    SqlQuery all(db, QStringLiteral("SELECT %1%2 AS missed, (SELECT COUNT(*) FROM attendance) AS marks")
-                         .arg(statusRequired ? QString()
-                                             : QStringLiteral("(SELECT COUNT(*) FROM attendance WHERE status "
-                                                              "IS NULL) + "),
-                              others));
+    SqlQuery all(db,
+                 QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND "
+                                "status IS NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS "
+                                "marks"));
     MarkCount count;
     if (all.exec() && all.next()) {
         count.total = all.int64("marks");
@@ -151,16 +141,14 @@ MarkCount countAllMarks(const QSqlDatabase &db) {
     return count;
 }
 
-// Today's share of the register and the week's, learners' and staff's.
-void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
+// Today's share of the register and the week's, learners' and staff's. False when today has no
+// marks: today's share is then taken over every mark ever recorded, which is left to the caller.
+bool readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary &summary) {
     SqlQuery dayMarks(db,
                       QStringLiteral("SELECT status, COUNT(*) AS marks FROM attendance WHERE att_date = ? "
                                      "GROUP BY status"));
     dayMarks.add(today.toString(Qt::ISODate));
-    MarkCount todayMarks = countMarks(dayMarks);
-    if (todayMarks.total == 0) {
-        todayMarks = countAllMarks(db);
-    }
+    const MarkCount todayMarks = countMarks(dayMarks);
     summary.todayAttendancePct = todayMarks.percent();
 
     // At the weekend this is the Monday of the week just ending.
@@ -182,6 +170,7 @@ void readAttendance(const QSqlDatabase &db, const QDate &today, DashboardSummary
             summary.staffPresencePct[day] =
                 std::min(double(dayPresence.int64("present")) * 100.0 / double(summary.activeStaff), 100.0);
     }
+    return todayMarks.total > 0;
 }
 
 // The latest months of payments.
@@ -383,7 +372,7 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     readFees(m_db, summary);
     summary.booksOnLoan =
         countOf(m_db, QStringLiteral("SELECT COUNT(*) FROM book_loans WHERE status = 'Borrowed'"));
-    readAttendance(m_db, today, summary);
+    const bool marksToday = readAttendance(m_db, today, summary);
     readMonthlyCollections(m_db, summary);
     readLearners(m_db, summary);
     readMarks(m_db, summary);
@@ -400,6 +389,9 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     countLessons(timetable.fetchAllTimetableEntries(), today, now, day, summary);
     for (const StaffRecord &member : staff)
         summary.staffStatusBoard.append(boardRow(member, day, duties));
+    // Every mark ever recorded comes last. Its count reads more pages than the page cache
+    // holds, so anywhere earlier it would push out pages the summary was about to read again.
+    if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db).percent();
     return summary;
 }
 

@@ -347,6 +347,12 @@ const QStringList &baseStatements() {
         // each mark's row number, so the count reads a fraction of the pages the status index
         // would.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_tally ON attendance ((status IS NULL))"),
+        // The marks neither present nor late, a tenth of the register or less: counted by walking
+        // this index alone, where a range of the status index would test every entry it passes.
+        // The condition is the summary's own, word for word, so that SQLite picks the index.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_attendance_missed ON attendance (status) WHERE status IS "
+            "NOT 'Present' AND status IS NOT 'Late'"),
         // A learner's newest register marks with their status, read from the index alone: the
         // portal's learner list counts them for every learner listed.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_learner_recent ON attendance (student_id, "
