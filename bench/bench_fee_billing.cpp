@@ -4,7 +4,7 @@
 // the ledger read again and the count told) is timed against raw inserts of the same rows with an audit
 // entry each in one transaction; opening the credit-note dialog (every learner read with the
 // balance and listed) against the raw register query with the balances, its values made into
-// Qt's as the dialog must. Each pair in alternating rounds.
+// Qt's as the dialog must. Each pair in alternating rounds; each billing sample folds its own log.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
@@ -23,6 +23,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -142,6 +144,16 @@ int main(int argc, char *argv[]) {
     };
     const QString confirmed =
         QStringLiteral("Generated invoices for %1 active learners in %2.").arg(learners).arg(kGrade);
+    // Each sample starts from an empty write-ahead log and ends with its own log folded into the
+    // file: the desk puts its folds off for a billing run, and left for the next commit they
+    // would land in the other side's sample.
+    const auto ownFolds = [&](const std::function<void()> &work) {
+        rawExec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+        return elapsedMs([&] {
+            work();
+            rawExec(raw, "PRAGMA wal_checkpoint(PASSIVE)");
+        });
+    };
     bool billedAll = true;
     Paired billing;
     for (int round = -1; round < rounds; ++round) {
@@ -153,7 +165,7 @@ int main(int argc, char *argv[]) {
             round + 1,
             [&] {
                 const double ms =
-                    elapsedMs([&] { billedAll = rawBilling.bill(learners, anchorYear) && billedAll; });
+                    ownFolds([&] { billedAll = rawBilling.bill(learners, anchorYear) && billedAll; });
                 if (round >= 0) billing.anchor.ms.push_back(ms);
             },
             [&] {
@@ -162,7 +174,7 @@ int main(int argc, char *argv[]) {
                 // invoice of the desk's year yet, so nothing else is asked.
                 prompts.answers.clear();
                 prompts.answers.enqueue(true);
-                const double ms = elapsedMs([&] { fees->onBatchInvoiceGrade(); });
+                const double ms = ownFolds([&] { fees->onBatchInvoiceGrade(); });
                 if (round >= 0) billing.path.ms.push_back(ms);
                 QApplication::processEvents();
                 billedAll = billedAll && prompts.messages.size() == 2 &&
