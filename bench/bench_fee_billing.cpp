@@ -1,10 +1,10 @@
 // The fee desk's billing dialogs on a school of 2,000 learners, all of one grade, with 150,000
 // ledger rows, offscreen at 1366 x 768. Invoicing the grade for a term through the desk's
-// button (the dialog answered, the invoices and their audit entries written, the ledger read
-// again and the count confirmed) is timed against raw inserts of the same rows with an audit
+// button (the dialog answered, the run confirmed, the invoices and their audit entries written,
+// the ledger read again and the count told) is timed against raw inserts of the same rows with an audit
 // entry each in one transaction; opening the credit-note dialog (every learner read with the
 // balance and listed) against the raw register query with the balances, its values made into
-// Qt's as the dialog must. Each pair in alternating rounds.
+// Qt's as the dialog must. Each pair in alternating rounds; each billing sample folds its own log.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
@@ -23,6 +23,8 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <functional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -126,7 +128,9 @@ int main(int argc, char *argv[]) {
     FeeCollectionTab *fees = page.feesTab();
 
     // Term billing: each round bills the grade for a year of its own, the anchor and the desk
-    // alike; the untimed round -1 warms both.
+    // alike; the untimed round -1 warms both. The anchor's rows are of a year apart from the
+    // desk's: of the same year, they would be invoices the desk's run finds already held, and
+    // when the anchor went first the desk would skip every learner instead of billing them.
     RawBilling rawBilling(raw);
     if (!rawBilling.ok()) {
         report.note(QStringLiteral("cannot prepare the billing anchor"));
@@ -140,26 +144,42 @@ int main(int argc, char *argv[]) {
     };
     const QString confirmed =
         QStringLiteral("Generated invoices for %1 active learners in %2.").arg(learners).arg(kGrade);
+    // Each sample starts from an empty write-ahead log and ends with its own log folded into the
+    // file: the desk puts its folds off for a billing run, and left for the next commit they
+    // would land in the other side's sample.
+    const auto ownFolds = [&](const std::function<void()> &work) {
+        rawExec(raw, "PRAGMA wal_checkpoint(TRUNCATE)");
+        return elapsedMs([&] {
+            work();
+            rawExec(raw, "PRAGMA wal_checkpoint(PASSIVE)");
+        });
+    };
     bool billedAll = true;
     Paired billing;
     for (int round = -1; round < rounds; ++round) {
         const QString year = QStringLiteral("B%1").arg(round + 1);
+        const QString anchorYear = QStringLiteral("A%1").arg(round + 1);
         billedAll =
             addTermLines(dbm, year) && dbm->setSetting(QStringLiteral("academic_year"), year) && billedAll;
         inTurn(
             round + 1,
             [&] {
                 const double ms =
-                    elapsedMs([&] { billedAll = rawBilling.bill(learners, year) && billedAll; });
+                    ownFolds([&] { billedAll = rawBilling.bill(learners, anchorYear) && billedAll; });
                 if (round >= 0) billing.anchor.ms.push_back(ms);
             },
             [&] {
                 prompts.messages.clear();
-                const double ms = elapsedMs([&] { fees->onBatchInvoiceGrade(); });
+                // The bursar confirms the run when asked what it comes to; nobody holds an
+                // invoice of the desk's year yet, so nothing else is asked.
+                prompts.answers.clear();
+                prompts.answers.enqueue(true);
+                const double ms = ownFolds([&] { fees->onBatchInvoiceGrade(); });
                 if (round >= 0) billing.path.ms.push_back(ms);
                 QApplication::processEvents();
-                billedAll =
-                    billedAll && prompts.messages.size() == 1 && prompts.messages.first().text == confirmed;
+                billedAll = billedAll && prompts.messages.size() == 2 &&
+                            prompts.messages.first().kind == QLatin1String("question") &&
+                            prompts.messages.last().text == confirmed;
             });
     }
     if (!billedAll) {

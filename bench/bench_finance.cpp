@@ -2,13 +2,15 @@
 // billing a whole term, reading a 3,000-line mobile-money statement and posting it. Billing and
 // posting are set against the same rows and their chained audit entries written raw in one
 // transaction, interleaved sample by sample in the same run; billing is timed again in schools
-// of 500 and 5,000 learners for growing with the school alone, and reading for growing with the
-// lines alone.
+// of 500 and 5,000 learners for growing with the school alone (as batchInvoiceTerm bills by
+// default, and as the fee desk bills: the plan read first, the learners already invoiced for the
+// term skipped), and reading for growing with the lines alone.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/finance/MpesaStatement.h"
 #include "core/learners/LearnerRecords.h"
@@ -21,6 +23,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 #include <vector>
 
 using namespace quellora;
@@ -144,8 +147,25 @@ int billTerm(DatabaseManager *dbm, const QString &term) {
     return billed;
 }
 
-// One sample of term billing in a school of its own size, taken in a fresh process so that the
-// two sizes compare on equal terms: the ledger holds as many rows per learner in each.
+// The term billed as the fee desk bills it, grade by grade: what the run would do read first,
+// then the run passing over learners who hold an invoice of the term and year already.
+int billTermAtDesk(DatabaseManager *dbm, const QString &term) {
+    int billed = 0;
+    for (int grade = 1; grade <= kGrades; ++grade) {
+        const QString name = QStringLiteral("Grade %1").arg(grade);
+        if (dbm->planBatchInvoice(name, term, QStringLiteral("2026")).learners < 1) return -1;
+        QString error;
+        int skipped = 0;
+        billed += dbm->batchInvoiceTerm(name, term, QStringLiteral("2026"), &error, AlreadyInvoiced::Skip,
+                                        &skipped);
+    }
+    return billed;
+}
+
+// Samples of term billing in a school of its own size, taken in a fresh process so that the
+// two sizes compare on equal terms: the ledger holds as many rows per learner in each. Each
+// sample bills a term of its own twice over, as batchInvoiceTerm does by default and as the
+// desk does, the two in turn; the first half of the line printed is the one, the second the other.
 int billingChild(int learners, int samples) {
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -153,17 +173,22 @@ int billingChild(int learners, int samples) {
         !fillSchool(dbm, learners, learners * kLedgerRowsPerLearner))
         return 1;
     dbm->setCurrentUser(benchPrincipal());
-    Samples taken;
+    Samples byDefault, atDesk;
     for (int sample = 0; sample < samples; ++sample) {
         const QString term = QStringLiteral("Size Term %1").arg(sample);
+        const QString deskTerm = QStringLiteral("Desk Term %1").arg(sample);
         addBenchTerm(dbm, term);
-        int billed = 0;
-        timed(taken, [&] { billed = billTerm(dbm, term); });
-        if (billed != learners) return 1;
+        addBenchTerm(dbm, deskTerm);
+        int billed = 0, billedAtDesk = 0;
+        inTurn(
+            sample, [&] { timed(byDefault, [&] { billed = billTerm(dbm, term); }); },
+            [&] { timed(atDesk, [&] { billedAtDesk = billTermAtDesk(dbm, deskTerm); }); });
+        if (billed != learners || billedAtDesk != learners) return 1;
     }
     QTextStream out(stdout);
-    for (double ms : taken.ms)
-        out << ms << ' ';
+    for (const Samples *taken : {&byDefault, &atDesk})
+        for (double ms : taken->ms)
+            out << ms << ' ';
     out << Qt::endl;
     dbm->closeDatabase();
     return 0;
@@ -266,21 +291,23 @@ int main(int argc, char *argv[]) {
     dbm->closeDatabase();
 
     // Term billing at a tenth of the school and at two and a half times it, each school in a
-    // process of its own, in turn.
+    // process of its own, in turn. A run's time swings with the machine from sample to sample,
+    // so the two sizes are compared by their minimums, six samples each.
     const int smallSchool = 500, largeSchool = 5000, termsPerSchool = 3;
-    Paired growth;
+    Paired growth, deskGrowth;
     for (int round = 0; round < 2; ++round) {
-        for (const auto &[size, side] :
-             {std::pair{smallSchool, &growth.anchor}, std::pair{largeSchool, &growth.path}}) {
+        for (const auto &[size, byDefault, atDesk] :
+             {std::tuple{smallSchool, &growth.anchor, &deskGrowth.anchor},
+              std::tuple{largeSchool, &growth.path, &deskGrowth.path}}) {
             const QStringList fields = childSampleFields(
                 {QStringLiteral("--billing"), QString::number(size), QString::number(termsPerSchool)},
-                termsPerSchool);
+                2 * termsPerSchool);
             if (fields.isEmpty()) {
                 out << "cannot bill the school of " << size << " learners" << Qt::endl;
                 return 1;
             }
-            for (const QString &field : fields)
-                side->ms.push_back(field.toDouble());
+            for (int field = 0; field < fields.size(); ++field)
+                (field < termsPerSchool ? byDefault : atDesk)->ms.push_back(fields.at(field).toDouble());
         }
     }
 
@@ -300,7 +327,13 @@ int main(int argc, char *argv[]) {
                    Paired{billing.anchor, rebilling.path}, Goal::none());
     report.compare(
         QStringLiteral("batchInvoiceTerm, %1 against %2 learners").arg(largeSchool).arg(smallSchool),
-        QStringLiteral("%1 learners").arg(smallSchool), growth, Goal::ratioAtMost(11.0));
+        QStringLiteral("%1 learners").arg(smallSchool), growth, Goal::ratioAtMost(11.0).onMinimums());
+    report.compare(QStringLiteral("term billing at the desk (plan, then skip the invoiced), %1 against %2 "
+                                  "learners")
+                       .arg(largeSchool)
+                       .arg(smallSchool),
+                   QStringLiteral("%1 learners").arg(smallSchool), deskGrowth,
+                   Goal::ratioAtMost(11.0).onMinimums());
     report.compare(QStringLiteral("reconcileMpesaStatement, %1 lines").arg(statementLines),
                    QStringLiteral("parse and match, the learners read before"), reading,
                    Goal::shownAsRate(statementLines, QStringLiteral("lines")));

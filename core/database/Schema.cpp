@@ -377,11 +377,14 @@ const QStringList &baseStatements() {
         // rewrites them, and would rewrite the index with them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_staff_payslips_period ON staff_payslips (pay_period)"),
         // Term billing asks, for every learner, whether the term's batch invoice is already on the
-        // ledger. Through the learner's index that reads every invoice of the learner's years from
-        // the ledger's rows, scattered over the whole file: a school ten times the size billed
-        // thirty times slower. This index answers it alone, one seek a learner.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_invoice_reference ON fee_transactions "
-                       "(reference_code, student_id, term, academic_year) WHERE tx_type = 'INVOICE'"),
+        // ledger and whether any invoice of the term and year is. Through the learner's index both
+        // read every invoice of the learner's years from the ledger's rows, scattered over the
+        // whole file: a school ten times the size billed thirty times slower. This index answers
+        // both alone, one seek a learner, and a term's new invoices land side by side in it. It
+        // takes the place of the one that answered only the first question.
+        QStringLiteral("DROP INDEX IF EXISTS idx_fee_tx_invoice_reference"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_fee_tx_invoice_term ON fee_transactions (term, "
+                       "academic_year, student_id, reference_code) WHERE tx_type = 'INVOICE'"),
     };
     return statements;
 }

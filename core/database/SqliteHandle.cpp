@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quellora {
@@ -107,12 +108,19 @@ bool registerTextFunctions(const QSqlDatabase &db) {
                                       nullptr, nullptr) == SQLITE_OK;
 }
 
-SqliteBulkCommits::SqliteBulkCommits(const QSqlDatabase &db) : m_db(db) {
+SqliteBulkCommits::SqliteBulkCommits(const QSqlDatabase &db, BulkFolds folds) : m_db(db) {
     SqlQuery current(m_db, QStringLiteral("PRAGMA wal_autocheckpoint"));
     if (!current.exec() || !current.next()) return;
     m_previousPages = current.integer("wal_autocheckpoint");
     current.finish();
-    if (m_previousPages > 0) execStatement(m_db, QStringLiteral("PRAGMA wal_autocheckpoint = 10000"));
+    if (m_previousPages <= 0) return;
+    int pages = 10000;
+    if (folds == BulkFolds::AtTheFilesSize) {
+        SqlQuery size(m_db, QStringLiteral("PRAGMA page_count"));
+        if (size.exec() && size.next()) pages = std::max(pages, size.integer("page_count"));
+        size.finish();
+    }
+    execStatement(m_db, QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(pages));
 }
 
 SqliteBulkCommits::~SqliteBulkCommits() {

@@ -35,9 +35,15 @@ bool registerTextFunctions(const QSqlDatabase &db);
 // instead of every 1,000. Every fold flushes the log to the disk, and at a thousand pages the
 // flush costs more than the rows written between two folds. Each row is still committed as it
 // goes; when the scope ends the next commit folds what is left.
+// A run whose commits write the same pages over again (term billing, a grade after another, each
+// touching the learner-keyed index pages of the whole ledger) may instead put the fold off until
+// the log holds as many pages as the file: folded at a fixed count, a school whose run outgrows
+// it folds those pages twice, and a larger school more often still.
+enum class BulkFolds { Every10000Pages, AtTheFilesSize };
+
 class SqliteBulkCommits {
 public:
-    explicit SqliteBulkCommits(const QSqlDatabase &db);
+    explicit SqliteBulkCommits(const QSqlDatabase &db, BulkFolds folds = BulkFolds::Every10000Pages);
     ~SqliteBulkCommits();
     SqliteBulkCommits(const SqliteBulkCommits &) = delete;
     SqliteBulkCommits &operator=(const SqliteBulkCommits &) = delete;

@@ -231,8 +231,9 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     // commit instead of one per learner.
     // A school is billed a grade after another, each grade a commit. Folded into the file at each
     // commit, the ledger's pages that every grade touches (its learners are spread over the same
-    // index pages) are written over again grade after grade; folded later, each once.
-    const SqliteBulkCommits bulk(m_db);
+    // index pages) are written over again grade after grade; folded later, each once, at any size
+    // of school.
+    const SqliteBulkCommits bulk(m_db, BulkFolds::AtTheFilesSize);
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) {
         refuse(error, transaction.openError());

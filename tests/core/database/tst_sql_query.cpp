@@ -456,6 +456,37 @@ private slots:
         QVERIFY(again.exec() && again.next());
         QCOMPARE(again.integer("n"), 3);
     }
+
+    // A bulk writer has the log folded every 10,000 pages; one whose commits write the same pages
+    // over again (term billing) not before the log holds as many pages as the file, so a larger
+    // school does not fold them twice. The usual fold is back when either ends.
+    void bulkCommitsPutFoldsOff() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QSqlDatabase db = scratch.db();
+        const auto foldAt = [&] { return scalar(db, u"PRAGMA wal_autocheckpoint"_s).toInt(); };
+        const int usual = foldAt();
+        QVERIFY(usual < 10000);
+        {
+            const SqliteBulkCommits bulk(db, BulkFolds::AtTheFilesSize);
+            QCOMPARE(foldAt(), 10000);
+        }
+        QVERIFY(exec(db, u"CREATE TABLE filler (b BLOB)"_s));
+        QVERIFY(exec(db, u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                         "INSERT INTO filler SELECT zeroblob(3000) FROM n"_s));
+        const int pages = scalar(db, u"PRAGMA page_count"_s).toInt();
+        QVERIFY(pages > 12000);
+        {
+            const SqliteBulkCommits bulk(db);
+            QCOMPARE(foldAt(), 10000);
+        }
+        QCOMPARE(foldAt(), usual);
+        {
+            const SqliteBulkCommits bulk(db, BulkFolds::AtTheFilesSize);
+            QCOMPARE(foldAt(), pages);
+        }
+        QCOMPARE(foldAt(), usual);
+    }
 };
 
 QTEST_GUILESS_MAIN(SqlQueryTest)

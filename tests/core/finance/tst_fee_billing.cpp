@@ -3,9 +3,12 @@
 
 #include "FinanceSchoolTest.h"
 
+#include "core/database/SqliteHandle.h"
 #include "core/finance/FeeBillingStore.h"
 
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -275,6 +278,60 @@ private slots:
         const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s, &error);
         QCOMPARE(none.amountEach, Money());
         QCOMPARE(error, u"No fee structure items found for Grade 9 (Term 3 2026)."_s);
+    }
+
+    // Whether a learner holds this term's batch invoice, or any invoice of the term and year, is
+    // one seek: the statements a plan and a skipping run step through do not grow with the
+    // invoices the learner holds of other terms and years. Walked invoice by invoice, a school
+    // with years of ledger billed many times slower than its size.
+    void lookUpsDoNotWalkALearnersInvoices() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const QString &term : {u"Term 2"_s, u"Term 3"_s})
+            QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 4"_s, u"Tuition"_s, 12500, term)));
+        const int amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 4"_s);
+        QVERIFY(amina > 0);
+        QVERIFY(addLearner(u"ADM-2"_s, u"Baraka Otieno"_s, u"Grade 4"_s) > 0);
+        sqlite3 *connection = sqliteConnection(m_school->db());
+        QVERIFY(connection);
+        int steps = 0;
+        sqlite3_progress_handler(
+            connection, 1,
+            [](void *counted) {
+                ++*static_cast<int *>(counted);
+                return 0;
+            },
+            &steps);
+        // The steps of a plan and a skipping run of the term, both billing the two learners.
+        const auto stepsOf = [&](const QString &term, int *counted) {
+            steps = 0;
+            QCOMPARE(dbm->planBatchInvoice(u"Grade 4"_s, term, u"2026"_s).learners, 2);
+            int skipped = -1;
+            QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, term, u"2026"_s, nullptr, AlreadyInvoiced::Skip,
+                                           &skipped),
+                     2);
+            QCOMPARE(skipped, 0);
+            *counted = steps;
+        };
+        int withoutHistory = 0;
+        stepsOf(u"Term 2"_s, &withoutHistory);
+        if (QTest::currentTestFailed()) return;
+
+        // 400 invoices of Amina's: of the year's other terms, and of this term in earlier years.
+        QVERIFY(
+            exec(m_school->db(),
+                 u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) INSERT INTO "
+                 "fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                 "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT 'OLD-' || i, "
+                 "%1, 'INVOICE', 'Tuition', 'Invoice', 'BATCH-Term3-ADM-1', 100.0, CASE WHEN i % 2 THEN "
+                 "'Term 1' ELSE 'Term 3' END, CASE WHEN i % 2 THEN '2026' ELSE CAST(1600 + i AS TEXT) "
+                 "END, '2020-01-01', 'Bursar' FROM n"_s.arg(amina)));
+        int withHistory = 0;
+        stepsOf(u"Term 3"_s, &withHistory);
+        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY2(
+            withHistory - withoutHistory < 100,
+            qPrintable(u"%1 steps without the history, %2 with it"_s.arg(withoutHistory).arg(withHistory)));
     }
 
     // Another term or year is another bill; a term written with two blanks keeps its text in
