@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quellora {
 
 namespace {
@@ -291,16 +295,12 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     return result;
 }
 
-ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
-                                                          double targetMean) const {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    ExamAnalysisResult labels;
-    labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
-    labels.term =
-        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
-    labels.academicYear = dbm->academicYearSetting();
-    labels.targetMean = targetMean;
+namespace {
 
+// The read and the analysis, with everything read freed on return.
+ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &classFilter,
+                                      const QString &term) {
+    DatabaseManager *dbm = DatabaseManager::instance();
     // A teacher reaches only the learners of their scope, and through the lookup's fallback
     // too: an empty scope is an empty cohort, never the school.
     const UserRecord user = dbm->currentUser();
@@ -320,6 +320,101 @@ ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFi
         marks.entries.removeIf(
             [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
     return analyzeCohortMarks(std::move(labels), marks);
+}
+
+// The marks of a whole school are read as hundreds of megabytes of small blocks; freed, the
+// allocator would keep them apart and their pages mapped for the life of the process.
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Texts a whole school's learners repeat (gender, grade, stream, areas, rubric), made once.
+class SharedTexts {
+public:
+    QString shared(const QString &text) {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.cend()) return *found;
+        const QString own(text.constData(), text.size());
+        m_texts.insert(own);
+        return own;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+// Each text of the result in a fixed order, the watchlist aside (its rows are copies of
+// learners' rows).
+template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit) {
+    for (QString *text :
+         {&result.cohortLabel, &result.term, &result.academicYear, &result.grade, &result.gradeColor})
+        visit(*text);
+    for (LearningAreaAnalysis &area : result.learningAreas)
+        for (QString *text : {&area.learningArea, &area.rubric, &area.rubricColor, &area.recommendation})
+            visit(*text);
+    for (LearnerAnalysis &learner : result.learners)
+        for (QString *text :
+             {&learner.admissionNo, &learner.learnerName, &learner.gender, &learner.gradeLevel,
+              &learner.stream, &learner.rubric, &learner.rubricColor, &learner.strongestArea,
+              &learner.weakestArea, &learner.supportCategory, &learner.supportPlan})
+            visit(*text);
+}
+
+// The result's texts laid out anew once the read is freed. Made while the marks were still
+// held, its strings filled the small gaps the read left all over its memory, and would keep
+// every one of those pages alive. They are packed into one block, released, the free memory
+// merged, and made again from the block, together in memory now free; repeated texts are made
+// once and shared.
+ExamAnalysisResult gathered(ExamAnalysisResult result) {
+    QString packed;
+    QList<qsizetype> ends;
+    eachText(result, [&](QString &text) {
+        packed += text;
+        ends.append(packed.size());
+        text = QString();
+    });
+    QList<int> watched;
+    watched.reserve(result.watchlist.size());
+    for (const LearnerAnalysis &learner : std::as_const(result.watchlist))
+        watched.append(learner.studentId);
+    result.watchlist = {};
+    releaseFreeMemory();
+
+    SharedTexts texts;
+    qsizetype next = 0;
+    qsizetype start = 0;
+    eachText(result, [&](QString &text) {
+        const qsizetype end = ends.at(next++);
+        text = texts.shared(QString::fromRawData(packed.constData() + start, end - start));
+        start = end;
+    });
+    QHash<int, qsizetype> rowOf;
+    rowOf.reserve(result.learners.size());
+    for (qsizetype row = 0; row < result.learners.size(); ++row)
+        rowOf.insert(result.learners.at(row).studentId, row);
+    result.watchlist.reserve(watched.size());
+    for (int studentId : std::as_const(watched))
+        result.watchlist.append(result.learners.at(rowOf.value(studentId)));
+    return result;
+}
+
+} // namespace
+
+ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
+                                                          double targetMean) const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    ExamAnalysisResult labels;
+    labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
+    labels.term =
+        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
+    labels.academicYear = dbm->academicYearSetting();
+    labels.targetMean = targetMean;
+
+    ExamAnalysisResult result = gathered(analyzeStoredMarks(std::move(labels), classFilter, term));
+    releaseFreeMemory();
+    return result;
 }
 
 } // namespace quellora
