@@ -1,3 +1,4 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DataHelpers.h"
@@ -315,7 +316,7 @@ ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &
         marks.learners.insert(learner.id, std::move(learner));
 
     // One year's marks only: the same term of an earlier year is another cohort's exam.
-    marks.entries = dbm->fetchAssessmentsForUser(user, classFilter, term, 0, labels.academicYear);
+    marks.entries = dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
     if (dbm->resolveTeacherScope(user).restricted)
         marks.entries.removeIf(
             [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
@@ -329,21 +330,6 @@ void releaseFreeMemory() {
     malloc_trim(0);
 #endif
 }
-
-// Texts a whole school's learners repeat (gender, grade, stream, areas, rubric), made once.
-class SharedTexts {
-public:
-    QString shared(const QString &text) {
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.cend()) return *found;
-        const QString own(text.constData(), text.size());
-        m_texts.insert(own);
-        return own;
-    }
-
-private:
-    QSet<QString> m_texts;
-};
 
 // Each text of the result in a fixed order, the watchlist aside (its rows are copies of
 // learners' rows).
