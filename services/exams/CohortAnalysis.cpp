@@ -323,6 +323,9 @@ ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &
     return analyzeCohortMarks(std::move(labels), marks);
 }
 
+// The size of read from which the memory it leaves behind is laid out anew and handed back.
+constexpr int kMarksWorthHandingBack = 20000;
+
 // The marks of a whole school are read as hundreds of megabytes of small blocks; freed, the
 // allocator would keep them apart and their pages mapped for the life of the process.
 void releaseFreeMemory() {
@@ -398,7 +401,10 @@ ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFi
     labels.academicYear = dbm->academicYearSetting();
     labels.targetMean = targetMean;
 
-    ExamAnalysisResult result = gathered(analyzeStoredMarks(std::move(labels), classFilter, term));
+    ExamAnalysisResult result = analyzeStoredMarks(std::move(labels), classFilter, term);
+    // A class's marks leave few blocks behind, and handing memory back walks the whole heap.
+    if (result.entryCount < kMarksWorthHandingBack) return result;
+    result = gathered(std::move(result));
     releaseFreeMemory();
     return result;
 }
