@@ -323,8 +323,9 @@ ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &
     return analyzeCohortMarks(std::move(labels), marks);
 }
 
-// The size of read from which the memory it leaves behind is laid out anew and handed back.
-constexpr int kMarksWorthHandingBack = 20000;
+// The size of read from which the memory it leaves behind is laid out anew and handed back:
+// more than a class's term, a small school's year.
+constexpr int kMarksWorthHandingBack = 5000;
 
 // The marks of a whole school are read as hundreds of megabytes of small blocks; freed, the
 // allocator would keep them apart and their pages mapped for the life of the process.
