@@ -1,10 +1,16 @@
-// The exam studio's first showing on the generated five-year school (2,000 active and 3,000
-// former learners, 360,000 marks): the page the window built at start-up reads nothing until it
+// The exam studio's first showing: the page the window built at start-up reads nothing until it
 // is shown, and then analyses the whole school for the current term. That first showing (the
 // show, its queued read and the analyzer's cards and registers filled) is timed against the
-// cohort analysis alone, sample by sample in turn; each sample builds a fresh page, untimed. It
-// must stay under 500 ms and within 1.5 times of the analysis: the page adds its widgets, never
-// a read of its own.
+// cohort analysis alone, sample by sample in turn; each sample builds a fresh page, untimed.
+// On the generated five-year school (2,000 active and 3,000 former learners, 360,000 marks) it
+// must stay under 500 ms and within 1.5 times of the analysis. On a school of 20,000 learners
+// (720,000 marks of the year, 240,000 of them in the term) it must stay within 1.2 times of the
+// analysis, on the minimums of the rounds since both sides swing: the page adds its widgets,
+// never a read of its own and never a register measured or built whole. That school's first
+// showing is also taken in a fresh process, as a user opening the studio meets it, and may keep
+// at most 30 MB more resident memory once the page has shown and the event loop has settled,
+// with the connection's page cache already filled by earlier reads (as the window's own leave
+// it); the same from a cold connection, whose cache the showing fills, is printed beside it.
 
 #include "bench/BenchSupport.h"
 #include "bench/PageSchool.h"
@@ -15,62 +21,218 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLocale>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include <memory>
 
 using namespace quellora;
 using namespace quellora::bench;
 
-int main(int argc, char *argv[]) {
-    preferOffscreenPlatform();
-    QApplication app(argc, argv);
-    Report report(QStringLiteral("exam studio"));
-    QTemporaryDir dir;
-    DatabaseManager *dbm = DatabaseManager::instance();
-    if (!openLargePageSchool(report, dir.filePath(QStringLiteral("large.sqlite3"))) ||
-        !dbm->setSetting(QStringLiteral("academic_year"), QStringLiteral("2026")))
-        return 1;
+namespace {
 
-    int entries = 0;
-    const auto analysisAlone = [&] {
-        entries += ExamAnalyzerEngine::instance()
-                       ->analyzeExamResults(QString(), QStringLiteral("Term 1"), 75.0)
-                       .entryCount;
-    };
-    std::unique_ptr<ExamStudioPage> page;
-    const auto buildPage = [&] {
-        page = std::make_unique<ExamStudioPage>(nullptr, Page::FirstRead::WhenShown);
-        page->resize(1122, 640);
-    };
-    int shownEntries = 0;
-    const auto firstShowing = [&] {
-        page->show();
+const QString kYear = QStringLiteral("2026");
+const QString kTerm = QStringLiteral("Term 1");
+constexpr int kWideSchool = 20000;
+// Twelve marks a term (the nine learning areas and three openers), three terms of the year.
+constexpr int kMarksPerLearnerYear = 36;
+constexpr int kMemorySamples = 3;
+
+bool seedWideSchool(int learners) {
+    SchoolSeeder seeder(DatabaseManager::instance()->database());
+    for (int id = 1; id <= learners; ++id) {
+        Learner learner = schoolLearner(id);
+        learner.admissionNo = QStringLiteral("ADM-%1").arg(id, 6, 10, QLatin1Char('0'));
+        learner.gender = id % 2 ? QStringLiteral("Female") : QStringLiteral("Male");
+        if (!seeder.addLearner(learner)) return false;
+    }
+    const QStringList &subjects = schoolSubjects();
+    for (qint64 k = 0; k < qint64(learners) * kMarksPerLearnerYear; ++k) {
+        const int slot = int(k / learners);
+        if (!seeder.addMark({.studentId = 1 + int(k % learners),
+                             .subject = subjects.at((slot / 3) % subjects.size()),
+                             .term = QStringLiteral("Term %1").arg(1 + slot % 3),
+                             .year = kYear,
+                             .examType = slot / 3 < subjects.size() ? QStringLiteral("End Term")
+                                                                    : QStringLiteral("Opener"),
+                             .score = double((k * 37) % 101)}))
+            return false;
+    }
+    return seeder.commit();
+}
+
+// Builds the page on the school open now, untimed; its first showing is what a sample times.
+class Studio {
+public:
+    void build() {
+        m_page = std::make_unique<ExamStudioPage>(nullptr, Page::FirstRead::WhenShown);
+        m_page->resize(1122, 640);
+    }
+    // The number of marks the page analysed.
+    int showFirst() {
+        m_page->show();
         // Twice: the rows on screen are sized to their text once the view has laid itself out.
         QApplication::processEvents();
         QApplication::processEvents();
-        shownEntries += page->analyzer()->analysis().entryCount;
-    };
-    // A file just opened starts cold; every side is timed warm.
-    analysisAlone();
-    buildPage();
-    firstShowing();
-
-    Paired paired;
-    const int rounds = intArgument(argc, argv, 1, 12);
-    for (int round = 0; round < rounds; ++round) {
-        buildPage();
-        sampleInTurn(round, paired, analysisAlone, firstShowing);
+        return m_page->analyzer()->analysis().entryCount;
     }
-    page.reset();
+    void reset() { m_page.reset(); }
+
+private:
+    std::unique_ptr<ExamStudioPage> m_page;
+};
+
+int analyseAlone() {
+    return ExamAnalyzerEngine::instance()->analyzeExamResults(QString(), kTerm, 75.0).entryCount;
+}
+
+// The first showing against the analysis alone, a fresh page for each sample; false when either
+// found no marks.
+bool timeFirstShowing(int rounds, Paired &paired) {
+    Studio studio;
+    int entries = analyseAlone();
+    studio.build();
+    int shown = studio.showFirst();
+    for (int round = 0; round < rounds; ++round) {
+        studio.build();
+        sampleInTurn(
+            round, paired, [&] { entries += analyseAlone(); }, [&] { shown += studio.showFirst(); });
+    }
+    return entries > 0 && shown > 0;
+}
+
+// What the process holds now, in KiB: resident pages, and the heap's bytes in use.
+long residentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    return statm.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long heapInUseKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return long((info.uordblks + info.hblkhd) / 1024);
+}
+
+// Runs the event loop until it has had nothing to do for a while: queued reads, deferred
+// deletes and the rows measured as they come into view are all behind us.
+void settle() {
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+}
+
+// A child's sample: the studio built on the school at path as the window builds it, then its
+// first showing. Prints the resident and heap KiB kept after it and the resident peak above the
+// start, as "kept heapKept peak". With warm, the connection's page cache is filled first, as
+// the window's earlier reads leave it: it is held to its size by the database's own setting,
+// whichever page reads, and is no part of what the studio keeps.
+int firstShowingMemory(const QString &path, bool warm) {
+    nameBenchApplication();
+    loadApplicationFonts();
+    applyLightTheme(qApp);
+    DatabaseManager *dbm = DatabaseManager::instance();
+    dbm->setCurrentUser(benchPrincipal());
+    if (!dbm->openDatabase(path)) return 1;
+    if (warm && !QSqlQuery(dbm->database())
+                     .exec(QStringLiteral("SELECT COUNT(*) FROM assessments a JOIN students s ON "
+                                          "s.id = a.student_id WHERE length(a.teacher_remarks) >= 0")))
+        return 1;
+    Studio studio;
+    studio.build();
+    settle();
+    const long resident = residentKb();
+    const long heap = heapInUseKb();
+    if (studio.showFirst() == 0) return 1;
+    settle();
+    QTextStream(stdout) << residentKb() - resident << ' ' << heapInUseKb() - heap << ' '
+                        << peakRssKb() - resident << Qt::endl;
+    studio.reset();
+    dbm->closeDatabase();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    preferOffscreenPlatform();
+    QApplication app(argc, argv);
+    if (argc > 3 && QString::fromLatin1(argv[1]) == QStringLiteral("--memory"))
+        return firstShowingMemory(QString::fromLocal8Bit(argv[2]),
+                                  QString::fromLatin1(argv[3]) == QStringLiteral("warm"));
+
+    Report report(QStringLiteral("exam studio"));
+    QTemporaryDir dir;
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const int rounds = std::max(5, intArgument(argc, argv, 1, 12));
+    const int wideLearners = intArgument(argc, argv, 2, kWideSchool);
+    if (!openLargePageSchool(report, dir.filePath(QStringLiteral("large.sqlite3"))) ||
+        !dbm->setSetting(QStringLiteral("academic_year"), kYear))
+        return 1;
+    Paired large;
+    if (!timeFirstShowing(rounds, large)) {
+        report.note(QStringLiteral("the analysis found no marks"));
+        return 1;
+    }
+    dbm->closeDatabase();
+
+    const QString widePath = dir.filePath(QStringLiteral("wide.sqlite3"));
+    const QString wideName =
+        QStringLiteral("%1 learners").arg(QLocale(QLocale::English).toString(wideLearners));
+    QElapsedTimer seeding;
+    seeding.start();
+    if (!dbm->openDatabase(widePath) || !seedWideSchool(wideLearners) ||
+        !dbm->setSetting(QStringLiteral("academic_year"), kYear)) {
+        report.note(QStringLiteral("cannot seed the school of %1").arg(wideName));
+        return 1;
+    }
+    report.note(QStringLiteral("school of %1 seeded in %2 s").arg(wideName).arg(seeding.elapsed() / 1000.0));
+    Paired wide;
+    if (!timeFirstShowing(rounds, wide)) {
+        report.note(QStringLiteral("the analysis found no marks"));
+        return 1;
+    }
     dbm->closeDatabase();
 
     report.compare(QStringLiteral("first showing of the exam studio, %1").arg(kLarge.name),
-                   QStringLiteral("analyzeExamResults alone"), paired,
-                   Goal::underMs(500).andRatioAtMost(1.5));
-    if (entries == 0 || shownEntries == 0) {
-        report.note(QStringLiteral("the analysis found no marks"));
-        return 1;
+                   QStringLiteral("analyzeExamResults alone"), large, Goal::underMs(500).andRatioAtMost(1.5));
+    report.compare(QStringLiteral("first showing of the exam studio, %1").arg(wideName),
+                   QStringLiteral("analyzeExamResults alone"), wide, Goal::ratioAtMost(1.2).onMinimums());
+
+    // Each sample in a process of its own, so that no earlier page or analysis has shaped the heap.
+    for (const bool warm : {true, false}) {
+        std::vector<double> kept, heapKept, peak;
+        for (int sample = 0; sample < kMemorySamples; ++sample) {
+            const QStringList fields =
+                childSampleFields({QStringLiteral("--memory"), widePath,
+                                   warm ? QStringLiteral("warm") : QStringLiteral("cold")},
+                                  3);
+            if (fields.isEmpty()) {
+                report.note(QStringLiteral("the first showing in a fresh process failed"));
+                return 1;
+            }
+            kept.push_back(fields.at(0).toDouble() / 1024.0);
+            heapKept.push_back(fields.at(1).toDouble() / 1024.0);
+            peak.push_back(fields.at(2).toDouble() / 1024.0);
+        }
+        const QString start = warm ? QStringLiteral("the connection's page cache already full")
+                                   : QStringLiteral("the connection's page cache filled by it");
+        report.value(QStringLiteral("resident memory kept after the first showing, %1, %2 (median of %3)")
+                         .arg(wideName, start)
+                         .arg(kMemorySamples),
+                     medianMs(kept), QStringLiteral("MB"), warm ? 30 : 0);
+        report.value(QStringLiteral("heap in use kept after the first showing, %1, %2").arg(wideName, start),
+                     medianMs(heapKept), QStringLiteral("MB"), 0);
+        report.value(QStringLiteral("resident peak during the first showing, %1, %2").arg(wideName, start),
+                     medianMs(peak), QStringLiteral("MB"), 0);
     }
     return report.exitCode();
 }

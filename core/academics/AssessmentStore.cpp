@@ -46,6 +46,14 @@ struct MarkLearner {
     }
 };
 
+// The mark's own curriculum, else its learner's, else the Kenyan CBC, normalised for the grade.
+QString markCurriculum(const SqlQuery &query, const MarkLearner &learner, CurriculumIdMemo &curricula) {
+    QString stored = query.text("curriculum_id");
+    if (stored.isEmpty()) stored = learner.curriculumId;
+    if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
+    return curricula.normalized(stored, learner.grade);
+}
+
 AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, CurriculumIdMemo &curricula) {
     AssessmentRecord r;
     r.id = query.integer("id");
@@ -63,12 +71,41 @@ AssessmentRecord readMark(const SqlQuery &query, const MarkLearner &learner, Cur
     r.competency_summary = query.text("competency_summary");
     r.teacher_remarks = query.text("teacher_remarks");
     r.assessed_at = query.text("assessed_at");
-    QString stored = query.text("curriculum_id");
-    if (stored.isEmpty()) stored = learner.curriculumId;
-    if (stored.isEmpty()) stored = QStringLiteral("kenyan_cbc");
-    r.curriculum_id = curricula.normalized(stored, r.grade_level);
+    r.curriculum_id = markCurriculum(query, learner, curricula);
     r.points_real = query.real("points_real");
     return r;
+}
+
+// The columns of a mark a cohort analysis reads.
+const char *const kAnalysedMarkColumns = "SELECT a.student_id, a.subject, a.score, a.points, a.curriculum_id";
+
+// A mark with only what a cohort analysis reads of it.
+AssessmentRecord readAnalysedMark(const SqlQuery &query, const MarkLearner &learner,
+                                  CurriculumIdMemo &curricula, SharedTexts &subjects) {
+    AssessmentRecord r;
+    r.student_id = query.integer("student_id");
+    r.student_name = learner.name;
+    r.admission_no = learner.admissionNo;
+    r.grade_level = learner.grade;
+    r.subject = subjects.shared(query.text("subject"));
+    r.score = query.real("score");
+    r.points = query.integer("points");
+    r.curriculum_id = markCurriculum(query, learner, curricula);
+    return r;
+}
+
+// A scoped teacher keeps the marks of the homeroom grade and of the subjects they teach.
+void keepInScope(QList<AssessmentRecord> &marks, const TeacherScope &scope) {
+    if (!scope.restricted) return;
+    marks.removeIf([&scope](const AssessmentRecord &mark) {
+        if (!scope.grade_level.isEmpty() &&
+            mark.grade_level.compare(scope.grade_level, Qt::CaseInsensitive) == 0)
+            return false;
+        for (const QString &subject : scope.subjects) {
+            if (mark.subject.compare(subject, Qt::CaseInsensitive) == 0) return false;
+        }
+        return true;
+    });
 }
 
 // The narrowing of a marks list over "assessments a JOIN students s", as SQL and the values it
@@ -228,6 +265,11 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
                                                           int studentId, const QString &academicYear) const {
+    return readMarks(grade, term, studentId, academicYear, false);
+}
+
+QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const QString &term, int studentId,
+                                                   const QString &academicYear, bool forAnalysis) const {
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
     const bool byStudent = studentId > 0;
@@ -252,18 +294,20 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, 
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
-    SqlQuery query(m_db, QLatin1String(kMarkColumns) + QLatin1String(kMarkSource) + conditions.sql() +
-                             QLatin1String(kMarkOrder));
+    SqlQuery query(m_db, QLatin1String(forAnalysis ? kAnalysedMarkColumns : kMarkColumns) +
+                             QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder));
     conditions.bindTo(query);
     if (!query.exec()) return marks;
 
     CurriculumIdMemo curricula;
+    SharedTexts subjects;
     while (query.next()) {
         const auto learner = learners.constFind(query.integer("student_id"));
         // Nothing on this connection writes between the two reads; a mark whose learner is not
         // listed can only be one the learner filter excludes.
         if (learner == learners.constEnd()) continue;
-        marks.append(readMark(query, *learner, curricula));
+        marks.append(forAnalysis ? readAnalysedMark(query, *learner, curricula, subjects)
+                                 : readMark(query, *learner, curricula));
     }
     if (query.failed()) return {};
     return marks;
@@ -275,16 +319,17 @@ QList<AssessmentRecord> AssessmentStore::fetchAssessmentsForUser(const UserRecor
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (scope.restricted && scope.staff_id <= 0) return {};
     QList<AssessmentRecord> marks = fetchAssessments(grade, term, studentId, academicYear);
-    if (!scope.restricted) return marks;
-    marks.removeIf([&scope](const AssessmentRecord &mark) {
-        if (!scope.grade_level.isEmpty() &&
-            mark.grade_level.compare(scope.grade_level, Qt::CaseInsensitive) == 0)
-            return false;
-        for (const QString &subject : scope.subjects) {
-            if (mark.subject.compare(subject, Qt::CaseInsensitive) == 0) return false;
-        }
-        return true;
-    });
+    keepInScope(marks, scope);
+    return marks;
+}
+
+QList<AssessmentRecord> AssessmentStore::fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
+                                                               const QString &term,
+                                                               const QString &academicYear) const {
+    const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
+    if (scope.restricted && scope.staff_id <= 0) return {};
+    QList<AssessmentRecord> marks = readMarks(grade, term, 0, academicYear, true);
+    keepInScope(marks, scope);
     return marks;
 }
 

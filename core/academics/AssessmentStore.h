@@ -46,6 +46,12 @@ public:
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId,
                                                     const QString &academicYear = QString()) const;
+    // The marks fetchAssessmentsForUser lists for a whole grade or school, in its order, with
+    // only what a cohort analysis reads of each filled in: the learner's id, name, admission
+    // number and grade, the subject, curriculum, score and points. A school's term runs to
+    // hundreds of thousands of marks, and every other text would be made for each and dropped.
+    QList<AssessmentRecord> fetchMarksForAnalysis(const UserRecord &user, const QString &grade,
+                                                  const QString &term, const QString &academicYear) const;
     // The same marks, in the same order, as fetchAssessmentsForUser and the search would leave,
     // with the filters, the scope, the search and the paging done by the database: a page of a
     // school's marks costs what the page shows, not what the school holds.
@@ -87,6 +93,9 @@ private:
                          AuditedChangeRunner *inserts = nullptr);
     // The statement a new mark goes in with.
     static QString insertStatement();
+    // fetchAssessments, every column of each mark read, or only what fetchMarksForAnalysis fills.
+    QList<AssessmentRecord> readMarks(const QString &grade, const QString &term, int studentId,
+                                      const QString &academicYear, bool forAnalysis) const;
 };
 
 } // namespace quellora

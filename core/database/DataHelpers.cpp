@@ -23,6 +23,15 @@ QString trimmedOr(const QString &text, const QString &fallback) {
     return trimmed.isEmpty() ? fallback : trimmed;
 }
 
+QString SharedTexts::shared(const QString &text) {
+    const auto found = m_texts.constFind(text);
+    if (found != m_texts.cend()) return *found;
+    // A copy of its own: the text given may lie among memory its caller is about to free.
+    const QString own(text.constData(), text.size());
+    m_texts.insert(own);
+    return own;
+}
+
 QString CurriculumIdMemo::normalized(const QString &stored, const QString &grade) {
     QHash<QString, QString> &byGrade = m_ids[stored];
     auto it = byGrade.constFind(grade);

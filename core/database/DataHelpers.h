@@ -3,6 +3,7 @@
 #include "core/learners/LearnerRecords.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,16 @@ public:
 private:
     // Stored text, then grade: looked up without building a key for every row.
     QHash<QString, QHash<QString, QString>> m_ids;
+};
+
+// Texts a long list repeats (a subject over a school's marks, a gender over its learners),
+// each made once, in a string of its own, and shared by every row that holds it.
+class SharedTexts {
+public:
+    QString shared(const QString &text);
+
+private:
+    QSet<QString> m_texts;
 };
 
 // The lists' "All Grades" and "All Streams" entries, like an empty choice, narrow nothing.

@@ -1,3 +1,4 @@
+#include "core/academics/AssessmentStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DataHelpers.h"
@@ -10,6 +11,10 @@
 
 #include <algorithm>
 #include <cmath>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace quellora {
 
@@ -291,16 +296,12 @@ ExamAnalysisResult analyzeCohortMarks(ExamAnalysisResult result, const CohortMar
     return result;
 }
 
-ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
-                                                          double targetMean) const {
-    DatabaseManager *dbm = DatabaseManager::instance();
-    ExamAnalysisResult labels;
-    labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
-    labels.term =
-        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
-    labels.academicYear = dbm->academicYearSetting();
-    labels.targetMean = targetMean;
+namespace {
 
+// The read and the analysis, with everything read freed on return.
+ExamAnalysisResult analyzeStoredMarks(ExamAnalysisResult labels, const QString &classFilter,
+                                      const QString &term) {
+    DatabaseManager *dbm = DatabaseManager::instance();
     // A teacher reaches only the learners of their scope, and through the lookup's fallback
     // too: an empty scope is an empty cohort, never the school.
     const UserRecord user = dbm->currentUser();
@@ -315,11 +316,98 @@ ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFi
         marks.learners.insert(learner.id, std::move(learner));
 
     // One year's marks only: the same term of an earlier year is another cohort's exam.
-    marks.entries = dbm->fetchAssessmentsForUser(user, classFilter, term, 0, labels.academicYear);
+    marks.entries = dbm->assessments().fetchMarksForAnalysis(user, classFilter, term, labels.academicYear);
     if (dbm->resolveTeacherScope(user).restricted)
         marks.entries.removeIf(
             [&marks](const AssessmentRecord &entry) { return !marks.learners.contains(entry.student_id); });
     return analyzeCohortMarks(std::move(labels), marks);
+}
+
+// The size of read from which the memory it leaves behind is laid out anew and handed back:
+// more than a class's term, a small school's year.
+constexpr int kMarksWorthHandingBack = 5000;
+
+// The marks of a whole school are read as hundreds of megabytes of small blocks; freed, the
+// allocator would keep them apart and their pages mapped for the life of the process.
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+// Each text of the result in a fixed order, the watchlist aside (its rows are copies of
+// learners' rows).
+template <typename Visit> void eachText(ExamAnalysisResult &result, Visit visit) {
+    for (QString *text :
+         {&result.cohortLabel, &result.term, &result.academicYear, &result.grade, &result.gradeColor})
+        visit(*text);
+    for (LearningAreaAnalysis &area : result.learningAreas)
+        for (QString *text : {&area.learningArea, &area.rubric, &area.rubricColor, &area.recommendation})
+            visit(*text);
+    for (LearnerAnalysis &learner : result.learners)
+        for (QString *text :
+             {&learner.admissionNo, &learner.learnerName, &learner.gender, &learner.gradeLevel,
+              &learner.stream, &learner.rubric, &learner.rubricColor, &learner.strongestArea,
+              &learner.weakestArea, &learner.supportCategory, &learner.supportPlan})
+            visit(*text);
+}
+
+// The result's texts laid out anew once the read is freed. Made while the marks were still
+// held, its strings filled the small gaps the read left all over its memory, and would keep
+// every one of those pages alive. They are packed into one block, released, the free memory
+// merged, and made again from the block, together in memory now free; repeated texts are made
+// once and shared.
+ExamAnalysisResult gathered(ExamAnalysisResult result) {
+    QString packed;
+    QList<qsizetype> ends;
+    eachText(result, [&](QString &text) {
+        packed += text;
+        ends.append(packed.size());
+        text = QString();
+    });
+    QList<int> watched;
+    watched.reserve(result.watchlist.size());
+    for (const LearnerAnalysis &learner : std::as_const(result.watchlist))
+        watched.append(learner.studentId);
+    result.watchlist = {};
+    releaseFreeMemory();
+
+    SharedTexts texts;
+    qsizetype next = 0;
+    qsizetype start = 0;
+    eachText(result, [&](QString &text) {
+        const qsizetype end = ends.at(next++);
+        text = texts.shared(QString::fromRawData(packed.constData() + start, end - start));
+        start = end;
+    });
+    QHash<int, qsizetype> rowOf;
+    rowOf.reserve(result.learners.size());
+    for (qsizetype row = 0; row < result.learners.size(); ++row)
+        rowOf.insert(result.learners.at(row).studentId, row);
+    result.watchlist.reserve(watched.size());
+    for (int studentId : std::as_const(watched))
+        result.watchlist.append(result.learners.at(rowOf.value(studentId)));
+    return result;
+}
+
+} // namespace
+
+ExamAnalysisResult ExamAnalyzerEngine::analyzeExamResults(const QString &classFilter, const QString &term,
+                                                          double targetMean) const {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    ExamAnalysisResult labels;
+    labels.cohortLabel = classFilter.isEmpty() ? kWholeSchool : classFilter;
+    labels.term =
+        term.isEmpty() ? dbm->getSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")) : term;
+    labels.academicYear = dbm->academicYearSetting();
+    labels.targetMean = targetMean;
+
+    ExamAnalysisResult result = analyzeStoredMarks(std::move(labels), classFilter, term);
+    // A class's marks leave few blocks behind, and handing memory back walks the whole heap.
+    if (result.entryCount < kMarksWorthHandingBack) return result;
+    result = gathered(std::move(result));
+    releaseFreeMemory();
+    return result;
 }
 
 } // namespace quellora

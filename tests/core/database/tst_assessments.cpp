@@ -40,6 +40,22 @@ QStringList markRows(const QList<AssessmentRecord> &marks) {
     return rows;
 }
 
+// What a cohort analysis reads of each mark.
+QStringList analysedRows(const QList<AssessmentRecord> &marks) {
+    QStringList rows;
+    for (const AssessmentRecord &m : marks)
+        rows << QStringList{QString::number(m.student_id),
+                            m.admission_no,
+                            m.student_name,
+                            m.grade_level,
+                            m.subject,
+                            m.curriculum_id,
+                            QString::number(m.score),
+                            QString::number(m.points)}
+                    .join(u'|');
+    return rows;
+}
+
 // The search as the assessments page applied it to a list read whole.
 QList<AssessmentRecord> searched(QList<AssessmentRecord> marks, const QString &search) {
     const QString needle = search.trimmed().toLower();
@@ -377,6 +393,12 @@ private slots:
                                                   {u"unbound"_s, userWith(u"Teacher"_s, u"stranger"_s)}};
         const UserRecord reader = users.value(user);
         const int learnerId = oneLearner ? ids.at(2) : 0;
+        // The cohort analysis's own read lists the same marks, in the same order, with the same
+        // values of what it reads.
+        if (!oneLearner)
+            for (const QString &year : {QString(), dbm->academicYearSetting(), u"1999"_s})
+                QCOMPARE(analysedRows(dbm->assessments().fetchMarksForAnalysis(reader, grade, term, year)),
+                         analysedRows(dbm->fetchAssessmentsForUser(reader, grade, term, 0, year)));
         for (const QString &search : {QString(), u"  MATH "_s, u"élise"_s, u"ÉDUCATION"_s, u"%_"_s, u"6"_s,
                                       u"adm-1"_s, u"nothing matches this"_s}) {
             const QStringList expected =
