@@ -54,33 +54,26 @@ private:
         const int room = m_splitter->width();
         const bool narrowPage = m_page && m_page->width() < m_pageStacksBelow;
         const Qt::Orientation wanted = total <= room && !narrowPage ? Qt::Horizontal : Qt::Vertical;
-        if (m_splitter->orientation() != wanted) {
-            m_splitter->setOrientation(wanted);
-            if (wanted == Qt::Vertical) {
-                if (!m_stacked.isEmpty()) m_splitter->setSizes(m_stacked);
-            } else {
-                // What is left over goes to the panes in proportion to what they need.
-                const int needed = std::max(1, total);
-                QList<int> sizes;
-                for (const int need : std::as_const(needs))
-                    sizes.append(need + int(qint64(room - total) * need / needed));
-                m_splitter->setSizes(sizes);
-            }
-        } else if (wanted == Qt::Horizontal && needsChanged) {
-            // Side by side already: a pane its new rows left short gets what it needs from the
-            // others' surplus.
-            QList<int> sizes = m_splitter->sizes();
-            bool short_ = false;
-            for (int i = 0; i < sizes.size() && i < needs.size(); ++i)
-                short_ = short_ || sizes.at(i) < needs.at(i);
-            if (short_) {
-                const int needed = std::max(1, total);
-                for (int i = 0; i < sizes.size() && i < needs.size(); ++i)
-                    sizes[i] = needs.at(i) + int(qint64(room - total) * needs.at(i) / needed);
-                m_splitter->setSizes(sizes);
-            }
+        const bool turned = m_splitter->orientation() != wanted;
+        if (turned) m_splitter->setOrientation(wanted);
+        if (wanted == Qt::Vertical) {
+            if (turned && !m_stacked.isEmpty()) m_splitter->setSizes(m_stacked);
+        } else if (turned || (needsChanged && leavesAPaneShort(needs))) {
+            // Each pane gets what it needs; what is left over goes in proportion to that.
+            const int needed = std::max(1, total);
+            QList<int> sizes;
+            for (const int need : std::as_const(needs))
+                sizes.append(need + int(qint64(room - total) * need / needed));
+            m_splitter->setSizes(sizes);
         }
         m_arranging = false;
+    }
+
+    bool leavesAPaneShort(const QList<int> &needs) const {
+        const QList<int> sizes = m_splitter->sizes();
+        for (int i = 0; i < sizes.size() && i < needs.size(); ++i)
+            if (sizes.at(i) < needs.at(i)) return true;
+        return false;
     }
 
     QSplitter *m_splitter;

@@ -65,6 +65,16 @@ QLineEdit *field(const QWidget *page, const QString &name) {
     return page->findChild<QLineEdit *>(name);
 }
 
+// The page on a 1366x768 laptop screen, its settings read.
+bool showOnALaptop(SettingsPage &page) {
+    page.resize(pageSizeOn(QSize(1366, 768)));
+    page.show();
+    if (!QTest::qWaitForWindowExposed(&page)) return false;
+    page.refreshSettings();
+    QApplication::processEvents();
+    return true;
+}
+
 QImage builtInIcon() {
     const QImage icon = QImage(u":/assets/icons/png/quellora-128.png"_s)
                             .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -299,11 +309,7 @@ private slots:
         dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_primary_color"_s, colour));
         SettingsPage page;
-        page.resize(pageSizeOn(QSize(1366, 768)));
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.refreshSettings();
-        QApplication::processEvents();
+        QVERIFY(showOnALaptop(page));
         auto *primary = field(&page, u"primaryColor"_s);
         QCOMPARE(primary->text(), colour);
         // The swatch is the square button beside the field.
@@ -337,10 +343,7 @@ private slots:
         const QString motto = u"Excellence, Integrity & Competency in Every Learner"_s;
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_motto"_s, motto));
         SettingsPage page;
-        page.resize(pageSizeOn(QSize(1366, 768)));
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.refreshSettings();
+        QVERIFY(showOnALaptop(page));
         QLineEdit *mottoField = field(&page, u"schoolMotto"_s);
         QCOMPARE(mottoField->text(), motto);
         QCOMPARE(mottoField->cursorPosition(), 0);
@@ -368,11 +371,7 @@ private slots:
         QFETCH(QString, value);
         QVERIFY(DatabaseManager::instance()->setSetting(key, value));
         SettingsPage page;
-        page.resize(pageSizeOn(QSize(1366, 768)));
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.refreshSettings();
-        QApplication::processEvents();
+        QVERIFY(showOnALaptop(page));
         QLineEdit *edit = field(&page, fieldName);
         QCOMPARE(edit->text(), value);
         const int needed = edit->fontMetrics().horizontalAdvance(value);
