@@ -265,27 +265,29 @@ QWidget *SettingsPage::buildIdentityCard() {
     wholeRow(2, "School Slogan:", &m_sloganEdit, "schoolSlogan");
     wholeRow(3, "Mission Statement:", &m_missionEdit, "schoolMission");
     wholeRow(4, "Vision Statement:", &m_visionEdit, "schoolVision");
+    // Each brand colour on a row of its own: side by side, the two fields with their swatches and
+    // buttons made the card wider than its half of a laptop screen.
     grid->addWidget(caption("Primary Brand:"), 5, 0);
     grid->addWidget(colourRow(&m_primaryColorEdit, &m_primarySwatch, kDefaultPrimaryColour,
                               &SettingsPage::onPickPrimaryColor, card),
-                    5, 1);
-    grid->addWidget(caption("Accent Brand:"), 5, 2);
+                    5, 1, 1, 3);
+    grid->addWidget(caption("Accent Brand:"), 6, 0);
     grid->addWidget(colourRow(&m_accentColorEdit, &m_accentSwatch, kDefaultAccentColour,
                               &SettingsPage::onPickAccentColor, card),
-                    5, 3);
+                    6, 1, 1, 3);
     m_primaryColorEdit->setObjectName(QStringLiteral("primaryColor"));
     m_accentColorEdit->setObjectName(QStringLiteral("accentColor"));
-    grid->addWidget(caption("NEMIS / MoE:"), 6, 0);
-    grid->addWidget(field(&m_nemisEdit, "nemisCode"), 6, 1);
-    grid->addWidget(caption("Official Phone:"), 6, 2);
-    grid->addWidget(field(&m_phoneEdit, "schoolPhone"), 6, 3);
-    wholeRow(7, "Postal Address:", &m_addressEdit, "schoolAddress");
-    wholeRow(8, "Official Email:", &m_emailEdit, "schoolEmail");
-    wholeRow(9, "Principal / Head:", &m_principalEdit, "principalName");
-    grid->addWidget(caption("Academic Year:"), 10, 0);
-    grid->addWidget(field(&m_academicYearEdit, "academicYear"), 10, 1);
-    grid->addWidget(caption("Current Term:"), 10, 2);
-    grid->addWidget(field(&m_currentTermEdit, "currentTerm"), 10, 3);
+    grid->addWidget(caption("NEMIS / MoE:"), 7, 0);
+    grid->addWidget(field(&m_nemisEdit, "nemisCode"), 7, 1);
+    grid->addWidget(caption("Official Phone:"), 7, 2);
+    grid->addWidget(field(&m_phoneEdit, "schoolPhone"), 7, 3);
+    wholeRow(8, "Postal Address:", &m_addressEdit, "schoolAddress");
+    wholeRow(9, "Official Email:", &m_emailEdit, "schoolEmail");
+    wholeRow(10, "Principal / Head:", &m_principalEdit, "principalName");
+    grid->addWidget(caption("Academic Year:"), 11, 0);
+    grid->addWidget(field(&m_academicYearEdit, "academicYear"), 11, 1);
+    grid->addWidget(caption("Current Term:"), 11, 2);
+    grid->addWidget(field(&m_currentTermEdit, "currentTerm"), 11, 3);
     layout->addLayout(grid);
 
     QPushButton *save =

@@ -387,6 +387,11 @@ private slots:
         const int room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() -
                          margins.left() - margins.right() - 4;
         QVERIFY2(needed <= room, qPrintable(u"%1 px of text in %2 px"_s.arg(needed).arg(room)));
+        // Nor does any card run past the page's edge, which has no sideways scrolling.
+        const auto *scroll = page.findChild<QScrollArea *>(u"settingsScroll"_s);
+        QVERIFY2(scroll->widget()->width() <= scroll->viewport()->width(),
+                 qPrintable(u"%1 px of cards in %2 px"_s.arg(scroll->widget()->width())
+                                .arg(scroll->viewport()->width())));
     }
 
     void languageAppliesAtOnce() {
