@@ -36,10 +36,10 @@ namespace {
 // rewritten to read the ledger, the marks and the register through their indexes.
 enum class Statements { Current, Former };
 
-// The summary's statements as it runs them on a given day, in its order (the page cache holds
-// less than one summary reads, so the order decides which pages are still there), with the dates
-// bound as it binds them; the registers it reads through the staff and timetable stores run as
-// those stores run them.
+// The summary's statements as it runs them on a given day, in its order (the anchors between the
+// samples read more than the page cache holds, so the order decides which pages are still there), with the
+// dates bound as it binds them; the registers it reads through the staff and timetable stores run as those
+// stores run them.
 class BareSummary {
 public:
     BareSummary(sqlite3 *db, const QDate &today, Statements statements) {
@@ -104,9 +104,13 @@ public:
                           "rubric_level > level) FROM levels WHERE level IS NOT NULL) SELECT level AS "
                           "rubric_level, (SELECT COUNT(*) FROM assessments WHERE rubric_level = "
                           "level) AS marks FROM levels WHERE level IS NOT NULL"));
-        once(QStringLiteral(
-            "SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, MAX(curriculum_id) AS "
-            "curriculum_id FROM assessments GROUP BY subject ORDER BY AVG(score) DESC"));
+        once(former ? QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
+                                     "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
+                                     "ORDER BY AVG(score) DESC")
+                    : QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, (SELECT "
+                                     "MAX(curriculum_id) FROM assessments c WHERE c.subject IS a.subject) AS "
+                                     "curriculum_id FROM assessments a GROUP BY subject ORDER BY AVG(score) "
+                                     "DESC"));
         once(QStringLiteral(
             "SELECT created_at, actor, action, details FROM audit_logs ORDER BY id DESC LIMIT 15"));
         once(QStringLiteral("SELECT COUNT(*) FROM gate_passes WHERE status = 'ACTIVE'"));

@@ -29,8 +29,12 @@ int openOnce(const QString &kind, const QString &path) {
             const QByteArray file = path.toUtf8();
             ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
                  rawExec(db,
-                         "PRAGMA busy_timeout = 5000; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON; "
-                         "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -16384; PRAGMA journal_mode = WAL");
+                         QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA synchronous = NORMAL; PRAGMA "
+                                        "foreign_keys = ON; PRAGMA temp_store = MEMORY; PRAGMA cache_size = "
+                                        "-%1; PRAGMA journal_mode = WAL")
+                             .arg(DatabaseManager::kPageCacheKiB)
+                             .toUtf8()
+                             .constData());
             if (ok) {
                 RawStatement schema(db, QStringLiteral("SELECT name, sql FROM sqlite_master"));
                 RawStatement settings(db, QStringLiteral("SELECT key, value FROM school_settings"));

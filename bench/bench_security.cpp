@@ -41,7 +41,7 @@ QSqlDatabase openSecondFile(const QString &path) {
     if (db.open()) {
         QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -16384"));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA cache_size = -%1").arg(DatabaseManager::kPageCacheKiB));
     }
     return db;
 }

@@ -232,9 +232,10 @@ void readMarks(const QSqlDatabase &db, DashboardSummary &summary) {
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     SqlQuery subjects(db,
-                      QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, "
-                                     "MAX(curriculum_id) AS curriculum_id FROM assessments GROUP BY subject "
-                                     "ORDER BY AVG(score) DESC"));
+                      QStringLiteral("SELECT subject, AVG(score) AS mean_score, COUNT(*) AS marks, (SELECT "
+                                     "MAX(curriculum_id) FROM assessments c WHERE c.subject IS a.subject) AS "
+                                     "curriculum_id FROM assessments a GROUP BY subject ORDER BY AVG(score) "
+                                     "DESC"));
     if (subjects.exec())
         while (subjects.next()) {
             SubjectMeanRow row;
@@ -389,8 +390,9 @@ DashboardSummary DashboardStore::fetchDashboardSummary(const QDate &today, const
     countLessons(timetable.fetchAllTimetableEntries(), today, now, day, summary);
     for (const StaffRecord &member : staff)
         summary.staffStatusBoard.append(boardRow(member, day, duties));
-    // Every mark ever recorded comes last. Its count reads more pages than the page cache
-    // holds, so anywhere earlier it would push out pages the summary was about to read again.
+    // Every mark ever recorded comes last. After enough years its count reads more pages than
+    // the page cache holds, and anywhere earlier it would push out pages the summary was about
+    // to read again.
     if (!marksToday) summary.todayAttendancePct = countAllMarks(m_db).percent();
     return summary;
 }

@@ -83,7 +83,7 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
     const QString busy = QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.loadRelaxed());
     for (const QString &pragma :
          {busy, QStringLiteral("PRAGMA synchronous = NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
-          QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -16384")}) {
+          QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -65536")}) {
         if (!execStatement(db, pragma, error)) return false;
     }
     if (!registerTextFunctions(db)) {

@@ -392,9 +392,11 @@ const QStringList &baseStatements() {
 // Indexes over columns the migrations add, made once an older file has them.
 const QStringList &migratedColumnIndexes() {
     static const QStringList statements = {
-        // The dashboard summary's subject means, with each subject's curriculum, from the index alone.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_subject_score ON assessments (subject, "
-                       "score, curriculum_id)"),
+        // The dashboard summary's subject means from the index alone, and each subject's curriculum
+        // in one seek to its end rather than compared on every mark.
+        QStringLiteral("DROP INDEX IF EXISTS idx_assessments_subject_score"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_assessments_subject_curriculum ON assessments "
+                       "(subject, curriculum_id, score)"),
     };
     return statements;
 }

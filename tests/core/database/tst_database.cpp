@@ -226,7 +226,7 @@ private slots:
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA foreign_keys")).toInt(), 1);
         QCOMPARE(scalar(db, QStringLiteral("PRAGMA synchronous")).toInt(), 1); // NORMAL
-        QCOMPARE(scalar(db, QStringLiteral("PRAGMA cache_size")).toInt(), -16384);
+        QCOMPARE(scalar(db, QStringLiteral("PRAGMA cache_size")).toInt(), -DatabaseManager::kPageCacheKiB);
 
         // The same or an empty path while open does nothing at all.
         QVERIFY(exec(db, QStringLiteral("DELETE FROM school_settings")));
