@@ -318,6 +318,10 @@ void SchoolLanServer::handleNextRequest() {
         // inside it, and the requests behind it get their turns there.
         if (!m_waiting.isEmpty()) m_nextTurn->start();
         handleLanRequest(socket.data(), bytes);
+        // The turn set above fell due when this request began, ahead of every timer that fell
+        // due while it ran (the desktop's among them), and the event loop fires due timers in
+        // the order they fell due: set again, the next request waits until they have run.
+        if (m_nextTurn->isActive()) m_nextTurn->start();
         return;
     }
 }

@@ -11,10 +11,12 @@
 #include "core/util/Clock.h"
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/SchoolLanServer.h"
+#include "services/portal/StatusFeed.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +24,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -159,6 +162,24 @@ void waitingRoute(LanExchange &exchange) {
     loop.exec();
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
                                        innerReply.left(innerReply.indexOf("\r\n")));
+}
+
+// What ran, in order: each request of the turn-taking route, and the timer the first of them
+// sets to fall due while it still runs.
+QStringList g_turns;
+
+void turnTakingRoute(LanExchange &exchange) {
+    g_turns << QStringLiteral("request");
+    if (g_turns.size() == 1) {
+        QTimer::singleShot(1, exchange.server, [] { g_turns << QStringLiteral("timer"); });
+        // Busy, not waiting: the event loop must not run inside the request.
+        QElapsedTimer busy;
+        busy.start();
+        while (busy.elapsed() < 5) {
+        }
+    }
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
 }
 
 } // namespace
@@ -913,6 +934,30 @@ private slots:
         QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.body(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.bytes.count("\r\nContent-Length: "), 1);
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // Two phones' requests read at once are answered one per turn of the event loop: a timer
+    // of the desktop's that falls due while the first is answered fires before the second.
+    void dueTimersRunBetweenQueuedRequests() {
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"));
+        const QByteArray request = getRequest(
+            "/api/status", m_server->issueSessionToken(QStringLiteral("tom"), QStringLiteral("Teacher")));
+        QVERIFY(setLanRouteHandler("/api/status", nullptr, turnTakingRoute));
+        const auto restore = qScopeGuard([] { attachStatusRoute(); });
+        g_turns.clear();
+        // Connected and sent without this thread's event loop running, so the server finds both
+        // requests whole in the same pass and queues them together.
+        QTcpSocket first, second;
+        for (QTcpSocket *socket : {&first, &second}) {
+            socket->connectToHost(QHostAddress::LocalHost, m_port);
+            QVERIFY(socket->waitForConnected(3000));
+            socket->write(request);
+            QVERIFY(socket->waitForBytesWritten(3000));
+        }
+        QTRY_COMPARE(g_turns.size(), 3);
+        QCOMPARE(g_turns, QStringList({QStringLiteral("request"), QStringLiteral("timer"),
+                                       QStringLiteral("request")}));
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 
