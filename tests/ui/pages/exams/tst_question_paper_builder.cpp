@@ -734,25 +734,37 @@ private slots:
             "Curriculum Question Generator, model curriculum-question-bank."_s);
     }
 
-    // The builder empty and filled, light and dark, in the room a 1366 x 768 screen leaves the
+    // The builder empty, filled and with a saved paper loaded into a fresh page (its views drawn
+    // on the turn after the load), light and dark, in the room a 1366 x 768 screen leaves the
     // page: every text reads, and the tab scrolls rather than hold the window taller.
     void looksInBothThemes_data() {
-        QTest::addColumn<bool>("filled");
-        QTest::newRow("filled") << true;
-        QTest::newRow("empty") << false;
+        QTest::addColumn<QString>("state");
+        QTest::newRow("filled") << u"filled"_s;
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("loaded") << u"loaded"_s;
     }
     void looksInBothThemes() {
-        QFETCH(bool, filled);
+        QFETCH(QString, state);
+        if (state == u"loaded"_s) {
+            ExamStudioPage writer;
+            writer.selectTab(1);
+            generateButton(writer.builder())->click();
+            press(writer.builder(), u"Save Paper"_s);
+            m_fixture->prompts.messages.clear();
+        }
         ExamStudioPage page;
         page.resize(pageSizeOn({1366, 768}));
         page.selectTab(1);
-        if (filled) {
+        if (state == u"filled"_s) {
             generateButton(page.builder())->click();
             m_fixture->prompts.messages.clear();
             press(page.builder(), u"Save Paper"_s);
+        } else if (state == u"loaded"_s) {
+            page.builder()->refreshSavedPapers();
+            press(page.builder(), u"Load Paper"_s);
+            QCOMPARE(page.builder()->loadedPaperId(), 1);
         }
-        QCOMPARE(faultsInBothThemes(&page, filled ? u"exam-builder-filled"_s : u"exam-builder-empty"_s),
-                 QString());
+        QCOMPARE(faultsInBothThemes(&page, u"exam-builder-"_s + state), QString());
         QCOMPARE(page.size(), pageSizeOn({1366, 768}));
     }
 
