@@ -3,9 +3,13 @@
 // QPdfWriter pages carrying the same texts (each in the font and at the place the card paints
 // it, taken from the card itself before the page is timed) and a QR block of the same payload
 // drawn as plain rectangles, interleaved in one run. 5,000 cards, as a large school prints at
-// once; the first 1,000 of them again for growing with the batch alone. Also watches the
-// resident memory while a batch runs: a batch is painted page by page and must not grow with
-// the school.
+// once; the first 1,000 of them again for growing with the batch alone, taken as the ratio of
+// the two batches' minimums over five rounds, the two batches in turn in every round: timed a
+// slice at a time, every 250 cards of a 5,000 batch cost about the same, while a batch of seconds
+// swings by a third between samples on a shared machine. The bare pages, whose ratios are of
+// medians and far inside their goal, are written in the first three rounds only, which keeps
+// the bench to minutes. Also watches the resident memory while a batch runs: a batch is
+// painted page by page and must not grow with the school.
 
 #include "bench/BenchSupport.h"
 #include "core/academics/ReportCardStore.h"
@@ -234,7 +238,7 @@ int main(int argc, char *argv[]) {
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 5000);
     const int smaller = std::max(1, learners / 5);
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
 
     QTemporaryDir dir;
     DatabaseManager *dbm = DatabaseManager::instance();
@@ -264,31 +268,34 @@ int main(int argc, char *argv[]) {
                  double(peak - atQuarter) / 1024.0, QStringLiteral("MB"), 32);
 
     // The bare pages time themselves, leaving out the taking down of the card's texts.
-    const auto batches = [&](int count) {
-        Paired paired;
-        for (int round = 0; round < kRounds; ++round)
-            inTurn(
-                round,
-                [&] {
+    constexpr int kAnchorRounds = 3;
+    Paired cards;
+    Paired fewer;
+    const auto sample = [&](int round, int count, Paired &paired) {
+        inTurn(
+            round,
+            [&] {
+                if (round < kAnchorRounds)
                     paired.anchor.ms.push_back(
                         writeBarePages(dir.filePath(QStringLiteral("bare.pdf")), count));
-                },
-                [&] {
-                    paired.path.ms.push_back(elapsedMs([&] {
-                        allWritten =
-                            writeSchoolCards(dir.filePath(QStringLiteral("cards.pdf")), count, &pages) &&
-                            allWritten;
-                    }));
-                    allWritten = allWritten && pages == count;
-                });
-        return paired;
+            },
+            [&] {
+                paired.path.ms.push_back(elapsedMs([&] {
+                    allWritten = writeSchoolCards(dir.filePath(QStringLiteral("cards.pdf")), count, &pages) &&
+                                 allWritten;
+                }));
+                allWritten = allWritten && pages == count;
+            });
     };
-    const Paired cards = batches(learners);
-    const Paired fewer = batches(smaller);
-    report.note(QStringLiteral("%1 report cards (%2 marks a card) in one PDF, %3 samples each")
+    for (int round = 0; round < kRounds; ++round)
+        inTurn(
+            round, [&] { sample(round, learners, cards); }, [&] { sample(round, smaller, fewer); });
+    report.note(QStringLiteral("%1 report cards (%2 marks a card) in one PDF, %3 samples each, the bare "
+                               "pages %4")
                     .arg(learners)
                     .arg(kSubjects.size())
-                    .arg(kRounds));
+                    .arg(kRounds)
+                    .arg(kAnchorRounds));
     const QString bare = QStringLiteral("bare QPdfWriter pages, the card's texts and QR block");
     report.compare(QStringLiteral("%1 report cards, data read included").arg(learners), bare, cards,
                    Goal::ratioAtMost(2.0));
@@ -298,7 +305,7 @@ int main(int argc, char *argv[]) {
                    Goal::ratioAtMost(2.0));
     report.compare(QStringLiteral("%1 report cards against %2").arg(learners).arg(smaller),
                    QStringLiteral("%1 cards").arg(smaller), Paired{fewer.path, cards.path},
-                   Goal::ratioAtMost(5.5));
+                   Goal::ratioAtMost(5.5).onMinimums());
 
     if (!allWritten) {
         report.note(QStringLiteral("The report cards could not be written."));

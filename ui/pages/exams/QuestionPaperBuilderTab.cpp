@@ -258,8 +258,23 @@ void QuestionPaperBuilderTab::refreshTab() {
     refillLists();
     updateAiStatusLabel();
     refreshSavedPapers();
+    showPaper();
+}
+
+void QuestionPaperBuilderTab::showPaper() {
+    m_paperShowDue = false;
     refreshQuestionTable();
     updateExamPreviewAndLatex();
+}
+
+void QuestionPaperBuilderTab::showPaperSoon() {
+    if (m_paperShowDue) return;
+    m_paperShowDue = true;
+    QMetaObject::invokeMethod(this, &QuestionPaperBuilderTab::showPaperIfDue, Qt::QueuedConnection);
+}
+
+void QuestionPaperBuilderTab::showPaperIfDue() {
+    if (m_paperShowDue) showPaper();
 }
 
 void QuestionPaperBuilderTab::refillLists() {
@@ -307,6 +322,14 @@ int QuestionPaperBuilderTab::currentQuestionRow() const {
 void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
     const bool scheme = m_schemeToggle->isChecked();
     ExamPaper &paper = m_bank.currentPaper;
+    // A paper loaded since the last redraw brings its own title, grade and learning area; only
+    // then do the fields speak for the paper again.
+    if (m_loadedHeaderDue) {
+        m_loadedHeaderDue = false;
+        m_titleEdit->setText(paper.title);
+        m_gradeCombo->setCurrentText(paper.gradeLevel);
+        m_subjectCombo->setCurrentText(paper.subject);
+    }
     paper.gradeLevel = m_gradeCombo->currentText();
     paper.subject = m_subjectCombo->currentText();
     paper.title = m_titleEdit->text();
@@ -323,6 +346,7 @@ void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
 
 void QuestionPaperBuilderTab::editQuestionDialog(int index) {
     if (m_waiting) return;
+    showPaperIfDue();
     const bool adding = index < 0;
     if (!adding && index >= m_bank.currentPaper.questions.size()) return;
     ExamQuestion question = adding ? ExamQuestion() : m_bank.currentPaper.questions.at(index);
@@ -341,8 +365,7 @@ void QuestionPaperBuilderTab::editQuestionDialog(int index) {
         return;
     }
     if (m_bank.currentPaper.paperCode.isEmpty()) giveNewPaperItsHeader();
-    refreshQuestionTable();
-    updateExamPreviewAndLatex();
+    showPaper();
 }
 
 void QuestionPaperBuilderTab::giveNewPaperItsHeader() {
@@ -365,23 +388,26 @@ void QuestionPaperBuilderTab::onAddManualQuestion() {
 }
 
 void QuestionPaperBuilderTab::onEditSelectedQuestion() {
+    showPaperIfDue();
     const int row = currentQuestionRow();
     if (row >= 0) editQuestionDialog(row);
 }
 
 void QuestionPaperBuilderTab::onRemoveSelectedQuestion() {
+    showPaperIfDue();
     const int row = currentQuestionRow();
     if (m_waiting || row < 0) return;
     QList<ExamQuestion> &questions = m_bank.currentPaper.questions;
     questions.removeAt(row);
     for (int i = 0; i < questions.size(); ++i)
         questions[i].questionNo = i + 1;
-    refreshQuestionTable();
-    updateExamPreviewAndLatex();
+    showPaper();
 }
 
 void QuestionPaperBuilderTab::onGenerateExamWithAi() {
     if (m_waiting) return;
+    // The request is made from the fields, which must be the loaded paper's by then.
+    showPaperIfDue();
     const QPointer<QuestionPaperBuilderTab> self(this);
     QString summary;
     ExamPaper generated;
@@ -399,8 +425,7 @@ void QuestionPaperBuilderTab::onGenerateExamWithAi() {
     }
     if (!self) return;
     m_bank.currentPaper = generated;
-    refreshQuestionTable();
-    updateExamPreviewAndLatex();
+    showPaper();
     Prompts::instance()->information(this, QStringLiteral("Exam Ready"),
                                      summary +
                                          QStringLiteral("\n\nReview and edit any question before printing."));
@@ -456,11 +481,8 @@ QuestionBankHooks QuestionPaperBuilderTab::bankHooks() {
     hooks.updatePreview = [this] { updateExamPreviewAndLatex(); };
     hooks.refreshSavedPapers = [this] { refreshSavedPapers(); };
     hooks.showLoadedPaper = [this] {
-        const ExamPaper &paper = m_bank.currentPaper;
-        m_titleEdit->setText(paper.title);
-        m_gradeCombo->setCurrentText(paper.gradeLevel);
-        m_subjectCombo->setCurrentText(paper.subject);
-        refreshQuestionTable();
+        m_loadedHeaderDue = true;
+        showPaperSoon();
     };
     return hooks;
 }
@@ -472,7 +494,10 @@ void QuestionPaperBuilderTab::onSavePaperToRepository() {
 
 void QuestionPaperBuilderTab::onLoadSavedPaper() {
     if (m_waiting) return;
-    loadSavedPaper(this, m_bank, selectedPaperId(), bankHooks());
+    QuestionBankHooks hooks = bankHooks();
+    // The loaded paper is the builder's at once; the fields, table, page and source follow.
+    hooks.updatePreview = [this] { showPaperSoon(); };
+    loadSavedPaper(this, m_bank, selectedPaperId(), hooks);
 }
 
 void QuestionPaperBuilderTab::onDeleteSavedPaper() {

@@ -46,6 +46,8 @@ public:
     void updateAiStatusLabel();
     void refreshSavedPapers();
     void refreshQuestionTable();
+    // Brings the question table, the page and the LaTeX source up to date with the paper.
+    void showPaper();
     // Opens the question editor for question index, or for a new question at -1.
     void editQuestionDialog(int index);
 
@@ -61,8 +63,9 @@ public slots:
     void onExportMarkingSchemePdf();
     void onPrintExamPaper();
     void onCompileLatexExamPdf();
-    // Copies grade, learning area and title into the paper, repaints the page and rewrites
-    // the LaTeX source, in the mode the check box chooses.
+    // Copies grade, learning area and title into the paper (after a load, the other way
+    // round), repaints the page and rewrites the LaTeX source, in the mode the check box
+    // chooses.
     void updateExamPreviewAndLatex();
 
 protected:
@@ -70,6 +73,12 @@ protected:
 
 private:
     void refillLists();
+    // The views follow the paper on the next turn of the event loop, once however many changes
+    // came first: a loaded paper is the builder's at once, and its redraw waits its turn.
+    void showPaperSoon();
+    // A queued redraw still due runs now, so an action on the table acts on the rows of the
+    // paper it belongs to.
+    void showPaperIfDue();
     void giveNewPaperItsHeader();
     int selectedPaperId() const;
     int currentQuestionRow() const;
@@ -82,6 +91,8 @@ private:
     QuestionBankSession m_bank;
     std::function<QString()> m_termSource;
     bool m_waiting = false;
+    bool m_paperShowDue = false;
+    bool m_loadedHeaderDue = false;
 
     QLabel *m_aiLine = nullptr;
     QComboBox *m_savedPapers = nullptr;

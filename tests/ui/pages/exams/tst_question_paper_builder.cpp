@@ -36,6 +36,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSqlQuery>
@@ -255,6 +256,9 @@ private slots:
         QVERIFY(DatabaseManager::instance()->saveExamPaper(row));
         tab->refreshSavedPapers();
         press(tab.get(), u"Load Paper"_s);
+        // The table shows the loaded rows on the next turn of the event loop.
+        QTableView *loadedTable = field<QTableView>(tab.get(), "examQuestionTable");
+        QTRY_COMPARE(loadedTable->model()->index(1, 0).data().toString(), u"7"_s);
 
         QString shownSection;
         m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
@@ -422,6 +426,73 @@ private slots:
         QVERIFY(list->currentText().startsWith(u"[SCH-EXAM-001/1]"_s));
     }
 
+    // A load makes the saved paper the builder's at once; its title in the fields, the table,
+    // the page and the source follow on the next turn of the event loop, drawn once for two
+    // loads in a row. An action meanwhile acts on the loaded paper: never on a row still shown
+    // from the paper before, and a save keeps the loaded title, not the one still in the field.
+    void loadedPaperIsDrawnRightAfter() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        for (const auto &[title, count] : {std::pair{u"First Paper"_s, 2}, std::pair{u"Second Paper"_s, 3}}) {
+            ExamPaperRecord row;
+            row.title = title;
+            row.grade_level = u"Grade 8"_s;
+            row.subject = u"Mathematics"_s;
+            QList<ExamQuestion> questions;
+            for (int i = 1; i <= count; ++i) {
+                ExamQuestion q;
+                q.questionNo = i;
+                q.questionText = u"%1, question %2"_s.arg(title).arg(i);
+                questions << q;
+            }
+            row.questions_json = examQuestionsToJson(questions);
+            QVERIFY(dbm->saveExamPaper(row));
+        }
+        auto tab = makeBuilder();
+        auto *saved = field<QComboBox>(tab.get(), "examSavedPapers");
+        auto *table = field<QTableView>(tab.get(), "examQuestionTable");
+        auto *latex = field<QPlainTextEdit>(tab.get(), "examLatexView");
+        auto *canvas = field<ExamPaperPreviewCanvas>(tab.get(), "examPaperCanvas");
+        QSignalSpy redraws(table->model(), &QAbstractItemModel::modelReset);
+
+        // Newest first: the first paper is the list's second entry.
+        saved->setCurrentIndex(1);
+        press(tab.get(), u"Load Paper"_s);
+        QCOMPARE(tab->loadedPaperId(), 1);
+        QCOMPARE(tab->currentPaper().questions.size(), 2);
+        QCOMPARE(tab->currentPaper().title, u"First Paper"_s);
+        QCOMPARE(table->model()->rowCount(), 0);
+        saved->setCurrentIndex(0);
+        press(tab.get(), u"Load Paper"_s);
+        QCOMPARE(tab->loadedPaperId(), 2);
+        QCOMPARE(redraws.count(), 0);
+        QTRY_COMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(redraws.count(), 1);
+        QCOMPARE(field<QLineEdit>(tab.get(), "examTitleEdit")->text(), u"Second Paper"_s);
+        QCOMPARE(canvas->paper, tab->currentPaper());
+        QVERIFY(latex->toPlainText().contains(u"Second Paper, question 3"_s));
+        QApplication::processEvents();
+        QCOMPARE(redraws.count(), 1);
+
+        // Row 2 chosen on the second paper, then the first loaded and Remove pressed before its
+        // rows are drawn: the selection belonged to the other paper, so nothing is removed.
+        selectRow(tab.get(), 1);
+        saved->setCurrentIndex(1);
+        press(tab.get(), u"Load Paper"_s);
+        press(tab.get(), u"Remove"_s);
+        QCOMPARE(tab->currentPaper().questions.size(), 2);
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(redraws.count(), 2);
+        QApplication::processEvents();
+        QCOMPARE(redraws.count(), 2);
+
+        saved->setCurrentIndex(0);
+        press(tab.get(), u"Load Paper"_s);
+        press(tab.get(), u"Save Paper"_s);
+        QCOMPARE(paperRows().mid(1), QStringList{u"2|%1|Second Paper|Grade 8|Mathematics|Term 2|2026"_s.arg(
+                                         tab->currentPaper().paperCode)});
+        QCOMPARE(field<QLineEdit>(tab.get(), "examTitleEdit")->text(), u"Second Paper"_s);
+    }
+
     // Save, load and delete against the database: the row as filed, a load that fills the
     // fields and the table, a delete asked first that unties the loaded row, after which the
     // paper saves as a new row.
@@ -439,11 +510,12 @@ private slots:
         auto reader = makeBuilder();
         press(reader.get(), u"Load Paper"_s);
         QCOMPARE(reader->loadedPaperId(), 1);
+        // The fields and the table show the loaded paper on the next turn of the event loop.
+        QTRY_COMPARE(field<QTableView>(reader.get(), "examQuestionTable")->model()->rowCount(), 3);
         QCOMPARE(field<QLineEdit>(reader.get(), "examTitleEdit")->text(), u"Mid-Term"_s);
         QCOMPARE(field<QComboBox>(reader.get(), "examGradeCombo")->currentText(), u"Grade 8"_s);
         QCOMPARE(field<QComboBox>(reader.get(), "examSubjectCombo")->currentText(), u"Mathematics"_s);
         QCOMPARE(reader->currentPaper().duration, u"120 Minutes"_s);
-        QCOMPARE(field<QTableView>(reader.get(), "examQuestionTable")->model()->rowCount(), 3);
 
         m_fixture->prompts.answers.enqueue(false);
         press(reader.get(), u"Delete Saved"_s);
@@ -662,25 +734,37 @@ private slots:
             "Curriculum Question Generator, model curriculum-question-bank."_s);
     }
 
-    // The builder empty and filled, light and dark, in the room a 1366 x 768 screen leaves the
+    // The builder empty, filled and with a saved paper loaded into a fresh page (its views drawn
+    // on the turn after the load), light and dark, in the room a 1366 x 768 screen leaves the
     // page: every text reads, and the tab scrolls rather than hold the window taller.
     void looksInBothThemes_data() {
-        QTest::addColumn<bool>("filled");
-        QTest::newRow("filled") << true;
-        QTest::newRow("empty") << false;
+        QTest::addColumn<QString>("state");
+        QTest::newRow("filled") << u"filled"_s;
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("loaded") << u"loaded"_s;
     }
     void looksInBothThemes() {
-        QFETCH(bool, filled);
+        QFETCH(QString, state);
+        if (state == u"loaded"_s) {
+            ExamStudioPage writer;
+            writer.selectTab(1);
+            generateButton(writer.builder())->click();
+            press(writer.builder(), u"Save Paper"_s);
+            m_fixture->prompts.messages.clear();
+        }
         ExamStudioPage page;
         page.resize(pageSizeOn({1366, 768}));
         page.selectTab(1);
-        if (filled) {
+        if (state == u"filled"_s) {
             generateButton(page.builder())->click();
             m_fixture->prompts.messages.clear();
             press(page.builder(), u"Save Paper"_s);
+        } else if (state == u"loaded"_s) {
+            page.builder()->refreshSavedPapers();
+            press(page.builder(), u"Load Paper"_s);
+            QCOMPARE(page.builder()->loadedPaperId(), 1);
         }
-        QCOMPARE(faultsInBothThemes(&page, filled ? u"exam-builder-filled"_s : u"exam-builder-empty"_s),
-                 QString());
+        QCOMPARE(faultsInBothThemes(&page, u"exam-builder-"_s + state), QString());
         QCOMPARE(page.size(), pageSizeOn({1366, 768}));
     }
 
