@@ -118,19 +118,29 @@ private:
     qsizetype m_texts = 0;
 };
 
-// The register statement as the learner store runs it, every balance summed in it; a bench
-// adds its WHERE and ORDER BY.
+// The register statement as the learner store runs it, every balance summed in it (each amount
+// held within bounds only when the ledger holds one beyond them); a bench adds its WHERE and
+// ORDER BY.
 inline QString registerStatement() {
     return QStringLiteral(
         "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
         "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
-        "COALESCE((SELECT SUM(CAST(ROUND(f.amount * 100) AS INTEGER) * CASE WHEN f.tx_type = 'INVOICE' THEN "
-        "1 "
-        "ELSE -1 END) FROM fee_transactions f WHERE f.student_id = s.id), 0) AS balance_cents, "
-        "s.enrollment_type, s.previous_school, s.transfer_letter_no, s.curriculum, s.medical_conditions, "
-        "s.emergency_phone, s.fee_locked, s.curriculum_id, s.transfer_notes, s.blood_group, "
-        "s.allergies_notes, "
-        "s.admission_date, s.birth_cert_no, s.knec_assessment_no FROM students s WHERE 1=1");
+        "CASE WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE amount > 1e13 OR amount < -1e13)) "
+        "THEN (SELECT TOTAL(MIN(MAX(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount "
+        "END) * 100), -1e15), 1e15)) FROM fee_transactions f WHERE f.student_id = s.id) "
+        "ELSE (SELECT TOTAL(ROUND((CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END) * "
+        "100)) FROM fee_transactions f WHERE f.student_id = s.id) END AS balance_cents, "
+        "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
+        "COALESCE(s.previous_school, '') AS previous_school, "
+        "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "
+        "COALESCE(s.curriculum, 'Kenyan CBC (2-6-3-3-3)') AS curriculum, "
+        "COALESCE(s.medical_conditions, '') AS medical_conditions, "
+        "COALESCE(s.emergency_phone, '') AS emergency_phone, COALESCE(s.fee_locked, 0) AS fee_locked, "
+        "COALESCE(NULLIF(s.curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, "
+        "COALESCE(s.transfer_notes, '') AS transfer_notes, COALESCE(s.blood_group, '') AS blood_group, "
+        "COALESCE(s.allergies_notes, '') AS allergies_notes, "
+        "COALESCE(s.admission_date, '') AS admission_date, COALESCE(s.birth_cert_no, '') AS birth_cert_no, "
+        "COALESCE(s.knec_assessment_no, '') AS knec_assessment_no FROM students s WHERE 1=1");
 }
 
 // Runs one statement that needs no values (a BEGIN, a COMMIT).

@@ -151,6 +151,8 @@ int main(int argc, char *argv[]) {
         std::function<void()> storeReads;
     };
     DeviceStore store = dbm->devices();
+    // The learners' codes as the enrolment tab holds them between refreshes.
+    QList<LearnerCode> listedCodes = store.fetchLearnerCodes();
     const QList<TabMeasure> tabs = {
         {QStringLiteral("devices tab"),
          QStringLiteral("raw SQLite as Qt values, the devices and five learners"),
@@ -189,7 +191,7 @@ int main(int argc, char *argv[]) {
              enrolments.run(values);
          },
          [&] {
-             store.fetchLearnerCodes();
+             store.refreshLearnerCodes(&listedCodes);
              store.fetchBiometricEnrollmentPage({0, 100});
          }},
     };

@@ -299,6 +299,11 @@ const QStringList &baseStatements() {
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_fee_tx_balance ON fee_transactions (student_id, tx_type, "
             "amount)"),
+        // The ledger's rows whose amounts no operation takes, none in a ledger the program wrote:
+        // one look tells a register whether any balance must hold its amounts within bounds.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_fee_tx_amount_beyond ON fee_transactions (amount) WHERE ") +
+            beyondCentsBoundSql(QStringLiteral("amount")),
         // 46: a withdrawal sums the learner's wallet before it is allowed; from the index alone,
         // a school's years of tuck-shop rows are never read for it.
         QStringLiteral(

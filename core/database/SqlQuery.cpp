@@ -518,6 +518,13 @@ QString SqlQuery::text(const char *column) const {
     }
 }
 
+bool SqlQuery::textEquals(const char *column, const QString &expected) const {
+    const int index = columnIndex(column);
+    if (columnType(index) != SQLITE_TEXT) return text(column) == expected;
+    const auto *stored = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, index));
+    return QAnyStringView::equal(QUtf8StringView(stored, sqlite3_column_bytes(m_statement, index)), expected);
+}
+
 // Whole numbers, the bulk of what a register reads, go straight from SQLite; anything else
 // converts as QVariant converts it (a REAL rounds to the nearest whole number, a text parses).
 template <typename Number>
@@ -554,6 +561,15 @@ Money SqlQuery::centsTotal(const char *column) const {
 
 QString centsTotalSql(const QString &amountExpression) {
     return QStringLiteral("TOTAL(MIN(MAX(ROUND((%1) * 100), -1e15), 1e15))").arg(amountExpression);
+}
+
+QString beyondCentsBoundSql(const QString &amountColumn) {
+    // Text and blobs sort above every number, so the first half holds them too.
+    return QStringLiteral("%1 > 1e13 OR %1 < -1e13").arg(amountColumn);
+}
+
+QString unboundCentsTotalSql(const QString &amountExpression) {
+    return QStringLiteral("TOTAL(ROUND((%1) * 100))").arg(amountExpression);
 }
 
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement) {

@@ -80,6 +80,9 @@ public:
     Money money(const char *column) const { return Money::fromDouble(real(column)); }
     // A column made by centsTotalSql, as money.
     Money centsTotal(const char *column) const;
+    // Whether the column reads as text() would give it: a text compared where SQLite holds it,
+    // so a reader that keeps what it read before makes no string for a value that has not changed.
+    bool textEquals(const char *column, const QString &expected) const;
 
     // The rows the last successful run changed (-1 when it failed or has not run), and the row
     // it inserted (invalid when it inserted none, failed or has not run).
@@ -169,6 +172,13 @@ QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Re
 // each amount is rounded to the cent and held within what the operations take (10^13), and the
 // sum is TOTAL's, exact to the cent while it stays below 2^53 cents. Read with centsTotal.
 QString centsTotalSql(const QString &amountExpression);
+// The rows on which that bound changes anything: an amount column beyond what the operations
+// take, or holding no number. A ledger the program wrote has none, and an index made with this
+// condition (see the schema) finds any in one look.
+QString beyondCentsBoundSql(const QString &amountColumn);
+// centsTotalSql without the bound, for a statement that has made sure no row lies beyond it:
+// the same figure, without the bound's cost on every row summed.
+QString unboundCentsTotalSql(const QString &amountExpression);
 
 // A scalar of a one-row, one-column statement; invalid when it failed or found no row.
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement);

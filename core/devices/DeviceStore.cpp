@@ -264,6 +264,10 @@ auto firstRowForCodes(const QSqlDatabase &db, const QString &statement, const QS
     return read(query);
 }
 
+// Every learner's codes by admission number, as many as the bound limit (-1: all).
+const QString kLearnerCodes = QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level "
+                                             "FROM students ORDER BY admission_no ASC LIMIT ?");
+
 LearnerCode readLearnerCode(const SqlQuery &q) {
     LearnerCode r;
     r.id = q.integer("id");
@@ -272,6 +276,13 @@ LearnerCode readLearnerCode(const SqlQuery &q) {
     r.nemis_upi = q.text("nemis_upi");
     r.grade_level = q.text("grade_level");
     return r;
+}
+
+// Whether the row reads as the learner's codes already held.
+bool readsAs(const SqlQuery &q, const LearnerCode &held) {
+    return held.id == q.integer("id") && q.textEquals("admission_no", held.admission_no) &&
+           q.textEquals("full_name", held.full_name) && q.textEquals("nemis_upi", held.nemis_upi) &&
+           q.textEquals("grade_level", held.grade_level);
 }
 
 } // namespace
@@ -286,10 +297,39 @@ bool DeviceStore::isPunchLogged(const QString &endpoint, const QString &userId,
 }
 
 QList<LearnerCode> DeviceStore::fetchLearnerCodes(int limit) const {
-    SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, nemis_upi, grade_level FROM "
-                                        "students ORDER BY admission_no ASC LIMIT ?"));
+    SqlQuery query(m_db, kLearnerCodes);
     query.add(limit < 0 ? -1 : limit);
     return readRows(query, readLearnerCode);
+}
+
+bool DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
+    SqlQuery query(m_db, kLearnerCodes);
+    query.add(-1);
+    qsizetype row = 0;
+    bool changed = false;
+    const auto keep = [&](const SqlQuery &q) {
+        const bool held = row < learners->size();
+        if (held && readsAs(q, learners->at(row))) {
+            ++row;
+            return;
+        }
+        changed = true;
+        if (held)
+            (*learners)[row] = readLearnerCode(q);
+        else
+            learners->append(readLearnerCode(q));
+        ++row;
+    };
+    if (!forEachRow(query, keep)) {
+        changed = !learners->isEmpty();
+        learners->clear();
+        return changed;
+    }
+    if (row < learners->size()) {
+        learners->resize(row);
+        changed = true;
+    }
+    return changed;
 }
 
 LearnerCode DeviceStore::fetchLearnerCode(int id) const {

@@ -55,6 +55,10 @@ public:
     // number; without the balances the register computes. A limit reads only the first ones;
     // a negative limit reads every one.
     QList<LearnerCode> fetchLearnerCodes(int limit = -1) const;
+    // Every learner's codes read again into the list an earlier read gave: a learner read as
+    // the list holds it is kept rather than made again, so a list refreshed while nothing
+    // changed costs the read alone. Whether the list changed; a failed read empties it.
+    bool refreshLearnerCodes(QList<LearnerCode> *learners) const;
     LearnerCode fetchLearnerCode(int id) const;
     // The first enrolment, by person code, whose device user id or (non-empty) template equals
     // the identifier, or with byCard whose card does; compared without regard to case.

@@ -24,13 +24,21 @@ namespace {
 // served by the (student_id, tx_type) index, so a list never costs a query per learner.
 // Each amount is taken to whole cents before it is added, so the sum is exact however many
 // small payments it holds, and no stored figure can make it fail for the whole register.
+// Holding every amount within bounds costs a register of years of ledger a fifth of its read,
+// and changes nothing unless some row lies beyond them: whether one does is asked once for the
+// whole statement, through the index of such rows, and only then is each amount held.
+const QString kSignedAmount =
+    QStringLiteral("CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END");
+const QString kLearnerLedger = QStringLiteral(" FROM fee_transactions f WHERE f.student_id = s.id)");
 const QString kStudentColumns =
     QLatin1String(
         "SELECT s.id, s.admission_no, s.full_name, s.gender, s.dob, s.nemis_upi, s.grade_level, s.stream, "
         "s.pathway, s.boarding_status, s.guardian_name, s.guardian_phone, s.guardian_email, s.status, "
-        "(SELECT ") +
-    centsTotalSql(QStringLiteral("CASE WHEN f.tx_type = 'INVOICE' THEN f.amount ELSE -f.amount END")) +
-    QLatin1String(" FROM fee_transactions f WHERE f.student_id = s.id) AS balance_cents, "
+        "CASE WHEN (SELECT EXISTS (SELECT 1 FROM fee_transactions WHERE ") +
+    beyondCentsBoundSql(QStringLiteral("amount")) + QLatin1String(")) THEN (SELECT ") +
+    centsTotalSql(kSignedAmount) + kLearnerLedger + QLatin1String(" ELSE (SELECT ") +
+    unboundCentsTotalSql(kSignedAmount) + kLearnerLedger +
+    QLatin1String(" END AS balance_cents, "
                   "COALESCE(s.enrollment_type, 'NEW_ADMISSION') AS enrollment_type, "
                   "COALESCE(s.previous_school, '') AS previous_school, "
                   "COALESCE(s.transfer_letter_no, '') AS transfer_letter_no, "

@@ -514,6 +514,45 @@ private slots:
         QCOMPARE(listed, codes);
     }
 
+    // Read again into the list an earlier read gave, the learners' codes come out as a fresh
+    // read would give them, and a learner whose codes did not change keeps the texts already
+    // held rather than new copies of them.
+    void learnerCodesAreReadIntoTheHeldList() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const DeviceStore store = dbm->devices();
+        // A name beyond ASCII and the empty UPI of every learner here are compared as stored.
+        QVERIFY(addLearner(u"ADM-002"_s, u"Zoë Wanjirũ"_s) > 0);
+        QVERIFY(addLearner(u"ADM-001"_s, u"Amina Hassan"_s) > 0);
+        QVERIFY(addLearner(u"ADM-003"_s, u"Brian Otieno"_s) > 0);
+
+        QList<LearnerCode> held;
+        QVERIFY(store.refreshLearnerCodes(&held));
+        QCOMPARE(held, store.fetchLearnerCodes());
+        QCOMPARE(held.size(), 3);
+        const QList<LearnerCode> before = held;
+        QVERIFY(!store.refreshLearnerCodes(&held));
+        QCOMPARE(held, before);
+        QVERIFY(held.at(1).full_name.isSharedWith(before.at(1).full_name));
+
+        // A rename, a new learner and one gone: each shows, the others stay as held.
+        QVERIFY(exec(dbm->database(), u"UPDATE students SET full_name = 'Zoë Wanjiru' WHERE admission_no = "
+                                      "'ADM-002'"_s));
+        QVERIFY(store.refreshLearnerCodes(&held));
+        QCOMPARE(held, store.fetchLearnerCodes());
+        QCOMPARE(held.at(1).full_name, u"Zoë Wanjiru"_s);
+        QVERIFY(held.at(0).full_name.isSharedWith(before.at(0).full_name));
+        QVERIFY(addLearner(u"ADM-004"_s, u"Chebet Kiprop"_s) > 0);
+        QVERIFY(store.refreshLearnerCodes(&held));
+        QCOMPARE(held, store.fetchLearnerCodes());
+        QVERIFY(
+            exec(dbm->database(), u"DELETE FROM students WHERE admission_no IN ('ADM-001', 'ADM-004')"_s));
+        QVERIFY(store.refreshLearnerCodes(&held));
+        QCOMPARE(held, store.fetchLearnerCodes());
+        QCOMPARE(held.size(), 2);
+    }
+
     // While another program holds the write lock the writers fail and leave nothing behind:
     // no role moved without its default, no enrolment without its entry.
     void lockedFileRefusesWritersWhole_data() {

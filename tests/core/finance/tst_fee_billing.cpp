@@ -3,12 +3,9 @@
 
 #include "FinanceSchoolTest.h"
 
-#include "core/database/SqliteHandle.h"
 #include "core/finance/FeeBillingStore.h"
 
 #include <QTest>
-
-#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -291,26 +288,18 @@ private slots:
         const int amina = addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 4"_s);
         QVERIFY(amina > 0);
         QVERIFY(addLearner(u"ADM-2"_s, u"Baraka Otieno"_s, u"Grade 4"_s) > 0);
-        sqlite3 *connection = sqliteConnection(m_school->db());
-        QVERIFY(connection);
-        int steps = 0;
-        sqlite3_progress_handler(
-            connection, 1,
-            [](void *counted) {
-                ++*static_cast<int *>(counted);
-                return 0;
-            },
-            &steps);
+        SqliteSteps steps(m_school->db());
+        QVERIFY(steps.ok());
         // The steps of a plan and a skipping run of the term, both billing the two learners.
         const auto stepsOf = [&](const QString &term, int *counted) {
-            steps = 0;
+            steps.take();
             QCOMPARE(dbm->planBatchInvoice(u"Grade 4"_s, term, u"2026"_s).learners, 2);
             int skipped = -1;
             QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, term, u"2026"_s, nullptr, AlreadyInvoiced::Skip,
                                            &skipped),
                      2);
             QCOMPARE(skipped, 0);
-            *counted = steps;
+            *counted = steps.take();
         };
         int withoutHistory = 0;
         stepsOf(u"Term 2"_s, &withoutHistory);
@@ -327,7 +316,6 @@ private slots:
                  "END, '2020-01-01', 'Bursar' FROM n"_s.arg(amina)));
         int withHistory = 0;
         stepsOf(u"Term 3"_s, &withHistory);
-        sqlite3_progress_handler(connection, 0, nullptr, nullptr);
         if (QTest::currentTestFailed()) return;
         QVERIFY2(
             withHistory - withoutHistory < 100,

@@ -378,6 +378,44 @@ private slots:
         QCOMPARE(dbm->batchInvoiceTerm(u"Grade 4"_s, u"Term 3"_s, u"2026"_s, &error), 2);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
+
+    // Whether any amount of the ledger lies beyond bounds is one look for the whole register,
+    // never a walk of the ledger: reading one learner steps through as much whatever another
+    // learner's history holds, and a row beyond bounds found that way is still held in bounds.
+    void registerLooksOnceForAmountsBeyondBounds() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int other = addLearner(u"ADM-2026-0077"_s, u"Brian Otieno"_s);
+        FeeTransactionRecord invoice = payment(m_learner, shillings(12500), u"INVOICE"_s);
+        QVERIFY(dbm->recordFeeTransaction(invoice));
+        SqliteSteps steps(m_school->db());
+        QVERIFY(steps.ok());
+        const auto stepsReadingAmina = [&] {
+            steps.take();
+            const StudentRecord amina = dbm->fetchStudentById(m_learner);
+            return std::pair(steps.take(), amina.balance);
+        };
+        const auto [before, balance] = stepsReadingAmina();
+        QCOMPARE(balance, shillings(12500));
+        QVERIFY(exec(m_school->db(),
+                     u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) INSERT "
+                     "INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                     "reference_code, amount, term, academic_year, tx_date, recorded_by) SELECT 'OLD-' || i, "
+                     "%1, 'PAYMENT', 'Tuition', 'Cash', '', 100.0, 'Term 1', '2026', '2026-01-01', 'Bursar' "
+                     "FROM n"_s.arg(other)));
+        const auto [after, unchanged] = stepsReadingAmina();
+        QCOMPARE(unchanged, shillings(12500));
+        QVERIFY2(after - before < 100, qPrintable(u"%1 steps before, %2 after"_s.arg(before).arg(after)));
+
+        QVERIFY(
+            exec(m_school->db(),
+                 u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                 "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES ('OLD-X', %1, "
+                 "'INVOICE', 'Tuition', 'Cash', '', 1e308, 'Term 1', '2026', '2026-01-01', 'x')"_s.arg(
+                     m_learner)));
+        const auto [held, bounded] = stepsReadingAmina();
+        QCOMPARE(bounded, Money::fromCents(1'000'000'000'000'000 + 1'250'000));
+        QVERIFY2(held - before < 100, qPrintable(u"%1 steps before, %2 held"_s.arg(before).arg(held)));
+    }
 };
 
 QTEST_GUILESS_MAIN(FeeLedgerTest)

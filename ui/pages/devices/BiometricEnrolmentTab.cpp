@@ -139,14 +139,14 @@ void BiometricEnrolmentTab::refreshTab() {
 
 void BiometricEnrolmentTab::refreshLearnerBox() {
     // Codes and names only: the register with its balances is more than a list of names needs.
-    QList<LearnerCode> learners = DatabaseManager::instance()->devices().fetchLearnerCodes();
+    // Read into the learners listed, so that learners unchanged are not made again.
+    const bool changed = DatabaseManager::instance()->devices().refreshLearnerCodes(&m_learners);
     // The same learners as shown: the box is left as a refill would leave it, first one chosen,
     // without making thousands of items again.
-    if (learners == m_learners && m_learnerBox->count() == learners.size()) {
-        if (!learners.isEmpty()) m_learnerBox->setCurrentIndex(0);
+    if (!changed && m_learnerBox->count() == m_learners.size()) {
+        if (!m_learners.isEmpty()) m_learnerBox->setCurrentIndex(0);
         return;
     }
-    m_learners = std::move(learners);
     const QList<LearnerCode> &shown = m_learners;
     m_learnerBox->clear();
     QList<QStandardItem *> items;
@@ -164,8 +164,11 @@ void BiometricEnrolmentTab::refreshLearnerBox() {
 
 void BiometricEnrolmentTab::refreshCompanionCard() {
     SchoolLanServer *portal = SchoolLanServer::instance();
+    // The address is looked up afresh; its code is drawn again only when the address changed.
+    const QString url = portal->portalUrl();
+    if (url == m_portalAddressLabel->text() && !m_portalQrLabel->pixmap().isNull()) return;
     m_portalQrLabel->setPixmap(QPixmap::fromImage(portal->portalQrImage(190)));
-    m_portalAddressLabel->setText(portal->portalUrl());
+    m_portalAddressLabel->setText(url);
 }
 
 void BiometricEnrolmentTab::refreshEnrollmentTable() {
