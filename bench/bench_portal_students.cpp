@@ -71,12 +71,16 @@ public:
           m_marks(db, QStringLiteral(
                           "SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN students "
                           "s ON s.id = a.student_id WHERE 1=1 GROUP BY a.student_id")),
-          m_attendance(db, QStringLiteral(
-                               "SELECT l.value, (SELECT COUNT(*) * 4294967296 + COALESCE(SUM(lower(n.status) "
-                               "IN ('present', 'late')), 0) FROM (SELECT a.status FROM attendance a WHERE "
-                               "a.student_id = l.value ORDER BY a.att_date DESC LIMIT 90) n), (SELECT "
-                               "t.status FROM attendance t WHERE t.student_id = l.value AND t.att_date = ?) "
-                               "FROM json_each(?) l")),
+          m_attendance(
+              db,
+              QStringLiteral(
+                  "SELECT l.value, (SELECT COALESCE(SUM(CASE n.status WHEN 'Present' THEN 4294967297 WHEN "
+                  "'Late' THEN 4294967297 WHEN 'Absent' THEN 4294967296 WHEN 'Excused' THEN 4294967296 "
+                  "ELSE 4294967296 + (quellora_fold(n.status) IN ('present', 'late')) END), 0) FROM "
+                  "(SELECT a.status FROM attendance a WHERE a.student_id = l.value ORDER BY a.att_date "
+                  "DESC LIMIT 90) n), (SELECT t.status FROM attendance t INDEXED BY "
+                  "idx_attendance_learner_recent WHERE t.student_id = l.value AND t.att_date = ?) FROM "
+                  "json_each(?) l")),
           m_subjects(
               db, QStringLiteral(
                       "SELECT name FROM school_subjects WHERE status = 'Active' ORDER BY sort_order, name")),
