@@ -6,7 +6,7 @@
 // parent's list is the whole school: the case where reading the parent's own learner once per
 // listed learner cost the most. Goals: the principal's list under 150 ms, the parent's within
 // 1.2 times the principal's, and the 2,000-learner list within 5 times the 500-learner one
-// (four times the learners: roughly linear).
+// (four times the learners: roughly linear). The parent's ratio is taken of the minimums.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -182,9 +182,12 @@ int main(int argc, char *argv[]) {
     const QString bareName = QStringLiteral("its reads run bare");
     report.compare(measure.arg(small.shape.name), bareName, small.principal, Goal::none());
     report.compare(measure.arg(large.shape.name), bareName, large.principal, Goal::underMs(150));
+    // The parent's samples are not taken in turn with the principal's: on a busy machine the
+    // ratio of the medians swung from 0.9 to 1.4 between runs of the same build. The minimums
+    // over five rounds leave out the samples another program held up, and swing less.
     report.compare(QStringLiteral("/api/students for a parent, %1").arg(large.shape.name),
                    QStringLiteral("the principal's list"), Paired{large.principal.path, large.parent},
-                   Goal::ratioAtMost(1.2));
+                   Goal::ratioAtMost(1.2).onMinimums());
     report.compare(measure.arg(large.shape.name + QStringLiteral(" against 500")),
                    measure.arg(small.shape.name), Paired{small.principal.path, large.principal.path},
                    Goal::ratioAtMost(5.0));
