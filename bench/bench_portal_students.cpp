@@ -78,9 +78,8 @@ public:
                   "'Late' THEN 4294967297 WHEN 'Absent' THEN 4294967296 WHEN 'Excused' THEN 4294967296 "
                   "ELSE 4294967296 + (quellora_fold(n.status) IN ('present', 'late')) END), 0) FROM "
                   "(SELECT a.status FROM attendance a WHERE a.student_id = l.value ORDER BY a.att_date "
-                  "DESC LIMIT 90) n), (SELECT t.status FROM attendance t INDEXED BY "
-                  "idx_attendance_learner_recent WHERE t.student_id = l.value AND t.att_date = ?) FROM "
-                  "json_each(?) l")),
+                  "DESC LIMIT 90) n), (SELECT t.status FROM attendance t WHERE t.student_id = l.value AND "
+                  "t.att_date >= ?1 AND t.att_date <= ?1) FROM json_each(?2) l")),
           m_subjects(
               db, QStringLiteral(
                       "SELECT name FROM school_subjects WHERE status = 'Active' ORDER BY sort_order, name")),
