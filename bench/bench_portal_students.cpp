@@ -6,7 +6,7 @@
 // parent's list is the whole school: the case where reading the parent's own learner once per
 // listed learner cost the most. Goals: the principal's list under 150 ms, the parent's within
 // 1.2 times the principal's, and the 2,000-learner list within 5 times the 500-learner one
-// (four times the learners: roughly linear).
+// (four times the learners: roughly linear). The parent's ratio is taken of the minimums.
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -71,12 +71,15 @@ public:
           m_marks(db, QStringLiteral(
                           "SELECT a.student_id, SUM(a.score), COUNT(*) FROM assessments a JOIN students "
                           "s ON s.id = a.student_id WHERE 1=1 GROUP BY a.student_id")),
-          m_attendance(db, QStringLiteral(
-                               "SELECT l.value, (SELECT COUNT(*) * 4294967296 + COALESCE(SUM(lower(n.status) "
-                               "IN ('present', 'late')), 0) FROM (SELECT a.status FROM attendance a WHERE "
-                               "a.student_id = l.value ORDER BY a.att_date DESC LIMIT 90) n), (SELECT "
-                               "t.status FROM attendance t WHERE t.student_id = l.value AND t.att_date = ?) "
-                               "FROM json_each(?) l")),
+          m_attendance(
+              db,
+              QStringLiteral(
+                  "SELECT l.value, (SELECT COALESCE(SUM(CASE n.status WHEN 'Present' THEN 4294967297 WHEN "
+                  "'Late' THEN 4294967297 WHEN 'Absent' THEN 4294967296 WHEN 'Excused' THEN 4294967296 "
+                  "ELSE 4294967296 + (quellora_fold(n.status) IN ('present', 'late')) END), 0) FROM "
+                  "(SELECT a.status FROM attendance a WHERE a.student_id = l.value ORDER BY a.att_date "
+                  "DESC LIMIT 90) n), (SELECT t.status FROM attendance t WHERE t.student_id = l.value AND "
+                  "t.att_date >= ?1 AND t.att_date <= ?1) FROM json_each(?2) l")),
           m_subjects(
               db, QStringLiteral(
                       "SELECT name FROM school_subjects WHERE status = 'Active' ORDER BY sort_order, name")),
@@ -178,9 +181,12 @@ int main(int argc, char *argv[]) {
     const QString bareName = QStringLiteral("its reads run bare");
     report.compare(measure.arg(small.shape.name), bareName, small.principal, Goal::none());
     report.compare(measure.arg(large.shape.name), bareName, large.principal, Goal::underMs(150));
+    // The parent's samples are not taken in turn with the principal's: on a busy machine the
+    // ratio of the medians swung from 0.9 to 1.4 between runs of the same build. The minimums
+    // over five rounds leave out the samples another program held up, and swing less.
     report.compare(QStringLiteral("/api/students for a parent, %1").arg(large.shape.name),
                    QStringLiteral("the principal's list"), Paired{large.principal.path, large.parent},
-                   Goal::ratioAtMost(1.2));
+                   Goal::ratioAtMost(1.2).onMinimums());
     report.compare(measure.arg(large.shape.name + QStringLiteral(" against 500")),
                    measure.arg(small.shape.name), Paired{small.principal.path, large.principal.path},
                    Goal::ratioAtMost(5.0));

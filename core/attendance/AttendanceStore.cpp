@@ -109,15 +109,23 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
     // Each learner's newest entries are taken through the (student_id, att_date) index, so the
     // cost follows the learners listed, not the years of register the school has kept.
     // Both counts come from one walk of those entries: a scalar subquery gives one value, so
-    // they travel packed as entries * 2^32 + present_or_late.
+    // they travel packed as entries * 2^32 + present_or_late, each entry adding 2^32 and one
+    // more when it is present or late. The register's own four words are settled as written;
+    // only a status typed some other way is case-folded, which costs far more than the walk.
+    // The day's own mark is read from the same index, which holds its status. Asked for as
+    // "att_date = :date", SQLite takes the register's unique index instead and reads a page of
+    // it and one of the table for every learner: the pages of one list then outgrow the page
+    // cache, and a school four times the size lists more than five times slower. Asked for as
+    // the range of that one day, the same mark comes from the covering index.
     SqlQuery query(
-        m_db, QStringLiteral(
-                  "SELECT l.value AS student_id, (SELECT COUNT(*) * 4294967296 + "
-                  "COALESCE(SUM(quellora_fold(n.status) IN ('present', 'late')), 0) FROM (SELECT a.status "
-                  "FROM attendance a WHERE a.student_id = l.value ORDER BY a.att_date DESC "
-                  "LIMIT :limit) n) AS counts, (SELECT t.status FROM attendance t WHERE "
-                  "t.student_id = l.value AND t.att_date = :date) AS status_on_date "
-                  "FROM json_each(:learners) l"));
+        m_db,
+        QStringLiteral("SELECT l.value AS student_id, (SELECT COALESCE(SUM(CASE n.status WHEN 'Present' THEN "
+                       "4294967297 WHEN 'Late' THEN 4294967297 WHEN 'Absent' THEN 4294967296 WHEN 'Excused' "
+                       "THEN 4294967296 ELSE 4294967296 + (quellora_fold(n.status) IN ('present', 'late')) "
+                       "END), 0) FROM (SELECT a.status FROM attendance a WHERE a.student_id = l.value ORDER "
+                       "BY a.att_date DESC LIMIT :limit) n) AS counts, (SELECT t.status FROM attendance t "
+                       "WHERE t.student_id = l.value AND t.att_date >= :date AND t.att_date <= :date) AS "
+                       "status_on_date FROM json_each(:learners) l"));
     QStringList ids;
     ids.reserve(studentIds.size());
     for (int id : studentIds)

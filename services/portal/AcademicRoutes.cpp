@@ -10,6 +10,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "services/portal/CompactJson.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/LearnerAccess.h"
 #include "services/portal/PortalRouteSets.h"
@@ -31,17 +32,23 @@ QString ruleKey(CurriculumIdMemo &memo, const StudentRecord &learner) {
 }
 
 // The mean mark's three members, the same in the list and the detail.
+struct MeanMark {
+    double score = 0.0;
+    QString grade, band;
+};
+
+MeanMark meanMark(const QString &key, double sum, qsizetype count) {
+    if (count <= 0) return {0.0, QStringLiteral("—"), QStringLiteral("No marks recorded yet")};
+    const double mean = sum / double(count);
+    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(key, mean);
+    return {mean, grade.code, grade.label};
+}
+
 void insertMean(QJsonObject &object, const QString &key, double sum, qsizetype count) {
-    const double mean = count > 0 ? sum / double(count) : 0.0;
-    object.insert(QStringLiteral("mean_score"), mean);
-    if (count > 0) {
-        const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(key, mean);
-        object.insert(QStringLiteral("mean_grade"), grade.code);
-        object.insert(QStringLiteral("mean_band"), grade.label);
-    } else {
-        object.insert(QStringLiteral("mean_grade"), QStringLiteral("—"));
-        object.insert(QStringLiteral("mean_band"), QStringLiteral("No marks recorded yet"));
-    }
+    const MeanMark mean = meanMark(key, sum, count);
+    object.insert(QStringLiteral("mean_score"), mean.score);
+    object.insert(QStringLiteral("mean_grade"), mean.grade);
+    object.insert(QStringLiteral("mean_band"), mean.band);
 }
 
 void insertTexts(QJsonObject &object, std::initializer_list<std::pair<const char *, const QString &>> texts) {
@@ -80,6 +87,76 @@ QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &sea
     return learners;
 }
 
+// A value of the reply's small members (settings, word lists) written as QJsonDocument writes it.
+void writeJsonValue(CompactJson &json, const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        json.value(value.toBool());
+        break;
+    case QJsonValue::Double:
+        json.value(value.toDouble());
+        break;
+    case QJsonValue::String:
+        json.value(value.toString());
+        break;
+    case QJsonValue::Array:
+        json.beginArray();
+        for (const QJsonValue &element : value.toArray())
+            writeJsonValue(json, element);
+        json.endArray();
+        break;
+    case QJsonValue::Object: {
+        const QJsonObject object = value.toObject();
+        json.beginObject();
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+            json.key(QLatin1StringView(member.key().toLatin1()));
+            writeJsonValue(json, member.value());
+        }
+        json.endObject();
+        break;
+    }
+    default:
+        // CompactJson writes what is not a finite number as "null", as QJsonDocument does.
+        json.value(qQNaN());
+    }
+}
+
+// One learner of the list, its members in the ascending order QJsonObject keeps.
+void writeLearnerSummary(CompactJson &json, const StudentRecord &learner, const QString &key,
+                         const AttendanceSummary &days, const MarkTotals &marks) {
+    const MeanMark mean = meanMark(key, marks.sum, marks.count);
+    json.beginObject()
+        .member(QLatin1StringView("admission_no"), learner.admission_no)
+        .member(QLatin1StringView("assessments_count"), marks.count)
+        .member(QLatin1StringView("attendance_pct"),
+                days.entries > 0 ? days.presentOrLate * 100.0 / days.entries : 0.0)
+        .member(QLatin1StringView("attendance_records_count"), days.entries)
+        .member(QLatin1StringView("balance"), learner.balance.toDouble())
+        .member(QLatin1StringView("birth_cert_no"), learner.birth_cert_no)
+        .member(QLatin1StringView("boarding_status"), learner.boarding_status)
+        .member(QLatin1StringView("curriculum"), learner.curriculum)
+        .member(QLatin1StringView("curriculum_id"), key)
+        .member(QLatin1StringView("fee_locked"), learner.fee_locked)
+        .member(QLatin1StringView("full_name"), learner.full_name)
+        .member(QLatin1StringView("grade_level"), learner.grade_level)
+        .member(QLatin1StringView("guardian_name"), learner.guardian_name)
+        .member(QLatin1StringView("guardian_phone"), learner.guardian_phone)
+        .member(QLatin1StringView("has_assessments"), marks.count > 0)
+        .member(QLatin1StringView("has_attendance"), days.entries > 0)
+        .member(QLatin1StringView("id"), learner.id)
+        .member(QLatin1StringView("knec_assessment_no"), learner.knec_assessment_no)
+        .member(QLatin1StringView("mean_band"), mean.band)
+        .member(QLatin1StringView("mean_grade"), mean.grade)
+        .member(QLatin1StringView("mean_score"), mean.score)
+        .member(QLatin1StringView("nemis_upi"), learner.nemis_upi)
+        .member(QLatin1StringView("pathway"), learner.pathway)
+        .member(QLatin1StringView("status"), learner.status)
+        .member(QLatin1StringView("stream"), learner.stream)
+        .member(QLatin1StringView("today_attendance"),
+                days.markedOnDate ? days.statusOnDate : QStringLiteral("Unmarked"))
+        .endObject();
+}
+
 void listStudents(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const QString search = exchange.request.queryValue(QStringLiteral("q")).trimmed();
@@ -96,52 +173,37 @@ void listStudents(LanExchange &exchange) {
     const QHash<int, AttendanceSummary> attendance =
         db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
 
-    CurriculumIdMemo curricula;
-    QJsonArray students;
-    for (const StudentRecord &learner : learners) {
-        const QString key = ruleKey(curricula, learner);
-        const AttendanceSummary days = attendance.value(learner.id);
-        const MarkTotals learnerMarks = marks.value(learner.id);
-        QJsonObject summary{{QStringLiteral("id"), learner.id},
-                            {QStringLiteral("curriculum_id"), key},
-                            {QStringLiteral("balance"), learner.balance.toDouble()},
-                            {QStringLiteral("fee_locked"), learner.fee_locked},
-                            {QStringLiteral("today_attendance"),
-                             days.markedOnDate ? days.statusOnDate : QStringLiteral("Unmarked")},
-                            {QStringLiteral("has_attendance"), days.entries > 0},
-                            {QStringLiteral("attendance_records_count"), days.entries},
-                            {QStringLiteral("attendance_pct"),
-                             days.entries > 0 ? days.presentOrLate * 100.0 / days.entries : 0.0},
-                            {QStringLiteral("has_assessments"), learnerMarks.count > 0},
-                            {QStringLiteral("assessments_count"), learnerMarks.count}};
-        insertTexts(summary, {{"admission_no", learner.admission_no},
-                              {"full_name", learner.full_name},
-                              {"grade_level", learner.grade_level},
-                              {"stream", learner.stream},
-                              {"pathway", learner.pathway},
-                              {"nemis_upi", learner.nemis_upi},
-                              {"birth_cert_no", learner.birth_cert_no},
-                              {"knec_assessment_no", learner.knec_assessment_no},
-                              {"status", learner.status},
-                              {"boarding_status", learner.boarding_status},
-                              {"curriculum", learner.curriculum},
-                              {"guardian_name", learner.guardian_name},
-                              {"guardian_phone", learner.guardian_phone}});
-        insertMean(summary, key, learnerMarks.sum, learnerMarks.count);
-        students.append(summary);
-    }
-
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QStringList subjects = db->fetchActiveSubjectNames(QString());
     if (subjects.isEmpty()) subjects = registry->mergedLearningAreas();
     QStringList grades = db->fetchGradeLevels();
     if (grades.isEmpty()) grades = registry->mergedGradeLevels();
     QJsonObject body{{QStringLiteral("ok"), true},
-                     {QStringLiteral("students"), students},
+                     {QStringLiteral("students"), QJsonArray()},
                      {QStringLiteral("subjects"), QJsonArray::fromStringList(subjects)},
                      {QStringLiteral("grades"), QJsonArray::fromStringList(grades)}};
     SchoolLanServer::appendSchoolInfo(body);
-    replyJson(exchange, 200, "OK", lanJson(body));
+
+    // The reply is written as QJsonDocument would write it, but straight into bytes: building a
+    // tree of thousands of learners' values only to write it out took a quarter of the request.
+    // The members around the list are few and are written from the object, in its order.
+    CompactJson json(learners.size() * 768 + 4096);
+    json.beginObject();
+    for (auto member = body.constBegin(); member != body.constEnd(); ++member) {
+        json.key(QLatin1StringView(member.key().toLatin1()));
+        if (member.key() != QLatin1String("students")) {
+            writeJsonValue(json, member.value());
+            continue;
+        }
+        CurriculumIdMemo curricula;
+        json.beginArray();
+        for (const StudentRecord &learner : learners)
+            writeLearnerSummary(json, learner, ruleKey(curricula, learner), attendance.value(learner.id),
+                                marks.value(learner.id));
+        json.endArray();
+    }
+    json.endObject();
+    replyJson(exchange, 200, "OK", json.take());
 }
 
 bool feesVisibleTo(const LanCaller &caller) {

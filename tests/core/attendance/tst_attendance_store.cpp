@@ -2,12 +2,15 @@
 #include "core/attendance/AttendanceRecords.h"
 #include "core/attendance/AttendanceStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/SqliteHandle.h"
 #include "core/util/Clock.h"
 
 #include <QMutex>
 #include <QTest>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -152,6 +155,71 @@ private slots:
         QCOMPARE(error, refusal);
         QCOMPARE(countTableRows(scratch.db(), u"attendance"_s), saved ? int(records.size()) : 0);
         QCOMPARE(auditCount(u"ATTENDANCE_SAVE"_s), saved ? 1 : 0);
+    }
+
+    // The portal's learner list counts each learner's newest marks, whatever the case they were
+    // typed in, and reads the day's own mark; every one of them is read from the learner's
+    // covering index. Read through the register's unique index, the day's mark cost a page of
+    // that index and one of the table per learner, and a large school's list no longer fit the
+    // page cache.
+    void summariesCountAnyCaseFromTheCoveringIndex() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int amina = addLearner(u"A"_s, u"A"_s);
+        const int baraka = addLearner(u"B"_s, u"B"_s);
+        const int chege = addLearner(u"C"_s, u"C"_s);
+        const QList<std::tuple<int, const char *, const char *>> marks = {
+            {amina, "2026-02-26", "Absent"},  {amina, "2026-02-27", "late"},
+            {amina, "2026-03-01", "PRESENT"}, {amina, "2026-03-02", "Present"},
+            {baraka, "2026-02-27", "Sick"},   {baraka, "2026-03-01", "Excused"},
+            {baraka, "2026-03-02", "Late"},   {baraka, "2026-03-03", "Present"}};
+        for (const auto &[learner, date, status] : marks)
+            QVERIFY(dbm->saveAttendanceMark(learner, QLatin1String(date), QLatin1String(status), QString()));
+
+        QStringList statements;
+        sqlite3 *connection = sqliteConnection(scratch.db());
+        QVERIFY(connection);
+        sqlite3_trace_v2(
+            connection, SQLITE_TRACE_STMT,
+            [](unsigned, void *seen, void *, void *text) {
+                static_cast<QStringList *>(seen)->append(QString::fromUtf8(static_cast<const char *>(text)));
+                return 0;
+            },
+            &statements);
+        // The newest three of each learner: Amina's oldest mark and Baraka's falls outside.
+        const QHash<int, AttendanceSummary> summaries =
+            dbm->attendance().fetchAttendanceSummaries({amina, baraka, chege}, 3, u"2026-03-02"_s);
+        sqlite3_trace_v2(connection, 0, nullptr, nullptr);
+
+        QCOMPARE(summaries.size(), 2);
+        QCOMPARE(summaries.value(amina).entries, 3);
+        QCOMPARE(summaries.value(amina).presentOrLate, 3);
+        QCOMPARE(summaries.value(amina).statusOnDate, u"Present"_s);
+        QCOMPARE(summaries.value(baraka).entries, 3);
+        QCOMPARE(summaries.value(baraka).presentOrLate, 2);
+        QCOMPARE(summaries.value(baraka).statusOnDate, u"Late"_s);
+        QVERIFY(!summaries.contains(chege));
+
+        QCOMPARE(statements.size(), 1);
+        // The plan as SQLite makes it for the statement's own text, its values left unbound.
+        sqlite3_stmt *plan = nullptr;
+        const QByteArray explain = "EXPLAIN QUERY PLAN " + statements.first().toUtf8();
+        QCOMPARE(sqlite3_prepare_v2(connection, explain.constData(), -1, &plan, nullptr), SQLITE_OK);
+        QStringList reads;
+        while (sqlite3_step(plan) == SQLITE_ROW) {
+            const QString step =
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)));
+            // The list of learners and the newest marks taken from it are not the register.
+            if (step.startsWith(u"SCAN l "_s) || step == u"SCAN n"_s) continue;
+            if (step.startsWith(u"SEARCH"_s) || step.startsWith(u"SCAN"_s)) reads << step;
+        }
+        sqlite3_finalize(plan);
+        QVERIFY(!reads.isEmpty());
+        QCOMPARE(reads.size(), 2);
+        for (const QString &read : reads)
+            QVERIFY2(read.contains(u"USING COVERING INDEX idx_attendance_learner_recent"_s),
+                     qPrintable(read));
     }
 
     void failingReadIsEmptyAndLogged_data() {

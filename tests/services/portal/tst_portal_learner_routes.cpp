@@ -84,10 +84,25 @@ private slots:
 
     // --- the learner list
 
+    // The whole reply, byte for byte: a principal's list of every learner, and a parent's of the
+    // own learner and the one whose guardian phone ends in the same six digits.
+    void studentsListGolden_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("principal") << QStringLiteral("pat") << QStringLiteral("Principal")
+                                   << QStringLiteral("students_principal.json");
+        QTest::newRow("parent") << QStringLiteral("ADM-1") << QStringLiteral("Parent:1")
+                                << QStringLiteral("students_parent.json");
+    }
+
     void studentsListGolden() {
-        const Reply reply = get("/api/students", QStringLiteral("pat"), QStringLiteral("Principal"));
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QString, file);
+        const Reply reply = get("/api/students", user, role);
         QCOMPARE(reply.status, 200);
-        QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/golden/students_principal.json"));
+        QFile golden(QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/golden/") + file);
         // Rewrites the expected reply after a deliberate change; review the difference before committing.
         if (qEnvironmentVariableIsSet("QUELLORA_UPDATE_GOLDEN") && golden.open(QIODevice::WriteOnly))
             golden.write(QJsonDocument::fromJson(reply.body).toJson(QJsonDocument::Indented));
