@@ -36,7 +36,8 @@ struct School {
     Shape shape;
     QString path;
     Paired principal;
-    Samples parent;
+    // The parent's list against the principal's, each sample of the one next to one of the other.
+    Paired parent;
 };
 
 // One whole request on a fresh connection, answered by the server on this thread; the reply's
@@ -163,12 +164,12 @@ int main(int argc, char *argv[]) {
             failures += bare.run();
             failures += askStudents(server->port(), principal) == 0;
             askStudents(server->port(), parent);
+            const auto askPrincipal = [&] { failures += askStudents(server->port(), principal) == 0; };
             for (int sample = 0; sample < 3; ++sample) {
                 sampleInTurn(
-                    round + sample, school.principal, [&] { failures += bare.run(); },
-                    [&] { failures += askStudents(server->port(), principal) == 0; });
-                school.parent.ms.push_back(
-                    elapsedMs([&] { failures += askStudents(server->port(), parent) == 0; }));
+                    round + sample, school.principal, [&] { failures += bare.run(); }, askPrincipal);
+                sampleInTurn(round + sample, school.parent, askPrincipal,
+                             [&] { failures += askStudents(server->port(), parent) == 0; });
             }
             dbm->closeDatabase();
         }
@@ -181,12 +182,12 @@ int main(int argc, char *argv[]) {
     const QString bareName = QStringLiteral("its reads run bare");
     report.compare(measure.arg(small.shape.name), bareName, small.principal, Goal::none());
     report.compare(measure.arg(large.shape.name), bareName, large.principal, Goal::underMs(150));
-    // The parent's samples are not taken in turn with the principal's: on a busy machine the
-    // ratio of the medians swung from 0.9 to 1.4 between runs of the same build. The minimums
-    // over five rounds leave out the samples another program held up, and swing less.
+    // Taken in turn with a principal's list of their own, sample by sample: the principal's
+    // samples above follow the bare reads, which leave the same pages warm, and a parent's list
+    // compared with them measured its place in the order (1.3 of minimums one quiet run, 1.0 of
+    // medians the same run).
     report.compare(QStringLiteral("/api/students for a parent, %1").arg(large.shape.name),
-                   QStringLiteral("the principal's list"), Paired{large.principal.path, large.parent},
-                   Goal::ratioAtMost(1.2).onMinimums());
+                   QStringLiteral("the principal's list"), large.parent, Goal::ratioAtMost(1.2).onMinimums());
     report.compare(measure.arg(large.shape.name + QStringLiteral(" against 500")),
                    measure.arg(small.shape.name), Paired{small.principal.path, large.principal.path},
                    Goal::ratioAtMost(5.0));

@@ -185,6 +185,28 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
     return header;
 }
 
+// The snapshot is written through caches as large as the connection's (SQLite gives the copy
+// the same size), and a whole-file copy fills both as it reads: the connection's cache is held to
+// a few megabytes while it runs, so a backup streams the file whatever the school's size, and is
+// given back its own size after.
+class SnapshotCacheLimit {
+public:
+    explicit SnapshotCacheLimit(const QSqlDatabase &db) : m_db(db) { setCacheKiB(kSnapshotCacheKiB); }
+    ~SnapshotCacheLimit() { setCacheKiB(DatabaseManager::kPageCacheKiB); }
+    SnapshotCacheLimit(const SnapshotCacheLimit &) = delete;
+    SnapshotCacheLimit &operator=(const SnapshotCacheLimit &) = delete;
+
+private:
+    static constexpr int kSnapshotCacheKiB = 8192;
+
+    void setCacheKiB(int kib) {
+        SqlQuery pragma(m_db, QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+        pragma.exec();
+    }
+
+    QSqlDatabase m_db;
+};
+
 } // namespace
 
 bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, const QString &primaryPath,
@@ -260,9 +282,12 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     const QString snapshot = workspace->filePath(QStringLiteral("snapshot.sqlite3"));
     // A consistent copy of the live file, its WAL included, without closing it. The path is
     // bound, so no folder name can change the statement.
-    SqlQuery vacuum(database(), QStringLiteral("VACUUM INTO ?"));
-    vacuum.add(snapshot);
-    if (!vacuum.exec(&why)) return fail(error, why);
+    {
+        const SnapshotCacheLimit limit(database());
+        SqlQuery vacuum(database(), QStringLiteral("VACUUM INTO ?"));
+        vacuum.add(snapshot);
+        if (!vacuum.exec(&why)) return fail(error, why);
+    }
     QFile::setPermissions(snapshot, kOwnerOnly);
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");

@@ -210,6 +210,9 @@ private slots:
         QVERIFY2(dbm()->createEncryptedBackup(target, password, &error), qPrintable(error));
         QCOMPARE(fileMode(target), 0600);
         QCOMPARE(storedSetting(QStringLiteral("last_backup_path")), target);
+        // The snapshot runs with a small page cache; the connection has its own back after it.
+        QCOMPARE(scalar(school.db(), QStringLiteral("PRAGMA cache_size")).toInt(),
+                 -DatabaseManager::kPageCacheKiB);
         const VaultHeader header = readBackupHeader(target);
         QVERIFY(header.valid);
         QCOMPARE(header.package_kind, QStringLiteral("FULL_BACKUP"));
