@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 
@@ -90,6 +92,15 @@ int paneWholeWidth(const QWidget *pane) {
     if (const auto *table = qobject_cast<const QTableView *>(pane)) return leastWholeWidth(table);
     // A pane without registers (a form, a card) needs what its own layout asks for.
     int widest = std::max(pane->minimumSizeHint().width(), pane->minimumWidth());
+    // A scroll area asks for almost nothing of its own: narrower than its content's least, the
+    // content is cut at the pane's edge and scrolls sideways, as a register would.
+    if (const auto *scroll = qobject_cast<const QScrollArea *>(pane); scroll && scroll->widget()) {
+        const int bar = scroll->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                            ? 0
+                            : scroll->verticalScrollBar()->sizeHint().width();
+        widest =
+            std::max(widest, scroll->widget()->minimumSizeHint().width() + 2 * scroll->frameWidth() + bar);
+    }
     for (const QTableView *table : pane->findChildren<QTableView *>()) {
         if (table->isHidden()) continue;
         // The margins of the layouts between the pane and the table count too. Read from the

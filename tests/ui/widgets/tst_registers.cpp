@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -189,6 +190,43 @@ private slots:
     // Two registers side by side while both show their columns whole, stacked otherwise; longer
     // rows that arrive while they stand side by side stack them too, and a wider splitter keeps
     // the sizes the user gave the panes.
+    // A card in a scroll area beside a register: its scroll area asks for little, but the card
+    // must show whole, not be cut at the pane's edge and scroll sideways.
+    void aScrolledCardBesideARegisterShowsWhole() {
+        QSplitter splitter;
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 2,
+            &splitter, RecordTableLook{true, true, 90});
+        fillRecordTable(table, {{QStringLiteral("ADM-2026-001"), QStringLiteral("Wanjiku Nyambura")}});
+        splitter.addWidget(table);
+        auto *scroll = new QScrollArea(&splitter);
+        scroll->setWidgetResizable(true);
+        scroll->setMinimumWidth(120);
+        auto *card = new QWidget;
+        auto *layout = new QVBoxLayout(card);
+        auto *button = new QPushButton(QStringLiteral("Open Teacher/Admin Portal in Browser"), card);
+        button->setMinimumWidth(320);
+        layout->addWidget(button);
+        scroll->setWidget(card);
+        splitter.addWidget(scroll);
+        QVERIFY(paneWholeWidth(scroll) >=
+                320 + layout->contentsMargins().left() + layout->contentsMargins().right());
+
+        stackPanesForRegisters(&splitter, {200, 100});
+        // Room for the register and the scroll area's own least, not for the card.
+        splitter.resize(paneWholeWidth(table) + 200, 400);
+        splitter.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&splitter));
+        QApplication::processEvents();
+        QCOMPARE(splitter.orientation(), Qt::Vertical);
+        QVERIFY(card->width() <= scroll->viewport()->width());
+
+        splitter.resize(paneWholeWidth(table) + paneWholeWidth(scroll) + splitter.handleWidth(), 400);
+        QApplication::processEvents();
+        QCOMPARE(splitter.orientation(), Qt::Horizontal);
+        QVERIFY(card->width() <= scroll->viewport()->width());
+    }
+
     void panesStackWhenTheirRegistersNeedTheRoom() {
         QSplitter splitter;
         const auto makeTable = [&splitter](const QString &name) {
