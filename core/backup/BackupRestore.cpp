@@ -188,23 +188,29 @@ VaultHeader fullBackupHeader(const DatabaseManager &dbm) {
 // The snapshot is written through caches as large as the connection's (SQLite gives the copy
 // the same size), and a whole-file copy fills both as it reads: the connection's cache is held to
 // a few megabytes while it runs, so a backup streams the file whatever the school's size, and is
-// given back its own size after.
+// given back the size it had after.
 class SnapshotCacheLimit {
 public:
-    explicit SnapshotCacheLimit(const QSqlDatabase &db) : m_db(db) { setCacheKiB(kSnapshotCacheKiB); }
-    ~SnapshotCacheLimit() { setCacheKiB(DatabaseManager::kPageCacheKiB); }
+    explicit SnapshotCacheLimit(const QSqlDatabase &db)
+        : m_db(db), m_held(queryScalar(db, QStringLiteral("PRAGMA cache_size")).toString()) {
+        setCacheSize(QString::number(-kSnapshotCacheKiB));
+    }
+    ~SnapshotCacheLimit() {
+        if (!m_held.isEmpty()) setCacheSize(m_held);
+    }
     SnapshotCacheLimit(const SnapshotCacheLimit &) = delete;
     SnapshotCacheLimit &operator=(const SnapshotCacheLimit &) = delete;
 
 private:
     static constexpr int kSnapshotCacheKiB = 8192;
 
-    void setCacheKiB(int kib) {
-        SqlQuery pragma(m_db, QStringLiteral("PRAGMA cache_size = -%1").arg(kib));
+    void setCacheSize(const QString &size) {
+        SqlQuery pragma(m_db, QStringLiteral("PRAGMA cache_size = %1").arg(size));
         pragma.exec();
     }
 
     QSqlDatabase m_db;
+    QString m_held;
 };
 
 } // namespace

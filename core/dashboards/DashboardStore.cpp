@@ -1,6 +1,7 @@
 #include "core/dashboards/DashboardStore.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/Schema.h"
 #include "core/database/SqlQuery.h"
 #include "core/learners/StudentStore.h"
 #include "core/staff/StaffStore.h"
@@ -129,10 +130,9 @@ void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
 // from end to end with no test per entry. A status that is NULL (only a file of another origin
 // lets one be) is among the others.
 MarkCount countAllMarks(const QSqlDatabase &db) {
-    SqlQuery all(db,
-                 QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND "
-                                "status IS NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS "
-                                "marks"));
+    SqlQuery all(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT "
+                                    "COUNT(*) FROM attendance) AS marks")
+                         .arg(missedMarkCondition()));
     MarkCount count;
     if (all.exec() && all.next()) {
         count.total = all.int64("marks");

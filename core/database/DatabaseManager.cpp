@@ -83,7 +83,8 @@ bool configureConnection(const QSqlDatabase &db, QString *error) {
     const QString busy = QStringLiteral("PRAGMA busy_timeout = %1").arg(g_busyTimeoutMs.loadRelaxed());
     for (const QString &pragma :
          {busy, QStringLiteral("PRAGMA synchronous = NORMAL"), QStringLiteral("PRAGMA foreign_keys = ON"),
-          QStringLiteral("PRAGMA temp_store = MEMORY"), QStringLiteral("PRAGMA cache_size = -65536")}) {
+          QStringLiteral("PRAGMA temp_store = MEMORY"),
+          QStringLiteral("PRAGMA cache_size = -%1").arg(DatabaseManager::kPageCacheKiB)}) {
         if (!execStatement(db, pragma, error)) return false;
     }
     if (!registerTextFunctions(db)) {

@@ -354,10 +354,9 @@ const QStringList &baseStatements() {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_tally ON attendance ((status IS NULL))"),
         // The marks neither present nor late, a tenth of the register or less: counted by walking
         // this index alone, where a range of the status index would test every entry it passes.
-        // The condition is the summary's own, word for word, so that SQLite picks the index.
-        QStringLiteral(
-            "CREATE INDEX IF NOT EXISTS idx_attendance_missed ON attendance (status) WHERE status IS "
-            "NOT 'Present' AND status IS NOT 'Late'"),
+        // The summary counts them with this same condition, so that SQLite picks the index.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_missed ON attendance (status) WHERE ") +
+            missedMarkCondition(),
         // A learner's newest register marks with their status, read from the index alone: the
         // portal's learner list counts them for every learner listed.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_attendance_learner_recent ON attendance (student_id, "
@@ -596,6 +595,10 @@ bool isSchemaTable(const QString &table) {
         return found;
     }();
     return names.contains(table);
+}
+
+QString missedMarkCondition() {
+    return QStringLiteral("status IS NOT 'Present' AND status IS NOT 'Late'");
 }
 
 bool applySchema(const QSqlDatabase &db, QString *error) {

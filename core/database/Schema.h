@@ -12,4 +12,8 @@ namespace quellora {
 // error names the step and the reason, so the program never runs on a half-migrated file.
 bool applySchema(const QSqlDatabase &db, QString *error);
 
+// The register marks neither present nor late, as the partial index of them is made: a count
+// of them must use this condition word for word for SQLite to walk that index.
+QString missedMarkCondition();
+
 } // namespace quellora

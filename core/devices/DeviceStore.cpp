@@ -308,16 +308,13 @@ bool DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
     qsizetype row = 0;
     bool changed = false;
     const auto keep = [&](const SqlQuery &q) {
-        const bool held = row < learners->size();
-        if (held && readsAs(q, learners->at(row))) {
-            ++row;
-            return;
-        }
-        changed = true;
-        if (held)
-            (*learners)[row] = readLearnerCode(q);
-        else
+        if (row >= learners->size()) {
             learners->append(readLearnerCode(q));
+            changed = true;
+        } else if (!readsAs(q, learners->at(row))) {
+            (*learners)[row] = readLearnerCode(q);
+            changed = true;
+        }
         ++row;
     };
     if (!forEachRow(query, keep)) {
