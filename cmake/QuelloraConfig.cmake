@@ -50,6 +50,12 @@ check_linker_flag(CXX -fuse-ld=lld QUELLORA_HAVE_LLD)
 if(QUELLORA_HAVE_LLD)
   target_link_options(quellora_config INTERFACE -fuse-ld=lld)
 endif()
+# Each of those programs carries its own copy of the line tables; compressed they take a sixth
+# less room, which a CI disk holding both builds needs. Symbolizers and debuggers read them as is.
+check_linker_flag(CXX -Wl,--compress-debug-sections=zlib QUELLORA_HAVE_COMPRESSED_DEBUG)
+if(QUELLORA_HAVE_COMPRESSED_DEBUG)
+  target_link_options(quellora_config INTERFACE -Wl,--compress-debug-sections=zlib)
+endif()
 
 # Most of a translation unit's time goes to parsing the same Qt headers; a target that calls
 # this parses them once. Off when a compiler or tool chokes on precompiled headers.
