@@ -167,6 +167,36 @@ QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Re
     return rows;
 }
 
+// readRows into a list already held, as a register read again fills the list it shows: the
+// list's storage is reused rather than grown anew row by row, and a row that reads as the one
+// held (same(query, held)) keeps it, texts and all. Whether the list changed. A failed read
+// empties the list, as readRows gives nothing then.
+template <typename Record, typename Read, typename Same>
+bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error = nullptr) {
+    qsizetype row = 0;
+    bool changed = false;
+    const auto keep = [&](const SqlQuery &q) {
+        if (row >= held->size()) {
+            held->append(read(q));
+            changed = true;
+        } else if (!same(q, std::as_const(*held)[row])) {
+            (*held)[row] = read(q);
+            changed = true;
+        }
+        ++row;
+    };
+    if (!forEachRow(query, keep, error)) {
+        changed = !held->isEmpty();
+        held->clear();
+        return changed;
+    }
+    if (row < held->size()) {
+        held->resize(row);
+        changed = true;
+    }
+    return changed;
+}
+
 // SQL adding up an amount expression (REAL, in the currency) as whole cents, which no stored
 // figure can make fail: SUM over integers stops the whole statement at "integer overflow", so
 // each amount is rounded to the cent and held within what the operations take (10^13), and the

@@ -305,28 +305,7 @@ QList<LearnerCode> DeviceStore::fetchLearnerCodes(int limit) const {
 bool DeviceStore::refreshLearnerCodes(QList<LearnerCode> *learners) const {
     SqlQuery query(m_db, kLearnerCodes);
     query.add(-1);
-    qsizetype row = 0;
-    bool changed = false;
-    const auto keep = [&](const SqlQuery &q) {
-        if (row >= learners->size()) {
-            learners->append(readLearnerCode(q));
-            changed = true;
-        } else if (!readsAs(q, learners->at(row))) {
-            (*learners)[row] = readLearnerCode(q);
-            changed = true;
-        }
-        ++row;
-    };
-    if (!forEachRow(query, keep)) {
-        changed = !learners->isEmpty();
-        learners->clear();
-        return changed;
-    }
-    if (row < learners->size()) {
-        learners->resize(row);
-        changed = true;
-    }
-    return changed;
+    return readRowsInto(query, learners, readLearnerCode, readsAs);
 }
 
 LearnerCode DeviceStore::fetchLearnerCode(int id) const {

@@ -46,6 +46,16 @@ public:
         return readRows(query, read);
     }
 
+    // The same rows read into a list already held (see readRowsInto); whether it changed.
+    template <typename Record, typename Read, typename Same>
+    bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,
+                  Same same) const {
+        SqlQuery query(db, ordered(orderBy));
+        for (const QVariant &value : m_values)
+            query.add(value);
+        return readRowsInto(query, held, read, same);
+    }
+
     // A window of the same rows, and how many pass in all: countSelect is the list's statement
     // selecting "COUNT(*) AS total" from the same tables.
     template <typename Read>

@@ -44,6 +44,22 @@ InventoryItemRecord readItem(const SqlQuery &q) {
     return r;
 }
 
+// Whether the row reads as the item already held.
+bool readsAs(const SqlQuery &q, const InventoryItemRecord &held) {
+    return held.id == q.integer("id") && q.textEquals("item_code", held.item_code) &&
+           q.textEquals("item_name", held.item_name) && q.textEquals("category", held.category) &&
+           q.textEquals("unit", held.unit) && held.quantity_in_stock == q.integer("quantity_in_stock") &&
+           held.min_reorder_level == q.integer("min_reorder_level") &&
+           held.unit_cost == q.money("unit_cost") && q.textEquals("supplier", held.supplier) &&
+           q.textEquals("location", held.location) && q.textEquals("last_restocked", held.last_restocked);
+}
+
+NarrowedList itemsUnder(const QString &search, const QString &category) {
+    return NarrowedList(kItemColumns)
+        .search(search, {"item_code", "item_name", "supplier"})
+        .equal("category", category, QLatin1String("All Categories"));
+}
+
 } // namespace
 
 QString InventoryStore::nextStockItemCode() const {
@@ -159,10 +175,12 @@ bool InventoryStore::recordStockMovement(const InventoryTransactionRecord &movem
 
 QList<InventoryItemRecord> InventoryStore::fetchInventoryItems(const QString &search,
                                                                const QString &category) const {
-    return NarrowedList(kItemColumns)
-        .search(search, {"item_code", "item_name", "supplier"})
-        .equal("category", category, QLatin1String("All Categories"))
-        .rows(m_db, "item_name ASC", readItem);
+    return itemsUnder(search, category).rows(m_db, "item_name ASC", readItem);
+}
+
+bool InventoryStore::refreshInventoryItems(QList<InventoryItemRecord> *items, const QString &search,
+                                           const QString &category) const {
+    return itemsUnder(search, category).rowsInto(m_db, "item_name ASC", items, readItem, readsAs);
 }
 
 std::optional<InventoryItemRecord> InventoryStore::fetchInventoryItem(int id) const {

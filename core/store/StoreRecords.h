@@ -20,6 +20,8 @@ struct InventoryItemRecord {
     QString supplier;
     QString location;
     QString last_restocked;
+
+    friend bool operator==(const InventoryItemRecord &, const InventoryItemRecord &) = default;
 };
 
 // One stock movement (inventory_transactions): goods received ("IN_RESTOCK"), an issue

@@ -71,7 +71,7 @@ private:
 };
 
 // A register: the records of one read, one row each in the order given, with its columns
-// declared once. The page replaces the whole list on every read; the model only presents it,
+// declared once. The page replaces or re-reads the whole list on every read; the model only presents it,
 // so a row is also the index of its record.
 template <class Record> class RecordTableModel : public RecordTableModelBase {
 public:
@@ -81,6 +81,13 @@ public:
     void setRecords(QList<Record> records) {
         beginResetModel();
         m_records = std::move(records);
+        endResetModel();
+    }
+    // The list read again in place by read(&records), which may keep records unchanged: a
+    // refresh then reuses the list's storage and unchanged texts rather than building another.
+    template <typename Read> void refreshRecords(Read read) {
+        beginResetModel();
+        read(&m_records);
         endResetModel();
     }
     const QList<Record> &records() const { return m_records; }

@@ -3,8 +3,10 @@
 
 #include "../finance/FinanceSchoolTest.h"
 #include "core/database/TransactionGuard.h"
+#include "core/store/InventoryStore.h"
 #include "core/store/StoreRecords.h"
 #include "core/util/Money.h"
+#include "support/TestDatabase.h"
 #include "support/WriteObstacle.h"
 
 #include <QRegularExpression>
@@ -319,6 +321,58 @@ private slots:
         QCOMPARE(rice.first().id, 249);
         QCOMPARE(rice.first().item_name, u"Rice (50kg)"_s);
         QCOMPARE(dbm->fetchInventoryTransactions(3).first().id, 250);
+    }
+
+    // Read again into the list the tab holds, the items come out as a fresh read gives them
+    // whichever column changed; an item that did not change keeps the texts already held. A
+    // column the comparison forgot would leave its old value on screen.
+    void itemsAreReadIntoTheHeldList_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("code") << u"item_code = 'STK-0099'"_s << QString();
+        QTest::newRow("name, moving the row") << u"item_name = 'Aprons'"_s << QString();
+        QTest::newRow("category") << u"category = 'Kitchen'"_s << QString();
+        QTest::newRow("unit") << u"unit = 'Boxes'"_s << QString();
+        QTest::newRow("stock") << u"quantity_in_stock = 7"_s << QString();
+        QTest::newRow("reorder level") << u"min_reorder_level = 9"_s << QString();
+        QTest::newRow("unit cost, a cent") << u"unit_cost = 45.51"_s << QString();
+        QTest::newRow("supplier") << u"supplier = 'Crayon House'"_s << QString();
+        QTest::newRow("location") << u"location = 'Shelf B'"_s << QString();
+        QTest::newRow("restocked") << u"last_restocked = '2026-02-01'"_s << QString();
+        QTest::newRow("narrowed by the search") << QString() << u"chalk"_s;
+        QTest::newRow("gone") << u"DELETE"_s << QString();
+    }
+    void itemsAreReadIntoTheHeldList() {
+        QFETCH(QString, change);
+        QFETCH(QString, search);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const InventoryStore store = dbm->inventory();
+        QVERIFY(dbm->saveInventoryItem(item(u"Chalk"_s, 6)));
+        QVERIFY(dbm->saveInventoryItem(item(u"Maize flour"_s, 5)));
+        const QString all = u"All Categories"_s;
+
+        QList<InventoryItemRecord> held;
+        QVERIFY(store.refreshInventoryItems(&held, QString(), all));
+        QCOMPARE(held, dbm->fetchInventoryItems(QString(), all));
+        const QList<InventoryItemRecord> before = held;
+        QVERIFY(!store.refreshInventoryItems(&held, QString(), all));
+        QVERIFY(held.at(0).item_name.isSharedWith(before.at(0).item_name));
+
+        if (change == u"DELETE"_s)
+            QVERIFY(exec(dbm->database(), u"DELETE FROM inventory_items WHERE item_name = 'Chalk'"_s));
+        else if (!change.isEmpty())
+            QVERIFY(exec(dbm->database(),
+                         u"UPDATE inventory_items SET %1 WHERE item_name = 'Chalk'"_s.arg(change)));
+        QVERIFY(store.refreshInventoryItems(&held, search, all));
+        QCOMPARE(held, dbm->fetchInventoryItems(search, all));
+        // Maize flour, unchanged on the row it held, keeps what was held.
+        if (held.size() == before.size()) QVERIFY(held.at(1).item_name.isSharedWith(before.at(1).item_name));
+
+        // A read that fails leaves nothing that could pass for the store.
+        QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items RENAME TO inventory_items_away"_s));
+        QVERIFY(store.refreshInventoryItems(&held, QString(), all));
+        QVERIFY(held.isEmpty());
+        QVERIFY(exec(dbm->database(), u"ALTER TABLE inventory_items_away RENAME TO inventory_items"_s));
     }
 
 private:

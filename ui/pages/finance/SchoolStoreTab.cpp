@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/store/InventoryStore.h"
 #include "documents/store/StoreStockReport.h"
 #include "ui/pages/finance/StoreForms.h"
 #include "ui/widgets/Prompts.h"
@@ -196,7 +197,9 @@ const QList<InventoryTransactionRecord> &SchoolStoreTab::movements() const {
 void SchoolStoreTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const int row = m_itemTable->currentIndex().row();
-    m_items->setRecords(dbm->fetchInventoryItems(m_search->text(), m_categoryFilter->currentText()));
+    m_items->refreshRecords([&](QList<InventoryItemRecord> *items) {
+        dbm->inventory().refreshInventoryItems(items, m_search->text(), m_categoryFilter->currentText());
+    });
     if (m_items->rowCount() > 0)
         m_itemTable->setCurrentIndex(m_items->index(row >= 0 && row < m_items->rowCount() ? row : 0, 0));
     // The latest movements of the whole store, whatever the filters.
