@@ -71,8 +71,8 @@ private:
 };
 
 // A register: the records of one read, one row each in the order given, with its columns
-// declared once. The page replaces or re-reads the whole list on every read; the model only presents it,
-// so a row is also the index of its record.
+// declared once. The page replaces the whole list, or reads it again in place, on every read;
+// the model only presents it, so a row is also the index of its record.
 template <class Record> class RecordTableModel : public RecordTableModelBase {
 public:
     explicit RecordTableModel(QList<RecordColumn<Record>> columns, QObject *parent = nullptr)
