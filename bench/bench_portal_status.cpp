@@ -13,7 +13,10 @@
 // loopback and the clients cost without any feed built. Prints the phones' p50 and p95 on both
 // sides and their ratios. Meanwhile a 10 ms timer on the portal's thread (the desktop's) notes
 // how late each of its ticks runs; goal: p99 within 1.5 times one feed build, since a request
-// is handled in one go but the event loop runs the desktop's events between two requests.
+// is handled in one go but the event loop runs the desktop's events between two requests. The
+// build it is held against is timed in the same window, on the same thread, once a second: the
+// machine's speed under the phones' load is then the same on both sides, where a build timed
+// alone beforehand may have run on a quicker or slower patch of the host.
 
 #include "bench/BenchSupport.h"
 #include "bench/PortalSchool.h"
@@ -309,6 +312,17 @@ int main(int argc, char *argv[]) {
         sinceTick.restart();
     });
 
+    // One feed build a second on the same thread, timed, while the phones poll.
+    std::vector<double> loadedBuilds;
+    QTimer builder;
+    builder.setInterval(1000);
+    QObject::connect(&builder, &QTimer::timeout, [&] {
+        QElapsedTimer timing;
+        timing.start();
+        portal->buildStatusJson(0, role);
+        loadedBuilds.push_back(double(timing.nsecsElapsed()) / 1e6);
+    });
+
     QProcess phones;
     phones.setProcessChannelMode(QProcess::SeparateChannels);
     phones.start(QStringLiteral("python3"),
@@ -322,16 +336,18 @@ int main(int argc, char *argv[]) {
     phones.closeWriteChannel();
     sinceTick.start();
     ticker.start();
+    builder.start();
     QObject::connect(&phones, &QProcess::finished, &app, &QCoreApplication::quit);
     app.exec();
     ticker.stop();
+    builder.stop();
 
     const QJsonObject results = QJsonDocument::fromJson(phones.readAllStandardOutput()).object();
     const int failures = results.value(QStringLiteral("failures")).toInt(-1);
     Paired paired;
     paired.path.ms = samplesOf(results.value(QStringLiteral("portal")).toArray());
     paired.anchor.ms = samplesOf(results.value(QStringLiteral("anchor")).toArray());
-    if (paired.path.ms.empty() || paired.anchor.ms.empty() || failures != 0) {
+    if (paired.path.ms.empty() || paired.anchor.ms.empty() || failures != 0 || loadedBuilds.empty()) {
         report.note(QStringLiteral("the phones failed (%1 failures): %2")
                         .arg(failures)
                         .arg(QString::fromLocal8Bit(phones.readAllStandardError())));
@@ -367,12 +383,21 @@ int main(int argc, char *argv[]) {
                    paired, Goal::none());
     report.value(QStringLiteral("status feed p95, 50 phones"), portalP95, QStringLiteral("ms"), 0.0);
     report.value(QStringLiteral("canned reply p95, 50 phones"), anchorP95, QStringLiteral("ms"), 0.0);
-    const double oneBuild = build.path.min();
+    const double oneBuild = percentile(loadedBuilds, 0.50);
+    report.note(QStringLiteral("feed builds meanwhile: %1, min %2 ms, median %3 ms, p90 %4 ms; alone before: "
+                               "min %5 ms, median %6 ms")
+                    .arg(loadedBuilds.size())
+                    .arg(*std::min_element(loadedBuilds.begin(), loadedBuilds.end()), 0, 'f', 2)
+                    .arg(oneBuild, 0, 'f', 2)
+                    .arg(percentile(loadedBuilds, 0.90), 0, 'f', 2)
+                    .arg(build.path.min(), 0, 'f', 2)
+                    .arg(build.path.median(), 0, 'f', 2));
     report.value(QStringLiteral("10 ms timer lateness p50, 50 phones"), percentile(lateness, 0.50),
                  QStringLiteral("ms"), 0.0);
-    report.value(QStringLiteral("10 ms timer lateness p99, 50 phones (1.5 feed builds: %1 ms)")
-                     .arg(1.5 * oneBuild, 0, 'f', 2),
-                 percentile(lateness, 0.99), QStringLiteral("ms"), 1.5 * oneBuild);
+    report.value(
+        QStringLiteral("10 ms timer lateness p99, 50 phones (1.5 feed builds timed meanwhile: %1 ms)")
+            .arg(1.5 * oneBuild, 0, 'f', 2),
+        percentile(lateness, 0.99), QStringLiteral("ms"), 1.5 * oneBuild);
     report.value(QStringLiteral("10 ms timer lateness max, 50 phones"),
                  lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
                  QStringLiteral("ms"), 0.0);
