@@ -16,6 +16,9 @@ for bench in "$build"/bench/bench_*; do
     found=1
     name=$(basename "$bench")
     echo "=== $name"
+    # What the last benchmark wrote goes to the disk first: left for the kernel to write back
+    # meanwhile, it slows the next one's own writes by whatever amount it happens to be.
+    sync
     bash "$here/run-test.sh" "$bench" > >(tee -a "$lines" | grep -v '^@summary') 2>&1
     code=$?
     wait
