@@ -4,9 +4,12 @@
 // it, taken from the card itself before the page is timed) and a QR block of the same payload
 // drawn as plain rectangles, interleaved in one run. 5,000 cards, as a large school prints at
 // once; the first 1,000 of them again for growing with the batch alone, taken as the ratio of
-// the two batches' minimums over five rounds, the two batches in turn in every round: timed a
+// the two batches' medians over five rounds, the two batches in turn in every round: timed a
 // slice at a time, every 250 cards of a 5,000 batch cost about the same, while a batch of seconds
-// swings by a third between samples on a shared machine. The bare pages, whose ratios are of
+// swings by a third between samples on a shared machine. Not of their minimums: a batch of
+// seconds sometimes runs whole in one of the machine's quick spells, one of half a minute never
+// does, so the smaller batch's minimum comes out quicker per card than the larger one's on a
+// machine that swings, and the larger batch looks to grow. The bare pages, whose ratios are of
 // medians and far inside their goal, are written in the first three rounds only, which keeps
 // the bench to minutes. Also watches the resident memory while a batch runs: a batch is
 // painted page by page and must not grow with the school.
@@ -305,7 +308,7 @@ int main(int argc, char *argv[]) {
                    Goal::ratioAtMost(2.0));
     report.compare(QStringLiteral("%1 report cards against %2").arg(learners).arg(smaller),
                    QStringLiteral("%1 cards").arg(smaller), Paired{fewer.path, cards.path},
-                   Goal::ratioAtMost(5.5).onMinimums());
+                   Goal::ratioAtMost(5.5));
 
     if (!allWritten) {
         report.note(QStringLiteral("The report cards could not be written."));
