@@ -48,16 +48,17 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
     m_learnerBox = new QComboBox(pane);
     m_learnerBox->setObjectName(QStringLiteral("learnerBox"));
     m_learnerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_learnerBox->setMinimumContentsLength(12);
-    m_learnerBox->setMinimumWidth(160);
+    // Room for a typical entry whole: "ADM-0042 — Amina Chebet Wanjiru (Grade 7)".
+    m_learnerBox->setMinimumContentsLength(30);
     m_terminalPinField = new QLineEdit(pane);
     m_terminalPinField->setObjectName(QStringLiteral("terminalPinField"));
-    m_terminalPinField->setMinimumWidth(110);
     m_terminalPinField->setPlaceholderText(QStringLiteral("Terminal User PIN"));
     m_cardField = new QLineEdit(pane);
     m_cardField->setObjectName(QStringLiteral("cardField"));
-    m_cardField->setMinimumWidth(120);
     m_cardField->setPlaceholderText(QStringLiteral("ID Card / Tag Number"));
+    // Each field shows its hint whole, with the room the style pads a field's text with.
+    for (QLineEdit *field : {m_terminalPinField, m_cardField})
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 32);
     auto *enrol = namedButton(QStringLiteral("Enroll Fingerprint && Bind Card"), "PrimaryButton", pane);
     connect(enrol, &QPushButton::clicked, this, &BiometricEnrolmentTab::onEnrollStudentBiometric);
     paneLayout->addWidget(

@@ -894,6 +894,19 @@ private slots:
                 const auto *table = child<QTableWidget>(page.get(), tables.at(tab));
                 QVERIFY(table->rowCount() >= 2);
                 QCOMPARE(elidedCodeCells(table), QStringList());
+                // The enrolment row shows the chosen learner and each field's hint whole.
+                if (tab == 2) {
+                    const auto *learners = child<QComboBox>(page.get(), "learnerBox");
+                    QVERIFY2(learners->width() >
+                                 learners->fontMetrics().horizontalAdvance(learners->currentText()),
+                             qPrintable(learners->currentText()));
+                    for (const char *name : {"terminalPinField", "cardField"}) {
+                        const auto *field = child<QLineEdit>(page.get(), name);
+                        QVERIFY2(field->width() >
+                                     field->fontMetrics().horizontalAdvance(field->placeholderText()) + 16,
+                                 name);
+                    }
+                }
                 QVERIFY(keepPicture(page->grab().toImage(), u"hardware-page-tab%1-%2"_s.arg(tab + 1).arg(
                                                                 dark ? u"dark"_s : u"light"_s)));
             }
