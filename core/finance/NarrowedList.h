@@ -40,20 +40,14 @@ public:
     }
 
     template <typename Read> auto rows(const QSqlDatabase &db, const char *orderBy, Read read) const {
-        SqlQuery query(db, ordered(orderBy));
-        for (const QVariant &value : m_values)
-            query.add(value);
-        return readRows(query, read);
+        return withQuery(db, orderBy, [&](SqlQuery &query) { return readRows(query, read); });
     }
 
     // The same rows read into a list already held (see readRowsInto); whether it changed.
     template <typename Record, typename Read, typename Same>
     bool rowsInto(const QSqlDatabase &db, const char *orderBy, QList<Record> *held, Read read,
                   Same same) const {
-        SqlQuery query(db, ordered(orderBy));
-        for (const QVariant &value : m_values)
-            query.add(value);
-        return readRowsInto(query, held, read, same);
+        return withQuery(db, orderBy, [&](SqlQuery &query) { return readRowsInto(query, held, read, same); });
     }
 
     // A window of the same rows, and how many pass in all: countSelect is the list's statement
@@ -66,6 +60,14 @@ public:
     }
 
 private:
+    // The ordered statement with its values bound, handed to use.
+    template <typename Use> auto withQuery(const QSqlDatabase &db, const char *orderBy, Use use) const {
+        SqlQuery query(db, ordered(orderBy));
+        for (const QVariant &value : m_values)
+            query.add(value);
+        return use(query);
+    }
+
     QString where() const { return QLatin1String(" WHERE 1=1") + m_where; }
     QString ordered(const char *orderBy) const {
         return m_select + where() + QLatin1String(" ORDER BY ") + QLatin1String(orderBy);
