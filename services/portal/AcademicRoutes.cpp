@@ -87,40 +87,6 @@ QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &sea
     return learners;
 }
 
-// A value of the reply's small members (settings, word lists) written as QJsonDocument writes it.
-void writeJsonValue(CompactJson &json, const QJsonValue &value) {
-    switch (value.type()) {
-    case QJsonValue::Bool:
-        json.value(value.toBool());
-        break;
-    case QJsonValue::Double:
-        json.value(value.toDouble());
-        break;
-    case QJsonValue::String:
-        json.value(value.toString());
-        break;
-    case QJsonValue::Array:
-        json.beginArray();
-        for (const QJsonValue &element : value.toArray())
-            writeJsonValue(json, element);
-        json.endArray();
-        break;
-    case QJsonValue::Object: {
-        const QJsonObject object = value.toObject();
-        json.beginObject();
-        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
-            json.key(QLatin1StringView(member.key().toLatin1()));
-            writeJsonValue(json, member.value());
-        }
-        json.endObject();
-        break;
-    }
-    default:
-        // CompactJson writes what is not a finite number as "null", as QJsonDocument does.
-        json.value(qQNaN());
-    }
-}
-
 // One learner of the list, its members in the ascending order QJsonObject keeps.
 void writeLearnerSummary(CompactJson &json, const StudentRecord &learner, const QString &key,
                          const AttendanceSummary &days, const MarkTotals &marks) {
@@ -190,9 +156,9 @@ void listStudents(LanExchange &exchange) {
     CompactJson json(learners.size() * 768 + 4096);
     json.beginObject();
     for (auto member = body.constBegin(); member != body.constEnd(); ++member) {
-        json.key(QLatin1StringView(member.key().toLatin1()));
+        json.key(member.key());
         if (member.key() != QLatin1String("students")) {
-            writeJsonValue(json, member.value());
+            json.jsonValue(member.value());
             continue;
         }
         CurriculumIdMemo curricula;

@@ -1,5 +1,8 @@
 #include "services/portal/CompactJson.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 
 #include <cmath>
@@ -53,11 +56,41 @@ CompactJson &CompactJson::endArray() {
 }
 
 CompactJson &CompactJson::key(QLatin1StringView name) {
+    return key(QStringView(QString(name)));
+}
+
+CompactJson &CompactJson::key(QStringView name) {
     separate();
     m_bytes.append('"');
-    appendEscaped(QString(name));
+    appendEscaped(name);
     m_bytes.append("\":", 2);
     return *this;
+}
+
+CompactJson &CompactJson::jsonValue(const QJsonValue &v) {
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return value(v.toBool());
+    case QJsonValue::Double:
+        return value(v.toDouble());
+    case QJsonValue::String:
+        return value(v.toString());
+    case QJsonValue::Array:
+        beginArray();
+        for (const QJsonValue &element : v.toArray())
+            jsonValue(element);
+        return endArray();
+    case QJsonValue::Object: {
+        const QJsonObject object = v.toObject();
+        beginObject();
+        for (auto member = object.constBegin(); member != object.constEnd(); ++member)
+            key(member.key()).jsonValue(member.value());
+        return endObject();
+    }
+    default:
+        // What is not a finite number is written as "null", as QJsonDocument does.
+        return value(qQNaN());
+    }
 }
 
 CompactJson &CompactJson::value(const QString &text) {

@@ -4,6 +4,8 @@
 #include <QLatin1StringView>
 #include <QString>
 
+class QJsonValue;
+
 namespace quellora {
 
 // Writes compact JSON straight into bytes, exactly as QJsonDocument's compact form writes the
@@ -21,6 +23,7 @@ public:
     CompactJson &endArray();
     // The key of the member whose value is written next.
     CompactJson &key(QLatin1StringView name);
+    CompactJson &key(QStringView name);
 
     CompactJson &value(const QString &text);
     CompactJson &value(QLatin1StringView text);
@@ -28,6 +31,8 @@ public:
     CompactJson &value(qint64 number);
     CompactJson &value(double number);
     CompactJson &value(bool flag);
+    // A value of a tree already built, objects and arrays written whole.
+    CompactJson &jsonValue(const QJsonValue &v);
 
     // key(name) then value(v).
     template <typename T> CompactJson &member(QLatin1StringView name, const T &v) {
