@@ -1,6 +1,8 @@
 // The demonstration school on a new file: the seed apart from its logins' key derivations,
 // against raw SQLite writing the very same rows one prepared statement per table in one
-// transaction; and the derivations against bare PKCS5_PBKDF2_HMAC at the same count.
+// transaction; and the derivations against bare PKCS5_PBKDF2_HMAC at the same count, as the
+// ratio of the minimums of seven rounds: both sides are the same arithmetic on one core, and
+// half a second of it shifted with the machine's speed by up to a sixth between whole runs.
 
 #include "bench/BenchSupport.h"
 #include "bench/DemoSeedRows.h"
@@ -36,10 +38,10 @@ int run(Report &report, const QTemporaryDir &dir) {
         QStringLiteral("raw SQLite writing the same rows in one transaction"), seeding.timings,
         Goal::underMs(500));
 
-    const Paired hashing = interleave(5, bareLoginDerivations, [&] { dbm->demoSeed().hashDemoAccounts(); });
+    const Paired hashing = interleave(7, bareLoginDerivations, [&] { dbm->demoSeed().hashDemoAccounts(); });
     report.compare(QStringLiteral("the nine demonstration logins' hashes"),
                    QStringLiteral("nine bare PKCS5_PBKDF2_HMAC at the same count"), hashing,
-                   Goal::ratioAtMost(1.1));
+                   Goal::ratioAtMost(1.1).onMinimums());
     return 0;
 }
 

@@ -3,10 +3,13 @@
 // curriculum or user change (the page on screen reads, the others when next shown), and one
 // tick of the status line. The first paint again on a school ten times the size, the two
 // schools in turn: the window paints before the dashboard reads the school's figures, so its
-// first paint at 20,000 learners must stay within 1.2 times that at 2,000. The first two hold absolute goals
-// only: the window (its side menu, its seventeen page slots, the dashboard built and read) is work no bare
-// program does, so the figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the
-// register and a block of marks) are there for scale, and their ratios are not judged.
+// first paint at 20,000 learners must stay within 1.2 times that at 2,000, taken of the minimums
+// of fifteen rounds: with seven, one school's fastest sample sometimes fell in a quick spell of
+// the machine that the other's samples never met. The first two hold absolute goals only: the
+// window (its side menu, its seventeen page slots, the dashboard built and read) is work no
+// bare program does, so the figures set beside them (a bare QMainWindow holding one table; raw
+// SQLite reading the register and a block of marks) are there for scale, and their ratios are
+// not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -151,7 +154,7 @@ int main(int argc, char *argv[]) {
     firstPaintOn(school, growth.anchor)();
     firstPaintOn(largeSchool, growth.path)();
     growth = Paired{};
-    for (int round = 0; round < 7; ++round)
+    for (int round = 0; round < 15; ++round)
         inTurn(round, firstPaintOn(school, growth.anchor), firstPaintOn(largeSchool, growth.path));
     report.compare(QStringLiteral("main window to its first paint, %1 learners").arg(largeLearners),
                    QStringLiteral("%1 learners").arg(learners), growth, Goal::ratioAtMost(1.2).onMinimums());

@@ -2,7 +2,9 @@
 // offscreen on a laptop's page size. Generate (the month's run and the tab's read of the register
 // it leaves; then also with the redraw) is timed against the bare generateMonthlyPayroll call on
 // another month of the same size; the CSV export of the month's 500 payslips against the same rows
-// written the plain way through a bare QSaveFile. Each pair in alternating rounds.
+// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 25 of them by
+// default: a sample is a few milliseconds, and the median of nine moved the generate ratio from
+// 1.31 to 1.56 between whole runs.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -75,7 +77,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int staff = intArgument(argc, argv, 1, 500);
-    const int rounds = intArgument(argc, argv, 2, 9);
+    const int rounds = intArgument(argc, argv, 2, 25);
     Report report(QStringLiteral("payroll_tab"));
 
     QTemporaryDir dir;
