@@ -5,7 +5,11 @@
 // with the clock pinned to a Wednesday morning and to the Saturday after, a day without register
 // marks. The summary is timed against its own statements run bare through SQLite on the same
 // connection and against the statements it ran before they were rewritten for the indexes, all
-// three in turn sample by sample; the two schools are visited in turn as well. Goals on the
+// three in turn sample by sample; the two schools are visited in turn as well. The former
+// statements read more than a page cache holds, so they run on a connection of their own with
+// the same settings: on the summary's, each of their runs pushed out the 22 MB of index pages
+// that the day without marks counts, and every Saturday sample that came after read them from
+// the disk again, which no summary on its own does. Goals on the
 // five-year school: within 1.1 times its bare statements, at most 0.85 times the former ones,
 // and the day without marks within 1.25 times the weekday. The summary is computed afresh on
 // every call, so what is measured is the floor of its statements, not a cache.
@@ -15,6 +19,7 @@
 #include "bench/RawSqlite.h"
 #include "core/dashboards/DashboardStore.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/Schema.h"
 #include "core/util/Clock.h"
 
 #include <QCoreApplication>
@@ -36,10 +41,10 @@ namespace {
 // rewritten to read the ledger, the marks and the register through their indexes.
 enum class Statements { Current, Former };
 
-// The summary's statements as it runs them on a given day, in its order (the anchors between the
-// samples read more than the page cache holds, so the order decides which pages are still there), with the
-// dates bound as it binds them; the registers it reads through the staff and timetable stores run as those
-// stores run them.
+// The summary's statements as it runs them on a given day, in its order (the former statements
+// read more than the page cache holds, so the order decides which of their pages are still
+// there), with the dates bound as it binds them; the registers it reads through the staff and
+// timetable stores run as those stores run them.
 class BareSummary {
 public:
     BareSummary(sqlite3 *db, const QDate &today, Statements statements) {
@@ -138,8 +143,9 @@ public:
             "t.day_of_week ASC, t.slot_label ASC"));
         if (noMarksToday && !former)
             once(QStringLiteral(
-                "SELECT (SELECT COUNT(*) FROM attendance WHERE status IS NOT 'Present' AND status IS "
-                "NOT 'Late') AS missed, (SELECT COUNT(*) FROM attendance) AS marks"));
+                     "SELECT (SELECT COUNT(*) FROM attendance WHERE %1) AS missed, (SELECT COUNT(*) FROM "
+                     "attendance) AS marks")
+                     .arg(missedMarkCondition()));
     }
 
     bool ok() const {
@@ -177,6 +183,30 @@ struct Day {
 
     Paired againstCurrent() const { return {current, summary}; }
     Paired againstFormer() const { return {former, summary}; }
+};
+
+// A second connection to a school's file, read-only, set up as the program sets up its own.
+class OwnConnection {
+public:
+    explicit OwnConnection(const QString &path) {
+        const QByteArray file = path.toUtf8();
+        m_ok = sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+               rawExec(m_db, QStringLiteral("PRAGMA busy_timeout = 5000; PRAGMA temp_store = MEMORY; PRAGMA "
+                                            "cache_size = -%1")
+                                 .arg(DatabaseManager::kPageCacheKiB)
+                                 .toUtf8()
+                                 .constData());
+    }
+    ~OwnConnection() { sqlite3_close(m_db); }
+    OwnConnection(const OwnConnection &) = delete;
+    OwnConnection &operator=(const OwnConnection &) = delete;
+
+    bool ok() const { return m_ok; }
+    sqlite3 *handle() const { return m_db; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    bool m_ok = false;
 };
 
 struct School {
@@ -235,9 +265,10 @@ int main(int argc, char *argv[]) {
             School &school = schools.at(std::size_t((round + visit) % 2));
             if (!dbm->openDatabase(school.path)) return 1;
             sqlite3 *handle = sqliteHandle(dbm->database());
+            const OwnConnection formerConnection(school.path);
             BareSummary current(handle, kToday, Statements::Current);
-            BareSummary former(handle, kToday, Statements::Former);
-            if (!current.ok() || !former.ok()) {
+            BareSummary former(formerConnection.handle(), kToday, Statements::Former);
+            if (!formerConnection.ok() || !current.ok() || !former.ok()) {
                 report.note(QStringLiteral("cannot prepare the bare statements"));
                 return 1;
             }
@@ -250,7 +281,7 @@ int main(int argc, char *argv[]) {
                           lessonsSeen);
             if (&school != &schools.back()) continue;
             BareSummary currentWeekend(handle, saturday, Statements::Current);
-            BareSummary formerWeekend(handle, saturday, Statements::Former);
+            BareSummary formerWeekend(formerConnection.handle(), saturday, Statements::Former);
             currentWeekend.run();
             formerWeekend.run();
             summaryOn(saturday)();
