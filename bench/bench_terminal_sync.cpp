@@ -3,8 +3,11 @@
 // 40-byte records in chunks. The anchor is raw SQLite running the four statements each punch
 // needs (the repeat check, the learner's mark of the day, the mark saved, the punch logged),
 // prepared once, with the same values in one transaction on the same connection. The same sync
-// runs against 20,000 learners, one punch each: the time per punch must not grow with the
-// register, since the look-ups are built once per sync. A sync that reconciles fewer punches
+// runs against 20,000 learners, one punch each, the two schools visited in turn round by round:
+// the time per punch must not grow with the register, since the look-ups are built once per
+// sync. Each school's samples were once all taken before the other's, and the growth then
+// measured the machine's speed between the two stretches (the bare statements alone gave 0.64
+// in one whole run and 1.23 in another). A sync that reconciles fewer punches
 // than the log holds times nothing worth showing: the bench then fails.
 
 #include "bench/BenchSupport.h"
@@ -105,20 +108,41 @@ struct Run {
     bool complete = true;
 };
 
-Run measure(int learners, int samples) {
-    Run run;
+// A school's file, the terminal holding its log, and the samples taken on it.
+struct School {
+    explicit School(int learnerCount)
+        : learners(learnerCount), terminal(chunkedTerminal(terminalLog(learnerCount))) {}
+
+    QString path() const { return dir.filePath(QStringLiteral("sync.sqlite3")); }
+
+    const int learners;
     QTemporaryDir dir;
+    quellora::test::FakeTerminal terminal;
+    Run run;
+};
+
+bool seedSchool(const School &school) {
     DatabaseManager *database = DatabaseManager::instance();
-    if (!database->openDatabase(dir.filePath(QStringLiteral("sync.sqlite3"))) || !seed(learners)) {
-        qWarning("could not seed a school of %d learners", learners);
+    const bool seeded = database->openDatabase(school.path()) && seed(school.learners);
+    database->closeDatabase();
+    if (!seeded) qWarning("could not seed a school of %d learners", school.learners);
+    return seeded;
+}
+
+// One round on a school: its file opened and the main window built, one untimed sync of each
+// side (the file's pages read in, and what the new window queued for later run), then a sample
+// of each in turn.
+void sampleRound(School &school, int round) {
+    Run &run = school.run;
+    DatabaseManager *database = DatabaseManager::instance();
+    if (!database->openDatabase(school.path())) {
         run.complete = false;
-        return run;
+        return;
     }
     sqlite3 *raw = sqliteHandle(database->database());
     auto window = std::make_unique<MainWindow>();
     window->show();
     QApplication::processEvents();
-    quellora::test::FakeTerminal terminal(chunkedTerminal(terminalLog(learners)));
     const auto clear = [raw] {
         rawExec(raw, "DELETE FROM biometric_punch_logs");
         rawExec(raw, "DELETE FROM attendance");
@@ -144,7 +168,8 @@ Run measure(int learners, int samples) {
                             "'FINGERPRINT', ?4, 'STUDENT', ?5, ?6, ?7, 'EXACT_ENROLLMENT', 100, ?8, "
                             "?9 WHERE NOT EXISTS (SELECT 1 FROM biometric_punch_logs WHERE "
                             "device_endpoint = ?2 AND device_user_id = ?3 AND punch_timestamp = ?4)"));
-    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(terminal.port());
+    const int learners = school.learners;
+    const QString endpoint = QStringLiteral("127.0.0.1:%1").arg(school.terminal.port());
     const QString device = QStringLiteral("ZKTeco Terminal (%1)").arg(endpoint);
     const QDate firstDay(2026, 1, 5);
     const auto rawSync = [&] {
@@ -176,31 +201,33 @@ Run measure(int learners, int samples) {
         }
         rawExec(raw, "COMMIT");
     };
-    for (int round = 0; round < samples; ++round) {
-        inTurn(
-            round,
-            [&] {
-                clear();
-                run.timing.anchor.ms.push_back(elapsedMs(rawSync));
-            },
-            [&] {
-                clear();
-                const SqliteStatementCounter counter(database->database());
-                int reconciled = 0;
-                run.timing.path.ms.push_back(elapsedMs([&] {
-                    reconciled = BiometricDeviceManager::instance()->syncAttendanceTerminal(
-                        QStringLiteral("127.0.0.1"), terminal.port());
-                }));
-                run.statementsPerPunch = double(counter.statements()) / kPunches;
-                if (reconciled != kPunches) {
-                    qWarning("sync reconciled %d of %d punches", reconciled, kPunches);
-                    run.complete = false;
-                }
-            });
-    }
+    const auto sync = [&] {
+        return BiometricDeviceManager::instance()->syncAttendanceTerminal(QStringLiteral("127.0.0.1"),
+                                                                          school.terminal.port());
+    };
+    clear();
+    rawSync();
+    clear();
+    sync();
+    inTurn(
+        round,
+        [&] {
+            clear();
+            run.timing.anchor.ms.push_back(elapsedMs(rawSync));
+        },
+        [&] {
+            clear();
+            const SqliteStatementCounter counter(database->database());
+            int reconciled = 0;
+            run.timing.path.ms.push_back(elapsedMs([&] { reconciled = sync(); }));
+            run.statementsPerPunch = double(counter.statements()) / kPunches;
+            if (reconciled != kPunches) {
+                qWarning("sync reconciled %d of %d punches", reconciled, kPunches);
+                run.complete = false;
+            }
+        });
     window.reset();
     database->closeDatabase();
-    return run;
 }
 
 } // namespace
@@ -214,8 +241,16 @@ int main(int argc, char *argv[]) {
     const int samples = std::max(5, intArgument(argc, argv, 1, 5));
     Report report(QStringLiteral("terminal_sync"));
 
-    const Run small = measure(2000, samples);
-    const Run large = measure(20000, samples);
+    // The two schools in turn, round by round, the one visited first changing every round, so
+    // that the growth per punch is not a change of the machine's speed between two stretches.
+    School smallSchool(2000);
+    School largeSchool(20000);
+    if (!seedSchool(smallSchool) || !seedSchool(largeSchool)) return 1;
+    for (int round = 0; round < samples; ++round)
+        inTurn(
+            round, [&] { sampleRound(smallSchool, round); }, [&] { sampleRound(largeSchool, round); });
+    const Run &small = smallSchool.run;
+    const Run &large = largeSchool.run;
     report.compare(QStringLiteral("sync of 20,000 punches, 2,000 learners"),
                    QStringLiteral("raw SQLite: the same four statements a punch, prepared once"),
                    small.timing, Goal::underMs(15000).andRatioAtMost(3.0));
