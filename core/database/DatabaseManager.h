@@ -131,9 +131,10 @@ public:
 
     // --- connection and lifecycle
     // Each connection's page cache, in KiB. A five-year school's dashboard summary reads about
-    // 50 MB of pages, its count of every register mark alone 20 MB; a smaller cache can hold
-    // neither, and every summary, digest and phone's poll would read them from the disk again.
-    // The cache only grows as pages are read, so a small school never takes it all.
+    // 26 MB of pages on a school day, and 50 MB on a day without register marks, when it also
+    // counts every mark (23 MB of index pages); with a smaller cache every summary, digest and
+    // phone's poll would read them from the disk again. The cache only grows as pages are
+    // read, so a small school never takes it all.
     static constexpr int kPageCacheKiB = 65536;
 
     bool openDatabase(const QString &path = QString());
