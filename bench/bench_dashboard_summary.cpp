@@ -7,7 +7,7 @@
 // connection and against the statements it ran before they were rewritten for the indexes, all
 // three in turn sample by sample; the two schools are visited in turn as well. The former
 // statements read more than a page cache holds, so they run on a connection of their own with
-// the same settings: on the summary's, each of their runs pushed out the 22 MB of index pages
+// the same settings: on the summary's, each of their runs pushed out the 23 MB of index pages
 // that the day without marks counts, and every Saturday sample that came after read them from
 // the disk again, which no summary on its own does. Goals on the
 // five-year school: within 1.1 times its bare statements, at most 0.85 times the former ones,
