@@ -9,7 +9,7 @@
 // statements read more than a page cache holds, so they run on a connection of their own with
 // the same settings: on the summary's, each of their runs pushed out the 23 MB of index pages
 // that the day without marks counts, and every Saturday sample that came after read them from
-// the disk again, which no summary on its own does. Goals on the
+// the file again, which no summary on its own does. Goals on the
 // five-year school: within 1.1 times its bare statements, at most 0.85 times the former ones,
 // and the day without marks within 1.25 times the weekday. The summary is computed afresh on
 // every call, so what is measured is the floor of its statements, not a cache.
