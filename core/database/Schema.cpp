@@ -603,12 +603,14 @@ QString missedMarkCondition() {
 
 bool applySchema(const QSqlDatabase &db, QString *error) {
     QString reason;
+    // The statement is named whole: cut short, it would hide the very column or table the
+    // reason is about.
     for (const QString &statement : baseStatements()) {
-        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     if (!addMissingColumns(db, error)) return false;
     for (const QString &statement : migratedColumnIndexes()) {
-        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error);
 }
