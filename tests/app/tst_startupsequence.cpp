@@ -150,7 +150,8 @@ private slots:
         const QString folder = DatabaseManager::defaultDatabaseFolder();
         const QString backups = m_folder.filePath(QStringLiteral("backups"));
         const QString workspace = folder + QStringLiteral("/consultant_workspaces");
-        for (const QString &made : {folder + QStringLiteral("/.quellora-work-Ab12Cd"), backups, workspace})
+        for (const QString &made :
+             {QString(folder + QStringLiteral("/.quellora-work-Ab12Cd")), backups, workspace})
             QVERIFY(QDir().mkpath(made));
         const QStringList left = {
             folder + QStringLiteral("/.quellora-work-Ab12Cd/snapshot.sqlite3"),
