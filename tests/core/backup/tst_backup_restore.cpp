@@ -913,34 +913,35 @@ private slots:
         QCOMPARE(markerInCopy(first), QStringLiteral("the school's own"));
     }
 
-    // Five restores with the clock a year ahead, then one after it was put right: the last
-    // restore's copy is the newest, kept, and named by its message; the oldest made goes.
+    // Five restores with the clock a year ahead, then two after it was put right: each of those
+    // restores keeps its own copy and names it, and the copies pruned are the oldest made, never
+    // the newer ones with the earlier dates.
     void copiesGoInTheOrderTheyWereMade() {
         const QDateTime ahead(QDate(2027, 12, 14), QTime(10, 15));
+        const QDateTime right(QDate(2026, 12, 14), QTime(10, 15));
         Clock::pin(ahead);
         School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(backup));
         QStringList made;
-        for (int i = 0; i < 5; ++i) {
-            Clock::pin(ahead.addSecs(60 * i));
+        for (int i = 0; i < 7; ++i) {
+            Clock::pin(i < 5 ? ahead.addSecs(60 * i) : right.addSecs(60 * i));
+            QVERIFY(setMarker(QStringLiteral("before restore %1").arg(i + 1)));
             QString safety, error;
             QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety), qPrintable(error));
             made << QFileInfo(safety).fileName();
+            if (i < 5) continue;
+            QVERIFY(restoreSafetyNote(safety).endsWith(u'\n' + safety));
+            QVERIFY(QFileInfo(safety).isFile());
+            QCOMPARE(markerInCopy(safety), QStringLiteral("before restore %1").arg(i + 1));
         }
-        Clock::pin(QDateTime(QDate(2026, 12, 14), QTime(10, 15)));
-        QVERIFY(setMarker(QStringLiteral("before the clock was put right")));
-        QString safety, error;
-        QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety), qPrintable(error));
-        QCOMPARE(QFileInfo(safety).fileName(),
-                 QStringLiteral("auto_prerestore_safety_20261214_101500_6.qlabackup"));
-        QVERIFY(restoreSafetyNote(safety).endsWith(u'\n' + safety));
-        QVERIFY(QFileInfo(safety).isFile());
-        QStringList kept = made.mid(1) << QFileInfo(safety).fileName();
+        QCOMPARE(made.mid(5),
+                 (QStringList{QStringLiteral("auto_prerestore_safety_20261214_102000_6.qlabackup"),
+                              QStringLiteral("auto_prerestore_safety_20261214_102100_7.qlabackup")}));
+        QStringList kept = made.mid(2);
         kept.sort();
         QCOMPARE(safetyCopies(school.folder()), kept);
-        QCOMPARE(markerInCopy(safety), QStringLiteral("before the clock was put right"));
     }
 
     // The record of a backup commits before the new file takes the earlier backup's place: a
