@@ -193,8 +193,8 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
 }
 
 // The environment of a child process whose flush (fsync) of any file with pathPart in its path
-// meets a device that refuses it ("fail") or kills the process there ("kill"), through the
-// library built beside this program.
+// (as the system names an open file: canonical) meets a device that refuses it ("fail") or kills
+// the process there ("kill"), through the library built beside this program.
 QProcessEnvironment flushTrouble(const QString &pathPart, const QString &action) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"),
@@ -1006,9 +1006,10 @@ private slots:
         dbm()->closeDatabase();
         const QByteArray earlier = readFileBytes(target);
 
-        const LimitedWrite result =
-            writeUnderFileSizeLimit(target, qint64(1) << 30, ChildRights::Own,
-                                    flushTrouble(backups + QStringLiteral("/."), QStringLiteral("fail")));
+        const LimitedWrite result = writeUnderFileSizeLimit(
+            target, qint64(1) << 30, ChildRights::Own,
+            flushTrouble(QFileInfo(backups).canonicalFilePath() + QStringLiteral("/."),
+                         QStringLiteral("fail")));
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.message, kCannotWrite);
@@ -1253,7 +1254,8 @@ private slots:
 
         QProcess child;
         if (!dying.isEmpty())
-            child.setProcessEnvironment(flushTrouble(dir.path() + dying, QStringLiteral("kill")));
+            child.setProcessEnvironment(
+                flushTrouble(QFileInfo(dir.path()).canonicalFilePath() + dying, QStringLiteral("kill")));
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--until-killed"), operation, step, dir.path()});
         QVERIFY(child.waitForFinished(60000));
