@@ -422,11 +422,16 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                           "applied again.")
                                .arg(targetTerm, targetYear));
     // A package closes the period it was made from; applied to a school that has moved on
-    // since, it would promote every learner and bill a term once more.
+    // since, it would promote every learner and bill a term once more. Every package the export
+    // writes names that period, so one that does not is made by hand and cannot be checked.
     const QString sourceYear = textMember(package, "source_year").simplified();
     const QString sourceTerm = textMember(package, "source_term").simplified();
+    if (sourceYear.isEmpty() || sourceTerm.isEmpty())
+        return fail(error, QStringLiteral("This package does not name the period it closes, so it cannot be "
+                                          "checked against this school's. Period-Closing Package was not "
+                                          "applied."));
     const auto differs = [](const QString &fromPackage, const QString &own) {
-        return !fromPackage.isEmpty() && !own.isEmpty() && !sameText(fromPackage, own.simplified());
+        return !own.isEmpty() && !sameText(fromPackage, own.simplified());
     };
     if (differs(sourceYear, currentYear) || differs(sourceTerm, currentTerm))
         return fail(error, QStringLiteral("This package closes %1 %2, but this school is on %3 %4. "

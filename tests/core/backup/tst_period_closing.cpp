@@ -55,6 +55,11 @@ QString schoolDump() {
     return dump;
 }
 
+// The school's file and its log, byte for byte.
+QByteArray liveFile(const QString &path) {
+    return readFileBytes(path) + readFileBytes(path + u"-wal"_s);
+}
+
 bool addLearner(const QString &admission, const QString &curriculum, const QString &grade,
                 const QString &status = u"Active"_s) {
     QSqlQuery insert(db());
@@ -175,6 +180,7 @@ private slots:
         principal.fullName = u"Head Teacher"_s;
         principal.role = u"Principal"_s;
         dbm()->setCurrentUser(principal);
+        QVERIFY(addFixtureAccount(db()));
         QVERIFY(exec(db(), u"DELETE FROM classes_and_streams"_s));
         QVERIFY(exec(db(), u"DELETE FROM school_subjects"_s));
         QVERIFY(dbm()->setSetting(u"school_name"_s, u"Hill School"_s));
@@ -642,6 +648,8 @@ private slots:
             << packagePayload({{u"classes"_s, many}}) << "PERIOD_CLOSE_DELTA" << corrupted;
         QTest::newRow("no target") << packagePayload({{u"target_year"_s, 2027}}) << "PERIOD_CLOSE_DELTA"
                                    << "Target academic year and term cannot be empty.";
+        // The school is on Term 1 2026: a package of another period is refused whether it differs
+        // in its year, its term or both.
         QTest::newRow("a period the school has passed")
             << packagePayload({{u"source_year"_s, u"2025"_s},
                                {u"source_term"_s, u"Term 2"_s},
@@ -650,6 +658,36 @@ private slots:
             << "PERIOD_CLOSE_DELTA"
             << "This package closes Term 2 2025, but this school is on Term 1 2026. Period-Closing Package "
                "was not applied.";
+        QTest::newRow("the same term of another year")
+            << packagePayload({{u"source_year"_s, u"2025"_s}}) << "PERIOD_CLOSE_DELTA"
+            << "This package closes Term 1 2025, but this school is on Term 1 2026. Period-Closing Package "
+               "was not applied.";
+        QTest::newRow("another term of the same year")
+            << packagePayload({{u"source_term"_s, u"Term 3"_s},
+                               {u"target_term"_s, u"Term 1"_s},
+                               {u"target_year"_s, u"2027"_s}})
+            << "PERIOD_CLOSE_DELTA"
+            << "This package closes Term 3 2026, but this school is on Term 1 2026. Period-Closing Package "
+               "was not applied.";
+        // Hand-made without the period it closes, it would take the school wherever its target
+        // says, back to an earlier term too.
+        const QString unnamed = u"This package does not name the period it closes, so it cannot be checked "
+                                "against this school's. Period-Closing Package was not applied."_s;
+        QJsonObject back = QJsonDocument::fromJson(packagePayload({{u"target_year"_s, u"2025"_s},
+                                                                   {u"target_term"_s, u"Term 3"_s}}))
+                               .object();
+        back.remove(u"source_year"_s);
+        back.remove(u"source_term"_s);
+        QTest::newRow("no source period, back a term")
+            << QJsonDocument(back).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
+        QJsonObject noTerm = QJsonDocument::fromJson(packagePayload({})).object();
+        noTerm.insert(u"source_term"_s, u"  "_s);
+        QTest::newRow("no source term")
+            << QJsonDocument(noTerm).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
+        QJsonObject noYear = QJsonDocument::fromJson(packagePayload({})).object();
+        noYear.insert(u"source_year"_s, 2026);
+        QTest::newRow("source year not a text")
+            << QJsonDocument(noYear).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
     }
 
     // A file with a package's header and far more behind it than any package holds is refused
@@ -679,9 +717,11 @@ private slots:
         QVERIFY(writePackage(package, payload, kind));
         const QString before = schoolDump();
         QString why;
+        const QByteArray file = liveFile(m_school->path());
         QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why));
         QCOMPARE(why, error);
         QCOMPARE(schoolDump(), before);
+        QCOMPARE(liveFile(m_school->path()), file);
         QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
     }
 
@@ -689,7 +729,8 @@ private slots:
     // one package is tried twice, and the table's own key keeps it to one.
     void applyOddMembers() {
         const QByteArray payload =
-            "{\"school_name\":\"HILL SCHOOL\",\"target_year\":\"2027\",\"target_year\":\"2026\","
+            "{\"school_name\":\"HILL SCHOOL\",\"source_year\":\"2026\",\"source_term\":\"Term 1\","
+            "\"target_year\":\"2027\",\"target_year\":\"2026\","
             "\"target_term\":\"Term 2\",\"fee_structures\":\"lots\",\"subjects\":{\"name\":\"X\"},"
             "\"settings\":[\"report_closing_date\"],\"batch_invoice_new_term\":0,"
             "\"classes\":[7,{\"grade_level\":\"Grade 8\",\"stream_name\":\"Blue\"},"

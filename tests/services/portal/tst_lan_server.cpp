@@ -572,6 +572,7 @@ private slots:
         m_database.reset();
         m_database = std::make_unique<ScratchDatabase>();
         QVERIFY(!m_server->verifySessionToken(token));
+        QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
 
         // A restore puts another school in place at the same path: its sessions end too.
         const QString backup = m_database->folder() + QStringLiteral("/school.qlabak");

@@ -9,6 +9,7 @@
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/VaultTexts.h"
 #include "ui/pages/PageTest.h"
@@ -498,6 +499,7 @@ private slots:
     // A restore asks first; "No" changes nothing. Yes replaces the open school, and the page
     // then shows the restored one.
     void restoresABackup() {
+        QVERIFY(addFixtureAccount(m_fixture->db()));
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
         const QString backup = m_fixture->file(u"before.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
