@@ -249,9 +249,12 @@ void MainWindow::switchSignedInUser() {
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
     DatabaseManager::instance()->setCurrentUser(user);
+    // Before anything is shown to the new user: what each page holds was read under the
+    // previous user's scope.
+    for (int index = 0; index < PageCount; ++index)
+        if (Page *page = builtPageAt(index)) page->signedInUserChanged();
     applyRolePermissions();
     // The new user starts on the dashboard; every other page reads for them when shown.
-    markPagesStaleExcept(DashboardPageIndex);
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1").arg(nameWithRole(user)), 2500);
