@@ -235,12 +235,14 @@ void MainWindow::applyRolePermissions() {
 void MainWindow::refreshSectionHeaders() {
     const QString role = DatabaseManager::instance()->currentUser().role;
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
+        if (!header) continue;
         bool visible = false;
         for (const NavGroup &group : sideNavigationTable())
             if (group.section == title)
                 for (int page : group.sectionPages)
                     visible = visible || canAccessPage(page, role);
-        if (header) header->setVisible(visible);
+        // The narrow sidebar is a column of icons: a section's title has no room there.
+        header->setVisible(visible && !sidebarCollapsed);
     }
 }
 

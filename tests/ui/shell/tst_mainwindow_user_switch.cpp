@@ -1,6 +1,8 @@
 // "Switch Signed-In User" on the demonstration school: every page then shows what it shows
 // the new user in a window of their own, nothing read for the one before; a teacher finds no
-// learner outside her classes, and the principal after her the whole school.
+// learner outside her classes, and the principal after her the whole school. The narrow
+// sidebar stays a column of icons through the switch.
+// With QUELLORA_SCREENSHOT_DIR set the sidebar's pictures are kept there for a look.
 
 #include "MainWindowTestBase.h"
 #include "core/academics/AcademicRecords.h"
@@ -20,10 +22,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -347,6 +352,61 @@ private slots:
                  listed(admissionNumbers(wholeSchool.learners)));
         QVERIFY(!outsideTheTeachersScope(admissionNumbers(wholeSchool.learners)).isEmpty());
         QCOMPARE(db->currentUser().role, QStringLiteral("Principal"));
+    }
+
+    // The narrow sidebar after a switch: no section title squeezed into it, and every group the
+    // new user may open shows its icon alone, inside the column.
+    void narrowSidebarStaysIconsAfterASwitch_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void narrowSidebarStaysIconsAfterASwitch() {
+        QFETCH(bool, dark);
+        MainWindow window;
+        QVERIFY(openOnScreen(window));
+        if (dark) window.toggleDarkLightMode();
+        window.findChild<QPushButton *>(QStringLiteral("collapseButton"))->click();
+        QVERIFY(window.isSidebarCollapsed());
+
+        switchTo(window, kTeacher);
+        QApplication::processEvents();
+
+        for (const auto &[title, header] : window.sectionHeaderLabels())
+            QVERIFY2(!header->isVisible(), qPrintable(title));
+        const auto *sidebar = window.findChild<QWidget *>(QStringLiteral("SidebarFrame"));
+        const auto *scroll = sidebar->findChild<QScrollArea *>();
+        const QRect column = scroll->viewport()->rect();
+        int shown = 0;
+        for (const NavGroupItem &group : window.navigationGroups()) {
+            QCOMPARE(group.button->isVisible(),
+                     MainWindow::canAccessPage(group.id, QStringLiteral("Teacher")));
+            if (!group.button->isVisible()) continue;
+            ++shown;
+            QVERIFY2(group.iconLabel->isVisible(), qPrintable(group.title));
+            for (const QLabel *label : {group.titleLabel, group.shortcutBadge, group.chevronLabel})
+                QVERIFY2(!label || !label->isVisible(), qPrintable(group.title));
+            QVERIFY2(!group.subMenu->isVisible(), qPrintable(group.title));
+            // The icon sits whole inside the column the sidebar shows, not scrolled out of it.
+            const QRect icon(group.iconLabel->mapTo(scroll->viewport(), QPoint(0, 0)),
+                             group.iconLabel->size());
+            QVERIFY2(column.left() <= icon.left() && icon.right() <= column.right(),
+                     qPrintable(group.title + QStringLiteral(": icon at %1..%2 of %3")
+                                                  .arg(icon.left())
+                                                  .arg(icon.right())
+                                                  .arg(column.width())));
+        }
+        QVERIFY(shown > 0);
+
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(window.grab().toImage().save(
+                QStringLiteral("%1/narrow-sidebar-after-switch-%2.png")
+                    .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))));
+        }
+        if (dark) window.toggleDarkLightMode();
     }
 };
 
