@@ -235,12 +235,14 @@ void MainWindow::applyRolePermissions() {
 void MainWindow::refreshSectionHeaders() {
     const QString role = DatabaseManager::instance()->currentUser().role;
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
+        if (!header) continue;
         bool visible = false;
         for (const NavGroup &group : sideNavigationTable())
             if (group.section == title)
                 for (int page : group.sectionPages)
                     visible = visible || canAccessPage(page, role);
-        if (header) header->setVisible(visible);
+        // The narrow sidebar is a column of icons: a section's title has no room there.
+        header->setVisible(visible && !sidebarCollapsed);
     }
 }
 
@@ -249,9 +251,12 @@ void MainWindow::switchSignedInUser() {
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
     DatabaseManager::instance()->setCurrentUser(user);
+    // Before anything is shown to the new user: what each page holds was read under the
+    // previous user's scope.
+    for (int index = 0; index < PageCount; ++index)
+        if (Page *page = builtPageAt(index)) page->signedInUserChanged();
     applyRolePermissions();
     // The new user starts on the dashboard; every other page reads for them when shown.
-    markPagesStaleExcept(DashboardPageIndex);
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1").arg(nameWithRole(user)), 2500);
