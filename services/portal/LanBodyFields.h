@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/Amounts.h"
 #include "core/util/Csv.h"
 
 #include <QJsonObject>
@@ -73,7 +74,7 @@ inline QString textOr(const QJsonObject &body, const char *key, const QString &f
 // An amount from outside must be one that whole cents can hold; a value like 1e308 would
 // otherwise be stored as whatever the conversion saturates to.
 inline bool amountInRange(double amount) {
-    return std::isfinite(amount) && std::fabs(amount) < 1e13;
+    return figureWithinCeiling(amount);
 }
 
 inline QString amountOutOfRangeText() {

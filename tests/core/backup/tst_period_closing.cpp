@@ -5,6 +5,7 @@
 #include "core/backup/BackupSteps.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -522,16 +524,6 @@ private slots:
                         {u"academic_year"_s, u"2026"_s},
                         {u"votehead"_s, u"Tuition"_s},
                         {u"amount"_s, 1200}},
-            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
-                        {u"term"_s, u"Term 2"_s},
-                        {u"academic_year"_s, u"2026"_s},
-                        {u"votehead"_s, u"Huge"_s},
-                        {u"amount"_s, 1e308}},
-            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
-                        {u"term"_s, u"Term 2"_s},
-                        {u"academic_year"_s, u"2026"_s},
-                        {u"votehead"_s, u"Refund"_s},
-                        {u"amount"_s, -5}},
             QJsonObject{{u"grade_level"_s, u""_s}, {u"votehead"_s, u"Nothing"_s}, {u"amount"_s, 5}}};
         const QJsonArray classes{QJsonObject{{u"curriculum_id"_s, u"kenyan_cbc"_s},
                                              {u"grade_level"_s, u"grade 5"_s},
@@ -583,6 +575,85 @@ private slots:
 
         QString why;
         QVERIFY2(dbm()->restoreEncryptedBackup(safety, QString(), &why), qPrintable(why));
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // A line of 0 ("Transport (optional)") is one the school lists without levying it: it is
+    // stored, and carried into the next term by a closing and by a package alike.
+    void zeroLineIsCarried_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::newRow("closing") << false;
+        QTest::newRow("package") << true;
+    }
+
+    void zeroLineIsCarried() {
+        QFETCH(bool, throughPackage);
+        for (const auto &[votehead, cents] :
+             {std::pair{u"Tuition"_s, qint64(50000)}, std::pair{u"Transport (optional)"_s, qint64(0)}}) {
+            FeeStructureRecord line;
+            line.grade_level = u"Grade 5"_s;
+            line.term = u"Term 1"_s;
+            line.academic_year = u"2026"_s;
+            line.votehead = votehead;
+            line.amount = Money::fromCents(cents);
+            QString error;
+            QVERIFY2(dbm()->addFeeStructure(line, &error), qPrintable(error));
+        }
+        QString error;
+        PeriodCloseResult result;
+        if (throughPackage) {
+            const QString package = folder() + u"/next.qlaclose"_s;
+            QVERIFY2(dbm()->exportPeriodClosingPackage(package, toTerm2(false), u"pw"_s, &error),
+                     qPrintable(error));
+            QVERIFY2(dbm()->applyPeriodClosingPackage(package, u"pw"_s, &result, &error), qPrintable(error));
+        } else {
+            QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(false), &result, &error), qPrintable(error));
+        }
+        QCOMPARE(queryRows(db(), u"SELECT votehead, printf('%.2f', amount) FROM fee_structures WHERE "
+                                 "grade_level = 'Grade 5' AND term = 'Term 2' AND academic_year = '2026' "
+                                 "ORDER BY votehead"_s),
+                 (QStringList{u"Transport (optional)|0.00"_s, u"Tuition|500.00"_s}));
+    }
+
+    // A line the closing or the package cannot carry (a figure no school charges, stored by
+    // an older program or sent in a package) is named in the error, and nothing changes: a new
+    // term invoiced without it would bill every learner short.
+    void uncopiableLineIsReported_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("closing, a stored line below 0") << false << -5.0;
+        QTest::newRow("package, a line below 0") << true << -5.0;
+        QTest::newRow("package, a line beyond any school's") << true << 1e308;
+    }
+
+    void uncopiableLineIsReported() {
+        QFETCH(bool, throughPackage);
+        QFETCH(double, amount);
+        const QString package = folder() + u"/next.qlaclose"_s;
+        if (throughPackage) {
+            const QJsonObject line{{u"grade_level"_s, u"Grade 5"_s},
+                                   {u"term"_s, u"Term 2"_s},
+                                   {u"academic_year"_s, u"2026"_s},
+                                   {u"votehead"_s, u"Refund"_s},
+                                   {u"amount"_s, amount}};
+            QVERIFY(writePackage(package, packagePayload({{u"fee_structures"_s, QJsonArray{line}}})));
+        } else {
+            QVERIFY(addFeeLine(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, u"Refund"_s, amount));
+        }
+        const QString before = schoolDump();
+        QString error;
+        PeriodCloseResult result;
+        result.invoices_generated = -7;
+        const bool closed = throughPackage
+                                ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                                : dbm()->closeAcademicPeriod(toTerm2(false), &result, &error);
+        QVERIFY(!closed);
+        QVERIFY2(error.startsWith(u"These fee structure lines could not be carried into Term 2 2026, so the "
+                                  "period was not closed:\n"_s),
+                 qPrintable(error));
+        QVERIFY2(error.contains(u"\nGrade 5, Refund: The amount must be 0 or more and below "_s),
+                 qPrintable(error));
+        QCOMPARE(result.invoices_generated, -7);
         QCOMPARE(schoolDump(), before);
     }
 
