@@ -447,8 +447,8 @@ const QList<ThemeToken> &themeTokens() {
         {"paper-edge", "#cbd5e1", "#cbd5e1"},
         {"paper-strong", "#334155", "#334155"},
         {"sandbox-edge", "#f59e0b", "#f59e0b"},
-        // The class streams register and its generator button. The Part's grey (#94a3b8) for a
-        // stream without a class teacher and its teal (#0d9488) under white text read below
+        // The class streams register and its generator button. The given grey (#94a3b8) for a
+        // stream without a class teacher and the given teal (#0d9488) under white text read below
         // 4.5 : 1 in the light theme; these are the nearest shades of the same hues that read.
         {"stream-name-ink", "#2563eb", "#60a5fa"},
         {"stream-teacher-ink", "#047857", "#34d399"},
@@ -457,8 +457,8 @@ const QList<ThemeToken> &themeTokens() {
         {"stream-open-ink", "#15803d", "#4ade80"},
         {"teal-action", "#0c8479", "#0c8479"},
         {"teal-action-hover", "#0f766e", "#0f766e"},
-        // The subject catalogue and the staff registry. The Part's grey (#94a3b8) for an inactive
-        // subject and its sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
+        // The subject catalogue and the staff registry. The given grey (#94a3b8) for an inactive
+        // subject and the given sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
         // these are the nearest shades of the same hues that read.
         {"subject-core-ink", "#047857", "#34d399"},
         {"subject-elective-ink", "#6d28d9", "#c4b5fd"},
