@@ -904,6 +904,14 @@ private slots:
         const auto *scroll = page.findChild<QScrollArea *>(u"backupScroll"_s);
         faults = faultsInBothThemes(scroll->widget(), name + u"-whole"_s);
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        // The chosen backup's summary takes the theme's ground, as the card around it does.
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            const QImage summary = page.findChild<QLabel *>(u"backupSummaryLabel"_s)->grab().toImage();
+            const QColor ground = summary.pixelColor(summary.width() - 6, summary.height() / 2);
+            QVERIFY2((ground.lightness() < 128) == dark, qPrintable(ground.name()));
+        }
+        applyLightTheme(qApp);
         // The scroll area never scrolls sideways: content wider than it would be cut off.
         QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
         for (const QPushButton *button : page.findChildren<QPushButton *>()) {
