@@ -155,14 +155,20 @@ private:
         return width;
     }
 
-    // The width the widest of the first kWholeNameLength characters of each text needs, with the
-    // padding the view adds around a text: what a name column keeps when room is short. Worked
-    // out from the font alone, so a fit asks the view to measure no more cells than before.
+    // What a name column keeps when room is short: its widest name of up to kWholeNameLength
+    // characters as the view measures it, for such a name always shows whole, and the first
+    // kWholeNameLength characters of a longer one with the padding the view adds around a text.
+    // A whole name is not worked out from the font: the view rounds a text's width up, and a
+    // pixel short ends the name in "…". Those measured are mostly the texts the column's fit
+    // measured already.
     int widestNameStart(const QAbstractItemModel *model, int column, int padding) {
         const QFontMetrics metrics = m_table->fontMetrics();
+        const int grid = m_table->showGrid() ? 1 : 0;
         int width = 0;
         for (const Candidate &candidate : widestByEstimate(model, column, kWholeNameLength, metrics, nullptr))
-            width = std::max(width, padding + metrics.horizontalAdvance(candidate.text));
+            width =
+                std::max(width, candidate.cut ? padding + metrics.horizontalAdvance(candidate.text)
+                                              : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
 
@@ -170,6 +176,8 @@ private:
         QString text;
         int row;
         qint64 estimate;
+        // Whether text is the start of a longer one.
+        bool cut;
     };
 
     // The few widest texts of a column by estimate (each cut to its first cap characters when
@@ -184,15 +192,20 @@ private:
             QString text = records ? records->cellTextAt(row, column)
                                    : model->data(model->index(row, column), Qt::DisplayRole).toString();
             if (longerThanCap && text.size() > kWholeNameLength) *longerThanCap = true;
-            if (cap > 0 && text.size() > cap) text.truncate(cap);
+            const bool cut = cap > 0 && text.size() > cap;
+            if (cut) text.truncate(cap);
             const qint64 estimate = estimatedWidth(text, metrics);
             if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
-            if (std::any_of(widest.cbegin(), widest.cend(),
-                            [&](const Candidate &c) { return c.text == text; }))
+            const auto same = std::find_if(widest.begin(), widest.end(),
+                                           [&](const Candidate &c) { return c.text == text; });
+            if (same != widest.end()) {
+                // A name that is the start of a longer one is measured as the whole name it is.
+                if (same->cut && !cut) *same = Candidate{std::move(text), row, estimate, false};
                 continue;
+            }
             const auto at = std::upper_bound(widest.begin(), widest.end(), estimate,
                                              [](qint64 e, const Candidate &c) { return e > c.estimate; });
-            widest.insert(at, Candidate{std::move(text), row, estimate});
+            widest.insert(at, Candidate{std::move(text), row, estimate, cut});
             if (widest.size() > kMeasured) widest.removeLast();
         }
         return widest;

@@ -129,7 +129,7 @@ private slots:
 
     // In a narrow view the long code near the end of the register keeps its whole width and
     // the table scrolls sideways; the free text gives way down to the floor, the name only past
-    // its first 40 characters, its tooltip holding it whole. Alike for a model's view and a
+    // its first 40 characters, their tooltips holding them whole. Alike for a model's view and a
     // table widget.
     void codesAreNeverCut_data() {
         QTest::addColumn<bool>("widget");
@@ -173,8 +173,13 @@ private slots:
         QVERIFY(sectionSize(*shown, 1) >= shown->fontMetrics().horizontalAdvance(firstForty));
         QCOMPARE(longName.data(Qt::ToolTipRole).toString(), longName.data().toString());
         QVERIFY(!shown->model()->index(5, 1).data(Qt::ToolTipRole).isValid());
-        // A free text gives way to the floor, but never cuts its own header.
+        // A free text gives way to the floor, but never cuts its own header; the long one cut
+        // there holds its whole text in its tooltip.
         QCOMPARE(sectionSize(*shown, 2), std::max(90, headerHint(*shown, 2)));
+        const QModelIndex longNote = shown->model()->index(2999, 2);
+        QVERIFY(shown->sizeHintForIndex(longNote).width() > sectionSize(*shown, 2));
+        QCOMPARE(longNote.data(Qt::ToolTipRole).toString(), longNote.data().toString());
+        QVERIFY(!shown->model()->index(5, 2).data(Qt::ToolTipRole).isValid());
         QVERIFY(headerHint(*shown, 2) > 90);
         QVERIFY(sectionSize(*shown, 3) >= headerHint(*shown, 3));
 
@@ -184,6 +189,41 @@ private slots:
         QVERIFY(shown->horizontalHeader()->length() <= shown->viewport()->width());
         QCOMPARE(shown->horizontalHeader()->length(), shown->viewport()->width());
         QVERIFY(sectionSize(*shown, 1) >= shown->sizeHintForIndex(shown->model()->index(2998, 1)).width());
+        delete table;
+    }
+
+    // A name of 40 characters shows whole beside longer names that are cut: the column keeps the
+    // widest of the names it shows whole, measured as the view draws them.
+    void aFortyCharacterNameShowsWholeBesideALongerOne_data() {
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("longer");
+        QTest::newRow("issue") << QStringLiteral("Wanjiku Nyambura Kamau-Otieno Achieng Mw")
+                               << QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTest::newRow("wide letters")
+            << QStringLiteral("WANJIKU NYAMBURA KAMAU-OTIENO ACHIENG MW")
+            << QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTest::newRow("narrow start")
+            << QStringLiteral("Mwangi Wambui Kamau-Otieno Achieng Mwaur")
+            << QStringLiteral("illi jill tili lilian fifi jijill liliana iiii Mwangi Wambui");
+    }
+
+    void aFortyCharacterNameShowsWholeBesideALongerOne() {
+        QFETCH(QString, whole);
+        QFETCH(QString, longer);
+        QCOMPARE(whole.size(), kWholeNameLength);
+        QVERIFY(longer.size() > kWholeNameLength);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text}},
+                                                    2, nullptr, RecordTableLook{true, true, 90});
+        fillRecordTable(table, {{QStringLiteral("ADM-1"), longer, QStringLiteral("Returned on time")},
+                                {QStringLiteral("ADM-2"), whole, QStringLiteral("Returned on time")}});
+        table->resize(300, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
+        QCOMPARE(elidedRegisterCells(table), QStringList());
         delete table;
     }
 
