@@ -372,7 +372,9 @@ int leastWholeWidth(const QTableView *table) {
 }
 
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {
-    if (table) new ColumnFitter(table, stretchColumn, textFloor);
+    if (!table) return;
+    table->setProperty(kTextFloorProperty, textFloor);
+    new ColumnFitter(table, stretchColumn, textFloor);
 }
 
 } // namespace quellora

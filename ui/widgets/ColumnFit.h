@@ -54,6 +54,8 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   never do: what still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
+// The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).
+inline constexpr char kTextFloorProperty[] = "textFloor";
 // The dynamic property under which a fitted table keeps the width its columns need once free
 // text and long names have given way (an int, in pixels).
 inline constexpr char kLeastColumnsProperty[] = "leastColumnsWidth";
