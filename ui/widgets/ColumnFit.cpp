@@ -6,10 +6,13 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <QFontMetrics>
 
@@ -73,6 +76,8 @@ protected:
         // The type is checked first: while the table is being destroyed its viewport still
         // sends events here, and the table is no longer a table then.
         if (event->type() == QEvent::Resize && watched == m_table->viewport()) fitKeepingScroll();
+        if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
+            return showWholeText(static_cast<QHelpEvent *>(event));
         // Another look or font measures every text anew.
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerWidths.clear();
@@ -83,6 +88,24 @@ protected:
     }
 
 private:
+    // A cell that gave way shows its whole text as its tooltip where the model gives it none (a
+    // short free text cut at the column's floor): what a register cuts is never out of reach.
+    bool showWholeText(const QHelpEvent *help) {
+        const QModelIndex index = m_table->indexAt(help->pos());
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int grid = m_table->showGrid() ? 1 : 0;
+        if (text.isEmpty() ||
+            m_table->sizeHintForIndex(index).width() + grid <= m_table->columnWidth(index.column()))
+            return false;
+        // A text that looks like markup is shown as typed, not drawn as markup.
+        QToolTip::showText(help->globalPos(),
+                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)
+                                                     : text,
+                           m_table->viewport(), m_table->visualRect(index));
+        return true;
+    }
+
     void watchModel() {
         QAbstractItemModel *model = m_table->model();
         if (!model) return;

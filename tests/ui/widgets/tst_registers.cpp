@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -224,6 +226,40 @@ private slots:
         QApplication::processEvents();
         QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
         QCOMPARE(elidedRegisterCells(table), QStringList());
+        delete table;
+    }
+
+    // A free text of a few words cut at the column's floor shows whole in its tooltip, as typed
+    // even where it looks like markup; a text that shows whole has no tooltip.
+    void aCutTextShowsWholeInItsTooltip() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Notes"), ColumnFit::Text}}, -1,
+            nullptr, RecordTableLook{true, true, 60});
+        const QString cut = QStringLiteral("Family Emergency / Bereavement");
+        const QString markup = QStringLiteral("<b>Collected</b> by the father");
+        fillRecordTable(table, {{QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), cut},
+                                {QStringLiteral("ADM-2"), markup},
+                                {QStringLiteral("ADM-3"), QStringLiteral("Ok")}});
+        table->resize(330, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(cut.size() <= kWholeNameLength);
+        QVERIFY(table->sizeHintForIndex(table->model()->index(0, 1)).width() > sectionSize(*table, 1));
+        const auto tipOf = [table](int row) {
+            // A tip goes a moment after it is told to.
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(still shown)");
+            const QRect cell = table->visualRect(table->model()->index(row, 1));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(table->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipOf(0), cut);
+        QVERIFY2(tipOf(1).contains(QStringLiteral("&lt;b&gt;Collected&lt;/b&gt;")), qPrintable(tipOf(1)));
+        QCOMPARE(tipOf(2), QString());
+        QToolTip::hideText();
         delete table;
     }
 
