@@ -14,7 +14,8 @@ enum class ColumnFit : int {
     // Admission numbers, ISBNs, receipt numbers, tags: never narrower than the longest one
     // shown, so a code is never cut to "…" (the table scrolls sideways instead).
     Code,
-    // Names of people, books, clubs, routes, subjects: as wide as the longest one shown up to
+    // Names of people, books, clubs, routes, subjects, and a name joined to its code or
+    // reference ("Name (ADM-...)", "Mobile Money (REF)"): as wide as the longest one shown up to
     // 40 characters; only a longer name gives way (its tooltip holds it whole), never below
     // its header's width.
     Name,
