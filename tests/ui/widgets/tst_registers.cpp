@@ -199,8 +199,9 @@ private slots:
     void aFortyCharacterNameShowsWholeBesideALongerOne_data() {
         QTest::addColumn<QString>("whole");
         QTest::addColumn<QString>("longer");
-        QTest::newRow("issue") << QStringLiteral("Wanjiku Nyambura Kamau-Otieno Achieng Mw")
-                               << QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTest::newRow("mixed case") << QStringLiteral("Wanjiku Nyambura Kamau-Otieno Achieng Mw")
+                                    << QStringLiteral(
+                                           "Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
         QTest::newRow("wide letters")
             << QStringLiteral("WANJIKU NYAMBURA KAMAU-OTIENO ACHIENG MW")
             << QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
