@@ -316,9 +316,10 @@ void MainWindow::showSandboxState() {
     const int padding = sandboxButton->sizeHint().width();
 
     // The room is what the header's other items leave, the page's title counted whole, so
-    // neither the title nor the pill is cut at its ends. Where that is too little for the
-    // whole name, the "Offline Ready", "All changes saved" and next-lesson chips step aside, in
-    // that order: in a sandbox, where the work is going matters more.
+    // neither the title nor the pill is cut at its ends. Where that is too little for the title,
+    // and in a sandbox for the pill's whole name too, the "Offline Ready", "All changes saved" and
+    // next-lesson chips step aside, in that order: which page is open, and in a sandbox where
+    // the work is going, matter more.
     QWidget *header = sandboxButton->parentWidget();
     auto *row = header ? qobject_cast<QBoxLayout *>(header->layout()) : nullptr;
     int room = QWIDGETSIZE_MAX;
@@ -327,16 +328,17 @@ void MainWindow::showSandboxState() {
                    ? breadcrumbLabel->fontMetrics().horizontalAdvance(breadcrumbLabel->text()) + 4
                    : std::min(std::max(item->sizeHint().width(), item->minimumWidth()), item->maximumWidth());
     };
-    if (sandbox && row && header->isVisible()) {
+    if (row && header->isVisible()) {
         const QMargins margins = row->contentsMargins();
-        room = header->width() - margins.left() - margins.right() - padding;
+        room = header->width() - margins.left() - margins.right() - (sandbox ? padding : 0);
         for (int i = 0; i < row->count(); ++i) {
             QWidget *item = row->itemAt(i)->widget();
             if (item && item != sandboxButton && !item->isHidden()) room -= widthOf(item) + row->spacing();
         }
+        const int wanted = sandbox ? metrics.horizontalAdvance(whole) : 0;
         for (QWidget *chip : {static_cast<QWidget *>(offlineChip), static_cast<QWidget *>(saveStatusChip),
                               static_cast<QWidget *>(classesChip)}) {
-            if (!chip || chip->isHidden() || metrics.horizontalAdvance(whole) <= room) continue;
+            if (!chip || chip->isHidden() || wanted <= room) continue;
             room += widthOf(chip) + row->spacing();
             chip->hide();
         }

@@ -83,6 +83,8 @@ void MainWindow::retranslateUi() {
             breadcrumbLabel->setText(translated(group.title));
             break;
         }
+        // The title in another language is of another length: the chips make room for it again.
+        showSandboxState();
     }
 }
 

@@ -6,10 +6,13 @@
 #include <QEvent>
 #include <QHash>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include <QFontMetrics>
 
@@ -73,6 +76,8 @@ protected:
         // The type is checked first: while the table is being destroyed its viewport still
         // sends events here, and the table is no longer a table then.
         if (event->type() == QEvent::Resize && watched == m_table->viewport()) fitKeepingScroll();
+        if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
+            return showWholeText(static_cast<QHelpEvent *>(event));
         // Another look or font measures every text anew.
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerWidths.clear();
@@ -83,6 +88,24 @@ protected:
     }
 
 private:
+    // A cell that gave way shows its whole text as its tooltip where the model gives it none (a
+    // short free text cut at the column's floor): what a register cuts is never out of reach.
+    bool showWholeText(const QHelpEvent *help) {
+        const QModelIndex index = m_table->indexAt(help->pos());
+        if (!index.isValid() || index.data(Qt::ToolTipRole).isValid()) return false;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int grid = m_table->showGrid() ? 1 : 0;
+        if (text.isEmpty() ||
+            m_table->sizeHintForIndex(index).width() + grid <= m_table->columnWidth(index.column()))
+            return false;
+        // A text that looks like markup is shown as typed, not drawn as markup.
+        QToolTip::showText(help->globalPos(),
+                           Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal)
+                                                     : text,
+                           m_table->viewport(), m_table->visualRect(index));
+        return true;
+    }
+
     void watchModel() {
         QAbstractItemModel *model = m_table->model();
         if (!model) return;
@@ -155,14 +178,20 @@ private:
         return width;
     }
 
-    // The width the widest of the first kWholeNameLength characters of each text needs, with the
-    // padding the view adds around a text: what a name column keeps when room is short. Worked
-    // out from the font alone, so a fit asks the view to measure no more cells than before.
+    // What a name column keeps when room is short: its widest name of up to kWholeNameLength
+    // characters as the view measures it, for such a name always shows whole, and the first
+    // kWholeNameLength characters of a longer one with the padding the view adds around a text.
+    // A whole name is not worked out from the font: the view rounds a text's width up, and a
+    // pixel short ends the name in "…". Those measured are mostly the texts the column's fit
+    // measured already.
     int widestNameStart(const QAbstractItemModel *model, int column, int padding) {
         const QFontMetrics metrics = m_table->fontMetrics();
+        const int grid = m_table->showGrid() ? 1 : 0;
         int width = 0;
         for (const Candidate &candidate : widestByEstimate(model, column, kWholeNameLength, metrics, nullptr))
-            width = std::max(width, padding + metrics.horizontalAdvance(candidate.text));
+            width =
+                std::max(width, candidate.cut ? padding + metrics.horizontalAdvance(candidate.text)
+                                              : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
 
@@ -170,6 +199,8 @@ private:
         QString text;
         int row;
         qint64 estimate;
+        // Whether text is the start of a longer one.
+        bool cut;
     };
 
     // The few widest texts of a column by estimate (each cut to its first cap characters when
@@ -184,15 +215,20 @@ private:
             QString text = records ? records->cellTextAt(row, column)
                                    : model->data(model->index(row, column), Qt::DisplayRole).toString();
             if (longerThanCap && text.size() > kWholeNameLength) *longerThanCap = true;
-            if (cap > 0 && text.size() > cap) text.truncate(cap);
+            const bool cut = cap > 0 && text.size() > cap;
+            if (cut) text.truncate(cap);
             const qint64 estimate = estimatedWidth(text, metrics);
             if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
-            if (std::any_of(widest.cbegin(), widest.cend(),
-                            [&](const Candidate &c) { return c.text == text; }))
+            const auto same = std::find_if(widest.begin(), widest.end(),
+                                           [&](const Candidate &c) { return c.text == text; });
+            if (same != widest.end()) {
+                // A name that is the start of a longer one is measured as the whole name it is.
+                if (same->cut && !cut) *same = Candidate{std::move(text), row, estimate, false};
                 continue;
+            }
             const auto at = std::upper_bound(widest.begin(), widest.end(), estimate,
                                              [](qint64 e, const Candidate &c) { return e > c.estimate; });
-            widest.insert(at, Candidate{std::move(text), row, estimate});
+            widest.insert(at, Candidate{std::move(text), row, estimate, cut});
             if (widest.size() > kMeasured) widest.removeLast();
         }
         return widest;
@@ -359,7 +395,9 @@ int leastWholeWidth(const QTableView *table) {
 }
 
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {
-    if (table) new ColumnFitter(table, stretchColumn, textFloor);
+    if (!table) return;
+    table->setProperty(kTextFloorProperty, textFloor);
+    new ColumnFitter(table, stretchColumn, textFloor);
 }
 
 } // namespace quellora

@@ -14,7 +14,8 @@ enum class ColumnFit : int {
     // Admission numbers, ISBNs, receipt numbers, tags: never narrower than the longest one
     // shown, so a code is never cut to "…" (the table scrolls sideways instead).
     Code,
-    // Names of people, books, clubs, routes, subjects: as wide as the longest one shown up to
+    // Names of people, books, clubs, routes, subjects, and a name joined to its code or
+    // reference ("Name (ADM-...)", "Mobile Money (REF)"): as wide as the longest one shown up to
     // 40 characters; only a longer name gives way (its tooltip holds it whole), never below
     // its header's width.
     Name,
@@ -54,6 +55,8 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 //   never do: what still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
+// The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).
+inline constexpr char kTextFloorProperty[] = "textFloor";
 // The dynamic property under which a fitted table keeps the width its columns need once free
 // text and long names have given way (an int, in pixels).
 inline constexpr char kLeastColumnsProperty[] = "leastColumnsWidth";

@@ -5,6 +5,8 @@ target_sources(quellora_ui PRIVATE
     widgets/CounterReceipt.cpp
     widgets/DesktopIntegration.h
     widgets/DesktopIntegration.cpp
+    widgets/ElidedComboBox.h
+    widgets/ElidedComboBox.cpp
     widgets/ElidedLabel.h
     widgets/ElidedLabel.cpp
     widgets/FieldCells.h

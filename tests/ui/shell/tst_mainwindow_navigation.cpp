@@ -402,6 +402,55 @@ private slots:
         QCOMPARE(checkedGroups(window), QList<int>{1});
     }
 
+    // At a laptop's width, on the demonstration school, every page's title shows whole in the
+    // header: the chips beside it step aside where it needs their room, and only there.
+    void pageTitlesShowWhole_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void pageTitlesShowWhole() {
+        QFETCH(bool, dark);
+        DatabaseManager::instance()->seedDemoData();
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.resize(1366, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (dark) window.toggleDarkLightMode();
+        const auto *title = window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"));
+        const QList<const QWidget *> chips = {window.findChild<QLabel *>(QStringLiteral("offlineChip")),
+                                              window.findChild<QLabel *>(QStringLiteral("saveStatusChip")),
+                                              window.findChild<QLabel *>(QStringLiteral("classesChip"))};
+        int chipsSteppedAside = 0;
+        for (const NavSubItem &entry : window.navigationEntries()) {
+            // An entry that also opens a form names the page it opens on, as another entry does.
+            if (!entry.targetAction.isEmpty()) continue;
+            window.switchToSubMenu(entry.parentId, entry.pageIndex, entry.tabIndex);
+            QApplication::processEvents();
+            // The header is laid out again when its event arrives.
+            QTRY_VERIFY2(title->contentsRect().width() >=
+                             title->fontMetrics().horizontalAdvance(title->text()),
+                         qPrintable(title->text()));
+            int hidden = 0;
+            for (const QWidget *chip : chips)
+                hidden += chip->isVisible() ? 0 : 1;
+            // They step aside in their order: the offline chip first, the next lesson last.
+            for (int chip = 0; chip < hidden; ++chip)
+                QVERIFY2(!chips.at(chip)->isVisible(), qPrintable(title->text()));
+            chipsSteppedAside = std::max(chipsSteppedAside, hidden);
+        }
+        QVERIFY(chipsSteppedAside > 0);
+        // A short title leaves every chip in its place.
+        window.switchToSubMenu(0, 0);
+        QApplication::processEvents();
+        for (const QWidget *chip : chips)
+            QVERIFY(chip->isVisible());
+        if (dark) window.toggleDarkLightMode();
+        applyLightTheme(qApp);
+    }
+
     // The sidebar narrows at 1079 px and below until the user uses the button; the header
     // chips drop out one by one as the window narrows.
     void widthDecidesSidebarAndChips_data() {

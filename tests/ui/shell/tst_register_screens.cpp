@@ -1,14 +1,20 @@
 // Every register of the program drawn in the main window at a laptop's and a desktop's size, in
-// both themes, on the demonstration school with the longest codes a school writes: no code cell
-// (admission number, ISBN, receipt, tag, serial, endpoint), no amount, date or count, and no name
-// of up to 40 characters (learner, book, club, patron, route, driver, subject) is cut to "…", and
-// no register runs past the edge of the pane that holds it; the table scrolls sideways instead.
+// both themes, on the demonstration school with learners of 40 and 57 characters and the longest
+// codes and references a school writes: no code cell (admission number, ISBN, receipt, tag,
+// serial, endpoint), no amount, date or count, and no name of up to 40 characters (learner, book,
+// club, patron, route, driver, subject) is cut to "…"; no register runs past the edge of the pane
+// that holds it; and none hides an amount, date, status or code off its right edge while free
+// text or a name beyond 40 characters is wider than it must be. Where that is all, the table
+// scrolls sideways instead. The fee ledger keeps eight rows in view on a laptop's screen.
 // With QUELLORA_SCREENSHOT_DIR set, each page and tab is kept there.
 
 #include "MainWindowFixture.h"
+#include "core/academics/AcademicRecords.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/ExpenseRecords.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/gatepasses/GatePassRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/library/LibraryRecords.h"
 #include "core/store/StoreRecords.h"
@@ -20,6 +26,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -30,24 +37,65 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace quellora;
 using namespace quellora::test;
 
 namespace {
 
-// A learner and one row in each register with codes as long as a school writes them.
-bool seedLongCodes() {
+// Learners with names as long as a school writes them: one of 40 characters, which always shows
+// whole, and one of 57, which a register may cut after its first 40.
+const QString kFortyCharacterName = QStringLiteral("Akinyi Muthoni Kamau-Otieno Achieng Mwai");
+const QString kLongName = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Njeri");
+
+int saveLearner(const QString &admissionNo, const QString &name) {
     DatabaseManager *dbm = DatabaseManager::instance();
     StudentRecord learner;
-    learner.admission_no = QStringLiteral("ADM-2026-00042-B");
-    learner.full_name = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo");
+    learner.admission_no = admissionNo;
+    learner.full_name = name;
     learner.grade_level = QStringLiteral("Grade 7 (JSS)");
-    learner.nemis_upi = QStringLiteral("UPI-KE-2026-0004211");
+    learner.stream = QStringLiteral("East");
+    learner.nemis_upi = QStringLiteral("UPI-KE-2026-00%1").arg(admissionNo.right(7));
     learner.boarding_status = QStringLiteral("Boarding");
     learner.guardian_phone = QStringLiteral("+254712345678");
-    if (!dbm->saveStudent(learner)) return false;
-    const int id = dbm->fetchStudents(learner.admission_no, QString(), QString()).value(0).id;
-    if (id < 1) return false;
+    if (!dbm->saveStudent(learner)) return 0;
+    return dbm->fetchStudents(learner.admission_no, QString(), QString()).value(0).id;
+}
+
+bool payFees(int learner, const QString &reference) {
+    FeeTransactionRecord payment;
+    payment.student_id = learner;
+    payment.tx_type = QStringLiteral("PAYMENT");
+    payment.payment_method = QStringLiteral("Mobile Money");
+    payment.reference_code = reference;
+    payment.votehead = QStringLiteral("Term 1 Tuition & Fees");
+    payment.amount = Money::fromCents(1500000);
+    payment.term = QStringLiteral("Term 1");
+    payment.academic_year = QStringLiteral("2026");
+    return DatabaseManager::instance()->recordFeeTransaction(payment);
+}
+
+bool recordMark(int learner) {
+    AssessmentRecord mark;
+    mark.student_id = learner;
+    mark.subject = QStringLiteral("Pre-Technical & Computer Studies");
+    mark.term = QStringLiteral("Term 3");
+    mark.academic_year = QStringLiteral("2026");
+    mark.exam_type = QStringLiteral("End-Term Assessment");
+    mark.score = 78;
+    mark.teacher_remarks = QStringLiteral("Very good competency in the strand");
+    return DatabaseManager::instance()->saveAssessment(mark);
+}
+
+// The two long-named learners, and a row in each register with codes and references as long as a
+// school writes them.
+bool seedLongNamesAndCodes() {
+    DatabaseManager *dbm = DatabaseManager::instance();
+    const int id = saveLearner(QStringLiteral("ADM-2026-00042-B"), kLongName);
+    const int forty = saveLearner(QStringLiteral("ADM-2026-00043-B"), kFortyCharacterName);
+    if (id < 1 || forty < 1) return false;
+    const StudentRecord learner = dbm->fetchStudentById(id);
 
     LibraryBookRecord book;
     book.isbn = QStringLiteral("978-9966-01-200-1-COPY-042");
@@ -56,7 +104,9 @@ bool seedLongCodes() {
     book.category = QStringLiteral("Mathematics");
     book.total_copies = 3;
     book.available_copies = 3;
-    if (!dbm->saveLibraryBook(book)) return false;
+    if (!dbm->saveLibraryBook(book) ||
+        !dbm->borrowBook(dbm->findLibraryBookByIsbn(book.isbn).id, id, QStringLiteral("2026-12-29")))
+        return false;
 
     SickbayVisitRecord visit;
     visit.student_id = id;
@@ -112,16 +162,31 @@ bool seedLongCodes() {
     punch.match_strategy = QStringLiteral("DEVICE_USER_ID");
     punch.notes = QStringLiteral("100% match");
     punch.attendance_action = QStringLiteral("MARKED_PRESENT");
-    FeeTransactionRecord payment;
-    payment.student_id = id;
-    payment.tx_type = QStringLiteral("PAYMENT");
-    payment.payment_method = QStringLiteral("Mobile Money");
-    payment.reference_code = QStringLiteral("MPESA-SLK4H7Q2ZX-000912");
-    payment.votehead = QStringLiteral("Term 1 Tuition & Fees");
-    payment.amount = Money::fromCents(1500000);
-    payment.term = QStringLiteral("Term 1");
-    payment.academic_year = QStringLiteral("2026");
-    if (!dbm->recordFeeTransaction(payment)) return false;
+    // The reference a statement gives a paybill payment, as long as it comes.
+    if (!payFees(id, QStringLiteral("MPESA-SLK4H7Q2ZX-000912-PAYBILL-522533")) ||
+        !payFees(forty, QStringLiteral("MPESA-SLK4H7Q2ZX-000913")) || !recordMark(id) || !recordMark(forty))
+        return false;
+    GatePassRecord pass;
+    pass.student_id = id;
+    pass.admission_no = learner.admission_no;
+    pass.student_name = learner.full_name;
+    pass.grade_level = learner.grade_level;
+    pass.stream = learner.stream;
+    pass.pass_type = QStringLiteral("Medical / Hospital");
+    pass.reason = QStringLiteral("Dental review at the Sub-County Hospital");
+    pass.authorized_by = QStringLiteral("Dr. Jane Njeri Karanja (Principal)");
+    pass.departure_time = QStringLiteral("2026-11-12 09:00");
+    pass.expected_return_time = QStringLiteral("2026-11-12 16:30");
+    pass.guardian_phone = learner.guardian_phone;
+    ExpenseRecord voucher;
+    voucher.expense_date = QStringLiteral("2026-11-05");
+    voucher.category = QStringLiteral("Science Lab & CBC Consumables");
+    voucher.amount = Money::fromCents(14500000);
+    voucher.payee = QStringLiteral("Kenya Literature Bureau (KLB)");
+    voucher.payment_mode = QStringLiteral("Bank Transfer");
+    voucher.ref_code = QStringLiteral("EFT-KCB-2026-000912345-NAIROBI-BRANCH");
+    voucher.approved_by = QStringLiteral("Dr. Jane Njeri Karanja");
+    voucher.notes = QStringLiteral("Term 3 laboratory restock");
     InventoryItemRecord stock;
     stock.item_code = QStringLiteral("STK-KITCHEN-2026-000123");
     stock.item_name = QStringLiteral("Cooking Oil (20 Litre Jerrican)");
@@ -134,7 +199,8 @@ bool seedLongCodes() {
     return dbm->recordSickbayVisit(visit) && dbm->recordDisciplineCase(incident) &&
            dbm->recordCertificateCollection(certificate) && dbm->saveSchoolAsset(asset) &&
            dbm->recordPocketMoney(deposit) && dbm->saveHardwareDevice(device) &&
-           dbm->saveBiometricEnrollment(enrolment) && dbm->addBiometricPunchLog(punch);
+           dbm->saveBiometricEnrollment(enrolment) && dbm->addBiometricPunchLog(punch) &&
+           dbm->saveGatePass(pass) && dbm->recordExpense(voucher);
 }
 
 // Whether a register runs past the edge of a pane that holds it (a splitter's side, a card, a
@@ -172,6 +238,61 @@ QString scrollsBesideAPane(const QTableView *table) {
     return {};
 }
 
+// The least width a column of a register needs, or -1 for a column that never gives way (an
+// amount, date, status or code). Read from what the cells hold, not only from what the column
+// declares: a text beyond 40 characters holding a blank is a name or free text, whatever the
+// column calls itself ("Name (ADM-…)" and "Mobile Money (REF)" are names), and keeps only its
+// first 40 characters; a name of up to 40 characters keeps its whole width; free text keeps
+// the table's floor. None gives way below its header or its starting width.
+int leastColumnWidth(const QTableView *table, int column) {
+    const QAbstractItemModel *model = table->model();
+    const ColumnFit fit = columnFitOf(table, column);
+    const int grid = table->showGrid() ? 1 : 0;
+    const QFontMetrics metrics = table->fontMetrics();
+    int least = std::max(table->horizontalHeader()->sectionSizeHint(column),
+                         model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt());
+    if (fit == ColumnFit::Text) return std::max(least, table->property(kTextFloorProperty).toInt());
+    bool wordsBeyondForty = false;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        const QString text = index.data().toString();
+        const int drawn = table->sizeHintForIndex(index).width() + grid;
+        if (text.size() <= kWholeNameLength) {
+            least = std::max(least, drawn);
+            continue;
+        }
+        wordsBeyondForty = wordsBeyondForty || text.contains(QLatin1Char(' '));
+        const int padding = drawn - metrics.horizontalAdvance(text);
+        least = std::max(least, padding + metrics.horizontalAdvance(text.left(kWholeNameLength)));
+    }
+    return fit == ColumnFit::Name || wordsBeyondForty ? least : -1;
+}
+
+// A register that scrolls sideways with an amount, date, status or code column out past its
+// right edge, while free text or names beyond 40 characters are wider than they must be: had
+// they given way, the column would have shown. Empty when it does not.
+QString hidesWhatCouldShow(const QTableView *table) {
+    const QHeaderView *header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    if (header->length() <= room) return {};
+    int slack = 0;
+    QStringList hidden;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        const int least = leastColumnWidth(table, column);
+        if (least >= 0)
+            slack += std::max(0, header->sectionSize(column) - least);
+        else if (header->sectionPosition(column) + header->sectionSize(column) > room)
+            hidden << table->model()->headerData(column, Qt::Horizontal).toString();
+    }
+    // A pixel a column is the view's rounding, not room.
+    if (hidden.isEmpty() || slack <= header->count()) return {};
+    return QStringLiteral("%1 hides \"%2\" past its right edge while %3 px of free text and long names "
+                          "could give way")
+        .arg(table->objectName(), hidden.join(QStringLiteral("\", \"")))
+        .arg(slack);
+}
+
 } // namespace
 
 class RegisterScreensTest : public QObject {
@@ -198,7 +319,7 @@ private slots:
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
         DatabaseManager::instance()->seedDemoData();
-        QVERIFY(seedLongCodes());
+        QVERIFY(seedLongNamesAndCodes());
         MainWindow window;
         window.resize(size);
         window.show();
@@ -226,6 +347,16 @@ private slots:
                 cut += elidedRegisterCells(table);
                 const QString beside = scrollsBesideAPane(table);
                 if (!beside.isEmpty()) cut << QStringLiteral("%1 on %2").arg(beside, name);
+                // The fee desk works from its ledger: on a laptop's screen it keeps eight rows in
+                // view above the structures.
+                if (table->objectName() == QLatin1String("financeLedger") && size.height() <= 768 &&
+                    table->viewport()->height() < 8 * table->rowHeight(0))
+                    cut << QStringLiteral("financeLedger shows %1 px of rows of %2 px on %3")
+                               .arg(table->viewport()->height())
+                               .arg(table->rowHeight(0))
+                               .arg(name);
+                const QString hides = hidesWhatCouldShow(table);
+                if (!hides.isEmpty()) cut << QStringLiteral("%1 on %2").arg(hides, name);
                 const QString edge = clippedByItsPane(table);
                 if (!edge.isEmpty()) cut << QStringLiteral("%1 on %2").arg(edge, name);
             }

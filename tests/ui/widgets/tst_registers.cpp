@@ -19,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -129,7 +131,7 @@ private slots:
 
     // In a narrow view the long code near the end of the register keeps its whole width and
     // the table scrolls sideways; the free text gives way down to the floor, the name only past
-    // its first 40 characters, its tooltip holding it whole. Alike for a model's view and a
+    // its first 40 characters, their tooltips holding them whole. Alike for a model's view and a
     // table widget.
     void codesAreNeverCut_data() {
         QTest::addColumn<bool>("widget");
@@ -173,8 +175,13 @@ private slots:
         QVERIFY(sectionSize(*shown, 1) >= shown->fontMetrics().horizontalAdvance(firstForty));
         QCOMPARE(longName.data(Qt::ToolTipRole).toString(), longName.data().toString());
         QVERIFY(!shown->model()->index(5, 1).data(Qt::ToolTipRole).isValid());
-        // A free text gives way to the floor, but never cuts its own header.
+        // A free text gives way to the floor, but never cuts its own header; the long one cut
+        // there holds its whole text in its tooltip.
         QCOMPARE(sectionSize(*shown, 2), std::max(90, headerHint(*shown, 2)));
+        const QModelIndex longNote = shown->model()->index(2999, 2);
+        QVERIFY(shown->sizeHintForIndex(longNote).width() > sectionSize(*shown, 2));
+        QCOMPARE(longNote.data(Qt::ToolTipRole).toString(), longNote.data().toString());
+        QVERIFY(!shown->model()->index(5, 2).data(Qt::ToolTipRole).isValid());
         QVERIFY(headerHint(*shown, 2) > 90);
         QVERIFY(sectionSize(*shown, 3) >= headerHint(*shown, 3));
 
@@ -184,6 +191,76 @@ private slots:
         QVERIFY(shown->horizontalHeader()->length() <= shown->viewport()->width());
         QCOMPARE(shown->horizontalHeader()->length(), shown->viewport()->width());
         QVERIFY(sectionSize(*shown, 1) >= shown->sizeHintForIndex(shown->model()->index(2998, 1)).width());
+        delete table;
+    }
+
+    // A name of 40 characters shows whole beside longer names that are cut: the column keeps the
+    // widest of the names it shows whole, measured as the view draws them.
+    void aFortyCharacterNameShowsWholeBesideALongerOne_data() {
+        QTest::addColumn<QString>("whole");
+        QTest::addColumn<QString>("longer");
+        QTest::newRow("mixed case") << QStringLiteral("Wanjiku Nyambura Kamau-Otieno Achieng Mw")
+                                    << QStringLiteral(
+                                           "Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTest::newRow("wide letters")
+            << QStringLiteral("WANJIKU NYAMBURA KAMAU-OTIENO ACHIENG MW")
+            << QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTest::newRow("narrow start")
+            << QStringLiteral("Mwangi Wambui Kamau-Otieno Achieng Mwaur")
+            << QStringLiteral("illi jill tili lilian fifi jijill liliana iiii Mwangi Wambui");
+    }
+
+    void aFortyCharacterNameShowsWholeBesideALongerOne() {
+        QFETCH(QString, whole);
+        QFETCH(QString, longer);
+        QCOMPARE(whole.size(), kWholeNameLength);
+        QVERIFY(longer.size() > kWholeNameLength);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text}},
+                                                    2, nullptr, RecordTableLook{true, true, 90});
+        fillRecordTable(table, {{QStringLiteral("ADM-1"), longer, QStringLiteral("Returned on time")},
+                                {QStringLiteral("ADM-2"), whole, QStringLiteral("Returned on time")}});
+        table->resize(300, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
+        QCOMPARE(elidedRegisterCells(table), QStringList());
+        delete table;
+    }
+
+    // A free text of a few words cut at the column's floor shows whole in its tooltip, as typed
+    // even where it looks like markup; a text that shows whole has no tooltip.
+    void aCutTextShowsWholeInItsTooltip() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Notes"), ColumnFit::Text}}, -1,
+            nullptr, RecordTableLook{true, true, 60});
+        const QString cut = QStringLiteral("Family Emergency / Bereavement");
+        const QString markup = QStringLiteral("<b>Collected</b> by the father");
+        fillRecordTable(table, {{QStringLiteral("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW"), cut},
+                                {QStringLiteral("ADM-2"), markup},
+                                {QStringLiteral("ADM-3"), QStringLiteral("Ok")}});
+        table->resize(330, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(cut.size() <= kWholeNameLength);
+        QVERIFY(table->sizeHintForIndex(table->model()->index(0, 1)).width() > sectionSize(*table, 1));
+        const auto tipOf = [table](int row) {
+            // A tip goes a moment after it is told to.
+            QToolTip::hideText();
+            if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+                return QStringLiteral("(still shown)");
+            const QRect cell = table->visualRect(table->model()->index(row, 1));
+            QHelpEvent help(QEvent::ToolTip, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(table->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipOf(0), cut);
+        QVERIFY2(tipOf(1).contains(QStringLiteral("&lt;b&gt;Collected&lt;/b&gt;")), qPrintable(tipOf(1)));
+        QCOMPARE(tipOf(2), QString());
+        QToolTip::hideText();
         delete table;
     }
 

@@ -70,12 +70,12 @@ MarkBand bandOf(const AssessmentRecord &mark) {
 }
 
 // The columns in AssessmentsPage::Column order; subject and band start at their own widths and
-// the remarks take the room the others leave.
+// show whole up to 40 characters, as names do, and the remarks take the room the others leave.
 QList<RecordColumn<AssessmentRecord>> markColumns() {
     using A = AssessmentRecord;
     const auto score = [](const A &a) { return QStringLiteral("%1%").arg(QString::number(a.score, 'f', 1)); };
     RecordColumn<A> band{QStringLiteral("Curriculum Grade / Band"), [](const A &a) { return bandOf(a).text; },
-                         ColumnFit::Text};
+                         ColumnFit::Name};
     band.startWidth = 175;
     // The grade's colour, darkened just enough to read on the plain and the banded rows alike.
     band.colour = [](const A &a) {
@@ -89,7 +89,7 @@ QList<RecordColumn<AssessmentRecord>> markColumns() {
         {QStringLiteral("Grade Level"), [](const A &a) { return a.grade_level; }},
         {QStringLiteral("Learning Area / Subject"),
          [](const A &a) { return a.subject; },
-         ColumnFit::Text,
+         ColumnFit::Name,
          nullptr,
          {},
          190},

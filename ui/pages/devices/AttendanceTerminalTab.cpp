@@ -86,13 +86,13 @@ AttendanceTerminalTab::AttendanceTerminalTab(QWidget *parent) : PageTab(parent) 
         card, 8, 8));
     layout->addWidget(card);
 
-    // Every column stretches into the room left; the matched learner ends in an admission
-    // number, so it is never cut either.
+    // Every column stretches into the room left; the matched learner joined to an admission
+    // number is a name: whole up to 40 characters, a longer one whole in its tooltip.
     m_punchTable = makeRecordTableWidget({{QStringLiteral("Check-In Time")},
                                           {QStringLiteral("Attendance Terminal"), ColumnFit::Name},
                                           {QStringLiteral("User PIN / Card ID"), ColumnFit::Code},
                                           {QStringLiteral("Method")},
-                                          {QStringLiteral("Matched Learner"), ColumnFit::Code},
+                                          {QStringLiteral("Matched Learner"), ColumnFit::Name},
                                           {QStringLiteral("Match Confidence")},
                                           {QStringLiteral("Attendance Action")},
                                           {QStringLiteral("Reconciliation Notes"), ColumnFit::Text}},

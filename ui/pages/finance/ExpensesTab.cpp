@@ -54,15 +54,16 @@ QList<RecordColumn<E>> voucherColumns() {
     return {
         {QStringLiteral("Voucher No"), text(&E::voucher_no), ColumnFit::Code},
         {QStringLiteral("Date"), text(&E::expense_date), ColumnFit::Content},
-        {QStringLiteral("Votehead / Category"), text(&E::category), ColumnFit::Content},
-        // Nine columns leave no room to spare: the payee keeps its whole name and the table scrolls
-        // sideways rather than cut who was paid.
-        {QStringLiteral("Payee / Supplier"), text(&E::payee), ColumnFit::Content},
-        // The reference is a code the bursar matches against a statement: never cut.
-        {QStringLiteral("Channel & Ref"), channelAndReference, ColumnFit::Code},
+        {QStringLiteral("Votehead / Category"), text(&E::category), ColumnFit::Name},
+        // Who was paid shows whole up to 40 characters; a longer name gives way before the amount
+        // and the status leave the screen.
+        {QStringLiteral("Payee / Supplier"), text(&E::payee), ColumnFit::Name},
+        // The channel joined to its reference is a name: whole up to 40 characters, a longer one
+        // whole in its tooltip.
+        {QStringLiteral("Channel & Ref"), channelAndReference, ColumnFit::Name},
         {QStringLiteral("Amount (%1)").arg(money->currencySymbol()),
          [money](const E &e) { return money->formatCurrency(e.amount); }, ColumnFit::Content, nullptr, right},
-        {QStringLiteral("Approved By"), text(&E::approved_by), ColumnFit::Content},
+        {QStringLiteral("Approved By"), text(&E::approved_by), ColumnFit::Name},
         {QStringLiteral("Status"), text(&E::status), ColumnFit::Content,
          [](const E &e) { return e.status == kCancelled ? "voucher-cancelled" : "voucher-approved"; }},
         {QStringLiteral("Notes"), text(&E::notes), ColumnFit::Text},

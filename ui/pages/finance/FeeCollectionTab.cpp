@@ -86,6 +86,12 @@ FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
                             QStringLiteral("CREDIT_NOTE")});
     filters->addWidget(m_search, 1);
     filters->addWidget(m_typeFilter);
+    // The pager of the ledger stands beside the filters that choose its pages: under the ledger it
+    // took the height of a row the ledger needs on a laptop's screen.
+    m_pager = new RegisterPager({kLedgerRowsPerPage}, kLedgerRowsPerPage, this);
+    m_pager->setObjectName(QStringLiteral("ledgerPager"));
+    connect(m_pager, &RegisterPager::pageChanged, this, &FeeCollectionTab::refresh);
+    filters->addWidget(m_pager);
     layout->addLayout(filters);
 
     buildTables();
@@ -140,29 +146,22 @@ void FeeCollectionTab::buildTables() {
     m_splitter->setObjectName(QStringLiteral("feesSplitter"));
     m_splitter->setChildrenCollapsible(false);
 
-    auto *ledgerPane = new QWidget(m_splitter);
-    auto *ledgerColumn = new QVBoxLayout(ledgerPane);
-    ledgerColumn->setContentsMargins(0, 0, 0, 0);
-    // The learner column carries the admission number and the channel the reference: codes, which
-    // the table never cuts.
+    // The learner joined to the admission number and the channel joined to its reference are
+    // names: whole up to 40 characters, and a longer one gives way (its tooltip holds it whole)
+    // before the amount leaves the screen.
     m_ledgerTable = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
                                            QStringLiteral("Date"),
-                                           {QStringLiteral("Learner Name"), ColumnFit::Code},
+                                           {QStringLiteral("Learner Name"), ColumnFit::Name},
                                            QStringLiteral("Grade"),
                                            QStringLiteral("Type"),
-                                           {QStringLiteral("Channel & Ref"), ColumnFit::Code},
+                                           {QStringLiteral("Channel & Ref"), ColumnFit::Name},
                                            {QStringLiteral("Votehead"), ColumnFit::Text},
                                            QStringLiteral("Amount (%1)").arg(symbol)},
-                                          Learner, ledgerPane);
+                                          Learner, m_splitter);
     m_ledgerTable->setObjectName(QStringLiteral("financeLedger"));
     // Redrawn at every keystroke of the search: each text is shaped once.
     m_ledgerTable->setItemDelegate(new RecordCellDelegate(m_ledgerTable));
     connect(m_ledgerTable, &QTableWidget::itemDoubleClicked, this, &FeeCollectionTab::onPrintSelectedReceipt);
-    ledgerColumn->addWidget(m_ledgerTable, 1);
-    m_pager = new RegisterPager({kLedgerRowsPerPage}, kLedgerRowsPerPage, ledgerPane);
-    m_pager->setObjectName(QStringLiteral("ledgerPager"));
-    connect(m_pager, &RegisterPager::pageChanged, this, &FeeCollectionTab::refresh);
-    ledgerColumn->addWidget(m_pager);
 
     m_structureTable = makeRecordTableWidget({QStringLiteral("Grade Level"),
                                               QStringLiteral("Term"),
@@ -172,7 +171,7 @@ void FeeCollectionTab::buildTables() {
     m_structureTable->setObjectName(QStringLiteral("feeStructureTable"));
     m_structureTable->horizontalHeader()->setMinimumSectionSize(75);
 
-    m_splitter->addWidget(ledgerPane);
+    m_splitter->addWidget(m_ledgerTable);
     m_splitter->addWidget(m_structureTable);
     m_splitter->setStretchFactor(0, 6);
     m_splitter->setStretchFactor(1, 4);

@@ -1,6 +1,7 @@
 #include "ui/pages/finance/FeePaymentForm.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "ui/widgets/ElidedComboBox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QStyleOptionComboBox>
-#include <QStylePainter>
 
 #include <algorithm>
 
@@ -20,17 +20,16 @@ namespace quellora {
 
 namespace {
 
-// The item's name, and what follows it: the admission number and the balance.
-constexpr int kNameRole = Qt::UserRole + 1;
+// What follows an item's name (ElidedNameRole): the admission number and the balance.
 constexpr int kTailRole = Qt::UserRole + 2;
 
 // The learner list of the payment form. Closed, it shows the chosen learner with the name cut
 // first, so the admission number and the balance owed stay in view however long the name; and
 // typing part of a name or an admission number chooses the first learner whose entry holds it,
 // where a plain list only matches the first letters of the whole entry.
-class LearnerChoiceBox : public QComboBox {
+class LearnerChoiceBox : public ElidedComboBox {
 public:
-    using QComboBox::QComboBox;
+    using ElidedComboBox::ElidedComboBox;
 
     // Room for the widest admission number and balance and the start of a name, in the box's own
     // style: with long admission numbers the form is wider than usual rather than cutting them.
@@ -63,27 +62,6 @@ protected:
         const int needed = form->layout()->totalMinimumSize().width();
         const int room = form->screen() ? form->screen()->availableGeometry().width() : needed;
         if (needed > form->width()) form->resize(std::min(needed, room), form->height());
-    }
-
-    void paintEvent(QPaintEvent *) override {
-        QStylePainter painter(this);
-        painter.setPen(palette().color(QPalette::Text));
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        painter.drawComplexControl(QStyle::CC_ComboBox, option);
-        const QRect room =
-            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-        const QString tail = currentData(kTailRole).toString();
-        const QString name = currentData(kNameRole).toString();
-        const int tailWidth = fontMetrics().horizontalAdvance(tail);
-        option.currentText =
-            fontMetrics().elidedText(name, Qt::ElideRight, std::max(0, room.width() - 4 - tailWidth)) + tail;
-        // The tail alone may still not fit a very narrow box: it is then cut like any text.
-        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 4);
-        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-        // What the box shows, for whoever checks it; the whole entry is the tooltip.
-        setProperty("shownText", option.currentText);
-        if (toolTip() != currentText()) setToolTip(currentText());
     }
 
     void keyPressEvent(QKeyEvent *event) override {
@@ -134,7 +112,7 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
         const QString item = learner.full_name + tail;
         if (item.size() > longest.size()) longest = item;
         payment.learner->addItem(item, learner.id);
-        payment.learner->setItemData(payment.learner->count() - 1, learner.full_name, kNameRole);
+        payment.learner->setItemData(payment.learner->count() - 1, learner.full_name, ElidedNameRole);
         payment.learner->setItemData(payment.learner->count() - 1, tail, kTailRole);
     }
     // The list opens as wide as its longest entry, so a long name never hides the admission

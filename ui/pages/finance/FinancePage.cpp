@@ -46,7 +46,9 @@ FinancePage::FinancePage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     m_store = new SchoolStoreTab(m_tabs);
     m_tabs->addPageTab(m_store, QStringLiteral("📦 Store, Kitchen Rations && Uniforms"));
     layout->addWidget(m_tabs, 1);
-    stackPanesForRegisters(m_fees->splitter(), {320, 220}, this, kSideBySideFrom);
+    // Stacked, the ledger is what the desk works from: on a laptop's screen it keeps eight rows
+    // in view above the structures, a short list read now and then.
+    stackPanesForRegisters(m_fees->splitter(), {290, 66}, this, kSideBySideFrom);
     stackPanesForRegisters(m_store->splitter(), {300, 240}, this, kSideBySideFrom);
 
     // A scanned card or receipt narrows the ledger to it, from whichever page it was scanned on;

@@ -95,9 +95,9 @@ LibraryPage::LibraryPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
                          {QStringLiteral("Available / Total"), ColumnFit::Content}},
                         this);
     m_books->setObjectName(QStringLiteral("catalogueTable"));
-    // The learner's cell ends in the admission number, which must never be cut: the column is
-    // a code's.
-    m_loans = deskTable({{QStringLiteral("Learner"), ColumnFit::Code},
+    // The learner joined to the admission number is a name: whole up to 40 characters, a longer
+    // one whole in its tooltip.
+    m_loans = deskTable({{QStringLiteral("Learner"), ColumnFit::Name},
                          {QStringLiteral("Book Title"), ColumnFit::Name},
                          {QStringLiteral("Borrowed"), ColumnFit::Content},
                          {QStringLiteral("Due Date"), ColumnFit::Content},

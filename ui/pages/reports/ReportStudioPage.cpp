@@ -6,6 +6,7 @@
 #include "documents/latex/LatexSources.h"
 #include "ui/pages/reports/ReportStudioOutputs.h"
 #include "ui/pages/reports/VectorDocumentCanvas.h"
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/WaitGuard.h"
@@ -186,11 +187,12 @@ ReportStudioPage::ReportStudioPage(QWidget *parent, FirstRead firstRead) : Page(
     m_templateCombo->addItems(templateNames());
     m_templateCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_templateCombo->setMinimumContentsLength(16);
-    m_learnerCombo = new QComboBox(this);
+    m_learnerCombo = new ElidedComboBox(this);
     m_learnerCombo->setObjectName(QStringLiteral("learnerCombo"));
-    // Wide enough for an admission number and a learner's name of three parts.
+    // Wide enough for an admission number, a learner's name of three parts and the class; a
+    // longer name gives way to "…" so the admission number and the class stay in view.
     m_learnerCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_learnerCombo->setMinimumContentsLength(36);
+    m_learnerCombo->setMinimumContentsLength(60);
     m_zoomCombo = new QComboBox(this);
     m_zoomCombo->setObjectName(QStringLiteral("zoomCombo"));
     const QList<QPair<QString, double>> zooms = {
@@ -424,6 +426,7 @@ void ReportStudioPage::refreshLearners() {
                 QStringLiteral("%1 — %2 (%3 %4)")
                     .arg(learner.admission_no, learner.full_name, learner.grade_level, learner.stream),
                 learner.id);
+            m_learnerCombo->setItemData(m_learnerCombo->count() - 1, learner.full_name, ElidedNameRole);
         }
         m_learnerCombo->setCurrentIndex(learners.isEmpty() ? -1 : chosen);
     }

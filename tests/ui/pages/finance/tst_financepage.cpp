@@ -119,7 +119,7 @@ private slots:
     void splittersTurnWhenTheRegistersNeedTheRoom_data() {
         QTest::addColumn<int>("tab");
         QTest::addColumn<QList<int>>("stacked");
-        QTest::newRow("fees") << 0 << QList<int>{320, 220};
+        QTest::newRow("fees") << 0 << QList<int>{290, 66};
         QTest::newRow("store") << 2 << QList<int>{300, 240};
     }
     void splittersTurnWhenTheRegistersNeedTheRoom() {

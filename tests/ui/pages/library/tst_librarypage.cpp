@@ -453,9 +453,9 @@ private slots:
         LibraryPage page;
         page.resize(1366, 768);
         QVERIFY(keepBothThemes(&page, u"library-page"_s, [&page] { page.refreshLibraryTables(); }));
-        // The learner's cell ends in the admission number: it is held as a code, like the ISBN.
+        // The ISBN is a code; the learner joined to the admission number is a name.
         QCOMPARE(columnFitOf(page.catalogueTable(), 0), ColumnFit::Code);
-        QCOMPARE(columnFitOf(page.loansTable(), 0), ColumnFit::Code);
+        QCOMPARE(columnFitOf(page.loansTable(), 0), ColumnFit::Name);
         for (const bool dark : {false, true}) {
             dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
             page.refreshLibraryTables();

@@ -130,6 +130,43 @@ private slots:
         QCOMPARE(page.documentTexts().term, u"Term 3"_s);
     }
 
+    // At a laptop's size the learner list shows a typical entry whole; a long name gives way to
+    // "…" while the admission number and the class stay whole, in both themes; never is a letter
+    // cut in half. The whole entry is the tooltip.
+    void learnerListCutsTheNameNotTheClass_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void learnerListCutsTheNameNotTheClass() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const int typical =
+            addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s, u"Grade 8 (JSS)"_s, u"East"_s);
+        const int longName =
+            addLearner(u"ADM-2026-00042-B"_s, u"Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Njeri"_s,
+                       u"Grade 8 (JSS)"_s, u"East"_s);
+        ReportStudioPage page;
+        // The page's share of a 1366 x 768 window beside the wide sidebar.
+        page.resize(1122, 640);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QComboBox *box = page.learnerCombo();
+        const auto shown = [box] {
+            box->repaint();
+            return box->property("shownText").toString();
+        };
+        chooseLearner(page, typical);
+        QCOMPARE(shown(), box->currentText());
+        chooseLearner(page, longName);
+        const QString cut = shown();
+        QVERIFY2(cut.startsWith(u"ADM-2026-00042-B — Wanjiku"_s) && cut.endsWith(u"… (Grade 8 (JSS) East)"_s),
+                 qPrintable(cut));
+        QCOMPARE(box->toolTip(), box->currentText());
+        applyLightTheme(qApp);
+    }
+
     void principalSeesEveryLearner() {
         const StudioSchool school = seedSchool();
         ReportStudioPage page;
