@@ -1,8 +1,8 @@
 // The bulk academic paths on generated data, each against raw SQLite doing the same rows: the
-// learner import of 2,000 rows into an empty register and the marks import of 30,000 rows (each
-// row its own transaction with its chained audit entry, as the imports commit), then class results and
-// the school-based assessment return for a 300-learner grade among about 430,000 marks
-// (against one raw read of that grade's marks).
+// learner import of 2,000 rows into an empty register and its closing entry, and the marks import
+// of 30,000 rows (each row its own transaction with its chained audit entry, as the imports
+// commit), then class results and the school-based assessment return for a 300-learner grade
+// among about 430,000 marks (against one raw read of that grade's marks).
 
 #include "bench/BenchSupport.h"
 #include "bench/RawAudit.h"
@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -78,6 +80,10 @@ public:
         return rawExec(m_db, "BEGIN IMMEDIATE") && m_insert.run() >= 0 && m_audit.append(action, details) &&
                rawExec(m_db, "COMMIT");
     }
+    // An entry of its own, as an import's closing entry is written.
+    bool commitEntry(const QString &action, const QString &details) {
+        return rawExec(m_db, "BEGIN IMMEDIATE") && m_audit.append(action, details) && rawExec(m_db, "COMMIT");
+    }
 
 private:
     sqlite3 *m_db;
@@ -116,7 +122,7 @@ int main(int argc, char *argv[]) {
                     "'2014-01-01', ?, ?, 'East', '', 'Day', '', '', '', 'Active', '2026-01-01', "
                     "'Kenyan CBC', 'kenyan_cbc')"));
             // The log folded as the import folds it: the same settings on both sides.
-            const SqliteBulkCommits bulk(dbm->database());
+            std::optional<SqliteBulkCommits> bulk(std::in_place, dbm->database());
             learners.anchor.ms.push_back(elapsedMs([&] {
                 for (int i = 1; i <= learnerRows; ++i) {
                     writer.insert()
@@ -126,6 +132,12 @@ int main(int argc, char *argv[]) {
                         .bind(4, QStringLiteral("Grade %1").arg(1 + i % 9));
                     writer.commitRow(QStringLiteral("STUDENT_IMPORT"), QStringLiteral("Learner %1").arg(i));
                 }
+                // The import ends with its closing entry, committed once the usual fold interval
+                // is back, so that its commit folds the log the rows left; the anchor ends the
+                // same way, or its timer would stop with up to 10,000 of its pages still to fold.
+                bulk.reset();
+                writer.commitEntry(QStringLiteral("STUDENTS_CSV_IMPORT"),
+                                   QStringLiteral("Imported %1 learner(s), skipped 0").arg(learnerRows));
             }));
         };
         const auto programImport = [&] {
@@ -137,7 +149,8 @@ int main(int argc, char *argv[]) {
     }
     report.compare(QStringLiteral("importStudentsCsv, %1 of %2 rows").arg(imported).arg(learnerRows),
                    QStringLiteral("raw SQLite: each row and its chained audit entry in its own transaction, "
-                                  "the log folded every 10,000 pages as the import folds it"),
+                                  "the log folded every 10,000 pages as the import folds it, then the "
+                                  "closing entry, whose commit folds the rest"),
                    learners,
                    Goal::shownAsRate(learnerRows, QStringLiteral("rows")).andRatioAtMost(1.25).onMinimums());
 

@@ -62,7 +62,7 @@ bool AuditAppender::append(const QString &action, const QString &details, QStrin
     // Left running, the read would hold its statement open into the caller's commit.
     m_newest.finish();
 
-    const QString createdAt = Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString createdAt = timestampText(Clock::currentDateTime());
     const QString entryHash = auditEntryHash(prevHash, createdAt, m_actor, action, details);
     m_insert.add(m_actor).add(textOrEmpty(action)).add(textOrEmpty(details)).add(createdAt);
     m_insert.add(prevHash).add(entryHash);

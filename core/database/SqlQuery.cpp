@@ -196,15 +196,31 @@ bool isNullValue(const QVariant &value) {
     }
 }
 
-int bindText(sqlite3_stmt *statement, int index, const QString &text) {
-    const QByteArray utf8 = text.toUtf8();
-    return sqlite3_bind_text(statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+// The text as UTF-8 in the parameter's own buffer, which keeps its room from run to run: an
+// import binds dozens of texts for each of thousands of rows, and a fresh array for each, copied
+// again by SQLite, cost nearly as much as the row's insert. ASCII (nearly every name and code)
+// is copied as it stands; anything else takes QString's own conversion, so the bytes stored
+// never change.
+int bindText(sqlite3_stmt *statement, int index, const QString &text, QByteArray &buffer) {
+    if (text.isEmpty()) return sqlite3_bind_text(statement, index, "", 0, SQLITE_STATIC);
+    buffer.resize(text.size());
+    char *out = buffer.data();
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            buffer = text.toUtf8();
+            break;
+        }
+        *out++ = char(c.unicode());
+    }
+    // The buffer outlives the binding: it is only rewritten just before this parameter is bound
+    // again, and the query clears its bindings before it lets go of its statement.
+    return sqlite3_bind_text(statement, index, buffer.constData(), int(buffer.size()), SQLITE_STATIC);
 }
 
 // Binds a value as Qt's driver stores it: whole numbers and booleans as integers, doubles as
 // reals, bytes as a blob, times and date-times as ISO text with milliseconds, and anything else
 // as its text.
-int bindValue(sqlite3_stmt *statement, int index, const QVariant &value) {
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value, QByteArray &buffer) {
     if (isNullValue(value)) return sqlite3_bind_null(statement, index);
     switch (value.typeId()) {
     case QMetaType::QByteArray: {
@@ -220,13 +236,13 @@ int bindValue(sqlite3_stmt *statement, int index, const QVariant &value) {
     case QMetaType::LongLong:
         return sqlite3_bind_int64(statement, index, value.toLongLong());
     case QMetaType::QDateTime:
-        return bindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs));
+        return bindText(statement, index, value.toDateTime().toString(Qt::ISODateWithMs), buffer);
     case QMetaType::QTime:
-        return bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+        return bindText(statement, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), buffer);
     case QMetaType::QString:
-        return bindText(statement, index, *static_cast<const QString *>(value.constData()));
+        return bindText(statement, index, *static_cast<const QString *>(value.constData()), buffer);
     default:
-        return bindText(statement, index, value.toString());
+        return bindText(statement, index, value.toString(), buffer);
     }
 }
 
@@ -337,9 +353,11 @@ bool SqlQuery::bindValues() {
              "run");
         return false;
     }
+    if (m_texts.size() < size_t(parameters)) m_texts.resize(size_t(parameters));
     for (int index = 0; index < parameters; ++index) {
-        const int code = index < m_values.size() ? bindValue(m_statement, index + 1, m_values.at(index))
-                                                 : sqlite3_bind_null(m_statement, index + 1);
+        const int code = index < m_values.size()
+                             ? bindValue(m_statement, index + 1, m_values.at(index), m_texts[size_t(index)])
+                             : sqlite3_bind_null(m_statement, index + 1);
         if (code != SQLITE_OK) {
             fail(sqliteError(QStringLiteral("Unable to bind parameters"), QSqlError::StatementError, code),
                  "run");

@@ -117,6 +117,9 @@ private:
 
     QString m_statementText;
     QList<QVariant> m_values;
+    // The UTF-8 of each text parameter, bound without a copy: SQLite reads it at every run
+    // until the parameter is bound again or the bindings are cleared.
+    std::vector<QByteArray> m_texts;
     qsizetype m_nextValue = 0;
     bool m_named = false;
     QSqlError m_error;

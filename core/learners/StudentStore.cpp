@@ -276,7 +276,7 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
                            trimmedOrEmpty(record.guardian_phone),
                            trimmedOrEmpty(record.guardian_email),
                            status.isEmpty() ? QStringLiteral("Active") : status};
-    if (isNew) values << Clock::currentDateTime().toString(Qt::ISODate);
+    if (isNew) values << isoTimestampText(Clock::currentDateTime());
     values << (enrollment.isEmpty() ? QStringLiteral("NEW_ADMISSION") : enrollment)
            << trimmedOrEmpty(record.previous_school) << trimmedOrEmpty(record.transfer_letter_no)
            << trimmedOrEmpty(record.transfer_notes) << textOrEmpty(curriculumName) << curriculumId

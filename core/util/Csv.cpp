@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -15,6 +17,7 @@ bool isBlank(const QStringList &fields) {
 // Cuts text to its first cap characters, a surrogate pair counting as the one character a person
 // sees (an emoji is one, not two); a cut never splits a pair. Whether anything was cut.
 bool capCharacters(QString &text, qsizetype cap) {
+    if (text.size() <= cap) return false;
     qsizetype units = 0;
     for (qsizetype characters = 0; units < text.size(); ++characters) {
         if (characters == cap) {
@@ -139,6 +142,21 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         else if (!c.isSpace())
             overflowed = true;
     };
+    // Printable ASCII other than blanks, quotes and the delimiter: such a character is appended
+    // as it stands, so a run of them (most of a school's file) goes in at once, as the run's
+    // characters one by one would.
+    const auto plain = [&](QChar c) {
+        return c.unicode() > u' ' && c.unicode() < 0x7f && c != u'"' && c != delimiter;
+    };
+    const auto appendPlainRun = [&](qsizetype &i) {
+        qsizetype end = i + 1;
+        while (end < text.size() && plain(text[end]))
+            ++end;
+        const qsizetype room = std::max<qsizetype>(kCellRoom - field.size(), 0);
+        if (end - i > room) overflowed = true;
+        field += text.mid(i, std::min(end - i, room));
+        i = end - 1;
+    };
     const auto endRecord = [&] {
         endField();
         if (!isBlank(fields)) {
@@ -176,6 +194,8 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
                 } else {
                     inQuotes = false;
                 }
+            } else if (plain(c)) {
+                appendPlainRun(i);
             } else {
                 keep(c);
             }
@@ -187,6 +207,8 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord();
             startRecord(i + 1);
+        } else if (plain(c)) {
+            appendPlainRun(i);
         } else {
             keep(c);
         }

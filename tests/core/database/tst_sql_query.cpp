@@ -165,6 +165,48 @@ private slots:
         }
     }
 
+    // A statement run again and again stores each run's own texts, whatever was bound before
+    // (longer, shorter, empty, beyond ASCII), as the UTF-8 QString makes of them, a lone
+    // surrogate included. A statement kept after its query ends holds none of that query's
+    // texts: the next query on it reads a name it leaves unbound as NULL.
+    void textsStoreRunAfterRun() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QSqlDatabase db = scratch.db();
+        QVERIFY(execStatement(db, u"CREATE TABLE t (id INTEGER PRIMARY KEY, a, b)"_s));
+        const QStringList texts = {u"Wanjiku Nyambura Achieng-Odhiambo"_s,
+                                   u"Ann"_s,
+                                   u""_s,
+                                   u"Ñjoki – Čech 测试 😀"_s,
+                                   u"x"_s + QChar(0xD800) + u"y"_s,
+                                   u"ADM-2026-00042-B"_s,
+                                   QString(5000, u'w')};
+        const qsizetype count = texts.size();
+        SqlQuery insert(db, u"INSERT INTO t (a, b) VALUES (?, ?)"_s);
+        for (qsizetype run = 0; run < count; ++run)
+            QVERIFY(insert.add(texts.at(run)).add(texts.at((run + 3) % count)).exec());
+        const QStringList stored =
+            queryRows(db, u"SELECT typeof(a), hex(a), typeof(b), hex(b) FROM t ORDER BY id"_s);
+        QCOMPARE(stored.size(), count);
+        for (qsizetype run = 0; run < count; ++run) {
+            const auto hex = [](const QString &text) {
+                return QString::fromLatin1(text.toUtf8().toHex().toUpper());
+            };
+            QCOMPARE(stored.at(run),
+                     u"text|%1|text|%2"_s.arg(hex(texts.at(run)), hex(texts.at((run + 3) % count))));
+        }
+
+        const QString pair = u"SELECT :a AS a, :b AS b"_s;
+        {
+            SqlQuery first(db, pair);
+            QVERIFY(first.bind(u":a"_s, u"gone"_s).bind(u":b"_s, QString(300, u'g')).exec() && first.next());
+        }
+        SqlQuery second(db, pair);
+        QVERIFY(second.bind(u":a"_s, u"kept"_s).exec() && second.next());
+        QCOMPARE(second.text("a"), u"kept"_s);
+        QVERIFY(!second.value("b").isValid());
+    }
+
     // Failures carry the texts, type and SQLite result code Qt's driver gives (the extended
     // code where SQLite has one), so writers' messages and the fault test read them alike.
     void errorsAsQtsDriverReportsThem_data() {

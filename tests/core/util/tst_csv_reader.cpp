@@ -66,6 +66,10 @@ private slots:
             << u"A\x00"
                "1,\"x\ty\nz\x7F\",\u0085w\nA2,ok"_s
             << QStringList{u"1:A1|x\ty\nz|w"_s, u"2:A2|ok"_s} << 1;
+        QTest::newRow("runs of letters broken by blanks, quotes and a quoted delimiter")
+            << u"  ADM-0042 ,\"Achieng-Odhiambo, \"\"Wanjiku\"\"\" ,Grade 7 (JSS),\"P.O. Box\t12;Kisumu\"\n"_s
+            << QStringList{u"1:ADM-0042|Achieng-Odhiambo, \"Wanjiku\"|Grade 7 (JSS)|P.O. Box\t12;Kisumu"_s}
+            << 0;
         QTest::newRow("a cell past the cap is cut with a note")
             << u"A1,"_s + QString(kCsvMaxCellChars + 5000, u'x') + u",Male\nA2,B"_s
             << QStringList{u"1:A1|"_s + QString(kCsvMaxCellChars, u'x') + u"|Male"_s, u"2:A2|B"_s} << 1;
