@@ -7,6 +7,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 
@@ -67,7 +68,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
     const BillingPeriod period = addBillingPeriodRows(form);
     QLineEdit *votehead = makeFormLine(QStringLiteral("voteheadEdit"),
                                        QStringLiteral("e.g. Tuition, Boarding, Activity Fee"), form.dialog);
-    auto *amount = new QDoubleSpinBox(form.dialog);
+    auto *amount = new CheckedDoubleSpinBox(form.dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));
     amount->setDecimals(2);
     amount->setRange(1, 1000000);
