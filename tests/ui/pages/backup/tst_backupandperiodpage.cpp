@@ -686,6 +686,43 @@ private slots:
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
     }
 
+    // On the demonstration school four of its ten learners are in grades that are not on the
+    // promotion ladder ("Grade 6", "Grade 9 (JSS)"): the closing leaves them where they are, and
+    // its box says so before it runs and its result after, beside the six it promotes.
+    void closingNamesLearnersOffTheLadder() {
+        QVERIFY(dbm()->seedDemoSchool());
+        const QString session = dbm()->getSetting(u"current_term"_s);
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.refreshBackupPage();
+        parts.promote->setChecked(true);
+        const QString safety = m_fixture->file(u"demo-safety.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        page.onClosePeriodNow(); // unanswered: No
+        const QString asked = m_fixture->prompts.messages.value(0).text;
+        QVERIFY2(
+            asked.contains(u"\u2022 promote 6 learners to the next grade and mark 0 final-year learners "
+                           "Graduated\n\u2022 keep 4 learners where they are, their grade not being on the "
+                           "promotion ladder\n"_s),
+            qPrintable(asked));
+        QCOMPARE(dbm()->getSetting(u"current_term"_s), session);
+
+        m_fixture->prompts.fileNames.enqueue(safety);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        const ScriptedPrompts::Message told = m_fixture->prompts.messages.last();
+        QCOMPARE(told.title, u"Period Closed Successfully"_s);
+        QVERIFY2(told.text.contains(u"\u2022 Students promoted: 6\n"_s) &&
+                     told.text.endsWith(u"\n\u2022 Learners kept where they are (grade not on the promotion "
+                                        "ladder): 4"_s),
+                 qPrintable(told.text));
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level "
+                        "IN ('Grade 6', 'Grade 9 (JSS)')"_s)
+                     .toInt(),
+                 4);
+    }
+
     void exportsAPackage() {
         BackupAndPeriodPage page;
         const PageParts parts(page);
