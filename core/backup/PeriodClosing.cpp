@@ -269,8 +269,10 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
     const QString backupPath = options.pre_close_backup_path.trimmed();
-    if (!backupPath.isEmpty() && !createEncryptedBackup(backupPath, options.backup_password, error))
-        return false;
+    if (!backupPath.isEmpty()) {
+        if (!createEncryptedBackup(backupPath, options.backup_password, error)) return false;
+        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
+    }
     reachBackupStep("period-backup-written");
 
     TransactionGuard transaction(database());
@@ -458,6 +460,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                      QStringLiteral("/PreClose_%1_%2.qlabackup")
                          .arg(fileNamePart(options.source_year), fileNamePart(term));
         if (!createEncryptedBackup(backupPath, QString(), error)) return false;
+        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
     }
     reachBackupStep("period-backup-written");
 

@@ -723,6 +723,38 @@ private slots:
                  4);
     }
 
+    // Leaving a sandbox counts the backups the user saved from it: the safety copy a closing in
+    // it wrote holds the state before the closing and is no saved work, so after a closing alone
+    // the count is 0, and 1 once the user saves an updated backup.
+    void sandboxCountsOnlyBackupsTheUserSaved() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        const QString backup = m_fixture->file(u"client.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        m_fixture->prompts.fileNames.enqueue(backup);
+        page.onOpenInSandbox();
+        QVERIFY(dbm()->isSandboxOpen());
+
+        parts.promote->setChecked(true);
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"sandbox-safety.qlabackup"_s));
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Period Closed Successfully"_s);
+        const auto leaving = [&] {
+            page.onExitSandbox(); // unanswered: No
+            return m_fixture->prompts.messages.last().text;
+        };
+        QString asked = leaving();
+        QVERIFY2(asked.contains(u"\u2022 Updated backups saved from it: 0\n"_s), qPrintable(asked));
+
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"updated.qlabackup"_s));
+        page.onCreateEncryptedBackup();
+        asked = leaving();
+        QVERIFY2(asked.contains(u"\u2022 Updated backups saved from it: 1\n"_s), qPrintable(asked));
+        QVERIFY(dbm()->isSandboxOpen());
+    }
+
     void exportsAPackage() {
         BackupAndPeriodPage page;
         const PageParts parts(page);
