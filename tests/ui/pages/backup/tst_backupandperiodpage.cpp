@@ -706,6 +706,9 @@ private slots:
                            "promotion ladder\n"_s),
             qPrintable(asked));
         QCOMPARE(dbm()->getSetting(u"current_term"_s), session);
+        const QString faults =
+            questionFaults(m_fixture->prompts.messages.value(0), u"confirm-period-closing-off-ladder"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
 
         m_fixture->prompts.fileNames.enqueue(safety);
         m_fixture->prompts.answers.enqueue(true);

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -336,6 +337,14 @@ private slots:
             toldMeanwhile.first().text,
             u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"50\" is outside that range. "
             "Nothing was saved."_s);
+        QMessageBox refusal(QMessageBox::Warning, toldMeanwhile.first().title, toldMeanwhile.first().text,
+                            QMessageBox::Ok, page.get());
+        refusal.setTextFormat(Qt::PlainText);
+        QStringList faults;
+        bool kept = true;
+        lookInBothThemes(u"figure-out-of-range"_s, &faults, &kept)(&refusal);
+        QVERIFY(kept);
+        QCOMPARE(faults, QStringList());
 
         const QList<FeeTransactionRecord> rows =
             DatabaseManager::instance()->fetchLearnerFeeTransactions(learner);
