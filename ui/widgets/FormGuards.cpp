@@ -68,13 +68,12 @@ protected:
 
 // The name a form gives a box: the label of its row (or of the row the box is part of), else its
 // accessible name; without the marks that end a label.
-QString fieldName(const QAbstractSpinBox *box, const QWidget *form) {
+QString fieldName(QAbstractSpinBox *box, QWidget *form) {
     QString name;
     const QList<QFormLayout *> layouts = form->findChildren<QFormLayout *>();
-    for (const QWidget *at = box; at && at != form && name.isEmpty(); at = at->parentWidget())
+    for (QWidget *at = box; at && at != form && name.isEmpty(); at = at->parentWidget())
         for (const QFormLayout *layout : layouts)
-            if (const auto *label =
-                    qobject_cast<const QLabel *>(layout->labelForField(const_cast<QWidget *>(at)))) {
+            if (const auto *label = qobject_cast<const QLabel *>(layout->labelForField(at))) {
                 name = label->text();
                 break;
             }
