@@ -237,8 +237,12 @@ StartupSequence::Outcome StartupSequence::becomeSingleInstance() {
 
 StartupSequence::Outcome StartupSequence::removeLeftoverWork() {
     // Only once this start is the one running: before, a second start would remove the work
-    // folder of a backup or restore the first one is in the middle of.
-    removeLeftoverWorkFolders(DatabaseManager::instance()->databasePath());
+    // folder, the half-written file or the sandbox of the first one.
+    const DatabaseManager *database = DatabaseManager::instance();
+    removeLeftoverWorkFolders(database->databasePath());
+    removeInterruptedWrites(database->databasePath(),
+                            database->getSetting(QStringLiteral("last_backup_path")),
+                            database->isSandboxOpen());
     return std::nullopt;
 }
 

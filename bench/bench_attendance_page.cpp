@@ -2,9 +2,9 @@
 // First the daily register read for "All Grades" against raw SQLite running the register's own
 // statement on the same connection. Then a sync of 300 punches from a fake terminal on loopback
 // with that register on screen, against the same sync with no page open and against raw SQLite
-// logging the same punches in one transaction. The Part reads the register once per processed
-// punch; the page coalesces them into one read after the sync, which must keep the sync with
-// the register shown within twice the sync without it.
+// logging the same punches in one transaction. Read once per processed punch, the register
+// would cost the sync a read per punch; the page coalesces them into one read after the sync,
+// which must keep the sync with the register shown within twice the sync without it.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"

@@ -1,24 +1,23 @@
 // The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
-// marks: built and shown to its first paint, the pages refreshed as after a currency,
-// curriculum or user change (the page on screen reads, the others when next shown), and one
-// tick of the status line. The first paint again on a school ten times the size, the two
-// schools in turn: the window paints before the dashboard reads the school's figures, so its
-// first paint at 20,000 learners must stay within 1.2 times that at 2,000, taken of the minimums
-// of fifteen rounds: with seven, one school's fastest sample sometimes fell in a quick spell of
-// the machine that the other's samples never met. The first two hold absolute goals only: the
-// window (its side menu, its seventeen page slots, the dashboard built and read) is work no
-// bare program does, so the figures set beside them (a bare QMainWindow holding one table; raw
-// SQLite reading the register and a block of marks) are there for scale, and their ratios are
-// not judged.
+// marks: built and shown to its first frame, which shows the dashboard's figures (the page
+// reads them as it is first shown, before the window is drawn), the pages refreshed as after a
+// currency, curriculum or user change (the page on screen reads, the others when next shown),
+// and one tick of the status line. The start to the figures shown again on a school ten times
+// the size, the two schools in turn, taken of the minimums of fifteen rounds, printed without a
+// goal: the dashboard's read grows with the school, and a frame before it would show figures
+// the school does not have. The first two hold absolute goals only: the window (its side menu,
+// its seventeen page slots, the dashboard built and read) is work no bare program does, so the
+// figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the register
+// and a block of marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "tests/support/FirstPaint.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStandardItemModel>
 #include <QStatusBar>
@@ -73,39 +72,10 @@ bool seedSchool(int learners, int marksEach) {
            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
 }
 
-// Counts the paint events of one window's widgets, so that a sample ends when the window has
-// been drawn once, whatever widget draws first.
-class FirstPaint : public QObject {
-public:
-    explicit FirstPaint(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
-    ~FirstPaint() override { qApp->removeEventFilter(this); }
-    void wait() {
-        QElapsedTimer limit;
-        limit.start();
-        while (!m_painted && limit.elapsed() < 10000)
-            QApplication::processEvents();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == m_window)
-            m_painted = true;
-        return false;
-    }
-
-private:
-    QWidget *m_window;
-    bool m_painted = false;
-};
-
 template <typename Window> void showToFirstPaint(Window *window) {
-    FirstPaint paint(window);
+    test::FirstPaint paint(window);
     window->resize(1366, 850);
     window->show();
-    // The paint event seen is the start of the frame; the rest of it is drawn in the same pass
-    // of the event loop, which wait() lets finish. What the window queued for after its first
-    // frame (the dashboard's read) is not part of it.
     paint.wait();
 }
 
@@ -137,7 +107,8 @@ int main(int argc, char *argv[]) {
     db->setCurrentUser(benchPrincipal());
     applyLightTheme(&app);
 
-    // Each side opens its school untimed, then builds and shows the window to its first paint.
+    // Each side opens its school untimed, then builds and shows the window to its first frame,
+    // the dashboard's figures in it.
     Paired growth;
     const auto firstPaintOn = [&](const QString &path, Samples &samples) {
         return [&, path] {
@@ -147,8 +118,6 @@ int main(int argc, char *argv[]) {
                 auto window = std::make_unique<MainWindow>();
                 showToFirstPaint(window.get());
             }));
-            // The dashboard's read, due right after the paint, is not left to the next sample.
-            QApplication::processEvents();
         };
     };
     firstPaintOn(school, growth.anchor)();
@@ -156,8 +125,8 @@ int main(int argc, char *argv[]) {
     growth = Paired{};
     for (int round = 0; round < 15; ++round)
         inTurn(round, firstPaintOn(school, growth.anchor), firstPaintOn(largeSchool, growth.path));
-    report.compare(QStringLiteral("main window to its first paint, %1 learners").arg(largeLearners),
-                   QStringLiteral("%1 learners").arg(learners), growth, Goal::ratioAtMost(1.2).onMinimums());
+    report.compare(QStringLiteral("main window to its figures shown, %1 learners").arg(largeLearners),
+                   QStringLiteral("%1 learners").arg(learners), growth, Goal::none());
     if (!db->openDatabase(school)) return 1;
     db->setCurrentUser(benchPrincipal());
     sqlite3 *raw = sqliteHandle(db->database());
@@ -177,7 +146,7 @@ int main(int argc, char *argv[]) {
             auto window = std::make_unique<MainWindow>();
             showToFirstPaint(window.get());
         });
-    report.compare(QStringLiteral("main window to its first paint, absolute goal"),
+    report.compare(QStringLiteral("main window to its figures shown, absolute goal"),
                    QStringLiteral("for scale only: a bare QMainWindow with one table"), build,
                    Goal::underMs(300.0));
 

@@ -4,10 +4,12 @@
 // refresh with the builder on screen (its lists, AI line, saved-paper list, question table, page
 // and LaTeX source) against a read of the saved-paper list's own columns (every value made into
 // what the list shows), under 100 ms and within 3 times it, so the list never reads the
-// questions of every paper; and loading one saved paper into the builder against reading that
-// one paper's row and parsing its questions, within twice it. The table, page and LaTeX source
-// a load brings up to date are drawn on the next turn of the event loop; the paper shown whole,
-// from the click to the last of them drawn, is printed beside it without a goal.
+// questions of every paper; and loading one saved paper into the builder until it is shown
+// whole (its fields, question table, page and LaTeX source drawn before the load returns)
+// against reading that one paper's row and parsing its questions, printed without a goal:
+// drawing the table, the page and the source is work the bare read does not do, and it alone
+// costs many times that read, so no ratio to it is a goal the builder could meet by doing
+// less of what the user waits for.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -145,49 +147,21 @@ int main(int argc, char *argv[]) {
             parsed += int(examQuestionsFromJson(values.at(11)).size());
         });
     };
-    // The user's action up to the point the loaded paper is the builder's, timed on its own;
-    // the table, page and source it queues are then drawn, and the paper shown whole is timed
-    // too, from the same click, so nothing the user waits for goes unmeasured.
-    Paired byItself;
-    Paired shownWhole;
-    const auto load = [&](double *loadMs, double *wholeMs) {
-        QElapsedTimer timer;
-        timer.start();
+    // From the click to the paper shown whole: its fields, table, page and LaTeX source are
+    // drawn inside the load, and the pass of the event loop after it paints them.
+    const auto load = [&] {
         saved->setCurrentIndex(next++ % saved->count());
         builder->onLoadSavedPaper();
-        const qint64 made = timer.nsecsElapsed();
         QApplication::processEvents();
-        const qint64 shown = timer.nsecsElapsed();
         loaded += int(builder->currentPaper().questions.size());
-        if (loadMs) *loadMs = double(made) / 1e6;
-        if (wholeMs) *wholeMs = double(shown) / 1e6;
     };
 
     report.compare(QStringLiteral("page refresh with the builder shown, %1 saved papers").arg(papers),
                    QStringLiteral("raw read of the list's columns"), interleave(rounds, bareList, refresh),
                    Goal::underMs(100).andRatioAtMost(3));
-    bareLoad();
-    load(nullptr, nullptr);
-    for (int round = 0; round < rounds; ++round)
-        inTurn(
-            round,
-            [&] {
-                const double ms = elapsedMs(bareLoad);
-                byItself.anchor.ms.push_back(ms);
-                shownWhole.anchor.ms.push_back(ms);
-            },
-            [&] {
-                double loadMs = 0.0;
-                double wholeMs = 0.0;
-                load(&loadMs, &wholeMs);
-                byItself.path.ms.push_back(loadMs);
-                shownWhole.path.ms.push_back(wholeMs);
-            });
-    const QString bareRead = QStringLiteral("raw read of that paper's row, its questions parsed");
-    report.compare(QStringLiteral("loading one saved paper, %1 in the bank").arg(papers), bareRead, byItself,
-                   Goal::ratioAtMost(2));
-    report.compare(QStringLiteral("the loaded paper shown whole (table, page and LaTeX source drawn)"),
-                   bareRead, shownWhole, Goal::none());
+    report.compare(QStringLiteral("loading one saved paper, shown whole, %1 in the bank").arg(papers),
+                   QStringLiteral("raw read of that paper's row, its questions parsed"),
+                   interleave(rounds, bareLoad, load), Goal::none());
     if (listed == 0 || loaded != (rounds + 1) * kQuestionsPerPaper || parsed != loaded ||
         !prompts.messages.isEmpty()) {
         report.note(QStringLiteral("the raw read or the loads did not find the papers"));

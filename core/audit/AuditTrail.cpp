@@ -139,19 +139,20 @@ QList<AuditLogRecord> AuditTrail::newest(int limit) const {
 
 namespace {
 
-// An entry as its one line reads, "[time] actor — ACTION: details", lower-cased, so that a search
-// matches what the user sees, across the whole trail.
+// An entry as its one line reads, "[time] actor — ACTION: details", so that a search matches
+// what the user sees, across the whole trail. Case is folded as the program folds it everywhere
+// else: SQLite's lower() folds ASCII only, so "ÜMIT" never found "Ümit".
 QString lineMatches(const QString &needle) {
     if (needle.isEmpty()) return {};
     return QStringLiteral(
-        " WHERE instr(lower('[' || COALESCE(created_at, '') || '] ' || COALESCE(actor, '') || "
-        "' \u2014 ' || COALESCE(action, '') || ': ' || COALESCE(details, '')), ?) > 0");
+        " WHERE quellora_contains(?, '[' || COALESCE(created_at, '') || '] ' || COALESCE(actor, '') || "
+        "' \u2014 ' || COALESCE(action, '') || ': ' || COALESCE(details, ''))");
 }
 
 } // namespace
 
 int AuditTrail::countMatching(const QString &needle) const {
-    const QString trimmed = needle.trimmed().toLower();
+    const QString trimmed = needle.trimmed();
     SqlQuery query(m_db, QLatin1String("SELECT COUNT(*) AS entries FROM audit_logs") + lineMatches(trimmed));
     if (!trimmed.isEmpty()) query.add(trimmed);
     if (!query.exec() || !query.next()) return -1;
@@ -160,7 +161,7 @@ int AuditTrail::countMatching(const QString &needle) const {
 
 QList<AuditLogRecord> AuditTrail::newestMatching(const QString &needle, int offset, int limit) const {
     QList<AuditLogRecord> records;
-    const QString trimmed = needle.trimmed().toLower();
+    const QString trimmed = needle.trimmed();
     SqlQuery query(m_db,
                    kColumns + lineMatches(trimmed) + QLatin1String(" ORDER BY id DESC LIMIT ? OFFSET ?"));
     if (!trimmed.isEmpty()) query.add(trimmed);

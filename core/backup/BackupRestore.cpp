@@ -2,6 +2,7 @@
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,7 @@ bool fail(QString *error, const QString &text) {
 }
 
 const QLatin1String kWorkFolderPrefix(".quellora-work-");
+const QLatin1String kWorkspaceFolder("/consultant_workspaces");
 
 // Snapshots and images are made in a folder of their own beside the file they come from or
 // replace: nobody else can read or plant anything there, and the final rename stays on one
@@ -62,8 +65,10 @@ std::unique_ptr<QTemporaryDir> privateFolderBeside(const QString &file, QString 
     return folder;
 }
 
-// Every school file has had these from its first version; a database without them belongs to
-// another program, and in the school's place it would leave no learner and no account.
+// A school file holds every table of the schema (each is made at the first open, and has been
+// since the first version) and the accounts that sign in to it. A database with a few of those
+// names and no account would, in the school's place, open registration to whoever sat at the
+// desk next.
 bool isSchoolImage(const QString &path) {
     static QAtomicInteger<quint64> serial;
     const QString name = QStringLiteral("quellora_restore_check_%1").arg(++serial);
@@ -77,9 +82,13 @@ bool isSchoolImage(const QString &path) {
             if (query.exec())
                 while (query.next())
                     tables.insert(query.text("name"));
-            school = !tables.isEmpty();
-            for (const char *wanted : {"users", "school_settings", "students", "audit_logs"})
-                school = school && tables.contains(QLatin1String(wanted));
+            const QStringList wanted = schemaTables();
+            school = std::all_of(wanted.cbegin(), wanted.cend(),
+                                 [&tables](const QString &table) { return tables.contains(table); });
+            if (school) {
+                SqlQuery accounts(db, QStringLiteral("SELECT EXISTS (SELECT 1 FROM users) AS any"));
+                school = accounts.exec() && accounts.next() && accounts.integer("any") == 1;
+            }
         }
         releaseStatements(db);
         db.close();
@@ -88,53 +97,61 @@ bool isSchoolImage(const QString &path) {
     return school;
 }
 
-// Each restore keeps its own copy of the data it replaces, named by when it was made, so a
-// second restore (after the wrong file was restored) never overwrites the only copy of what
-// the first replaced. The newest few are kept.
+// Each restore keeps its own copy of the data it replaces, so a second restore (after the wrong
+// file was restored) never overwrites the only copy of what the first replaced; the newest few
+// are kept. A copy is named by when it was made and, after the first, by its place in the order
+// the copies were made: the clock may have been wrong for some of them, so that order is never
+// read from the dates.
 const QLatin1String kSafetyPrefix("auto_prerestore_safety_");
 constexpr int kSafetyCopiesKept = 5;
 
 struct SafetyCopy {
     QString stamp;
-    int n = 1;
+    qint64 n = 1;
     QString name;
 };
 
-// The restores' safety copies in a folder, newest first: by their time, then their number.
+// The restores' safety copies in a folder, newest first: by their number, then (copies from when
+// the number counted only the copies of one second) by their time.
 QList<SafetyCopy> safetyCopiesIn(const QString &folder) {
     static const QRegularExpression pattern(
-        QStringLiteral("^auto_prerestore_safety_(\\d{8}_\\d{6})(?:_(\\d+))?\\.qlabackup$"));
+        QStringLiteral("^auto_prerestore_safety_(\\d{8}_\\d{6})(?:_(\\d{1,18}))?\\.qlabackup$"));
     QList<SafetyCopy> copies;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         const QRegularExpressionMatch match = pattern.match(entry.fileName());
         if (match.hasMatch() && !entry.isSymLink())
-            copies.append({match.captured(1), match.captured(2).isEmpty() ? 1 : match.captured(2).toInt(),
+            copies.append({match.captured(1),
+                           match.captured(2).isEmpty() ? 1 : match.captured(2).toLongLong(),
                            entry.fileName()});
     }
     std::sort(copies.begin(), copies.end(), [](const SafetyCopy &a, const SafetyCopy &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.n > b.n;
+        return a.n != b.n ? a.n > b.n : a.stamp > b.stamp;
     });
     return copies;
 }
 
-// Two restores within a second are numbered after the newest copy of that second, never into a
-// name an older copy had, so the newest is always the last made.
-QString datedSafetyPath(const QString &folder) {
+// Numbered after the newest copy there, whatever the clock says now.
+QString nextSafetyPath(const QString &folder) {
     const QString stamp = Clock::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
-    int n = 0;
-    for (const SafetyCopy &copy : safetyCopiesIn(folder))
-        if (copy.stamp == stamp) n = std::max(n, copy.n);
-    for (QString path;; ++n) {
-        path = n == 0 ? QStringLiteral("%1/%2%3.qlabackup").arg(folder, kSafetyPrefix, stamp)
-                      : QStringLiteral("%1/%2%3_%4.qlabackup").arg(folder, kSafetyPrefix, stamp).arg(n + 1);
+    const QList<SafetyCopy> copies = safetyCopiesIn(folder);
+    for (qint64 n = copies.isEmpty() ? 1 : copies.first().n + 1;; ++n) {
+        const QString path =
+            n == 1 ? QStringLiteral("%1/%2%3.qlabackup").arg(folder, kSafetyPrefix, stamp)
+                   : QStringLiteral("%1/%2%3_%4.qlabackup").arg(folder, kSafetyPrefix, stamp).arg(n);
         if (!QFileInfo(path).exists() && !QFileInfo(path).isSymLink()) return path;
     }
 }
 
-void pruneSafetyCopies(const QString &folder) {
-    const QList<SafetyCopy> copies = safetyCopiesIn(folder);
-    for (qsizetype i = kSafetyCopiesKept; i < copies.size(); ++i)
-        QFile::remove(folder + u'/' + copies.at(i).name);
+// Once a restore has succeeded: the copy it made is kept whatever else is there.
+void pruneSafetyCopies(const QString &folder, const QString &kept) {
+    int left = kSafetyCopiesKept - 1;
+    for (const SafetyCopy &copy : safetyCopiesIn(folder)) {
+        if (copy.name == QFileInfo(kept).fileName()) continue;
+        if (left > 0)
+            --left;
+        else
+            QFile::remove(folder + u'/' + copy.name);
+    }
 }
 
 bool beginsWithSqliteImage(const QString &path) {
@@ -241,19 +258,49 @@ SandboxActivity DatabaseManager::sandboxActivity() const {
     return activity;
 }
 
-int removeLeftoverWorkFolders(const QString &databasePath) {
-    if (databasePath.isEmpty()) return 0;
-    // Exactly the names the work folders are made with, nothing that merely resembles them.
-    static const QRegularExpression workFolder(QStringLiteral("^\\.quellora-work-[A-Za-z0-9]{6}$"));
+namespace {
+
+// The school's folder and its consultant workspace, as named and behind a link.
+QStringList schoolPlaces(const QString &databasePath) {
     QStringList places;
+    if (databasePath.isEmpty()) return places;
     for (const QString &path : {databasePath, QFileInfo(databasePath).canonicalFilePath()}) {
         if (path.isEmpty()) continue;
         const QString folder = QFileInfo(path).absolutePath();
-        places << folder << folder + QStringLiteral("/consultant_workspaces");
+        places << folder << folder + kWorkspaceFolder;
     }
     places.removeDuplicates();
+    return places;
+}
+
+// Only the temporaries of what the program writes whole schools into: backups, packages, safety
+// copies and sandboxes (or a name cut before its ending). A folder the user chose for backups may
+// hold other hidden files of that shape, an editor's swap file among them.
+bool isLeftSchoolTemporary(const QString &fileName) {
+    if (!isAtomicWriteTemporary(fileName)) return false;
+    const QString target = fileName.mid(1, fileName.lastIndexOf(u'.') - 1);
+    return target.size() == kTemporaryNameChars || target.endsWith(QLatin1String(".qlabackup")) ||
+           target.endsWith(QLatin1String(".qlaclose")) || target.endsWith(QLatin1String(".sqlite3"));
+}
+
+// Removes the regular files in folder whose names match; a link is no file of ours.
+int removeFilesNamed(const QString &folder, const std::function<bool(const QString &)> &matches) {
     int removed = 0;
-    for (const QString &place : std::as_const(places)) {
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries)
+        if (!entry.isSymLink() && matches(entry.fileName()) && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    return removed;
+}
+
+} // namespace
+
+int removeLeftoverWorkFolders(const QString &databasePath) {
+    // Exactly the names the work folders are made with, nothing that merely resembles them.
+    static const QRegularExpression workFolder(QStringLiteral("^\\.quellora-work-[A-Za-z0-9]{6}$"));
+    const QStringList places = schoolPlaces(databasePath);
+    int removed = 0;
+    for (const QString &place : places) {
         const QFileInfoList entries =
             QDir(place).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
         for (const QFileInfo &entry : entries) {
@@ -262,6 +309,24 @@ int removeLeftoverWorkFolders(const QString &databasePath) {
             if (QDir(entry.absoluteFilePath()).removeRecursively()) ++removed;
         }
     }
+    return removed;
+}
+
+int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen) {
+    QStringList places = schoolPlaces(databasePath);
+    if (!lastBackupPath.isEmpty()) places << QFileInfo(lastBackupPath).absolutePath();
+    places.removeDuplicates();
+    int removed = 0;
+    for (const QString &place : std::as_const(places))
+        removed += removeFilesNamed(place, isLeftSchoolTemporary);
+    if (sandboxOpen) return removed;
+    // Exactly the names sandboxes are opened under, with the files SQLite keeps beside them.
+    static const QRegularExpression sandboxCopy(
+        QStringLiteral("^sandbox_\\d{8}_\\d{9}\\.sqlite3(?:-wal|-shm|-journal)?$"));
+    for (const QString &place : std::as_const(places))
+        if (place.endsWith(kWorkspaceFolder))
+            removed += removeFilesNamed(
+                place, [](const QString &name) { return sandboxCopy.match(name).hasMatch(); });
     return removed;
 }
 
@@ -298,18 +363,13 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
 
-    // The record of the backup is written with it: the write lock is taken first, so a file
-    // another program holds locked fails the backup before an earlier one is replaced.
+    // The record of the backup commits before the new file takes the target's name, so a record
+    // that cannot commit (a full disk, a failing device under the school's own file) leaves the
+    // earlier backup where it was. The write lock is taken first, so a file another program holds
+    // locked fails the backup before anything is written.
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
     const VaultHeader header = fullBackupHeader(*this);
-    if (!encryptFileToVault(snapshot, header, targetPath, password, error)) {
-        if (error && *error == QLatin1String("Cannot read input snapshot file."))
-            *error = QStringLiteral("Failed to read snapshot image.");
-        return false;
-    }
-    reachBackupStep("vault-written");
-
     SettingsStore store = settings();
     if (!store.setValue(QStringLiteral("last_backup_at"), header.created_at, error) ||
         !store.setValue(QStringLiteral("last_backup_path"), targetPath, error))
@@ -317,8 +377,23 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!logAudit(
             QStringLiteral("DB_BACKUP"),
             QStringLiteral("Created encrypted school backup: %1").arg(QFileInfo(targetPath).fileName())))
-        return fail(error, QStringLiteral("The backup was written, but its audit entry could not be."));
-    return transaction.commit(error);
+        return fail(error, QStringLiteral("The backup's audit entry could not be written, so no backup was "
+                                          "saved."));
+    bool refused = false;
+    QString commitError;
+    const auto commit = [&](QString *) {
+        reachBackupStep("vault-sealed");
+        refused = !transaction.commit(&commitError);
+        return !refused;
+    };
+    if (!encryptFileToVault(snapshot, header, targetPath, password, error, commit)) {
+        if (refused) return fail(error, commitError);
+        if (error && *error == QLatin1String("Cannot read input snapshot file."))
+            *error = QStringLiteral("Failed to read snapshot image.");
+        return false;
+    }
+    reachBackupStep("vault-written");
+    return true;
 }
 
 bool DatabaseManager::createPasswordlessBackup(const QString &targetPath, QString *error) {
@@ -386,15 +461,17 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     // and its own consistent snapshot: the safety backup is one pass over it, where a backup of
     // a file in use needs a VACUUM and a pass. Without it nothing is replaced.
     const QString safetyFolder = QFileInfo(opened).absolutePath();
-    const QString safety = datedSafetyPath(safetyFolder);
+    const QString safety = nextSafetyPath(safetyFolder);
     if (!encryptFileToVault(live, fullBackupHeader(*this), safety, QString(), &why)) {
         backIntoWal();
         return fail(error, QStringLiteral("The pre-restore safety backup could not be written, so nothing "
                                           "was restored: %1")
                                .arg(why));
     }
-    pruneSafetyCopies(safetyFolder);
     reachBackupStep("safety-written");
+    // A restore that restores nothing keeps no copy of its own: the school's file is the one it
+    // was, and a copy of it would only push an older copy, perhaps the one that matters, out.
+    const auto dropOwnCopy = [&safety] { QFile::remove(safety); };
     closeDatabase();
     QFile::remove(live + QStringLiteral("-wal"));
     QFile::remove(live + QStringLiteral("-shm"));
@@ -407,10 +484,12 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
     if (::link(QFile::encodeName(live).constData(), QFile::encodeName(previous).constData()) != 0 &&
         !QFile::copy(live, previous)) {
         openDatabase(opened);
+        dropOwnCopy();
         return fail(error, writeFailed);
     }
     if (::rename(QFile::encodeName(image).constData(), QFile::encodeName(live).constData()) != 0) {
         openDatabase(opened);
+        dropOwnCopy();
         return fail(error, writeFailed);
     }
     syncFolderOf(live);
@@ -432,6 +511,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
             return fail(error,
                         QStringLiteral("%1: %2 The school's data is in the pre-restore safety backup: %3")
                             .arg(what, reason, safety));
+        dropOwnCopy();
         if (!openDatabase(opened))
             return fail(error,
                         QStringLiteral("%1, so nothing was restored: %2 The school's own database is back "
@@ -451,6 +531,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
                              QStringLiteral("Restored database snapshot from: %1").arg(backup.fileName()),
                              &why))
         return putBack(QStringLiteral("The restore's audit entry could not be written"), why);
+    pruneSafetyCopies(safetyFolder, safety);
     if (safetyBackupPath) *safetyBackupPath = safety;
     return true;
 }
@@ -467,7 +548,7 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
                                   "full database. Open a full .qlabackup file in Consultant Sandbox."));
 
     const QString primary = m_primaryDatabasePath.isEmpty() ? m_databasePath : m_primaryDatabasePath;
-    const QString workspace = QFileInfo(primary).absolutePath() + QStringLiteral("/consultant_workspaces");
+    const QString workspace = QFileInfo(primary).absolutePath() + kWorkspaceFolder;
     QDir().mkpath(workspace);
     const QString sandbox =
         workspace + QStringLiteral("/sandbox_%1.sqlite3")

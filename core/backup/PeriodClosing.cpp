@@ -10,7 +10,6 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/ExpenseStore.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
@@ -26,8 +25,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-
-#include <cmath>
 
 namespace quellora {
 
@@ -77,6 +74,27 @@ SourcePeriod resolveSource(const DatabaseManager &dbm, const PeriodCloseOptions 
 
 bool isPeriod(const FeeStructureRecord &line, const QString &term, const QString &year) {
     return sameText(line.term, term) && sameText(line.academic_year, year);
+}
+
+// Adds the lines to the fee structure. A line the structure refuses stops the whole closing,
+// with every such line named: the new term would otherwise be invoiced without it, each
+// learner billed short, and no later run mends an invoice already written.
+bool addFeeLines(FeeBillingStore &billing, const QList<FeeStructureRecord> &lines, const QString &targetTerm,
+                 const QString &targetYear, QString *error) {
+    constexpr qsizetype kLinesNamed = 10;
+    QStringList refused;
+    qsizetype refusedCount = 0;
+    for (const FeeStructureRecord &line : lines) {
+        QString why;
+        if (billing.addFeeStructure(line, &why)) continue;
+        if (++refusedCount <= kLinesNamed)
+            refused << QStringLiteral("%1, %2: %3").arg(line.grade_level, line.votehead, why);
+    }
+    if (refusedCount == 0) return true;
+    if (refusedCount > kLinesNamed) refused << QStringLiteral("and %1 more").arg(refusedCount - kLinesNamed);
+    return fail(error, QStringLiteral("These fee structure lines could not be carried into %1 %2, so the "
+                                      "period was not closed:\n%3")
+                           .arg(targetTerm, targetYear, refused.join(QLatin1Char('\n'))));
 }
 
 QString textMember(const QJsonObject &object, const char *key) {
@@ -226,14 +244,16 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
             const bool sourceYearHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
                 return isPeriod(line, source.term, source.year);
             });
+            QList<FeeStructureRecord> copies;
             for (const FeeStructureRecord &line : lines) {
                 if (!sameText(line.term, source.term)) continue;
                 if (sourceYearHasLines && !sameText(line.academic_year, source.year)) continue;
                 FeeStructureRecord copy = line;
                 copy.term = targetTerm;
                 copy.academic_year = targetYear;
-                billing.addFeeStructure(copy);
+                copies << copy;
             }
+            if (!addFeeLines(billing, copies, targetTerm, targetYear, error)) return false;
             lines = billing.fetchFeeStructures(QString());
         }
         QSet<QString> grades;
@@ -428,11 +448,16 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                           "applied again.")
                                .arg(targetTerm, targetYear));
     // A package closes the period it was made from; applied to a school that has moved on
-    // since, it would promote every learner and bill a term once more.
+    // since, it would promote every learner and bill a term once more. Every package the export
+    // writes names that period, so one that does not is made by hand and cannot be checked.
     const QString sourceYear = textMember(package, "source_year").simplified();
     const QString sourceTerm = textMember(package, "source_term").simplified();
+    if (sourceYear.isEmpty() || sourceTerm.isEmpty())
+        return fail(error, QStringLiteral("This package does not name the period it closes, so it cannot be "
+                                          "checked against this school's. Period-Closing Package was not "
+                                          "applied."));
     const auto differs = [](const QString &fromPackage, const QString &own) {
-        return !fromPackage.isEmpty() && !own.isEmpty() && !sameText(fromPackage, own.simplified());
+        return !own.isEmpty() && !sameText(fromPackage, own.simplified());
     };
     if (differs(sourceYear, currentYear) || differs(sourceTerm, currentTerm))
         return fail(error, QStringLiteral("This package closes %1 %2, but this school is on %3 %4. "
@@ -470,6 +495,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
 
     FeeBillingStore billing = feeBilling();
     const QList<FeeStructureRecord> existingLines = billing.fetchFeeStructures(QString());
+    QList<FeeStructureRecord> newLines;
     for (const QJsonValue &value : fees) {
         const QJsonObject member = value.toObject();
         FeeStructureRecord line;
@@ -478,16 +504,15 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         line.academic_year = textMember(member, "academic_year").trimmed();
         line.votehead = textMember(member, "votehead").trimmed();
         if (line.grade_level.isEmpty() || line.votehead.isEmpty()) continue;
-        // A charge from outside must be a real, non-negative amount the ledger can hold.
-        const double amount = member.value(QLatin1String("amount")).toDouble(0);
-        if (!std::isfinite(amount) || amount < 0 || amount > kLargestStoredAmount.toDouble()) continue;
-        line.amount = Money::fromDouble(amount);
+        // Whatever the figure, the structure's own rule judges it; one it refuses is named.
+        line.amount = Money::fromDouble(member.value(QLatin1String("amount")).toDouble(0));
         const bool known = std::any_of(existingLines.cbegin(), existingLines.cend(), [&](const auto &old) {
             return sameText(old.grade_level, line.grade_level) &&
                    isPeriod(old, line.term, line.academic_year) && sameText(old.votehead, line.votehead);
         });
-        if (!known) billing.addFeeStructure(line);
+        if (!known) newLines << line;
     }
+    if (!addFeeLines(billing, newLines, targetTerm, targetYear, error)) return false;
 
     ClassStore classStore = this->classes();
     const QList<ClassStreamRecord> existingClasses = classStore.fetchClassStreams(QString(), QString());

@@ -23,6 +23,8 @@ QString trimmedOr(const QString &text, const QString &fallback);
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.
 bool isSchemaTable(const QString &table);
+// The tables the schema creates, in the order it creates them.
+const QStringList &schemaTables();
 // The id the next row of one of the schema's AUTOINCREMENT tables takes: one past the larger
 // of the table's counter and its highest id, so a number printed from it is never given again
 // after its row is gone. 0 when it could not be read or the table is not the schema's.

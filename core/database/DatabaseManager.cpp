@@ -665,8 +665,8 @@ std::optional<FeeTransactionRecord> DatabaseManager::fetchFeeTransactionById(int
     return feeLedger().fetchFeeTransactionById(id);
 }
 
-Money DatabaseManager::totalFeePayments() const {
-    return feeLedger().totalFeePayments();
+std::optional<Money> DatabaseManager::totalFeePayments(QString *error) const {
+    return feeLedger().totalFeePayments(error);
 }
 
 bool DatabaseManager::addFeeStructure(const FeeStructureRecord &record, QString *error) {
@@ -1092,8 +1092,8 @@ QList<ExpenseRecord> DatabaseManager::fetchExpenses(const QString &category) con
     return expenses().fetchExpenses(category);
 }
 
-Money DatabaseManager::totalExpenses() const {
-    return expenses().totalExpenses();
+std::optional<Money> DatabaseManager::totalExpenses(QString *error) const {
+    return expenses().totalExpenses(error);
 }
 
 QString DatabaseManager::nextStockItemCode() const {

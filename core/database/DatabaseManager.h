@@ -342,7 +342,7 @@ public:
     QList<FeeTransactionRecord> fetchLearnerFeeTransactions(int studentId) const;
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
-    Money totalFeePayments() const;
+    std::optional<Money> totalFeePayments(QString *error = nullptr) const;
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;
@@ -451,7 +451,7 @@ public:
     bool recordExpense(const ExpenseRecord &expense, QString *error = nullptr);
     bool updateExpenseStatus(int id, const QString &status, QString *error = nullptr);
     QList<ExpenseRecord> fetchExpenses(const QString &category) const;
-    Money totalExpenses() const;
+    std::optional<Money> totalExpenses(QString *error = nullptr) const;
     // --- the school store: items and stock movements
     QString nextStockItemCode() const;
     bool saveInventoryItem(const InventoryItemRecord &item, QString *error = nullptr);

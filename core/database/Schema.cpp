@@ -584,16 +584,21 @@ bool backfillLearnerCurriculumIds(const QSqlDatabase &db, QString *error) {
 
 } // namespace
 
-bool isSchemaTable(const QString &table) {
-    static const QSet<QString> names = [] {
-        QSet<QString> found;
+const QStringList &schemaTables() {
+    static const QStringList names = [] {
+        QStringList found;
         const QString marker = QStringLiteral("CREATE TABLE IF NOT EXISTS ");
         for (const QString &statement : baseStatements()) {
             if (statement.startsWith(marker))
-                found.insert(statement.mid(marker.size()).section(QLatin1Char(' '), 0, 0));
+                found.append(statement.mid(marker.size()).section(QLatin1Char(' '), 0, 0));
         }
         return found;
     }();
+    return names;
+}
+
+bool isSchemaTable(const QString &table) {
+    static const QSet<QString> names(schemaTables().cbegin(), schemaTables().cend());
     return names.contains(table);
 }
 
@@ -603,12 +608,14 @@ QString missedMarkCondition() {
 
 bool applySchema(const QSqlDatabase &db, QString *error) {
     QString reason;
+    // The statement is named whole: cut short, it would hide the very column or table the
+    // reason is about.
     for (const QString &statement : baseStatements()) {
-        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     if (!addMissingColumns(db, error)) return false;
     for (const QString &statement : migratedColumnIndexes()) {
-        if (!execStatement(db, statement, &reason)) return fail(error, statement.left(60), reason);
+        if (!execStatement(db, statement, &reason)) return fail(error, statement.simplified(), reason);
     }
     return rebuildClassesAndStreams(db, error) && backfillLearnerCurriculumIds(db, error);
 }

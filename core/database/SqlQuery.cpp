@@ -1,6 +1,7 @@
 #include "core/database/SqlQuery.h"
 
 #include "core/database/SqliteHandle.h"
+#include "core/util/Amounts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -560,16 +561,27 @@ Money SqlQuery::centsTotal(const char *column) const {
 }
 
 QString centsTotalSql(const QString &amountExpression) {
-    return QStringLiteral("TOTAL(MIN(MAX(ROUND((%1) * 100), -1e15), 1e15))").arg(amountExpression);
+    return QStringLiteral("TOTAL(MIN(MAX(ROUND((%1) * 100), -%2), %2))")
+        .arg(amountExpression, amountCeilingCentsSql());
 }
 
 QString beyondCentsBoundSql(const QString &amountColumn) {
     // Text and blobs sort above every number, so the first half holds them too.
-    return QStringLiteral("%1 > 1e13 OR %1 < -1e13").arg(amountColumn);
+    return QStringLiteral("%1 > %2 OR %1 < -%2").arg(amountColumn, amountCeilingSql());
 }
 
 QString unboundCentsTotalSql(const QString &amountExpression) {
     return QStringLiteral("TOTAL(ROUND((%1) * 100))").arg(amountExpression);
+}
+
+std::optional<Money> readCentsTotal(SqlQuery &query, const char *column, QString *error) {
+    if (!query.exec(error)) return std::nullopt;
+    if (!query.next()) {
+        if (error)
+            *error = query.failed() ? query.errorText() : QStringLiteral("The total could not be read.");
+        return std::nullopt;
+    }
+    return query.centsTotal(column);
 }
 
 QVariant queryScalar(const QSqlDatabase &db, const QString &statement) {

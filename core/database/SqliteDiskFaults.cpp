@@ -35,9 +35,10 @@ int faultRead(sqlite3_file *file, void *buffer, int amount, sqlite3_int64 offset
 int faultWrite(sqlite3_file *file, const void *buffer, int amount, sqlite3_int64 offset) {
     sqlite3_file *real = realOf(file);
     // Only a file that grows needs room: a log overwritten from its start again reuses the
-    // space it already has, as it does on a real disk.
+    // space it already has, as it does on a real disk. The size is asked only of a disk set to
+    // fill: on the real one every page written would cost a call to the system.
     sqlite3_int64 size = 0;
-    if (real->pMethods->xFileSize(real, &size) == SQLITE_OK && offset + amount > size &&
+    if (diskMayFill() && real->pMethods->xFileSize(real, &size) == SQLITE_OK && offset + amount > size &&
         !takeDiskRoom(offset + amount - std::max(size, offset)))
         return SQLITE_FULL;
     return real->pMethods->xWrite(real, buffer, amount, offset);

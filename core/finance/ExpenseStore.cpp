@@ -115,11 +115,11 @@ QList<ExpenseRecord> ExpenseStore::fetchExpenses(const QString &category) const 
         });
 }
 
-Money ExpenseStore::totalExpenses() const {
+std::optional<Money> ExpenseStore::totalExpenses(QString *error) const {
     // Each amount is taken to the cent before adding, so many vouchers cannot drift the sum.
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
                            QLatin1String(" AS total_cents FROM school_expenses WHERE status != 'Cancelled'"));
-    return sum.exec() && sum.next() ? sum.centsTotal("total_cents") : Money();
+    return readCentsTotal(sum, "total_cents", error);
 }
 
 } // namespace quellora

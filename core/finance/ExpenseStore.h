@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 // The school's expenditure: payment vouchers numbered "VCH-<year>-<row>", their status and
@@ -24,12 +26,9 @@ public:
     // Newest first; an empty filter or "All Categories" lists every voucher, any other filter
     // must equal the category exactly.
     QList<ExpenseRecord> fetchExpenses(const QString &category) const;
-    // Every voucher whose status is not exactly "Cancelled"; zero when it cannot be read.
-    Money totalExpenses() const;
+    // Every voucher whose status is not exactly "Cancelled"; empty, with the driver's text,
+    // when it cannot be read, so a failed read never shows as a cashbook with nothing spent.
+    std::optional<Money> totalExpenses(QString *error = nullptr) const;
 };
-
-// The largest amount a REAL column keeps to the cent: beyond it a stored amount would no longer
-// read back as the one written.
-inline constexpr Money kLargestStoredAmount = Money::fromCents(qint64(1) << 53);
 
 } // namespace quellora

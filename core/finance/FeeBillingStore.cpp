@@ -17,7 +17,9 @@ namespace quellora {
 
 bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
-    const QString refusal = amountRefusal(record.amount, AmountSign::Positive, QStringLiteral("The amount"));
+    // A line of 0 is a charge the school lists but does not levy ("Transport (optional)").
+    const QString refusal =
+        amountRefusal(record.amount, AmountSign::NotNegative, QStringLiteral("The amount"));
     if (!refusal.isEmpty()) return refuse(error, refusal);
     SqlQuery insert(m_db, QStringLiteral("INSERT INTO fee_structures (grade_level, term, academic_year, "
                                          "votehead, amount) VALUES (?, ?, ?, ?, ?)"));
@@ -55,16 +57,20 @@ QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &gra
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    bool anyFigure = !record.balance_due.isZero();
     for (Money charge : {record.tuition_fee, record.boarding_fee, record.lunch_fee, record.transport_fee,
                          record.activity_fee, record.uniform_fee, record.total_amount, record.paid_amount}) {
         const QString refusal = amountRefusal(charge, AmountSign::NotNegative, QStringLiteral("Each amount"));
         if (!refusal.isEmpty()) return refuse(error, refusal);
+        anyFigure = anyFigure || charge.isPositive();
     }
     // What remains may be below zero (paid ahead), never beyond what a sum can hold.
     const Money owed = record.balance_due.isNegative() ? -record.balance_due : record.balance_due;
     const QString owedRefusal =
         amountRefusal(owed, AmountSign::NotNegative, QStringLiteral("The balance due"));
     if (!owedRefusal.isEmpty()) return refuse(error, owedRefusal);
+    // An invoice of nothing bills nobody anything, yet would be printed and counted as one.
+    if (!anyFigure) return refuse(error, QStringLiteral("An invoice needs at least one amount above 0."));
     const QVariantList amounts = {
         record.tuition_fee.toDouble(),   record.boarding_fee.toDouble(), record.lunch_fee.toDouble(),
         record.transport_fee.toDouble(), record.activity_fee.toDouble(), record.uniform_fee.toDouble(),

@@ -112,11 +112,11 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionById(int 
     return readLedgerRow(query);
 }
 
-Money FeeLedgerStore::totalFeePayments() const {
+std::optional<Money> FeeLedgerStore::totalFeePayments(QString *error) const {
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("ft.amount")) +
                            QLatin1String(" AS total_cents") + kLedgerSource +
                            QLatin1String(" WHERE ft.tx_type = 'PAYMENT'"));
-    return sum.exec() && sum.next() ? sum.centsTotal("total_cents") : Money();
+    return readCentsTotal(sum, "total_cents", error);
 }
 
 int FeeLedgerStore::allocateBursaryBatch(const QString &sponsorName, const QString &reference,

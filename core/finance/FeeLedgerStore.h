@@ -42,9 +42,10 @@ public:
     // The one row of that id, with its learner; none when there is no such row.
     std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
-    // so years of receipts cannot drift the sum; zero when it cannot be read. The cashbook's
-    // money in, counted without reading the rows.
-    Money totalFeePayments() const;
+    // so years of receipts cannot drift the sum. The cashbook's money in, counted without
+    // reading the rows; empty, with the driver's text, when it cannot be read, so a failed
+    // read never shows as a school that took no fees.
+    std::optional<Money> totalFeePayments(QString *error = nullptr) const;
 
     // All or nothing: one "BRS-" receipt per learner with a positive amount, and one
     // "BURSARY_BATCH" entry. The number of learners paid, or 0 with the reason.

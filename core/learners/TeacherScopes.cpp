@@ -17,6 +17,19 @@ QString likeContains(const QString &text) {
     return QStringLiteral("%%1%").arg(escaped);
 }
 
+// Whether the name stands in the text as whole words: "Ann" is in "Ann Njeri (Deputy)" but not
+// in "Joanne Otieno", "Mary Ann" not in "Rosemary Anne".
+bool containsAsWords(const QString &text, const QString &name) {
+    if (name.isEmpty()) return false;
+    const auto partOfWord = [&text](qsizetype at) {
+        return at >= 0 && at < text.size() && text.at(at).isLetterOrNumber();
+    };
+    for (qsizetype at = text.indexOf(name, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(name, at + 1, Qt::CaseInsensitive))
+        if (!partOfWord(at - 1) && !partOfWord(at + name.size())) return true;
+    return false;
+}
+
 // An empty grade or subject names no class, so it must not widen the scope.
 void appendOnce(QStringList &list, const QString &text) {
     if (!text.isEmpty() && !list.contains(text)) list.append(text);
@@ -52,38 +65,45 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     }
     if (username.isEmpty() && fullName.isEmpty()) return 0;
 
-    QStringList matches;
-    if (!username.isEmpty()) matches << QStringLiteral("network_username = :username");
-    if (!fullName.isEmpty())
-        matches << QStringLiteral("full_name = :name")
-                << QStringLiteral("full_name LIKE :pattern ESCAPE '\\'");
-    QString rank = QStringLiteral("CASE");
-    if (!username.isEmpty()) rank += QStringLiteral(" WHEN network_username = :username THEN 0");
-    if (!fullName.isEmpty()) rank += QStringLiteral(" WHEN full_name = :name THEN 1");
-    rank += QStringLiteral(" ELSE 2 END");
-
-    SqlQuery staff(m_db, QStringLiteral("SELECT id FROM staff WHERE %1 ORDER BY %2, id ASC LIMIT 1")
-                             .arg(matches.join(QStringLiteral(" OR ")), rank));
+    // Every row any rule could bind, read once with the rules it meets; the rules are then tried
+    // in order. Accounts are often named with a title or an office after the person ("Grace
+    // Wanjiru Mwangi (CBC Coordinator)"), hence the last rule: a staff name inside the account's.
+    const QString never = QStringLiteral("0");
+    const QString byUsername = username.isEmpty() ? never : QStringLiteral("network_username = :username");
+    const QString byName = fullName.isEmpty() ? never : QStringLiteral("full_name = :name");
+    const QString byContains =
+        fullName.isEmpty() ? never : QStringLiteral("full_name LIKE :pattern ESCAPE '\\'");
+    const QString byWithin =
+        fullName.isEmpty()
+            ? never
+            : QStringLiteral("(trim(full_name) <> '' AND quellora_contains(trim(full_name), :account))");
+    SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, %1 AS by_username, %2 AS by_name, "
+                                        "%3 AS by_contains, %4 AS by_within FROM staff "
+                                        "WHERE %1 OR %2 OR %3 OR %4 ORDER BY id ASC")
+                             .arg(byUsername, byName, byContains, byWithin));
     if (!username.isEmpty()) staff.bind(QStringLiteral(":username"), username);
     if (!fullName.isEmpty()) {
         staff.bind(QStringLiteral(":name"), fullName);
         staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
+        staff.bind(QStringLiteral(":account"), fullName);
     }
     if (!staff.exec()) return 0;
-    if (staff.next()) return staff.integer("id");
-    if (fullName.isEmpty()) return 0;
 
-    // Accounts are often named with a title or an office after the person ("Grace Wanjiru
-    // Mwangi (CBC Coordinator)"): a staff name inside the account's name binds, but only when
-    // it is the one such name, since a guess between two people would show one of them the
-    // other's classes.
-    SqlQuery within(m_db,
-                    QStringLiteral("SELECT id FROM staff WHERE trim(full_name) <> '' AND "
-                                   "quellora_contains(trim(full_name), :account) ORDER BY id ASC LIMIT 2"));
-    within.bind(QStringLiteral(":account"), fullName);
-    if (!within.exec() || !within.next()) return 0;
-    const int only = within.integer("id");
-    return within.next() ? 0 : only;
+    constexpr int kRules = 4;
+    QList<int> candidates[kRules];
+    while (staff.next()) {
+        const int id = staff.integer("id");
+        if (staff.flag("by_username")) candidates[0] << id;
+        if (staff.flag("by_name")) candidates[1] << id;
+        if (staff.flag("by_contains")) candidates[2] << id;
+        if (staff.flag("by_within") && containsAsWords(fullName, staff.text("full_name").trimmed()))
+            candidates[3] << id;
+    }
+    // A guess between two people would show one of them the other's classes: a rule that two
+    // rows meet binds nobody, and no weaker rule is tried after it.
+    for (const QList<int> &rule : candidates)
+        if (!rule.isEmpty()) return rule.size() == 1 ? rule.first() : 0;
+    return 0;
 }
 
 TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {

@@ -24,10 +24,11 @@ public:
 
     // The staff row an account stands for, whatever its role, on the desktop and the portal
     // alike: the row whose network username is the account's username, else the row of exactly
-    // the account's full name, else the first row whose name contains it, else the one row
-    // whose name the account's full name contains (none when two do). An account given
-    // without a full name (a portal caller) is read for its stored one. 0 when none matches
-    // or the account names nobody.
+    // the account's full name, else the row whose name contains it, else the row whose name
+    // stands in the account's full name as whole words. The first of these rules that any row
+    // meets decides, and binds nobody when two rows meet it. An account given without a full
+    // name (a portal caller) is read for its stored one. 0 when none matches or the account
+    // names nobody.
     int boundStaffId(const UserRecord &user) const;
 
 private:

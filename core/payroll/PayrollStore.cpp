@@ -5,6 +5,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/payroll/PayrollRules.h"
 #include "core/staff/StaffStore.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
 #include <QHash>
@@ -31,6 +32,20 @@ const QString kSaveSlip = QStringLiteral(
     "generated_at = excluded.generated_at");
 
 bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error) {
+    const Money amounts[] = {
+        slip.basic_salary, slip.house_allowance, slip.transport_allowance, slip.other_allowance,
+        slip.gross_pay,    slip.nssf_deduction,  slip.shif_deduction,      slip.housing_levy_deduction,
+        slip.taxable_pay,  slip.paye_tax,        slip.other_deduction,     slip.total_deductions,
+        slip.net_pay};
+    // Pay and deductions alike are figures of 0 or more: a slip computes its net pay at 0 at
+    // the least, and a stored -1 or a saturated figure would be paid out or summed as one.
+    for (Money amount : amounts) {
+        const QString refusal =
+            amountRefusal(amount, AmountSign::NotNegative, QStringLiteral("Each payslip amount"));
+        if (refusal.isEmpty()) continue;
+        if (error) *error = refusal;
+        return false;
+    }
     const QString status = slip.payment_status.trimmed();
     save.add(slip.staff_id)
         .add(trimmedOrEmpty(slip.staff_no))
@@ -38,10 +53,7 @@ bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error) {
         .add(trimmedOrEmpty(slip.role_department))
         .add(trimmedOrEmpty(slip.tsc_number))
         .add(trimmedOrEmpty(slip.pay_period));
-    for (Money amount :
-         {slip.basic_salary, slip.house_allowance, slip.transport_allowance, slip.other_allowance,
-          slip.gross_pay, slip.nssf_deduction, slip.shif_deduction, slip.housing_levy_deduction,
-          slip.taxable_pay, slip.paye_tax, slip.other_deduction, slip.total_deductions, slip.net_pay})
+    for (Money amount : amounts)
         save.add(amount.toDouble());
     save.add(status.isEmpty() ? QStringLiteral("GENERATED") : status)
         .add(trimmedOrEmpty(slip.payment_ref))

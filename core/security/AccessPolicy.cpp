@@ -157,6 +157,14 @@ QString projectScopeRefusal(const QString &learnerName, const QString &admission
     return scopeRefusal(QStringLiteral("The CBC projects of %1 (%2) are"), learnerName, admissionNo);
 }
 
+QString clubScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The club memberships of %1 (%2) are"), learnerName, admissionNo);
+}
+
+QString pocketMoneyScopeRefusal(const QString &learnerName, const QString &admissionNo) {
+    return scopeRefusal(QStringLiteral("The pocket-money wallet of %1 (%2) is"), learnerName, admissionNo);
+}
+
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked) {
     return isPrincipalOrAdmin(role) || !learnerFeeLocked;
 }

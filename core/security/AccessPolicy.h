@@ -86,6 +86,9 @@ QString documentsScopeRefusal(const QString &learnerName, const QString &admissi
 QString attendanceScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // And when a CBC project is recorded for such a learner.
 QString projectScopeRefusal(const QString &learnerName, const QString &admissionNo);
+// And when such a learner is enrolled in a club, or pocket money is moved in their wallet.
+QString clubScopeRefusal(const QString &learnerName, const QString &admissionNo);
+QString pocketMoneyScopeRefusal(const QString &learnerName, const QString &admissionNo);
 // Every report-card output (preview, print, PDF, LaTeX): principals and administrators
 // release any card; everyone else only a learner the fee lock does not hold.
 bool canReleaseReportCard(const QString &role, bool learnerFeeLocked);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Files.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -55,8 +57,11 @@ bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, con
                         QString *error = nullptr, bool *outputFailed = nullptr);
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error = nullptr);
-// The same under the caller's header.
+// The same under the caller's header. beforeRename, when given, is asked once the vault is whole
+// and on the disk, and the file at outputPath is replaced only when it answers true; when it does
+// not, the failure is a write's.
 bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
-                        const QString &password, QString *error = nullptr);
+                        const QString &password, QString *error = nullptr,
+                        const BeforeRename &beforeRename = {});
 
 } // namespace quellora

@@ -3,11 +3,10 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
-#include "core/finance/ExpenseStore.h"
 #include "core/finance/NarrowedList.h"
+#include "core/util/Amounts.h"
 #include "core/util/Clock.h"
 
-#include <algorithm>
 #include <limits>
 
 namespace quellora {
@@ -70,8 +69,13 @@ QString InventoryStore::nextStockItemCode() const {
 bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString *error) {
     const QString name = trimmedOrEmpty(item.item_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("Item name is required."));
-    if (item.unit_cost > kLargestStoredAmount)
-        return refuse(error, QStringLiteral("Unit cost is too large."));
+    // A count or a cost below zero is a mistake to show, not one to store quietly as 0.
+    for (const QString &refusal :
+         {countRefusal(item.quantity_in_stock, AmountSign::NotNegative,
+                       QStringLiteral("The quantity in stock")),
+          countRefusal(item.min_reorder_level, AmountSign::NotNegative, QStringLiteral("The reorder level")),
+          amountRefusal(item.unit_cost, AmountSign::NotNegative, QStringLiteral("The unit cost"))})
+        if (!refusal.isEmpty()) return refuse(error, refusal);
 
     // The default code is read and taken under one write lock, so no other writer can be
     // given it in between.
@@ -100,9 +104,9 @@ bool InventoryStore::saveInventoryItem(const InventoryItemRecord &item, QString 
         .add(name)
         .add(field(item.category, QStringLiteral("Stationery")))
         .add(field(item.unit, QStringLiteral("Pcs")))
-        .add(std::max(0, item.quantity_in_stock))
-        .add(std::max(0, item.min_reorder_level))
-        .add(std::max(Money(), item.unit_cost).toDouble())
+        .add(item.quantity_in_stock)
+        .add(item.min_reorder_level)
+        .add(item.unit_cost.toDouble())
         .add(trimmedOrEmpty(item.supplier))
         .add(field(item.location, QStringLiteral("Main School Store")))
         .add(field(item.last_restocked, today()));

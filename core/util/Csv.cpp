@@ -223,6 +223,10 @@ QString withoutControlCharacters(QString text) {
 
 QString withoutStrayControlCharacters(QString text) {
     text.removeIf([](QChar c) {
+        // Direction overrides and isolates make a stored code or name show otherwise than it
+        // reads, wherever it is shown or printed.
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) return true;
         return c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r';
     });
     return text;

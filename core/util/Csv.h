@@ -78,7 +78,8 @@ QString withoutFormatCharacters(QString text);
 // character (NUL, escape, a printer's command bytes) is dropped.
 QString withoutControlCharacters(QString text);
 // Text from a peer as it may be stored and shown: NUL, escape and every other control
-// character dropped; tabs and line breaks, which free text may hold, kept.
+// character dropped, and the direction overrides and isolates (U+202A-U+202E, U+2066-U+2069)
+// with them; tabs and line breaks, which free text may hold, kept.
 QString withoutStrayControlCharacters(QString text);
 
 } // namespace quellora

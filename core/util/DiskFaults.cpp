@@ -31,8 +31,12 @@ bool flushToDisk(int fd) {
     return errno == EINVAL || errno == ENOSYS || errno == ENOTSUP;
 }
 
+bool diskMayFill() {
+    return g_fault.load(std::memory_order_relaxed) == DiskFault::FullDisk;
+}
+
 bool takeDiskRoom(qint64 bytes) {
-    if (g_fault.load(std::memory_order_relaxed) != DiskFault::FullDisk) return true;
+    if (!diskMayFill()) return true;
     // As on a nearly full disk, a write too large for what is left fails while a smaller one
     // after it may still fit.
     qint64 room = g_room.load();

@@ -19,6 +19,9 @@ void setDiskFault(DiskFault fault, qint64 room = 0);
 bool flushToDisk(int fd);
 // Takes room for bytes more on the disk; false, with errno ENOSPC, when they do not fit.
 bool takeDiskRoom(qint64 bytes);
+// Whether the disk is set to fill, for writers that must first work out how much room a write
+// takes.
+bool diskMayFill();
 // Whether a flush is to fail, for writers that flush through a layer of their own.
 bool flushWillFail();
 

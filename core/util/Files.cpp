@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -34,6 +35,8 @@ mode_t modeBits(QFileDevice::Permissions permissions) {
     return mode;
 }
 
+constexpr quint64 kTemporaryNumberMask = 0xFFFFFFFFFFFF;
+
 // A fresh file beside the target, made by this call alone: O_EXCL refuses a name that exists
 // (a link planted there included), so nothing but the new file is ever opened for writing.
 int createBeside(const QString &path, mode_t mode, QString *temporary) {
@@ -41,8 +44,8 @@ int createBeside(const QString &path, mode_t mode, QString *temporary) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString name =
             QStringLiteral("%1/.%2.%3")
-                .arg(target.absolutePath(), target.fileName().left(64),
-                     QString::number(QRandomGenerator::global()->generate64() & 0xFFFFFFFFFFFF, 36));
+                .arg(target.absolutePath(), target.fileName().left(kTemporaryNameChars),
+                     QString::number(QRandomGenerator::global()->generate64() & kTemporaryNumberMask, 36));
         const int fd = ::open(QFile::encodeName(name).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -86,7 +89,8 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
 }
 
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
-                         const std::function<bool(QFileDevice &file)> &write, QString *reason) {
+                         const std::function<bool(QFileDevice &file)> &write, QString *reason,
+                         const BeforeRename &beforeRename) {
     const auto refuse = [reason](const QString &why) {
         if (reason) *reason = why;
         return false;
@@ -130,10 +134,25 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
         why = qt_error_string(errno);
     }
     file.close();
+    if (written && beforeRename) {
+        QString declined;
+        written = beforeRename(&declined);
+        if (!written) why = declined;
+    }
     if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) return true;
     if (written) why = qt_error_string(errno);
     ::unlink(temporaryNative.constData());
     return refuse(why);
+}
+
+bool isAtomicWriteTemporary(const QString &fileName) {
+    // 2^48 takes ten digits in base 36.
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.(.{1,%1})\\.[0-9a-z]{1,10}$").arg(kTemporaryNameChars),
+        QRegularExpression::DotMatchesEverythingOption);
+    bool read = false;
+    return pattern.match(fileName).hasMatch() &&
+           fileName.section(u'.', -1).toULongLong(&read, 36) <= kTemporaryNumberMask && read;
 }
 
 QString fileNamePart(const QString &text) {

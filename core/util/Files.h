@@ -23,9 +23,20 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
                          QFileDevice::Permissions permissions, QString *reason = nullptr);
 // The same for output made as it is written (a PDF painted page by page): write fills the open
 // temporary file and answers whether it managed to; the target is replaced only when it did and
-// every byte landed.
+// every byte landed. beforeRename, when given, has the last word once the new file is whole and
+// on the disk: the target is replaced only when it answers true (a record that goes with the file
+// has committed); the reason it gives is the failure's.
+using BeforeRename = std::function<bool(QString *reason)>;
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
-                         const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr);
+                         const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr,
+                         const BeforeRename &beforeRename = {});
+
+// How much of a target's name its temporary's name carries.
+inline constexpr qsizetype kTemporaryNameChars = 64;
+// A temporary the atomic writer makes beside a target of the given name: "." then the name (cut
+// to 64 characters), "." and a random number in base 36. True for exactly the names it makes; a
+// killed writer leaves one behind.
+bool isAtomicWriteTemporary(const QString &fileName);
 
 // Writes all of bytes, again after a short write, or fails.
 bool writeWhole(QIODevice &file, const QByteArray &bytes);

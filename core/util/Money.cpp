@@ -6,7 +6,9 @@
 namespace quellora {
 
 Money Money::fromDouble(double amount) {
-    if (!std::isfinite(amount)) return Money();
+    // No amount at all must not pass for zero, which a salary or a fee line may be: it
+    // saturates like a figure beyond cents, and so falls outside every operation's range.
+    if (std::isnan(amount)) return Money(std::numeric_limits<qint64>::max());
     const double cents = std::round(amount * 100.0);
     constexpr double limit = 9.0e18;
     if (cents >= limit) return Money(std::numeric_limits<qint64>::max());

@@ -16,8 +16,8 @@ class Money {
 public:
     constexpr Money() = default;
     static constexpr Money fromCents(qint64 cents) { return Money(cents); }
-    // Rounds half away from zero to the nearest cent; NaN and infinities are no amount and
-    // give zero, and values beyond what cents can hold saturate.
+    // Rounds half away from zero to the nearest cent; values beyond what cents can hold
+    // saturate, infinities with them, and NaN saturates upwards.
     static Money fromDouble(double amount);
     // A plain decimal text in the C locale ("1234.5", "-0.10", "+7"): at most two decimals,
     // no grouping, no exponent. Empty when the text is anything else.

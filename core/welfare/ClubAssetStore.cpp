@@ -3,6 +3,7 @@
 #include "core/database/AuditedChange.h"
 #include "core/database/PagedRead.h"
 #include "core/database/SqlQuery.h"
+#include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -93,6 +94,10 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
 bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
     if (trimmedOrEmpty(record.asset_name).isEmpty())
         return refuse(error, QStringLiteral("Asset description is required."));
+    // A donated asset may be valued at 0; a value below it is refused, not quietly made 0.
+    const QString refusal =
+        amountRefusal(record.purchase_value, AmountSign::NotNegative, QStringLiteral("The purchase value"));
+    if (!refusal.isEmpty()) return refuse(error, refusal);
     QString tag = trimmedOrEmpty(record.asset_tag);
     if (tag.isEmpty()) tag = madeAssetTag(Clock::currentDateTimeUtc());
     const bool isNew = record.id < 1;
@@ -102,7 +107,7 @@ bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *e
                            trimmedOrEmpty(record.serial_or_reg_no),
                            trimmedOrEmpty(record.location),
                            orDefault(record.acquisition_date, welfare::isoToday()),
-                           record.purchase_value.isPositive() ? record.purchase_value.toDouble() : 0.0,
+                           record.purchase_value.toDouble(),
                            orDefault(record.condition_status, QStringLiteral("Good")),
                            trimmedOrEmpty(record.custodian),
                            trimmedOrEmpty(record.notes)};

@@ -30,7 +30,8 @@ bool DormitoryStore::saveDormitory(const DormitoryRecord &record, QString *error
     return save.exec(error);
 }
 
-bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *error) {
+bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *error, bool *found) {
+    if (found) *found = false;
     // The total is read back as an int: a sum beyond its range would show as some other
     // figure (two awards of 2147483647 read as 143), so such an award changes nothing.
     SqlQuery award(m_db, QStringLiteral("UPDATE dormitories SET house_points = house_points + ? WHERE id = ? "
@@ -41,12 +42,16 @@ bool DormitoryStore::awardHousePoints(int dormitoryId, int points, QString *erro
         .add(std::numeric_limits<int>::min())
         .add(std::numeric_limits<int>::max());
     if (!award.exec(error)) return false;
-    if (award.rowsAffected() > 0) return true;
+    if (award.rowsAffected() > 0) {
+        if (found) *found = true;
+        return true;
+    }
     SqlQuery house(m_db, QStringLiteral("SELECT house_points FROM dormitories WHERE id = ?"));
     house.add(dormitoryId);
     if (!house.exec(error)) return false;
     // No such house changes nothing and is no failure.
     if (!house.next()) return true;
+    if (found) *found = true;
     return refuse(error, QStringLiteral("House points must stay between %1 and %2; the house holds %3.")
                              .arg(QString::number(std::numeric_limits<int>::min()),
                                   QString::number(std::numeric_limits<int>::max()),

@@ -16,8 +16,9 @@ public:
     // id below 1 adds a house; otherwise the house is rewritten whole from the record, its
     // points included.
     bool saveDormitory(const DormitoryRecord &record, QString *error = nullptr);
-    // Negative points deduct; a house may go below zero.
-    bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
+    // Negative points deduct; a house may go below zero. An id that names no house is no
+    // failure (found tells it apart) and changes nothing.
+    bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr, bool *found = nullptr);
     // A learner holds one bed: allocating one who already sleeps somewhere moves them.
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);

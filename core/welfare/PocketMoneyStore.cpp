@@ -4,10 +4,9 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/Randomness.h"
+#include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
-
-#include <limits>
 
 namespace quellora {
 
@@ -16,11 +15,6 @@ namespace {
 // Four hex digits give 65,536 numbers a day; a busy tuck shop draws a taken one now and then,
 // and this many draws in a row all taken would need a day of tens of thousands of rows.
 constexpr int kReceiptDraws = 32;
-
-// A saturated amount stands for a number no wallet could hold (an overflow), not for money.
-bool isAmount(Money amount) {
-    return amount.isPositive() && amount.cents() != std::numeric_limits<qint64>::max();
-}
 
 bool receiptTaken(const QSqlDatabase &db, const QString &receipt) {
     SqlQuery query(db, QStringLiteral("SELECT 1 FROM pocket_money_ledger WHERE receipt_no = ?"));
@@ -33,7 +27,7 @@ bool receiptTaken(const QSqlDatabase &db, const QString &receipt) {
 
 bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo,
                                          QString *error) {
-    if (record.student_id < 1 || !isAmount(record.amount))
+    if (record.student_id < 1 || !amountRefusal(record.amount, AmountSign::Positive, QString()).isEmpty())
         return refuse(error, QStringLiteral("Learner and positive amount are required."));
     const bool withdrawal = record.tx_type.toUpper() == QLatin1String("WITHDRAWAL");
     const QString type = withdrawal ? QStringLiteral("WITHDRAWAL") : QStringLiteral("DEPOSIT");

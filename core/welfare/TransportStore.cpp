@@ -4,6 +4,7 @@
 #include "core/database/TransactionGuard.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/security/AccessPolicy.h"
+#include "core/util/Amounts.h"
 #include "core/welfare/WelfareRows.h"
 #include "core/welfare/WelfareText.h"
 
@@ -14,6 +15,10 @@ using welfare::orDefault;
 bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
     const QString name = trimmedOrEmpty(record.route_name);
     if (name.isEmpty()) return refuse(error, QStringLiteral("Bus route name is required."));
+    // A free route keeps a fee of 0; a fee below it is refused, not quietly made free.
+    const QString refusal =
+        amountRefusal(record.term_fee, AmountSign::NotNegative, QStringLiteral("The term fee"));
+    if (!refusal.isEmpty()) return refuse(error, refusal);
     const bool isNew = record.id < 1;
     SqlQuery save(m_db, isNew
                             ? QStringLiteral("INSERT INTO transport_routes (route_name, vehicle_reg, "
@@ -28,7 +33,7 @@ bool TransportStore::saveTransportRoute(const TransportRouteRecord &record, QStr
         .add(trimmedOrEmpty(record.driver_name))
         .add(trimmedOrEmpty(record.driver_phone))
         .add(trimmedOrEmpty(record.pickup_zones))
-        .add(record.term_fee.isPositive() ? record.term_fee.toDouble() : 0.0)
+        .add(record.term_fee.toDouble())
         .add(trimmedOrEmpty(record.insurance_expiry))
         .add(trimmedOrEmpty(record.inspection_expiry))
         .add(orDefault(record.status, QStringLiteral("Active")));

@@ -4,6 +4,7 @@
 #include "core/util/Money.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace quellora {
 
@@ -106,6 +107,14 @@ struct DisciplineCaseRecord {
     QString status = QStringLiteral("Open");
     QString recorded_by;
 };
+
+// The statuses a discipline case moves through, in the order the desk offers them; a new case
+// is "Open" and "Resolved" is the only closed one.
+inline const QStringList &disciplineCaseStatuses() {
+    static const QStringList statuses{QStringLiteral("Open"), QStringLiteral("Under Review"),
+                                      QStringLiteral("Suspended"), QStringLiteral("Resolved")};
+    return statuses;
+}
 
 // A page of the discipline register with the count of its open cases (any status but
 // "Resolved") over every case that passes the status filter.

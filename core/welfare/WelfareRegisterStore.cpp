@@ -210,11 +210,14 @@ bool WelfareRegisterStore::recordDisciplineCase(const DisciplineCaseRecord &reco
 }
 
 bool WelfareRegisterStore::updateDisciplineStatus(int caseId, const QString &status,
-                                                  const QString &actionTaken, QString *error) {
+                                                  const QString &actionTaken, QString *error, bool *found) {
+    if (found) *found = false;
     SqlQuery update(m_db, QStringLiteral("UPDATE discipline_records SET status = ?, action_taken = "
                                          "COALESCE(NULLIF(?, ''), action_taken) WHERE id = ?"));
     update.add(trimmedOrEmpty(status)).add(trimmedOrEmpty(actionTaken)).add(caseId);
-    return update.exec(error);
+    if (!update.exec(error)) return false;
+    if (found) *found = update.rowsAffected() > 0;
+    return true;
 }
 
 bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollectionRecord &record,

@@ -19,9 +19,10 @@ public:
     // The guardian was told of a stored visit. No audit entry: the visit's own entry stands.
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
-    // An empty action keeps the stored one; the status is stored as given, even empty.
+    // An empty action keeps the stored one; the status is stored as given, even empty. An id
+    // that names no case is no failure (found tells it apart) and changes nothing.
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
-                                QString *error = nullptr);
+                                QString *error = nullptr, bool *found = nullptr);
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
 
     // Newest first, at most 200; a learner id of 0 or less lists every learner's.

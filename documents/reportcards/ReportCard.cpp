@@ -84,12 +84,14 @@ double competencyLevel(const ReportCardFigures &figures, int k) {
     return std::clamp((figures.mean + 3.0 * ((k % 3) - 1)) / 100.0, 0.25, 0.99);
 }
 
-void drawLabelValuePair(QPainter *painter, const QString &label, const QString &value, qreal x, qreal y) {
+void drawLabelValuePair(QPainter *painter, const QString &label, const QString &value, qreal x, qreal y,
+                        qreal valueWidth, bool wraps) {
     if (!painter) return;
     pen(*painter, documentPalette::label);
     drawFittedText(painter, QRectF(x, y, 114, 22), kLeft, label, 10, 7, true, false);
     pen(*painter, documentPalette::ink);
-    drawFittedText(painter, QRectF(x + 116, y - 2, 218, 24), kLeft, value, 11, 7, true, false);
+    drawFittedText(painter, QRectF(x + 116, y - 2, valueWidth, 24), wraps ? kLeft | Qt::TextWordWrap : kLeft,
+                   value, 11, 7, true, false);
 }
 
 void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecord &learner,
@@ -179,10 +181,16 @@ void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecor
     p.drawRoundedRect(QRectF(54, 224, 892, 96), 8, 8);
     const QString registrationLabel =
         curriculum.admissionNoLabel.section(QLatin1Char('/'), -1).trimmed().toUpper();
-    drawLabelValuePair(&p, QStringLiteral("LEARNER NAME:"), learner.full_name.toUpper(), 68, 236);
-    drawLabelValuePair(&p, QStringLiteral("ADMISSION NO:"), learner.admission_no, 68, 262);
+    // The left column's values end short of the right column's labels, which a 218-wide box
+    // reached into: a long name ran over "GRADE & STREAM:". A name takes two lines before it
+    // shrinks.
+    constexpr qreal leftValueWidth = 382 - 4 - (68 + 116);
+    drawLabelValuePair(&p, QStringLiteral("LEARNER NAME:"), learner.full_name.toUpper(), 68, 236,
+                       leftValueWidth, true);
+    drawLabelValuePair(&p, QStringLiteral("ADMISSION NO:"), learner.admission_no, 68, 262, leftValueWidth);
     drawLabelValuePair(&p, QStringLiteral("%1:").arg(registrationLabel),
-                       learner.nemis_upi.isEmpty() ? learner.admission_no : learner.nemis_upi, 68, 288);
+                       learner.nemis_upi.isEmpty() ? learner.admission_no : learner.nemis_upi, 68, 288,
+                       leftValueWidth);
     drawLabelValuePair(&p, QStringLiteral("GRADE & %1:").arg(curriculum.streamLabel.toUpper()),
                        QStringLiteral("%1 (%2)").arg(learner.grade_level, learner.stream), 382, 236);
     drawLabelValuePair(&p, QStringLiteral("CURRICULUM:"),

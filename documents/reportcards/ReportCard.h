@@ -40,8 +40,10 @@ QString reportCardPayload(const StudentRecord &learner, const ReportCardFigures 
 // level and higher in turn, held between 0.25 and 0.99; empty when there are no marks.
 double competencyLevel(const ReportCardFigures &figures, int k);
 
-// One of the learner panel's six particulars: the grey label and the dark value beside it.
-void drawLabelValuePair(QPainter *painter, const QString &label, const QString &value, qreal x, qreal y);
+// One of the learner panel's six particulars: the grey label and the dark value beside it, in a
+// box valueWidth wide. A value that may wrap takes two lines of its box before it shrinks.
+void drawLabelValuePair(QPainter *painter, const QString &label, const QString &value, qreal x, qreal y,
+                        qreal valueWidth = 218, bool wraps = false);
 
 void paintReportCard(QPainter *painter, const QRectF &target, const StudentRecord &learner,
                      const QList<AssessmentRecord> &assessments, const QString &term,

@@ -83,14 +83,20 @@ void financeOverview(LanExchange &exchange) {
     QJsonArray expenses;
     for (const ExpenseRecord &expense : db->fetchExpenses(QString()))
         expenses.append(expenseObject(expense));
-    // The cashbook is worked out in cents, then shown.
-    const Money spent = db->totalExpenses();
+    // The cashbook is worked out in cents, then shown; a total that could not be read is no
+    // cashbook with nothing spent.
+    QString error;
+    const std::optional<Money> spent = db->totalExpenses(&error);
+    if (!spent) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(error));
+        return;
+    }
     QJsonObject reply{{QStringLiteral("ok"), true},
                       {QStringLiteral("expenses"), expenses},
-                      {QStringLiteral("total_expenses_ytd"), spent.toDouble()},
+                      {QStringLiteral("total_expenses_ytd"), spent->toDouble()},
                       {QStringLiteral("total_collected"), summary.feesCollected.toDouble()},
                       {QStringLiteral("total_invoiced"), summary.feesBilled.toDouble()},
-                      {QStringLiteral("net_cashbook"), (summary.feesCollected - spent).toDouble()}};
+                      {QStringLiteral("net_cashbook"), (summary.feesCollected - *spent).toDouble()}};
     SchoolLanServer::appendSchoolInfo(reply);
     replyJson(exchange, 200, "OK", lanJson(reply));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/Amounts.h"
 #include "core/util/Csv.h"
 
 #include <QJsonObject>
@@ -9,8 +10,9 @@
 #include <cmath>
 #include <limits>
 
-// How the routes read the members of a JSON request body: a member of the wrong JSON type
-// counts as missing, never as a converted value.
+// How the routes read the members of a JSON request body. A number member sent as another
+// JSON type is refused before the route runs (see `refusal`); the readers below then only
+// ever meet a member of their type, or none.
 namespace quellora::lanbody {
 
 // 0 unless an integral JSON number within the 32-bit signed range.
@@ -30,17 +32,27 @@ inline double number(const QJsonObject &body, const char *key, double fallback) 
     return value.isDouble() ? value.toDouble() : fallback;
 }
 
-// Whether the member, when sent as a JSON number, is a whole number an int holds. A member
-// not sent, or sent as another type, passes: it reads as missing.
-inline bool wholeNumberOrAbsent(const QJsonValue &value) {
-    if (!value.isDouble()) return true;
-    const double number = value.toDouble();
-    return std::isfinite(number) && number == std::floor(number) &&
-           number >= double(std::numeric_limits<int>::min()) &&
-           number <= double(std::numeric_limits<int>::max());
-}
+// What a route expects of a number member of its body.
+enum class Kind {
+    WholeNumber, // an integral JSON number an int holds
+    Number       // any JSON number
+};
 
-inline QString wholeNumberRefusal(const QString &member) {
+// Empty when the member is not sent or is of its kind; otherwise the text the request is
+// refused with, naming the member. A number sent as text, null or true is no number: read as
+// "not sent", an edit with "id":"7" would add a new item and "score":"7" would store 0.
+inline QString refusal(const QJsonObject &body, QLatin1String member, Kind kind) {
+    const QJsonValue value = body.value(member);
+    if (value.isUndefined()) return QString();
+    const double number = value.toDouble();
+    if (kind == Kind::Number) {
+        if (value.isDouble()) return QString();
+        return QStringLiteral("%1 must be a number.").arg(member);
+    }
+    if (value.isDouble() && std::isfinite(number) && number == std::floor(number) &&
+        number >= double(std::numeric_limits<int>::min()) &&
+        number <= double(std::numeric_limits<int>::max()))
+        return QString();
     return QStringLiteral("%1 must be a whole number from %2 to %3.")
         .arg(member, QString::number(std::numeric_limits<int>::min()),
              QString::number(std::numeric_limits<int>::max()));
@@ -62,7 +74,7 @@ inline QString textOr(const QJsonObject &body, const char *key, const QString &f
 // An amount from outside must be one that whole cents can hold; a value like 1e308 would
 // otherwise be stored as whatever the conversion saturates to.
 inline bool amountInRange(double amount) {
-    return std::isfinite(amount) && std::fabs(amount) < 1e13;
+    return figureWithinCeiling(amount);
 }
 
 inline QString amountOutOfRangeText() {

@@ -1,5 +1,7 @@
 #include "services/portal/LanExchange.h"
 
+#include "core/util/Csv.h"
+
 #include <QJsonDocument>
 #include <QList>
 #include <QUrl>
@@ -35,7 +37,9 @@ bool allDigits(const QByteArray &text) {
 } // namespace
 
 QString LanRequest::queryValue(const QString &key) const {
-    return query.queryItemValue(key, QUrl::FullyDecoded);
+    // Decoded in full, "%00" and "%1B" are the control characters they name: peer text, cleaned
+    // as a body's texts are before anything stores or shows it.
+    return withoutStrayControlCharacters(query.queryItemValue(key, QUrl::FullyDecoded));
 }
 
 QJsonObject LanRequest::jsonBody() const {

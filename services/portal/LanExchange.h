@@ -16,7 +16,8 @@ struct LanRequest {
     QString bearerToken;
     QByteArray body;
 
-    // A query item percent-decoded in full, a plus sign staying a plus sign.
+    // A query item percent-decoded in full, a plus sign staying a plus sign, less its control
+    // characters.
     QString queryValue(const QString &key) const;
     // The body's top-level JSON object; empty when the body is empty, not JSON or no object.
     QJsonObject jsonBody() const;

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QJsonObject>
 
+using namespace Qt::StringLiterals;
+
 namespace quellora {
 
 LanCaller LanCaller::fromClaims(const QString &userName, const QString &role) {
@@ -110,26 +112,40 @@ QList<LanRoute> &routeTable() {
 
 namespace {
 
-// The body members each route reads as whole numbers. A figure sent as a fraction or beyond an
-// int's range would read as 0 and be stored as such (a stock of 140 set to 0), so the request
-// is refused before the route runs. (The elements of a batch of attendance marks are judged
-// one by one by their route, which skips those it cannot take.)
-const QHash<QByteArray, QList<QLatin1String>> &wholeNumberMembers() {
-    static const QHash<QByteArray, QList<QLatin1String>> members{
-        {"/api/record-assessment", {QLatin1String("student_id")}},
-        {"/api/record-bursary-or-credit", {QLatin1String("student_id")}},
+struct TypedMember {
+    QLatin1String name;
+    lanbody::Kind kind;
+};
+
+constexpr lanbody::Kind kWhole = lanbody::Kind::WholeNumber;
+constexpr lanbody::Kind kNumber = lanbody::Kind::Number;
+
+// The number members each route reads from its body. One sent as a fraction, beyond an int's
+// range or as another JSON type would be read as "not sent" and stored as 0 or a default (a
+// stock of 140 set to 0, an edit made a new item), so the request is refused before the route
+// runs. (The elements of a batch of attendance marks are judged one by one by their route,
+// which skips those it cannot take.)
+const QHash<QByteArray, QList<TypedMember>> &typedMembers() {
+    static const QHash<QByteArray, QList<TypedMember>> members{
+        {"/api/record-assessment", {{"student_id"_L1, kWhole}, {"score"_L1, kNumber}}},
+        {"/api/record-expense", {{"amount"_L1, kNumber}}},
+        {"/api/record-bursary-or-credit", {{"student_id"_L1, kWhole}, {"amount"_L1, kNumber}}},
         {"/api/store/item",
-         {QLatin1String("id"), QLatin1String("quantity_in_stock"), QLatin1String("min_reorder_level")}},
-        {"/api/store/tx", {QLatin1String("item_id"), QLatin1String("quantity")}},
-        {"/api/welfare/house-points", {QLatin1String("dorm_id"), QLatin1String("delta_points")}},
-        {"/api/welfare/sickbay", {QLatin1String("student_id")}},
-        {"/api/welfare/discipline", {QLatin1String("student_id")}},
-        {"/api/welfare/discipline-status", {QLatin1String("case_id")}},
-        {"/api/welfare/bill-transport", {QLatin1String("route_id")}},
-        {"/api/mark-attendance", {QLatin1String("student_id")}},
-        {"/api/projects", {QLatin1String("student_id")}},
-        {"/api/clubs/enroll", {QLatin1String("club_id"), QLatin1String("student_id")}},
-        {"/api/pocket-money/tx", {QLatin1String("student_id")}},
+         {{"id"_L1, kWhole},
+          {"quantity_in_stock"_L1, kWhole},
+          {"min_reorder_level"_L1, kWhole},
+          {"unit_cost"_L1, kNumber}}},
+        {"/api/store/tx", {{"item_id"_L1, kWhole}, {"quantity"_L1, kWhole}}},
+        {"/api/welfare/house-points", {{"dorm_id"_L1, kWhole}, {"delta_points"_L1, kWhole}}},
+        {"/api/welfare/sickbay", {{"student_id"_L1, kWhole}}},
+        {"/api/welfare/discipline", {{"student_id"_L1, kWhole}}},
+        {"/api/welfare/discipline-status", {{"case_id"_L1, kWhole}}},
+        {"/api/welfare/bill-transport", {{"route_id"_L1, kWhole}}},
+        {"/api/mark-attendance", {{"student_id"_L1, kWhole}}},
+        {"/api/projects", {{"student_id"_L1, kWhole}, {"score"_L1, kNumber}, {"max_score"_L1, kNumber}}},
+        {"/api/clubs/enroll", {{"club_id"_L1, kWhole}, {"student_id"_L1, kWhole}}},
+        {"/api/assets", {{"purchase_value"_L1, kNumber}}},
+        {"/api/pocket-money/tx", {{"student_id"_L1, kWhole}, {"amount"_L1, kNumber}}},
     };
     return members;
 }
@@ -145,13 +161,14 @@ void checkedRoute(LanExchange &exchange) {
     const LanRoute *route = findLanRoute(exchange.request.path, exchange.request.method);
     const LanHandler work = route ? routeWork().value(route) : nullptr;
     if (!work) return;
-    const auto members = wholeNumberMembers().constFind(QByteArray(route->path));
-    if (members != wholeNumberMembers().cend()) {
+    const auto members = typedMembers().constFind(QByteArray(route->path));
+    if (members != typedMembers().cend()) {
         const QJsonObject body = exchange.request.jsonBody();
-        for (const QLatin1String member : *members) {
-            if (lanbody::wholeNumberOrAbsent(body.value(member))) continue;
+        for (const TypedMember &member : *members) {
+            const QString refusal = lanbody::refusal(body, member.name, member.kind);
+            if (refusal.isEmpty()) continue;
             exchange.server->writeHttpResponse(exchange, 400, "Bad Request", kLanJsonType,
-                                               lanFailure(lanbody::wholeNumberRefusal(member)));
+                                               lanFailure(refusal));
             return;
         }
     }

@@ -215,6 +215,13 @@ bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRec
 
 void SchoolLanServer::onNewConnection() {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
+        const QString address = clientAddressOf(socket);
+        // An address past its share makes room from its own connections, never another's.
+        if (m_connectionsPerAddress.value(address) >= kMaxConnectionsPerAddress && !dropOldestOf(address)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         if (m_connections.size() >= kMaxConnections && !dropLongestSilent()) {
             // Every place is held by a request arriving or being answered: the newcomer waits
             // its turn on the phone's side rather than cutting one of them off.
@@ -223,6 +230,8 @@ void SchoolLanServer::onNewConnection() {
             continue;
         }
         Connection &connection = m_connections[socket];
+        connection.address = address;
+        ++m_connectionsPerAddress[address];
         connection.serial = m_nextSerial++;
         // Bounds what one client can make the server hold before its request is judged.
         socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
@@ -261,8 +270,32 @@ bool SchoolLanServer::dropLongestSilent() {
     return true;
 }
 
+bool SchoolLanServer::dropOldestOf(const QString &address) {
+    // Its silent connections go first, as at the overall cap; then the oldest, so a client that
+    // holds its share with requests it never finishes loses them to its own newer ones.
+    QTcpSocket *chosen = nullptr;
+    std::pair<bool, quint64> chosenRank;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->address != address || it->running) continue;
+        const bool sentSomething = it->state != Connection::Reading || !it->buffer.isEmpty();
+        const std::pair<bool, quint64> rank{sentSomething, it->serial};
+        if (!chosen || rank < chosenRank) {
+            chosen = it.key();
+            chosenRank = rank;
+        }
+    }
+    if (!chosen) return false;
+    chosen->abort();
+    release(chosen);
+    return true;
+}
+
 void SchoolLanServer::release(QTcpSocket *socket) {
-    if (!m_connections.remove(socket)) return;
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end()) return;
+    const auto held = m_connectionsPerAddress.find(found->address);
+    if (held != m_connectionsPerAddress.end() && --*held <= 0) m_connectionsPerAddress.erase(held);
+    m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
 }
@@ -317,7 +350,10 @@ void SchoolLanServer::handleNextRequest() {
         // Set before the request runs: a route that waits (a device scan) runs the event loop
         // inside it, and the requests behind it get their turns there.
         if (!m_waiting.isEmpty()) m_nextTurn->start();
+        m_connections[socket.data()].running = true;
         handleLanRequest(socket.data(), bytes);
+        // The route may have waited, and the client gone away meanwhile.
+        if (socket && m_connections.contains(socket.data())) m_connections[socket.data()].running = false;
         // The turn set above fell due when this request began, ahead of every timer that fell
         // due while it ran (the desktop's among them), and the event loop fires due timers in
         // the order they fell due: set again, the next request waits until they have run.

@@ -82,6 +82,9 @@ public:
     // Connections open now (read, being answered or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
     static constexpr int kMaxConnections = 256;
+    // What one client address may hold of those: one laptop holding every place with requests
+    // it never finishes would otherwise shut every phone out.
+    static constexpr int kMaxConnectionsPerAddress = 32;
     static constexpr int kRequestDeadlineMs = 10000;
 
 signals:
@@ -93,9 +96,13 @@ private:
 
     struct Connection {
         QByteArray buffer;
+        QString address;
         quint64 serial = 0;
         QTimer *deadline = nullptr;
         enum State { Reading, Handling, Draining, Closing } state = Reading;
+        // Its request is being answered now (perhaps waiting inside a route): closing it would
+        // pull the connection from under the route.
+        bool running = false;
     };
 
     void onNewConnection();
@@ -104,6 +111,10 @@ private:
     // Closes the connection that has been open longest without sending a byte; false when
     // every connection has sent something.
     bool dropLongestSilent();
+    // Makes room for one more connection from the address once it holds its share: closes its
+    // longest silent connection, else its oldest that is not being answered right now; false
+    // when there is none to close.
+    bool dropOldestOf(const QString &address);
     // Answers a request refused before it was read whole, then reads and drops what the
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
@@ -132,6 +143,7 @@ private:
     quint64 m_keyFileSwaps = 0;
     SignInLimiter m_signInLimiter;
     QHash<QTcpSocket *, Connection> m_connections;
+    QHash<QString, int> m_connectionsPerAddress;
     quint64 m_nextSerial = 0;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
     QTimer *m_nextTurn = nullptr;

@@ -39,6 +39,18 @@ std::optional<QSet<int>> learnersReached(const LanCaller &caller) {
     return ids;
 }
 
+// Whether the caller may write about the learner here; when not, the refusal has been
+// answered. A teacher writes only for the learners of their classes, as they read only those.
+// An unknown learner is left to the store's own refusal.
+bool mayWriteFor(LanExchange &exchange, int learnerId,
+                 QString (*scopeRefusal)(const QString &learnerName, const QString &admissionNo)) {
+    if (learnerId < 1 || !AccessPolicy::isScopedTeacher(exchange.caller.role)) return true;
+    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(learnerId);
+    if (learner.id < 1 || LearnerAccess(exchange.caller).admits(learner)) return true;
+    replyJson(exchange, 403, "Forbidden", lanFailure(scopeRefusal(learner.full_name, learner.admission_no)));
+    return false;
+}
+
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const std::optional<QSet<int>> reach = learnersReached(exchange.caller);
@@ -149,18 +161,9 @@ void saveProject(LanExchange &exchange) {
         refuse(exchange, QStringLiteral("Score is out of range."));
         return;
     }
-    DatabaseManager *db = DatabaseManager::instance();
-    // An unknown learner is left to the store's own refusal; a known one outside a teacher's
-    // classes is not theirs to assess.
-    const StudentRecord learner =
-        project.student_id > 0 ? db->fetchStudentById(project.student_id) : StudentRecord();
-    if (learner.id > 0 && !LearnerAccess(exchange.caller).admits(learner)) {
-        replyJson(exchange, 403, "Forbidden",
-                  lanFailure(AccessPolicy::projectScopeRefusal(learner.full_name, learner.admission_no)));
-        return;
-    }
+    if (!mayWriteFor(exchange, project.student_id, AccessPolicy::projectScopeRefusal)) return;
     QString error;
-    if (!db->saveCbcProject(project, &error)) {
+    if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
         refuse(exchange, error);
         return;
     }
@@ -174,7 +177,11 @@ void enrollInClub(LanExchange &exchange) {
     const QByteArray updated = QByteArrayLiteral(R"({"ok":true,"message":"Club roster updated."})");
     int clubId = lanbody::integer(body, "club_id");
     const QString newClubName = lanbody::trimmedText(body, "new_club_name");
-    if (clubId <= 0 && !newClubName.isEmpty()) {
+    const int studentId = lanbody::integer(body, "student_id");
+    // Before the club is made: a refused enrolment leaves nothing behind.
+    if (!mayWriteFor(exchange, studentId, AccessPolicy::clubScopeRefusal)) return;
+    const bool creates = clubId <= 0 && !newClubName.isEmpty();
+    if (creates) {
         ClubRecord club;
         club.club_name = newClubName;
         club.category = lanbody::textOr(body, "category", QStringLiteral("Academic Club"));
@@ -190,10 +197,12 @@ void enrollInClub(LanExchange &exchange) {
             break;
         }
     }
-    const int studentId = lanbody::integer(body, "student_id");
     if (studentId <= 0) {
-        if (clubId > 0)
+        if (clubId > 0 && creates)
             replyJson(exchange, 200, "OK", updated);
+        else if (clubId > 0)
+            // Naming a club and nobody to enrol in it changes no roster.
+            refuse(exchange, QStringLiteral("Learner not found."));
         else
             replyJson(exchange, 400, "Bad Request", noClub);
         return;
@@ -250,6 +259,7 @@ void recordWalletMovement(LanExchange &exchange) {
         refuse(exchange, kAmountOutOfRange);
         return;
     }
+    if (!mayWriteFor(exchange, movement.student_id, AccessPolicy::pocketMoneyScopeRefusal)) return;
     movement.amount = Money::fromDouble(amount);
     QString receiptNo, error;
     if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {

@@ -4,7 +4,9 @@
 #include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/welfare/DormitoryStore.h"
 #include "core/welfare/WelfareRecords.h"
+#include "core/welfare/WelfareRegisterStore.h"
 #include "services/messaging/CommunicationGatewayManager.h"
 #include "services/portal/LanBodyFields.h"
 #include "services/portal/PortalRouteSets.h"
@@ -139,9 +141,15 @@ void readWelfare(LanExchange &exchange) {
 void awardHousePoints(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     QString error;
-    if (!DatabaseManager::instance()->awardHousePoints(lanbody::integer(body, "dorm_id"),
-                                                       lanbody::integer(body, "delta_points"), &error)) {
+    bool found = false;
+    if (!DatabaseManager::instance()->dormitories().awardHousePoints(
+            lanbody::integer(body, "dorm_id"), lanbody::integer(body, "delta_points"), &error, &found)) {
         refuse(exchange, error);
+        return;
+    }
+    // A house that does not exist gained nothing; the phone must not say it did.
+    if (!found) {
+        refuse(exchange, QStringLiteral("Dormitory not found."));
         return;
     }
     replyMessage(exchange, QStringLiteral("House points updated."));
@@ -218,11 +226,24 @@ void recordDisciplineCase(LanExchange &exchange) {
 
 void updateDisciplineStatus(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
+    const QString status = lanbody::trimmedText(body, "status");
+    // Only the statuses the desk offers: the register's filter knows no other, so a case given
+    // another text would be shown under none of them.
+    if (!disciplineCaseStatuses().contains(status)) {
+        refuse(exchange,
+               QStringLiteral("Status must be one of: %1.").arg(disciplineCaseStatuses().join(u", ")));
+        return;
+    }
     QString error;
-    if (!DatabaseManager::instance()->updateDisciplineStatus(
-            lanbody::integer(body, "case_id"), lanbody::trimmedText(body, "status"),
-            lanbody::trimmedText(body, "action_taken"), &error)) {
+    bool found = false;
+    if (!DatabaseManager::instance()->welfareRegisters().updateDisciplineStatus(
+            lanbody::integer(body, "case_id"), status, lanbody::trimmedText(body, "action_taken"), &error,
+            &found)) {
         refuse(exchange, error);
+        return;
+    }
+    if (!found) {
+        refuse(exchange, QStringLiteral("Discipline case not found."));
         return;
     }
     replyMessage(exchange, QStringLiteral("Case status updated."));

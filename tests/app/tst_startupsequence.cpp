@@ -142,21 +142,37 @@ private slots:
         }
     }
 
-    // A backup or restore killed in the middle leaves its work folder, a whole copy of the school,
-    // beside the school's file: the next start removes it, once it is the one start running.
-    void startRemovesLeftoverWorkFolders() {
-        const QString left =
-            DatabaseManager::defaultDatabaseFolder() + QStringLiteral("/.quellora-work-Ab12Cd");
-        QVERIFY(QDir().mkpath(left));
-        QFile snapshot(left + QStringLiteral("/snapshot.sqlite3"));
-        QVERIFY(snapshot.open(QIODevice::WriteOnly) && snapshot.write("a whole school") > 0);
-        snapshot.close();
+    // Work killed in the middle leaves whole copies of the school: a backup's or restore's work
+    // folder and a half-renamed safety copy beside the school's file, a sandbox in its workspace,
+    // a backup's vault in the last backup's folder. The next start removes them, once it is the
+    // one start running.
+    void startRemovesLeftoverWork() {
+        const QString folder = DatabaseManager::defaultDatabaseFolder();
+        const QString backups = m_folder.filePath(QStringLiteral("backups"));
+        const QString workspace = folder + QStringLiteral("/consultant_workspaces");
+        for (const QString &made :
+             {QString(folder + QStringLiteral("/.quellora-work-Ab12Cd")), backups, workspace})
+            QVERIFY(QDir().mkpath(made));
+        const QStringList left = {
+            folder + QStringLiteral("/.quellora-work-Ab12Cd/snapshot.sqlite3"),
+            folder + QStringLiteral("/.auto_prerestore_safety_20260101_080000.qlabackup.k3x9a"),
+            workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3"),
+            workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3-wal"),
+            backups + QStringLiteral("/.school.qlabackup.q1w2e3")};
+        for (const QString &path : left) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a whole school") > 0);
+        }
         for (const char *through : {"single instance", "leftover work folders"}) {
             CapturedStream out, err;
             StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
             startup.setConsole(out.file(), err.file());
             QVERIFY(!startup.runThrough(through));
-            QCOMPARE(QFileInfo::exists(left), qstrcmp(through, "single instance") == 0);
+            const bool before = qstrcmp(through, "single instance") == 0;
+            for (const QString &path : left)
+                QVERIFY2(QFileInfo::exists(path) == before, qPrintable(path));
+            QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_backup_path"),
+                                                            backups + QStringLiteral("/school.qlabackup")));
         }
     }
 

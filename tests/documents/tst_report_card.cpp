@@ -14,6 +14,7 @@
 #include "support/PdfProbe.h"
 #include "support/TestFiles.h"
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QTest>
@@ -157,6 +158,45 @@ private slots:
                      qPrintable(u"%1,%2 is %3"_s.arg(sample.at.x())
                                     .arg(sample.at.y())
                                     .arg(PdfProbe::colourAt(page, sample.at).name())));
+    }
+
+    // A long name stays in its box, whole: it never runs into the right-hand column's
+    // "GRADE & STREAM:" label, nor below the panel's first row.
+    void longNameStaysInItsBox_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("40 characters") << u"Wanjiku Nyambura Kamau-Otieno Achieng Mw"_s;
+        QTest::newRow("57 characters") << u"Wanjiku Nyambura Achieng-Odhiambo Kamau Otieno Mwangi Wan"_s;
+        QTest::newRow("one long word") << u"Wanjikunyamburakamauotienoachiengmwangi"_s;
+    }
+    void longNameStaysInItsBox() {
+        QFETCH(QString, name);
+        StudentRecord learner = learnerOf(u"kenyan_cbc"_s);
+        learner.full_name = name;
+        QTemporaryDir dir;
+        const QString path = written(learner, {mark(u"Mathematics"_s, 80)}, dir);
+        QVERIFY(!path.isEmpty());
+        if (const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR"); !folder.isEmpty())
+            QFile::copy(path, u"%1/report-card-name-%2.pdf"_s.arg(folder).arg(name.size()));
+        const QList<PdfProbe::Word> words = PdfProbe(path).words();
+        QRectF nameBox;
+        QRectF label;
+        QStringList found;
+        for (const PdfProbe::Word &word : words) {
+            if (word.text == u"GRADE"_s && word.box.top() < 262) label = word.box;
+            // The name's words in the learner panel's first row, apart from its own label.
+            if (word.box.top() > 224 && word.box.bottom() < 264 && word.box.left() > 180 &&
+                word.box.left() < 380) {
+                nameBox = nameBox.united(word.box);
+                found << word.text;
+            }
+        }
+        // A name may break after its hyphen.
+        QCOMPARE(found.join(u' ').replace(u"- "_s, u"-"_s), name.toUpper());
+        QVERIFY(!label.isNull());
+        QVERIFY2(
+            nameBox.right() < label.left(),
+            qPrintable(u"name ends at %1, the label starts at %2"_s.arg(nameBox.right()).arg(label.left())));
+        QVERIFY2(nameBox.bottom() <= 260, qPrintable(QString::number(nameBox.bottom())));
     }
 
     // The figures cover every mark, however many rows the table has room for.

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,11 @@ struct LimitedWrite {
 // root as it would anyone).
 enum class ChildRights { Own, HeldToFileModes };
 
-// The parent's side: runs this program's child mode on path under a limit of limitBytes.
-inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitBytes,
-                                            ChildRights rights = ChildRights::Own) {
+// The parent's side: runs this program's child mode on path under a limit of limitBytes, in the
+// environment given.
+inline LimitedWrite
+writeUnderFileSizeLimit(const QString &path, qint64 limitBytes, ChildRights rights = ChildRights::Own,
+                        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
     QStringList command = {QCoreApplication::applicationFilePath(), QString::fromLatin1(kLimitedWriteFlag),
                            path, QString::number(limitBytes)};
     if (rights == ChildRights::HeldToFileModes && ::geteuid() == 0)
@@ -41,6 +44,7 @@ inline LimitedWrite writeUnderFileSizeLimit(const QString &path, qint64 limitByt
                               QStringLiteral("--bounding-set=-dac_override,-dac_read_search")} +
                   command;
     QProcess child;
+    child.setProcessEnvironment(environment);
     child.start(command.first(), command.mid(1));
     LimitedWrite result;
     result.finished = child.waitForFinished(60000);

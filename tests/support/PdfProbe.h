@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QPointF>
 #include <QProcess>
+#include <QRectF>
 #include <QRegularExpression>
 #include <QSizeF>
 #include <QStandardPaths>
@@ -76,6 +77,38 @@ public:
             run(QStringLiteral("pdftotext"),
                 {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                  QString::number(page), m_path, QStringLiteral("-")}));
+    }
+
+    struct Word {
+        QString text;
+        QRectF box; // page units
+    };
+    // Each word of one page (from 1) with the box pdftotext gives it, in page units (1000 across
+    // in portrait, 1414 in landscape), so a test can say one text stays clear of another.
+    QList<Word> words(int page = 1, bool portrait = true) const {
+        const QSizeF points = info().pageSizePoints;
+        QList<Word> found;
+        if (points.isEmpty()) return found;
+        const qreal scale = (portrait ? 1000.0 : 1414.0) / points.width();
+        const QString html = QString::fromUtf8(
+            run(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                 QString::number(page), m_path, QStringLiteral("-")}));
+        static const QRegularExpression word(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                           "yMax=\"([0-9.]+)\">([^<]*)</word>"));
+        for (auto match = word.globalMatch(html); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            const QPointF topLeft(m.captured(1).toDouble() * scale, m.captured(2).toDouble() * scale);
+            const QPointF bottomRight(m.captured(3).toDouble() * scale, m.captured(4).toDouble() * scale);
+            QString text = m.captured(5);
+            text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+                .replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+            found.append({text, QRectF(topLeft, bottomRight)});
+        }
+        return found;
     }
 
     // One page (from 1) as an image at dpi; null when it could not be rendered.

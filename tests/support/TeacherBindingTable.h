@@ -32,6 +32,12 @@ inline constexpr BindingStaff kBindingStaffRoom[] = {
     {"B-3", "Peter Otieno Kamau", "pkamau", "Grade 6", "North", "G6N-1"},
     {"B-4", "John Mark", "jmark", "Grade 7", "South", "G7S-1"},
     {"B-5", "Mark Obura", "mobura", "Grade 8", "Central", "G8C-1"},
+    // Short names that stand inside other people's names ("Joanne", "Alice", "Rosemary Anne"),
+    // and a second Grace.
+    {"B-6", "Ann", "ann", "Grade 3", "Blue", "G3B-1"},
+    {"B-7", "Ali", "ali", "Grade 2", "Red", "G2R-1"},
+    {"B-8", "Mary Ann", "maryann", "Grade 1", "Green", "G1G-1"},
+    {"B-9", "Grace Akinyi", "gakinyi", "Grade 9", "East", "G9E-1"},
 };
 
 // The staff rows (written plainly: no login is made for them) and their learners; the error
@@ -100,6 +106,17 @@ inline void addTeacherBindingRows() {
     QTest::newRow("two staff names in the account's: nobody")
         << QStringLiteral("coach") << QStringLiteral("John Mark Obura (Games Master)") << QString()
         << QStringList();
+    QTest::newRow("a staff name as whole words in the account's")
+        << QStringLiteral("deputy") << QStringLiteral("Ann Njeri (Deputy)") << QStringLiteral("Ann")
+        << QStringList{QStringLiteral("G3B-1")};
+    QTest::newRow("\"Ann\" inside \"Joanne\": nobody")
+        << QStringLiteral("joanne") << QStringLiteral("Joanne Otieno") << QString() << QStringList();
+    QTest::newRow("\"Ali\" inside \"Alice\": nobody")
+        << QStringLiteral("alice") << QStringLiteral("Alice Wanjiku") << QString() << QStringList();
+    QTest::newRow("\"Mary Ann\" inside \"Rosemary Anne\": nobody")
+        << QStringLiteral("rosemary") << QStringLiteral("Rosemary Anne Otieno") << QString() << QStringList();
+    QTest::newRow("two Graces contain \"Grace\": nobody")
+        << QStringLiteral("grace") << QStringLiteral("Grace") << QString() << QStringList();
     QTest::newRow("no match: nobody")
         << QStringLiteral("ghost") << QStringLiteral("Nobody Known") << QString() << QStringList();
 }

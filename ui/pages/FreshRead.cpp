@@ -1,7 +1,9 @@
 #include "ui/pages/FreshRead.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace quellora {
 
@@ -16,8 +18,29 @@ void FreshRead::markStale() {
 }
 
 bool FreshRead::eventFilter(QObject *watched, QEvent *event) {
-    if (event->type() == QEvent::Show && watched == m_widget && m_stale) readSoon();
+    if (event->type() == QEvent::Show && watched == m_widget && m_stale) {
+        QWindow *window = m_widget->window()->windowHandle();
+        if (window && !window->isExposed())
+            readBeforeDrawn(window);
+        else
+            readSoon();
+    } else if (event->type() == QEvent::Expose && m_undrawn && watched == m_undrawn.data() &&
+               m_undrawn->isExposed()) {
+        // The window draws itself right after this event's filters: the read goes first, and the
+        // layouts it changed (rows, hidden buttons) are settled before that frame, not after.
+        m_undrawn->removeEventFilter(this);
+        m_undrawn = nullptr;
+        readIfStale();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     return false;
+}
+
+void FreshRead::readBeforeDrawn(QWindow *window) {
+    if (m_undrawn == window) return;
+    if (m_undrawn) m_undrawn->removeEventFilter(this);
+    m_undrawn = window;
+    window->installEventFilter(this);
 }
 
 void FreshRead::readSoon() {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 
 class QWidget;
+class QWindow;
 
 namespace quellora {
 
@@ -35,8 +37,14 @@ private:
     // pages) reads only once.
     void readSoon();
     void readIfStale();
+    // Shown with a window that has not been drawn yet, the widget reads as the window is first
+    // exposed, before its first frame: a frame drawn before the read would show placeholders and
+    // empty states for records that exist. Whoever reads it at once after showing it (before
+    // the event loop runs) spares that read.
+    void readBeforeDrawn(QWindow *window);
 
     QWidget *m_widget;
+    QPointer<QWindow> m_undrawn;
     std::function<void()> m_read;
     std::function<bool()> m_waits;
     bool m_stale = false;

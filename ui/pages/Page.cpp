@@ -1,6 +1,7 @@
 #include "ui/pages/Page.h"
 
 #include "ui/pages/FreshRead.h"
+#include "ui/pages/PageTab.h"
 
 #include <QTabWidget>
 
@@ -17,6 +18,14 @@ void Page::refreshNow() {
 
 void Page::markStale() {
     m_fresh->markStale();
+}
+
+void Page::signedInUserChanged() {
+    // The page first, so that a tab on screen leaves its read to the page's own.
+    dropUserResults();
+    markStale();
+    for (PageTab *tab : findChildren<PageTab *>())
+        tab->signedInUserChanged();
 }
 
 bool Page::isStale() const {

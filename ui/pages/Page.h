@@ -43,6 +43,10 @@ public:
     // The school's data changed while the page is not on screen: it reads when next shown.
     void markStale();
     bool isStale() const;
+    // Another user signed in: everything the page and its tabs show was read under the previous
+    // user's scope. They drop the results they keep across refreshes and read again for the new
+    // user, at once when on screen, else when next shown.
+    void signedInUserChanged();
     // Shows one of the page's tabs as the side menu numbers them; a page without tabs keeps
     // what it shows.
     virtual void selectTab(int tabIndex);
@@ -58,6 +62,9 @@ signals:
     void schoolDataChanged();
 
 protected:
+    // Drops what the page keeps across its refreshes (a computed result, a document), so that
+    // its next read starts from nothing; a page that keeps nothing has nothing to drop.
+    virtual void dropUserResults() {}
     // A page that reads many records ends its constructor with this: it reads now, or on its
     // first show, queued so that a window refreshing the page right after showing it reads once.
     void readFirst(FirstRead when);

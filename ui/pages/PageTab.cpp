@@ -28,6 +28,11 @@ void PageTab::refreshWhereShown() {
         markStale();
 }
 
+void PageTab::signedInUserChanged() {
+    dropUserResults();
+    markStale();
+}
+
 bool PageTab::isStale() const {
     return m_fresh->isStale();
 }

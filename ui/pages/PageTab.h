@@ -21,6 +21,9 @@ public:
     // The school's data changed: the tab reads at once when on screen, else when next shown.
     void markStale();
     bool isStale() const;
+    // Another user signed in: the tab drops the results it keeps across refreshes and reads
+    // again (see Page::signedInUserChanged).
+    void signedInUserChanged();
     // A change of what the tab is asked to show (a search, a filter): read now when on screen,
     // else when next shown.
     void refreshWhereShown();
@@ -33,6 +36,8 @@ signals:
 
 protected:
     virtual void refreshTab() = 0;
+    // Drops what the tab keeps across its refreshes, so that its next read starts from nothing.
+    virtual void dropUserResults() {}
 
 private:
     friend class PageTabs;

@@ -235,12 +235,14 @@ void MainWindow::applyRolePermissions() {
 void MainWindow::refreshSectionHeaders() {
     const QString role = DatabaseManager::instance()->currentUser().role;
     for (const auto &[title, header] : std::as_const(sectionHeaders)) {
+        if (!header) continue;
         bool visible = false;
         for (const NavGroup &group : sideNavigationTable())
             if (group.section == title)
                 for (int page : group.sectionPages)
                     visible = visible || canAccessPage(page, role);
-        if (header) header->setVisible(visible);
+        // The narrow sidebar is a column of icons: a section's title has no room there.
+        header->setVisible(visible && !sidebarCollapsed);
     }
 }
 
@@ -249,9 +251,12 @@ void MainWindow::switchSignedInUser() {
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
     DatabaseManager::instance()->setCurrentUser(user);
+    // Before anything is shown to the new user: what each page holds was read under the
+    // previous user's scope.
+    for (int index = 0; index < PageCount; ++index)
+        if (Page *page = builtPageAt(index)) page->signedInUserChanged();
     applyRolePermissions();
     // The new user starts on the dashboard; every other page reads for them when shown.
-    markPagesStaleExcept(DashboardPageIndex);
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1").arg(nameWithRole(user)), 2500);
@@ -350,16 +355,16 @@ void MainWindow::showMobileQrPortalDialog() {
     QDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("Phone & Tablet Companion Portal"));
     fitWindowToScreen(&dialog, 480, 540, 360, 400);
-    // Its texts keep dark inks, so the dialog stays white in the dark theme too, as the sign-in
-    // form does, or its heading would vanish into the dark background.
-    setStyleRole(&dialog, "paperDialog");
+    // The dialog follows the theme: white in the light one, dark with light inks in the dark one.
+    setStyleRole(&dialog, "windowDialog");
+    const bool dark = isDarkTheme();
     auto *layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(22, 18, 22, 18);
     layout->setSpacing(10);
 
     auto *heading = new QLabel(glyphText(0xF3CD, QStringLiteral("Phone & Laptop Companion Portal")), &dialog);
     heading->setTextFormat(Qt::PlainText);
-    setStyleInk(heading, "paper");
+    setStyleInk(heading, "title");
     heading->setStyleSheet(QStringLiteral("font-size: 17px; font-weight: 800;"));
     layout->addWidget(heading);
 
@@ -371,7 +376,7 @@ void MainWindow::showMobileQrPortalDialog() {
         &dialog);
     intro->setTextFormat(Qt::PlainText);
     intro->setWordWrap(true);
-    setStyleInk(intro, "paperSoft");
+    setStyleInk(intro, "soft");
     intro->setStyleSheet(QStringLiteral("font-size: 11px; line-height: 1.35;"));
     layout->addWidget(intro);
 
@@ -382,7 +387,7 @@ void MainWindow::showMobileQrPortalDialog() {
     if (image.isNull()) {
         qr->setTextFormat(Qt::PlainText);
         qr->setText(QStringLiteral("QR code not available yet: type the address below."));
-        setStyleInk(qr, "paperMuted");
+        setStyleInk(qr, "muted");
         qr->setStyleSheet(QStringLiteral("font-size: 11px;"));
     } else {
         qr->setPixmap(QPixmap::fromImage(image));
@@ -391,25 +396,24 @@ void MainWindow::showMobileQrPortalDialog() {
 
     QString html =
         expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:14px;font-weight:800;"
-                                         "color:@paper-accent;'>%1</div>"),
-                          false)
+                                         "color:@portal-address;'>%1</div>"),
+                          dark)
             .arg(portal->portalUrl().toHtmlEscaped());
     // The access code lets a phone act for the school; only its principal or administrators see it.
     if (AccessPolicy::isPrincipalOrAdmin(DatabaseManager::instance()->currentUser().role))
-        html +=
-            expandThemeTokens(
-                QStringLiteral("<div style='text-align:center;margin-top:8px;padding:8px;background:@welcome;"
-                               "border:1px solid @welcome-edge;border-radius:8px;font-size:13px;color:"
-                               "@welcome-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
-                               "2px;'>%1</b></div>"),
-                false)
-                .arg(portal->pairingToken().toHtmlEscaped());
-    // The dialog is white in either theme, so its rich text keeps the light theme's inks.
+        html += expandThemeTokens(
+                    QStringLiteral(
+                        "<div style='text-align:center;margin-top:8px;padding:8px;background:@portal-code;"
+                        "border:1px solid @portal-code-edge;border-radius:8px;font-size:13px;color:"
+                        "@portal-code-ink;'>Staff Access Code: <b style='font-size:16px;letter-spacing:"
+                        "2px;'>%1</b></div>"),
+                    dark)
+                    .arg(portal->pairingToken().toHtmlEscaped());
     html +=
-        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:11px;color:@paper-muted;"
+        expandThemeTokens(QStringLiteral("<div style='text-align:center;font-size:11px;color:@muted;"
                                          "margin-top:6px;'>Sign in with your Quellora username and "
                                          "password, then enter the Staff Access Code if requested.</div>"),
-                          false);
+                          dark);
     auto *details = new QLabel(html, &dialog);
     details->setObjectName(QStringLiteral("portalDetailsLabel"));
     details->setTextFormat(Qt::RichText);

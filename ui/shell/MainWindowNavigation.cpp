@@ -190,12 +190,7 @@ void MainWindow::setSidebarCollapsed(bool collapsed, bool byUser) {
     if (profileCardLayout) profileCardLayout->setDirection(direction);
     if (profileActionsLayout) profileActionsLayout->setDirection(direction);
     // Widening brings back only the headers of sections the signed-in role has pages in.
-    if (collapsed) {
-        for (const auto &section : std::as_const(sectionHeaders))
-            if (section.second) section.second->hide();
-    } else {
-        refreshSectionHeaders();
-    }
+    refreshSectionHeaders();
     for (const NavGroupItem &group : navGroupItems) {
         for (QLabel *label : {group.titleLabel, group.shortcutBadge, group.chevronLabel})
             if (label) label->setVisible(!collapsed);

@@ -41,6 +41,32 @@ QHBoxLayout *makeRow(QLayout *left, QLayout *right) {
     return row;
 }
 
+bool holds(const QLayout *layout, const QWidget *widget) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget() == widget || (item->layout() && holds(item->layout(), widget))) return true;
+    }
+    return false;
+}
+
+// The message goes right under the row of the field it is about: at the end of the form it was
+// out of sight whenever that field, higher up, was brought into view. A message about no field
+// (a registration that failed) stays at the end of the form, above its closing stretch.
+void placeMessage(QLabel *message, QWidget *field, QBoxLayout *formBody) {
+    if (auto *current = qobject_cast<QBoxLayout *>(message->parentWidget()->layout()))
+        current->removeWidget(message);
+    if (auto *card = field ? qobject_cast<QBoxLayout *>(field->parentWidget()->layout()) : nullptr) {
+        for (int i = 0; i < card->count(); ++i) {
+            if (QLayoutItem *item = card->itemAt(i);
+                item->widget() == field || (item->layout() && holds(item->layout(), field))) {
+                card->insertWidget(i + 1, message);
+                return;
+            }
+        }
+    }
+    formBody->insertWidget(formBody->count() - 1, message);
+}
+
 } // namespace
 
 SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(parent) {
@@ -231,14 +257,15 @@ void SchoolRegistrationDialog::updateCurriculaSummary() {
 }
 
 void SchoolRegistrationDialog::showError(const QString &text, QWidget *focus) {
+    const auto *form = findChild<QScrollArea *>();
+    placeMessage(errorLabel, focus, static_cast<QBoxLayout *>(form->widget()->layout()));
     errorLabel->setText(text);
     errorLabel->show();
     if (focus) focus->setFocus();
-    // The message sits under the last card, below the fold of a scrolled form; without
-    // this, pressing the button would seem to do nothing. The form takes the label's new
-    // height only once the layout has run, hence the turn of the event loop.
-    // The faulty field is brought into view last: when both do not fit, the field the user must
-    // mend wins.
+    // A scrolled form may hold the message and its field below the fold; without this, pressing
+    // the button would seem to do nothing. The form takes the label's new place and height only
+    // once the layout has run, hence the turn of the event loop. The faulty field is brought into
+    // view last, so it wins on a window too low for both.
     QTimer::singleShot(0, this, [this, field = QPointer<QWidget>(focus)] {
         if (auto *scroll = findChild<QScrollArea *>()) scroll->ensureWidgetVisible(errorLabel);
         bringIntoView(field);

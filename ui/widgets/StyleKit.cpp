@@ -600,7 +600,8 @@ const QString &roleRules() {
         "QLabel[role=\"summaryNote\"] { font-size: 11px; color: @muted; }",
         "QFrame[role=\"summaryCard\"] QLabel[role=\"registrationBadge\"] { font-size: 12px; font-weight: "
         "700; "
-        "color: @welcome-ink; background: @kpi-green; border: 1px solid @kpi-green-edge; border-radius: 6px; "
+        "color: @welcome-ink; background: @registration-badge; border: 1px solid @registration-badge-edge; "
+        "border-radius: 6px; "
         "padding: 6px 10px; }",
         "QLabel[role=\"deviceBanner\"] { background: @banner; color: @banner-ink; border: 1px solid "
         "@banner-edge; border-radius: 8px; padding: 10px 14px; font-weight: 600; }",
@@ -700,7 +701,7 @@ const QString &roleRules() {
         "QFrame[role=\"formCard\"][tone=\"page\"] QLabel[ink=\"caption\"] { color: @ink-soft; }",
         // Forms that stay white in either theme: the sign-in, the registration and the portal.
         // Their containers come first, so that a label's own role outweighs them.
-        "QDialog[role=\"paperDialog\"] { background-color: @paper; }",
+        "QDialog[role=\"windowDialog\"] { background-color: @window; }",
         "QScrollArea[role=\"paperScroll\"] { background-color: @paper; border: none; }",
         "QScrollArea[role=\"paperSoftScroll\"] { background-color: @paper-soft; border: none; }",
         "QFrame[role=\"paperForm\"] { background-color: @paper; }",
@@ -735,17 +736,17 @@ const QString &roleRules() {
         "QPushButton[role=\"paperAction\"]:hover { background: @modal-primary-deep; }",
         "QLabel[role=\"curriculaNote\"] { background: @note; color: @note-ink; border: 1px solid @note-edge; "
         "border-radius: 6px; padding: 8px 12px; font-size: 11px; font-weight: 500; }",
-        // The backup and period page: the panels and notes on its white cards, and the banner
-        // that says a consultant sandbox is open.
+        // The backup and period page: the panels and notes on its cards, and the banner that
+        // says a consultant sandbox is open.
         "QLabel[role=\"backupPanel\"] { border-radius: 8px; padding: 10px 12px; font-size: 12px; }",
         "QLabel[role=\"backupPanel\"][tone=\"ready\"] { background: @backup-ready; color: @backup-ready-ink; "
         "border: 1px solid @backup-ready-edge; font-weight: 600; }",
-        "QLabel[role=\"backupPanel\"][tone=\"session\"] { background: @note; color: @note-deep-ink; "
-        "border: 1px solid @note-edge; font-weight: 700; }",
-        "QLabel[role=\"backupPanel\"][tone=\"neutral\"] { background: @paper-soft; color: @paper-ink-soft; "
-        "border: 1px solid @paper-edge; }",
-        "QLabel[role=\"backupPanel\"][tone=\"verified\"] { background: @note; color: @note-deep-ink; border: "
-        "1px solid @note-edge; }",
+        "QLabel[role=\"backupPanel\"][tone=\"session\"] { background: @backup-verified; color: "
+        "@backup-verified-ink; border: 1px solid @backup-verified-edge; font-weight: 700; }",
+        "QLabel[role=\"backupPanel\"][tone=\"neutral\"] { background: @backup-neutral; color: "
+        "@backup-neutral-ink; border: 1px solid @backup-neutral-edge; }",
+        "QLabel[role=\"backupPanel\"][tone=\"verified\"] { background: @backup-verified; color: "
+        "@backup-verified-ink; border: 1px solid @backup-verified-edge; }",
         "QLabel[role=\"backupPanel\"][tone=\"refused\"] { background: @backup-refused; color: "
         "@backup-refused-ink; border: 1px solid @backup-refused-edge; }",
         "QLabel[role=\"backupNote\"] { font-size: 12px; color: @paper-muted; background: transparent; }",

@@ -213,19 +213,24 @@ const QList<ThemeToken> &themeTokens() {
         {"result-box", "#f8fafc", "#f8fafc"},
         {"result-box-edge", "#cbd5e1", "#cbd5e1"},
         {"result-box-ink", "#0f172a", "#0f172a"},
-        // The figures of the class broadsheet, one tone a figure.
-        {"kpi-neutral", "#f8fafc", "#f8fafc"},
-        {"kpi-neutral-edge", "#cbd5e1", "#cbd5e1"},
-        {"kpi-neutral-ink", "#0f172a", "#0f172a"},
-        {"kpi-blue", "#eff6ff", "#eff6ff"},
-        {"kpi-blue-edge", "#bfdbfe", "#bfdbfe"},
-        {"kpi-blue-ink", "#1d4ed8", "#1d4ed8"},
-        {"kpi-green", "#ecfdf5", "#ecfdf5"},
-        {"kpi-green-edge", "#a7f3d0", "#a7f3d0"},
-        {"kpi-green-ink", "#047857", "#047857"},
-        {"kpi-violet", "#fdf4ff", "#fdf4ff"},
-        {"kpi-violet-edge", "#f5d0fe", "#f5d0fe"},
-        {"kpi-violet-ink", "#86198f", "#86198f"},
+        // The figures of the class broadsheet, one tone a figure, dark in the dark theme as the
+        // dialog around them.
+        {"kpi-neutral", "#f8fafc", "#1e293b"},
+        {"kpi-neutral-edge", "#cbd5e1", "#334155"},
+        {"kpi-neutral-ink", "#0f172a", "#f8fafc"},
+        {"kpi-blue", "#eff6ff", "#172554"},
+        {"kpi-blue-edge", "#bfdbfe", "#1e40af"},
+        {"kpi-blue-ink", "#1d4ed8", "#bfdbfe"},
+        {"kpi-green", "#ecfdf5", "#052e16"},
+        {"kpi-green-edge", "#a7f3d0", "#166534"},
+        {"kpi-green-ink", "#047857", "#bbf7d0"},
+        {"kpi-violet", "#fdf4ff", "#2e1065"},
+        {"kpi-violet-edge", "#f5d0fe", "#86198f"},
+        {"kpi-violet-ink", "#86198f", "#f5d0fe"},
+        // The academic diagnostics' badge of learners with registration numbers: light in either
+        // theme.
+        {"registration-badge", "#ecfdf5", "#ecfdf5"},
+        {"registration-badge-edge", "#a7f3d0", "#a7f3d0"},
         // The exam analyzer's headline cards: each card's accent edge, one tone a figure.
         {"exam-card", "#ffffff", "#1e293b"},
         {"exam-card-edge", "#cbd5e1", "#334155"},
@@ -257,15 +262,16 @@ const QList<ThemeToken> &themeTokens() {
         {"studio-note-ink", "#047857", "#34d399"},
         // The finance page: the ledger's type inks (a payment green, a charge blue, each the
         // nearest shade of its hue that reads on both row grounds), the receipt printer's banner
-        // (light in either theme) and the mobile-money button, darkened until white reads on it.
+        // (dark in the dark theme, as the summary boxes beside it) and the mobile-money button,
+        // darkened until white reads on it.
         {"ledger-payment", "#04845c", "#05a372"},
         {"ledger-charge", "#0279b7", "#0296e2"},
-        {"printer-ready", "#ecfdf5", "#ecfdf5"},
-        {"printer-ready-ink", "#065f46", "#065f46"},
-        {"printer-ready-edge", "#a7f3d0", "#a7f3d0"},
-        {"printer-missing", "#fefce8", "#fefce8"},
-        {"printer-missing-ink", "#854d0e", "#854d0e"},
-        {"printer-missing-edge", "#fde68a", "#fde68a"},
+        {"printer-ready", "#ecfdf5", "#052e16"},
+        {"printer-ready-ink", "#065f46", "#bbf7d0"},
+        {"printer-ready-edge", "#a7f3d0", "#166534"},
+        {"printer-missing", "#fefce8", "#422006"},
+        {"printer-missing-ink", "#854d0e", "#fef08a"},
+        {"printer-missing-edge", "#fde68a", "#a16207"},
         {"mpesa-action", "#05875f", "#05875f"},
         {"mpesa-action-hover", "#047857", "#047857"},
         // The store: a row at or below its reorder level, a movement's kind (goods received
@@ -430,25 +436,37 @@ const QList<ThemeToken> &themeTokens() {
         {"summary-amber", "#fffbeb", "#451a03"},
         {"summary-amber-ink", "#92400e", "#fde68a"},
         {"summary-amber-edge", "#fde68a", "#92400e"},
+        // The companion portal's dialog: its address and the staff access code's box.
+        {"portal-address", "#0369a1", "#38bdf8"},
+        {"portal-code", "#f0fdf4", "#052e16"},
+        {"portal-code-edge", "#86efac", "#166534"},
+        {"portal-code-ink", "#166534", "#bbf7d0"},
         {"summary-green", "#f0fdf4", "#052e16"},
         {"summary-green-ink", "#166534", "#bbf7d0"},
         {"summary-green-edge", "#bbf7d0", "#166534"},
         {"summary-yellow", "#fefce8", "#422006"},
         {"summary-yellow-ink", "#854d0e", "#fef08a"},
         {"summary-yellow-edge", "#fde047", "#a16207"},
-        // The backup and period page: its panels sit on white form cards in either theme, and
-        // the sandbox banner on the page itself.
-        {"backup-ready", "#f0fdf4", "#f0fdf4"},
-        {"backup-ready-ink", "#166534", "#166534"},
-        {"backup-ready-edge", "#bbf7d0", "#bbf7d0"},
-        {"backup-refused", "#fef2f2", "#fef2f2"},
-        {"backup-refused-ink", "#991b1b", "#991b1b"},
-        {"backup-refused-edge", "#fecaca", "#fecaca"},
+        // The backup and period page: its panels, dark in the dark theme as the cards they sit
+        // on (the chosen backup's summary, neutral until a file is read), and the sandbox banner
+        // on the page itself.
+        {"backup-ready", "#f0fdf4", "#052e16"},
+        {"backup-ready-ink", "#166534", "#bbf7d0"},
+        {"backup-ready-edge", "#bbf7d0", "#166534"},
+        {"backup-refused", "#fef2f2", "#450a0a"},
+        {"backup-refused-ink", "#991b1b", "#fecaca"},
+        {"backup-refused-edge", "#fecaca", "#991b1b"},
+        {"backup-neutral", "#f8fafc", "#1e293b"},
+        {"backup-neutral-ink", "#475569", "#cbd5e1"},
+        {"backup-neutral-edge", "#cbd5e1", "#334155"},
+        {"backup-verified", "#eff6ff", "#172554"},
+        {"backup-verified-ink", "#1e3a8a", "#bfdbfe"},
+        {"backup-verified-edge", "#bfdbfe", "#1e40af"},
         {"paper-edge", "#cbd5e1", "#cbd5e1"},
         {"paper-strong", "#334155", "#334155"},
         {"sandbox-edge", "#f59e0b", "#f59e0b"},
-        // The class streams register and its generator button. The Part's grey (#94a3b8) for a
-        // stream without a class teacher and its teal (#0d9488) under white text read below
+        // The class streams register and its generator button. The given grey (#94a3b8) for a
+        // stream without a class teacher and the given teal (#0d9488) under white text read below
         // 4.5 : 1 in the light theme; these are the nearest shades of the same hues that read.
         {"stream-name-ink", "#2563eb", "#60a5fa"},
         {"stream-teacher-ink", "#047857", "#34d399"},
@@ -457,8 +475,8 @@ const QList<ThemeToken> &themeTokens() {
         {"stream-open-ink", "#15803d", "#4ade80"},
         {"teal-action", "#0c8479", "#0c8479"},
         {"teal-action-hover", "#0f766e", "#0f766e"},
-        // The subject catalogue and the staff registry. The Part's grey (#94a3b8) for an inactive
-        // subject and its sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
+        // The subject catalogue and the staff registry. The given grey (#94a3b8) for an inactive
+        // subject and the given sky blue (#0284c7) for a login read below 4.5 : 1 in the light theme;
         // these are the nearest shades of the same hues that read.
         {"subject-core-ink", "#047857", "#34d399"},
         {"subject-elective-ink", "#6d28d9", "#c4b5fd"},

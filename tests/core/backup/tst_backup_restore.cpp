@@ -1,4 +1,5 @@
 #include "core/backup/BackupSteps.h"
+#include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/Vault.h"
@@ -8,11 +9,13 @@
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/VaultTexts.h"
+#include "support/WriteObstacle.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -20,8 +23,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <atomic>
 #include <csignal>
 #include <optional>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quellora;
@@ -71,6 +77,20 @@ bool setMarker(const QString &value) {
     return DatabaseManager::instance()->setSetting(QStringLiteral("marker"), value);
 }
 
+bool addAccount() {
+    return addFixtureAccount(DatabaseManager::instance()->database());
+}
+
+// A scratch school with its account.
+class School : public ScratchDatabase {
+public:
+    School() : m_account(ScratchDatabase::ok() && addAccount()) {}
+    bool ok() const { return m_account; }
+
+private:
+    bool m_account;
+};
+
 // A full backup, authenticated, of an image that begins as a database does and is not one.
 const QByteArray kUnopenableImage = QByteArray("SQLite format 3\0", 16) + QByteArray(4080, 'j');
 
@@ -110,6 +130,15 @@ QStringList safetyCopies(const QString &folder) {
     return QDir(folder).entryList({QStringLiteral("auto_prerestore_safety_*.qlabackup")}, QDir::Files);
 }
 
+// The marker of the school a passwordless copy holds, read from its image.
+QString markerInCopy(const QString &copy) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("copy.sqlite3"));
+    QString error;
+    if (!decryptVaultToFile(copy, image, QString(), &error)) return error;
+    return sqliteCli(image, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';"));
+}
+
 int entryCount(const QString &action) {
     return scalar(DatabaseManager::instance()->database(),
                   QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
@@ -143,6 +172,10 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     });
     if (operation == QLatin1String("backup"))
         dbm->createPasswordlessBackup(folder + QStringLiteral("/target.qlabackup"));
+    else if (operation == QLatin1String("backup-away"))
+        dbm->createPasswordlessBackup(folder + QStringLiteral("/backups/target.qlabackup"));
+    else if (operation == QLatin1String("apply"))
+        dbm->applyPeriodClosingPackage(folder + QStringLiteral("/next.qlaclose"), QString());
     else if (operation == QLatin1String("restore"))
         dbm->restoreEncryptedBackup(backup);
     else if (operation == QLatin1String("sandbox"))
@@ -158,6 +191,107 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     }
     return 2;
 }
+
+// The environment of a child process whose flush (fsync) of any file with pathPart in its path
+// (as the system names an open file: canonical) meets a device that refuses it ("fail") or kills
+// the process there ("kill"), through the library built beside this program.
+QProcessEnvironment flushTrouble(const QString &pathPart, const QString &action) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"),
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/fsync_preload.so"));
+    environment.insert(QStringLiteral("QUELLORA_TEST_FSYNC_PATH"), pathPart);
+    environment.insert(QStringLiteral("QUELLORA_TEST_FSYNC"), action);
+    // A sanitizer runtime loaded as a library of its own would otherwise refuse to come second.
+    QStringList asan = {QStringLiteral("verify_asan_link_order=0")};
+    if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+        asan.prepend(environment.value(QStringLiteral("ASAN_OPTIONS")));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), asan.join(u':'));
+    return environment;
+}
+
+// The files of a pattern in a folder that are files, not links.
+QStringList filesLike(const QString &folder, const QString &pattern) {
+    QStringList names;
+    for (const QFileInfo &entry :
+         QDir(folder).entryInfoList({pattern}, QDir::Files | QDir::Hidden | QDir::System))
+        if (!entry.isSymLink()) names << entry.fileName();
+    return names;
+}
+
+// What interrupted work may leave in a folder: hidden entries (work folders, the atomic writer's
+// temporaries) and sandbox copies; links aside.
+QStringList leftovers(const QString &folder) {
+    QStringList names;
+    for (const QFileInfo &entry :
+         QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (!entry.isSymLink() &&
+            (entry.fileName().startsWith(u'.') || entry.fileName().startsWith(QLatin1String("sandbox_"))))
+            names << entry.fileName();
+    return names;
+}
+
+// An image of the open school that the program takes for a school's and then cannot open: every
+// table and account, and a learners' table without the column the schema's indexes are built on.
+QByteArray imageTheSchemaCannotBuildOn(const QString &folder) {
+    const QString path = folder + QStringLiteral("/unbuildable.sqlite3");
+    QSqlQuery vacuum(DatabaseManager::instance()->database());
+    bool made = vacuum.prepare(QStringLiteral("VACUUM INTO ?"));
+    vacuum.addBindValue(path);
+    made = made && vacuum.exec();
+    {
+        QSqlDatabase other =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unbuildable"));
+        other.setDatabaseName(path);
+        made = made && other.open();
+        QStringList statements;
+        QSqlQuery indexes(other);
+        made = made && indexes.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                   "tbl_name = 'students' AND sql LIKE '%grade_level%'"));
+        while (made && indexes.next())
+            statements << QStringLiteral("DROP INDEX %1").arg(indexes.value(0).toString());
+        indexes.finish();
+        statements << QStringLiteral("ALTER TABLE students DROP COLUMN grade_level");
+        for (const QString &statement : std::as_const(statements))
+            made = made && QSqlQuery(other).exec(statement);
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("unbuildable"));
+    const QByteArray image = made ? readFileBytes(path) : QByteArray();
+    QFile::remove(path);
+    return image;
+}
+
+// Counts the file-size calls SQLite's own file layer makes while it lives.
+class FileSizeCalls {
+public:
+    FileSizeCalls() : m_vfs(sqlite3_vfs_find("unix")) {
+        s_calls = 0;
+        if (m_vfs) s_real = m_vfs->xGetSystemCall(m_vfs, "fstat");
+        m_counting =
+            s_real && m_vfs->xSetSystemCall(m_vfs, "fstat",
+                                            reinterpret_cast<sqlite3_syscall_ptr>(&FileSizeCalls::counted)) ==
+                          SQLITE_OK;
+    }
+    ~FileSizeCalls() {
+        if (m_counting) m_vfs->xSetSystemCall(m_vfs, "fstat", s_real);
+    }
+    FileSizeCalls(const FileSizeCalls &) = delete;
+    FileSizeCalls &operator=(const FileSizeCalls &) = delete;
+
+    bool counting() const { return m_counting; }
+    int calls() const { return s_calls; }
+
+private:
+    static int counted(int fd, struct stat *info) {
+        ++s_calls;
+        return reinterpret_cast<int (*)(int, struct stat *)>(s_real)(fd, info);
+    }
+
+    static inline std::atomic<int> s_calls{0};
+    static inline sqlite3_syscall_ptr s_real = nullptr;
+    sqlite3_vfs *m_vfs;
+    bool m_counting = false;
+};
 
 } // namespace
 
@@ -197,7 +331,7 @@ private slots:
     void roundTrip() {
         QFETCH(QString, folder);
         QFETCH(QString, password);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(dbm()->setSetting(QStringLiteral("school_name"), QStringLiteral("Jua Kali Academy")));
         QVERIFY(setMarker(QStringLiteral("before")));
@@ -256,7 +390,7 @@ private slots:
         QTest::addColumn<QString>("sandboxError");
 
         QTemporaryDir dir;
-        ScratchDatabase source;
+        School source;
         const QString good = dir.filePath(QStringLiteral("good.qlabackup"));
         QVERIFY(dbm()->setSetting(QStringLiteral("school_name"), QStringLiteral("Kilima School")));
         QVERIFY(dbm()->createEncryptedBackup(good, QStringLiteral("pw")));
@@ -310,7 +444,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, restoreError);
         QFETCH(QString, sandboxError);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("live")));
         const QString file = school.folder() + QStringLiteral("/given.qlabackup");
@@ -413,7 +547,7 @@ private slots:
     void backupOverTheSchoolItself() {
         QFETCH(QString, target);
         QFETCH(bool, fromSandbox);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("live")));
         QVERIFY(QDir(school.folder()).mkpath(QStringLiteral("sub")));
@@ -436,7 +570,7 @@ private slots:
     // While another program holds the write lock, the backup fails before anything is written.
     void backupUnderAnotherProgramsLock() {
         DatabaseManager::setBusyTimeout(100);
-        ScratchDatabase school;
+        School school;
         DatabaseManager::setBusyTimeout(5000);
         QVERIFY(school.ok());
         const QString target = school.folder() + QStringLiteral("/school.qlabackup");
@@ -475,7 +609,7 @@ private slots:
     void restoreThatCannotBeginChangesNothing() {
         QFETCH(QString, obstacle);
         QFETCH(QString, reason);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/other.qlabackup");
         QVERIFY(setMarker(QStringLiteral("in the backup")));
@@ -519,7 +653,7 @@ private slots:
         QTest::addColumn<QByteArray>("image");
         QTest::addColumn<bool>("swapped");
         QTemporaryDir dir;
-        ScratchDatabase source;
+        School source;
         QVERIFY(source.ok());
         const QString real = dir.filePath(QStringLiteral("real.sqlite3"));
         QSqlQuery vacuum(source.db());
@@ -530,22 +664,18 @@ private slots:
         QByteArray scrambled = whole;
         for (qsizetype at = 100; at < scrambled.size(); ++at)
             scrambled[at] = char(scrambled[at] ^ 0x5A);
-        // A school's tables whose columns no index of the schema fits: taken for a school
-        // database, swapped in, and then refused by the open.
-        const QString broken = dir.filePath(QStringLiteral("broken.sqlite3"));
-        QStringList tables;
-        for (const char *table : {"users", "school_settings", "students", "audit_logs"})
-            tables << QStringLiteral("CREATE TABLE %1 (x)").arg(QLatin1String(table));
-        QVERIFY(makeDatabaseFile(broken, tables));
+        // Taken for a school database, swapped in, and then refused by the open.
+        const QByteArray unbuildable = imageTheSchemaCannotBuildOn(dir.path());
+        QVERIFY(!unbuildable.isEmpty());
         QTest::newRow("junk after the magic") << kUnopenableImage << false;
         QTest::newRow("pages scrambled") << scrambled << false;
-        QTest::newRow("school tables the schema cannot build on") << readFileBytes(broken) << true;
+        QTest::newRow("school tables the schema cannot build on") << unbuildable << true;
     }
 
     void restoreThatCannotOpenPutsTheSchoolBack() {
         QFETCH(QByteArray, image);
         QFETCH(bool, swapped);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("live")));
         const QString backup = school.folder() + QStringLiteral("/broken.qlabackup");
@@ -566,15 +696,12 @@ private slots:
         QVERIFY(queryRows(school.db(),
                           QStringLiteral("SELECT action FROM audit_logs WHERE action = 'DB_RESTORE'"))
                     .isEmpty());
-        // Nothing of the attempt is left beside the school but its safety backup, written only
-        // when the image looked like a school's and was swapped in.
-        QCOMPARE(safetyCopies(school.folder()).size(), swapped ? 1 : 0);
-        QCOMPARE(
-            entries(school.folder())
-                .remove(QRegularExpression(QStringLiteral("auto_prerestore_safety_[0-9_]+\\.qlabackup,")))
-                .remove(QStringLiteral(",school.sqlite3-shm"))
-                .remove(QStringLiteral(",school.sqlite3-wal")),
-            QStringLiteral("broken.qlabackup,school.sqlite3"));
+        // Nothing of the attempt is left beside the school: a restore that restored nothing keeps
+        // no safety copy of its own, not even once the image was swapped in.
+        QCOMPARE(entries(school.folder())
+                     .remove(QStringLiteral(",school.sqlite3-shm"))
+                     .remove(QStringLiteral(",school.sqlite3-wal")),
+                 QStringLiteral("broken.qlabackup,school.sqlite3"));
         if (!swapped) QCOMPARE(error, kNotAnImage);
         // Swapped in and refused by the open: the message says why, in the driver's words.
         const QString putBack =
@@ -602,7 +729,7 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(int, fault);
         QFETCH(QString, refusal);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
@@ -651,7 +778,7 @@ private slots:
     // A restore whose entry cannot be written (the disk filled once the image was in place) is
     // no restore: the school's own data goes back, and nothing claims success.
     void restoreWithoutItsEntryPutsTheSchoolBack() {
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
@@ -672,23 +799,49 @@ private slots:
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
         QCOMPARE(entryCount(QStringLiteral("DB_RESTORE")), 0);
-        QCOMPARE(safetyCopies(school.folder()).size(), 1);
+        QCOMPARE(safetyCopies(school.folder()), QStringList());
         QCOMPARE(workFolders(school.folder()), QStringList());
         QVERIFY(setMarker(QStringLiteral("still writable")));
     }
 
-    // A vault may hold any SQLite file; one of another program is no school and is refused
-    // before anything is replaced.
-    void restoreRefusesAForeignDatabase() {
-        ScratchDatabase school;
-        QVERIFY(school.ok());
-        QVERIFY(setMarker(QStringLiteral("live")));
-        const QString foreign = school.folder() + QStringLiteral("/notes.sqlite3");
+    // A vault may hold any SQLite file; one that is not a school's is refused before anything
+    // is replaced: another program's, one with a few of the school's table names (one of them
+    // holding a learner of somewhere else), and a school's tables without an account, which in
+    // the school's place would open registration to whoever sat at the desk next.
+    void restoreRefusesWhatIsNoSchool_data() {
+        QTest::addColumn<QByteArray>("image");
+        QTemporaryDir dir;
+        const QString foreign = dir.filePath(QStringLiteral("notes.sqlite3"));
         QVERIFY(makeDatabaseFile(foreign, {QStringLiteral("CREATE TABLE notes (body TEXT)"),
                                            QStringLiteral("INSERT INTO notes VALUES ('shopping')")}));
-        const QString backup = school.folder() + QStringLiteral("/notes.qlabackup");
-        QVERIFY(writeFullBackupOf(readFileBytes(foreign), backup, QString()));
-        QVERIFY(QFile::remove(foreign));
+        QStringList fourTables;
+        for (const char *table : {"users", "school_settings", "students", "audit_logs"})
+            fourTables << QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, name TEXT)")
+                              .arg(QLatin1String(table));
+        const QString lookAlike = dir.filePath(QStringLiteral("look-alike.sqlite3"));
+        QVERIFY(makeDatabaseFile(
+            lookAlike, fourTables + QStringList{QStringLiteral(
+                                        "INSERT INTO students (name) VALUES ('Pupil of elsewhere')")}));
+        const QString withAccount = dir.filePath(QStringLiteral("with-account.sqlite3"));
+        QVERIFY(makeDatabaseFile(withAccount, fourTables + QStringList{QStringLiteral(
+                                                               "INSERT INTO users (name) VALUES ('head')")}));
+        const QString empty = dir.filePath(QStringLiteral("empty-school.sqlite3"));
+        QVERIFY(dbm()->openDatabase(empty));
+        dbm()->closeDatabase();
+        QTest::newRow("another program's database") << readFileBytes(foreign);
+        QTest::newRow("four school tables, a pupil, no account") << readFileBytes(lookAlike);
+        QTest::newRow("four school tables with an account") << readFileBytes(withAccount);
+        QTest::newRow("every school table, no account") << readFileBytes(empty);
+    }
+
+    void restoreRefusesWhatIsNoSchool() {
+        QFETCH(QByteArray, image);
+        QVERIFY(image.startsWith("SQLite format 3"));
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QString backup = school.folder() + QStringLiteral("/other.qlabackup");
+        QVERIFY(writeFullBackupOf(image, backup, QString()));
         const QByteArray live = liveHash(school.path());
         const QString folder = entries(school.folder());
 
@@ -698,14 +851,14 @@ private slots:
         QCOMPARE(liveHash(school.path()), live);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
-        QVERIFY(scalar(school.db(), QStringLiteral("SELECT COUNT(*) FROM students")).isValid());
+        QCOMPARE(scalar(school.db(), QStringLiteral("SELECT COUNT(*) FROM users")).toInt(), 1);
     }
 
     // Each restore keeps its own dated copy of the data it replaced: a second restore (after
     // the wrong file was restored) leaves the first one's copy, and the newest five are kept.
     void eachRestoreKeepsItsOwnSafetyCopy() {
         Clock::pin(QDateTime(QDate(2026, 12, 14), QTime(10, 15)));
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(setMarker(QStringLiteral("in the backup")));
@@ -717,12 +870,7 @@ private slots:
             QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety), qPrintable(error));
             QVERIFY(!made.contains(safety));
             made << safety;
-            const QString opened = school.folder() + QStringLiteral("/copy%1.sqlite3").arg(i);
-            QVERIFY2(decryptVaultToFile(safety, opened, QString(), &error), qPrintable(error));
-            QCOMPARE(
-                sqliteCli(opened, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';")),
-                QStringLiteral("before restore %1").arg(i));
-            QVERIFY(QFile::remove(opened));
+            QCOMPARE(markerInCopy(safety), QStringLiteral("before restore %1").arg(i));
         }
         QCOMPARE(made.first(),
                  school.folder() + QStringLiteral("/auto_prerestore_safety_20261214_101500.qlabackup"));
@@ -742,6 +890,164 @@ private slots:
         QVERIFY(!QFileInfo::exists(made.at(2)));
     }
 
+    // A wrong backup was restored, then five restores were refused once their image was in place
+    // (it would not open): the copy of the data the wrong one replaced is still there, and the
+    // refused ones kept no copy of their own to push it out.
+    void refusedRestoresKeepTheCopyThatMatters() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("wrong")));
+        const QString wrong = school.folder() + QStringLiteral("/wrong.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(wrong));
+        const QString damaged = school.folder() + QStringLiteral("/damaged.qlabackup");
+        QVERIFY(writeFullBackupOf(imageTheSchemaCannotBuildOn(school.folder()), damaged, QString()));
+        QVERIFY(setMarker(QStringLiteral("the school's own")));
+
+        QString first, error;
+        QVERIFY2(dbm()->restoreEncryptedBackup(wrong, QString(), &error, &first), qPrintable(error));
+        for (int i = 0; i < 5; ++i) {
+            QVERIFY(!dbm()->restoreEncryptedBackup(damaged, QString(), &error));
+            QVERIFY2(error.contains(QStringLiteral("so nothing was restored")), qPrintable(error));
+        }
+        QCOMPARE(safetyCopies(school.folder()), QStringList{QFileInfo(first).fileName()});
+        QCOMPARE(markerInCopy(first), QStringLiteral("the school's own"));
+    }
+
+    // Five restores with the clock a year ahead, then two after it was put right: each of those
+    // restores keeps its own copy and names it, and the copies pruned are the oldest made, never
+    // the newer ones with the earlier dates.
+    void copiesGoInTheOrderTheyWereMade() {
+        const QDateTime ahead(QDate(2027, 12, 14), QTime(10, 15));
+        const QDateTime right(QDate(2026, 12, 14), QTime(10, 15));
+        Clock::pin(ahead);
+        School school;
+        QVERIFY(school.ok());
+        const QString backup = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QStringList made;
+        for (int i = 0; i < 7; ++i) {
+            Clock::pin(i < 5 ? ahead.addSecs(60 * i) : right.addSecs(60 * i));
+            QVERIFY(setMarker(QStringLiteral("before restore %1").arg(i + 1)));
+            QString safety, error;
+            QVERIFY2(dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety), qPrintable(error));
+            made << QFileInfo(safety).fileName();
+            if (i < 5) continue;
+            QVERIFY(restoreSafetyNote(safety).endsWith(u'\n' + safety));
+            QVERIFY(QFileInfo(safety).isFile());
+            QCOMPARE(markerInCopy(safety), QStringLiteral("before restore %1").arg(i + 1));
+        }
+        QCOMPARE(made.mid(5),
+                 (QStringList{QStringLiteral("auto_prerestore_safety_20261214_102000_6.qlabackup"),
+                              QStringLiteral("auto_prerestore_safety_20261214_102100_7.qlabackup")}));
+        QStringList kept = made.mid(2);
+        kept.sort();
+        QCOMPARE(safetyCopies(school.folder()), kept);
+    }
+
+    // The record of a backup commits before the new file takes the earlier backup's place: a
+    // commit the database refuses, or one the full disk has no room for, leaves the earlier
+    // backup whole at its target, nothing beside it, and no record of the new one.
+    void backupWhoseRecordCannotCommit_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("commit refused") << "commit"
+                                        << "FOREIGN KEY constraint failed";
+        QTest::newRow("disk full at the commit") << "full"
+                                                 << "database or disk is full";
+    }
+
+    void backupWhoseRecordCannotCommit() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, reason);
+        School school;
+        QVERIFY(school.ok());
+        const QString target = school.folder() + QStringLiteral("/school.qlabackup");
+        QVERIFY(setMarker(QStringLiteral("first")));
+        QVERIFY(dbm()->createPasswordlessBackup(target));
+        const QByteArray earlier = readFileBytes(target);
+        const QString lastAt = storedSetting(QStringLiteral("last_backup_at"));
+        QVERIFY(setMarker(QStringLiteral("second")));
+        std::optional<WriteObstacle> refusal;
+        if (obstacle == QLatin1String("commit")) {
+            refusal.emplace(obstacle, school.path(), school.db());
+            QVERIFY(refusal->ok());
+        } else {
+            setBackupStepHook([](const char *step) {
+                if (qstrcmp(step, "vault-sealed") == 0) setDiskFault(DiskFault::FullDisk, 0);
+            });
+        }
+        const QStringList audit = tableRows(school.db(), QStringLiteral("audit_logs"));
+        const QString folder = entries(school.folder());
+        Clock::pin(Clock::currentDateTime().addSecs(60));
+
+        QString error;
+        QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
+        setDiskFault(DiskFault::None);
+        QVERIFY2(error.contains(reason), qPrintable(error));
+        QCOMPARE(readFileBytes(target), earlier);
+        QCOMPARE(entries(school.folder()), folder);
+        QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
+        QCOMPARE(storedSetting(QStringLiteral("last_backup_at")), lastAt);
+        QByteArray payload;
+        QVERIFY(openEncryptedVault(target, QString(), &payload));
+    }
+
+    // A device that really refuses the flush: the system's own fsync fails (a library loaded
+    // into the child process makes it fail for the backups' folder alone), so the backup fails
+    // as a write and the earlier backup stays.
+    void deviceThatRefusesTheFlush() {
+        QTemporaryDir dir;
+        const QString backups = dir.filePath(QStringLiteral("backups"));
+        QVERIFY(QDir().mkpath(backups));
+        const QString target = backups + QStringLiteral("/school.qlabackup");
+        QVERIFY(dbm()->openDatabase(dir.filePath(QStringLiteral("db/school.sqlite3"))));
+        QVERIFY(addAccount());
+        QVERIFY(dbm()->createPasswordlessBackup(target));
+        dbm()->closeDatabase();
+        const QByteArray earlier = readFileBytes(target);
+
+        const LimitedWrite result = writeUnderFileSizeLimit(
+            target, qint64(1) << 30, ChildRights::Own,
+            flushTrouble(QFileInfo(backups).canonicalFilePath() + QStringLiteral("/."),
+                         QStringLiteral("fail")));
+        QVERIFY(result.finished);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.message, kCannotWrite);
+        QCOMPARE(readFileBytes(target), earlier);
+        QCOMPARE(entries(backups), QStringLiteral("school.qlabackup"));
+    }
+
+    // The disk-fault seam stands in the way of every database file; unset, it costs nothing: no
+    // file-size call for each page written. Set to fill, it asks for one (which shows the count
+    // sees the calls it is meant to).
+    void diskFaultSeamCostsNothingUnset() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(exec(school.db(), QStringLiteral("CREATE TABLE bulk (b BLOB)")));
+        const auto insertRows = [&] {
+            for (int i = 0; i < 200; ++i)
+                if (!exec(school.db(), QStringLiteral("INSERT INTO bulk VALUES (randomblob(3000))")))
+                    return false;
+            return true;
+        };
+        int unset = 0, armed = 0;
+        {
+            FileSizeCalls calls;
+            QVERIFY(calls.counting());
+            QVERIFY(insertRows());
+            unset = calls.calls();
+        }
+        {
+            setDiskFault(DiskFault::FullDisk, qint64(1) << 40);
+            FileSizeCalls calls;
+            QVERIFY(insertRows());
+            armed = calls.calls();
+            setDiskFault(DiskFault::None);
+        }
+        QVERIFY2(armed >= 200, qPrintable(QString::number(armed)));
+        QVERIFY2(unset < 20, qPrintable(QString::number(unset)));
+    }
+
     // The school file is a link to the real one elsewhere: the restore writes into the file the
     // link names, the link stays a link, and the program goes on reading the restored data.
     void restoreThroughALink() {
@@ -754,6 +1060,7 @@ private slots:
         dbm()->closeDatabase();
         QVERIFY(QFile::link(real, link));
         QVERIFY(dbm()->openDatabase(link));
+        QVERIFY(addAccount());
         QVERIFY(setMarker(QStringLiteral("in the backup")));
         const QString backup = dir.filePath(QStringLiteral("school.qlabackup"));
         QVERIFY(dbm()->createPasswordlessBackup(backup));
@@ -830,6 +1137,7 @@ private slots:
         const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
         const QString target = dir.filePath(QStringLiteral("target.qlabackup"));
         QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
         QVERIFY(setMarker(QStringLiteral("new")));
         QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
         QVERIFY(setMarker(QStringLiteral("old")));
@@ -879,8 +1187,99 @@ private slots:
         QCOMPARE(workFolders(dir.path()), QStringList());
     }
 
+    // A process killed in the middle of writing a whole school (a real SIGKILL, where the writer
+    // flushes its temporary before the rename), or with a sandbox open, leaves that copy behind:
+    // the next start removes it beside the school, in the workspace and in the last backup's
+    // folder. A link of such a name stays, and so does what it points at.
+    void interruptedWorkLeavesNothingAtTheNextStart_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("step");  // a step to die at, or empty
+        QTest::addColumn<QString>("dying"); // the flush of a file of this path kills the child
+        QTest::addColumn<QString>("left");  // where, and what, the killed work left
+        QTest::newRow("restore") << "restore"
+                                 << ""
+                                 << "/.auto_prerestore_safety_"
+                                 << "/.auto_prerestore_safety_*.qlabackup.*";
+        QTest::newRow("closing") << "close"
+                                 << ""
+                                 << "/.pre-close.qlabackup."
+                                 << "/.pre-close.qlabackup.*";
+        QTest::newRow("package apply") << "apply"
+                                       << ""
+                                       << "/.PreClose_"
+                                       << "/.PreClose_*.qlabackup.*";
+        QTest::newRow("backup") << "backup-away"
+                                << ""
+                                << "/backups/.target.qlabackup."
+                                << "/backups/.target.qlabackup.*";
+        QTest::newRow("sandbox being written") << "sandbox"
+                                               << ""
+                                               << "/consultant_workspaces/.sandbox_"
+                                               << "/consultant_workspaces/.sandbox_*.sqlite3.*";
+        QTest::newRow("sandbox open") << "sandbox"
+                                      << "sandbox-opened"
+                                      << ""
+                                      << "/consultant_workspaces/sandbox_*.sqlite3*";
+    }
+
+    void interruptedWorkLeavesNothingAtTheNextStart() {
+        QFETCH(QString, operation);
+        QFETCH(QString, step);
+        QFETCH(QString, dying);
+        QFETCH(QString, left);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        const QString backups = dir.filePath(QStringLiteral("backups"));
+        const QString workspace = dir.filePath(QStringLiteral("consultant_workspaces"));
+        for (const QString &folder : {backups, workspace})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        QVERIFY(dbm()->exportPeriodClosingPackage(dir.filePath(QStringLiteral("next.qlaclose")), options,
+                                                  QString()));
+        QVERIFY(dbm()->createPasswordlessBackup(backups + QStringLiteral("/target.qlabackup")));
+        dbm()->closeDatabase();
+        // Links named as what is removed, each to a file that stays.
+        const QString outside = dir.filePath(QStringLiteral("outside.qlabackup"));
+        QVERIFY(writeFileBytes(outside, "keep"));
+        const QStringList links = {dir.filePath(QStringLiteral(".school.qlabackup.abc123")),
+                                   backups + QStringLiteral("/.target.qlabackup.zz9"),
+                                   workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3")};
+        for (const QString &link : links)
+            QVERIFY(QFile::link(outside, link));
+
+        QProcess child;
+        if (!dying.isEmpty())
+            child.setProcessEnvironment(
+                flushTrouble(QFileInfo(dir.path()).canonicalFilePath() + dying, QStringLiteral("kill")));
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QFileInfo wanted(dir.path() + left);
+        QVERIFY2(!filesLike(wanted.absolutePath(), wanted.fileName()).isEmpty(),
+                 qPrintable(entries(wanted.absolutePath())));
+
+        // The next start.
+        QVERIFY(dbm()->openDatabase(school));
+        removeLeftoverWorkFolders(school);
+        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
+                                dbm()->isSandboxOpen());
+        for (const QString &folder : {dir.path(), workspace, backups})
+            QCOMPARE(leftovers(folder), QStringList());
+        for (const QString &link : links)
+            QCOMPARE(QFileInfo(link).symLinkTarget(), outside);
+        QCOMPARE(readFileBytes(outside), QByteArray("keep"));
+        QCOMPARE(storedSetting(QStringLiteral("last_backup_path")),
+                 backups + QStringLiteral("/target.qlabackup"));
+    }
+
     void sandboxes() {
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("school")));
         const QString unnamed = school.folder() + QStringLiteral("/client.qlabackup");
@@ -942,7 +1341,7 @@ private slots:
 
     void sandboxThatWillNotOpen() {
         QFETCH(bool, fromSandbox);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         QVERIFY(setMarker(QStringLiteral("school")));
         const QString good = school.folder() + QStringLiteral("/good.qlabackup");
@@ -979,7 +1378,7 @@ private slots:
     void leavingWhenThePrimaryCannotOpen() {
         QFETCH(QString, obstacle);
         DatabaseManager::setBusyTimeout(100);
-        ScratchDatabase school;
+        School school;
         QVERIFY(school.ok());
         const QString backup = school.folder() + QStringLiteral("/b.qlabackup");
         QVERIFY(dbm()->createPasswordlessBackup(backup));

@@ -5,6 +5,7 @@
 #include "core/backup/BackupSteps.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
@@ -24,6 +25,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -53,6 +55,11 @@ QString schoolDump() {
                             "AND key <> 'learner_curriculum_ids_filled_through' ORDER BY key"_s)
                 .join(u'\n');
     return dump;
+}
+
+// The school's file and its log, byte for byte.
+QByteArray liveFile(const QString &path) {
+    return readFileBytes(path) + readFileBytes(path + u"-wal"_s);
 }
 
 bool addLearner(const QString &admission, const QString &curriculum, const QString &grade,
@@ -175,6 +182,7 @@ private slots:
         principal.fullName = u"Head Teacher"_s;
         principal.role = u"Principal"_s;
         dbm()->setCurrentUser(principal);
+        QVERIFY(addFixtureAccount(db()));
         QVERIFY(exec(db(), u"DELETE FROM classes_and_streams"_s));
         QVERIFY(exec(db(), u"DELETE FROM school_subjects"_s));
         QVERIFY(dbm()->setSetting(u"school_name"_s, u"Hill School"_s));
@@ -519,16 +527,6 @@ private slots:
                         {u"academic_year"_s, u"2026"_s},
                         {u"votehead"_s, u"Tuition"_s},
                         {u"amount"_s, 1200}},
-            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
-                        {u"term"_s, u"Term 2"_s},
-                        {u"academic_year"_s, u"2026"_s},
-                        {u"votehead"_s, u"Huge"_s},
-                        {u"amount"_s, 1e308}},
-            QJsonObject{{u"grade_level"_s, u"Grade 6"_s},
-                        {u"term"_s, u"Term 2"_s},
-                        {u"academic_year"_s, u"2026"_s},
-                        {u"votehead"_s, u"Refund"_s},
-                        {u"amount"_s, -5}},
             QJsonObject{{u"grade_level"_s, u""_s}, {u"votehead"_s, u"Nothing"_s}, {u"amount"_s, 5}}};
         const QJsonArray classes{QJsonObject{{u"curriculum_id"_s, u"kenyan_cbc"_s},
                                              {u"grade_level"_s, u"grade 5"_s},
@@ -580,6 +578,85 @@ private slots:
 
         QString why;
         QVERIFY2(dbm()->restoreEncryptedBackup(safety, QString(), &why), qPrintable(why));
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // A line of 0 ("Transport (optional)") is one the school lists without levying it: it is
+    // stored, and carried into the next term by a closing and by a package alike.
+    void zeroLineIsCarried_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::newRow("closing") << false;
+        QTest::newRow("package") << true;
+    }
+
+    void zeroLineIsCarried() {
+        QFETCH(bool, throughPackage);
+        for (const auto &[votehead, cents] :
+             {std::pair{u"Tuition"_s, qint64(50000)}, std::pair{u"Transport (optional)"_s, qint64(0)}}) {
+            FeeStructureRecord line;
+            line.grade_level = u"Grade 5"_s;
+            line.term = u"Term 1"_s;
+            line.academic_year = u"2026"_s;
+            line.votehead = votehead;
+            line.amount = Money::fromCents(cents);
+            QString error;
+            QVERIFY2(dbm()->addFeeStructure(line, &error), qPrintable(error));
+        }
+        QString error;
+        PeriodCloseResult result;
+        if (throughPackage) {
+            const QString package = folder() + u"/next.qlaclose"_s;
+            QVERIFY2(dbm()->exportPeriodClosingPackage(package, toTerm2(false), u"pw"_s, &error),
+                     qPrintable(error));
+            QVERIFY2(dbm()->applyPeriodClosingPackage(package, u"pw"_s, &result, &error), qPrintable(error));
+        } else {
+            QVERIFY2(dbm()->closeAcademicPeriod(toTerm2(false), &result, &error), qPrintable(error));
+        }
+        QCOMPARE(queryRows(db(), u"SELECT votehead, printf('%.2f', amount) FROM fee_structures WHERE "
+                                 "grade_level = 'Grade 5' AND term = 'Term 2' AND academic_year = '2026' "
+                                 "ORDER BY votehead"_s),
+                 (QStringList{u"Transport (optional)|0.00"_s, u"Tuition|500.00"_s}));
+    }
+
+    // A line the closing or the package cannot carry (a figure no school charges, stored by
+    // an older program or sent in a package) is named in the error, and nothing changes: a new
+    // term invoiced without it would bill every learner short.
+    void uncopiableLineIsReported_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("closing, a stored line below 0") << false << -5.0;
+        QTest::newRow("package, a line below 0") << true << -5.0;
+        QTest::newRow("package, a line beyond any school's") << true << 1e308;
+    }
+
+    void uncopiableLineIsReported() {
+        QFETCH(bool, throughPackage);
+        QFETCH(double, amount);
+        const QString package = folder() + u"/next.qlaclose"_s;
+        if (throughPackage) {
+            const QJsonObject line{{u"grade_level"_s, u"Grade 5"_s},
+                                   {u"term"_s, u"Term 2"_s},
+                                   {u"academic_year"_s, u"2026"_s},
+                                   {u"votehead"_s, u"Refund"_s},
+                                   {u"amount"_s, amount}};
+            QVERIFY(writePackage(package, packagePayload({{u"fee_structures"_s, QJsonArray{line}}})));
+        } else {
+            QVERIFY(addFeeLine(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, u"Refund"_s, amount));
+        }
+        const QString before = schoolDump();
+        QString error;
+        PeriodCloseResult result;
+        result.invoices_generated = -7;
+        const bool closed = throughPackage
+                                ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                                : dbm()->closeAcademicPeriod(toTerm2(false), &result, &error);
+        QVERIFY(!closed);
+        QVERIFY2(error.startsWith(u"These fee structure lines could not be carried into Term 2 2026, so the "
+                                  "period was not closed:\n"_s),
+                 qPrintable(error));
+        QVERIFY2(error.contains(u"\nGrade 5, Refund: The amount must be 0 or more and below "_s),
+                 qPrintable(error));
+        QCOMPARE(result.invoices_generated, -7);
         QCOMPARE(schoolDump(), before);
     }
 
@@ -645,6 +722,8 @@ private slots:
             << packagePayload({{u"classes"_s, many}}) << "PERIOD_CLOSE_DELTA" << corrupted;
         QTest::newRow("no target") << packagePayload({{u"target_year"_s, 2027}}) << "PERIOD_CLOSE_DELTA"
                                    << "Target academic year and term cannot be empty.";
+        // The school is on Term 1 2026: a package of another period is refused whether it differs
+        // in its year, its term or both.
         QTest::newRow("a period the school has passed")
             << packagePayload({{u"source_year"_s, u"2025"_s},
                                {u"source_term"_s, u"Term 2"_s},
@@ -653,6 +732,36 @@ private slots:
             << "PERIOD_CLOSE_DELTA"
             << "This package closes Term 2 2025, but this school is on Term 1 2026. Period-Closing Package "
                "was not applied.";
+        QTest::newRow("the same term of another year")
+            << packagePayload({{u"source_year"_s, u"2025"_s}}) << "PERIOD_CLOSE_DELTA"
+            << "This package closes Term 1 2025, but this school is on Term 1 2026. Period-Closing Package "
+               "was not applied.";
+        QTest::newRow("another term of the same year")
+            << packagePayload({{u"source_term"_s, u"Term 3"_s},
+                               {u"target_term"_s, u"Term 1"_s},
+                               {u"target_year"_s, u"2027"_s}})
+            << "PERIOD_CLOSE_DELTA"
+            << "This package closes Term 3 2026, but this school is on Term 1 2026. Period-Closing Package "
+               "was not applied.";
+        // Hand-made without the period it closes, it would take the school wherever its target
+        // says, back to an earlier term too.
+        const QString unnamed = u"This package does not name the period it closes, so it cannot be checked "
+                                "against this school's. Period-Closing Package was not applied."_s;
+        QJsonObject back = QJsonDocument::fromJson(packagePayload({{u"target_year"_s, u"2025"_s},
+                                                                   {u"target_term"_s, u"Term 3"_s}}))
+                               .object();
+        back.remove(u"source_year"_s);
+        back.remove(u"source_term"_s);
+        QTest::newRow("no source period, back a term")
+            << QJsonDocument(back).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
+        QJsonObject noTerm = QJsonDocument::fromJson(packagePayload({})).object();
+        noTerm.insert(u"source_term"_s, u"  "_s);
+        QTest::newRow("no source term")
+            << QJsonDocument(noTerm).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
+        QJsonObject noYear = QJsonDocument::fromJson(packagePayload({})).object();
+        noYear.insert(u"source_year"_s, 2026);
+        QTest::newRow("source year not a text")
+            << QJsonDocument(noYear).toJson(QJsonDocument::Compact) << "PERIOD_CLOSE_DELTA" << unnamed;
     }
 
     // A file with a package's header and far more behind it than any package holds is refused
@@ -682,9 +791,11 @@ private slots:
         QVERIFY(writePackage(package, payload, kind));
         const QString before = schoolDump();
         QString why;
+        const QByteArray file = liveFile(m_school->path());
         QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &why));
         QCOMPARE(why, error);
         QCOMPARE(schoolDump(), before);
+        QCOMPARE(liveFile(m_school->path()), file);
         QCOMPARE(QDir(folder()).entryList({u"PreClose_*"_s}), QStringList());
     }
 
@@ -692,7 +803,8 @@ private slots:
     // one package is tried twice, and the table's own key keeps it to one.
     void applyOddMembers() {
         const QByteArray payload =
-            "{\"school_name\":\"HILL SCHOOL\",\"target_year\":\"2027\",\"target_year\":\"2026\","
+            "{\"school_name\":\"HILL SCHOOL\",\"source_year\":\"2026\",\"source_term\":\"Term 1\","
+            "\"target_year\":\"2027\",\"target_year\":\"2026\","
             "\"target_term\":\"Term 2\",\"fee_structures\":\"lots\",\"subjects\":{\"name\":\"X\"},"
             "\"settings\":[\"report_closing_date\"],\"batch_invoice_new_term\":0,"
             "\"classes\":[7,{\"grade_level\":\"Grade 8\",\"stream_name\":\"Blue\"},"

@@ -12,6 +12,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -120,6 +121,35 @@ private slots:
         QCOMPARE(dbm->fetchAuditLogs(0).size(), 1);
         QCOMPARE(dbm->fetchAuditLogs(-4).size(), 1);
         QCOMPARE(dbm->fetchAuditLogs(-4).first().details, QStringLiteral("entry 5"));
+    }
+
+    // The search folds case as the rest of the program does, letters beyond ASCII included, over
+    // the line as the log shows it.
+    void searchFoldsCaseBeyondAscii_data() {
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("Latin, upper for lower") << u"ÜMIT"_s << QStringList{u"Malipo ya Ümit Öztürk"_s};
+        QTest::newRow("Latin, lower for upper") << u"öztürk"_s << QStringList{u"Malipo ya Ümit Öztürk"_s};
+        QTest::newRow("Greek") << u"σωκράτης"_s << QStringList{u"ΣΩΚΡΆΤΗΣ enrolled"_s};
+        QTest::newRow("Cyrillic") << u"ЖАННА"_s << QStringList{u"Жанна paid"_s};
+        QTest::newRow("ASCII") << u"PAID"_s << QStringList{u"Жанна paid"_s};
+        QTest::newRow("across the line") << u"— test_entry: жанна"_s << QStringList{u"Жанна paid"_s};
+        QTest::newRow("no such letters") << u"ümitt"_s << QStringList{};
+    }
+    void searchFoldsCaseBeyondAscii() {
+        QFETCH(QString, needle);
+        QFETCH(QStringList, found);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        for (const QString &details : {u"Malipo ya Ümit Öztürk"_s, u"ΣΩΚΡΆΤΗΣ enrolled"_s, u"Жанна paid"_s})
+            dbm->logAudit(u"TEST_ENTRY"_s, details);
+        const AuditTrail trail = dbm->auditTrail();
+        QStringList details;
+        for (const AuditLogRecord &record : trail.newestMatching(needle, 0, 10))
+            details << record.details;
+        QCOMPARE(details, found);
+        QCOMPARE(trail.countMatching(needle), int(found.size()));
     }
 
     void chainVerifiesAfterManyAppends() {

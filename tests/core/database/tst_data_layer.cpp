@@ -276,6 +276,11 @@ private slots:
         // Nothing to migrate but learners without a curriculum id: the back-fill cannot write.
         QTest::newRow("back-fill while locked") << "backfill"
                                                 << "curriculum ids: database is locked";
+        // The statement the file refused, whole, and the reason, whole.
+        QTest::newRow("index on a column the file lacks")
+            << "column"
+            << "CREATE INDEX IF NOT EXISTS idx_students_grade ON students (grade_level, status): no such "
+               "column: grade_level";
     }
 
     void failingMigrationFailsTheOpen() {
@@ -302,6 +307,9 @@ private slots:
                     "curriculum, curriculum_id) VALUES ('A1', 'Old Learner', '', '', '', 'Form 2', '', '', "
                     "'', "
                     "'', '', '', 'then', '8-4-4', '')")));
+            } else if (setup == QLatin1String("column")) {
+                QVERIFY(older.exec(QStringLiteral("DROP INDEX idx_students_grade")));
+                QVERIFY(older.exec(QStringLiteral("ALTER TABLE students DROP COLUMN grade_level")));
             } else {
                 QVERIFY(older.exec(QStringLiteral("ALTER TABLE assessments DROP COLUMN points_real")));
             }

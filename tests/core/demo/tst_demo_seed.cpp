@@ -414,6 +414,8 @@ private slots:
         QCOMPARE(database->currentUser().role, u"Principal"_s);
         QCOMPARE(database->getSetting(u"academic_year"_s), u"2026"_s);
         QCOMPARE(database->getSetting(u"current_term"_s), u"Term 3"_s);
+        // A school already set up: the window opens no set-up wizard for it.
+        QCOMPARE(database->getSetting(u"setup_completed"_s, u"0"_s), u"1"_s);
         QCOMPARE(database->countLowStockItems(), 2);
         QCOMPARE(scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QCOMPARE(queryRows(db, u"PRAGMA foreign_key_check"_s), QStringList());
@@ -497,6 +499,7 @@ private slots:
         QCOMPARE(count(u"SELECT COUNT(*) FROM students"_s), 0);
         QCOMPARE(count(u"SELECT COUNT(*) FROM audit_logs"_s), 0);
         QCOMPARE(DatabaseManager::instance()->getSetting(u"school_name"_s), name);
+        QCOMPARE(DatabaseManager::instance()->getSetting(u"setup_completed"_s, u"<unset>"_s), u"<unset>"_s);
         QVERIFY(DatabaseManager::instance()->currentUser().username.isEmpty());
     }
 

@@ -1,20 +1,26 @@
 // What every fee and expense writer shares: a commit the database refuses is a failure with the
-// driver's text and leaves nothing behind, a figure out of range is refused by the operation
-// itself, and a store-only role is refused before anything is written.
+// driver's text and leaves nothing behind, and a store-only role is refused before anything is
+// written. What every writer of money shares, payroll, welfare and store included: a figure out
+// of range is refused by the operation itself. And a cash total that cannot be read says so.
 
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseRecords.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "core/payroll/PayrollRecords.h"
 #include "core/staff/StaffRecords.h"
+#include "core/store/StoreRecords.h"
+#include "core/welfare/WelfareRecords.h"
 #include "support/WriteObstacle.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -43,8 +49,10 @@ FeeInvoiceRecord itemisedInvoice(int id) {
     return invoice;
 }
 
-const QStringList kTables = {u"fee_transactions"_s, u"fee_structures"_s,  u"fee_invoices"_s,
-                             u"school_expenses"_s,  u"school_settings"_s, u"audit_logs"_s};
+const QStringList kTables = {
+    u"fee_transactions"_s,    u"fee_structures"_s,   u"fee_invoices"_s,  u"school_expenses"_s,
+    u"school_settings"_s,     u"audit_logs"_s,       u"staff"_s,         u"staff_payslips"_s,
+    u"pocket_money_ledger"_s, u"transport_routes"_s, u"school_assets"_s, u"inventory_items"_s};
 
 struct Writer {
     const char *name;
@@ -117,43 +125,60 @@ QList<Writer> feeWriters() {
 // package); true when the operation took it.
 using FigureWrite = std::function<bool(double, QString *)>;
 
-QList<std::pair<const char *, FigureWrite>> figureWriters() {
+struct FigureWriter {
+    const char *name;
+    // Whether the figure means something paid or charged, so that 0 is no figure at all; where it
+    // does not (a salary, a fee line, a value, a cost), 0 is taken.
+    bool zeroRefused;
+    FigureWrite write;
+};
+
+// Every writer of the front that stores an amount.
+QList<FigureWriter> figureWriters() {
     DatabaseManager *dbm = DatabaseManager::instance();
     return {
-        {"payment",
+        {"payment", true,
          [dbm](double figure, QString *error) {
              FeeTransactionRecord record = payment(1, Money::fromDouble(figure));
              return dbm->recordFeeTransaction(record, error);
          }},
-        {"structure line",
+        {"structure line", false,
          [dbm](double figure, QString *error) {
              FeeStructureRecord line;
              line.grade_level = u"Grade 6"_s;
              line.term = u"Term 1"_s;
              line.academic_year = u"2026"_s;
-             line.votehead = u"Lunch"_s;
+             line.votehead = u"Transport (optional)"_s;
              line.amount = Money::fromDouble(figure);
              return dbm->addFeeStructure(line, error);
          }},
-        {"bursary",
+        // An invoice whose every figure is 0 bills nothing.
+        {"itemised invoice", true,
+         [dbm](double figure, QString *error) {
+             FeeInvoiceRecord invoice = itemisedInvoice(0);
+             invoice.invoice_no = u"FI-9"_s;
+             invoice.tuition_fee = invoice.total_amount = invoice.balance_due = Money::fromDouble(figure);
+             return dbm->saveFeeInvoice(invoice, error);
+         }},
+        {"bursary", true,
          [dbm](double figure, QString *error) {
              return dbm->allocateBursaryBatch(u"CDF"_s, QString(), QString(),
                                               {{1, Money::fromDouble(figure)}}, error) > 0;
          }},
-        {"statement line",
+        {"statement line", true,
          [dbm](double figure, QString *error) {
              MpesaStatementRow row = matchedRow(u"QK7"_s, 1);
              row.amount = Money::fromDouble(figure);
              return dbm->postMatchedMpesaRows({row}, error) > 0;
          }},
-        {"expense",
+        {"expense", true,
          [dbm](double figure, QString *error) {
              ExpenseRecord expense;
              expense.payee = u"Kamau Hardware"_s;
              expense.amount = Money::fromDouble(figure);
              return dbm->recordExpense(expense, error);
          }},
-        {"salary",
+        {"salary", false,
          [dbm](double figure, QString *error) {
              StaffRecord staff;
              staff.staff_no = u"TSC-1"_s;
@@ -161,17 +186,57 @@ QList<std::pair<const char *, FigureWrite>> figureWriters() {
              staff.basic_salary = Money::fromDouble(figure);
              return dbm->saveStaff(staff, error);
          }},
-        {"fee-lock threshold",
+        {"payslip", false,
+         [dbm](double figure, QString *error) {
+             PayslipRecord slip;
+             slip.staff_id = 1;
+             slip.staff_no = u"TSC-0"_s;
+             slip.staff_name = u"Jane Wambui"_s;
+             slip.pay_period = u"2026-03"_s;
+             slip.basic_salary = slip.gross_pay = slip.taxable_pay = slip.net_pay = Money::fromDouble(figure);
+             return dbm->savePayslip(slip, error);
+         }},
+        {"fee-lock threshold", false,
          [dbm](double figure, QString *error) {
              return dbm->feeLedger().setFeeLockThreshold(Money::fromDouble(figure), error);
+         }},
+        {"pocket money", true,
+         [dbm](double figure, QString *error) {
+             PocketMoneyTxRecord deposit;
+             deposit.student_id = 1;
+             deposit.amount = Money::fromDouble(figure);
+             return dbm->recordPocketMoney(deposit, nullptr, error);
+         }},
+        {"transport fee", false,
+         [dbm](double figure, QString *error) {
+             TransportRouteRecord route;
+             route.route_name = u"Karen"_s;
+             route.term_fee = Money::fromDouble(figure);
+             return dbm->saveTransportRoute(route, error);
+         }},
+        {"asset value", false,
+         [dbm](double figure, QString *error) {
+             SchoolAssetRecord asset;
+             asset.asset_name = u"School Bus"_s;
+             asset.purchase_value = Money::fromDouble(figure);
+             return dbm->saveSchoolAsset(asset, error);
+         }},
+        {"store unit cost", false,
+         [dbm](double figure, QString *error) {
+             InventoryItemRecord item;
+             item.item_name = u"Chalk"_s;
+             item.quantity_in_stock = 4;
+             item.unit_cost = Money::fromDouble(figure);
+             return dbm->saveInventoryItem(item, error);
          }},
     };
 }
 
+// Every row of the tables; by rowid, so the settings (keyed by name, with no id) are read too.
 QList<QStringList> snapshot(const QSqlDatabase &db) {
     QList<QStringList> tables;
     for (const QString &table : kTables)
-        tables << tableRows(db, table);
+        tables << queryRows(db, u"SELECT * FROM %1 ORDER BY rowid"_s.arg(table));
     return tables;
 }
 
@@ -187,11 +252,18 @@ public:
     FinanceWritersTest() : FinanceSchoolTest(kShortBusyTimeoutMs) {}
 
 private:
-    // Learners 1 and 2 in Grade 5 with a term's structure (line 1) and itemised invoice 1.
+    // Learners 1 and 2 in Grade 5 with a term's structure (line 1) and itemised invoice 1; staff
+    // member 1, whose payslip the payroll writer saves.
     void fillSchool() override {
         DatabaseManager *dbm = DatabaseManager::instance();
         QCOMPARE(addLearner(u"ADM-1"_s, u"Amina Hassan"_s, u"Grade 5"_s), 1);
         QCOMPARE(addLearner(u"ADM-2"_s, u"Brian Otieno"_s, u"Grade 5"_s), 2);
+        StaffRecord bursar;
+        bursar.staff_no = u"TSC-0"_s;
+        bursar.full_name = u"Jane Wambui"_s;
+        int staffId = 0;
+        QVERIFY(dbm->saveStaff(bursar, nullptr, &staffId));
+        QCOMPARE(staffId, 1);
         FeeStructureRecord line;
         line.grade_level = u"Grade 5"_s;
         line.term = u"Term 1"_s;
@@ -232,25 +304,23 @@ private slots:
     }
 
     // Each operation checks the figure itself, whoever calls it: a figure of 10^13 or more (1e308
-    // among them) is refused with a clear text, and so is one below zero, or zero where a
-    // positive amount is meant (a NaN or an infinity reaches the operation as zero); nothing is
-    // left behind. A salary or threshold may be zero.
+    // among them), a NaN or an infinity is refused with a clear text, and so is one below zero,
+    // or zero where a positive amount is meant; nothing is left behind. What is taken is stored.
     void figuresOutOfRangeAreRefused_data() {
         QTest::addColumn<FigureWrite>("write");
         QTest::addColumn<double>("figure");
         QTest::addColumn<bool>("taken");
-        const bool zeroMeansNothing[] = {true, true, true, true, true, false, false};
-        int i = 0;
-        for (const auto &[name, write] : figureWriters()) {
-            const bool positive = zeroMeansNothing[i++];
-            QTest::addRow("%s 1e308", name) << write << 1e308 << false;
-            QTest::addRow("%s infinity", name)
-                << write << std::numeric_limits<double>::infinity() << !positive;
-            QTest::addRow("%s 10^13", name) << write << 1e13 << false;
-            QTest::addRow("%s -500", name) << write << -500.0 << false;
-            QTest::addRow("%s nan", name) << write << std::numeric_limits<double>::quiet_NaN() << !positive;
-            QTest::addRow("%s -0.0", name) << write << -0.0 << !positive;
-            QTest::addRow("%s largest taken", name) << write << 9999999999999.99 << true;
+        for (const FigureWriter &writer : figureWriters()) {
+            QTest::addRow("%s 1e308", writer.name) << writer.write << 1e308 << false;
+            QTest::addRow("%s infinity", writer.name)
+                << writer.write << std::numeric_limits<double>::infinity() << false;
+            QTest::addRow("%s nan", writer.name)
+                << writer.write << std::numeric_limits<double>::quiet_NaN() << false;
+            QTest::addRow("%s 10^13", writer.name) << writer.write << 1e13 << false;
+            QTest::addRow("%s -1", writer.name) << writer.write << -1.0 << false;
+            QTest::addRow("%s 0", writer.name) << writer.write << 0.0 << !writer.zeroRefused;
+            QTest::addRow("%s -0.0", writer.name) << writer.write << -0.0 << !writer.zeroRefused;
+            QTest::addRow("%s largest taken", writer.name) << writer.write << 9999999999999.99 << true;
         }
     }
 
@@ -259,15 +329,47 @@ private slots:
         QFETCH(double, figure);
         QFETCH(bool, taken);
         const QList<QStringList> before = snapshot(m_school->db());
-        const QStringList staffBefore = tableRows(m_school->db(), u"staff"_s);
         QString error;
-        QCOMPARE(write(figure, &error), taken);
-        if (taken) return;
-        if (std::isfinite(figure) && figure >= 1e13)
-            QVERIFY2(error.contains(u"10,000,000,000,000"_s) || error.contains(u"positive expense amount"_s),
+        QVERIFY2(write(figure, &error) == taken, qPrintable(error));
+        if (taken) {
+            QVERIFY(snapshot(m_school->db()) != before);
+            return;
+        }
+        if (!std::isfinite(figure) || figure >= 1e13)
+            QVERIFY2(error.contains(u"10,000,000,000,000"_s) ||
+                         error.contains(u"positive expense amount"_s) ||
+                         error == u"Learner and positive amount are required."_s,
                      qPrintable(error));
         QCOMPARE(snapshot(m_school->db()), before);
-        QCOMPARE(tableRows(m_school->db(), u"staff"_s), staffBefore);
+    }
+
+    // A cash total whose read fails is an error, never a 0.00 that passes for an empty cashbook;
+    // with the table back the same call reads the real zero.
+    void cashTotalsTellAFailedRead_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("payments");
+        QTest::newRow("fee payments") << u"fee_transactions"_s << true;
+        QTest::newRow("expenses") << u"school_expenses"_s << false;
+    }
+
+    void cashTotalsTellAFailedRead() {
+        QFETCH(QString, table);
+        QFETCH(bool, payments);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const auto total = [&](QString *error) {
+            return payments ? dbm->totalFeePayments(error) : dbm->totalExpenses(error);
+        };
+        const QSqlDatabase db = m_school->db();
+        QVERIFY(exec(db, u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table"_s));
+        QString error;
+        QCOMPARE(total(&error), std::optional<Money>());
+        QVERIFY2(error.contains(u"no such table"_s), qPrintable(error));
+
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        error.clear();
+        QCOMPARE(total(&error), std::optional(Money()));
+        QVERIFY(error.isEmpty());
     }
 
     // A threshold stored as text beyond any balance (typed into the settings, or from an older

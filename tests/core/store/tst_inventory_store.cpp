@@ -204,7 +204,6 @@ private slots:
     }
 
     // A new item takes the defaults; an edit stores what it is given, empty texts included.
-    // Counts and cost are never stored below 0.
     void itemSaveCompletesNewItemsOnly_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<qint64>("counter");
@@ -220,10 +219,6 @@ private slots:
             << 0 << qint64(41) << 1 << qint64(0)
             << u"STK-0042|Exercise books|Stationery|Pcs|1|0|0.00||Main School Store|2026-03-01"_s
             << u"INVENTORY_UPDATE|Exercise books (STK-0042)|system"_s;
-        QTest::newRow("negative counts and cost")
-            << 0 << qint64(0) << -4 << qint64(-500)
-            << u"STK-0002|Exercise books|Stationery|Pcs|0|0|0.00||Main School Store|2026-03-01"_s
-            << u"INVENTORY_UPDATE|Exercise books (STK-0002)|system"_s;
         // An edit with an empty code is given a new one.
         QTest::newRow("edit stores empty texts")
             << 1 << qint64(0) << 7 << qint64(1) << u"STK-0002|Exercise books|||7|0|0.01|||"_s
@@ -248,7 +243,7 @@ private slots:
         r.item_name = u"  Exercise books "_s;
         r.category = u"  "_s;
         r.quantity_in_stock = stock;
-        r.min_reorder_level = -1;
+        r.min_reorder_level = 0;
         r.unit_cost = Money::fromCents(costCents);
         QString error;
         QVERIFY2(dbm->saveInventoryItem(r, &error), qPrintable(error));
@@ -263,8 +258,17 @@ private slots:
         QTest::newRow("no name") << item(u"   "_s, 1) << u"Item name is required."_s;
         InventoryItemRecord costly = item(u"Projector"_s, 1);
         costly.unit_cost = Money::fromDouble(1e308);
-        QTest::newRow("cost beyond what the column keeps to the cent")
-            << costly << u"Unit cost is too large."_s;
+        QTest::newRow("cost beyond any school's")
+            << costly << u"The unit cost must be 0 or more and below 10,000,000,000,000."_s;
+        // Below zero is a mistake to show, never one stored as 0 and answered as saved.
+        InventoryItemRecord cheap = item(u"Projector"_s, 1);
+        cheap.unit_cost = Money::fromCents(-100);
+        QTest::newRow("cost below zero") << cheap << u"The unit cost must be 0 or more and below"_s;
+        QTest::newRow("stock below zero")
+            << item(u"Projector"_s, -1) << u"The quantity in stock must be 0 or more."_s;
+        InventoryItemRecord level = item(u"Projector"_s, 1);
+        level.min_reorder_level = -1;
+        QTest::newRow("reorder level below zero") << level << u"The reorder level must be 0 or more."_s;
         InventoryItemRecord taken = item(u"Maize flour"_s, 1);
         taken.item_code = u"STK-0001"_s;
         QTest::newRow("code of another item") << taken << u"UNIQUE constraint failed"_s;

@@ -137,6 +137,24 @@ private slots:
         QCOMPARE(normalizedCode(a) == normalizedCode(b), same);
         QVERIFY(normalizedCode(u"\u200B  "_s).isEmpty());
     }
+
+    // Peer text loses control characters and the direction overrides and isolates, and
+    // nothing next to them: tabs and line breaks, marks and separators stay.
+    void peerText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("NUL, bell, escape, DEL") << u"a\u0000b\u0007c\u001B[2Jd\u007F"_s << u"abc[2Jd"_s;
+        QTest::newRow("tab and line breaks") << u"a\tb\r\nc"_s << u"a\tb\r\nc"_s;
+        QTest::newRow("embeddings and overrides") << u"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee"_s << u"abcde"_s;
+        QTest::newRow("isolates") << u"\u2066a\u2067b\u2068c\u2069"_s << u"abc"_s;
+        QTest::newRow("neighbours stay")
+            << u"\u200F\u2029\u202F\u2065\u206A"_s << u"\u200F\u2029\u202F\u2065\u206A"_s;
+    }
+    void peerText() {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        QCOMPARE(withoutStrayControlCharacters(text), kept);
+    }
 };
 
 QTEST_GUILESS_MAIN(CsvReaderTest)

@@ -13,7 +13,8 @@ class MoneyTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // Amounts from SQL are rounded once, half away from zero; what cannot be an amount is 0.
+    // Amounts from SQL are rounded once, half away from zero; what cannot be an amount saturates,
+    // so no operation takes it for a zero.
     void fromDouble_data() {
         QTest::addColumn<double>("amount");
         QTest::addColumn<qint64>("cents");
@@ -23,8 +24,12 @@ private slots:
         QTest::newRow("half cent up") << 0.005 + 1e-12 << qint64(1);
         QTest::newRow("negative") << -2.67 << qint64(-267);
         QTest::newRow("large with cents") << 1234567.89 << qint64(123456789);
-        QTest::newRow("nan") << std::nan("") << qint64(0);
-        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << qint64(0);
+        QTest::newRow("nan") << std::nan("") << std::numeric_limits<qint64>::max();
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity()
+                                  << std::numeric_limits<qint64>::max();
+        QTest::newRow("minus infinity")
+            << -std::numeric_limits<double>::infinity() << std::numeric_limits<qint64>::min() + 1;
+        QTest::newRow("beyond cents") << 1e308 << std::numeric_limits<qint64>::max();
     }
     void fromDouble() {
         QFETCH(double, amount);

@@ -134,8 +134,7 @@ private slots:
             << u"BOM-LAB-022|Lab Bench|Lab Equipment|SN-1|Chemistry Lab|2024-05-02|18500.50|"
                "Fair|Mr. Kamau|Bolted"_s
             << u"BOM_ASSET_SAVE| Lab Bench  (BOM-LAB-022)"_s;
-        SchoolAssetRecord sparse = asset(u"Desk"_s);
-        sparse.purchase_value = Money::fromCents(-100);
+        const SchoolAssetRecord sparse = asset(u"Desk"_s);
         QTest::newRow("made tag and defaults")
             << sparse << u"BOM-004512|Desk|Furniture|||2026-02-25|0.00|Good||"_s
             << u"BOM_ASSET_SAVE|Desk (BOM-004512)"_s;
@@ -156,7 +155,7 @@ private slots:
 
         // An edit that clears the tag gets one made as well, by the same rules.
         SchoolAssetRecord edited = dbm->fetchAssets(QString()).value(0);
-        QCOMPARE(edited.purchase_value, record.purchase_value.isPositive() ? record.purchase_value : Money());
+        QCOMPARE(edited.purchase_value, record.purchase_value);
         edited.asset_tag.clear();
         Clock::pin(kTagInstant.addSecs(1));
         QVERIFY2(dbm->saveSchoolAsset(edited, &error), qPrintable(error));

@@ -64,7 +64,7 @@ private slots:
         QTest::addColumn<qint64>("fee");
         QTest::addColumn<QString>("status");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("negative fee, no status") << qint64(-500) << QString() << u"KDA 123X|0.00|Active"_s;
+        QTest::newRow("free route, no status") << qint64(0) << QString() << u"KDA 123X|0.00|Active"_s;
         QTest::newRow("fee kept, padded status")
             << qint64(12000) << u" Suspended "_s << u"KDA 123X|12000.00|Suspended"_s;
         QTest::newRow("blank status") << qint64(0) << u"  "_s << u"KDA 123X|0.00|"_s;
@@ -220,8 +220,8 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("inactiveRider");
         QTest::newRow("unknown route") << QString() << qint64(0) << u"Transport route not found."_s << false;
-        QTest::newRow("no fee") << u"Karen"_s << qint64(-500)
-                                << u"Route term fee must be greater than zero."_s << false;
+        QTest::newRow("no fee") << u"Karen"_s << qint64(0) << u"Route term fee must be greater than zero."_s
+                                << false;
         QTest::newRow("no riders") << u"Langata"_s << qint64(9000) << QString() << false;
         QTest::newRow("only a rider who stopped riding") << u"Langata"_s << qint64(9000) << QString() << true;
     }

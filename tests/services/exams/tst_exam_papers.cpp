@@ -116,8 +116,9 @@ private slots:
         QCOMPARE(summary(examQuestionsFromJson(json)), questions);
     }
 
-    // What a row takes from outside the paper: the Part's term and year, not the paper's own;
-    // a two-hour filing; a fallback code for the row alone; the signed-in examiner.
+    // What a row takes from outside the paper: the term being worked in and the school's year,
+    // not the paper's own; a two-hour filing; a fallback code for the row alone; the signed-in
+    // examiner.
     void paperToRow_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("examiner");

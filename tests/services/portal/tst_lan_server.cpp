@@ -125,6 +125,14 @@ int openDescriptors() {
         QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size());
 }
 
+// Lets the test hold hundreds of connections at once.
+bool raiseOpenFileLimit() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+    limit.rlim_cur = limit.rlim_max;
+    return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+}
+
 int auditCount(const QString &action = QString()) {
     const QString sql =
         action.isEmpty() ? QStringLiteral("SELECT COUNT(*) FROM audit_logs")
@@ -564,6 +572,7 @@ private slots:
         m_database.reset();
         m_database = std::make_unique<ScratchDatabase>();
         QVERIFY(!m_server->verifySessionToken(token));
+        QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
 
         // A restore puts another school in place at the same path: its sessions end too.
         const QString backup = m_database->folder() + QStringLiteral("/school.qlabak");
@@ -1004,10 +1013,7 @@ private slots:
     // Ten thousand idle connections: a good request is still answered, the server never holds
     // more than its cap, and its descriptors come back once the idle ones time out.
     void crowdOfIdleConnections() {
-        struct rlimit limit {};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
-        limit.rlim_cur = limit.rlim_max;
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        QVERIFY(raiseOpenFileLimit());
         QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
         QTest::qWait(50);
@@ -1048,16 +1054,17 @@ private slots:
 
     // At the cap, the connections that have sent nothing make room, longest silent first; a
     // request part-way through arriving is never cut off, and when every place holds one the
-    // newcomer is refused instead.
+    // newcomer is refused instead. The crowds come from many addresses, none past its share.
     void capSparesRequestsUnderWay() {
-        struct rlimit limit {};
-        QCOMPARE(getrlimit(RLIMIT_NOFILE, &limit), 0);
-        limit.rlim_cur = limit.rlim_max;
-        QCOMPARE(setrlimit(RLIMIT_NOFILE, &limit), 0);
+        QVERIFY(raiseOpenFileLimit());
         const QByteArray request = getRequest("/");
-        const auto connectAll = [this](std::vector<std::unique_ptr<QTcpSocket>> &sockets, int count) {
+        // `count` connections from 127.0.<net>.1, .2, ..., `perAddress` from each.
+        const auto connectAll = [this](std::vector<std::unique_ptr<QTcpSocket>> &sockets, int count, int net,
+                                       int perAddress) {
             for (int i = 0; i < count; ++i) {
                 sockets.push_back(std::make_unique<QTcpSocket>());
+                sockets.back()->bind(
+                    QHostAddress(QStringLiteral("127.0.%1.%2").arg(net).arg(1 + i / perAddress)));
                 sockets.back()->connectToHost(QHostAddress::LocalHost, m_port);
             }
             QTRY_VERIFY_WITH_TIMEOUT(
@@ -1078,7 +1085,7 @@ private slots:
         QTest::qWait(100);
 
         std::vector<std::unique_ptr<QTcpSocket>> silent;
-        connectAll(silent, 300);
+        connectAll(silent, 300, 1, 30);
         QTest::qWait(200);
         QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
         halfway.write(request.mid(12));
@@ -1089,7 +1096,7 @@ private slots:
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
 
         std::vector<std::unique_ptr<QTcpSocket>> arriving;
-        connectAll(arriving, SchoolLanServer::kMaxConnections);
+        connectAll(arriving, SchoolLanServer::kMaxConnections, 2, SchoolLanServer::kMaxConnectionsPerAddress);
         for (const auto &socket : arriving) {
             socket->write(request.left(12));
             socket->flush();
@@ -1097,6 +1104,7 @@ private slots:
         QTRY_COMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
         QTest::qWait(200);
         QTcpSocket newcomer;
+        newcomer.bind(QHostAddress(QStringLiteral("127.0.3.1")));
         newcomer.connectToHost(QHostAddress::LocalHost, m_port);
         QTRY_COMPARE(newcomer.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(newcomer.readAll().isEmpty());
@@ -1112,6 +1120,66 @@ private slots:
                                  8000);
         for (const auto &socket : arriving)
             QVERIFY(socket->readAll().startsWith("HTTP/1.1 200 OK"));
+        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+    }
+
+    // One laptop holding three hundred half-sent requests keeps no more than its share of the
+    // places and loses its own oldest to its newest, never another address's: a phone's request
+    // under way meanwhile is answered, and so are fifty more.
+    void oneAddressHoldsOnlyItsShare() {
+        QVERIFY(raiseOpenFileLimit());
+        const QByteArray request = getRequest("/");
+        const QString phone = QStringLiteral("127.0.0.1");
+        const QString laptop = QStringLiteral("127.0.0.2");
+
+        QTcpSocket underWay;
+        underWay.bind(QHostAddress(phone));
+        underWay.connectToHost(QHostAddress::LocalHost, m_port);
+        QVERIFY(underWay.waitForConnected(3000));
+        underWay.write(request.left(12));
+        underWay.flush();
+        QTRY_COMPARE(m_server->openConnectionCount(), 1);
+
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        const auto holdOneMore = [&] {
+            held.push_back(std::make_unique<QTcpSocket>());
+            QTcpSocket &socket = *held.back();
+            socket.bind(QHostAddress(laptop));
+            socket.connectToHost(QHostAddress::LocalHost, m_port);
+            if (!socket.waitForConnected(3000)) return false;
+            socket.write(request.left(12));
+            socket.flush();
+            return true;
+        };
+        for (int i = 0; i < 300; ++i) {
+            QVERIFY(holdOneMore());
+            // Now and then the server takes what has arrived, as it would from a real laptop.
+            if (i % 16 == 15) QTest::qWait(5);
+        }
+        QTRY_VERIFY(m_server->openConnectionCount() > SchoolLanServer::kMaxConnectionsPerAddress);
+        QTest::qWait(200);
+
+        underWay.write(request.mid(12));
+        underWay.flush();
+        QTRY_COMPARE(underWay.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(underWay.readAll().startsWith("HTTP/1.1 200 OK"));
+        // The laptop takes every place it can get, and so comes first to any that comes free.
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(holdOneMore() && holdOneMore());
+            QTest::qWait(5);
+            const RawReply reply = rawExchange(m_port, {request}, 0, phone);
+            QVERIFY2(reply.statusLine() == "HTTP/1.1 200 OK", qPrintable(QString::number(i)));
+        }
+        QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnectionsPerAddress);
+
+        // What the laptop kept are its newest connections; its oldest were closed.
+        QTcpSocket &newest = *held.back();
+        newest.write(request.mid(12));
+        newest.flush();
+        QTRY_COMPARE(newest.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(newest.readAll().startsWith("HTTP/1.1 200 OK"));
+        QTRY_COMPARE(held.front()->state(), QAbstractSocket::UnconnectedState);
+        held.clear();
         QTRY_COMPARE(m_server->openConnectionCount(), 0);
     }
 

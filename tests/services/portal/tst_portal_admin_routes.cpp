@@ -456,12 +456,13 @@ private slots:
                    R"({"amount":7,"payee":"Duka","category":"Repairs","payment_mode":"Cash","notes":"tap"})")
             << 200 << u"VCH-2026-0002|2026-03-02|Repairs|7|Duka|Cash||bea|Disbursed|tap"_s;
         QTest::newRow("amount in quotes")
-            << QByteArray(R"({"amount":"1500","payee":"Duka"})") << 400 << required;
+            << QByteArray(R"({"amount":"1500","payee":"Duka"})") << 400 << u"amount must be a number."_s;
         QTest::newRow("negative") << QByteArray(R"({"amount":-5,"payee":"Duka"})") << 400 << required;
         QTest::newRow("below a cent") << QByteArray(R"({"amount":0.004,"payee":"Duka"})") << 400 << required;
         QTest::newRow("no payee") << QByteArray(R"({"amount":5,"payee":"  "})") << 400 << required;
         QTest::newRow("nan") << QByteArray(R"({"amount":nan,"payee":"Duka"})") << 400 << required;
-        QTest::newRow("inf text") << QByteArray(R"({"amount":"inf","payee":"Duka"})") << 400 << required;
+        QTest::newRow("inf text") << QByteArray(R"({"amount":"inf","payee":"Duka"})") << 400
+                                  << u"amount must be a number."_s;
         QTest::newRow("1e308") << QByteArray(R"({"amount":1e308,"payee":"Duka"})") << 400
                                << u"Amount is out of range."_s;
     }
@@ -534,15 +535,18 @@ private slots:
             << QString();
         QTest::newRow("no learner") << QByteArray(R"({"amount":300})") << 400 << invalid << QString();
         QTest::newRow("learner id in quotes")
-            << QByteArray(R"({"student_id":"%A","amount":300})") << 400 << invalid << QString();
+            << QByteArray(R"({"student_id":"%A","amount":300})") << 400
+            << uR"({"message":"student_id must be a whole number from -2147483648 to 2147483647.","ok":false})"_s
+            << QString();
         QTest::newRow("negative") << QByteArray(R"({"student_id":%A,"amount":-5})") << 400 << invalid
                                   << QString();
+        const QString notANumber = uR"({"message":"amount must be a number.","ok":false})"_s;
         QTest::newRow("amount in quotes")
-            << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":"300"})") << 400 << invalid
+            << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":"300"})") << 400 << notANumber
             << QString();
         QTest::newRow("nan") << QByteArray(R"({"student_id":%A,"amount":nan})") << 400 << invalid
                              << QString();
-        QTest::newRow("inf text") << QByteArray(R"({"student_id":%A,"amount":"inf"})") << 400 << invalid
+        QTest::newRow("inf text") << QByteArray(R"({"student_id":%A,"amount":"inf"})") << 400 << notANumber
                                   << QString();
         QTest::newRow("1e308") << QByteArray(R"({"mode":"bursary","student_id":%A,"amount":1e308})") << 400
                                << uR"({"message":"Amount is out of range.","ok":false})"_s << QString();
@@ -648,7 +652,7 @@ private slots:
             << 200
             << stored + u"\nSP-1|Soap|Food & Kitchen Rations|Pcs|12|10|45.25||Main School Store|2026-03-02"_s;
         QTest::newRow("update keeps what is not sent")
-            << QByteArray(R"({"id":%I,"unit_cost":95,"quantity_in_stock":"7","location":" Kitchen "})") << 200
+            << QByteArray(R"({"id":%I,"unit_cost":95,"location":" Kitchen "})") << 200
             << u"STK-0001|Rice|Grains|Kg|40|5|95|Mill|Kitchen|2026-02-01"_s;
         QTest::newRow("update of every field")
             << QByteArray(
@@ -793,12 +797,10 @@ private slots:
         const QString nurse = m_school.token(u"nia"_s, u"School Nurse"_s);
         const QString house = rows(u"SELECT id FROM dormitories"_s).value(0);
         QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
-        for (const QByteArray &body : {QByteArray("{\"dorm_id\":" + house.toUtf8() + ",\"delta_points\":-5}"),
-                                       QByteArray(R"({"dorm_id":999,"delta_points":7})")}) {
-            const Reply got = m_client.send("POST", u"/api/welfare/house-points"_s, nurse, body);
-            QCOMPARE(got.status, 200);
-            QCOMPARE(got.json(), QJsonObject({{u"ok"_s, true}, {u"message"_s, u"House points updated."_s}}));
-        }
+        const Reply awarded = m_client.send("POST", u"/api/welfare/house-points"_s, nurse,
+                                            "{\"dorm_id\":" + house.toUtf8() + ",\"delta_points\":-5}");
+        QCOMPARE(awarded.status, 200);
+        QCOMPARE(awarded.json(), QJsonObject({{u"ok"_s, true}, {u"message"_s, u"House points updated."_s}}));
         QCOMPARE(rows(u"SELECT house_points FROM dormitories"_s), QStringList(u"15"_s));
 
         const Reply opened = m_client.send(
@@ -825,6 +827,82 @@ private slots:
         QCOMPARE(notices.first().first().toString(), u"Discipline case logged via Mobile App by nia"_s);
         QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'DISCIPLINE_CASE'"_s),
                  QStringList(u"nia"_s));
+    }
+
+    // A write that names a row that is not there changes nothing and says so, as does an
+    // enrolment that names nobody to enrol.
+    void writesThatChangeNothingFail_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body"); // %K a club
+        QTest::addColumn<QString>("message");
+        QTest::newRow("points for no house")
+            << u"/api/welfare/house-points"_s << QByteArray(R"({"dorm_id":999,"delta_points":7})")
+            << u"Dormitory not found."_s;
+        QTest::newRow("status of no case")
+            << u"/api/welfare/discipline-status"_s << QByteArray(R"({"case_id":999,"status":"Resolved"})")
+            << u"Discipline case not found."_s;
+        QTest::newRow("enrolment without a learner")
+            << u"/api/clubs/enroll"_s << QByteArray(R"({"club_id":%K})") << u"Learner not found."_s;
+        QTest::newRow("enrolment without a learner, name ignored")
+            << u"/api/clubs/enroll"_s << QByteArray(R"({"club_id":%K,"new_club_name":"Drama"})")
+            << u"Learner not found."_s;
+    }
+
+    void writesThatChangeNothingFail() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        seedWelfare();
+        ClubRecord club;
+        club.club_name = u"Chess"_s;
+        QVERIFY(DatabaseManager::instance()->saveClub(club));
+        body.replace("%K", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toUtf8());
+        QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
+        const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+        const Reply got = m_client.send("POST", path, m_school.token(u"pat"_s, u"Principal"_s), body);
+        QCOMPARE(got.status, 400);
+        QCOMPARE(got.body, lanFailure(message));
+        QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), changes);
+        QCOMPARE(notices.count(), 0);
+    }
+
+    // A case takes only the statuses the desk offers, from a teacher as from anyone: other
+    // text, a status in other letters or none at all is refused and the case keeps its own.
+    void disciplineStatusesOfTheDesk_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        for (const QString &offered : disciplineCaseStatuses())
+            QTest::addRow("%s", qPrintable(offered)) << offered << offered;
+        QTest::newRow("blanks around") << u" Suspended "_s << u"Suspended"_s;
+        QTest::newRow("not offered") << u"Expelled"_s << QString();
+        QTest::newRow("other letters") << u"resolved"_s << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("markup") << u"<b>Resolved</b>"_s << QString();
+    }
+
+    void disciplineStatusesOfTheDesk() {
+        QFETCH(QString, status);
+        QFETCH(QString, stored);
+        DisciplineCaseRecord incident;
+        incident.student_id = m_learnerA;
+        incident.description = u"Late to prep"_s;
+        incident.action_taken = u"Warned"_s;
+        QVERIFY(DatabaseManager::instance()->recordDisciplineCase(incident));
+        const QString caseId = rows(u"SELECT id FROM discipline_records"_s).value(0);
+        const QJsonObject body{{u"case_id"_s, caseId.toInt()}, {u"status"_s, status}};
+        const Reply got = m_client.send("POST", u"/api/welfare/discipline-status"_s,
+                                        m_school.token(u"tina"_s, u"Teacher"_s),
+                                        QJsonDocument(body).toJson(QJsonDocument::Compact));
+        if (stored.isEmpty()) {
+            QCOMPARE(got.status, 400);
+            QCOMPARE(got.body,
+                     lanFailure(u"Status must be one of: Open, Under Review, Suspended, Resolved."_s));
+            QCOMPARE(rows(u"SELECT status FROM discipline_records"_s), QStringList(u"Open"_s));
+        } else {
+            QCOMPARE(got.status, 200);
+            QCOMPARE(got.message(), u"Case status updated."_s);
+            QCOMPARE(rows(u"SELECT status FROM discipline_records"_s), QStringList(stored));
+        }
     }
 
     void sickbay_data() {
@@ -896,61 +974,110 @@ private slots:
 
     // --- what bodies may carry
 
-    // Every member a route reads as a whole number, sent as a fraction or beyond an int's
-    // range: refused with 400 before the route runs, and the school's file is untouched.
-    void wholeNumbersOnly_data() {
+    // Every number member a route reads, sent as text, null or true, and a whole-number one
+    // sent as a fraction or beyond an int's range: refused with 400 naming the member before the
+    // route runs, and nothing is written. The same body with a proper value is a write.
+    void typedMembersOnly_data() {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("body"); // %V the figure; %A a learner, %I an item, %H a house
+        // %V the value; %A a learner, %I a store item, %H a house, %C a case, %R a route, %K a club
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("member");
-        const auto row = [](const char *path, const char *member, const char *body) {
+        QTest::addColumn<bool>("whole");
+        QTest::addColumn<QByteArray>("proper"); // a value the route takes
+        const auto row = [](const char *path, const char *member, bool whole, const char *body,
+                            const char *proper) {
             QTest::addRow("%s %s", path, member)
-                << QString::fromLatin1(path) << QByteArray(body) << QString::fromLatin1(member);
+                << QString::fromLatin1(path) << QByteArray(body) << QString::fromLatin1(member) << whole
+                << QByteArray(proper);
         };
-        row("/api/record-assessment", "student_id", R"({"student_id":%V,"subject":"Maths","score":50})");
-        row("/api/record-bursary-or-credit", "student_id",
-            R"({"student_id":%V,"amount":100,"mode":"credit"})");
-        row("/api/store/item", "id", R"({"id":%V,"item_name":"Rice"})");
-        row("/api/store/item", "quantity_in_stock", R"({"id":%I,"quantity_in_stock":%V})");
-        row("/api/store/item", "min_reorder_level", R"({"item_name":"Beans","min_reorder_level":%V})");
-        row("/api/store/tx", "item_id", R"({"item_id":%V,"tx_type":"IN_RESTOCK","quantity":5})");
-        row("/api/store/tx", "quantity", R"({"item_id":%I,"tx_type":"IN_RESTOCK","quantity":%V})");
-        row("/api/welfare/house-points", "dorm_id", R"({"dorm_id":%V,"delta_points":5})");
-        row("/api/welfare/house-points", "delta_points", R"({"dorm_id":%H,"delta_points":%V})");
-        row("/api/welfare/sickbay", "student_id", R"({"student_id":%V,"symptoms":"Fever"})");
-        row("/api/welfare/discipline", "student_id", R"({"student_id":%V,"description":"Late"})");
-        row("/api/welfare/discipline-status", "case_id", R"({"case_id":%V,"status":"Resolved"})");
-        row("/api/welfare/bill-transport", "route_id", R"({"route_id":%V})");
-        row("/api/mark-attendance", "student_id", R"({"student_id":%V,"status":"Present"})");
-        row("/api/projects", "student_id",
-            R"({"student_id":%V,"subject":"Science","project_title":"Volcano","score":10})");
-        row("/api/clubs/enroll", "club_id", R"({"club_id":%V,"student_id":%A})");
-        row("/api/clubs/enroll", "student_id", R"({"new_club_name":"Chess","student_id":%V})");
-        row("/api/pocket-money/tx", "student_id", R"({"student_id":%V,"amount":50})");
+        row("/api/record-assessment", "student_id", true, R"({"student_id":%V,"subject":"Maths","score":50})",
+            "%A");
+        row("/api/record-assessment", "score", false, R"({"student_id":%A,"subject":"Maths","score":%V})",
+            "50");
+        row("/api/record-expense", "amount", false, R"({"payee":"Duka","amount":%V})", "7");
+        row("/api/record-bursary-or-credit", "student_id", true,
+            R"({"student_id":%V,"amount":100,"mode":"credit"})", "%A");
+        row("/api/record-bursary-or-credit", "amount", false,
+            R"({"student_id":%A,"amount":%V,"mode":"credit"})", "100");
+        row("/api/store/item", "id", true, R"({"id":%V,"item_name":"Rice"})", "%I");
+        row("/api/store/item", "quantity_in_stock", true, R"({"id":%I,"quantity_in_stock":%V})", "7");
+        row("/api/store/item", "min_reorder_level", true, R"({"item_name":"Beans","min_reorder_level":%V})",
+            "5");
+        row("/api/store/item", "unit_cost", false, R"({"id":%I,"unit_cost":%V})", "7");
+        row("/api/store/tx", "item_id", true, R"({"item_id":%V,"tx_type":"IN_RESTOCK","quantity":5})", "%I");
+        row("/api/store/tx", "quantity", true, R"({"item_id":%I,"tx_type":"IN_RESTOCK","quantity":%V})", "5");
+        row("/api/welfare/house-points", "dorm_id", true, R"({"dorm_id":%V,"delta_points":5})", "%H");
+        row("/api/welfare/house-points", "delta_points", true, R"({"dorm_id":%H,"delta_points":%V})", "5");
+        row("/api/welfare/sickbay", "student_id", true, R"({"student_id":%V,"symptoms":"Fever"})", "%A");
+        row("/api/welfare/discipline", "student_id", true, R"({"student_id":%V,"description":"Late"})", "%A");
+        row("/api/welfare/discipline-status", "case_id", true, R"({"case_id":%V,"status":"Resolved"})", "%C");
+        row("/api/welfare/bill-transport", "route_id", true, R"({"route_id":%V})", "%R");
+        row("/api/mark-attendance", "student_id", true, R"({"student_id":%V,"status":"Present"})", "%A");
+        row("/api/projects", "student_id", true,
+            R"({"student_id":%V,"subject":"Science","project_title":"Volcano","score":10})", "%A");
+        row("/api/projects", "score", false,
+            R"({"student_id":%A,"subject":"Science","project_title":"Volcano","score":%V})", "7");
+        row("/api/projects", "max_score", false,
+            R"({"student_id":%A,"subject":"Science","project_title":"Volcano","max_score":%V})", "10");
+        row("/api/clubs/enroll", "club_id", true, R"({"club_id":%V,"student_id":%A})", "%K");
+        row("/api/clubs/enroll", "student_id", true, R"({"club_id":%K,"student_id":%V})", "%A");
+        row("/api/assets", "purchase_value", false, R"({"asset_name":"Bus","purchase_value":%V})", "100");
+        row("/api/pocket-money/tx", "student_id", true, R"({"student_id":%V,"amount":50})", "%A");
+        row("/api/pocket-money/tx", "amount", false, R"({"student_id":%A,"amount":%V})", "50");
     }
 
-    void wholeNumbersOnly() {
+    void typedMembersOnly() {
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(QString, member);
+        QFETCH(bool, whole);
+        QFETCH(QByteArray, proper);
         seedWelfare();
+        DatabaseManager *db = DatabaseManager::instance();
         QVERIFY(exec(m_school.db(),
                      u"INSERT INTO inventory_items (item_code, item_name, category, unit, quantity_in_stock) "
                      "VALUES ('STK-0001', 'Rice', 'Grains', 'Kg', 140)"_s));
-        body.replace("%A", QByteArray::number(m_learnerA))
-            .replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8())
-            .replace("%H", rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8());
+        DisciplineCaseRecord incident;
+        incident.student_id = m_learnerA;
+        incident.description = u"Late"_s;
+        QVERIFY(db->recordDisciplineCase(incident));
+        ClubRecord club;
+        club.club_name = u"Chess"_s;
+        QVERIFY(db->saveClub(club));
+        const auto fill = [this](QByteArray text) {
+            return text.replace("%A", QByteArray::number(m_learnerA))
+                .replace("%I", rows(u"SELECT id FROM inventory_items"_s).value(0).toUtf8())
+                .replace("%H", rows(u"SELECT id FROM dormitories"_s).value(0).toUtf8())
+                .replace("%C", rows(u"SELECT id FROM discipline_records"_s).value(0).toUtf8())
+                .replace("%R", rows(u"SELECT id FROM transport_routes"_s).value(0).toUtf8())
+                .replace("%K", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toUtf8());
+        };
+        body = fill(body);
+        proper = fill(proper);
         const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString refusal = whole ? member + u" must be a whole number from -2147483648 to 2147483647."_s
+                                      : member + u" must be a number."_s;
+        QList<QByteArray> values{'"' + proper + '"', "null", "true"};
+        if (whole)
+            values << "2.5"
+                   << "3000000000"
+                   << "-2147483649"
+                   << "1e300";
         QSignalSpy notices(m_school.server(), &SchoolLanServer::lanActionExecuted);
-        for (const QByteArray figure : {"2.5", "3000000000", "-2147483649", "1e300"}) {
+        for (const QByteArray &value : values) {
             const QString changes = rows(u"SELECT total_changes()"_s).value(0);
-            const Reply got = m_client.send("POST", path, principal, QByteArray(body).replace("%V", figure));
-            QCOMPARE(got.status, 400);
-            QCOMPARE(got.body,
-                     lanFailure(member + u" must be a whole number from -2147483648 to 2147483647."_s));
+            const Reply got = m_client.send("POST", path, principal, QByteArray(body).replace("%V", value));
+            QVERIFY2(got.status == 400, value.constData());
+            QCOMPARE(got.body, lanFailure(refusal));
             QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), changes);
         }
         QCOMPARE(notices.count(), 0);
         QCOMPARE(rows(u"SELECT quantity_in_stock FROM inventory_items"_s), QStringList(u"140"_s));
+
+        const QString changes = rows(u"SELECT total_changes()"_s).value(0);
+        const Reply taken = m_client.send("POST", path, principal, QByteArray(body).replace("%V", proper));
+        QVERIFY2(taken.status == 200 && taken.json().value("ok"_L1).toBool(), taken.body.constData());
+        QVERIFY(rows(u"SELECT total_changes()"_s).value(0) != changes);
     }
 
     // The house's total is an int wherever it is shown: an award that would carry it past
@@ -983,61 +1110,68 @@ private slots:
         QCOMPARE(award("-48").status, 200);
         QCOMPARE(award("-1").status, 400);
         QCOMPARE(rows(u"SELECT house_points FROM dormitories"_s), QStringList(u"-2147483648"_s));
-        // A house that does not exist is still no failure.
-        QCOMPARE(m_client
-                     .send("POST", u"/api/welfare/house-points"_s, nurse,
-                           R"({"dorm_id":999,"delta_points":2147483647})")
-                     .status,
-                 200);
     }
 
-    // NUL, bell and escape sent in texts never reach the register, the reply or the guardian's
-    // SMS; a required text made of nothing else is refused.
+    // NUL, bell, escape and the direction overrides and isolates sent in texts, codes among
+    // them, never reach the register, the reply or the guardian's SMS; a required text made of
+    // nothing else is refused.
     void controlCharactersLeaveTexts_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("stored"); // a query giving the stored text
-        QTest::newRow("expense payee")
-            << u"/api/record-expense"_s << u"payee"_s << u"SELECT payee FROM school_expenses"_s;
-        QTest::newRow("store item name")
-            << u"/api/store/item"_s << u"item_name"_s << u"SELECT item_name FROM inventory_items"_s;
-        QTest::newRow("sickbay symptoms")
-            << u"/api/welfare/sickbay"_s << u"symptoms"_s << u"SELECT symptoms FROM sickbay_visits"_s;
-        QTest::newRow("discipline description") << u"/api/welfare/discipline"_s << u"description"_s
-                                                << u"SELECT description FROM discipline_records"_s;
-        QTest::newRow("mark subject")
-            << u"/api/record-assessment"_s << u"subject"_s << u"SELECT subject FROM assessments"_s;
+        QTest::addColumn<bool>("required");
+        const auto row = [](const char *path, const char *member, const char *table, bool required) {
+            QTest::addRow("%s %s", path, member)
+                << QString::fromLatin1(path) << QString::fromLatin1(member)
+                << u"SELECT %1 FROM %2"_s.arg(QLatin1String(member), QLatin1String(table)) << required;
+        };
+        row("/api/record-expense", "payee", "school_expenses", true);
+        row("/api/store/item", "item_name", "inventory_items", true);
+        row("/api/store/item", "item_code", "inventory_items", false);
+        row("/api/assets", "asset_tag", "school_assets", false);
+        row("/api/welfare/sickbay", "symptoms", "sickbay_visits", true);
+        row("/api/welfare/discipline", "description", "discipline_records", true);
+        row("/api/record-assessment", "subject", "assessments", true);
+        row("/api/record-assessment", "term", "assessments", false);
+        row("/api/record-assessment", "exam_type", "assessments", false);
     }
 
     void controlCharactersLeaveTexts() {
         QFETCH(QString, path);
         QFETCH(QString, member);
         QFETCH(QString, stored);
+        QFETCH(bool, required);
         const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
         const auto body = [&](const QString &text) {
-            QJsonObject object{{u"student_id"_s, m_learnerA},
-                               {u"amount"_s, 250},
-                               {u"score"_s, 60},
-                               {u"notify_parent"_s, true},
-                               {member, text}};
+            QJsonObject object{
+                {u"student_id"_s, m_learnerA}, {u"amount"_s, 250},          {u"score"_s, 60},
+                {u"notify_parent"_s, true},    {u"payee"_s, u"Duka"_s},     {u"item_name"_s, u"Rice"_s},
+                {u"asset_name"_s, u"Bus"_s},   {u"symptoms"_s, u"Fever"_s}, {u"description"_s, u"Late"_s},
+                {u"subject"_s, u"Maths"_s}};
+            object.insert(member, text);
             return QJsonDocument(object).toJson(QJsonDocument::Compact);
         };
-        const QString hostile = QString::fromUtf8("X\0Y\a\x1b[2JZ\tline\nnext", 19);
+        const QString hostile = QString::fromUtf8("X\0Y\a\x1b[2JZ\tline\nnext", 19) +
+                                u"\u202Efdp\u2066.\u2069exe\u202A\u202B\u202C\u202D\u2067\u2068"_s;
         const Reply got = m_client.send("POST", path, principal, body(hostile));
         QCOMPARE(got.status, 200);
         QVERIFY2(!got.body.contains("\\u0000") && !got.body.contains("\\u0007") &&
-                     !got.body.contains("\\u001b"),
+                     !got.body.contains("\\u001b") && !got.body.contains("\u202E"),
                  got.body.constData());
-        QCOMPARE(rows(stored).join(u'|').toUtf8().toHex(), QByteArray("XY[2JZ\tline\nnext").toHex());
+        QCOMPARE(rows(stored).join(u'|').toUtf8().toHex(), QByteArray("XY[2JZ\tline\nnextfdp.exe").toHex());
         for (const auto &request : m_provider->requests()) {
             const QByteArray sent = request.body;
             QVERIFY2(!sent.contains('\0') && !sent.contains('\a') && !sent.contains('\x1b') &&
-                         !sent.contains("\\u0000") && !sent.contains("\\u0007") && !sent.contains("\\u001b"),
+                         !sent.contains("\\u0000") && !sent.contains("\\u0007") &&
+                         !sent.contains("\\u001b") && !sent.contains("\u202E") &&
+                         !QString::fromUtf8(sent).contains(u"%E2%80%AE"_s, Qt::CaseInsensitive),
                      sent.constData());
         }
+        if (!required) return;
 
         const QString before = rows(u"SELECT total_changes()"_s).value(0);
-        const Reply empty = m_client.send("POST", path, principal, body(QString::fromUtf8("\0\a\x1b", 3)));
+        const Reply empty = m_client.send("POST", path, principal,
+                                          body(QString::fromUtf8("\0\a\x1b", 3) + u"\u202E\u2066"_s));
         QCOMPARE(empty.status, 400);
         QCOMPARE(rows(u"SELECT total_changes()"_s).value(0), before);
         QCOMPARE(rows(stored).size(), 1);

@@ -417,6 +417,38 @@ private slots:
                  marks);
     }
 
+    // A punch's query items are peer text: NUL, escape, bell and the direction overrides they
+    // carry never reach the punch log, its notes or the register.
+    void punchQueryLosesControlCharacters_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("log"); // "code|mode|action"
+        QTest::newRow("code that matches nobody")
+            << u"?code=Qz90%00N%1BE%07B"_s << u"Qz90NEB|QR_BARCODE|UNMAPPED_PENDING"_s;
+        QTest::newRow("learner's code and mode")
+            << u"?code=ADM%00-001%E2%80%AE&mode=FINGER%1BPRINT%E2%81%A6"_s
+            << u"ADM-001|FINGERPRINT|MARKED_PRESENT"_s;
+    }
+
+    void punchQueryLosesControlCharacters() {
+        QFETCH(QString, query);
+        QFETCH(QString, log);
+        const Reply got = send("POST", u"/api/attendance-punch"_s + query, token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(got.status, 200);
+        QCOMPARE(rows(u"SELECT device_user_id || '|' || verify_mode || '|' || attendance_action "
+                      "FROM biometric_punch_logs"_s),
+                 QStringList(log));
+        const QString stored =
+            rows(u"SELECT device_name || device_endpoint || device_user_id || verify_mode || mapped_code || "
+                 "mapped_name || notes FROM biometric_punch_logs"_s)
+                .join(u'\n') +
+            rows(u"SELECT status || remarks FROM attendance"_s).join(u'\n') + got.message();
+        for (const QChar c : stored)
+            QVERIFY2(c.category() != QChar::Other_Control && c != QChar(0x202E) && c != QChar(0x2066),
+                     qPrintable(u"U+%1 in %2"_s.arg(uint(c.unicode()), 4, 16, QChar(u'0')).arg(stored)));
+        if (log.contains(u"MARKED_PRESENT"_s))
+            QVERIFY2(stored.contains(u"FINGERPRINT"_s), qPrintable(stored));
+    }
+
     // --- roster and timetable
 
     void generateDuties_data() {

@@ -301,10 +301,13 @@ private slots:
                                   << QByteArray(R"({"student_id":1,"subject":"Math"})") << 400 << required;
         QTest::newRow("score in quotes")
             << QStringLiteral("pat") << QStringLiteral("Principal")
-            << QByteArray(R"({"student_id":1,"subject":"Math","score":"75"})") << 400 << required;
+            << QByteArray(R"({"student_id":1,"subject":"Math","score":"75"})") << 400
+            << QByteArray(R"({"message":"score must be a number.","ok":false})");
         QTest::newRow("learner id in quotes")
             << QStringLiteral("pat") << QStringLiteral("Principal")
-            << QByteArray(R"({"student_id":"1","subject":"Math","score":75})") << 400 << required;
+            << QByteArray(R"({"student_id":"1","subject":"Math","score":75})") << 400
+            << QByteArray(
+                   R"({"message":"student_id must be a whole number from -2147483648 to 2147483647.","ok":false})");
         QTest::newRow("-1") << QStringLiteral("pat") << QStringLiteral("Principal")
                             << QByteArray(R"({"student_id":1,"subject":"Math","score":-1})") << 400 << range;
         QTest::newRow("100.5") << QStringLiteral("pat") << QStringLiteral("Principal")
@@ -454,7 +457,7 @@ private slots:
             << QByteArray(R"({"message":"Learner and positive amount are required.","ok":false})");
         QTest::newRow("amount in quotes")
             << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":"50"})") << 400
-            << QByteArray(R"({"message":"Learner and positive amount are required.","ok":false})");
+            << QByteArray(R"({"message":"amount must be a number.","ok":false})");
         QTest::newRow("amount 1e308")
             << QByteArray("/api/pocket-money/tx") << QByteArray(R"({"student_id":1,"amount":1e308})") << 400
             << QByteArray(R"({"message":"Amount is out of range.","ok":false})");
@@ -480,12 +483,11 @@ private slots:
     }
 
     void projectDefaults() {
-        QCOMPARE(
-            post("/api/projects",
-                 R"({"student_id":1,"subject":" Art ","project_title":"Clay","score":"15","max_score":0})",
-                 QStringLiteral("tkamau"), QStringLiteral("Teacher"))
-                .status,
-            200);
+        QCOMPARE(post("/api/projects",
+                      R"({"student_id":1,"subject":" Art ","project_title":"Clay","max_score":0})",
+                      QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                     .status,
+                 200);
         QCOMPARE(
             queryRows(m_database->db(),
                       QStringLiteral("SELECT subject, score, max_score, evidence_type FROM cbc_projects")),
@@ -518,7 +520,7 @@ private slots:
         // A club id wins over a name, which then creates nothing; role and achievement default.
         const QByteArray enrol =
             QStringLiteral(R"({"club_id":%1,"new_club_name":"Drama","student_id":2})").arg(chess).toUtf8();
-        QCOMPARE(post("/api/clubs/enroll", enrol, QStringLiteral("tkamau"), QStringLiteral("Teacher")).body,
+        QCOMPARE(post("/api/clubs/enroll", enrol, QStringLiteral("pat"), QStringLiteral("Principal")).body,
                  QByteArray(R"({"ok":true,"message":"Club roster updated."})"));
         QCOMPARE(scalar(m_database->db(), club.arg(QStringLiteral("Drama"))).toInt(), 0);
         QCOMPARE(queryRows(m_database->db(),
@@ -528,7 +530,7 @@ private slots:
         // A name and a learner in one request: the club is made and the learner enrolled.
         QCOMPARE(post("/api/clubs/enroll",
                       R"({"new_club_name":"Debate","student_id":3,"role_in_club":"Captain"})",
-                      QStringLiteral("tkamau"), QStringLiteral("Teacher"))
+                      QStringLiteral("pat"), QStringLiteral("Principal"))
                      .status,
                  200);
         QCOMPARE(queryRows(m_database->db(),
@@ -769,6 +771,82 @@ private slots:
         QCOMPARE(
             queryRows(m_database->db(), QStringLiteral("SELECT student_id, project_title FROM cbc_projects")),
             QStringList{QStringLiteral("1|Clay")});
+    }
+
+    // A teacher's club enrolments and pocket-money movements reach only their own learners, as
+    // their tier-two read does: another's are refused with the scope text and nothing is written,
+    // not even the club the enrolment would have made. Other staff reach every learner.
+    void tierTwoWritesNarrowedForTeachers_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body"); // %K: the club Chess
+        QTest::addColumn<QString>("refusal"); // empty: written
+        const QString club =
+            AccessPolicy::clubScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2"));
+        const QString wallet =
+            AccessPolicy::pocketMoneyScopeRefusal(QStringLiteral("Learner ADM-2"), QStringLiteral("ADM-2"));
+        const auto row = [](const char *name, const char *user, const char *role, const char *path,
+                            const char *body, const QString &refusal) {
+            QTest::newRow(name) << QString::fromLatin1(user) << QString::fromLatin1(role) << QByteArray(path)
+                                << QByteArray(body) << refusal;
+        };
+        row("enrol another's learner", "tkamau", "Teacher", "/api/clubs/enroll",
+            R"({"club_id":%K,"student_id":2})", club);
+        row("new club for another's learner", "tkamau", "Teacher", "/api/clubs/enroll",
+            R"({"new_club_name":"Drama","student_id":2})", club);
+        row("deposit for another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
+            R"({"student_id":2,"amount":50})", wallet);
+        row("withdraw from another's learner", "tkamau", "Teacher", "/api/pocket-money/tx",
+            R"({"student_id":2,"amount":5,"tx_type":"WITHDRAWAL"})", wallet);
+        row("teacher bound to nobody", "tnobody", "Teacher", "/api/pocket-money/tx",
+            R"({"student_id":1,"amount":50})",
+            AccessPolicy::pocketMoneyScopeRefusal(QStringLiteral("Learner ADM-1"), QStringLiteral("ADM-1")));
+        row("enrol own learner", "tkamau", "Teacher", "/api/clubs/enroll", R"({"club_id":%K,"student_id":1})",
+            QString());
+        row("new club for own learner", "tkamau", "Teacher", "/api/clubs/enroll",
+            R"({"new_club_name":"Drama","student_id":1})", QString());
+        row("deposit for own learner", "tkamau", "Teacher", "/api/pocket-money/tx",
+            R"({"student_id":1,"amount":50})", QString());
+        row("matron, any learner", "matron", "Boarding Matron", "/api/pocket-money/tx",
+            R"({"student_id":2,"amount":50})", QString());
+        row("principal, any learner", "pat", "Principal", "/api/clubs/enroll",
+            R"({"club_id":%K,"student_id":2})", QString());
+    }
+
+    void tierTwoWritesNarrowedForTeachers() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, refusal);
+        const int chess = addClub(QStringLiteral("Chess"));
+        QVERIFY(chess > 0);
+        // Something to withdraw, so a withdrawal is refused for its learner and not its balance.
+        QCOMPARE(post("/api/pocket-money/tx", R"({"student_id":2,"amount":100})", QStringLiteral("bursar"),
+                      QStringLiteral("Bursar"))
+                     .status,
+                 200);
+        body.replace("%K", QByteArray::number(chess));
+        const QStringList tables{QStringLiteral("cocurricular_clubs"), QStringLiteral("club_memberships"),
+                                 QStringLiteral("pocket_money_ledger"), QStringLiteral("audit_logs")};
+        const auto everything = [&] {
+            QStringList all;
+            for (const QString &table : tables)
+                all << tableRows(m_database->db(), table);
+            return all;
+        };
+        const QStringList before = everything();
+        const Reply reply = post(path, body, user, role);
+        if (refusal.isEmpty()) {
+            QVERIFY2(reply.status == 200, reply.body.constData());
+            QVERIFY(everything() != before);
+            return;
+        }
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.json(),
+                 QJsonObject({{QStringLiteral("ok"), false}, {QStringLiteral("message"), refusal}}));
+        QCOMPARE(everything(), before);
     }
 
 private:

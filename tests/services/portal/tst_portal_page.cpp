@@ -520,6 +520,24 @@ private slots:
             QCOMPARE(image.width(), kPhone.width());
             QVERIFY(keepScreenshot(image, u"portal-phone-long-word-"_s + QLatin1String(pane)));
         }
+
+        // The toast that tells of the learner's punch names them: the name wraps inside it.
+        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
+        const QString told = runAction(browser, tab, "ops", u"[data-action=present]"_s,
+                                       "/api/attendance-punch?code=ADM-002&mode=FINGERPRINT", QString());
+        QVERIFY2(told.startsWith(word), qPrintable(told));
+        QVERIFY(browser.waitUntil(tab, u"getComputedStyle(%1).opacity === '1'"_s.arg(byId("toast"))));
+        const QJsonObject toast =
+            browser
+                .evaluate(tab, u"(() => { const t = %1, r = t.getBoundingClientRect(); return {left: r.left, "
+                               u"right: r.right, scroll: t.scrollWidth, client: t.clientWidth}; })()"_s.arg(
+                                   byId("toast")))
+                .toObject();
+        QVERIFY2(toast.value(u"left"_s).toDouble() >= 0 &&
+                     toast.value(u"right"_s).toDouble() <= kPhone.width() &&
+                     toast.value(u"scroll"_s).toInt() <= toast.value(u"client"_s).toInt(),
+                 QJsonDocument(toast).toJson(QJsonDocument::Compact).constData());
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-long-word-toast"_s));
     }
 
 private:

@@ -2,6 +2,7 @@
 // page of tabs reads the tab on screen and leaves the others to read when chosen; requests of a
 // tab reach the window through its page.
 
+#include "support/FirstPaint.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageTab.h"
 
@@ -74,6 +75,19 @@ private slots:
         QCOMPARE(page.reads, 1);
         QCOMPARE(readsOf(page), (QList<int>{1, 0, 0}));
         QVERIFY(!page.isStale());
+    }
+
+    // A page that appears with its window has read, and its tab on screen, by the time the
+    // window is first drawn: a frame drawn before would show what was never read.
+    void aPageAppearingWithItsWindowReadsBeforeItIsDrawn() {
+        TabbedPage page(Page::FirstRead::WhenShown);
+        QList<int> readsAtFirstPaint;
+        test::FirstPaint frame(&page, [&] { readsAtFirstPaint = QList<int>{page.reads} + readsOf(page); });
+        page.show();
+        QVERIFY(frame.wait());
+        QApplication::processEvents();
+        QCOMPARE(readsAtFirstPaint, (QList<int>{1, 1, 0, 0}));
+        QCOMPARE(page.reads, 1);
     }
 
     // Shown on its own, with nobody reading it at once, a page reads its tab on screen once.

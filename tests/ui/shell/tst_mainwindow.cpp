@@ -8,6 +8,7 @@
 #include "core/database/AcademicFixture.h"
 #include "core/database/SqliteHandle.h"
 #include "services/portal/SchoolLanServer.h"
+#include "support/TestDatabase.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/pages/settings/SettingsPage.h"
@@ -360,6 +361,7 @@ private slots:
     // the backup and period page.
     void settingsRestoreRefreshesEveryPage() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
+        QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
         const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(DatabaseManager::instance()->createEncryptedBackup(backup, QString()));
         MainWindow window;
@@ -393,6 +395,7 @@ private slots:
     void backupPageChangesReachEveryPage() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addFixtureAccount(dbm->database()));
         QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
         const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(dbm->createEncryptedBackup(backup, QString()));

@@ -4,6 +4,7 @@
 
 #include "MainWindowFixture.h"
 #include "core/security/AccessPolicy.h"
+#include "support/FirstPaint.h"
 #include "ui/pages/PageIndex.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
@@ -14,6 +15,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -28,6 +31,11 @@ int largestTable(const QWidget *page) {
     for (const QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
         if (view->model() && view->isVisible()) rows = std::max(rows, view->model()->rowCount());
     return rows;
+}
+
+// What the screen holds of the window: the frames it was sent, not a drawing made now.
+QImage onScreen(QWidget *window) {
+    return window->screen()->grabWindow(window->winId()).toImage();
 }
 
 } // namespace
@@ -91,6 +99,53 @@ private slots:
         QVERIFY(fixture.prompts.dialogTitles.isEmpty());
         if (dark) window.toggleDarkLightMode();
         applyLightTheme(qApp);
+    }
+
+    // The window's first frame on the demonstration school shows the school's figures, as they
+    // stand once everything has been read: no placeholder card ("TITLE", "0", "Subtitle") and no
+    // empty chart ("No fee payments recorded yet") on a school that has them. The demonstration
+    // school is one already set up, so no set-up wizard opens over it either.
+    void firstFrameShowsTheSchoolsFigures() {
+        MainWindowFixture fixture;
+        QVERIFY(fixture.ok());
+        // As on a fresh file: the seed itself marks the school set up.
+        QVERIFY(
+            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("0")));
+        DatabaseManager::instance()->seedDemoData();
+        MainWindow window;
+        window.resize(1366, 768);
+        FirstPaint frame(&window);
+        window.show();
+        QVERIFY(frame.wait());
+        const QImage first = onScreen(&window);
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        QCOMPARE(stack->currentIndex(), 0);
+        // The page's view, without its scroll bar, whose length follows the content's height.
+        const QWidget *view = stack->currentWidget()->findChild<QScrollArea *>()->viewport();
+        const QRect page(view->mapTo(&window, QPoint(0, 0)) * first.devicePixelRatio(),
+                         view->size() * first.devicePixelRatio());
+        QStringList shownFirst;
+        for (const QLabel *label : stack->currentWidget()->findChildren<QLabel *>())
+            if (label->isVisible()) shownFirst << label->text();
+
+        // Past the set-up check, which runs 350 ms after the window is built.
+        QTest::qWait(600);
+        QVERIFY2(fixture.deskTitles().isEmpty(), qPrintable(fixture.deskTitles().join(u'\n')));
+        QStringList shownLater;
+        for (const QLabel *label : stack->currentWidget()->findChildren<QLabel *>())
+            if (label->isVisible()) shownLater << label->text();
+        for (const QString &placeholder : {QStringLiteral("TITLE"), QStringLiteral("Subtitle")})
+            QVERIFY2(!shownFirst.contains(placeholder), qPrintable(shownFirst.join(u'\n')));
+        QCOMPARE(shownFirst, shownLater);
+        const QImage settled = onScreen(&window);
+        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+        if (!folder.isEmpty()) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(first.save(folder + QStringLiteral("/demo-first-frame.png")));
+            QVERIFY(settled.save(folder + QStringLiteral("/demo-settled-frame.png")));
+        }
+        QVERIFY2(first.copy(page) == settled.copy(page),
+                 "the first frame's dashboard differs from the read one");
     }
 
     // In a consultant sandbox at a laptop's size, on its own page and another: the header's pill

@@ -8,6 +8,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
+#include "support/ContrastCheck.h"
 #include "support/DesktopToolStubs.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/DesktopIntegration.h"
@@ -303,27 +304,43 @@ private slots:
         }
     }
 
-    // The dialog's texts have dark inks of their own: in the dark theme it stays white.
-    void portalDialogStaysReadableInTheDarkTheme() {
+    // The dialog follows the theme, as every other window does: white with dark inks in the light
+    // theme, dark with light inks in the dark one, every text readable on its ground.
+    void portalDialogFollowsTheTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("ground");
+        QTest::addColumn<QString>("ink");
+        QTest::newRow("light") << false << QStringLiteral("#ffffff") << QStringLiteral("#0f172a");
+        QTest::newRow("dark") << true << QStringLiteral("#0b0f19") << QStringLiteral("#f8fafc");
+    }
+    void portalDialogFollowsTheTheme() {
+        QFETCH(bool, dark);
+        QFETCH(QString, ground);
+        QFETCH(QString, ink);
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         MainWindow window;
-        window.toggleDarkLightMode();
+        if (dark) window.toggleDarkLightMode();
         QColor background, heading;
-        m_fixture->prompts.onDialog = [&background, &heading](QDialog *dialog) {
-            dialog->ensurePolished();
+        QString faults;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
             const QImage image = dialog->grab().toImage();
             background = image.pixelColor(2, 2);
             for (QLabel *label : dialog->findChildren<QLabel *>())
-                if (label->text().endsWith(QLatin1String("Phone & Laptop Companion Portal"))) {
-                    label->ensurePolished();
+                if (label->text().endsWith(QLatin1String("Phone & Laptop Companion Portal")))
                     heading = label->palette().color(label->foregroundRole());
-                }
+            faults = describe(contrastFaults(dialog));
+            if (const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR"); !folder.isEmpty())
+                image.save(QStringLiteral("%1/portal-dialog-%2.png")
+                               .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light")));
             return int(QDialog::Accepted);
         };
         window.findChild<QPushButton *>(QStringLiteral("phoneSyncButton"))->click();
-        window.toggleDarkLightMode();
-        QCOMPARE(background, QColor(QStringLiteral("#ffffff")));
-        QCOMPARE(heading, QColor(QStringLiteral("#0f172a")));
+        if (dark) window.toggleDarkLightMode();
+        QCOMPARE(background, QColor(ground));
+        QCOMPARE(heading, QColor(ink));
+        QCOMPARE(faults, QString());
     }
 
     void helpAndShortcutEntries() {

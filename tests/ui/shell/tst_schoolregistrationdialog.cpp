@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(errorOf(dialog)->text(), message);
         QCOMPARE(QApplication::focusWidget()->objectName(), focus);
         // The faulty field is scrolled into view, wherever the form was scrolled to, and the
-        // message with it when both fit the view.
+        // message with it: it stands right under the field's row, not under the last card.
         auto *scroll = dialog.findChild<QScrollArea *>();
         QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
         const auto areaOf = [&](QWidget *widget) {
@@ -219,8 +219,10 @@ private slots:
             return scroll->viewport()->rect().contains(areaOf(widget));
         };
         QTRY_VERIFY(inView(field));
-        if (areaOf(field).united(areaOf(errorOf(dialog))).height() <= scroll->viewport()->height())
-            QVERIFY(inView(errorOf(dialog)));
+        QVERIFY(inView(errorOf(dialog)));
+        const QRect shown = areaOf(errorOf(dialog));
+        QVERIFY(shown.top() >= areaOf(field).bottom());
+        QVERIFY2(shown.top() - areaOf(field).bottom() < 40, qPrintable(QString::number(shown.top())));
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QVERIFY(m_prompts->messages.isEmpty());

@@ -66,12 +66,9 @@ QString moneyText(Money amount) {
 
 DashboardPage::DashboardPage(QWidget *parent, FirstRead firstRead) : Page(parent) {
     buildUi();
-    // Built for the window, the page reads once the window has first been drawn: the window
-    // appears at once whatever the size of the school, and its figures fill it right after.
-    if (firstRead == FirstRead::WhenShown)
-        m_firstReadPending = true;
-    else
-        readFirst(firstRead);
+    // Built for the window, the page reads as it is first shown, before the window draws it: a
+    // frame of placeholder cards and empty states would tell the school something untrue.
+    readFirst(firstRead);
 }
 
 DashboardPage::~DashboardPage() = default;
@@ -178,6 +175,9 @@ void DashboardPage::buildUi() {
     m_teacherTable->setMinimumHeight(160);
     panel->addWidget(m_teacherTable);
     content->addWidget(m_teacherPanel);
+    // Room the page has beyond its contents (the teacher's panel hidden for a role that has none,
+    // the cards in fewer rows) stays below them, not spread between the heading and the cards.
+    content->addStretch(1);
 }
 
 DashboardPage::KpiCard DashboardPage::createKpiCard(char16_t iconCodePoint, const char *tone) {
@@ -260,30 +260,9 @@ void DashboardPage::resizeEvent(QResizeEvent *event) {
 void DashboardPage::showEvent(QShowEvent *event) {
     Page::showEvent(event);
     if (m_scrollArea && m_scrollArea->viewport()) relayoutCards(m_scrollArea->viewport()->width());
-    if (!m_firstReadPending || m_awaitedWindow) return;
-    QWindow *shownIn = window()->windowHandle();
-    if (shownIn && !shownIn->isExposed()) {
-        // Its first exposure draws it; the read is queued behind that.
-        m_awaitedWindow = shownIn;
-        shownIn->installEventFilter(this);
-    } else {
-        QMetaObject::invokeMethod(this, &DashboardPage::readFirstAfterExpose, Qt::QueuedConnection);
-    }
-}
-
-void DashboardPage::readFirstAfterExpose() {
-    // Read meanwhile, or hidden again: a later show reads it.
-    if (!m_firstReadPending || !isVisible()) return;
-    refreshNow();
 }
 
 bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
-    if (m_awaitedWindow && watched == m_awaitedWindow.data() && event->type() == QEvent::Expose) {
-        m_awaitedWindow->removeEventFilter(this);
-        m_awaitedWindow = nullptr;
-        QMetaObject::invokeMethod(this, &DashboardPage::readFirstAfterExpose, Qt::QueuedConnection);
-        return false;
-    }
     if (m_scrollArea && watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         relayoutCards(m_scrollArea->viewport()->width());
     else if (event->type() == QEvent::MouseButtonRelease && qobject_cast<QFrame *>(watched)) {
@@ -298,7 +277,6 @@ bool DashboardPage::eventFilter(QObject *watched, QEvent *event) {
 
 void DashboardPage::refreshData() {
     noteRead();
-    m_firstReadPending = false;
     DatabaseManager *db = DatabaseManager::instance();
     const UserRecord user = db->currentUser();
     const DashboardView view = dashboardViewForRole(user.role);

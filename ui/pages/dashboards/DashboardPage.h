@@ -3,8 +3,6 @@
 #include "ui/pages/Page.h"
 
 #include <QList>
-#include <QPointer>
-#include <QWindow>
 
 class QFrame;
 class QGridLayout;
@@ -72,13 +70,8 @@ private:
     void setKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                     int targetPage);
     void relayoutCards(int width);
-    // The first read of a page built for the window, once the window has been drawn.
-    void readFirstAfterExpose();
 
     QScrollArea *m_scrollArea = nullptr;
-    // Built for the window, the page has not read yet; the window it waits to see drawn.
-    bool m_firstReadPending = false;
-    QPointer<QWindow> m_awaitedWindow;
     QWidget *m_contentWidget = nullptr;
     QGridLayout *m_kpiGrid = nullptr;
     int m_kpiColumns = 2;

@@ -7,7 +7,6 @@
 #include "ui/pages/devices/HardwareTabParts.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
-#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -86,7 +85,6 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
     m_splitter->setStretchFactor(0, 3);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({620, 300});
-    stackPanesForRegisters(m_splitter, {280, 240});
     layout->addWidget(m_splitter, 1);
 }
 

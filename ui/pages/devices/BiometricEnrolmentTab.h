@@ -26,6 +26,8 @@ public:
 
     void refreshEnrollmentTable();
     const QList<BiometricEnrollmentRecord> &enrolments() const { return m_enrolments; }
+    // The enrolment pane beside the portal card; the page decides when they stack.
+    QSplitter *splitter() const { return m_splitter; }
 
 public slots:
     void onEnrollStudentBiometric();

@@ -5,6 +5,7 @@
 #include "ui/pages/devices/BiometricEnrolmentTab.h"
 #include "ui/pages/devices/DeviceRegisterTab.h"
 #include "ui/pages/devices/HardwareTabParts.h"
+#include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QLabel>
@@ -23,6 +24,9 @@ template <class Tab> void refreshOrMarkStale(Tab *tab, void (Tab::*refreshTable)
     else
         tab->markStale();
 }
+
+// Narrower than this, the enrolment pane and the portal card stack whatever the register holds.
+constexpr int kSideBySideFrom = 860;
 
 } // namespace
 
@@ -61,6 +65,7 @@ HardwareBiometricsPage::HardwareBiometricsPage(QWidget *parent, FirstRead firstR
     m_tabs->addPageTab(m_terminalTab, QStringLiteral("Biometric Gates and Attendance"));
     m_tabs->addPageTab(m_enrolmentTab, QStringLiteral("Biometric Enrollment and Device Pairing"));
     layout->addWidget(m_tabs, 1);
+    stackPanesForRegisters(m_enrolmentTab->splitter(), {280, 240}, this, kSideBySideFrom);
 
     m_punchRefresh.setSingleShot(true);
     m_punchRefresh.setInterval(0);

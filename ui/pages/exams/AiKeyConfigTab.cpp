@@ -130,6 +130,16 @@ void AiKeyConfigTab::refreshTab() {
     updateAiStatusLabel();
 }
 
+void AiKeyConfigTab::dropUserResults() {
+    {
+        const QSignalBlocker blocker(m_accountCombo);
+        m_accountCombo->clear();
+    }
+    // A key in a field is in the clear for whoever sits at the desk next.
+    m_schoolKey->clear();
+    m_personalKey->clear();
+}
+
 void AiKeyConfigTab::refillAccounts() {
     const QString remembered = chosenAccount();
     const QSignalBlocker blocker(m_accountCombo);

@@ -35,6 +35,9 @@ public slots:
 
 protected:
     void refreshTab() override;
+    // The account chosen and its key were the previous user's: the next read starts on the
+    // new user's own.
+    void dropUserResults() override;
 
 private:
     void refillAccounts();

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kCardCount = 5;
 const QString kWholeSchool = QStringLiteral("All Classes / Whole School");
+// A card before any analysis.
+const QString kNoFigure = QStringLiteral("\u2014");
 
 QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
@@ -56,7 +58,7 @@ QFrame *createExamKpiCard(QWidget *parent, const QString &title, const char *ton
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setWordWrap(true);
     setStyleRole(titleLabel, "examKpiTitle");
-    auto *value = new QLabel(QStringLiteral("\u2014"), card);
+    auto *value = new QLabel(kNoFigure, card);
     value->setTextFormat(Qt::PlainText);
     value->setWordWrap(true);
     setStyleRole(value, "examKpiValue");
@@ -230,6 +232,14 @@ QString ExamAnalyzerTab::currentTerm() const {
 void ExamAnalyzerTab::refreshTab() {
     refillClassList();
     runIfEmpty();
+}
+
+void ExamAnalyzerTab::dropUserResults() {
+    m_analysis = ExamAnalysisResult();
+    for (QLabel *value : std::as_const(m_kpiValues))
+        value->setText(kNoFigure);
+    m_areaModel->setRecords({});
+    m_learnerModel->setRecords({});
 }
 
 void ExamAnalyzerTab::refillClassList() {

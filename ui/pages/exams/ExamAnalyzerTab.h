@@ -39,6 +39,9 @@ protected:
     // Refills the class list and analyses again only while the last run found nothing: a found
     // analysis stays until "Analyse Results" is pressed.
     void refreshTab() override;
+    // The analysis was made under the previous user's scope: it goes, and the next read makes
+    // one for the new user.
+    void dropUserResults() override;
 
 private:
     void refillClassList();

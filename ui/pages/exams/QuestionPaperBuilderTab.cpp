@@ -262,19 +262,8 @@ void QuestionPaperBuilderTab::refreshTab() {
 }
 
 void QuestionPaperBuilderTab::showPaper() {
-    m_paperShowDue = false;
     refreshQuestionTable();
     updateExamPreviewAndLatex();
-}
-
-void QuestionPaperBuilderTab::showPaperSoon() {
-    if (m_paperShowDue) return;
-    m_paperShowDue = true;
-    QMetaObject::invokeMethod(this, &QuestionPaperBuilderTab::showPaperIfDue, Qt::QueuedConnection);
-}
-
-void QuestionPaperBuilderTab::showPaperIfDue() {
-    if (m_paperShowDue) showPaper();
 }
 
 void QuestionPaperBuilderTab::refillLists() {
@@ -322,14 +311,6 @@ int QuestionPaperBuilderTab::currentQuestionRow() const {
 void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
     const bool scheme = m_schemeToggle->isChecked();
     ExamPaper &paper = m_bank.currentPaper;
-    // A paper loaded since the last redraw brings its own title, grade and learning area; only
-    // then do the fields speak for the paper again.
-    if (m_loadedHeaderDue) {
-        m_loadedHeaderDue = false;
-        m_titleEdit->setText(paper.title);
-        m_gradeCombo->setCurrentText(paper.gradeLevel);
-        m_subjectCombo->setCurrentText(paper.subject);
-    }
     paper.gradeLevel = m_gradeCombo->currentText();
     paper.subject = m_subjectCombo->currentText();
     paper.title = m_titleEdit->text();
@@ -346,7 +327,6 @@ void QuestionPaperBuilderTab::updateExamPreviewAndLatex() {
 
 void QuestionPaperBuilderTab::editQuestionDialog(int index) {
     if (m_waiting) return;
-    showPaperIfDue();
     const bool adding = index < 0;
     if (!adding && index >= m_bank.currentPaper.questions.size()) return;
     ExamQuestion question = adding ? ExamQuestion() : m_bank.currentPaper.questions.at(index);
@@ -388,13 +368,11 @@ void QuestionPaperBuilderTab::onAddManualQuestion() {
 }
 
 void QuestionPaperBuilderTab::onEditSelectedQuestion() {
-    showPaperIfDue();
     const int row = currentQuestionRow();
     if (row >= 0) editQuestionDialog(row);
 }
 
 void QuestionPaperBuilderTab::onRemoveSelectedQuestion() {
-    showPaperIfDue();
     const int row = currentQuestionRow();
     if (m_waiting || row < 0) return;
     QList<ExamQuestion> &questions = m_bank.currentPaper.questions;
@@ -406,8 +384,6 @@ void QuestionPaperBuilderTab::onRemoveSelectedQuestion() {
 
 void QuestionPaperBuilderTab::onGenerateExamWithAi() {
     if (m_waiting) return;
-    // The request is made from the fields, which must be the loaded paper's by then.
-    showPaperIfDue();
     const QPointer<QuestionPaperBuilderTab> self(this);
     QString summary;
     ExamPaper generated;
@@ -481,8 +457,11 @@ QuestionBankHooks QuestionPaperBuilderTab::bankHooks() {
     hooks.updatePreview = [this] { updateExamPreviewAndLatex(); };
     hooks.refreshSavedPapers = [this] { refreshSavedPapers(); };
     hooks.showLoadedPaper = [this] {
-        m_loadedHeaderDue = true;
-        showPaperSoon();
+        const ExamPaper &paper = m_bank.currentPaper;
+        m_titleEdit->setText(paper.title);
+        m_gradeCombo->setCurrentText(paper.gradeLevel);
+        m_subjectCombo->setCurrentText(paper.subject);
+        refreshQuestionTable();
     };
     return hooks;
 }
@@ -494,10 +473,9 @@ void QuestionPaperBuilderTab::onSavePaperToRepository() {
 
 void QuestionPaperBuilderTab::onLoadSavedPaper() {
     if (m_waiting) return;
-    QuestionBankHooks hooks = bankHooks();
-    // The loaded paper is the builder's at once; the fields, table, page and source follow.
-    hooks.updatePreview = [this] { showPaperSoon(); };
-    loadSavedPaper(this, m_bank, selectedPaperId(), hooks);
+    // The fields, table, page and source show the loaded paper before the load returns: an
+    // action right after it acts on what is on screen.
+    loadSavedPaper(this, m_bank, selectedPaperId(), bankHooks());
 }
 
 void QuestionPaperBuilderTab::onDeleteSavedPaper() {

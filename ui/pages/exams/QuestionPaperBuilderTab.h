@@ -63,9 +63,8 @@ public slots:
     void onExportMarkingSchemePdf();
     void onPrintExamPaper();
     void onCompileLatexExamPdf();
-    // Copies grade, learning area and title into the paper (after a load, the other way
-    // round), repaints the page and rewrites the LaTeX source, in the mode the check box
-    // chooses.
+    // Copies grade, learning area and title into the paper, repaints the page and rewrites
+    // the LaTeX source, in the mode the check box chooses.
     void updateExamPreviewAndLatex();
 
 protected:
@@ -73,12 +72,6 @@ protected:
 
 private:
     void refillLists();
-    // The views follow the paper on the next turn of the event loop, once however many changes
-    // came first: a loaded paper is the builder's at once, and its redraw waits its turn.
-    void showPaperSoon();
-    // A queued redraw still due runs now, so an action on the table acts on the rows of the
-    // paper it belongs to.
-    void showPaperIfDue();
     void giveNewPaperItsHeader();
     int selectedPaperId() const;
     int currentQuestionRow() const;
@@ -91,8 +84,6 @@ private:
     QuestionBankSession m_bank;
     std::function<QString()> m_termSource;
     bool m_waiting = false;
-    bool m_paperShowDue = false;
-    bool m_loadedHeaderDue = false;
 
     QLabel *m_aiLine = nullptr;
     QComboBox *m_savedPapers = nullptr;

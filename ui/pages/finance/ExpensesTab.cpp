@@ -171,12 +171,18 @@ void ExpensesTab::showCashbookPosition() {
     DatabaseManager *dbm = DatabaseManager::instance();
     const LocalizationManager *money = LocalizationManager::instance();
     // Both sums are made in SQL over every receipt and voucher on record, whatever the search.
-    const Money receipts = dbm->totalFeePayments();
-    const Money expenses = dbm->totalExpenses();
+    QString error;
+    const std::optional<Money> receipts = dbm->totalFeePayments(&error);
+    const std::optional<Money> expenses = receipts ? dbm->totalExpenses(&error) : std::nullopt;
+    if (!receipts || !expenses) {
+        m_position->setText(
+            QStringLiteral("Cashbook Position — the totals could not be read: %1").arg(error));
+        return;
+    }
     m_position->setText(QStringLiteral("Cashbook Position — Total Fee Receipts: %1   |   Total Approved "
                                        "Expenses: %2   |   Net Balance: %3")
-                            .arg(money->formatCurrency(receipts), money->formatCurrency(expenses),
-                                 money->formatCurrency(receipts - expenses)));
+                            .arg(money->formatCurrency(*receipts), money->formatCurrency(*expenses),
+                                 money->formatCurrency(*receipts - *expenses)));
 }
 
 bool ExpensesTab::mayHandleExpenses() {

@@ -520,7 +520,6 @@ void ReportStudioPage::publishDocument(const FeeTransactionRecord &payment, bool
 
 void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
     if (learner.id <= 0) return;
-    m_loading = true;
     DatabaseManager *dbm = DatabaseManager::instance();
     const QString id = QString::number(learner.id);
     const auto setting = [dbm](const QString &key, const QString &fallback) {
@@ -554,6 +553,13 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
     m_texts.paymentInstructions = setting(QStringLiteral("payment_instructions"), QString());
     m_texts.noticeDueWindow = QStringLiteral("14 Days");
 
+    showTextsInEditor();
+    m_textsLoaded = true;
+}
+
+void ReportStudioPage::showTextsInEditor() {
+    // Filling the fields is no edit of the texts.
+    m_loading = true;
     const int termIndex = m_termList->findText(m_texts.term);
     if (termIndex >= 0) m_termList->setCurrentIndex(termIndex);
     m_yearField->setText(m_texts.academicYear);
@@ -568,8 +574,26 @@ void ReportStudioPage::loadVisualDefaults(const StudentRecord &learner) {
     m_circularMessageField->setPlainText(m_texts.circularMessage);
     m_paymentChannelField->setText(m_texts.paymentInstructions);
     m_noticeWindowField->setText(m_texts.noticeDueWindow);
-    m_textsLoaded = true;
     m_loading = false;
+}
+
+void ReportStudioPage::dropUserResults() {
+    m_learnersInScope.clear();
+    m_learner = StudentRecord();
+    m_learnerMarks.clear();
+    m_payment.reset();
+    // The texts name the learner last shown (the remarks, the citation).
+    m_texts = ReportDocumentTexts();
+    m_textsLoaded = false;
+    showTextsInEditor();
+    {
+        const QSignalBlocker blocker(m_learnerCombo);
+        m_learnerCombo->clear();
+    }
+    // A user with nobody in scope keeps what the page shows: that must be nobody's document.
+    m_canvas->setDocument(m_templateCombo->currentIndex(), m_learner, {}, {}, FeeTransactionRecord(),
+                          effectiveZoom(), m_texts);
+    m_latexEditor->clear();
 }
 
 void ReportStudioPage::onVisualFieldChanged() {

@@ -69,12 +69,16 @@ public slots:
     void onApplyAndShowPreview();
 
 protected:
+    // The learner, marks, payment, texts and document were read for the previous user.
+    void dropUserResults() override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QWidget *buildVisualEditor();
     void loadVisualDefaults(const StudentRecord &learner);
+    // Puts the document texts into the visual editor's fields.
+    void showTextsInEditor();
     QList<StudentRecord> learnersInScope() const;
     void showSelection(const QList<StudentRecord> &learners);
     void showFramesFor(int templateIndex);

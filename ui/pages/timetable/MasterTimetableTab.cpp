@@ -244,7 +244,8 @@ void MasterTimetableTab::refreshTab() {
         m_classFilter->clear();
         m_classFilter->addItems(grades);
         const int kept = grade.isEmpty() ? -1 : m_classFilter->findText(grade);
-        if (kept >= 0) m_classFilter->setCurrentIndex(kept);
+        if (kept >= 0)
+            m_classFilter->setCurrentIndex(kept);
         else
             m_classFilter->setCurrentIndex(std::max(0, int(grades.indexOf(openingGrade(grades)))));
     }
@@ -276,6 +277,13 @@ void MasterTimetableTab::refreshTab() {
             m_absentStaff->addItem(absentNames.at(i), absentIds.at(i));
     }
     rebuildWeeklyGrid();
+}
+
+void MasterTimetableTab::dropUserResults() {
+    for (QComboBox *filter : {m_classFilter, m_teacherFilter}) {
+        const QSignalBlocker blocked(filter);
+        filter->clear();
+    }
 }
 
 QString MasterTimetableTab::openingGrade(const QStringList &grades) {

@@ -50,6 +50,9 @@ protected:
     // Fills both filters again, keeping the grade and the teacher chosen while they still exist,
     // then draws the grid once.
     void refreshTab() override;
+    // The grade and teacher chosen were the previous user's: the next read opens where the new
+    // user's week is.
+    void dropUserResults() override;
 
 private:
     // What one cell of the grid shows. A redraw builds a cell again only when what it shows

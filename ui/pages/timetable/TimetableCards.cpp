@@ -21,6 +21,8 @@ namespace {
 
 // Room enough for the symbol and the start of the text after it.
 constexpr int kNarrowestText = 28;
+// A subject shrinks no further than this to show whole on its card: still read at a glance.
+constexpr int kSmallestSubjectPixels = 8;
 
 struct SubjectGroup {
     QList<QLatin1String> keywords;
@@ -108,15 +110,19 @@ TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &seco
 
     auto *top = new QHBoxLayout;
     top->setSpacing(4);
-    QLabel *title = cardLabel(subject, "lessonSubject", this);
-    title->setWordWrap(true);
+    // A period's card is a fixed 94 pixels high and, on a laptop, little more than a hundred wide:
+    // a subject such as "Religious Education (CRE/IRE/HRE)" takes three lines at its own size,
+    // which the card has no room for. The subject takes what the card leaves and shrinks until it
+    // shows whole there; the teacher or grade and the room keep to one line each and end in "…"
+    // when they are longer, whole in their tooltips.
+    auto *title = new FittedWrapLabel(subject, kSmallestSubjectPixels, this);
+    title->setTextFormat(Qt::PlainText);
+    title->setObjectName(QStringLiteral("lessonSubject"));
+    setStyleRole(title, "lessonSubject");
     top->addWidget(title, 1);
     top->addWidget(cardLabel(look.icon, "lessonIcon", this), 0, Qt::AlignTop);
-    layout->addLayout(top);
+    layout->addLayout(top, 1);
 
-    // A period's card is a fixed 94 pixels high and, on a laptop, little more than a hundred wide:
-    // the subject may take two lines, so the teacher or grade and the room keep to one and end in
-    // "…" when they are longer, whole in their tooltips.
     layout->addWidget(
         elidedLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine), secondLine,
                     "lessonSecondLine", this));

@@ -49,9 +49,6 @@ enum CaseColumn {
     CaseStatus
 };
 
-const QStringList kStatuses = {QStringLiteral("Open"), QStringLiteral("Under Review"),
-                               QStringLiteral("Suspended"), QStringLiteral("Resolved")};
-
 } // namespace
 
 DisciplineTab::DisciplineTab(QWidget *parent) : PageTab(parent) {
@@ -72,7 +69,7 @@ DisciplineTab::DisciplineTab(QWidget *parent) : PageTab(parent) {
     QPushButton *summons = sideButton(QStringLiteral("Print Parent Summons / Letter"), upper);
     m_caseFilter = makeFormCombo(QStringLiteral("caseFilter"), upper);
     m_caseFilter->addItem(QStringLiteral("All Cases"));
-    m_caseFilter->addItems(kStatuses);
+    m_caseFilter->addItems(disciplineCaseStatuses());
     connect(log, &QPushButton::clicked, this, &DisciplineTab::onLogDisciplineCase);
     connect(update, &QPushButton::clicked, this, &DisciplineTab::onUpdateDisciplineStatus);
     connect(summons, &QPushButton::clicked, this, &DisciplineTab::onPrintDisciplineSummons);
@@ -246,8 +243,8 @@ void DisciplineTab::onUpdateDisciplineStatus() {
         new QLabel(QStringLiteral("%1 (%2)").arg(record.student_name, record.admission_no), form.dialog);
     learner->setTextFormat(Qt::PlainText);
     QComboBox *status = makeFormCombo(QStringLiteral("statusBox"), form.dialog);
-    status->addItems(kStatuses);
-    status->setCurrentIndex(std::max(0, int(kStatuses.indexOf(record.status))));
+    status->addItems(disciplineCaseStatuses());
+    status->setCurrentIndex(std::max(0, int(disciplineCaseStatuses().indexOf(record.status))));
     QLineEdit *action = makeFormLine(QStringLiteral("actionEdit"), QString(), form.dialog);
     action->setText(record.action_taken);
     form.form->addRow(QStringLiteral("Learner:"), learner);

@@ -3,6 +3,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/BroadsheetDialog.h"
 #include "ui/pages/assessments/BroadsheetPrint.h"
@@ -678,12 +679,23 @@ private slots:
         QCOMPARE(cellText(table, means, columnOf(table, QStringLiteral("Mean %"))), QStringLiteral("68.7%"));
     }
 
-    void screenshot() {
+    // The dialog in both themes: every text reads, and the four figures' cards take the theme's
+    // grounds (dark in the dark theme) rather than staying light in it.
+    void looksInBothThemes() {
         seedClass();
         BroadsheetDialog dialog;
         child<QComboBox>(&dialog, QStringLiteral("gradeBox"))->setCurrentText(kGrade7);
         dialog.resize(1180, 560);
-        QVERIFY(keepScreenshot(&dialog, QStringLiteral("broadsheet-dialog")));
+        QCOMPARE(faultsInBothThemes(&dialog, QStringLiteral("broadsheet-dialog")), QString());
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            for (QFrame *card : dialog.findChildren<QFrame *>(QStringLiteral("kpiCard"))) {
+                const QImage image = card->grab().toImage();
+                const QColor ground = image.pixelColor(image.width() - 6, image.height() / 2);
+                QVERIFY2((ground.lightness() < 128) == dark, qPrintable(ground.name()));
+            }
+        }
+        applyLightTheme(qApp);
     }
 
 private:

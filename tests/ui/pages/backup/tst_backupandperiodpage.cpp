@@ -9,6 +9,7 @@
 #include "core/security/Vault.h"
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
+#include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/VaultTexts.h"
 #include "ui/pages/PageTest.h"
@@ -498,6 +499,7 @@ private slots:
     // A restore asks first; "No" changes nothing. Yes replaces the open school, and the page
     // then shows the restored one.
     void restoresABackup() {
+        QVERIFY(addFixtureAccount(m_fixture->db()));
         QVERIFY(m_fixture->addLearner(u"ADM-1"_s));
         const QString backup = m_fixture->file(u"before.qlabackup"_s);
         QVERIFY(dbm()->createEncryptedBackup(backup, u"pw"_s));
@@ -974,6 +976,14 @@ private slots:
         const auto *scroll = page.findChild<QScrollArea *>(u"backupScroll"_s);
         faults = faultsInBothThemes(scroll->widget(), name + u"-whole"_s);
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
+        // The chosen backup's summary takes the theme's ground, as the card around it does.
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            const QImage summary = page.findChild<QLabel *>(u"backupSummaryLabel"_s)->grab().toImage();
+            const QColor ground = summary.pixelColor(summary.width() - 6, summary.height() / 2);
+            QVERIFY2((ground.lightness() < 128) == dark, qPrintable(ground.name()));
+        }
+        applyLightTheme(qApp);
         // The scroll area never scrolls sideways: content wider than it would be cut off.
         QVERIFY(scroll->widget()->minimumSizeHint().width() <= scroll->viewport()->width());
         for (const QPushButton *button : page.findChildren<QPushButton *>()) {

@@ -228,11 +228,11 @@ private slots:
         QCOMPARE(page.cardGrid()->itemAt(0), first);
     }
 
-    // The Part's colours, each kept where it reads on its ground (4.5 : 1) and otherwise the
-    // nearest shade of its hue that does.
-    void coloursAreThePartsOrTheNearestReadable_data() {
+    // The page's given colours, each kept where it reads on its ground (4.5 : 1) and otherwise
+    // the nearest shade of its hue that does.
+    void coloursAreTheGivenOrTheNearestReadable_data() {
         QTest::addColumn<QString>("token");
-        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("givenName");
         QTest::addColumn<bool>("dark");
         QTest::addColumn<QStringList>("grounds");
         const QStringList card = {u"#ffffff"_s};
@@ -267,7 +267,7 @@ private slots:
             QTest::addRow("%s dark", row.token)
                 << QString::fromLatin1(row.token) << QString::fromLatin1(row.dark) << true << row.darkGrounds;
         }
-        // The grounds themselves are the Part's.
+        // The grounds themselves keep their given colours.
         const QList<Row> grounds = {{"palette-window", "#f8fafc", "#0b0f19", {}, {}},
                                     {"content-card", "#ffffff", "#111827", {}, {}},
                                     {"content-card-edge", "#e2e8f0", "#1f2937", {}, {}},
@@ -280,12 +280,12 @@ private slots:
                 << QString::fromLatin1(row.token) << QString::fromLatin1(row.dark) << true << QStringList();
         }
     }
-    void coloursAreThePartsOrTheNearestReadable() {
+    void coloursAreTheGivenOrTheNearestReadable() {
         QFETCH(QString, token);
-        QFETCH(QString, part);
+        QFETCH(QString, givenName);
         QFETCH(bool, dark);
         QFETCH(QStringList, grounds);
-        const QColor given(part);
+        const QColor given(givenName);
         const QColor used = themeColour(qPrintable(token), dark);
         const auto readsOnAll = [&grounds](const QColor &ink) {
             return std::all_of(grounds.begin(), grounds.end(), [&ink](const QString &ground) {

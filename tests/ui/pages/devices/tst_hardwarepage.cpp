@@ -26,8 +26,11 @@
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/ThemeTokens.h"
 
+#include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/RegisterPanes.h"
 #include <QComboBox>
 #include <QDesktopServices>
+
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -509,6 +512,24 @@ private slots:
         page->resize(800, 800);
         QApplication::processEvents();
         QCOMPARE(splitter->orientation(), Qt::Vertical);
+    }
+
+    // The page keeps its own rule beside the registers': narrower than 860 pixels the enrolment
+    // pane and the portal card stack even where the register would fit beside the card (a
+    // register of narrow columns, as a smaller font gives), and from 860 on they stand side by
+    // side.
+    void enrolmentPanesStackBelow860() {
+        const auto page = m_fixture->openPage(1200, 2);
+        auto *splitter = child<QSplitter>(page.get(), "enrollmentSplitter");
+        auto *table = child<QTableWidget>(page.get(), "enrollmentTable");
+        table->setHorizontalHeaderLabels({u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s, u"F"_s});
+        for (const auto &[width, orientation] : QList<QPair<int, Qt::Orientation>>{
+                 {859, Qt::Vertical}, {860, Qt::Horizontal}, {700, Qt::Vertical}, {1000, Qt::Horizontal}}) {
+            page->resize(width, 800);
+            QApplication::processEvents();
+            QVERIFY(paneWholeWidth(splitter->widget(0)) + paneWholeWidth(splitter->widget(1)) < 700);
+            QCOMPARE(splitter->orientation(), orientation);
+        }
     }
 
     // A burst of punches (a terminal sync) refreshes the punch log on screen once, after it, and

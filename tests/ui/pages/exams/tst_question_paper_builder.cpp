@@ -256,9 +256,8 @@ private slots:
         QVERIFY(DatabaseManager::instance()->saveExamPaper(row));
         tab->refreshSavedPapers();
         press(tab.get(), u"Load Paper"_s);
-        // The table shows the loaded rows on the next turn of the event loop.
-        QTableView *loadedTable = field<QTableView>(tab.get(), "examQuestionTable");
-        QTRY_COMPARE(loadedTable->model()->index(1, 0).data().toString(), u"7"_s);
+        QCOMPARE(field<QTableView>(tab.get(), "examQuestionTable")->model()->index(1, 0).data().toString(),
+                 u"7"_s);
 
         QString shownSection;
         m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
@@ -426,11 +425,11 @@ private slots:
         QVERIFY(list->currentText().startsWith(u"[SCH-EXAM-001/1]"_s));
     }
 
-    // A load makes the saved paper the builder's at once; its title in the fields, the table,
-    // the page and the source follow on the next turn of the event loop, drawn once for two
-    // loads in a row. An action meanwhile acts on the loaded paper: never on a row still shown
-    // from the paper before, and a save keeps the loaded title, not the one still in the field.
-    void loadedPaperIsDrawnRightAfter() {
+    // A load shows the saved paper before it returns: its title, grade and learning area in the
+    // fields, its rows in the table, the page and the LaTeX source, each drawn once. An action
+    // right after it acts on what is on screen: a row chosen on the paper before is gone with
+    // its rows, and a save keeps the loaded title.
+    void loadShowsThePaperBeforeItReturns() {
         DatabaseManager *dbm = DatabaseManager::instance();
         for (const auto &[title, count] : {std::pair{u"First Paper"_s, 2}, std::pair{u"Second Paper"_s, 3}}) {
             ExamPaperRecord row;
@@ -452,45 +451,48 @@ private slots:
         auto *table = field<QTableView>(tab.get(), "examQuestionTable");
         auto *latex = field<QPlainTextEdit>(tab.get(), "examLatexView");
         auto *canvas = field<ExamPaperPreviewCanvas>(tab.get(), "examPaperCanvas");
+        auto *title = field<QLineEdit>(tab.get(), "examTitleEdit");
         QSignalSpy redraws(table->model(), &QAbstractItemModel::modelReset);
 
-        // Newest first: the first paper is the list's second entry.
+        // Newest first: the first paper is the list's second entry. Each check follows the
+        // press at once, with no turn of the event loop between.
         saved->setCurrentIndex(1);
         press(tab.get(), u"Load Paper"_s);
         QCOMPARE(tab->loadedPaperId(), 1);
-        QCOMPARE(tab->currentPaper().questions.size(), 2);
-        QCOMPARE(tab->currentPaper().title, u"First Paper"_s);
-        QCOMPARE(table->model()->rowCount(), 0);
+        QCOMPARE(table->model()->rowCount(), 2);
+        QCOMPARE(table->model()->index(1, 2).data().toString(), u"First Paper, question 2"_s);
+        QCOMPARE(title->text(), u"First Paper"_s);
+        QCOMPARE(field<QComboBox>(tab.get(), "examGradeCombo")->currentText(), u"Grade 8"_s);
+        QCOMPARE(field<QComboBox>(tab.get(), "examSubjectCombo")->currentText(), u"Mathematics"_s);
+        QCOMPARE(canvas->paper, tab->currentPaper());
+        QVERIFY(latex->toPlainText().contains(u"First Paper, question 2"_s));
+        QCOMPARE(redraws.count(), 1);
         saved->setCurrentIndex(0);
         press(tab.get(), u"Load Paper"_s);
         QCOMPARE(tab->loadedPaperId(), 2);
-        QCOMPARE(redraws.count(), 0);
-        QTRY_COMPARE(table->model()->rowCount(), 3);
-        QCOMPARE(redraws.count(), 1);
-        QCOMPARE(field<QLineEdit>(tab.get(), "examTitleEdit")->text(), u"Second Paper"_s);
+        QCOMPARE(table->model()->rowCount(), 3);
+        QCOMPARE(title->text(), u"Second Paper"_s);
         QCOMPARE(canvas->paper, tab->currentPaper());
         QVERIFY(latex->toPlainText().contains(u"Second Paper, question 3"_s));
+        QCOMPARE(redraws.count(), 2);
         QApplication::processEvents();
-        QCOMPARE(redraws.count(), 1);
+        QCOMPARE(redraws.count(), 2);
 
-        // Row 2 chosen on the second paper, then the first loaded and Remove pressed before its
-        // rows are drawn: the selection belonged to the other paper, so nothing is removed.
-        selectRow(tab.get(), 1);
+        // Row 3 chosen on the second paper, then the first loaded and Remove pressed: the
+        // selection went with the second paper's rows, so nothing is removed.
+        selectRow(tab.get(), 2);
         saved->setCurrentIndex(1);
         press(tab.get(), u"Load Paper"_s);
         press(tab.get(), u"Remove"_s);
         QCOMPARE(tab->currentPaper().questions.size(), 2);
         QCOMPARE(table->model()->rowCount(), 2);
-        QCOMPARE(redraws.count(), 2);
-        QApplication::processEvents();
-        QCOMPARE(redraws.count(), 2);
 
         saved->setCurrentIndex(0);
         press(tab.get(), u"Load Paper"_s);
         press(tab.get(), u"Save Paper"_s);
         QCOMPARE(paperRows().mid(1), QStringList{u"2|%1|Second Paper|Grade 8|Mathematics|Term 2|2026"_s.arg(
                                          tab->currentPaper().paperCode)});
-        QCOMPARE(field<QLineEdit>(tab.get(), "examTitleEdit")->text(), u"Second Paper"_s);
+        QCOMPARE(title->text(), u"Second Paper"_s);
     }
 
     // Save, load and delete against the database: the row as filed, a load that fills the
@@ -510,8 +512,7 @@ private slots:
         auto reader = makeBuilder();
         press(reader.get(), u"Load Paper"_s);
         QCOMPARE(reader->loadedPaperId(), 1);
-        // The fields and the table show the loaded paper on the next turn of the event loop.
-        QTRY_COMPARE(field<QTableView>(reader.get(), "examQuestionTable")->model()->rowCount(), 3);
+        QCOMPARE(field<QTableView>(reader.get(), "examQuestionTable")->model()->rowCount(), 3);
         QCOMPARE(field<QLineEdit>(reader.get(), "examTitleEdit")->text(), u"Mid-Term"_s);
         QCOMPARE(field<QComboBox>(reader.get(), "examGradeCombo")->currentText(), u"Grade 8"_s);
         QCOMPARE(field<QComboBox>(reader.get(), "examSubjectCombo")->currentText(), u"Mathematics"_s);

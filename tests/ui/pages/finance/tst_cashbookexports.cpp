@@ -12,6 +12,7 @@
 #include "support/UrlCatcher.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -138,6 +139,20 @@ private slots:
         tab->categoryFilter()->setCurrentText(u"Utilities"_s);
         QVERIFY(tab->vouchers().isEmpty());
         QCOMPARE(tab->cashbookPosition()->text(), line);
+    }
+
+    // A total that cannot be read is told as such, never shown as KES 0.00 beside the other.
+    void positionLineTellsAFailedRead() {
+        const auto page = FinancePageFixture::openPage();
+        ExpensesTab *tab = showExpenses(page.get());
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: fee_transactions"_s));
+        tab->search()->setText(u"Fundi"_s);
+        const QString line = tab->cashbookPosition()->text();
+        QVERIFY2(line.startsWith(u"Cashbook Position — the totals could not be read: no such table"_s),
+                 qPrintable(line));
+        QVERIFY(!line.contains(u"KES"_s));
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
     }
 
     // The CSV as Python's csv module reads it: the header, the receipts and then every voucher

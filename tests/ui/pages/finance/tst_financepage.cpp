@@ -454,6 +454,9 @@ private slots:
             QCOMPARE(cutCodes(page.get()), QStringList());
             const QList<ContrastFault> faults = contrastFaults(page.get());
             QVERIFY2(faults.isEmpty(), qPrintable(theme + u":\n"_s + describe(faults)));
+            // The receipt printer's banner takes the theme's ground, as the desk around it does.
+            const QImage banner = page->feesTab()->printerBanner()->grab().toImage();
+            QCOMPARE(banner.pixelColor(banner.width() - 6, banner.height() / 2).lightness() < 128, dark);
         }
         applyLightTheme(qApp);
     }

@@ -14,6 +14,7 @@
 #include "support/LoopbackProviders.h"
 #include "support/LoopbackSmtpPeer.h"
 #include "support/TestCertificates.h"
+#include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/ThemedLook.h"
@@ -22,8 +23,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
@@ -686,6 +687,7 @@ private slots:
     void restoresAfterAskingFirst() {
         QFETCH(QString, step);
         DatabaseManager *dm = DatabaseManager::instance();
+        QVERIFY(addFixtureAccount(dm->database()));
         QVERIFY(dm->setSetting(u"school_name"_s, u"Backed Up Academy"_s));
         GatewayConfig config = gateways()->config();
         config.sms_sender_id = u"BACKEDUP"_s;

@@ -393,7 +393,7 @@ private slots:
     // The reference offered and what is stored: the default for an unpaid slip, PAY- and today
     // for a cleared one, the current reference of a paid slip offered again; cancel stores
     // nothing. The status cell reads "PAID (ref)" in the paid green, "GENERATED" in the amber
-    // (the Part's #d97706 reads below 4.5 : 1 on the light rows: its nearest readable shade).
+    // (the given #d97706 reads below 4.5 : 1 on the light rows: its nearest readable shade).
     void markPaid_data() {
         QTest::addColumn<QString>("earlierRef");
         QTest::addColumn<QString>("typed");

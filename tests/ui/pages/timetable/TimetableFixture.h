@@ -9,6 +9,7 @@
 #include "ui/pages/timetable/MasterTimetableTab.h"
 #include "ui/pages/timetable/TimetablePage.h"
 #include "ui/pages/welfare/WelfarePageFixture.h"
+#include "ui/widgets/ElidedLabel.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -139,7 +140,11 @@ inline QStringList squeezedCardTexts(const QTableWidget *grid) {
                 const bool endsInEllipsis = label->inherits("quellora::ElidedLabel");
                 const int needed =
                     label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
-                if (label->height() < needed ||
+                // A subject shrinks to show whole: the size it is drawn at must hold it.
+                const auto *fitted = dynamic_cast<const FittedWrapLabel *>(label);
+                if ((fitted && !FittedWrapLabel::fitsIn(fitted->shownFont(), fitted->text(),
+                                                        fitted->contentsRect().size())) ||
+                    label->height() < needed ||
                     (!endsInEllipsis && !label->wordWrap() && label->width() < label->sizeHint().width()))
                     squeezed << QStringLiteral("%1,%2 %3 \"%4\" %5x%6")
                                         .arg(row)

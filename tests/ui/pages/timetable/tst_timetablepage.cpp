@@ -400,9 +400,13 @@ private slots:
         const int achieng =
             m_fixture->addStaff(u"TSC-03"_s, u"Achieng Mary Atieno-Wanjiku"_s, u"Languages"_s);
         QVERIFY(m_fixture->addDuty(otieno, u"Morning Assembly, Flag Raising & Main Gate Punctuality"_s));
-        const QStringList subjects = {
-            u"Mathematics"_s,    u"Integrated Science"_s,    u"English"_s,
-            u"Social Studies"_s, u"Pre-Technical Studies"_s, u"Creative Arts & Sports"_s};
+        // The demonstration school's longest subjects take three lines at the card's own size.
+        const QStringList subjects = {u"Mathematics"_s,
+                                      u"Integrated Science"_s,
+                                      u"Religious Education (CRE/IRE/HRE)"_s,
+                                      u"Social Studies"_s,
+                                      u"Pre-Technical & Computer Studies"_s,
+                                      u"Creative Arts & Sports"_s};
         const QStringList days = SmartTimetableEngine::weekDays();
         const QStringList periods = SmartTimetableEngine::periodSlots();
         for (int day = 0; day < days.size(); ++day)
