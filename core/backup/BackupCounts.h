@@ -23,7 +23,7 @@ QString backupCountsStatement();
 // What was done in an open consultant sandbox since it was opened, by its activity log.
 struct SandboxActivity {
     int changes = 0;  // entries other than the two below
-    int backups = 0;  // updated backups saved from it
+    int backups = 0;  // updated backups the user saved from it, not a closing's safety backups
     int packages = 0; // period-closing packages exported from it
 };
 

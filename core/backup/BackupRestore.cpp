@@ -252,7 +252,7 @@ SandboxActivity DatabaseManager::sandboxActivity() const {
     query.add(m_sandboxAuditMark);
     if (query.exec() && query.next()) {
         activity.changes = query.integer("changes");
-        activity.backups = query.integer("backups");
+        activity.backups = std::max(0, query.integer("backups") - m_sandboxSafetyCopies);
         activity.packages = query.integer("packages");
     }
     return activity;
@@ -583,6 +583,7 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
         SqlQuery newest(database(), QStringLiteral("SELECT COALESCE(MAX(id), 0) AS newest FROM audit_logs"));
         m_sandboxAuditMark = newest.exec() && newest.next() ? newest.int64("newest") : 0;
     }
+    m_sandboxSafetyCopies = 0;
     m_sandboxLabel = QStringLiteral("%1 (%2)").arg(
         getSetting(QStringLiteral("school_name"), QStringLiteral("Client School")),
         QFileInfo(backupPath).fileName());

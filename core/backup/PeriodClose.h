@@ -22,6 +22,9 @@ struct PeriodCloseOptions {
 struct PeriodCloseResult {
     int promoted = 0;
     int graduated = 0;
+    // Active learners a promotion left where they are: their grade is not on their curriculum's
+    // ladder, so it has no next grade.
+    int off_ladder = 0;
     int invoices_generated = 0;
     int gate_passes_closed = 0;
     QString safety_backup_path;
@@ -32,6 +35,8 @@ struct PeriodCloseResult {
 struct PeriodClosePreview {
     int to_promote = 0;
     int to_graduate = 0;
+    // Active learners a promotion leaves where they are, their grade not being on the ladder.
+    int off_ladder = 0;
     int classes = 0;
     // Active learners who stay in school: the most the new term's invoicing can bill.
     int learners_to_invoice = 0;

@@ -106,14 +106,15 @@ int intMember(const QJsonObject &object, const char *key, int fallback) {
 }
 
 // Where promotion takes one active learner: the next grade of the learner's own curriculum's
-// ladder, or out of school from its last grade. Learners off their ladder stay as they are.
+// ladder, or out of school from its last grade. Learners off their ladder stay as they are, and
+// are counted in offLadder.
 struct LearnerStep {
     int id = 0;
     QString next_grade;
     bool graduates = false;
 };
 
-bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, QString *error) {
+bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offLadder, QString *error) {
     struct Learner {
         int id;
         QString curriculum;
@@ -137,7 +138,10 @@ bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, QString *
         const QString grade = learner.grade.trimmed();
         const auto match = std::find_if(ladder->cbegin(), ladder->cend(),
                                         [&](const QString &entry) { return sameText(entry, grade); });
-        if (match == ladder->cend()) continue;
+        if (match == ladder->cend()) {
+            ++*offLadder;
+            continue;
+        }
         const qsizetype step = match - ladder->cbegin();
         const bool last = step + 1 >= ladder->size();
         steps->append({learner.id, last ? QString() : ladder->at(step + 1), last});
@@ -151,7 +155,7 @@ PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions 
     PeriodClosePreview preview;
     const QSqlDatabase db = database();
     QList<LearnerStep> steps;
-    if (options.promote_classes && promotionSteps(db, &steps, nullptr)) {
+    if (options.promote_classes && promotionSteps(db, &steps, &preview.off_ladder, nullptr)) {
         for (const LearnerStep &learner : std::as_const(steps))
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
     }
@@ -202,7 +206,7 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
 
     if (options.promote_classes) {
         QList<LearnerStep> steps;
-        if (!promotionSteps(db, &steps, error)) return false;
+        if (!promotionSteps(db, &steps, &done->off_ladder, error)) return false;
         for (const LearnerStep &learner : std::as_const(steps)) {
             if (learner.graduates) {
                 SqlQuery graduate(db,
@@ -285,8 +289,10 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
     const QString backupPath = options.pre_close_backup_path.trimmed();
-    if (!backupPath.isEmpty() && !createEncryptedBackup(backupPath, options.backup_password, error))
-        return false;
+    if (!backupPath.isEmpty()) {
+        if (!createEncryptedBackup(backupPath, options.backup_password, error)) return false;
+        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
+    }
     reachBackupStep("period-backup-written");
 
     TransactionGuard transaction(database());
@@ -479,6 +485,7 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                      QStringLiteral("/PreClose_%1_%2.qlabackup")
                          .arg(fileNamePart(options.source_year), fileNamePart(term));
         if (!createEncryptedBackup(backupPath, QString(), error)) return false;
+        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
     }
     reachBackupStep("period-backup-written");
 

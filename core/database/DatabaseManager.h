@@ -625,6 +625,9 @@ private:
     quint64 m_openFileSwaps = 0;
     // The newest activity log entry of the sandbox when it was opened.
     qint64 m_sandboxAuditMark = 0;
+    // Safety backups a closing or a package wrote in the open sandbox: logged as backups like
+    // those the user saves, but holding the state before the change rather than after it.
+    int m_sandboxSafetyCopies = 0;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");
     UserRecord m_currentUser;
 };

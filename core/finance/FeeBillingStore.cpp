@@ -209,8 +209,8 @@ bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &ter
     return forEachRow(
         rows,
         [&](const SqlQuery &row) {
-            if (!row.flag("billed"))
-                learners->append({row.integer("id"), row.text("admission_no"), row.flag("invoiced")});
+            learners->append(
+                {row.integer("id"), row.text("admission_no"), row.flag("invoiced"), row.flag("billed")});
         },
         error);
 }
@@ -222,9 +222,16 @@ BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const Q
     if (!plan.amountEach.isPositive()) return plan;
     QList<BatchLearner> learners;
     if (!readBatchLearners(grade, term, academicYear, true, &learners, error)) return {};
-    plan.learners = int(learners.size());
-    plan.alreadyInvoiced = int(std::count_if(learners.cbegin(), learners.cend(),
-                                             [](const BatchLearner &learner) { return learner.invoiced; }));
+    // A learner billed by an earlier run holds an invoice of the term too: the bursar is told of
+    // every learner passed over, not only of those billed some other way.
+    for (const BatchLearner &learner : std::as_const(learners)) {
+        if (!learner.invoiced) {
+            ++plan.learners;
+            continue;
+        }
+        ++plan.alreadyInvoiced;
+        if (!learner.billed) ++plan.billableToo;
+    }
     return plan;
 }
 
@@ -266,6 +273,7 @@ int FeeBillingStore::batchInvoiceTerm(const QString &grade, const QString &term,
     invoices.reserve(learners.size());
     int passedOver = 0;
     for (const BatchLearner &learner : std::as_const(learners)) {
+        if (learner.billed) continue;
         if (learner.invoiced && others == AlreadyInvoiced::Skip) {
             ++passedOver;
             continue;

@@ -7,13 +7,15 @@
 
 namespace quellora {
 
-// What billing a grade for a term would do, told before it runs: the learners it would bill (the
-// active learners of the grade without this term's batch invoice), what each owes, and how many
-// of them already hold an invoice of that term and year made some other way.
+// What billing a grade for a term would do, told before it runs, over the active learners of the
+// grade: those it bills (who hold no invoice of that term and year), what each owes, how many
+// already hold an invoice of that term and year, whatever made it, and how many of those hold one
+// made some other way than this term's batch and are billed too if the bursar chooses.
 struct BatchInvoicePlan {
     int learners = 0;
     Money amountEach;
     int alreadyInvoiced = 0;
+    int billableToo = 0;
 };
 
 // Whether a term billing also bills learners who already hold an invoice of the term and year
@@ -59,12 +61,13 @@ private:
         int id = 0;
         QString admissionNo;
         bool invoiced = false;
+        bool billed = false;
     };
     // The term's total of the grade, zero with the reason when it has none.
     Money termTotal(const QString &grade, const QString &term, const QString &academicYear,
                     QString *error) const;
-    // The active learners of the grade still without this term's batch invoice, in
-    // admission-number order, each with whether any invoice of the term and year is theirs.
+    // The active learners of the grade in admission-number order, each with whether this term's
+    // batch invoice is theirs (billed) and whether any invoice of the term and year is.
     // withInvoiced false leaves invoiced unread (false).
     bool readBatchLearners(const QString &grade, const QString &term, const QString &academicYear,
                            bool withInvoiced, QList<BatchLearner> *learners, QString *error) const;

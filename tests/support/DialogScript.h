@@ -7,10 +7,12 @@
 
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QList>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -33,6 +35,26 @@ inline int pressSave(QDialog *dialog) {
     if (!save) return int(QDialog::Rejected);
     save->click();
     return dialog->result() == QDialog::Accepted ? int(QDialog::Accepted) : int(QDialog::Rejected);
+}
+
+// Types a figure into a number box of a shown form as a person does: the box takes the focus,
+// what it held is selected and deleted, and the figure goes in key by key.
+inline void typeIntoBox(QAbstractSpinBox *box, const QString &figure) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, figure);
+}
+
+// Clicks the form's accepting button (Save, OK or its own) with the mouse, so that the focus
+// leaves the field being typed in first, as it does at the desk; false when the form has none.
+inline bool clickSave(QDialog *dialog) {
+    auto *box = dialog->findChild<QDialogButtonBox *>();
+    QAbstractButton *save = nullptr;
+    for (QAbstractButton *button : box ? box->buttons() : QList<QAbstractButton *>())
+        if (box->buttonRole(button) == QDialogButtonBox::AcceptRole) save = button;
+    if (save) QTest::mouseClick(save, Qt::LeftButton);
+    return save;
 }
 
 // Fills the form with fill, presses Save, then lets looked see the form as the press left it,

@@ -1,10 +1,18 @@
 #include "ui/widgets/FormGuards.h"
 
+#include "ui/widgets/Prompts.h"
+
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QObject>
 #include <QScrollArea>
 #include <QWidget>
@@ -58,7 +66,98 @@ protected:
     }
 };
 
+// The name a form gives a box: the label of its row (or of the row the box is part of), else its
+// accessible name; without the marks that end a label.
+QString fieldName(QAbstractSpinBox *box, QWidget *form) {
+    QString name;
+    const QList<QFormLayout *> layouts = form->findChildren<QFormLayout *>();
+    for (QWidget *at = box; at && at != form && name.isEmpty(); at = at->parentWidget())
+        for (const QFormLayout *layout : layouts)
+            if (const auto *label = qobject_cast<const QLabel *>(layout->labelForField(at))) {
+                name = label->text();
+                break;
+            }
+    if (name.isEmpty()) name = box->accessibleName();
+    while (!name.isEmpty() && (name.back() == u':' || name.back() == u'*' || name.back().isSpace()))
+        name.chop(1);
+    return name;
+}
+
+// What the box shows, without its prefix and suffix.
+QString shownFigure(const QAbstractSpinBox *box) {
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box)) return whole->cleanText();
+    if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box)) return decimal->cleanText();
+    return box->text().trimmed();
+}
+
 } // namespace
+
+template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *event) {
+    const bool typedOutside = !showsValueInRange(this);
+    const QString typed = this->lineEdit()->text();
+    Box::focusOutEvent(event);
+    // The box has put its last value back; what was typed stays on screen for the check to refuse.
+    if (typedOutside && this->lineEdit()->text() != typed) this->lineEdit()->setText(typed);
+}
+
+template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !showsValueInRange(this)) {
+        // Left to the form as it stands: its default button runs the check, which refuses it.
+        event->ignore();
+        return;
+    }
+    Box::keyPressEvent(event);
+}
+
+template class TypedFigureBox<QSpinBox>;
+template class TypedFigureBox<QDoubleSpinBox>;
+
+bool showsValueInRange(const QAbstractSpinBox *box) {
+    QString text = box->text();
+    int position = 0;
+    return box->validate(text, position) == QValidator::Acceptable;
+}
+
+QString figureRangeText(const QAbstractSpinBox *box) {
+    QLocale locale = box->locale();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString prefix, low, high;
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
+        prefix = whole->prefix();
+        low = locale.toString(whole->minimum());
+        high = locale.toString(whole->maximum());
+    } else if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box)) {
+        prefix = decimal->prefix();
+        low = locale.toString(decimal->minimum(), 'f', decimal->decimals());
+        high = locale.toString(decimal->maximum(), 'f', decimal->decimals());
+    }
+    return QStringLiteral("%1%2 to %1%3").arg(prefix, low, high);
+}
+
+bool checkTypedFigures(QWidget *form) {
+    if (!form) return true;
+    for (QAbstractSpinBox *box : form->findChildren<QAbstractSpinBox *>()) {
+        if (!box->isVisibleTo(form) || !box->isEnabled() || box->isReadOnly()) continue;
+        if (showsValueInRange(box)) {
+            // A box that follows the keys only at the end of an edit holds its last value until then.
+            box->interpretText();
+            continue;
+        }
+        const QString name = fieldName(box, form);
+        const QString typed = shownFigure(box);
+        Prompts::instance()->warning(
+            form, QStringLiteral("Figure Out of Range"),
+            QStringLiteral("%1 takes a figure from %2; %3 Nothing was saved.")
+                .arg(name.isEmpty() ? QStringLiteral("This box") : name, figureRangeText(box),
+                     typed.isEmpty() ? QStringLiteral("the box is empty.")
+                                     : QStringLiteral("\"%1\" is outside that range.").arg(typed)));
+        box->setFocus(Qt::OtherFocusReason);
+        bringIntoView(box);
+        return false;
+    }
+    return true;
+}
 
 void keepWheelForScrolling(QApplication *app) {
     if (!app || app->findChild<QObject *>(QLatin1String(kGuardName), Qt::FindDirectChildrenOnly)) return;

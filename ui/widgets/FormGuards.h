@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+
+class QAbstractSpinBox;
 class QApplication;
+class QFocusEvent;
+class QKeyEvent;
 class QWidget;
 
 namespace quellora {
@@ -15,5 +21,34 @@ void keepWheelForScrolling(QApplication *app);
 // Brings a form's field into view in every scroll area that holds it, the innermost first, so
 // that the field an error names and gives the focus is the one the user sees.
 void bringIntoView(QWidget *field);
+
+// A number box that leaves on screen what was typed in it. A figure outside a box's range is no
+// value of the box (below its minimum it is only the start of one), so a plain box puts its last
+// value back as soon as it loses the focus to the Save button or Enter is pressed: the form then
+// posts that value, the preset, while the person saw and meant the figure they typed. This box
+// keeps the typed text, and checkTypedFigures refuses it before anything is saved.
+template <typename Box> class TypedFigureBox : public Box {
+public:
+    using Box::Box;
+
+protected:
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+};
+extern template class TypedFigureBox<QSpinBox>;
+extern template class TypedFigureBox<QDoubleSpinBox>;
+using CheckedSpinBox = TypedFigureBox<QSpinBox>;
+using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
+
+// Whether the text a number box shows is a value within its range.
+bool showsValueInRange(const QAbstractSpinBox *box);
+// The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
+// box's prefix (a currency) and decimals.
+QString figureRangeText(const QAbstractSpinBox *box);
+// The check a form runs before it saves: the first shown number box of the form whose text is
+// not a value within its range is named, with its range, in a warning over the form, given the
+// focus and brought into view, and the answer is false, so that nothing is saved and the form
+// stays open. Every other box's value is then the figure it shows.
+bool checkTypedFigures(QWidget *form);
 
 } // namespace quellora

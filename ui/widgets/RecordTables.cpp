@@ -1,6 +1,7 @@
 #include "ui/widgets/RecordTables.h"
 
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -245,19 +246,19 @@ void addOkCancel(const FormDialog &form) {
 }
 
 bool runFormDialog(const FormDialog &form) {
-    const int result = Prompts::instance()->exec(form.dialog);
-    form.dialog->deleteLater();
-    return result == QDialog::Accepted;
+    return runFormDialog(form, [] { return true; });
 }
 
 bool runFormDialog(const FormDialog &form, const std::function<bool()> &save) {
     if (auto *box = form.dialog->findChild<QDialogButtonBox *>()) {
         QObject::disconnect(box, &QDialogButtonBox::accepted, form.dialog, &QDialog::accept);
         QObject::connect(box, &QDialogButtonBox::accepted, form.dialog, [dialog = form.dialog, save] {
-            if (save()) dialog->accept();
+            if (checkTypedFigures(dialog) && save()) dialog->accept();
         });
     }
-    return runFormDialog(form);
+    const int result = Prompts::instance()->exec(form.dialog);
+    form.dialog->deleteLater();
+    return result == QDialog::Accepted;
 }
 
 QLineEdit *makeFormLine(const QString &objectName, const QString &placeholder, QWidget *parent) {

@@ -69,11 +69,13 @@ void addSaveCancel(const FormDialog &form);
 void spaceFormOut(const FormDialog &form);
 void addOkCancel(const FormDialog &form);
 // Runs the form through Prompts; true when it was accepted. Its fields stay readable until the
-// event loop next runs, when the dialog is deleted.
+// event loop next runs, when the dialog is deleted. Save (or OK) is refused, the form staying
+// open, while a number box shows a figure outside its range (checkTypedFigures).
 bool runFormDialog(const FormDialog &form);
 // The same for a form that stores what was typed: Save (or OK) runs save, which validates and
 // writes, and the form closes only when save returns true. A refusal keeps the form open with
-// everything typed in it, save having said why (over the form, form.dialog as the parent).
+// everything typed in it, save having said why (over the form, form.dialog as the parent); save
+// runs only once every number box shows a value within its range.
 // True when the form was saved.
 bool runFormDialog(const FormDialog &form, const std::function<bool()> &save);
 // A line field of such a form, named so that tests can fill it.

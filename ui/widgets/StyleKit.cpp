@@ -1125,7 +1125,12 @@ QVBoxLayout *makeFormField(const QString &label, QWidget *field, bool required, 
     caption->setStyleSheet(QStringLiteral(
         "font-size: 11px; font-weight: 600; text-transform: uppercase; letter-spacing: 0.5px;"));
     layout->addWidget(caption);
-    if (field) layout->addWidget(field);
+    if (field) {
+        // The caption is no form row's label: the field carries its name for readers of the
+        // screen and for messages that name the field.
+        if (field->accessibleName().isEmpty()) field->setAccessibleName(label);
+        layout->addWidget(field);
+    }
     if (!hint.isEmpty()) {
         auto *hintLabel = new QLabel(hint);
         setStyleInk(hintLabel, "faint");

@@ -222,9 +222,12 @@ private slots:
         QString error;
         PeriodCloseOptions options = toTerm2();
         options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
+        // "Space Cadets" is on no ladder: told before the closing and after it, and left as it is.
+        QCOMPARE(dbm()->previewPeriodClose(options).off_ladder, 1);
         QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
         QCOMPARE(result.promoted, 2);
         QCOMPARE(result.graduated, 1);
+        QCOMPARE(result.off_ladder, 1);
         QCOMPARE(result.gate_passes_closed, 2);
         QCOMPARE(result.invoices_generated, 2);
         QCOMPARE(result.safety_backup_path, options.pre_close_backup_path);

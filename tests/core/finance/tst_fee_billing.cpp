@@ -218,10 +218,12 @@ private slots:
         QCOMPARE(auditCount(u"FINANCE_INVOICE"_s), 3);
     }
 
-    // Before a run the plan tells what it would do: learners without this term's batch invoice,
-    // the amount each, and how many of them already hold an invoice of the term and year under
-    // another reference (a transport bill, one typed by hand). Skipping those passes them over
-    // and counts them; the batch's own rule still passes over those it billed before.
+    // Before a run the plan tells what it would do: the learners it bills (who hold no invoice of
+    // the term and year), the amount each, how many already hold one whatever made it (this
+    // term's batch of an earlier run included), and how many of those hold one under another
+    // reference (a transport bill, one typed by hand) and can be billed too. Skipping those
+    // passes them over and counts them; the batch's own rule still passes over those it billed
+    // before.
     void alreadyInvoicedLearners_data() {
         QTest::addColumn<bool>("skip");
         QTest::addColumn<QStringList>("billed");
@@ -256,9 +258,10 @@ private slots:
         QVERIFY(dbm->recordFeeTransaction(earlierRun));
 
         const BatchInvoicePlan plan = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
-        QCOMPARE(plan.learners, 2);
+        QCOMPARE(plan.learners, 1);
         QCOMPARE(plan.amountEach, shillings(12500));
-        QCOMPARE(plan.alreadyInvoiced, 1);
+        QCOMPARE(plan.alreadyInvoiced, 2);
+        QCOMPARE(plan.billableToo, 1);
 
         QString error;
         int passedOver = -1;
@@ -271,6 +274,11 @@ private slots:
             if (row.contains(u"|Term 3 Consolidated Fee Invoice|"_s)) batch << row.section(u'|', 0, 0);
         QCOMPARE(batch, billed);
         QCOMPARE(dbm->fetchStudentById(baraka).balance, shillings(skip ? 12500 : 25000));
+        // A second run bills nobody and counts all three, this run's batch invoices among them.
+        const BatchInvoicePlan again = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 3"_s, u"2026"_s);
+        QCOMPARE(again.learners, 0);
+        QCOMPARE(again.alreadyInvoiced, 3);
+        QCOMPARE(again.billableToo, skip ? 1 : 0);
 
         const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s, &error);
         QCOMPARE(none.amountEach, Money());

@@ -4,6 +4,7 @@
 #include "core/curriculum/ScoreBands.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/ThemeTokens.h"
 
@@ -72,7 +73,7 @@ QComboBox *makeLearnerBox(const QList<StudentRecord> &learners, QWidget *parent)
 
 QDoubleSpinBox *makeMarkSpinBox(QWidget *parent, double minimum, double maximum, double value,
                                 const QString &suffix) {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new CheckedDoubleSpinBox(parent);
     box->setDecimals(2);
     box->setRange(minimum, maximum);
     box->setValue(value);

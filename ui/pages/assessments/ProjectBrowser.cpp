@@ -3,6 +3,7 @@
 #include "core/curriculum/CbcRubric.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/widgets/ColumnFit.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
@@ -44,7 +45,7 @@ QList<RecordColumn<CbcProjectRecord>> projectColumns() {
 }
 
 QDoubleSpinBox *projectMarkBox(QWidget *parent, const QString &name, double minimum, double value) {
-    auto *box = new QDoubleSpinBox(parent);
+    auto *box = new CheckedDoubleSpinBox(parent);
     box->setObjectName(name);
     box->setDecimals(2);
     box->setRange(minimum, 100.0);

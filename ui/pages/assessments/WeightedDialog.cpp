@@ -2,6 +2,7 @@
 
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/assessments/AssessmentTools.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -195,6 +196,7 @@ void WeightedDialog::updateWeightedPreview() {
 }
 
 void WeightedDialog::saveWeightedMark() {
+    if (!checkTypedFigures(this)) return;
     AssessmentRecord mark;
     mark.student_id = m_learner->currentData().toInt();
     mark.curriculum_id = curriculumOfLearner(m_curricula, mark.student_id);

@@ -152,6 +152,10 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
         will << u"promote %1 to the next grade and mark %2 Graduated"_s.arg(
             counted(preview.to_promote, u"learner"_s, u"learners"_s),
             counted(preview.to_graduate, u"final-year learner"_s, u"final-year learners"_s));
+        // Said, so that promotions short of the school's learners are not taken for a fault.
+        if (preview.off_ladder > 0)
+            will << u"keep %1 where they are, their grade not being on the promotion ladder"_s.arg(
+                counted(preview.off_ladder, u"learner"_s, u"learners"_s));
         will << u"move %1 to academic year %2"_s.arg(counted(preview.classes, u"class"_s, u"classes"_s),
                                                      options.target_year.trimmed());
     }
@@ -165,6 +169,13 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
     if (!will.isEmpty()) text += u" It will:\n\n\u2022 "_s + will.join(u"\n\u2022 "_s);
     return text +
            u"\n\nA safety backup of the current data is written first to:\n%1\n\nProceed?"_s.arg(backupPath);
+}
+
+// The line a closing's result adds, after lead, for the learners it kept where they were.
+QString offLadderLine(const PeriodCloseResult &result, const QString &lead) {
+    if (result.off_ladder < 1) return {};
+    return lead + u"Learners kept where they are (grade not on the promotion ladder): %1"_s.arg(
+                      QString::number(result.off_ladder));
 }
 
 QString orDefault(const QString &text, const QString &fallback) {
@@ -470,8 +481,9 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         u"Period-Closing Package Applied"_s,
         u"Successfully updated school session cleanly while keeping all live payments and "
         "students.\n\nStudents promoted: %1\nGraduated: %2\nNew invoices generated: %3\nSafety backup: %4"_s
-            .arg(QString::number(result.promoted), QString::number(result.graduated),
-                 QString::number(result.invoices_generated), result.safety_backup_path));
+                .arg(QString::number(result.promoted), QString::number(result.graduated),
+                     QString::number(result.invoices_generated), result.safety_backup_path) +
+            offLadderLine(result, u"\n"_s));
 }
 
 void BackupAndPeriodPage::onApplyPeriodClosePackage() {
@@ -637,7 +649,8 @@ void BackupAndPeriodPage::onClosePeriodNow() {
         "gate passes closed: %7"_s.arg(term, year, result.safety_backup_path,
                                        QString::number(result.promoted), QString::number(result.graduated),
                                        QString::number(result.invoices_generated),
-                                       QString::number(result.gate_passes_closed)));
+                                       QString::number(result.gate_passes_closed)) +
+            offLadderLine(result, u"\n\u2022 "_s));
 }
 
 void BackupAndPeriodPage::onExportPeriodClosePackage() {

@@ -1,5 +1,6 @@
 #include "ui/pages/exams/ExamQuestionEditor.h"
 
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 
@@ -59,7 +60,7 @@ bool editExamQuestion(QWidget *parent, const QString &title, ExamQuestion &quest
                          QStringLiteral("Critical Thinking & Design")},
                         question.competencyLevel, dialog);
     QPlainTextEdit *text = makeTextField("questionText", question.questionText, 110, dialog);
-    auto *marks = new QSpinBox(dialog);
+    auto *marks = new CheckedSpinBox(dialog);
     marks->setObjectName(QStringLiteral("questionMarks"));
     marks->setRange(kFewestMarks, kMostMarks);
     marks->setValue(question.marks < kFewestMarks ? kMarksWhenUnset : question.marks);

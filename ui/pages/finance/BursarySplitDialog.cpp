@@ -6,6 +6,7 @@
 #include "ui/pages/finance/FeeArrears.h"
 #include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/FieldCells.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -67,7 +68,7 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     m_reference = new QLineEdit(this);
     m_reference->setObjectName(QStringLiteral("referenceEdit"));
     m_reference->setPlaceholderText(QStringLiteral("e.g. CHQ-004912 or IFMIS Voucher Ref"));
-    m_lumpSum = new QDoubleSpinBox(this);
+    m_lumpSum = new CheckedDoubleSpinBox(this);
     m_lumpSum->setObjectName(QStringLiteral("lumpSumBox"));
     m_lumpSum->setDecimals(2);
     m_lumpSum->setRange(0, 100000000);
@@ -201,6 +202,7 @@ void BursarySplitDialog::fillFullBalances() {
 }
 
 bool BursarySplitDialog::postSplit() {
+    if (!checkTypedFigures(this)) return false;
     const QList<BursaryAllocation> allocations = m_model->allocations();
     if (allocations.isEmpty()) {
         Prompts::instance()->warning(

@@ -7,6 +7,7 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
@@ -94,7 +95,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
                       QStringLiteral("Transport / Boarding Withdrawal Credit"),
                       QStringLiteral("BOM Approved Fee Remission")});
 
-    auto *amount = new QDoubleSpinBox(form.dialog);
+    auto *amount = new CheckedDoubleSpinBox(form.dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));
     amount->setDecimals(2);
     amount->setRange(1, 10000000);

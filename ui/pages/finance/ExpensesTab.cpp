@@ -11,6 +11,7 @@
 #include "core/util/Files.h"
 #include "documents/expenses/CashbookReport.h"
 #include "ui/previews/PaymentVoucherPreview.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -219,7 +220,7 @@ void ExpensesTab::onRecordExpense() {
     channel->addItems(paymentChannels());
     QLineEdit *reference = makeFormLine(QStringLiteral("referenceEdit"),
                                         QStringLiteral("M-Pesa code, Cheque No, or Cash receipt"), dialog);
-    auto *amount = new QDoubleSpinBox(dialog);
+    auto *amount = new CheckedDoubleSpinBox(dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));
     amount->setDecimals(2);
     amount->setRange(1, 50000000);

@@ -7,6 +7,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 
@@ -67,7 +68,7 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
     const BillingPeriod period = addBillingPeriodRows(form);
     QLineEdit *votehead = makeFormLine(QStringLiteral("voteheadEdit"),
                                        QStringLiteral("e.g. Tuition, Boarding, Activity Fee"), form.dialog);
-    auto *amount = new QDoubleSpinBox(form.dialog);
+    auto *amount = new CheckedDoubleSpinBox(form.dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));
     amount->setDecimals(2);
     amount->setRange(1, 1000000);
@@ -103,31 +104,45 @@ void addFeeStructureItem(QWidget *parent, const std::function<void()> &written) 
 
 namespace {
 
+// What so many learners billed the amount each come to. Each amount is below the operations'
+// ceiling, but a grade of thousands could still take the product past what cents hold; the box
+// then shows the largest figure rather than a wrapped one.
+Money billedTotal(Money amountEach, int learners) {
+    qint64 totalCents = 0;
+    if (__builtin_mul_overflow(amountEach.cents(), qint64(learners), &totalCents))
+        totalCents = std::numeric_limits<qint64>::max();
+    return Money::fromCents(totalCents);
+}
+
 QString batchInvoiceQuestion(const QString &grade, const QString &term, const QString &year,
                              const BatchInvoicePlan &plan) {
     const LocalizationManager *money = LocalizationManager::instance();
-    // Each amount is below the operations' ceiling, but a grade of thousands could still take the
-    // product past what cents hold; the box then shows the largest figure rather than a wrapped one.
-    qint64 totalCents = 0;
-    if (__builtin_mul_overflow(plan.amountEach.cents(), qint64(plan.learners), &totalCents))
-        totalCents = std::numeric_limits<qint64>::max();
-    const Money total = Money::fromCents(totalCents);
-    QString text = QStringLiteral("Bill %1 for %2 %3?\n\nLearners to bill: %4\nAmount each: %5\nTotal: %6")
-                       .arg(grade, term, year, QString::number(plan.learners),
-                            money->formatCurrency(plan.amountEach), money->formatCurrency(total));
-    if (plan.alreadyInvoiced > 0)
-        text +=
-            QStringLiteral("\n\n%1 of them already hold an invoice for %2 %3; they are skipped unless you "
-                           "choose to bill them too.")
-                .arg(QString::number(plan.alreadyInvoiced), term, year);
+    QString text =
+        QStringLiteral("Bill %1 for %2 %3?\n\nLearners to bill: %4\nAmount each: %5\nTotal: %6")
+            .arg(grade, term, year, QString::number(plan.learners), money->formatCurrency(plan.amountEach),
+                 money->formatCurrency(billedTotal(plan.amountEach, plan.learners)));
+    if (plan.alreadyInvoiced > 0) {
+        QStringList held;
+        const int batchBilled = plan.alreadyInvoiced - plan.billableToo;
+        if (batchBilled > 0)
+            held << QStringLiteral("%1 from this term's batch billing, not billed again")
+                        .arg(QString::number(batchBilled));
+        if (plan.billableToo > 0)
+            held << QStringLiteral("%1 made another way, skipped unless you choose to bill them too")
+                        .arg(QString::number(plan.billableToo));
+        text += QStringLiteral("\n\n%1 learner(s) already hold an invoice for %2 %3 and are not counted "
+                               "above: %4.")
+                    .arg(QString::number(plan.alreadyInvoiced), term, year, held.join(QStringLiteral("; ")));
+    }
     return text;
 }
 
 QString billInvoicedTooQuestion(const QString &term, const QString &year, const BatchInvoicePlan &plan) {
     const LocalizationManager *money = LocalizationManager::instance();
-    return QStringLiteral("%1 learner(s) already hold an invoice for %2 %3.\n\nBill them %4 each as well?\n\n"
-                          "Yes bills them too; No skips them.")
-        .arg(QString::number(plan.alreadyInvoiced), term, year, money->formatCurrency(plan.amountEach));
+    return QStringLiteral("%1 learner(s) already hold an invoice for %2 %3 made another way.\n\nBill them %4 "
+                          "each as well? The total then comes to %5.\n\nYes bills them too; No skips them.")
+        .arg(QString::number(plan.billableToo), term, year, money->formatCurrency(plan.amountEach),
+             money->formatCurrency(billedTotal(plan.amountEach, plan.learners + plan.billableToo)));
 }
 
 } // namespace
@@ -158,7 +173,7 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
                            batchInvoiceQuestion(grade, term, year, plan)))
         return;
     AlreadyInvoiced others = AlreadyInvoiced::Skip;
-    if (plan.alreadyInvoiced > 0 &&
+    if (plan.billableToo > 0 &&
         prompts->question(parent, QStringLiteral("Batch Invoice"), billInvoicedTooQuestion(term, year, plan)))
         others = AlreadyInvoiced::Bill;
 

@@ -6,6 +6,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -43,7 +44,7 @@ void configureFeeLockPolicy(QWidget *parent, const std::function<void()> &saved)
     auto *enforced = new QCheckBox(QStringLiteral("Enforce Automated Fee Lock Policy"), form.dialog);
     enforced->setObjectName(QStringLiteral("lockEnabledCheck"));
     enforced->setChecked(dbm->feeLockEnabled());
-    auto *threshold = new QDoubleSpinBox(form.dialog);
+    auto *threshold = new CheckedDoubleSpinBox(form.dialog);
     threshold->setObjectName(QStringLiteral("thresholdSpin"));
     threshold->setDecimals(2);
     threshold->setRange(0, 500000);

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "ui/widgets/ElidedComboBox.h"
+#include "ui/widgets/FormGuards.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -131,7 +132,7 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
     payment.votehead = makeFormLine(QStringLiteral("voteheadEdit"), QString(), dialog);
     payment.votehead->setText(QStringLiteral("%1 Tuition & Fees").arg(term));
 
-    payment.amount = new QDoubleSpinBox(dialog);
+    payment.amount = new CheckedDoubleSpinBox(dialog);
     payment.amount->setObjectName(QStringLiteral("amountSpin"));
     payment.amount->setDecimals(2);
     payment.amount->setRange(100, 5000000);

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/util/Clock.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QComboBox>
@@ -20,7 +21,7 @@ namespace {
 const QLatin1String kRestock("IN_RESTOCK");
 
 QSpinBox *countBox(const char *objectName, int minimum, int maximum, int value, QWidget *parent) {
-    auto *box = new QSpinBox(parent);
+    auto *box = new CheckedSpinBox(parent);
     box->setObjectName(QLatin1String(objectName));
     box->setRange(minimum, maximum);
     box->setSingleStep(1);
@@ -79,7 +80,7 @@ StockItemForm makeStockItemForm(QWidget *parent, const QString &title, const Inv
     stock.reorderLevel =
         countBox("reorderSpin", 0, std::max(100000, item.min_reorder_level), item.min_reorder_level, dialog);
 
-    stock.unitCost = new QDoubleSpinBox(dialog);
+    stock.unitCost = new CheckedDoubleSpinBox(dialog);
     stock.unitCost->setObjectName(QStringLiteral("unitCostSpin"));
     stock.unitCost->setDecimals(2);
     stock.unitCost->setRange(0, std::max(5000000.0, item.unit_cost.toDouble()));

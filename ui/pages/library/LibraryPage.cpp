@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/util/Clock.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/RegisterPager.h"
@@ -159,7 +160,7 @@ void LibraryPage::onAddBook() {
         makeFormLine(QStringLiteral("authorEdit"), QStringLiteral("Author or publisher"), form.dialog);
     auto *category = makeFormLine(QStringLiteral("categoryEdit"),
                                   QStringLiteral("e.g. Science, Mathematics, Literature"), form.dialog);
-    auto *copies = new QSpinBox(form.dialog);
+    auto *copies = new CheckedSpinBox(form.dialog);
     copies->setObjectName(QStringLiteral("copiesSpin"));
     copies->setRange(1, 500);
     copies->setValue(1);

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/staff/StaffForms.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -60,7 +61,7 @@ QComboBox *choiceCombo(const QString &objectName, const QList<Choice> &choices, 
 
 QSpinBox *countSpin(const QString &objectName, int minimum, int maximum, int value, const QString &suffix,
                     QWidget *parent) {
-    auto *spin = new QSpinBox(parent);
+    auto *spin = new CheckedSpinBox(parent);
     spin->setObjectName(objectName);
     spin->setRange(minimum, maximum);
     spin->setSuffix(suffix);

@@ -5,6 +5,7 @@
 #include "core/staff/StaffRecords.h"
 #include "core/util/Clock.h"
 #include "ui/pages/staff/StaffForms.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -81,7 +82,7 @@ std::optional<ClassStreamRecord> editClassStream(QWidget *parent, const ClassStr
 
     QLineEdit *room = formLine(QStringLiteral("roomEdit"),
                                record.room.isEmpty() ? QStringLiteral("Room 101") : record.room, on);
-    auto *capacity = new QSpinBox(on);
+    auto *capacity = new CheckedSpinBox(on);
     capacity->setObjectName(QStringLiteral("capacitySpin"));
     capacity->setRange(1, 150);
     capacity->setSuffix(QStringLiteral(" Desks"));

@@ -9,6 +9,7 @@
 #include "documents/payroll/PayrollRegister.h"
 #include "ui/pages/staff/StaffTabKit.h"
 #include "ui/previews/PayrollPreviews.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -109,7 +110,7 @@ QComboBox *makePeriodCombo(const QString &objectName, QWidget *parent) {
 
 // A figure of the adjust form: 0 to 10,000,000 with two decimals, starting at the payslip's own.
 QDoubleSpinBox *makeAmountSpin(const QString &objectName, Money value, QWidget *parent) {
-    auto *spin = new QDoubleSpinBox(parent);
+    auto *spin = new CheckedDoubleSpinBox(parent);
     spin->setObjectName(objectName);
     spin->setDecimals(2);
     spin->setRange(0, 10000000);

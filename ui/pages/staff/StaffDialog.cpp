@@ -4,6 +4,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/staff/StaffForms.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
@@ -165,12 +166,12 @@ std::optional<StaffRecord> editStaffMember(QWidget *parent, const StaffRecord &r
         1, 0, 1, 2);
 
     QGridLayout *appraisal = addFormCard(form, QStringLiteral("Performance Appraisal & Compensation"));
-    auto *tpad = new QDoubleSpinBox(on);
+    auto *tpad = new CheckedDoubleSpinBox(on);
     tpad->setObjectName(QStringLiteral("tpadSpin"));
     tpad->setRange(0, 100);
     tpad->setSuffix(QStringLiteral(" %"));
     tpad->setValue(isNew ? 90.0 : record.tpad_score);
-    auto *salary = new QDoubleSpinBox(on);
+    auto *salary = new CheckedDoubleSpinBox(on);
     salary->setObjectName(QStringLiteral("salarySpin"));
     salary->setRange(0, 10'000'000);
     salary->setSingleStep(1000);

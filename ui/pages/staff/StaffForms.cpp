@@ -2,6 +2,7 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -75,7 +76,7 @@ bool runModalForm(const ModalForm &form, const std::function<bool()> &save) {
     // Lives as long as this call, so save never runs once the form is done with.
     QObject saving;
     QObject::connect(form.action, &QPushButton::clicked, &saving, [&form, &save] {
-        if (save()) form.dialog->accept();
+        if (checkTypedFigures(form.dialog) && save()) form.dialog->accept();
     });
     return runModalForm(form);
 }

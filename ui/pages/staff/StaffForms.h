@@ -47,7 +47,8 @@ QGridLayout *addFormCard(const ModalForm &form, const QString &title);
 bool runModalForm(const ModalForm &form);
 // The same for a form that stores what was typed: the action runs save, which checks and writes,
 // and the form closes only when save returns true; a refusal (said by save, over the form) keeps
-// it open with its input. True when the form was saved.
+// it open with its input, as does a number box showing a figure outside its range
+// (checkTypedFigures), before save runs. True when the form was saved.
 bool runModalForm(const ModalForm &form, const std::function<bool()> &save);
 
 // A drop-down of the forms, named for tests, that long entries do not make wider than the form.

@@ -4,6 +4,7 @@
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/staff/StaffForms.h"
 #include "ui/pages/staff/StaffTabKit.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
@@ -226,7 +227,7 @@ void SubjectsTab::openSubjectDialog(const SubjectRecord &record) {
     grades->addItems(kGradeScopes);
     // Any grade text is kept as it was typed, listed or not.
     if (!record.applicable_grades.isEmpty()) grades->setEditText(record.applicable_grades);
-    auto *weekly = new QSpinBox(on);
+    auto *weekly = new CheckedSpinBox(on);
     weekly->setObjectName(QStringLiteral("weeklySpin"));
     weekly->setRange(1, 12);
     weekly->setSuffix(QStringLiteral(" Periods / Wk"));

@@ -7,6 +7,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -164,7 +165,7 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
         const int index = gender->findText(house.gender);
         if (index >= 0) gender->setCurrentIndex(index);
     }
-    auto *capacity = new QSpinBox(form.dialog);
+    auto *capacity = new CheckedSpinBox(form.dialog);
     capacity->setObjectName(QStringLiteral("capacitySpin"));
     capacity->setRange(1, 1000);
     capacity->setValue(house.bed_capacity < 1 ? 60 : house.bed_capacity);
@@ -262,7 +263,7 @@ void DormitoriesTab::onAwardHousePoints() {
             return QStringLiteral("%1 (%2 pts)").arg(house.house_name, QString::number(house.house_points));
         },
         form.dialog);
-    auto *points = new QSpinBox(form.dialog);
+    auto *points = new CheckedSpinBox(form.dialog);
     points->setObjectName(QStringLiteral("pointsSpin"));
     points->setRange(-500, 1000);
     points->setValue(10);

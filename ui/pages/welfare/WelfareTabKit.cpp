@@ -1,5 +1,6 @@
 #include "ui/pages/welfare/WelfareTabKit.h"
 
+#include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -79,7 +80,7 @@ QComboBox *makeFormCombo(const QString &objectName, QWidget *parent) {
 
 QDoubleSpinBox *makeAmountSpin(const QString &objectName, double minimum, double maximum, double value,
                                QWidget *parent) {
-    auto *spin = new QDoubleSpinBox(parent);
+    auto *spin = new CheckedDoubleSpinBox(parent);
     spin->setObjectName(objectName);
     spin->setRange(minimum, maximum);
     spin->setDecimals(2);

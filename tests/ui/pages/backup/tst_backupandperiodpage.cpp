@@ -688,6 +688,78 @@ private slots:
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
     }
 
+    // On the demonstration school four of its ten learners are in grades that are not on the
+    // promotion ladder ("Grade 6", "Grade 9 (JSS)"): the closing leaves them where they are, and
+    // its box says so before it runs and its result after, beside the six it promotes.
+    void closingNamesLearnersOffTheLadder() {
+        QVERIFY(dbm()->seedDemoSchool());
+        const QString session = dbm()->getSetting(u"current_term"_s);
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        page.refreshBackupPage();
+        parts.promote->setChecked(true);
+        const QString safety = m_fixture->file(u"demo-safety.qlabackup"_s);
+        m_fixture->prompts.fileNames.enqueue(safety);
+        page.onClosePeriodNow(); // unanswered: No
+        const QString asked = m_fixture->prompts.messages.value(0).text;
+        QVERIFY2(
+            asked.contains(u"\u2022 promote 6 learners to the next grade and mark 0 final-year learners "
+                           "Graduated\n\u2022 keep 4 learners where they are, their grade not being on the "
+                           "promotion ladder\n"_s),
+            qPrintable(asked));
+        QCOMPARE(dbm()->getSetting(u"current_term"_s), session);
+        const QString faults =
+            questionFaults(m_fixture->prompts.messages.value(0), u"confirm-period-closing-off-ladder"_s);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+        m_fixture->prompts.fileNames.enqueue(safety);
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        const ScriptedPrompts::Message told = m_fixture->prompts.messages.last();
+        QCOMPARE(told.title, u"Period Closed Successfully"_s);
+        QVERIFY2(told.text.contains(u"\u2022 Students promoted: 6\n"_s) &&
+                     told.text.endsWith(u"\n\u2022 Learners kept where they are (grade not on the promotion "
+                                        "ladder): 4"_s),
+                 qPrintable(told.text));
+        QCOMPARE(scalar(m_fixture->db(),
+                        u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level "
+                        "IN ('Grade 6', 'Grade 9 (JSS)')"_s)
+                     .toInt(),
+                 4);
+    }
+
+    // Leaving a sandbox counts the backups the user saved from it: the safety copy a closing in
+    // it wrote holds the state before the closing and is no saved work, so after a closing alone
+    // the count is 0, and 1 once the user saves an updated backup.
+    void sandboxCountsOnlyBackupsTheUserSaved() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        const QString backup = m_fixture->file(u"client.qlabackup"_s);
+        QVERIFY(dbm()->createEncryptedBackup(backup, QString()));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        m_fixture->prompts.fileNames.enqueue(backup);
+        page.onOpenInSandbox();
+        QVERIFY(dbm()->isSandboxOpen());
+
+        parts.promote->setChecked(true);
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"sandbox-safety.qlabackup"_s));
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        QCOMPARE(m_fixture->prompts.messages.last().title, u"Period Closed Successfully"_s);
+        const auto leaving = [&] {
+            page.onExitSandbox(); // unanswered: No
+            return m_fixture->prompts.messages.last().text;
+        };
+        QString asked = leaving();
+        QVERIFY2(asked.contains(u"\u2022 Updated backups saved from it: 0\n"_s), qPrintable(asked));
+
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"updated.qlabackup"_s));
+        page.onCreateEncryptedBackup();
+        asked = leaving();
+        QVERIFY2(asked.contains(u"\u2022 Updated backups saved from it: 1\n"_s), qPrintable(asked));
+        QVERIFY(dbm()->isSandboxOpen());
+    }
+
     void exportsAPackage() {
         BackupAndPeriodPage page;
         const PageParts parts(page);

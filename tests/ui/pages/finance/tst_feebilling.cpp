@@ -72,12 +72,13 @@ QStringList storedLedger() {
         "term, academic_year FROM fee_transactions ORDER BY id"_s);
 }
 
-// Term 3's fees invoiced to a learner by hand, under a reference of the bursar's own.
-bool invoiceByHand(int learner) {
+// Term 3's fees invoiced to a learner by hand, under a reference of the bursar's own, or under
+// the reference a batch run gives.
+bool invoiceByHand(int learner, const QString &reference = u"BILL-T3-010"_s) {
     FeeTransactionRecord earlier;
     earlier.student_id = learner;
     earlier.tx_type = u"INVOICE"_s;
-    earlier.reference_code = u"BILL-T3-010"_s;
+    earlier.reference_code = reference;
     earlier.amount = Money::fromCents(1250000);
     earlier.term = u"Term 3"_s;
     earlier.academic_year = u"2026"_s;
@@ -218,8 +219,9 @@ private slots:
     }
 
     // A grade billed for a term: one invoice of the sum of its lines for each active learner of
-    // the grade, none for the inactive or another grade's, and nobody twice. A grade with no
-    // lines, a leading blank included (the grade goes as typed), is warned and nothing posted.
+    // the grade, none for the inactive or another grade's, and nobody twice: the second run's box
+    // bills nobody and says that both learners already hold an invoice of the term. A grade with
+    // no lines, a leading blank included (the grade goes as typed), is warned and nothing posted.
     void batchInvoice_data() {
         QTest::addColumn<QString>("typedGrade");
         QTest::addColumn<QStringList>("said");
@@ -234,7 +236,10 @@ private slots:
                                      money->formatCurrency(Money::fromCents(5000000))),
                            u"information|Batch Billing Complete|Generated invoices for 2 active learners in Grade 4."_s,
                            asked.arg(u"0"_s, money->formatCurrency(Money::fromCents(2500000)),
-                                     money->formatCurrency(Money())),
+                                     money->formatCurrency(Money())) +
+                               u"\n\n2 learner(s) already hold an invoice for Term 1 2026 and are not "
+                               u"counted "
+                               "above: 2 from this term's batch billing, not billed again."_s,
                            u"information|Batch Billing Complete|Generated invoices for 0 active learners in Grade 4."_s}
             << 2;
         QTest::newRow("no lines for the grade")
@@ -288,9 +293,11 @@ private slots:
     }
 
     // A whole grade is billed only after a Yes/No box has said how many learners, how much each
-    // and in all. A learner who already holds an invoice of the term and year under another
-    // reference (one made by hand, "BILL-T3-010") is named in the count and skipped unless a
-    // second box is answered Yes; the summary says how many were skipped. No writes nothing.
+    // and in all. Every learner who already holds an invoice of the term and year is counted,
+    // whatever made it: one billed by an earlier batch run (never billed again) and one invoiced by
+    // hand ("BILL-T3-010"), who is skipped unless a second box is answered Yes. The total of the
+    // box that decided is what is then billed; the summary says how many were skipped. No writes
+    // nothing.
     void batchInvoiceAsksFirst_data() {
         QTest::addColumn<QList<bool>>("answers");
         QTest::addColumn<int>("questions");
@@ -315,8 +322,10 @@ private slots:
         QVERIFY(dbm->setSetting(u"current_term"_s, u"Term 3"_s));
         QVERIFY(addLearnerIn(u"Grade 4"_s, u"ADM-2026-009"_s, u"Achieng Otieno"_s) > 0);
         const int brian = addLearnerIn(u"Grade 4"_s, u"ADM-2026-010"_s, u"Brian Kamau"_s);
+        const int chebet = addLearnerIn(u"Grade 4"_s, u"ADM-2026-011"_s, u"Chebet Kiprop"_s);
         QVERIFY(addStructureLine(u"Grade 4"_s, u"Term 3"_s, u"Tuition"_s, 1250000));
         QVERIFY(invoiceByHand(brian));
+        QVERIFY(invoiceByHand(chebet, u"BATCH-Term3-ADM-2026-011"_s));
         const auto page = FinancePageFixture::openPage();
 
         m_fixture->prompts.onDialog = fillAndSave([](QDialog *dialog) {
@@ -327,26 +336,36 @@ private slots:
         buttonWithText(page.get(), u"Batch Invoice"_s)->click();
 
         const LocalizationManager *money = LocalizationManager::instance();
+        const QString each = money->formatCurrency(Money::fromCents(1250000));
+        const QString skipTotal = money->formatCurrency(Money::fromCents(1250000));
+        const QString billTooTotal = money->formatCurrency(Money::fromCents(2500000));
         const QStringList said = messageLines(m_fixture->prompts);
         QCOMPARE(said.value(0),
-                 u"question|Batch Invoice|Bill Grade 4 for Term 3 2026?\n\nLearners to bill: 2\n"
-                 "Amount each: %1\nTotal: %2\n\n1 of them already hold an invoice for Term 3 2026; "
-                 "they are skipped unless you choose to bill them too."_s.arg(
-                     money->formatCurrency(Money::fromCents(1250000)),
-                     money->formatCurrency(Money::fromCents(2500000))));
+                 u"question|Batch Invoice|Bill Grade 4 for Term 3 2026?\n\nLearners to bill: 1\n"
+                 "Amount each: %1\nTotal: %2\n\n2 learner(s) already hold an invoice for Term 3 2026 and are "
+                 "not counted above: 1 from this term's batch billing, not billed again; 1 made another way, "
+                 "skipped unless you choose to bill them too."_s.arg(each, skipTotal));
         if (questions > 1)
-            QCOMPARE(said.value(1),
-                     u"question|Batch Invoice|1 learner(s) already hold an invoice for Term 3 2026."
-                     "\n\nBill them %1 each as well?\n\nYes bills them too; No skips them."_s.arg(
-                         money->formatCurrency(Money::fromCents(1250000))));
+            QCOMPARE(
+                said.value(1),
+                u"question|Batch Invoice|1 learner(s) already hold an invoice for Term 3 2026 made another "
+                "way.\n\nBill them %1 each as well? The total then comes to %2.\n\nYes bills them too; No "
+                "skips them."_s.arg(each, billTooTotal));
         QCOMPARE(said.mid(questions), summary.isEmpty()
                                           ? QStringList()
                                           : QStringList{u"information|Batch Billing Complete|"_s + summary});
         QStringList batch;
+        Money billedNow;
         for (const StudentRecord &learner : dbm->fetchStudents(QString(), QString(), QString()))
             for (const FeeTransactionRecord &row : dbm->fetchLearnerFeeTransactions(learner.id))
-                if (row.reference_code.startsWith(u"BATCH-"_s)) batch << learner.admission_no;
+                if (row.reference_code.startsWith(u"BATCH-"_s) && learner.id != chebet) {
+                    batch << learner.admission_no;
+                    billedNow += row.amount;
+                }
         QCOMPARE(batch, billed);
+        // What the box that decided said it would come to is what was billed.
+        if (!billed.isEmpty())
+            QCOMPARE(money->formatCurrency(billedNow), billed.size() == 2 ? billTooTotal : skipTotal);
         QCOMPARE(dbm->fetchStudentById(brian).balance,
                  Money::fromCents(billed.size() == 2 ? 2500000 : 1250000));
     }
@@ -374,9 +393,10 @@ private slots:
         const ScriptedPrompts::Message asked = m_fixture->prompts.messages.value(0);
         QCOMPARE(asked.kind, u"question"_s);
         const QString second =
-            u"1 learner(s) already hold an invoice for Term 3 2026.\n\nBill them %1 each as "
-            "well?\n\nYes bills them too; No skips them."_s.arg(
-                LocalizationManager::instance()->formatCurrency(Money::fromCents(1250000)));
+            u"1 learner(s) already hold an invoice for Term 3 2026 made another way.\n\nBill them %1 each as "
+            "well? The total then comes to %2.\n\nYes bills them too; No skips them."_s.arg(
+                LocalizationManager::instance()->formatCurrency(Money::fromCents(1250000)),
+                LocalizationManager::instance()->formatCurrency(Money::fromCents(38 * 1250000)));
         QStringList faults;
         bool kept = true;
         int n = 0;

@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
@@ -292,6 +293,67 @@ private slots:
                  qPrintable(shownLong));
         QCOMPARE(tooltip, u"Wanjiku Nyambura Achieng-Odhiambo Wairimu Chebet"_s + balance);
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
+    }
+
+    // The amount is the one typed, as a bursar types it and clicks Save: 50 is below the box's
+    // range, so the box has no value for it and a plain box would post its preset of 15,000
+    // instead; it is refused by name and range, the form stays open with 50 in it and nothing is
+    // stored or announced. 2,345.67 typed over it then posts exactly 2,345.67.
+    void typedAmountIsTheAmountPosted() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 1500000).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+
+        bool active = false, openAfterFifty = false;
+        QString shownAfterFifty;
+        QStringList storedMeanwhile, sentMeanwhile;
+        QList<ScriptedPrompts::Message> toldMeanwhile;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            dialog->show();
+            active = QTest::qWaitForWindowActive(dialog);
+            auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
+            typeIntoBox(amount, u"50"_s);
+            clickSave(dialog);
+            openAfterFifty = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            shownAfterFifty = amount->text();
+            storedMeanwhile = storedPayments();
+            sentMeanwhile = alertsSent();
+            toldMeanwhile = m_fixture->prompts.messages;
+            typeIntoBox(amount, u"2,345.67"_s);
+            clickSave(dialog);
+            return dialog->result();
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QVERIFY(active);
+        QVERIFY(openAfterFifty);
+        QCOMPARE(shownAfterFifty, u"50"_s);
+        QCOMPARE(storedMeanwhile, QStringList());
+        QCOMPARE(sentMeanwhile, QStringList());
+        QCOMPARE(toldMeanwhile.size(), 1);
+        QCOMPARE(toldMeanwhile.first().kind, u"warning"_s);
+        QCOMPARE(
+            toldMeanwhile.first().text,
+            u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"50\" is outside that range. "
+            "Nothing was saved."_s);
+        QMessageBox refusal(QMessageBox::Warning, toldMeanwhile.first().title, toldMeanwhile.first().text,
+                            QMessageBox::Ok, page.get());
+        refusal.setTextFormat(Qt::PlainText);
+        QStringList faults;
+        bool kept = true;
+        lookInBothThemes(u"figure-out-of-range"_s, &faults, &kept)(&refusal);
+        QVERIFY(kept);
+        QCOMPARE(faults, QStringList());
+
+        const QList<FeeTransactionRecord> rows =
+            DatabaseManager::instance()->fetchLearnerFeeTransactions(learner);
+        QStringList payments;
+        for (const FeeTransactionRecord &row : rows)
+            if (row.tx_type == u"PAYMENT"_s) payments << QString::number(row.amount.cents());
+        QCOMPARE(payments, QStringList{u"234567"_s});
+        QCOMPARE(DatabaseManager::instance()->fetchStudentById(learner).balance, Money::fromCents(1265433));
+        QVERIFY2(receiptText(receipt).contains(u"2,345.67"_s), qPrintable(receiptText(receipt)));
     }
 
     // A write the database refuses leaves the form open with everything typed in it and says

@@ -13,6 +13,7 @@
 #include "ui/widgets/RegisterPanes.h"
 #include "ui/widgets/ThemeTokens.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
@@ -372,6 +373,72 @@ private slots:
                                         {u"⚡ M-Pesa Statement Reconciler"_s, QString()},
                                         {iconGlyph(0xF02F) + u"  Print Counter Receipt"_s, QString()}}),
                  QStringList());
+    }
+
+    // Every figure box of the desk's forms takes the figure on screen or nothing: a figure
+    // typed outside the box's range, which the box holds no value for, is refused by the box's
+    // name and range when Save is clicked, the form stays open with it, and nothing is written.
+    void formsRefuseAFigureOutsideTheRange_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        const QString outside = u"; \"%1\" is outside that range. Nothing was saved."_s;
+        const QString empty = u"; the box is empty. Nothing was saved."_s;
+        QTest::newRow("fee item") << u"+ Fee Item"_s << u"amountSpin"_s << u"0"_s
+                                  << u"Amount (KES) takes a figure from 1.00 to 1,000,000.00"_s +
+                                         outside.arg(u"0"_s);
+        QTest::newRow("credit note") << u"Credit Note / Waiver"_s << u"amountSpin"_s << u"0.5"_s
+                                     << u"Credit Amount takes a figure from KES 1.00 to KES 10,000,000.00"_s +
+                                            outside.arg(u"0.5"_s);
+        QTest::newRow("fee lock threshold")
+            << u"Fee Lock Policy"_s << u"thresholdSpin"_s << QString()
+            << u"Lock Threshold takes a figure from KES 0.00 to KES 500,000.00"_s + empty;
+        QTest::newRow("expense voucher")
+            << u"+ Record Expense Voucher"_s << u"amountSpin"_s << u"0.99"_s
+            << u"Amount (KES) takes a figure from 1.00 to 50,000,000.00"_s + outside.arg(u"0.99"_s);
+        QTest::newRow("store item") << u"+ Add Stock Item"_s << u"unitCostSpin"_s << QString()
+                                    << u"Unit Cost (KES) takes a figure from 0.00 to 5,000,000.00"_s + empty;
+        QTest::newRow("bursary lump sum")
+            << u"NG-CDF / Bursary Split"_s << u"lumpSumBox"_s << QString()
+            << u"Cheque Lump-Sum takes a figure from KES 0.00 to KES 100,000,000.00"_s + empty;
+    }
+    void formsRefuseAFigureOutsideTheRange() {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QVERIFY(seedLedger());
+        const auto written = [&]() -> QString {
+            return dumpTables(m_fixture->db(),
+                              {u"fee_structures"_s, u"fee_transactions"_s, u"school_expenses"_s,
+                               u"inventory_items"_s, u"audit_logs"_s}) +
+                   queryRows(m_fixture->db(), u"SELECT key, value FROM school_settings ORDER BY key"_s)
+                       .join(u'\n');
+        };
+        const QString before = written();
+        const auto page = FinancePageFixture::openPage();
+
+        bool found = false, open = false;
+        QString shown;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return int(QDialog::Rejected);
+            auto *figure = dialog->findChild<QAbstractSpinBox *>(box);
+            if (!figure) return int(QDialog::Rejected);
+            typeIntoBox(figure, typed);
+            found = clickSave(dialog);
+            open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            shown = figure->text();
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), button)->click();
+
+        QVERIFY(found);
+        QVERIFY(open);
+        QVERIFY2(shown.endsWith(typed), qPrintable(shown));
+        QCOMPARE(shownMessages(m_fixture->prompts), QStringList{u"warning|Figure Out of Range|"_s + refusal});
+        QCOMPARE(written(), before);
     }
 
     // The fee desk on a laptop in both themes: no code cut to "…", every text readable.

@@ -227,23 +227,29 @@ private slots:
         QCOMPARE(tab.subjects().value(0).id, id);
     }
 
-    // A missing code or name, or a code another subject has, says why over the form and keeps it
-    // open with what was typed, nothing stored; put right, the same form saves.
+    // A missing code or name, a code another subject has, or weekly lessons typed outside the
+    // box's range (which the box holds no value for), says why over the form and keeps it open
+    // with what was typed, nothing stored; put right, the same form saves.
     void refusalKeepsTheForm_data() {
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("weekly");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("text");
-        QTest::newRow("no code") << u"  "_s << u"Biology"_s << u"warning|Missing Information"_s
+        QTest::newRow("no code") << u"  "_s << u"Biology"_s << u"3"_s << u"warning|Missing Information"_s
                                  << u"Subject Code and Name are required."_s;
-        QTest::newRow("no name") << u"BIO"_s << u" "_s << u"warning|Missing Information"_s
+        QTest::newRow("no name") << u"BIO"_s << u" "_s << u"3"_s << u"warning|Missing Information"_s
                                  << u"Subject Code and Name are required."_s;
-        QTest::newRow("code taken, other case")
-            << u"mat"_s << u"Biology"_s << u"critical|Save Failed"_s << u"UNIQUE constraint failed"_s;
+        QTest::newRow("code taken, other case") << u"mat"_s << u"Biology"_s << u"3"_s
+                                                << u"critical|Save Failed"_s << u"UNIQUE constraint failed"_s;
+        QTest::newRow("weekly lessons outside the range")
+            << u"BIO"_s << u"Biology"_s << u"0"_s << u"warning|Figure Out of Range"_s
+            << u"Weekly Lessons / Periods takes a figure from 1 to 12; \"0\" is outside that range."_s;
     }
     void refusalKeepsTheForm() {
         QFETCH(QString, code);
         QFETCH(QString, name);
+        QFETCH(QString, weekly);
         QFETCH(QString, title);
         QFETCH(QString, text);
         QVERIFY(addSubject(u"MAT"_s, u"Mathematics"_s, u"Mathematics & Computing"_s));
@@ -257,14 +263,17 @@ private slots:
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             field<QLineEdit>(dialog, "subjectCodeEdit")->setText(code);
             field<QLineEdit>(dialog, "subjectNameEdit")->setText(name);
-            field<QSpinBox>(dialog, "weeklySpin")->setValue(3);
+            // Typed as a person types it: the box shows the figure, in its range or not.
+            QLineEdit *weeklyText = field<QSpinBox>(dialog, "weeklySpin")->findChild<QLineEdit *>();
+            weeklyText->setText(weekly);
             keptOpen = clickAction(dialog, "saveSubjectButton") == QDialog::Rejected;
             afterRefusal = storedSubjects();
             DIALOG_COMPARE(field<QLineEdit>(dialog, "subjectCodeEdit")->text(), code);
             DIALOG_COMPARE(field<QLineEdit>(dialog, "subjectNameEdit")->text(), name);
-            DIALOG_COMPARE(field<QSpinBox>(dialog, "weeklySpin")->value(), 3);
+            DIALOG_COMPARE(field<QSpinBox>(dialog, "weeklySpin")->cleanText(), weekly);
             field<QLineEdit>(dialog, "subjectCodeEdit")->setText(u"BIO"_s);
             field<QLineEdit>(dialog, "subjectNameEdit")->setText(u"Biology"_s);
+            weeklyText->setText(u"3"_s);
             return clickAction(dialog, "saveSubjectButton");
         };
         tab.onAddSubject();

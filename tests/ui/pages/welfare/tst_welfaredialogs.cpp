@@ -15,6 +15,7 @@
 #include <QDoubleSpinBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <functional>
@@ -55,7 +56,7 @@ QString fieldText(QDialog *dialog, const QString &name) {
     if (auto *line = qobject_cast<QLineEdit *>(field)) return line->text();
     if (auto *box = qobject_cast<QComboBox *>(field)) return box->currentText();
     if (auto *text = qobject_cast<QPlainTextEdit *>(field)) return text->toPlainText();
-    if (auto *spin = qobject_cast<QDoubleSpinBox *>(field)) return spin->text();
+    if (auto *spin = qobject_cast<QAbstractSpinBox *>(field)) return spin->text();
     return u"<no field %1>"_s.arg(name);
 }
 
@@ -65,6 +66,18 @@ Typing type(const char *name, const QString &text) {
         if (auto *line = qobject_cast<QLineEdit *>(target)) line->setText(text);
         if (auto *box = qobject_cast<QComboBox *>(target)) box->setCurrentText(text);
         if (auto *plain = qobject_cast<QPlainTextEdit *>(target)) plain->setPlainText(text);
+    };
+}
+
+// A figure typed into a number box after its prefix, as the box shows it; a box holds the
+// figure on screen even when it is outside its range, where the box has no value for it.
+Typing typeFigure(const char *name, const QString &figure) {
+    return [name, figure](QDialog *dialog) {
+        auto *box = dialog->findChild<QAbstractSpinBox *>(QString::fromLatin1(name));
+        QString prefix;
+        if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box)) prefix = decimal->prefix();
+        if (auto *whole = qobject_cast<QSpinBox *>(box)) prefix = whole->prefix();
+        if (box) box->findChild<QLineEdit *>()->setText(prefix + figure);
     };
 }
 
@@ -208,6 +221,46 @@ private slots:
             << u"Insufficient pocket money wallet balance (Available: 0.00)."_s
             << chooseData("typeBox", u"DEPOSIT"_s)
             << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX12' AND tx_type = 'DEPOSIT'"_s;
+
+        // A figure outside a box's range is refused by the box's name and range, never posted as
+        // the box's last value.
+        const QString outside = u"Figure Out of Range"_s;
+        QTest::newRow("house capacity")
+            << WelfareTab::Dormitories << u"+ Add Dormitory / House"_s << QString() << false
+            << both(type("houseNameEdit", u"Aberdare"_s), typeFigure("capacitySpin", u"0"_s))
+            << u"capacitySpin"_s << u"0"_s << outside
+            << u"Bed Capacity takes a figure from 1 to 1,000; \"0\" is outside that range."_s
+            << typeFigure("capacitySpin", u"64"_s)
+            << u"SELECT COUNT(*) FROM dormitories WHERE house_name = 'Aberdare' AND bed_capacity = 64"_s;
+        QTest::newRow("house points figure")
+            << WelfareTab::Dormitories << u"Award House Points"_s << QString() << false
+            << typeFigure("pointsSpin", u"-"_s) << u"pointsSpin"_s << u"-"_s << outside
+            << u"Points (+/-) takes a figure from -500 to 1,000; \"-\" is outside that range."_s
+            << typeFigure("pointsSpin", u"15"_s)
+            << u"SELECT COUNT(*) FROM dormitories WHERE house_points = 15"_s;
+        QTest::newRow("route fee")
+            << WelfareTab::Transport << u"+ Add Bus Route"_s << QString() << false
+            << both(both(type("routeNameEdit", u"RT-02 Ruiru"_s), type("vehicleRegEdit", u"KCX 100A"_s)),
+                    typeFigure("termFeeSpin", QString()))
+            << u"termFeeSpin"_s << u"KES "_s << outside
+            << u"Term Fee takes a figure from KES 0.00 to KES 500,000.00; the box is empty."_s
+            << typeFigure("termFeeSpin", u"8800"_s)
+            << u"SELECT COUNT(*) FROM transport_routes WHERE vehicle_reg = 'KCX 100A' AND term_fee = 8800"_s;
+        QTest::newRow("asset value")
+            << WelfareTab::ClubsAssets << u"+ Register BOM Asset"_s << QString() << false
+            << both(both(type("assetTagEdit", u"BOM-LAB-022"_s), type("assetNameEdit", u"Lab Microscope"_s)),
+                    typeFigure("valueSpin", QString()))
+            << u"valueSpin"_s << QString() << outside
+            << u"Purchase Value takes a figure from 0.00 to 500,000,000.00; the box is empty."_s
+            << typeFigure("valueSpin", u"31000"_s)
+            << u"SELECT COUNT(*) FROM school_assets WHERE asset_tag = 'BOM-LAB-022'"_s;
+        QTest::newRow("pocket money figure")
+            << WelfareTab::PocketMoney << u"+ Deposit / Canteen Withdrawal"_s << QString() << false
+            << both(type("referenceEdit", u"QX13"_s), typeFigure("amountSpin", u"0"_s)) << u"amountSpin"_s
+            << u"0"_s << outside
+            << u"Amount takes a figure from 1.00 to 200,000.00; \"0\" is outside that range."_s
+            << typeFigure("amountSpin", u"250"_s)
+            << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX13' AND amount = 250"_s;
     }
 
     void refusedSaveKeepsTheForm() {
