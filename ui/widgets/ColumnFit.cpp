@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTextDocument>
 #include <QToolTip>
@@ -60,8 +61,13 @@ public:
     // out a half-destroyed view.
     ColumnFitter(QTableView *table, int stretchColumn, int textFloor)
         : QObject(table->viewport()), m_table(table), m_stretch(stretchColumn), m_floor(textFloor) {
-        m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-        m_table->horizontalHeader()->setStretchLastSection(false);
+        QHeaderView *header = m_table->horizontalHeader();
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setStretchLastSection(false);
+        // A section narrower than its label draws it on more lines, broken at its blanks, rather
+        // than cut at both ends; the fit makes a section that narrow only where two lines hold it.
+        header->setDefaultAlignment(header->defaultAlignment() | Qt::Alignment(int(Qt::TextWordWrap)));
+        m_headerLeastHeight = header->minimumHeight();
         m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         m_table->viewport()->installEventFilter(this);
         m_table->horizontalHeader()->installEventFilter(this);
@@ -80,9 +86,10 @@ protected:
             return showWholeText(static_cast<QHelpEvent *>(event));
         // Another look or font measures every text anew.
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
-            m_headerWidths.clear();
+            m_headerSizes.clear();
             m_textWidths.clear();
             m_advances.fill(-1);
+            m_overhangs.fill(-1);
         }
         return false;
     }
@@ -143,20 +150,27 @@ private:
         fitRestoringScroll();
     }
 
-    // A text's width as the sum of its characters' advances in the view's font: no shaping, so
-    // it costs a look-up a character, and it ranks texts as their drawn widths do.
+    // A text's width as the sum of its characters' advances in the view's font, and what its last
+    // glyph reaches past its advance ("…0004" is drawn a pixel wider than "…0023"): no shaping,
+    // so it costs a look-up a character, and it ranks texts as their drawn widths do.
     qint64 estimatedWidth(const QString &text, const QFontMetrics &metrics) {
         qint64 width = 0;
-        for (const QChar c : text) {
-            const char16_t code = c.unicode();
-            if (code >= kKnownAdvances) {
-                width += metrics.horizontalAdvance(c);
-                continue;
-            }
-            if (m_advances[code] < 0) m_advances[code] = qint16(metrics.horizontalAdvance(c));
-            width += m_advances[code];
+        for (const QChar c : text)
+            width += known(m_advances, c, [&] { return metrics.horizontalAdvance(c); });
+        if (!text.isEmpty()) {
+            const QChar last = text.back();
+            width += known(m_overhangs, last, [&] { return std::max(0, -metrics.rightBearing(last)); });
         }
         return width;
+    }
+
+    // A measure of a character, kept once looked up where it is among the first characters.
+    template <typename Measure>
+    static int known(std::array<qint16, kKnownAdvances> &kept, QChar c, Measure measure) {
+        const char16_t code = c.unicode();
+        if (code >= kKnownAdvances) return measure();
+        if (kept[code] < 0) kept[code] = qint16(measure());
+        return kept[code];
     }
 
     // The width the widest value of the column needs: the widest texts by estimate, measured as
@@ -254,13 +268,102 @@ private:
         return width;
     }
 
-    int headerHint(int column) {
+    // What a header section needs with its label on one line and on two.
+    struct HeaderSizes {
+        QString text;
+        int oneLine = 0;
+        int twoLines = 0;
+        int twoLinesHeight = 0;
+    };
+
+    const HeaderSizes &headerSizes(int column) {
         const QString text = m_table->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-        const auto found = m_headerWidths.constFind(column);
-        if (found != m_headerWidths.cend() && found->first == text) return found->second;
-        const int width = m_table->horizontalHeader()->sectionSizeHint(column);
-        m_headerWidths.insert(column, {text, width});
-        return width;
+        const auto found = m_headerSizes.constFind(column);
+        if (found != m_headerSizes.cend() && found->text == text) return *found;
+        const QHeaderView *header = m_table->horizontalHeader();
+        const QSize wrapped = twoLineHeaderSize(header, column);
+        const int oneLine = header->sectionSizeHint(column);
+        return *m_headerSizes.insert(
+            column, HeaderSizes{text, oneLine, std::min(oneLine, wrapped.width()), wrapped.height()});
+    }
+
+    // What a column holds and asks for, as the steps of giving way read it.
+    struct ColumnNeed {
+        ColumnFit kind = ColumnFit::Content;
+        // As wide as the column would be with room enough.
+        int width = 0;
+        int header = 0;
+        int wrappedHeader = 0;
+        int values = 0;
+        // The width that shows the first kWholeNameLength characters of its names; -1 where no
+        // name is longer.
+        int nameStart = -1;
+        int start = 0;
+        bool fixed = false;
+    };
+
+    // The steps of giving way, in their order (see fitColumnsToView).
+    enum class Step { Text, Names, Headers };
+
+    // The least a column gives way to by the end of a step.
+    int floorAt(const ColumnNeed &need, Step step) const {
+        if (need.fixed) return need.width;
+        const int header = step >= Step::Headers ? need.wrappedHeader : need.header;
+        int least = std::max(header, need.values);
+        if (need.kind == ColumnFit::Text) {
+            // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
+            least = std::max({m_floor, m_table->horizontalHeader()->minimumSectionSize(), header});
+        } else if (need.kind == ColumnFit::Name && step >= Step::Names && need.nameStart >= 0) {
+            // A name keeps its whole width up to kWholeNameLength characters; only a longer
+            // one is cut, and the cell's tooltip holds it whole.
+            least = std::max(header, need.nameStart);
+        }
+        // A column the user may size gives way no further than its starting width.
+        return std::min(need.width, std::max(least, need.start));
+    }
+
+    QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step) const {
+        QList<int> floors;
+        floors.reserve(needs.size());
+        for (const ColumnNeed &need : needs)
+            floors.append(floorAt(need, step));
+        return floors;
+    }
+
+    // Narrows the widest column that may give way, down to the next widest one or its floor,
+    // until the excess is gone or none may give more; what is left of the excess.
+    static int giveWay(QList<int> &widths, const QList<int> &floors, int excess) {
+        const auto mayGive = [&](qsizetype column) { return widths.at(column) > floors.at(column); };
+        while (excess > 0) {
+            qsizetype widest = -1;
+            for (qsizetype column = 0; column < widths.size(); ++column)
+                if (mayGive(column) && (widest < 0 || widths.at(column) > widths.at(widest))) widest = column;
+            if (widest < 0) break;
+            int next = floors.at(widest);
+            for (qsizetype column = 0; column < widths.size(); ++column)
+                if (mayGive(column) && widths.at(column) < widths.at(widest))
+                    next = std::max(next, widths.at(column));
+            const int target = std::max(next, widths.at(widest) - excess);
+            excess -= widths.at(widest) - target;
+            widths[widest] = target;
+        }
+        return excess;
+    }
+
+    // The header takes a second line while any section is narrower than its label on one.
+    void fitHeaderHeight(const QList<ColumnNeed> &needs) {
+        QHeaderView *header = m_table->horizontalHeader();
+        int height = m_headerLeastHeight;
+        for (int column = 0; column < needs.size(); ++column) {
+            if (header->isSectionHidden(column)) continue;
+            const HeaderSizes &sizes = headerSizes(column);
+            if (sizes.twoLines < sizes.oneLine && header->sectionSize(column) < sizes.oneLine)
+                height = std::max(height, sizes.twoLinesHeight);
+        }
+        if (header->minimumHeight() == height) return;
+        header->setMinimumHeight(height);
+        // The view places its header and rows by the header's height only as it lays itself out.
+        QMetaObject::invokeMethod(m_table, "updateGeometries", Qt::QueuedConnection);
     }
 
     void fit() {
@@ -268,53 +371,38 @@ private:
         QHeaderView *header = m_table->horizontalHeader();
         if (!model || model->columnCount() == 0) return;
         const int columns = model->columnCount();
+        QList<ColumnNeed> needs(columns);
         QList<int> widths(columns, 0);
-        QList<int> floors(columns, 0);
-        QList<bool> fixed(columns, false);
         int total = 0;
         for (int column = 0; column < columns; ++column) {
             if (header->isSectionHidden(column)) continue;
+            ColumnNeed &need = needs[column];
             const int start = model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt();
             if (start > 0 && m_userSized.contains(column)) {
                 // Once the user has sized it, the width is theirs.
-                fixed[column] = true;
-                widths[column] = header->sectionSize(column);
-                total += widths[column];
-                continue;
+                need.fixed = true;
+                need.width = header->sectionSize(column);
+            } else {
+                need.kind = columnFitOf(m_table, column);
+                const HeaderSizes &sizes = headerSizes(column);
+                need.header = sizes.oneLine;
+                need.wrappedHeader = sizes.twoLines;
+                bool longNames = false;
+                int padding = 0;
+                need.values = widestValue(model, column, &longNames, &padding);
+                if (need.kind == ColumnFit::Name && longNames)
+                    need.nameStart = widestNameStart(model, column, padding);
+                // A column the user may size starts at least at its starting width; what it
+                // holds may make it wider, as for any other column.
+                need.start = start;
+                need.width = std::max({need.header, need.values, start});
             }
-            const ColumnFit kind = columnFitOf(m_table, column);
-            const int headerWidth = headerHint(column);
-            bool longNames = false;
-            int padding = 0;
-            widths[column] = std::max(headerWidth, widestValue(model, column, &longNames, &padding));
-            switch (kind) {
-            case ColumnFit::Name:
-                // A name keeps its whole width up to kWholeNameLength characters; only a
-                // longer one is cut, and the cell's tooltip holds it whole.
-                floors[column] =
-                    longNames ? std::min(widths[column],
-                                         std::max(headerWidth, widestNameStart(model, column, padding)))
-                              : widths[column];
-                break;
-            case ColumnFit::Text:
-                // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
-                floors[column] =
-                    std::min(widths[column], std::max({m_floor, header->minimumSectionSize(), headerWidth}));
-                break;
-            default:
-                floors[column] = widths[column];
-            }
-            // A column the user may size starts at least at its starting width, and gives way
-            // no further than that; what it holds may make it wider, as for any other column.
-            if (start > 0) {
-                widths[column] = std::max(widths[column], start);
-                floors[column] = std::max(floors[column], start);
-            }
-            total += widths[column];
+            widths[column] = need.width;
+            total += need.width;
         }
         int least = 0;
         for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column)) least += fixed[column] ? widths[column] : floors[column];
+            if (!header->isSectionHidden(column)) least += floorAt(needs.at(column), Step::Headers);
         // Told as a property, so whoever lays the table out beside others hears when it changes.
         if (m_table->property(kLeastColumnsProperty).toInt() != least)
             m_table->setProperty(kLeastColumnsProperty, least);
@@ -322,45 +410,29 @@ private:
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
             for (int column = 0; column < columns; ++column)
-                if (!header->isSectionHidden(column) && !fixed[column]) sharing.append(column);
+                if (!header->isSectionHidden(column) && !needs.at(column).fixed) sharing.append(column);
             // The pixels that do not divide evenly go to the first columns, one each.
             const int left = room - total;
             for (int i = 0; i < sharing.size(); ++i)
                 widths[sharing.at(i)] +=
                     left / int(sharing.size()) + (i < left % int(sharing.size()) ? 1 : 0);
-        } else if (total < room && m_stretch >= 0 && m_stretch < columns && !fixed[m_stretch]) {
+        } else if (total < room && m_stretch >= 0 && m_stretch < columns && !needs.at(m_stretch).fixed) {
             widths[m_stretch] += room - total;
         } else if (total > room) {
-            // Free text gives way first, then names: within each, narrow the widest column that
-            // may give way, down to the next widest one or its floor, until everything fits or
-            // none may give more.
             int excess = total - room;
-            for (const ColumnFit giving : {ColumnFit::Text, ColumnFit::Name}) {
-                const auto mayGive = [&](int column) {
-                    return !fixed[column] && widths[column] > floors[column] &&
-                           columnFitOf(m_table, column) == giving;
-                };
-                while (excess > 0) {
-                    int widest = -1;
-                    for (int column = 0; column < columns; ++column)
-                        if (mayGive(column) && (widest < 0 || widths[column] > widths[widest]))
-                            widest = column;
-                    if (widest < 0) break;
-                    int next = floors[widest];
-                    for (int column = 0; column < columns; ++column)
-                        if (mayGive(column) && widths[column] < widths[widest])
-                            next = std::max(next, widths[column]);
-                    const int target = std::max(next, widths[widest] - excess);
-                    excess -= widths[widest] - target;
-                    widths[widest] = target;
-                }
-            }
+            for (const Step step : {Step::Text, Step::Names})
+                excess = giveWay(widths, floorsAt(needs, step), excess);
+            // Headers go onto two lines only where that spares the table its sideways scroll: a
+            // taller header costs a row, which is not worth paying while the table scrolls anyway.
+            QList<int> wrapped = widths;
+            if (excess > 0 && giveWay(wrapped, floorsAt(needs, Step::Headers), excess) <= 0) widths = wrapped;
         }
         m_resizing = true;
         for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column) && !fixed[column])
+            if (!header->isSectionHidden(column) && !needs.at(column).fixed)
                 header->resizeSection(column, widths[column]);
         m_resizing = false;
+        fitHeaderHeight(needs);
     }
 
     // A width set by anyone but the fitter is the user's dragging a column's edge.
@@ -374,10 +446,15 @@ private:
     // Columns with a starting width that the user has sized since.
     QList<int> m_userSized;
     bool m_resizing = false;
-    QHash<int, std::pair<QString, int>> m_headerWidths;
+    QHash<int, HeaderSizes> m_headerSizes;
+    // The header's least height of its own, which a header on one line keeps.
+    int m_headerLeastHeight = 0;
     QHash<int, QHash<QString, int>> m_textWidths;
     // Advances of the first characters in the view's font, -1 until looked up.
     std::array<qint16, kKnownAdvances> m_advances = makeUnknownAdvances();
+    // How far the first characters reach past their advance in the view's font, -1 until looked
+    // up.
+    std::array<qint16, kKnownAdvances> m_overhangs = makeUnknownAdvances();
     int m_scroll = 0;
     bool m_held = false;
 };
@@ -392,6 +469,44 @@ int leastWholeWidth(const QTableView *table) {
     return columns + 2 * table->frameWidth() +
            table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table) +
            (table->verticalHeader()->isVisible() ? table->verticalHeader()->width() : 0);
+}
+
+QSize twoLineHeaderSize(const QHeaderView *header, int column) {
+    const QAbstractItemModel *model = header ? header->model() : nullptr;
+    if (!model) return {};
+    // The style sheet's section rules reach the header as it is polished.
+    header->ensurePolished();
+    const QString label = model->headerData(column, header->orientation(), Qt::DisplayRole).toString();
+    // Sized as the header sizes a section from its contents: in its bold font, with room for
+    // a sort arrow where one shows.
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = header->orientation();
+    option.section = column;
+    option.textAlignment = header->defaultAlignment();
+    const QVariant fontOfLabel = model->headerData(column, header->orientation(), Qt::FontRole);
+    QFont font = fontOfLabel.canConvert<QFont>() ? fontOfLabel.value<QFont>() : header->font();
+    font.setBold(true);
+    option.fontMetrics = QFontMetrics(font);
+    if (header->isSortIndicatorShown()) option.sortIndicator = QStyleOptionHeader::SortDown;
+    const auto sized = [&](const QString &text) {
+        option.text = text;
+        const QSize size =
+            header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header);
+        return QSize(std::clamp(size.width(), header->minimumSectionSize(), header->maximumSectionSize()),
+                     size.height());
+    };
+    QSize narrowest = sized(label);
+    // A label with an icon or lines of its own keeps them as they are.
+    if (model->headerData(column, header->orientation(), Qt::DecorationRole).isValid() ||
+        label.contains(QLatin1Char('\n')))
+        return narrowest;
+    for (qsizetype blank = label.indexOf(QLatin1Char(' ')); blank >= 0;
+         blank = label.indexOf(QLatin1Char(' '), blank + 1)) {
+        const QSize broken = sized(label.left(blank) + QLatin1Char('\n') + label.mid(blank + 1));
+        if (broken.width() < narrowest.width()) narrowest = broken;
+    }
+    return narrowest;
 }
 
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor) {

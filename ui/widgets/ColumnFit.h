@@ -3,6 +3,8 @@
 #include <QVariant>
 #include <Qt>
 
+class QHeaderView;
+class QSize;
 class QTableView;
 
 namespace quellora {
@@ -52,17 +54,22 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 // - when the columns are wider than the view, the text columns give up width first, then the
 //   name columns, widest first: texts down to textFloor, names down to their longest value's
 //   first 40 characters (and neither below its header's width); codes, amounts and dates
-//   never do: what still does not fit scrolls sideways;
+//   never do. Where that is not enough, headers wider than what their column holds go onto two
+//   lines (broken at a blank, nothing cut; the header grows a line for every column), but only
+//   where that spares the table its sideways scroll. What still does not fit scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).
 inline constexpr char kTextFloorProperty[] = "textFloor";
 // The dynamic property under which a fitted table keeps the width its columns need once free
-// text and long names have given way (an int, in pixels).
+// text, wide headers and long names have given way (an int, in pixels).
 inline constexpr char kLeastColumnsProperty[] = "leastColumnsWidth";
 // The width a fitted table needs to show its columns without scrolling sideways: that width,
 // its frame, a vertical scroll bar and its row header.
 int leastWholeWidth(const QTableView *table);
+// The size the header's style gives a section with its label on two lines, broken at the blank
+// that leaves it narrowest; its one-line size where the label has no blank to break at.
+QSize twoLineHeaderSize(const QHeaderView *header, int column);
 // The stretchColumn of a table where every column stretches.
 inline constexpr int ShareRoomAmongColumns = -2;
 

@@ -4,8 +4,10 @@
 // serial, endpoint), no amount, date or count, and no name of up to 40 characters (learner, book,
 // club, patron, route, driver, subject) is cut to "…"; no register runs past the edge of the pane
 // that holds it; and none hides an amount, date, status or code off its right edge while free
-// text or a name beyond 40 characters is wider than it must be. Where that is all, the table
-// scrolls sideways instead. The fee ledger keeps eight rows in view on a laptop's screen.
+// text or a name beyond 40 characters is wider than it must be, nor scrolls sideways where its
+// columns would fit once headers wider than what they hold go onto two lines. Where that is all,
+// the table scrolls sideways instead. The fee ledger keeps eight rows in view on a laptop's
+// screen.
 // With QUELLORA_SCREENSHOT_DIR set, each page and tab is kept there.
 
 #include "MainWindowFixture.h"
@@ -238,25 +240,32 @@ QString scrollsBesideAPane(const QTableView *table) {
     return {};
 }
 
-// The least width a column of a register needs, or -1 for a column that never gives way (an
-// amount, date, status or code). Read from what the cells hold, not only from what the column
-// declares: a text beyond 40 characters holding a blank is a name or free text, whatever the
-// column calls itself ("Name (ADM-…)" and "Mobile Money (REF)" are names), and keeps only its
-// first 40 characters; a name of up to 40 characters keeps its whole width; free text keeps
-// the table's floor. None gives way below its header or its starting width.
-int leastColumnWidth(const QTableView *table, int column) {
+// What a column of a register must keep: its least width, and whether it may give way at all (an
+// amount, date, status or code never does). Read from what the cells hold, not only from what
+// the column declares: a text beyond 40 characters holding a blank is a name or free text,
+// whatever the column calls itself ("Name (ADM-…)" and "Mobile Money (REF)" are names), and
+// keeps only its first 40 characters; a name of up to 40 characters keeps its whole width;
+// free text keeps the table's floor; what never gives way keeps its widest value. None is
+// narrower than its header (header: one line, or two broken at a blank) or its starting width.
+struct ColumnLeast {
+    int width = 0;
+    bool givesWay = false;
+};
+
+ColumnLeast leastColumnWidth(const QTableView *table, int column, int header) {
     const QAbstractItemModel *model = table->model();
     const ColumnFit fit = columnFitOf(table, column);
     const int grid = table->showGrid() ? 1 : 0;
     const QFontMetrics metrics = table->fontMetrics();
-    int least = std::max(table->horizontalHeader()->sectionSizeHint(column),
-                         model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt());
-    if (fit == ColumnFit::Text) return std::max(least, table->property(kTextFloorProperty).toInt());
+    int least = std::max(header, model->headerData(column, Qt::Horizontal, ColumnStartWidthRole).toInt());
+    if (fit == ColumnFit::Text) return {std::max(least, table->property(kTextFloorProperty).toInt()), true};
+    int whole = least;
     bool wordsBeyondForty = false;
     for (int row = 0; row < model->rowCount(); ++row) {
         const QModelIndex index = model->index(row, column);
         const QString text = index.data().toString();
         const int drawn = table->sizeHintForIndex(index).width() + grid;
+        whole = std::max(whole, drawn);
         if (text.size() <= kWholeNameLength) {
             least = std::max(least, drawn);
             continue;
@@ -265,7 +274,7 @@ int leastColumnWidth(const QTableView *table, int column) {
         const int padding = drawn - metrics.horizontalAdvance(text);
         least = std::max(least, padding + metrics.horizontalAdvance(text.left(kWholeNameLength)));
     }
-    return fit == ColumnFit::Name || wordsBeyondForty ? least : -1;
+    return fit == ColumnFit::Name || wordsBeyondForty ? ColumnLeast{least, true} : ColumnLeast{whole, false};
 }
 
 // A register that scrolls sideways with an amount, date, status or code column out past its
@@ -279,9 +288,9 @@ QString hidesWhatCouldShow(const QTableView *table) {
     QStringList hidden;
     for (int column = 0; column < header->count(); ++column) {
         if (header->isSectionHidden(column)) continue;
-        const int least = leastColumnWidth(table, column);
-        if (least >= 0)
-            slack += std::max(0, header->sectionSize(column) - least);
+        const ColumnLeast least = leastColumnWidth(table, column, header->sectionSizeHint(column));
+        if (least.givesWay)
+            slack += std::max(0, header->sectionSize(column) - least.width);
         else if (header->sectionPosition(column) + header->sectionSize(column) > room)
             hidden << table->model()->headerData(column, Qt::Horizontal).toString();
     }
@@ -291,6 +300,30 @@ QString hidesWhatCouldShow(const QTableView *table) {
                           "could give way")
         .arg(table->objectName(), hidden.join(QStringLiteral("\", \"")))
         .arg(slack);
+}
+
+// A register that scrolls sideways though its columns fit the view once free text is at its
+// floor, names beyond 40 characters keep their first 40, and headers wider than what their
+// column holds are broken onto two lines. Empty when it does not.
+QString scrollsThoughItFits(const QTableView *table) {
+    const QHeaderView *header = table->horizontalHeader();
+    const int room = table->viewport()->width();
+    if (header->length() <= room) return {};
+    int least = 0;
+    int shown = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column)) continue;
+        least += leastColumnWidth(table, column, twoLineHeaderSize(header, column).width()).width;
+        ++shown;
+    }
+    // A pixel a column is the view's rounding, not room.
+    if (least + shown > room) return {};
+    return QStringLiteral("%1 scrolls sideways (%2 of %3 px) though its columns fit in %4 px once free "
+                          "text, long names and wide headers give way")
+        .arg(table->objectName())
+        .arg(header->length())
+        .arg(room)
+        .arg(least);
 }
 
 } // namespace
@@ -357,6 +390,8 @@ private slots:
                                .arg(name);
                 const QString hides = hidesWhatCouldShow(table);
                 if (!hides.isEmpty()) cut << QStringLiteral("%1 on %2").arg(hides, name);
+                const QString fits = scrollsThoughItFits(table);
+                if (!fits.isEmpty()) cut << QStringLiteral("%1 on %2").arg(fits, name);
                 const QString edge = clippedByItsPane(table);
                 if (!edge.isEmpty()) cut << QStringLiteral("%1 on %2").arg(edge, name);
             }

@@ -395,16 +395,27 @@ private slots:
         }
     }
 
-    // Codes of one length are not of one width: the code of wide letters after five narrow
-    // ones of the same length keeps its whole width too.
+    // Codes of one length are not of one width: the code of wide letters, or the one whose last
+    // glyph reaches past its advance ("4"), after five others of the same length keeps its whole
+    // width too.
+    void codesOfOneLengthAreMeasuredByWidth_data() {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("wide letters") << QStringLiteral("ILI-%1") << QStringLiteral("MWM-099");
+        QTest::newRow("a glyph past its advance")
+            << QStringLiteral("RCT-2026-0%1") << QStringLiteral("RCT-2026-0004");
+    }
+
     void codesOfOneLengthAreMeasuredByWidth() {
+        QFETCH(QString, pattern);
+        QFETCH(QString, last);
         QTableWidget *table = makeRecordTableWidget(
             {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 1,
             nullptr, RecordTableLook{true, true, 90});
         QList<QStringList> rows;
         for (int n = 1; n <= 8; ++n)
-            rows.append({QStringLiteral("ILI-%1").arg(n, 3, 10, QLatin1Char('0')), QStringLiteral("Amina")});
-        rows.append({QStringLiteral("MWM-099"), QStringLiteral("Baraka")});
+            rows.append({pattern.arg(n * 10 + 3, 3, 10, QLatin1Char('0')), QStringLiteral("Amina")});
+        rows.append({last, QStringLiteral("Baraka")});
         fillRecordTable(table, rows);
         table->resize(200, 300);
         table->show();
@@ -412,6 +423,98 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(elidedCodeCells(table), QStringList());
         delete table;
+    }
+
+    // A header wider than what its column holds goes onto two lines, broken at a blank and drawn
+    // whole in the theme's header colours, where that spares the table its sideways scroll; the
+    // header grows a line for every column. With room enough, or where even two lines leave the
+    // table too wide, the headers keep one line.
+    void aWideHeaderWrapsWhereThatSparesTheScroll_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+
+    void aWideHeaderWrapsWhereThatSparesTheScroll() {
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Amount Paid (KES)")}},
+                                                    1, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(
+            table, {{QStringLiteral("RCT-1"), QStringLiteral("Amina Wanjiru"), QStringLiteral("1,500.00")},
+                    {QStringLiteral("RCT-2"), QStringLiteral("Baraka Otieno"), QStringLiteral("900.00")}});
+        QHeaderView *header = table->horizontalHeader();
+        const auto scrolls = [table] {
+            return table->horizontalHeader()->length() > table->viewport()->width();
+        };
+        const auto onOneLine = [&] {
+            return sectionSize(*table, 0) >= headerHint(*table, 0) &&
+                   sectionSize(*table, 2) >= headerHint(*table, 2);
+        };
+        table->resize(1200, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(!scrolls());
+        QVERIFY(onOneLine());
+        const int oneLineHeight = header->height();
+
+        // Just the room the columns need with both wide headers on two lines.
+        table->resize(leastWholeWidth(table), 300);
+        QApplication::processEvents();
+        QVERIFY(!scrolls());
+        QCOMPARE(elidedRegisterCells(table), QStringList());
+        for (int column : {0, 2}) {
+            QVERIFY2(sectionSize(*table, column) < headerHint(*table, column),
+                     qPrintable(QString::number(column)));
+            QVERIFY(sectionSize(*table, column) >= twoLineHeaderSize(header, column).width());
+        }
+        QCOMPARE(header->height(), twoLineHeaderSize(header, 0).height());
+        QVERIFY(header->height() > oneLineHeight);
+        // Drawn as two lines of the header's ink on its ground, clear of the section's edges.
+        const QImage drawn = header->grab().toImage();
+        const QColor ground = themeColour("table-head", dark);
+        const QColor ink = themeColour("table-head-ink", dark);
+        const auto distance = [](QColor a, QColor b) {
+            return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue());
+        };
+        const int left = header->sectionViewportPosition(0);
+        const int width = sectionSize(*table, 0);
+        QCOMPARE(drawn.pixelColor(left + 2, 2), ground);
+        QList<bool> inkedRows;
+        for (int y = 0; y < drawn.height(); ++y) {
+            bool inked = false;
+            for (int x = left; x < left + width; ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (distance(pixel, ink) >= distance(pixel, ground)) continue;
+                inked = true;
+                QVERIFY2(x >= left + 3 && x < left + width - 3,
+                         qPrintable(QStringLiteral("ink at %1,%2").arg(x - left).arg(y)));
+            }
+            inkedRows << inked;
+        }
+        int lines = 0;
+        for (int y = 0; y < inkedRows.size(); ++y)
+            lines += inkedRows.at(y) && (y == 0 || !inkedRows.at(y - 1)) ? 1 : 0;
+        QCOMPARE(lines, 2);
+
+        // Narrower still: two lines would not spare the scroll, so they are not worth a row.
+        table->resize(leastWholeWidth(table) - 40, 300);
+        QApplication::processEvents();
+        QVERIFY(scrolls());
+        QVERIFY(onOneLine());
+        QCOMPARE(header->height(), oneLineHeight);
+        QCOMPARE(elidedRegisterCells(table), QStringList());
+
+        table->resize(1200, 300);
+        QApplication::processEvents();
+        QVERIFY(onOneLine());
+        QCOMPARE(header->height(), oneLineHeight);
+        applyLightTheme(qApp);
     }
 
     // Where every column stretches, the room left over is shared evenly among the columns; too
