@@ -272,9 +272,11 @@ template <typename Schools, typename Fill> bool fillSchools(Report &report, Scho
 }
 
 // One sample taken in a fresh process: this program run again with arguments, its standard
-// output split at blanks. Empty when it failed or did not print `fields` fields.
+// output split at blanks. Empty when it failed or did not print `fields` fields; what the child
+// says of its failure reaches this program's own error stream.
 inline QStringList childSampleFields(const QStringList &arguments, int fields) {
     QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(600000) || child.exitCode() != 0) return {};
     const QStringList out =
