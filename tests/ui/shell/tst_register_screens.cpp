@@ -388,6 +388,13 @@ private slots:
                                .arg(table->viewport()->height())
                                .arg(table->rowHeight(0))
                                .arg(name);
+                // ...and its amount beside the longest name and reference, without scrolling.
+                if (table->objectName() == QLatin1String("financeLedger") && size.width() <= 1366 &&
+                    table->horizontalHeader()->length() > table->viewport()->width())
+                    cut << QStringLiteral("financeLedger scrolls sideways (%1 of %2 px) on %3")
+                               .arg(table->horizontalHeader()->length())
+                               .arg(table->viewport()->width())
+                               .arg(name);
                 const QString hides = hidesWhatCouldShow(table);
                 if (!hides.isEmpty()) cut << QStringLiteral("%1 on %2").arg(hides, name);
                 const QString fits = scrollsThoughItFits(table);

@@ -64,8 +64,11 @@ bool runDeskDialog(QWidget *desk, Dialog *dialog, const std::function<void(const
 
 FeeCollectionTab::FeeCollectionTab(QWidget *parent) : PageTab(parent) {
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(10);
+    // The desk's ledger is the register a bursar reads most: the desk's edges keep only what the
+    // pane's rounded corners ask, so that at 1366×768 a long name and reference leave the amount
+    // in view and eight rows show under a header on two lines.
+    layout->setContentsMargins(6, 10, 6, 10);
+    layout->setSpacing(8);
     buildActions();
 
     m_banner = new QLabel(this);
