@@ -113,8 +113,8 @@ TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &seco
     // A period's card is a fixed 94 pixels high and, on a laptop, little more than a hundred wide:
     // a subject such as "Religious Education (CRE/IRE/HRE)" takes three lines at its own size,
     // which the card has no room for. The subject takes what the card leaves and shrinks until it
-    // shows whole there; the teacher or grade and the room keep to one line each and end in "…"
-    // when they are longer, whole in their tooltips.
+    // shows whole there, and so does the teacher or grade under it; the room badge keeps to one
+    // line and ends in "…" beside the live badge, whole in its tooltip.
     auto *title = new FittedWrapLabel(subject, kSmallestSubjectPixels, this);
     title->setTextFormat(Qt::PlainText);
     title->setObjectName(QStringLiteral("lessonSubject"));
@@ -123,9 +123,13 @@ TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &seco
     top->addWidget(cardLabel(look.icon, "lessonIcon", this), 0, Qt::AlignTop);
     layout->addLayout(top, 1);
 
-    layout->addWidget(
-        elidedLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine), secondLine,
-                    "lessonSecondLine", this));
+    auto *second =
+        new FittedWrapLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine),
+                            kSmallestSubjectPixels, this);
+    second->setTextFormat(Qt::PlainText);
+    second->setObjectName(QStringLiteral("lessonSecondLine"));
+    setStyleRole(second, "lessonSecondLine");
+    layout->addWidget(second);
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(4);
