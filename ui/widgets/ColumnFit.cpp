@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
@@ -81,7 +82,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         // The type is checked first: while the table is being destroyed its viewport still
         // sends events here, and the table is no longer a table then.
-        if (event->type() == QEvent::Resize && watched == m_table->viewport()) fitKeepingScroll();
+        // Columns are fitted to the width alone: a taller or shorter view (a header taking its
+        // second line) changes nothing in them.
+        if (event->type() == QEvent::Resize && watched == m_table->viewport() &&
+            static_cast<QResizeEvent *>(event)->oldSize().width() !=
+                static_cast<QResizeEvent *>(event)->size().width())
+            fitKeepingScroll();
         if (event->type() == QEvent::ToolTip && watched == m_table->viewport())
             return showWholeText(static_cast<QHelpEvent *>(event));
         // Another look or font measures every text anew.

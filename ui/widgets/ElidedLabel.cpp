@@ -49,10 +49,15 @@ bool FittedWrapLabel::fitsIn(const QFont &font, const QString &text, const QSize
 
 QFont FittedWrapLabel::shownFont() const {
     const QSize area = contentsRect().size();
+    // Every repaint (a hover over a card) asks again: the size is looked for only when the
+    // room, the text or the font changed since.
+    if (m_fitted.area == area && m_fitted.text == text() && m_fitted.base == font()) return m_fitted.shown;
     const int styled = QFontInfo(font()).pixelSize();
-    for (int pixels = styled; pixels > m_smallestPixels; --pixels)
-        if (fitsIn(sizedFont(pixels), text(), area)) return sizedFont(pixels);
-    return sizedFont(std::min(styled, m_smallestPixels));
+    int pixels = styled;
+    while (pixels > m_smallestPixels && !fitsIn(sizedFont(pixels), text(), area))
+        --pixels;
+    m_fitted = {area, text(), font(), sizedFont(std::min(pixels, styled))};
+    return m_fitted.shown;
 }
 
 int FittedWrapLabel::heightForWidth(int width) const {

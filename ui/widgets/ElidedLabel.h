@@ -40,6 +40,14 @@ private:
     QFont sizedFont(int pixels) const;
 
     int m_smallestPixels;
+    // The font last chosen, and what it was chosen for.
+    struct Fitted {
+        QSize area{-1, -1};
+        QString text;
+        QFont base;
+        QFont shown;
+    };
+    mutable Fitted m_fitted;
 };
 
 } // namespace quellora

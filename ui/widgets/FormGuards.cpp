@@ -23,6 +23,31 @@ namespace {
 
 const char *const kGuardName = "quelloraWheelGuard";
 
+// Whether the text a number box shows is a value within its range.
+bool showsValueInRange(const QAbstractSpinBox *box) {
+    QString text = box->text();
+    int position = 0;
+    return box->validate(text, position) == QValidator::Acceptable;
+}
+
+// The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
+// box's prefix (a currency) and decimals.
+QString figureRangeText(const QAbstractSpinBox *box) {
+    QLocale locale = box->locale();
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString prefix, low, high;
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
+        prefix = whole->prefix();
+        low = locale.toString(whole->minimum());
+        high = locale.toString(whole->maximum());
+    } else if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box)) {
+        prefix = decimal->prefix();
+        low = locale.toString(decimal->minimum(), 'f', decimal->decimals());
+        high = locale.toString(decimal->maximum(), 'f', decimal->decimals());
+    }
+    return QStringLiteral("%1%2 to %1%3").arg(prefix, low, high);
+}
+
 // The combo box or spin box a widget is, or is part of (the line edit inside a spin box).
 QWidget *valueBoxOf(QObject *object) {
     for (QObject *at = object; at && at->isWidgetType(); at = at->parent()) {
@@ -112,28 +137,6 @@ template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event
 
 template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
-
-bool showsValueInRange(const QAbstractSpinBox *box) {
-    QString text = box->text();
-    int position = 0;
-    return box->validate(text, position) == QValidator::Acceptable;
-}
-
-QString figureRangeText(const QAbstractSpinBox *box) {
-    QLocale locale = box->locale();
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    QString prefix, low, high;
-    if (const auto *whole = qobject_cast<const QSpinBox *>(box)) {
-        prefix = whole->prefix();
-        low = locale.toString(whole->minimum());
-        high = locale.toString(whole->maximum());
-    } else if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box)) {
-        prefix = decimal->prefix();
-        low = locale.toString(decimal->minimum(), 'f', decimal->decimals());
-        high = locale.toString(decimal->maximum(), 'f', decimal->decimals());
-    }
-    return QStringLiteral("%1%2 to %1%3").arg(prefix, low, high);
-}
 
 bool checkTypedFigures(QWidget *form) {
     if (!form) return true;

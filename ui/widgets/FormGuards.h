@@ -40,11 +40,6 @@ extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
 
-// Whether the text a number box shows is a value within its range.
-bool showsValueInRange(const QAbstractSpinBox *box);
-// The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
-// box's prefix (a currency) and decimals.
-QString figureRangeText(const QAbstractSpinBox *box);
 // The check a form runs before it saves: the first shown number box of the form whose text is
 // not a value within its range is named, with its range, in a warning over the form, given the
 // focus and brought into view, and the answer is false, so that nothing is saved and the form

@@ -44,8 +44,10 @@ const std::array<SubjectGroup, 6> &subjectGroups() {
     return groups;
 }
 
-QLabel *cardLabel(const QString &text, const char *role, QWidget *parent) {
-    auto *label = new QLabel(text, parent);
+// A card's text in a label of the given kind, styled by its role.
+template <class Label = QLabel, class... Extra>
+Label *cardLabel(const QString &text, const char *role, QWidget *parent, Extra... extra) {
+    auto *label = new Label(text, extra..., parent);
     // Subjects, names and rooms are record text: never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(QString::fromLatin1(role));
@@ -53,12 +55,14 @@ QLabel *cardLabel(const QString &text, const char *role, QWidget *parent) {
     return label;
 }
 
+// A card's text that shows whole in the room the card leaves it, smaller where it must be.
+FittedWrapLabel *fittedLabel(const QString &text, const char *role, QWidget *parent) {
+    return cardLabel<FittedWrapLabel>(text, role, parent, kSmallestSubjectPixels);
+}
+
 // A one-line card text that gives way to its neighbours, its whole text in its tooltip.
 QLabel *elidedLabel(const QString &text, const QString &whole, const char *role, QWidget *parent) {
-    auto *label = new ElidedLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setObjectName(QString::fromLatin1(role));
-    setStyleRole(label, role);
+    QLabel *label = cardLabel<ElidedLabel>(text, role, parent);
     label->setMinimumWidth(kNarrowestText);
     label->setToolTip(Qt::convertFromPlainText(whole));
     return label;
@@ -115,21 +119,14 @@ TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &seco
     // which the card has no room for. The subject takes what the card leaves and shrinks until it
     // shows whole there, and so does the teacher or grade under it; the room badge keeps to one
     // line and ends in "…" beside the live badge, whole in its tooltip.
-    auto *title = new FittedWrapLabel(subject, kSmallestSubjectPixels, this);
-    title->setTextFormat(Qt::PlainText);
-    title->setObjectName(QStringLiteral("lessonSubject"));
-    setStyleRole(title, "lessonSubject");
+    FittedWrapLabel *title = fittedLabel(subject, "lessonSubject", this);
     top->addWidget(title, 1);
     top->addWidget(cardLabel(look.icon, "lessonIcon", this), 0, Qt::AlignTop);
     layout->addLayout(top, 1);
 
-    auto *second =
-        new FittedWrapLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine),
-                            kSmallestSubjectPixels, this);
-    second->setTextFormat(Qt::PlainText);
-    second->setObjectName(QStringLiteral("lessonSecondLine"));
-    setStyleRole(second, "lessonSecondLine");
-    layout->addWidget(second);
+    layout->addWidget(
+        fittedLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine),
+                    "lessonSecondLine", this));
 
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(4);
