@@ -20,7 +20,9 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
 #include <QTimer>
+#include <algorithm>
 
 #include <sys/socket.h>
 
@@ -217,7 +219,7 @@ void SchoolLanServer::onNewConnection() {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         const QString address = clientAddressOf(socket);
         // An address past its share makes room from its own connections, never another's.
-        if (m_connectionsPerAddress.value(address) >= kMaxConnectionsPerAddress && !dropOldestOf(address)) {
+        if (connectionsFrom(address) >= kMaxConnectionsPerAddress && !dropOldestOf(address)) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -231,7 +233,6 @@ void SchoolLanServer::onNewConnection() {
         }
         Connection &connection = m_connections[socket];
         connection.address = address;
-        ++m_connectionsPerAddress[address];
         connection.serial = m_nextSerial++;
         // Bounds what one client can make the server hold before its request is judged.
         socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
@@ -252,36 +253,15 @@ void SchoolLanServer::onNewConnection() {
     }
 }
 
-bool SchoolLanServer::dropLongestSilent() {
-    // Only a connection that has sent nothing may make room: one whose request is arriving, or
-    // is being answered, is a phone's work under way.
-    QTcpSocket *silent = nullptr;
-    quint64 silentSerial = 0;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->state != Connection::Reading || !it->buffer.isEmpty()) continue;
-        if (!silent || it->serial < silentSerial) {
-            silent = it.key();
-            silentSerial = it->serial;
-        }
-    }
-    if (!silent) return false;
-    silent->abort();
-    release(silent);
-    return true;
-}
-
-bool SchoolLanServer::dropOldestOf(const QString &address) {
-    // Its silent connections go first, as at the overall cap; then the oldest, so a client that
-    // holds its share with requests it never finishes loses them to its own newer ones.
+bool SchoolLanServer::dropFirstRanked(
+    const std::function<std::optional<std::pair<bool, quint64>>(const Connection &)> &rankOf) {
     QTcpSocket *chosen = nullptr;
     std::pair<bool, quint64> chosenRank;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->address != address || it->running) continue;
-        const bool sentSomething = it->state != Connection::Reading || !it->buffer.isEmpty();
-        const std::pair<bool, quint64> rank{sentSomething, it->serial};
-        if (!chosen || rank < chosenRank) {
+        const std::optional<std::pair<bool, quint64>> rank = rankOf(*it);
+        if (rank && (!chosen || *rank < chosenRank)) {
             chosen = it.key();
-            chosenRank = rank;
+            chosenRank = *rank;
         }
     }
     if (!chosen) return false;
@@ -290,11 +270,33 @@ bool SchoolLanServer::dropOldestOf(const QString &address) {
     return true;
 }
 
+bool SchoolLanServer::dropLongestSilent() {
+    // Only a connection that has sent nothing may make room: one whose request is arriving, or
+    // is being answered, is a phone's work under way.
+    return dropFirstRanked([](const Connection &connection) -> std::optional<std::pair<bool, quint64>> {
+        if (connection.state != Connection::Reading || !connection.buffer.isEmpty()) return std::nullopt;
+        return std::pair{false, connection.serial};
+    });
+}
+
+bool SchoolLanServer::dropOldestOf(const QString &address) {
+    // Its silent connections go first, as at the overall cap; then the oldest, so a client that
+    // holds its share with requests it never finishes loses them to its own newer ones.
+    return dropFirstRanked([&](const Connection &connection) -> std::optional<std::pair<bool, quint64>> {
+        if (connection.address != address || connection.running) return std::nullopt;
+        const bool sentSomething = connection.state != Connection::Reading || !connection.buffer.isEmpty();
+        return std::pair{sentSomething, connection.serial};
+    });
+}
+
+int SchoolLanServer::connectionsFrom(const QString &address) const {
+    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
+                             [&](const Connection &connection) { return connection.address == address; }));
+}
+
 void SchoolLanServer::release(QTcpSocket *socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
-    const auto held = m_connectionsPerAddress.find(found->address);
-    if (held != m_connectionsPerAddress.end() && --*held <= 0) m_connectionsPerAddress.erase(held);
     m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();

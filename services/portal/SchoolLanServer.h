@@ -12,6 +12,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -115,6 +119,11 @@ private:
     // longest silent connection, else its oldest that is not being answered right now; false
     // when there is none to close.
     bool dropOldestOf(const QString &address);
+    // Closes the connection whose rank is lowest among those rankOf ranks at all; false when it
+    // ranks none.
+    bool
+    dropFirstRanked(const std::function<std::optional<std::pair<bool, quint64>>(const Connection &)> &rankOf);
+    int connectionsFrom(const QString &address) const;
     // Answers a request refused before it was read whole, then reads and drops what the
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
@@ -143,7 +152,6 @@ private:
     quint64 m_keyFileSwaps = 0;
     SignInLimiter m_signInLimiter;
     QHash<QTcpSocket *, Connection> m_connections;
-    QHash<QString, int> m_connectionsPerAddress;
     quint64 m_nextSerial = 0;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
     QTimer *m_nextTurn = nullptr;
