@@ -316,17 +316,16 @@ int removeInterruptedWrites(const QString &databasePath, const QString &lastBack
     QStringList places = schoolPlaces(databasePath);
     if (!lastBackupPath.isEmpty()) places << QFileInfo(lastBackupPath).absolutePath();
     places.removeDuplicates();
-    int removed = 0;
-    for (const QString &place : std::as_const(places))
-        removed += removeFilesNamed(place, isLeftSchoolTemporary);
-    if (sandboxOpen) return removed;
     // Exactly the names sandboxes are opened under, with the files SQLite keeps beside them.
     static const QRegularExpression sandboxCopy(
         QStringLiteral("^sandbox_\\d{8}_\\d{9}\\.sqlite3(?:-wal|-shm|-journal)?$"));
-    for (const QString &place : std::as_const(places))
-        if (place.endsWith(kWorkspaceFolder))
-            removed += removeFilesNamed(
-                place, [](const QString &name) { return sandboxCopy.match(name).hasMatch(); });
+    int removed = 0;
+    for (const QString &place : std::as_const(places)) {
+        const bool sandboxesLeft = !sandboxOpen && place.endsWith(kWorkspaceFolder);
+        removed += removeFilesNamed(place, [&](const QString &name) {
+            return isLeftSchoolTemporary(name) || (sandboxesLeft && sandboxCopy.match(name).hasMatch());
+        });
+    }
     return removed;
 }
 
