@@ -113,10 +113,13 @@ int runScreenshotCapture(QApplication &app, const QString &folder, const QString
     currentRun() = {folder, out};
     DatabaseManager *database = DatabaseManager::instance();
     // On the fresh file the seed also signs the demonstration administrator in, who may open
-    // every page, and makes the school one already set up, so the window opens no wizard.
+    // every page.
     database->seedDemoData();
     LocalizationManager::instance()->loadLocaleSettings();
     CurriculumRegistry::instance()->loadCurriculumSettings();
+    // The window's delayed set-up check then finds the school set up and opens no wizard over
+    // the pictures.
+    database->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
     applyLightTheme(&app);
     // The backup page shows a school that has been backed up.
     const QString sampleBackup = folder + QStringLiteral("/_sample.qlabackup");

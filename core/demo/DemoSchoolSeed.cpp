@@ -192,9 +192,6 @@ bool DemoSeed::seedSchool(const QList<DemoAccountHash> &accounts, UserRecord *ad
     };
     for (const auto &[key, value] : profile)
         store.setValue(QString::fromLatin1(key), value);
-    // The demonstration is a school already set up: the set-up wizard would open at every start
-    // until applied, and its default classes would stand empty beside the demonstration's own.
-    store.setValue(QStringLiteral("setup_completed"), QStringLiteral("1"));
 
     // Step 2: the four accounts.
     SqlQuery account(m_db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "

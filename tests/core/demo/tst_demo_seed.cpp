@@ -414,8 +414,9 @@ private slots:
         QCOMPARE(database->currentUser().role, u"Principal"_s);
         QCOMPARE(database->getSetting(u"academic_year"_s), u"2026"_s);
         QCOMPARE(database->getSetting(u"current_term"_s), u"Term 3"_s);
-        // A school already set up: the window opens no set-up wizard for it.
-        QCOMPARE(database->getSetting(u"setup_completed"_s, u"0"_s), u"1"_s);
+        // Not set up: the sign-in window offers registration over it and the window its set-up
+        // wizard, until the school registers or goes through the wizard.
+        QCOMPARE(database->getSetting(u"setup_completed"_s, u"<unset>"_s), u"<unset>"_s);
         QCOMPARE(database->countLowStockItems(), 2);
         QCOMPARE(scalar(db, u"PRAGMA integrity_check"_s).toString(), u"ok"_s);
         QCOMPARE(queryRows(db, u"PRAGMA foreign_key_check"_s), QStringList());

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 using namespace quellora;
 using namespace quellora::test;
 
@@ -49,6 +51,15 @@ void typeCredentials(const Parts &parts, const QString &username, const QString 
 int auditCount(const QSqlDatabase &db, const QString &action) {
     return scalar(db, QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'").arg(action))
         .toInt();
+}
+
+// The registration form filled and submitted as a person would.
+std::function<int(QDialog *)> submitting(const RegistrationForm &form) {
+    return [form](QDialog *registration) {
+        fillRegistrationForm(*registration, form);
+        formButton(*registration, "submitButton")->click();
+        return registration->result();
+    };
 }
 
 } // namespace
@@ -338,11 +349,7 @@ private slots:
             QVERIFY2(exec(m_fixture->db(), statement), qPrintable(statement));
         QVERIFY(!DatabaseManager::instance()->checkHasUsers().has_value());
         ScriptedPrompts prompts;
-        prompts.onDialog = [](QDialog *registration) {
-            fillRegistrationForm(*registration, RegistrationForm());
-            formButton(*registration, "submitButton")->click();
-            return registration->result();
-        };
+        prompts.onDialog = submitting(RegistrationForm());
         LoginDialog dialog;
         QVERIFY(showAndActivate(dialog));
         const Parts parts = partsOf(dialog);
@@ -362,29 +369,58 @@ private slots:
         QCOMPARE(storedSetting(QStringLiteral("school_registered")), QStringLiteral("0"));
     }
 
+    // Registering from the card signs the new administrator in. The demonstration school is
+    // made to be replaced: its sign-in window offers the card too, which takes the demonstration
+    // administrator's sign-in first and leaves a school of its own, with none of the
+    // demonstration's learners, staff, accounts, clubs or assets.
+    void registrationFromTheCardSignsTheAdministratorIn_data() {
+        QTest::addColumn<bool>("demonstration");
+        QTest::addColumn<int>("signIns"); // the demonstration administrator's check is one
+        QTest::newRow("new installation") << false << 1;
+        QTest::newRow("demonstration school") << true << 2;
+    }
+
     void registrationFromTheCardSignsTheAdministratorIn() {
+        QFETCH(bool, demonstration);
+        QFETCH(int, signIns);
+        auto *database = DatabaseManager::instance();
+        const QSqlDatabase db = m_fixture->db();
+        if (demonstration) {
+            QVERIFY(database->seedDemoSchool());
+            database->setCurrentUser(UserRecord()); // as at the next start: nobody signed in yet
+            QVERIFY(scalar(db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt() > 0);
+        }
         ScriptedPrompts prompts;
         RegistrationForm form;
         form.username = QStringLiteral("head");
-        prompts.onDialog = [&form](QDialog *registration) {
-            fillRegistrationForm(*registration, form);
-            formButton(*registration, "submitButton")->click();
-            return registration->result();
-        };
+        prompts.onDialog = submitting(form);
         LoginDialog dialog;
         QVERIFY(showAndActivate(dialog));
-        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")),
-                          Qt::LeftButton);
+        auto *registerButton = dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton"));
+        QVERIFY(registerButton);
+        QVERIFY(registerButton->isVisible());
+        if (demonstration)
+            typeCredentials(partsOf(dialog), QStringLiteral("admin"), QStringLiteral("admin123"));
 
+        QTest::mouseClick(registerButton, Qt::LeftButton);
+
+        QCOMPARE(prompts.dialogTitles, QStringList{QStringLiteral("Register Your School")});
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(partsOf(dialog).school->text(), QStringLiteral("Mwangaza Academy"));
         QCOMPARE(dialog.signedInUser().username, QStringLiteral("head"));
         QCOMPARE(dialog.signedInUser().role, QStringLiteral("Principal"));
-        QCOMPARE(DatabaseManager::instance()->currentUser().username, QStringLiteral("head"));
-        QCOMPARE(DatabaseManager::instance()->getSetting(QStringLiteral("last_username")),
+        QCOMPARE(database->currentUser().username, QStringLiteral("head"));
+        QCOMPARE(database->currentUser().role, QStringLiteral("Principal"));
+        QCOMPARE(database->getSetting(QStringLiteral("last_username")), QStringLiteral("head"));
+        QCOMPARE(database->getSetting(QStringLiteral("school_name")), QStringLiteral("Mwangaza Academy"));
+        QCOMPARE(auditCount(db, QStringLiteral("SCHOOL_REGISTERED")), 1);
+        QCOMPARE(auditCount(db, QStringLiteral("USER_LOGIN")), signIns);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(username) FROM users")).toString(),
                  QStringLiteral("head"));
-        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("SCHOOL_REGISTERED")), 1);
-        QCOMPARE(auditCount(m_fixture->db(), QStringLiteral("USER_LOGIN")), 1);
+        for (const QString &table : {QStringLiteral("students"), QStringLiteral("staff"),
+                                     QStringLiteral("cocurricular_clubs"), QStringLiteral("school_assets")})
+            QVERIFY2(scalar(db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toInt() == 0,
+                     qPrintable(table));
         // The card stays for the life of the dialog.
         QVERIFY(dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton")));
     }

@@ -103,14 +103,11 @@ private slots:
 
     // The window's first frame on the demonstration school shows the school's figures, as they
     // stand once everything has been read: no placeholder card ("TITLE", "0", "Subtitle") and no
-    // empty chart ("No fee payments recorded yet") on a school that has them. The demonstration
-    // school is one already set up, so no set-up wizard opens over it either.
+    // empty chart ("No fee payments recorded yet") on a school that has them. The fixture's
+    // school counts as set up, so no set-up wizard opens over the dashboard either.
     void firstFrameShowsTheSchoolsFigures() {
         MainWindowFixture fixture;
         QVERIFY(fixture.ok());
-        // As on a fresh file: the seed itself marks the school set up.
-        QVERIFY(
-            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("0")));
         DatabaseManager::instance()->seedDemoData();
         MainWindow window;
         window.resize(1366, 768);
