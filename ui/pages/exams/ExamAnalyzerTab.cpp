@@ -199,12 +199,10 @@ ExamAnalyzerTab::ExamAnalyzerTab(QWidget *parent) : PageTab(parent) {
     m_learnerModel = new RecordTableModel<Learner>(learnerColumns(), this);
     m_areaModel->setColumnBold(3);
     m_learnerModel->setColumnBold(4);
-    m_areaTable = makeWrappedRecordTable(m_areaModel, QStringLiteral("examAreaTable"), splitter);
-    m_learnerTable = makeWrappedRecordTable(m_learnerModel, QStringLiteral("examLearnerTable"), splitter);
+    m_areaTable = makeWrappedRecordTable(m_areaModel, QStringLiteral("examAreaTable"), splitter, 8);
+    m_learnerTable = makeWrappedRecordTable(m_learnerModel, QStringLiteral("examLearnerTable"), splitter, 6);
     splitter->addWidget(m_areaTable);
     splitter->addWidget(m_learnerTable);
-    fitColumnsToView(m_areaTable, 8);
-    fitColumnsToView(m_learnerTable, 6);
     layout->addWidget(splitter, 1);
 }
 

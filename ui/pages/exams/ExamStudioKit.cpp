@@ -1,6 +1,7 @@
 #include "ui/pages/exams/ExamStudioKit.h"
 
 #include "services/exams/AiProviderProfile.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QAbstractItemModel>
@@ -74,21 +75,30 @@ QWidget *makeLabeledField(QWidget *parent, const QString &labelText, QWidget *fi
     return row;
 }
 
-QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &name, QWidget *parent) {
+QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &name, QWidget *parent,
+                                   int stretchColumn) {
     QTableView *table = makeRecordTable(model, name, parent);
     table->setWordWrap(true);
     table->setTextElideMode(Qt::ElideNone);
     table->setSortingEnabled(false);
-    // Queued: after a new read or a scroll the view lays itself out first. A read that fits
-    // every column resizes each of them; the rows are measured once for all of it.
+    // Fitted first: the columns take their widths on a new read before its rows are measured in
+    // them.
+    fitColumnsToView(table, stretchColumn);
+    // A scroll or a resized column is measured once the view has laid itself out; a run of
+    // column fits is then measured once for all of it.
     auto *pending = new QTimer(table);
     pending->setSingleShot(true);
     pending->setInterval(0);
     QObject::connect(pending, &QTimer::timeout, table, [table] { sizeRowsInView(table); });
     const auto size = [pending] { pending->start(); };
-    QObject::connect(model, &QAbstractItemModel::modelReset, table, size);
     QObject::connect(table->verticalScrollBar(), &QScrollBar::valueChanged, table, size);
     QObject::connect(table->horizontalHeader(), &QHeaderView::sectionResized, table, size);
+    // A new read is measured before the reset returns, so no frame draws its rows at the last
+    // read's heights or one line high; the fits it made need no second measure.
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, [table, pending] {
+        sizeRowsInView(table);
+        pending->stop();
+    });
     return table;
 }
 

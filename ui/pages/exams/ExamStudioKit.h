@@ -25,7 +25,9 @@ QWidget *makeScrollingContent(QWidget *tab);
 QWidget *makeLabeledField(QWidget *parent, const QString &labelText, QWidget *field);
 
 // A read-only register of the exam studio whose long texts wrap: nothing is cut to "…", rows
-// grow to their text, and the view never sorts, so a row is also the index of its record.
-QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &name, QWidget *parent);
+// grow to their text, and the view never sorts, so a row is also the index of its record. Its
+// columns are fitted to the view (see fitColumnsToView), the stretch column taking the room left.
+QTableView *makeWrappedRecordTable(QAbstractItemModel *model, const QString &name, QWidget *parent,
+                                   int stretchColumn);
 
 } // namespace quellora

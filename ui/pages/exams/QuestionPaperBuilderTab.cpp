@@ -186,10 +186,9 @@ QuestionPaperBuilderTab::QuestionPaperBuilderTab(QWidget *parent) : PageTab(pare
     m_questionModel = new RecordTableModel<ExamQuestion>(questionColumns(), content);
     m_questionModel->setCellTooltips(true);
     m_questionTable =
-        makeWrappedRecordTable(m_questionModel, QStringLiteral("examQuestionTable"), m_splitter);
+        makeWrappedRecordTable(m_questionModel, QStringLiteral("examQuestionTable"), m_splitter, 2);
     connect(m_questionTable, &QTableView::doubleClicked, this,
             &QuestionPaperBuilderTab::onEditSelectedQuestion);
-    fitColumnsToView(m_questionTable, 2);
     m_splitter->addWidget(m_questionTable);
 
     auto *previewSide = new QWidget(m_splitter);

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -425,12 +426,40 @@ private slots:
         QVERIFY(list->currentText().startsWith(u"[SCH-EXAM-001/1]"_s));
     }
 
+    // Where a row in view does not stand as tall as its wrapped text needs in the columns it is
+    // drawn in; empty when every one does.
+    static QString rowsNotMeasured(const QTableView *table) {
+        const QAbstractItemView *view = table;
+        QStringList wrong;
+        for (int row = 0; row < table->model()->rowCount() &&
+                          table->rowViewportPosition(row) < table->viewport()->height();
+             ++row) {
+            const int needed = qMax(view->sizeHintForRow(row), table->verticalHeader()->sectionSizeHint(row));
+            if (table->rowHeight(row) != needed)
+                wrong << u"row %1 is %2 px, its text needs %3"_s.arg(row)
+                             .arg(table->rowHeight(row))
+                             .arg(needed);
+        }
+        return wrong.join(u"; "_s);
+    }
+    static QList<int> rowHeights(const QTableView *table) {
+        QList<int> heights;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            heights << table->rowHeight(row);
+        return heights;
+    }
+
     // A load shows the saved paper before it returns: its title, grade and learning area in the
-    // fields, its rows in the table, the page and the LaTeX source, each drawn once. An action
-    // right after it acts on what is on screen: a row chosen on the paper before is gone with
-    // its rows, and a save keeps the loaded title.
+    // fields, its rows in the table at the heights their text needs, the page and the LaTeX
+    // source, each drawn once. An action right after it acts on what is on screen: a row chosen
+    // on the paper before is gone with its rows, and a save keeps the loaded title.
     void loadShowsThePaperBeforeItReturns() {
         DatabaseManager *dbm = DatabaseManager::instance();
+        // Long questions on the first paper, one-line ones on the second: each paper's rows
+        // follow the other's, and the first is the first load the builder makes.
+        const QString longTail =
+            u": explain how water moves between the oceans, the air and the land in the water cycle,"_s
+                .repeated(4);
         for (const auto &[title, count] : {std::pair{u"First Paper"_s, 2}, std::pair{u"Second Paper"_s, 3}}) {
             ExamPaperRecord row;
             row.title = title;
@@ -440,13 +469,16 @@ private slots:
             for (int i = 1; i <= count; ++i) {
                 ExamQuestion q;
                 q.questionNo = i;
-                q.questionText = u"%1, question %2"_s.arg(title).arg(i);
+                q.questionText = u"%1, question %2"_s.arg(title).arg(i) + (count == 2 ? longTail : QString());
                 questions << q;
             }
             row.questions_json = examQuestionsToJson(questions);
             QVERIFY(dbm->saveExamPaper(row));
         }
         auto tab = makeBuilder();
+        tab->resize(1100, 700);
+        tab->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tab.get()));
         auto *saved = field<QComboBox>(tab.get(), "examSavedPapers");
         auto *table = field<QTableView>(tab.get(), "examQuestionTable");
         auto *latex = field<QPlainTextEdit>(tab.get(), "examLatexView");
@@ -460,23 +492,34 @@ private slots:
         press(tab.get(), u"Load Paper"_s);
         QCOMPARE(tab->loadedPaperId(), 1);
         QCOMPARE(table->model()->rowCount(), 2);
-        QCOMPARE(table->model()->index(1, 2).data().toString(), u"First Paper, question 2"_s);
+        QCOMPARE(table->model()->index(1, 2).data().toString(), u"First Paper, question 2"_s + longTail);
+        QString unmeasured = rowsNotMeasured(table);
+        QVERIFY2(unmeasured.isEmpty(), qPrintable(unmeasured));
+        QVERIFY(table->rowHeight(1) > 2 * table->verticalHeader()->defaultSectionSize());
+        const QList<int> firstHeights = rowHeights(table);
         QCOMPARE(title->text(), u"First Paper"_s);
         QCOMPARE(field<QComboBox>(tab.get(), "examGradeCombo")->currentText(), u"Grade 8"_s);
         QCOMPARE(field<QComboBox>(tab.get(), "examSubjectCombo")->currentText(), u"Mathematics"_s);
         QCOMPARE(canvas->paper, tab->currentPaper());
         QVERIFY(latex->toPlainText().contains(u"First Paper, question 2"_s));
         QCOMPARE(redraws.count(), 1);
+        // Drawn whole at once: nothing left for the event loop to measure again.
+        QApplication::processEvents();
+        QCOMPARE(rowHeights(table), firstHeights);
         saved->setCurrentIndex(0);
         press(tab.get(), u"Load Paper"_s);
         QCOMPARE(tab->loadedPaperId(), 2);
         QCOMPARE(table->model()->rowCount(), 3);
+        unmeasured = rowsNotMeasured(table);
+        QVERIFY2(unmeasured.isEmpty(), qPrintable(unmeasured));
+        const QList<int> secondHeights = rowHeights(table);
         QCOMPARE(title->text(), u"Second Paper"_s);
         QCOMPARE(canvas->paper, tab->currentPaper());
         QVERIFY(latex->toPlainText().contains(u"Second Paper, question 3"_s));
         QCOMPARE(redraws.count(), 2);
         QApplication::processEvents();
         QCOMPARE(redraws.count(), 2);
+        QCOMPARE(rowHeights(table), secondHeights);
 
         // Row 3 chosen on the second paper, then the first loaded and Remove pressed: the
         // selection went with the second paper's rows, so nothing is removed.
