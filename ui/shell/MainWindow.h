@@ -104,6 +104,9 @@ signals:
     void pageRefreshed(int pageIndex);
 
 protected:
+    // Every way out (the window's close, File > Exit, Ctrl+Q, the tray's Quit) comes here, so
+    // quitting from a consultant sandbox asks the sandbox's leave question first.
+    void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -150,6 +153,8 @@ private:
     void openUserManual();
     void installAppShortcuts();
     void showNormalRaised();
+    // Quits through the window's own close, so the question is asked once whichever way.
+    void quitProgram();
     void onPunchProcessed(const quellora::BiometricPunchLogRecord &record);
     void onLanActionExecuted(const QString &description);
     void checkFirstRun();

@@ -9,6 +9,7 @@
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/Page.h"
+#include "ui/pages/backup/BackupAndPeriodPage.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SideNavigation.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
@@ -113,7 +115,7 @@ void MainWindow::buildMenuBar() {
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
-    connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(exit, &QAction::triggered, this, &MainWindow::quitProgram);
 
     QMenu *reports = bar->addMenu(QStringLiteral("&Reports && Devices"));
     addPageAction(reports, QStringLiteral("Reports & Document Center"), ReportStudioPageIndex,
@@ -158,7 +160,7 @@ void MainWindow::setupTrayIcon() {
         switchToPage(ReportStudioPageIndex);
     });
     menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, qApp, &QCoreApplication::quit);
+    connect(menu->addAction(QStringLiteral("Quit")), &QAction::triggered, this, &MainWindow::quitProgram);
     trayIcon->setContextMenu(menu);
     trayIcon->setVisible(true);
 }
@@ -167,6 +169,21 @@ void MainWindow::showNormalRaised() {
     showNormal();
     raise();
     activateWindow();
+}
+
+void MainWindow::quitProgram() {
+    // A window that stays open (a No to the sandbox question) keeps the program running; the
+    // quit then ends whatever other windows are open too.
+    if (close()) QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event) {
+    // The next start deletes a sandbox's working copy, so quitting is leaving it.
+    if (!confirmLeavingSandbox(this)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::showTrayMessage(const QString &title, const QString &body, int ms) {

@@ -15,6 +15,7 @@
 #include "ui/widgets/StyleKit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLabel>
@@ -25,7 +26,10 @@
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+
+#include <functional>
 
 using namespace quellora;
 using namespace quellora::test;
@@ -252,6 +256,89 @@ private slots:
         QCOMPARE(tray.messages[1].body,
                  QStringLiteral("Baraka Mwangi (ADM-2026-014): Absent mark corrected at the gate"));
         QCOMPARE(tray.messages[1].ms, 4000);
+    }
+
+    // Quitting from a consultant sandbox is leaving it (the next start deletes its working
+    // copy), so every way out asks the leave question with its counts first, once. No keeps the
+    // program open in the sandbox with its copy on disk; Yes ends the program. On the school's
+    // own file nothing is asked. The program's own event loop runs, so a quit that goes through
+    // ends it.
+    void quittingFromASandboxAsksFirst_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("sandbox");
+        QTest::addColumn<bool>("leave");
+        for (const char *way : {"File > Exit", "Ctrl+Q", "tray Quit", "window close"}) {
+            QTest::addRow("%s, No", way) << QString::fromLatin1(way) << true << false;
+            QTest::addRow("%s, Yes", way) << QString::fromLatin1(way) << true << true;
+            QTest::addRow("%s, own school", way) << QString::fromLatin1(way) << false << true;
+        }
+    }
+
+    void quittingFromASandboxAsksFirst() {
+        QFETCH(QString, way);
+        QFETCH(bool, sandbox);
+        QFETCH(bool, leave);
+        RecordingTray tray(true);
+        DatabaseManager *db = DatabaseManager::instance();
+        db->setSandboxState(QString(), QString()); // the school of this test is its own
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        QVERIFY(addFixtureAccount(m_fixture->db()));
+        QString sandboxCopy;
+        if (sandbox) {
+            const QString backup = m_fixture->folder() + QStringLiteral("/client.qlabackup");
+            QVERIFY(db->createEncryptedBackup(backup, QString()));
+            QVERIFY(db->openConsultantSandbox(backup, QString()));
+            sandboxCopy = db->databasePath();
+        }
+        QVERIFY(db->logAudit(QStringLiteral("FEE_STRUCTURE_UPDATED"), QStringLiteral("Grade 7 tuition")));
+        MainWindow window;
+        QAction *exit = menuAction(window, QStringLiteral("Exit"));
+        QVERIFY(exit);
+        QCOMPARE(exit->shortcut(), QKeySequence(QKeySequence::Quit));
+        // The offscreen platform knows no Quit keys; a desktop's are Ctrl+Q.
+        if (exit->shortcut().isEmpty()) exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QMap<QString, std::function<void()>> ways = {
+            {QStringLiteral("File > Exit"), [&] { exit->trigger(); }},
+            {QStringLiteral("Ctrl+Q"), [&] { QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier); }},
+            {QStringLiteral("tray Quit"),
+             [&] { window.systemTrayIcon()->contextMenu()->actions().last()->trigger(); }},
+            {QStringLiteral("window close"), [&] { window.close(); }},
+        };
+        m_fixture->prompts.answers.enqueue(leave);
+
+        constexpr int kStillOpen = 3;
+        constexpr int kNeverEnded = 4;
+        QTimer::singleShot(0, &window, [&] {
+            ways.value(way)();
+            if (window.isVisible()) QCoreApplication::exit(kStillOpen);
+        });
+        // Only a hang breaker: a closed window whose quit never came would hold the loop.
+        QTimer::singleShot(60000, &window, [] { QCoreApplication::exit(kNeverEnded); });
+        const int ended = QCoreApplication::exec();
+
+        QCOMPARE(ended, leave ? 0 : kStillOpen);
+        QCOMPARE(window.isVisible(), !leave);
+        QStringList asked;
+        for (const ScriptedPrompts::Message &message : m_fixture->prompts.messages)
+            asked << message.kind + u'|' + message.title + u'|' + message.text;
+        if (!sandbox) {
+            QCOMPARE(asked, QStringList());
+            return;
+        }
+        QCOMPARE(asked,
+                 QStringList{QStringLiteral(
+                                 "question|Leave Consultant Sandbox|Leaving the sandbox deletes its working "
+                                 "copy of:\n%1\n\n\u2022 Changes recorded in it since it was opened: "
+                                 "1\n\u2022 Updated backups saved from it: 0\n\u2022 Period-Closing "
+                                 "Packages exported from it: 0\n\nChanges not saved in a backup or package "
+                                 "are discarded.\n\nLeave the sandbox and return to your school?")
+                                 .arg(db->sandboxLabel())});
+        QVERIFY(db->isSandboxOpen());
+        QVERIFY(QFileInfo::exists(sandboxCopy));
+        db->setSandboxState(QString(), QString());
     }
 
     // The staff access code lets a phone act for the school, so only its heads see it.

@@ -572,22 +572,23 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
                        restoreSafetyNote(safety));
 }
 
+bool confirmLeavingSandbox(QWidget *parent) {
+    DatabaseManager *database = DatabaseManager::instance();
+    if (!database->isSandboxOpen()) return true;
+    const SandboxActivity activity = database->sandboxActivity();
+    return Prompts::instance()->question(
+        parent, u"Leave Consultant Sandbox"_s,
+        u"Leaving the sandbox deletes its working copy of:\n%1\n\n\u2022 Changes recorded in it since it "
+        "was opened: %2\n\u2022 Updated backups saved from it: %3\n\u2022 Period-Closing Packages "
+        "exported from it: %4\n\nChanges not saved in a backup or package are discarded.\n\nLeave the "
+        "sandbox and return to your school?"_s.arg(
+            database->sandboxLabel(), QString::number(activity.changes), QString::number(activity.backups),
+            QString::number(activity.packages)));
+}
+
 void BackupAndPeriodPage::onExitSandbox() {
     // Leaving deletes the sandbox's working copy: whatever was not saved from it is gone.
-    if (dbm()->isSandboxOpen()) {
-        const SandboxActivity activity = dbm()->sandboxActivity();
-        if (!Prompts::instance()->question(
-                this, u"Leave Consultant Sandbox"_s,
-                u"Leaving the sandbox deletes its working copy of:\n%1\n\n\u2022 Changes recorded in it "
-                u"since it "
-                "was opened: %2\n\u2022 Updated backups saved from it: %3\n\u2022 Period-Closing Packages "
-                "exported from it: %4\n\nChanges not saved in a backup or package are discarded.\n\nLeave "
-                "the "
-                "sandbox and return to your school?"_s.arg(
-                    dbm()->sandboxLabel(), QString::number(activity.changes),
-                    QString::number(activity.backups), QString::number(activity.packages))))
-            return;
-    }
+    if (!confirmLeavingSandbox(this)) return;
     QString error;
     if (!dbm()->reopenDatabase(&error)) {
         Prompts::instance()->warning(this, u"Sandbox Exit Failed"_s, error);

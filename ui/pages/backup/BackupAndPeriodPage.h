@@ -100,4 +100,9 @@ private:
     QLineEdit *m_protectionPasswordBox = nullptr;
 };
 
+// Leaving an open consultant sandbox (by its exit button or by quitting the program) discards
+// its working copy: asks first, with what the sandbox holds in numbers. True when no sandbox
+// is open or the answer was Yes.
+bool confirmLeavingSandbox(QWidget *parent);
+
 } // namespace quellora
