@@ -605,8 +605,8 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         notAdded.add(QStringLiteral("Class %1 %2: %3").arg(stream.grade_level, stream.stream_name, why));
     }
 
-    // A subject of the same code and name is the school's own, whatever curriculum either
-    // files it under; the same code under another name is a subject renamed on one side.
+    // A subject the school holds under the package's code, by another name or under another
+    // curriculum, was changed on one side: it is named, not added twice.
     QList<SubjectRecord> knownSubjects = classStore.fetchSubjects(QString(), QString(), QString(), QString());
     for (const QJsonValue &value : subjects) {
         const QJsonObject member = value.toObject();
@@ -622,12 +622,8 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
         subject.sort_order = intMember(member, "sort_order", 0);
         if (subject.name.isEmpty()) continue;
-        const auto sameCode = [&](const SubjectRecord &old) {
-            return !subject.code.isEmpty() && sameText(old.code.trimmed(), subject.code);
-        };
         const bool known = std::any_of(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
-            return sameText(old.name, subject.name) &&
-                   (sameText(old.curriculum_id, subject.curriculum_id) || sameCode(old));
+            return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
         });
         if (known) continue;
         QString why;
@@ -635,9 +631,14 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
             knownSubjects << subject;
             continue;
         }
-        const auto renamed = std::find_if(knownSubjects.cbegin(), knownSubjects.cend(), sameCode);
-        if (renamed != knownSubjects.cend())
-            why = QStringLiteral("the school's subject %1 is named %2").arg(renamed->code, renamed->name);
+        const auto holder = std::find_if(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
+            return !subject.code.isEmpty() && sameText(old.code.trimmed(), subject.code);
+        });
+        if (holder != knownSubjects.cend())
+            why = sameText(holder->name, subject.name)
+                      ? QStringLiteral("the school files subject %1 under %2")
+                            .arg(holder->code, holder->curriculum_id)
+                      : QStringLiteral("the school's subject %1 is named %2").arg(holder->code, holder->name);
         notAdded.add(QStringLiteral("Subject %1 (%2): %3").arg(subject.name, subject.code, why));
     }
     if (!notAdded.isEmpty())

@@ -678,8 +678,9 @@ private slots:
 
     // A package adds every class and subject it carries or changes nothing, naming what it could
     // not add: a class the school files under the same name (the package names its curriculum
-    // by its short name), a subject the school holds under its code by another name. A subject
-    // of the same code and name is the school's own, whatever curriculum either files it under.
+    // by its short name), a subject the school holds under its code by another name or under
+    // another curriculum. A subject an older program stored without a curriculum is the
+    // school's own, and no reason to refuse.
     void packageThatCannotAddNamesIt_data() {
         QTest::addColumn<QJsonArray>("classes");
         QTest::addColumn<QJsonArray>("subjects");
@@ -703,7 +704,12 @@ private slots:
             << QJsonArray{newClass} << QJsonArray{newSubject, renamedSubject} << renamed;
         QTest::newRow("both") << QJsonArray{clashingClass, newClass} << QJsonArray{renamedSubject, newSubject}
                               << clash + u'\n' + renamed;
-        QTest::newRow("the school's own subject, filed elsewhere")
+        const QJsonObject movedSubject{
+            {u"curriculum_id"_s, u"american_k12"_s}, {u"code"_s, u"MAT"_s}, {u"name"_s, u"Mathematics"_s}};
+        QTest::newRow("a subject filed under another curriculum")
+            << QJsonArray{newClass} << QJsonArray{movedSubject}
+            << u"Subject Mathematics (MAT): the school files subject MAT under kenyan_cbc"_s;
+        QTest::newRow("the school's own subject, stored without a curriculum")
             << QJsonArray{newClass} << QJsonArray{ownSubject, newSubject} << QString();
     }
 
