@@ -63,8 +63,8 @@ struct SourcePeriod {
     QString term;
 };
 
-// The period the school is on, as stored; read under a write lock, no other closing can move
-// it before the reader commits.
+// The period the school is on, as stored. Read under a write lock, it stays so until that
+// transaction ends: no other closing can move the school meanwhile.
 SourcePeriod storedPeriod(const SettingsStore &store) {
     return {store.value(QStringLiteral("academic_year")).trimmed(),
             store.value(QStringLiteral("current_term")).trimmed()};
