@@ -7,6 +7,8 @@ namespace quellora {
 // What a period closing is asked to do: filled by the backup and period page, or by the
 // apply of a period-closing package from the package's own choices.
 struct PeriodCloseOptions {
+    // The period being closed, as the question put before the closing showed it: a school that
+    // has moved on since is not closed again. Left empty, the period the school is on.
     QString source_year;
     QString source_term;
     QString target_year;

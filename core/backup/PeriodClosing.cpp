@@ -63,6 +63,61 @@ struct SourcePeriod {
     QString term;
 };
 
+// The period the school is on, as stored. Read under a write lock, it stays so until that
+// transaction ends: no other closing can move the school meanwhile.
+SourcePeriod storedPeriod(const SettingsStore &store) {
+    return {store.value(QStringLiteral("academic_year")).trimmed(),
+            store.value(QStringLiteral("current_term")).trimmed()};
+}
+
+// Whether the school is on the period a closing or a package was prepared on. A part the
+// school never stored, or the caller did not name, is not held against it.
+bool stillOn(const SourcePeriod &now, const QString &year, const QString &term) {
+    const auto same = [](const QString &expected, const QString &own) {
+        return expected.trimmed().isEmpty() || own.isEmpty() ||
+               sameText(expected.simplified(), own.simplified());
+    };
+    return same(year, now.year) && same(term, now.term);
+}
+
+// Why a package cannot be applied to a school on the period now, or nothing when it can:
+// one the school is on already, or one made from a period the school is no longer on, would
+// promote every learner and bill a term once more.
+QString packageRefusal(const SourcePeriod &now, const SourcePeriod &source, const QString &targetYear,
+                       const QString &targetTerm) {
+    if (!targetYear.isEmpty() && !targetTerm.isEmpty() && sameText(targetYear, now.year) &&
+        sameText(targetTerm, now.term))
+        return QStringLiteral(
+                   "This school is already on %1 %2. Period-Closing Package was not applied again.")
+            .arg(targetTerm, targetYear);
+    if (!stillOn(now, source.year, source.term))
+        return QStringLiteral(
+                   "This package closes %1 %2, but this school is on %3 %4. Period-Closing Package "
+                   "was not applied.")
+            .arg(source.term, source.year, now.term, now.year);
+    return {};
+}
+
+// What an operation could not carry, the first few named: past them a longer list tells the
+// reader no more than its count.
+class NamedRefusals {
+public:
+    void add(const QString &what) {
+        if (++m_count <= kNamed) m_named << what;
+    }
+    bool isEmpty() const { return m_count == 0; }
+    QString text() const {
+        QStringList named = m_named;
+        if (m_count > kNamed) named << QStringLiteral("and %1 more").arg(m_count - kNamed);
+        return named.join(QLatin1Char('\n'));
+    }
+
+private:
+    static constexpr qsizetype kNamed = 10;
+    QStringList m_named;
+    qsizetype m_count = 0;
+};
+
 // The period being closed: the one named, else the school's current one, else the target.
 SourcePeriod resolveSource(const DatabaseManager &dbm, const PeriodCloseOptions &options,
                            const QString &targetYear, const QString &targetTerm) {
@@ -81,20 +136,16 @@ bool isPeriod(const FeeStructureRecord &line, const QString &term, const QString
 // learner billed short, and no later run mends an invoice already written.
 bool addFeeLines(FeeBillingStore &billing, const QList<FeeStructureRecord> &lines, const QString &targetTerm,
                  const QString &targetYear, QString *error) {
-    constexpr qsizetype kLinesNamed = 10;
-    QStringList refused;
-    qsizetype refusedCount = 0;
+    NamedRefusals refused;
     for (const FeeStructureRecord &line : lines) {
         QString why;
-        if (billing.addFeeStructure(line, &why)) continue;
-        if (++refusedCount <= kLinesNamed)
-            refused << QStringLiteral("%1, %2: %3").arg(line.grade_level, line.votehead, why);
+        if (!billing.addFeeStructure(line, &why))
+            refused.add(QStringLiteral("%1, %2: %3").arg(line.grade_level, line.votehead, why));
     }
-    if (refusedCount == 0) return true;
-    if (refusedCount > kLinesNamed) refused << QStringLiteral("and %1 more").arg(refusedCount - kLinesNamed);
+    if (refused.isEmpty()) return true;
     return fail(error, QStringLiteral("These fee structure lines could not be carried into %1 %2, so the "
                                       "period was not closed:\n%3")
-                           .arg(targetTerm, targetYear, refused.join(QLatin1Char('\n'))));
+                           .arg(targetTerm, targetYear, refused.text()));
 }
 
 QString textMember(const QJsonObject &object, const char *key) {
@@ -179,13 +230,17 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     const SourcePeriod source = resolveSource(*this, options, targetYear, targetTerm);
     const QSqlDatabase db = database();
 
-    // Read under the closing's own write lock: a second closing of the same period, started in
-    // another window or program before this one committed, finds the school already moved on
-    // here and stops, rather than promoting every learner once more.
-    if (sameText(getSetting(QStringLiteral("academic_year")).trimmed(), targetYear) &&
-        sameText(getSetting(QStringLiteral("current_term")).trimmed(), targetTerm))
+    // Read under the closing's own write lock: a second closing, started in another window or
+    // program before this one committed, finds the school already moved on here and stops,
+    // rather than promoting every learner once more and billing another term.
+    const SourcePeriod now = storedPeriod(settings());
+    if (sameText(now.year, targetYear) && sameText(now.term, targetTerm))
         return fail(error, QStringLiteral("This school is already on %1 %2. The period was not closed again.")
                                .arg(targetTerm, targetYear));
+    if (!stillOn(now, options.source_year, options.source_term))
+        return fail(error, QStringLiteral("This school has moved on to %1 %2 since this closing of %3 %4 was "
+                                          "asked for. The period was not closed.")
+                               .arg(now.term, now.year, source.term.simplified(), source.year.simplified()));
 
     // A single update may fail and go uncounted, but one the database itself refused (a full
     // disk) has taken the whole closing back with it.
@@ -440,33 +495,21 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
 
     const QString targetYear = textMember(package, "target_year").trimmed();
     const QString targetTerm = textMember(package, "target_term").trimmed();
-    const QString currentYear = getSetting(QStringLiteral("academic_year")).trimmed();
-    const QString currentTerm = getSetting(QStringLiteral("current_term")).trimmed();
-    if (!targetYear.isEmpty() && !targetTerm.isEmpty() && sameText(targetYear, currentYear) &&
-        sameText(targetTerm, currentTerm))
-        return fail(error, QStringLiteral("This school is already on %1 %2. Period-Closing Package was not "
-                                          "applied again.")
-                               .arg(targetTerm, targetYear));
-    // A package closes the period it was made from; applied to a school that has moved on
-    // since, it would promote every learner and bill a term once more. Every package the export
-    // writes names that period, so one that does not is made by hand and cannot be checked.
-    const QString sourceYear = textMember(package, "source_year").simplified();
-    const QString sourceTerm = textMember(package, "source_term").simplified();
-    if (sourceYear.isEmpty() || sourceTerm.isEmpty())
+    // Every package the export writes names the period it closes, so one that does not is made
+    // by hand and cannot be checked against the school's.
+    const SourcePeriod source{textMember(package, "source_year").simplified(),
+                              textMember(package, "source_term").simplified()};
+    const SourcePeriod current = storedPeriod(settings());
+    if (const QString refusal = packageRefusal(current, source, targetYear, targetTerm); !refusal.isEmpty())
+        return fail(error, refusal);
+    if (source.year.isEmpty() || source.term.isEmpty())
         return fail(error, QStringLiteral("This package does not name the period it closes, so it cannot be "
                                           "checked against this school's. Period-Closing Package was not "
                                           "applied."));
-    const auto differs = [](const QString &fromPackage, const QString &own) {
-        return !own.isEmpty() && !sameText(fromPackage, own.simplified());
-    };
-    if (differs(sourceYear, currentYear) || differs(sourceTerm, currentTerm))
-        return fail(error, QStringLiteral("This package closes %1 %2, but this school is on %3 %4. "
-                                          "Period-Closing Package was not applied.")
-                               .arg(sourceTerm, sourceYear, currentTerm, currentYear));
 
     PeriodCloseOptions options;
-    options.source_year = currentYear.isEmpty() ? textMember(package, "source_year") : currentYear;
-    options.source_term = currentTerm.isEmpty() ? textMember(package, "source_term") : currentTerm;
+    options.source_year = current.year.isEmpty() ? source.year : current.year;
+    options.source_term = current.term.isEmpty() ? source.term : current.term;
     options.target_year = targetYear;
     options.target_term = targetTerm;
     options.promote_classes = package.value(QLatin1String("promote_classes")).toBool(false);
@@ -492,6 +535,11 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
     SqliteCommitFence fence(database());
+    // Asked again under the write lock: a closing or another package that committed since the
+    // question above has moved the school on, and this one would close a period a second time.
+    if (const QString refusal = packageRefusal(storedPeriod(settings()), source, targetYear, targetTerm);
+        !refusal.isEmpty())
+        return fail(error, refusal);
 
     FeeBillingStore billing = feeBilling();
     const QList<FeeStructureRecord> existingLines = billing.fetchFeeStructures(QString());
@@ -514,8 +562,14 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     }
     if (!addFeeLines(billing, newLines, targetTerm, targetYear, error)) return false;
 
+    // A class or subject the school cannot take is named, and the package applies whole or not
+    // at all: a term opened without a class its learners were meant to sit in is found only
+    // when nobody can say any more what the package held.
+    NamedRefusals notAdded;
     ClassStore classStore = this->classes();
-    const QList<ClassStreamRecord> existingClasses = classStore.fetchClassStreams(QString(), QString());
+    // What the school holds, and what this package added already: a class named twice in one
+    // package is added once.
+    QList<ClassStreamRecord> knownClasses = classStore.fetchClassStreams(QString(), QString());
     for (const QJsonValue &value : classes) {
         const QJsonObject member = value.toObject();
         ClassStreamRecord stream;
@@ -526,17 +580,34 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         stream.capacity = intMember(member, "capacity", 45);
         stream.academic_year = targetYear;
         if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) continue;
-        const bool known =
-            std::any_of(existingClasses.cbegin(), existingClasses.cend(), [&](const auto &old) {
-                return sameText(old.curriculum_id, stream.curriculum_id) &&
-                       sameText(old.grade_level, stream.grade_level) &&
-                       sameText(old.stream_name, stream.stream_name);
-            });
-        if (!known) classStore.saveClassStream(stream);
+        const auto sameName = [&](const ClassStreamRecord &old) {
+            return sameText(old.grade_level, stream.grade_level) &&
+                   sameText(old.stream_name, stream.stream_name);
+        };
+        const bool known = std::any_of(knownClasses.cbegin(), knownClasses.cend(), [&](const auto &old) {
+            return sameText(old.curriculum_id, stream.curriculum_id) && sameName(old);
+        });
+        if (known) continue;
+        QString why;
+        if (classStore.saveClassStream(stream, &why)) {
+            knownClasses << stream;
+            continue;
+        }
+        // The store files the class under its curriculum's own id; the school may hold a class
+        // of the name there already, which the package names otherwise.
+        const QString filedUnder =
+            CurriculumRegistry::instance()->normalizeCurriculumId(stream.curriculum_id, stream.grade_level);
+        const auto clash = std::find_if(knownClasses.cbegin(), knownClasses.cend(), [&](const auto &old) {
+            return old.curriculum_id == filedUnder && sameName(old);
+        });
+        if (clash != knownClasses.cend())
+            why = QStringLiteral("the school has a class of this name under %1").arg(clash->curriculum_id);
+        notAdded.add(QStringLiteral("Class %1 %2: %3").arg(stream.grade_level, stream.stream_name, why));
     }
 
-    const QList<SubjectRecord> existingSubjects =
-        classStore.fetchSubjects(QString(), QString(), QString(), QString());
+    // A subject the school holds under the package's code, by another name or under another
+    // curriculum, was changed on one side: it is named, not added twice.
+    QList<SubjectRecord> knownSubjects = classStore.fetchSubjects(QString(), QString(), QString(), QString());
     for (const QJsonValue &value : subjects) {
         const QJsonObject member = value.toObject();
         SubjectRecord subject;
@@ -551,12 +622,29 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
         subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
         subject.sort_order = intMember(member, "sort_order", 0);
         if (subject.name.isEmpty()) continue;
-        const bool known =
-            std::any_of(existingSubjects.cbegin(), existingSubjects.cend(), [&](const auto &old) {
-                return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
-            });
-        if (!known) classStore.saveSubject(subject);
+        const bool known = std::any_of(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
+            return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
+        });
+        if (known) continue;
+        QString why;
+        if (classStore.saveSubject(subject, &why)) {
+            knownSubjects << subject;
+            continue;
+        }
+        const auto holder = std::find_if(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
+            return !subject.code.isEmpty() && sameText(old.code.trimmed(), subject.code);
+        });
+        if (holder != knownSubjects.cend())
+            why = sameText(holder->name, subject.name)
+                      ? QStringLiteral("the school files subject %1 under %2")
+                            .arg(holder->code, holder->curriculum_id)
+                      : QStringLiteral("the school's subject %1 is named %2").arg(holder->code, holder->name);
+        notAdded.add(QStringLiteral("Subject %1 (%2): %3").arg(subject.name, subject.code, why));
     }
+    if (!notAdded.isEmpty())
+        return fail(error, QStringLiteral("These classes and subjects could not be added, so Period-Closing "
+                                          "Package was not applied:\n%1")
+                               .arg(notAdded.text()));
 
     const QJsonObject carriedSettings = package.value(QLatin1String("settings")).toObject();
     SettingsStore store = settings();

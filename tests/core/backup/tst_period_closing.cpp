@@ -2,6 +2,7 @@
 // commits whole or not at all, and that a package from outside is checked before anything of
 // it is stored.
 
+#include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
@@ -9,6 +10,7 @@
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
+#include "support/OtherConnection.h"
 #include "support/TestDatabase.h"
 #include "support/TestFiles.h"
 #include "support/WriteObstacle.h"
@@ -210,6 +212,8 @@ private slots:
 
     void cleanup() {
         setBackupStepHook({});
+        // The next school is its own, not a sandbox of this one's.
+        dbm()->setSandboxState(QString(), QString());
         setDiskFault(DiskFault::None);
         m_school.reset();
         dbm()->setCurrentUser(UserRecord());
@@ -264,40 +268,131 @@ private slots:
                  (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s}));
     }
 
-    // The same period closed from three programs at once (three windows, a second workstation
-    // on a shared file): the school moves once, and the others are told it had moved already.
+    // The school's period changed from several programs at once (three windows, a second
+    // workstation on a shared file), each prepared on Term 1: the school moves once, the others
+    // are told where it went, and nobody is promoted or billed twice. Each child is
+    // "close|target|source" (a source left empty closes whatever period the school is on) or
+    // "apply|target" (a package exported here from Term 1).
+    void concurrentClosingsPromoteOnce_data() {
+        QTest::addColumn<QStringList>("children");
+        QTest::newRow("three closings to Term 2")
+            << QStringList{u"close|Term 2|"_s, u"close|Term 2|"_s, u"close|Term 2|"_s};
+        QTest::newRow("closings to Term 2 and to Term 3")
+            << QStringList{u"close|Term 2|Term 1"_s, u"close|Term 3|Term 1"_s};
+        QTest::newRow("a closing to Term 2, a package to Term 3")
+            << QStringList{u"close|Term 2|Term 1"_s, u"apply|Term 3"_s};
+    }
+
     void concurrentClosingsPromoteOnce() {
+        QFETCH(QStringList, children);
         const QString go = folder() + u"/go"_s;
-        QList<QProcess *> children;
-        for (int i = 0; i < 3; ++i) {
+        QList<QProcess *> running;
+        for (qsizetype i = 0; i < children.size(); ++i) {
+            QStringList spec = children.at(i).split(u'|');
+            if (spec.first() == QLatin1String("apply")) {
+                PeriodCloseOptions options = toTerm2();
+                options.target_term = spec.at(1);
+                const QString package = folder() + u"/to-%1.qlaclose"_s.arg(i);
+                QString error;
+                QVERIFY2(dbm()->exportPeriodClosingPackage(package, options, QString(), &error),
+                         qPrintable(error));
+                spec[1] = package;
+            }
             auto *child = new QProcess(this);
-            child->start(QCoreApplication::applicationFilePath(),
-                         {u"--close-in-child"_s, m_school->path(), go, folder() + u"/ready%1"_s.arg(i)});
-            children << child;
+            child->start(
+                QCoreApplication::applicationFilePath(),
+                QStringList{u"--close-in-child"_s, m_school->path(), go, folder() + u"/ready%1"_s.arg(i)} +
+                    spec);
+            running << child;
         }
-        // All three are open on the file and waiting before any of them starts.
-        for (int i = 0; i < 3; ++i)
+        // All are open on the file and waiting before any of them starts.
+        for (qsizetype i = 0; i < children.size(); ++i)
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(folder() + u"/ready%1"_s.arg(i)), 30000);
         QVERIFY(writeFileBytes(go, "go"));
+        QStringList refusals;
         int closed = 0;
-        for (QProcess *child : std::as_const(children)) {
+        for (QProcess *child : std::as_const(running)) {
             QVERIFY(child->waitForFinished(60000));
             const QString said = QString::fromUtf8(child->readAllStandardOutput());
             if (child->exitCode() == 0) {
                 ++closed;
             } else {
                 QCOMPARE(child->exitCode(), 1);
-                QCOMPARE(said, u"This school is already on Term 2 2026. The period was not closed again."_s);
+                refusals << said;
             }
             delete child;
         }
         QCOMPARE(closed, 1);
+        // Whichever moved the school first, the others name the period it is on now.
+        const QString now = storedSetting(u"current_term"_s);
+        const QStringList told{
+            u"This school is already on %1 2026. The period was not closed again."_s.arg(now),
+            u"This school has moved on to %1 2026 since this closing of Term 1 2026 was asked for. The "
+            "period was not closed."_s.arg(now),
+            u"This package closes Term 1 2026, but this school is on %1 2026. Period-Closing Package was not "
+            "applied."_s.arg(now)};
+        for (const QString &said : std::as_const(refusals))
+            QVERIFY2(told.contains(said), qPrintable(said));
         QCOMPARE(learners().mid(0, 3),
                  (QStringList{u"A001|Grade 6 (KPSEA)|Active"_s, u"A002|Grade 6 (Middle School)|Active"_s,
                               u"A003|Grade 12 (Senior)|Graduated"_s}));
         QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PERIOD_CLOSED'"_s).toInt(),
                  1);
-        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+        QCOMPARE(queryRows(db(), u"SELECT DISTINCT term FROM fee_transactions"_s), QStringList{now});
+    }
+
+    // A closing or a package prepared while the school was on Term 1 finds it on Term 2, moved
+    // by another program before it started or while its safety backup was being written: it
+    // changes nothing, and says where the school is now.
+    void preparedOnAnotherPeriod_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::addColumn<QString>("movedAt");
+        QTest::addColumn<QString>("error");
+        const QString closing =
+            u"This school has moved on to Term 2 2026 since this closing of Term 1 2026 was "
+            "asked for. The period was not closed."_s;
+        const QString package = u"This package closes Term 1 2026, but this school is on Term 2 2026. "
+                                "Period-Closing Package was not applied."_s;
+        QTest::newRow("closing, moved before it ran") << false << "" << closing;
+        QTest::newRow("closing, moved during its backup") << false << "period-backup-written" << closing;
+        QTest::newRow("package, moved before it ran") << true << "" << package;
+        QTest::newRow("package, moved during its backup") << true << "period-backup-written" << package;
+    }
+
+    void preparedOnAnotherPeriod() {
+        QFETCH(bool, throughPackage);
+        QFETCH(QString, movedAt);
+        QFETCH(QString, error);
+        QString moved;
+        const auto move = [&] {
+            OtherConnection other(m_school->path());
+            QVERIFY(other.ok());
+            QVERIFY(other.exec(u"UPDATE school_settings SET value = 'Term 2' WHERE key = 'current_term'"_s));
+            moved = schoolDump();
+        };
+        const QByteArray wanted = movedAt.toUtf8();
+        if (wanted.isEmpty()) move();
+        setBackupStepHook([&](const char *reached) {
+            if (!wanted.isEmpty() && wanted == reached) move();
+        });
+        const QString package = folder() + u"/term3.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({{u"target_term"_s, u"Term 3"_s}})));
+        PeriodCloseOptions options = toTerm2();
+        options.source_year = u"2026"_s;
+        options.source_term = u"Term 1"_s;
+        options.target_term = u"Term 3"_s;
+        options.pre_close_backup_path = folder() + u"/safety.qlabackup"_s;
+        QString why;
+        PeriodCloseResult result;
+        result.promoted = -7;
+        const bool done = throughPackage ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &why)
+                                         : dbm()->closeAcademicPeriod(options, &result, &why);
+        setBackupStepHook({});
+        QVERIFY(!done);
+        QCOMPARE(why, error);
+        QCOMPARE(result.promoted, -7);
+        QVERIFY(!moved.isEmpty());
+        QCOMPARE(schoolDump(), moved);
     }
 
     // A closing larger than the page cache on a nearly full disk: whichever write the disk
@@ -362,8 +457,8 @@ private slots:
         QFETCH(QStringList, closing);
         QFETCH(QStringList, exported);
         if (targetHasLines) QVERIFY(addFeeLine(u"Grade 6"_s, u"term 2"_s, u"2026"_s, u"Transport"_s, 20));
+        QVERIFY(dbm()->setSetting(u"academic_year"_s, sourceYear));
         PeriodCloseOptions options = toTerm2(false);
-        options.source_year = sourceYear;
 
         QByteArray payload;
         QVERIFY(exportAndOpen(folder() + u"/next.qlaclose"_s, options, &payload));
@@ -579,6 +674,139 @@ private slots:
         QString why;
         QVERIFY2(dbm()->restoreEncryptedBackup(safety, QString(), &why), qPrintable(why));
         QCOMPARE(schoolDump(), before);
+    }
+
+    // A package adds every class and subject it carries or changes nothing, naming what it could
+    // not add: a class the school files under the same name (the package names its curriculum
+    // by its short name), a subject the school holds under its code by another name or under
+    // another curriculum. A subject an older program stored without a curriculum is the
+    // school's own, and no reason to refuse.
+    void packageThatCannotAddNamesIt_data() {
+        QTest::addColumn<QJsonArray>("classes");
+        QTest::addColumn<QJsonArray>("subjects");
+        QTest::addColumn<QString>("notAdded");
+        const QJsonObject newClass{{u"curriculum_id"_s, u"kenyan_cbc"_s},
+                                   {u"grade_level"_s, u"Grade 9"_s},
+                                   {u"stream_name"_s, u"North"_s}};
+        const QJsonObject clashingClass{
+            {u"curriculum_id"_s, u"CBC"_s}, {u"grade_level"_s, u"Grade 5"_s}, {u"stream_name"_s, u"East"_s}};
+        const QJsonObject newSubject{
+            {u"curriculum_id"_s, u"kenyan_cbc"_s}, {u"code"_s, u"ENG"_s}, {u"name"_s, u"English"_s}};
+        const QJsonObject renamedSubject{
+            {u"curriculum_id"_s, u"kenyan_cbc"_s}, {u"code"_s, u"MAT"_s}, {u"name"_s, u"Maths"_s}};
+        const QJsonObject ownSubject{
+            {u"curriculum_id"_s, u"kenyan_cbc"_s}, {u"code"_s, u"mat"_s}, {u"name"_s, u"MATHEMATICS"_s}};
+        const QString clash = u"Class Grade 5 East: the school has a class of this name under kenyan_cbc"_s;
+        const QString renamed = u"Subject Maths (MAT): the school's subject MAT is named Mathematics"_s;
+        QTest::newRow("a clashing class name")
+            << QJsonArray{newClass, clashingClass} << QJsonArray{newSubject} << clash;
+        QTest::newRow("a renamed subject")
+            << QJsonArray{newClass} << QJsonArray{newSubject, renamedSubject} << renamed;
+        QTest::newRow("both") << QJsonArray{clashingClass, newClass} << QJsonArray{renamedSubject, newSubject}
+                              << clash + u'\n' + renamed;
+        const QJsonObject movedSubject{
+            {u"curriculum_id"_s, u"american_k12"_s}, {u"code"_s, u"MAT"_s}, {u"name"_s, u"Mathematics"_s}};
+        QTest::newRow("a subject filed under another curriculum")
+            << QJsonArray{newClass} << QJsonArray{movedSubject}
+            << u"Subject Mathematics (MAT): the school files subject MAT under kenyan_cbc"_s;
+        QTest::newRow("the school's own subject, stored without a curriculum")
+            << QJsonArray{newClass} << QJsonArray{ownSubject, newSubject} << QString();
+    }
+
+    void packageThatCannotAddNamesIt() {
+        QFETCH(QJsonArray, classes);
+        QFETCH(QJsonArray, subjects);
+        QFETCH(QString, notAdded);
+        QVERIFY(exec(db(),
+                     u"INSERT INTO school_subjects (curriculum_id, code, name, department, category, "
+                     "applicable_grades, weekly_lessons, status, sort_order, created_at) VALUES ('', 'MAT', "
+                     "'Mathematics', 'Sciences', 'Compulsory', 'All Grades', 6, 'Active', 1, "
+                     "'2026-01-01')"_s));
+        const QJsonArray fees{QJsonObject{{u"grade_level"_s, u"Grade 9"_s},
+                                          {u"term"_s, u"Term 2"_s},
+                                          {u"academic_year"_s, u"2026"_s},
+                                          {u"votehead"_s, u"Tuition"_s},
+                                          {u"amount"_s, 1500}}};
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(
+            package,
+            packagePayload({{u"fee_structures"_s, fees},
+                            {u"classes"_s, classes},
+                            {u"subjects"_s, subjects},
+                            {u"settings"_s, QJsonObject{{u"report_closing_date"_s, u"2026-04-03"_s}}}})));
+        const QString before = schoolDump();
+        QString error;
+        const bool applied = dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error);
+        if (notAdded.isEmpty()) {
+            QVERIFY2(applied, qPrintable(error));
+            QCOMPARE(queryRows(db(), u"SELECT code, name FROM school_subjects ORDER BY id"_s),
+                     (QStringList{u"MAT|Mathematics"_s, u"ENG|English"_s}));
+            QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams"_s).toInt(), 2);
+            return;
+        }
+        QVERIFY(!applied);
+        QCOMPARE(error, u"These classes and subjects could not be added, so Period-Closing Package was not "
+                        "applied:\n"_s +
+                            notAdded);
+        QCOMPARE(schoolDump(), before);
+    }
+
+    // The school holds one line of the new term for a grade, the package three: the two it lacks
+    // are added beside it, and the grade's invoice bills all three.
+    void packageLinesBesideOneTheSchoolHolds() {
+        QVERIFY(addLearner(u"A006"_s, u"kenyan_cbc"_s, u"Grade 7"_s));
+        QVERIFY(addFeeLine(u"Grade 7"_s, u"Term 2"_s, u"2026"_s, u"Tuition"_s, 10000));
+        QJsonArray fees;
+        for (const auto &[votehead, amount] :
+             {std::pair{u"Tuition"_s, 10000}, std::pair{u"Boarding"_s, 8000}, std::pair{u"Activity"_s, 3000}})
+            fees.append(QJsonObject{{u"grade_level"_s, u"Grade 7"_s},
+                                    {u"term"_s, u"Term 2"_s},
+                                    {u"academic_year"_s, u"2026"_s},
+                                    {u"votehead"_s, votehead},
+                                    {u"amount"_s, amount}});
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({{u"fee_structures"_s, fees}})));
+        QString error;
+        QVERIFY2(dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error), qPrintable(error));
+        QCOMPARE(queryRows(db(), u"SELECT votehead, printf('%.2f', amount) FROM fee_structures WHERE "
+                                 "grade_level = 'Grade 7' ORDER BY id"_s),
+                 (QStringList{u"Tuition|10000.00"_s, u"Boarding|8000.00"_s, u"Activity|3000.00"_s}));
+        QCOMPARE(queryRows(db(),
+                           u"SELECT printf('%.2f', f.amount) FROM fee_transactions f JOIN students s ON "
+                           "s.id = f.student_id WHERE s.admission_no = 'A006'"_s),
+                 QStringList{u"21000.00"_s});
+    }
+
+    // Inside a consultant's sandbox, the safety backup a closing or a package writes holds the
+    // state before it, no work saved: leaving counts only the backups the user saved.
+    void sandboxSafetyCopyIsNoSavedBackup_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::newRow("closing") << false;
+        QTest::newRow("package") << true;
+    }
+
+    void sandboxSafetyCopyIsNoSavedBackup() {
+        QFETCH(bool, throughPackage);
+        const QString client = folder() + u"/client.qlabackup"_s;
+        QVERIFY(dbm()->createPasswordlessBackup(client));
+        QString error;
+        QVERIFY2(dbm()->openConsultantSandbox(client, QString(), nullptr, &error), qPrintable(error));
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = folder() + u"/sandbox-safety.qlabackup"_s;
+        PeriodCloseResult result;
+        const bool done = throughPackage
+                              ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                              : dbm()->closeAcademicPeriod(options, &result, &error);
+        QVERIFY2(done, qPrintable(error));
+        QVERIFY(QFileInfo(result.safety_backup_path).isFile());
+        SandboxActivity activity = dbm()->sandboxActivity();
+        QVERIFY(activity.changes > 0);
+        QCOMPARE(activity.backups, 0);
+        QVERIFY(dbm()->createEncryptedBackup(folder() + u"/updated.qlabackup"_s, QString()));
+        QCOMPARE(dbm()->sandboxActivity().backups, 1);
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
     }
 
     // A line of 0 ("Transport (optional)") is one the school lists without levying it: it is
@@ -862,15 +1090,32 @@ private slots:
 };
 
 // Child mode for the concurrent closings: opens the school, says it is ready, waits for the
-// word and closes the period; prints the refusal and exits 1 when refused.
-int closeInChild(const QString &school, const QString &go, const QString &ready) {
+// word, then closes the period to the target term from the source term given, or applies the
+// package given; prints the refusal and exits 1 when refused.
+int closeInChild(const QString &school, const QString &go, const QString &ready, const QStringList &spec) {
     if (!dbm()->openDatabase(school) || !writeFileBytes(ready, "ready")) return 3;
     for (int waited = 0; !QFileInfo::exists(go); waited += 2) {
         if (waited > 30000) return 4;
         QThread::msleep(2);
     }
+    UserRecord principal;
+    principal.username = u"head"_s;
+    principal.role = u"Principal"_s;
+    dbm()->setCurrentUser(principal);
     QString error;
-    if (dbm()->closeAcademicPeriod(toTerm2(), nullptr, &error)) return 0;
+    bool done = false;
+    if (spec.value(0) == QLatin1String("apply")) {
+        done = dbm()->applyPeriodClosingPackage(spec.value(1), QString(), nullptr, &error);
+    } else {
+        PeriodCloseOptions options = toTerm2();
+        options.target_term = spec.value(1);
+        if (!spec.value(2).isEmpty()) {
+            options.source_year = u"2026"_s;
+            options.source_term = spec.value(2);
+        }
+        done = dbm()->closeAcademicPeriod(options, nullptr, &error);
+    }
+    if (done) return 0;
     std::fputs(error.toUtf8().constData(), stdout);
     return 1;
 }
@@ -878,9 +1123,14 @@ int closeInChild(const QString &school, const QString &go, const QString &ready)
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     setApplicationIdentity();
-    if (argc == 5 && qstrcmp(argv[1], "--close-in-child") == 0)
+    setVaultKeyIterations(1000);
+    if (argc >= 6 && qstrcmp(argv[1], "--close-in-child") == 0) {
+        QStringList spec;
+        for (int i = 5; i < argc; ++i)
+            spec << QString::fromLocal8Bit(argv[i]);
         return closeInChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                            QString::fromLocal8Bit(argv[4]));
+                            QString::fromLocal8Bit(argv[4]), spec);
+    }
     PeriodClosingTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -3,6 +3,7 @@
 // signal against the real backup, sandbox and closing operations.
 
 #include "core/academics/AcademicRecords.h"
+#include "core/backup/BackupSteps.h"
 #include "core/database/DatabaseManager.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
@@ -686,6 +687,35 @@ private slots:
         QVERIFY(!m_fixture->prompts.messages.last().text.isEmpty());
         QCOMPARE(changed.count(), 1);
         QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+    }
+
+    // The closing runs on the period its question showed: moved on by another program while
+    // the safety backup was written, the school is not closed a second time, and the refusal
+    // names where it is now.
+    void closingRefusedWhenTheSchoolMovedMeanwhile() {
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        BackupAndPeriodPage page;
+        const PageParts parts(page);
+        QSignalSpy changed(&page, &BackupAndPeriodPage::dataRestoredOrChanged);
+        page.refreshBackupPage();
+        parts.promote->setChecked(true);
+        parts.nextTerm->setCurrentIndex(parts.nextTerm->findText(u"Term 3"_s));
+        setBackupStepHook([](const char *reached) {
+            if (qstrcmp(reached, "period-backup-written") == 0)
+                dbm()->setSetting(u"current_term"_s, u"Term 2"_s);
+        });
+        m_fixture->prompts.fileNames.enqueue(m_fixture->file(u"safety.qlabackup"_s));
+        m_fixture->prompts.answers.enqueue(true);
+        page.onClosePeriodNow();
+        setBackupStepHook({});
+        QVERIFY(m_fixture->prompts.messages.first().text.startsWith(
+            u"Closing Term 1 2026 moves the whole school to Term 3 2026."_s));
+        QCOMPARE(messageLines(m_fixture->prompts).last(),
+                 u"critical|Period Closing Failed|This school has moved on to Term 2 2026 since this closing "
+                 "of Term 1 2026 was asked for. The period was not closed."_s);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(storedSetting(u"current_term"_s), u"Term 2"_s);
+        QCOMPARE(scalar(m_fixture->db(), u"SELECT grade_level FROM students"_s).toString(), u"Grade 5"_s);
     }
 
     // On the demonstration school four of its ten learners are in grades that are not on the
