@@ -1,5 +1,7 @@
 #include "ui/widgets/FieldCells.h"
 
+#include "ui/widgets/FormGuards.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,6 +236,28 @@ bool FieldCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
+bool FieldCellDelegate::eventFilter(QObject *object, QEvent *event) {
+    // An amount typed outside its range is no value to give the model: the editor stays open with
+    // it when the focus leaves (to the form's Save) or Enter or Tab is pressed, and the form's
+    // check refuses it there, rather than the cell taking the last figure the box could hold.
+    const auto *amount = qobject_cast<const QDoubleSpinBox *>(object);
+    if (amount && !showsFigureInRange(amount)) {
+        if (event->type() == QEvent::FocusOut) return false;
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Enter:
+            case Qt::Key_Return:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    return RecordCellDelegate::eventFilter(object, event);
+}
+
 QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const {
     const Field *field = fieldOf(index);
@@ -257,9 +281,11 @@ QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         break;
     }
     case Kind::Amount: {
-        auto *spin = new QDoubleSpinBox(parent);
+        auto *spin = new CheckedDoubleSpinBox(parent);
         spin->setDecimals(2);
         spin->setRange(field->minimum, field->maximum);
+        // The form's check names the box by its column when it refuses the figure typed in it.
+        spin->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
         connect(spin, &QDoubleSpinBox::valueChanged, self, [self, spin] { emit self->commitData(spin); });
         editor = spin;
         break;
