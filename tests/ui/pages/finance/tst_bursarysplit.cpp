@@ -62,6 +62,15 @@ QList<int> ticked(const BursarySplitModel *model) {
     return model->tickedRows();
 }
 
+// The editor of a learner's amount cell, opened as a click into the cell opens it.
+QDoubleSpinBox *amountEditor(BursarySplitDialog *dialog, int row) {
+    QTableView *view = dialog->learnerTable();
+    const QModelIndex amount = dialog->splitModel()->index(row, BursarySplitModel::Amount);
+    view->setCurrentIndex(amount);
+    if (!view->indexWidget(amount)) view->edit(amount);
+    return qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
+}
+
 void post(BursarySplitDialog *dialog) {
     buttonWithText(dialog, u"Post Bursary Split"_s)->click();
 }
@@ -222,10 +231,7 @@ private slots:
             afterRetick = amounts(model);
             clickTick(2);
             clickTicked = model->isTicked(2);
-            const QModelIndex amount = model->index(2, BursarySplitModel::Amount);
-            view->setCurrentIndex(amount);
-            if (!view->indexWidget(amount)) view->edit(amount);
-            auto *box = qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
+            QDoubleSpinBox *box = amountEditor(dialog, 2);
             if (!box) return;
             box->selectAll();
             QTest::keyClicks(box, u"1250.5"_s);
@@ -254,14 +260,9 @@ private slots:
         bool open = false;
         QString shown;
         runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            BursarySplitModel *model = dialog->splitModel();
-            QTableView *view = dialog->learnerTable();
             dialog->show();
             if (!QTest::qWaitForWindowActive(dialog)) return;
-            const QModelIndex amount = model->index(0, BursarySplitModel::Amount);
-            view->setCurrentIndex(amount);
-            if (!view->indexWidget(amount)) view->edit(amount);
-            auto *box = qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
+            QDoubleSpinBox *box = amountEditor(dialog, 0);
             if (!box) return;
             typeIntoBox(box, u"20000000"_s);
             clickSave(dialog);

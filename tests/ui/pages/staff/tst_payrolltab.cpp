@@ -56,6 +56,14 @@ std::function<void(QDialog *)> adjustTo(double basic, double house, double trans
     };
 }
 
+// Amina Otieno's slip of the month generated and chosen on tab.
+bool chooseGeneratedSlip(PayrollTab &tab) {
+    if (!addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}})) return false;
+    tab.refresh();
+    tab.onGeneratePayroll();
+    return chooseRow(tab, u"Amina Otieno"_s);
+}
+
 const QString kCancel = u"<cancel>"_s;
 
 // Answers the reference question with text (or cancels it for kCancel), keeping what it offered.
@@ -361,11 +369,8 @@ private slots:
     // A save the database refuses is said over the form, which stays open with the figures
     // typed; once the lock is gone the same form saves them.
     void refusedAdjustKeepsTheForm() {
-        QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
         PayrollTab tab;
-        tab.refresh();
-        tab.onGeneratePayroll();
-        QVERIFY(chooseRow(tab, u"Amina Otieno"_s));
+        QVERIFY(chooseGeneratedSlip(tab));
         const QStringList before = storedSlips(kMarch);
         std::unique_ptr<WriteObstacle> lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
@@ -410,11 +415,8 @@ private slots:
         QFETCH(QString, box);
         QFETCH(QString, typed);
         QFETCH(QString, refusal);
-        QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
         PayrollTab tab;
-        tab.refresh();
-        tab.onGeneratePayroll();
-        QVERIFY(chooseRow(tab, u"Amina Otieno"_s));
+        QVERIFY(chooseGeneratedSlip(tab));
         const QStringList before = storedSlips(kMarch);
         bool active = false, open = false;
         QString shown;
