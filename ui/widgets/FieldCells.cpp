@@ -27,6 +27,8 @@ namespace {
 // The room between a cell's edge and the field drawn in it, and inside a line field before its
 // text.
 constexpr int kFieldMargin = 3;
+// The figure an amount cell held when its editor opened.
+const char *const kOpenedWith = "quelloraOpenedWith";
 constexpr int kLinePadding = 4;
 
 void drawFieldText(QPainter *painter, const QRect &area, const QString &text, const QWidget *look,
@@ -310,6 +312,7 @@ void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         // cursor to the end while the user types in the middle.
         if (line->text() != value.toString()) line->setText(value.toString());
     } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
+        if (!spin->property(kOpenedWith).isValid()) spin->setProperty(kOpenedWith, value);
         // Likewise for the digits typed so far.
         if (spin->value() != value.toDouble()) {
             const QSignalBlocker quiet(spin);
@@ -322,14 +325,20 @@ void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 
 void FieldCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         model->setData(index, combo->currentText(), Qt::EditRole);
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         model->setData(index, line->text(), Qt::EditRole);
-    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
-        model->setData(index, spin->value(), Qt::EditRole);
-    else
+    } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
+        // An amount left outside its range as the editor closes (another cell chosen) is not
+        // taken, and neither is the figure its first keys had made on the way: the cell goes back
+        // to what it held when the edit began.
+        const QVariant amount =
+            showsFigureInRange(spin) ? QVariant(spin->value()) : spin->property(kOpenedWith);
+        if (amount.isValid()) model->setData(index, amount, Qt::EditRole);
+    } else {
         RecordCellDelegate::setModelData(editor, model, index);
+    }
 }
 
 void FieldCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

@@ -253,25 +253,34 @@ private slots:
     // An amount typed into a learner's cell stays there as typed, a figure above the most one
     // learner may get as much as one inside; Post Bursary Split clicked then refuses it by the
     // column's name and range, nothing is posted and the dialog stays open with the figure. A plain
-    // cell would drop the last key and post 2,000,000 for 20000000.
+    // cell would drop the last key and post 2,000,000 for 20000000. Another learner's row chosen
+    // then closes the cell on the share it held before, not on the 2,000,000 its first keys made.
     void typedShareOutsideTheRange() {
         QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
         const auto page = FinancePageFixture::openPage();
         bool open = false;
         QString shown;
+        QList<Money> before, after;
         runSplit(page.get(), [&](BursarySplitDialog *dialog) {
             dialog->show();
             if (!QTest::qWaitForWindowActive(dialog)) return;
+            before = amounts(dialog->splitModel());
             QDoubleSpinBox *box = amountEditor(dialog, 0);
             if (!box) return;
             typeIntoBox(box, u"20000000"_s);
             clickSave(dialog);
             open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
             shown = box->text();
+            QTableView *view = dialog->learnerTable();
+            const QRect other = view->visualRect(dialog->splitModel()->index(1, BursarySplitModel::Name));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+            after = amounts(dialog->splitModel());
             dialog->hide();
         });
         QVERIFY(open);
         QCOMPARE(shown, u"20000000"_s);
+        QCOMPARE(money(after), money(before));
         QCOMPARE(messages(),
                  QStringList{u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from "
                              u"0.00 to 10,000,000.00; \"20000000\" is outside that range. Nothing was "
