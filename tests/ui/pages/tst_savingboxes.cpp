@@ -137,12 +137,15 @@ private slots:
         QTest::addColumn<QString>("button");
         // A button of the form itself that opens the form holding the boxes.
         QTest::addColumn<QString>("inner");
+        // A button of the page pressed first, for the rows the form works on.
+        QTest::addColumn<QString>("first");
         QTest::addColumn<bool>("chooseRow");
         const struct {
             const char *name;
             int page, tab;
             const char *button, *inner;
             bool choose;
+            const char *first = "";
         } rows[] = {
             {"fee payment", FinancePageIndex, 0, "+ Record Payment", "", false},
             {"bursary split", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false},
@@ -162,7 +165,8 @@ private slots:
             {"batch streams", StaffPageIndex, 0, "⚡ Quick Batch Generator", "", false},
             {"subject", StaffPageIndex, 1, "+ Add Subject", "", false},
             {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false},
-            {"payroll adjustment", StaffPageIndex, 3, "Adjust Allowances / Deductions", "", true},
+            {"payroll adjustment", StaffPageIndex, 3, "Adjust Allowances / Deductions", "", true,
+             "Generate Monthly Payroll"},
             {"library title", LibraryPageIndex, -1, "+ Add Book Title", "", false},
             {"mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false},
             {"weighted mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false},
@@ -172,26 +176,23 @@ private slots:
         };
         for (const auto &row : rows)
             QTest::newRow(row.name) << row.page << row.tab << QString::fromUtf8(row.button)
-                                    << QString::fromUtf8(row.inner) << row.choose;
+                                    << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
+                                    << row.choose;
     }
     void formsSaveThroughCheckedBoxes() {
         QFETCH(int, page);
         QFETCH(int, tab);
         QFETCH(QString, button);
         QFETCH(QString, inner);
+        QFETCH(QString, first);
         QFETCH(bool, chooseRow);
         Page *shown = openPage(page, tab);
-        if (chooseRow) chooseFirstRows(shown);
-        if (page == StaffPageIndex && tab == 3) {
-            // The month's slips are made first, as the bursar makes them.
-            m_fixture->prompts.answers.enqueue(true);
-            QAbstractButton *generate = nullptr;
-            for (QAbstractButton *b : shown->findChildren<QAbstractButton *>())
-                if (b->isVisible() && b->text().startsWith(u"Generate"_s)) generate = b;
-            QVERIFY(generate);
-            generate->click();
-            chooseFirstRows(shown);
+        if (!first.isEmpty()) {
+            QAbstractButton *makes = shownButton(shown, first);
+            QVERIFY2(makes, qPrintable(first));
+            makes->click();
         }
+        if (chooseRow) chooseFirstRows(shown);
 
         int boxes = 0;
         QStringList plain, forms;
