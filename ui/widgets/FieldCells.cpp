@@ -1,5 +1,7 @@
 #include "ui/widgets/FieldCells.h"
 
+#include "ui/widgets/FormGuards.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,8 @@ namespace {
 // The room between a cell's edge and the field drawn in it, and inside a line field before its
 // text.
 constexpr int kFieldMargin = 3;
+// The figure an amount cell held when its editor opened.
+const char *const kOpenedWith = "quelloraOpenedWith";
 constexpr int kLinePadding = 4;
 
 void drawFieldText(QPainter *painter, const QRect &area, const QString &text, const QWidget *look,
@@ -234,6 +238,28 @@ bool FieldCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
+bool FieldCellDelegate::eventFilter(QObject *object, QEvent *event) {
+    // An amount typed outside its range is no value to give the model: the editor stays open with
+    // it when the focus leaves (to the form's Save) or Enter or Tab is pressed, and the form's
+    // check refuses it there, rather than the cell taking the last figure the box could hold.
+    const auto *amount = qobject_cast<const QDoubleSpinBox *>(object);
+    if (amount && !showsFigureInRange(amount)) {
+        if (event->type() == QEvent::FocusOut) return false;
+        if (event->type() == QEvent::KeyPress) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Enter:
+            case Qt::Key_Return:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                return false;
+            default:
+                break;
+            }
+        }
+    }
+    return RecordCellDelegate::eventFilter(object, event);
+}
+
 QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const {
     const Field *field = fieldOf(index);
@@ -257,9 +283,11 @@ QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         break;
     }
     case Kind::Amount: {
-        auto *spin = new QDoubleSpinBox(parent);
+        auto *spin = new CheckedDoubleSpinBox(parent);
         spin->setDecimals(2);
         spin->setRange(field->minimum, field->maximum);
+        // The form's check names the box by its column when it refuses the figure typed in it.
+        spin->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
         connect(spin, &QDoubleSpinBox::valueChanged, self, [self, spin] { emit self->commitData(spin); });
         editor = spin;
         break;
@@ -284,6 +312,7 @@ void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         // cursor to the end while the user types in the middle.
         if (line->text() != value.toString()) line->setText(value.toString());
     } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
+        if (!spin->property(kOpenedWith).isValid()) spin->setProperty(kOpenedWith, value);
         // Likewise for the digits typed so far.
         if (spin->value() != value.toDouble()) {
             const QSignalBlocker quiet(spin);
@@ -296,14 +325,20 @@ void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
 
 void FieldCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
                                      const QModelIndex &index) const {
-    if (auto *combo = qobject_cast<QComboBox *>(editor))
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         model->setData(index, combo->currentText(), Qt::EditRole);
-    else if (auto *line = qobject_cast<QLineEdit *>(editor))
+    } else if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         model->setData(index, line->text(), Qt::EditRole);
-    else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor))
-        model->setData(index, spin->value(), Qt::EditRole);
-    else
+    } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
+        // An amount left outside its range as the editor closes (another cell chosen) is not
+        // taken, and neither is the figure its first keys had made on the way: the cell goes back
+        // to what it held when the edit began.
+        const QVariant amount =
+            showsFigureInRange(spin) ? QVariant(spin->value()) : spin->property(kOpenedWith);
+        if (amount.isValid()) model->setData(index, amount, Qt::EditRole);
+    } else {
         RecordCellDelegate::setModelData(editor, model, index);
+    }
 }
 
 void FieldCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

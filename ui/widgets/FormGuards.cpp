@@ -23,13 +23,6 @@ namespace {
 
 const char *const kGuardName = "quelloraWheelGuard";
 
-// Whether the text a number box shows is a value within its range.
-bool showsValueInRange(const QAbstractSpinBox *box) {
-    QString text = box->text();
-    int position = 0;
-    return box->validate(text, position) == QValidator::Acceptable;
-}
-
 // The box's range as the message of a refusal names it: "100.00 to 5,000,000.00", with the
 // box's prefix (a currency) and decimals.
 QString figureRangeText(const QAbstractSpinBox *box) {
@@ -117,8 +110,15 @@ QString shownFigure(const QAbstractSpinBox *box) {
 
 } // namespace
 
+template <typename Box> QValidator::State TypedFigureBox<Box>::validate(QString &input, int &pos) const {
+    // What the box cannot take as its value is still on its way to one as far as the keys go: it
+    // stays on screen, and the check refuses it at Save.
+    const QValidator::State state = Box::validate(input, pos);
+    return state == QValidator::Invalid ? QValidator::Intermediate : state;
+}
+
 template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *event) {
-    const bool typedOutside = !showsValueInRange(this);
+    const bool typedOutside = !showsFigureInRange(this);
     const QString typed = this->lineEdit()->text();
     Box::focusOutEvent(event);
     // The box has put its last value back; what was typed stays on screen for the check to refuse.
@@ -127,7 +127,7 @@ template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *eve
 
 template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && !showsValueInRange(this)) {
+    if (enter && !showsFigureInRange(this)) {
         // Left to the form as it stands: its default button runs the check, which refuses it.
         event->ignore();
         return;
@@ -138,11 +138,17 @@ template <typename Box> void TypedFigureBox<Box>::keyPressEvent(QKeyEvent *event
 template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
 
+bool showsFigureInRange(const QAbstractSpinBox *box) {
+    QString text = box->text();
+    int position = 0;
+    return box->validate(text, position) == QValidator::Acceptable;
+}
+
 bool checkTypedFigures(QWidget *form) {
     if (!form) return true;
     for (QAbstractSpinBox *box : form->findChildren<QAbstractSpinBox *>()) {
         if (!box->isVisibleTo(form) || !box->isEnabled() || box->isReadOnly()) continue;
-        if (showsValueInRange(box)) {
+        if (showsFigureInRange(box)) {
             // A box that follows the keys only at the end of an edit holds its last value until then.
             box->interpretText();
             continue;

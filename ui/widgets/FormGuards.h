@@ -22,14 +22,18 @@ void keepWheelForScrolling(QApplication *app);
 // that the field an error names and gives the focus is the one the user sees.
 void bringIntoView(QWidget *field);
 
-// A number box that leaves on screen what was typed in it. A figure outside a box's range is no
-// value of the box (below its minimum it is only the start of one), so a plain box puts its last
-// value back as soon as it loses the focus to the Save button or Enter is pressed: the form then
-// posts that value, the preset, while the person saw and meant the figure they typed. This box
-// keeps the typed text, and checkTypedFigures refuses it before anything is saved.
+// A number box that leaves on screen what was typed in it. A plain box drops the key that would
+// take its figure past the maximum, a minus sign where the minimum is 0 and a letter, so "6000000"
+// typed shows and posts 600,000; and a figure below its minimum, which is no value of the box
+// either, is put back to the last value as soon as the box loses the focus to the Save button or
+// Enter is pressed, so the form posts the preset. Either way the person saw and meant something
+// else. This box takes every key and keeps the typed text, and checkTypedFigures refuses it
+// before anything is saved.
 template <typename Box> class TypedFigureBox : public Box {
 public:
     using Box::Box;
+
+    QValidator::State validate(QString &input, int &pos) const override;
 
 protected:
     void focusOutEvent(QFocusEvent *event) override;
@@ -39,6 +43,9 @@ extern template class TypedFigureBox<QSpinBox>;
 extern template class TypedFigureBox<QDoubleSpinBox>;
 using CheckedSpinBox = TypedFigureBox<QSpinBox>;
 using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
+
+// Whether the text a number box shows is a value within its range.
+bool showsFigureInRange(const QAbstractSpinBox *box);
 
 // The check a form runs before it saves: the first shown number box of the form whose text is
 // not a value within its range is named, with its range, in a warning over the form, given the

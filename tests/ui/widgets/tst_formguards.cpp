@@ -1,6 +1,7 @@
-// A form's number boxes as a person leaves them: a figure typed outside a box's range stays on
-// screen, whether Save is clicked (the box loses the focus first) or Enter pressed in the box, and
-// the form refuses it with a message naming the range and stays open, saving nothing; a figure
+// A form's number boxes as a person leaves them: every key typed stays on screen, a figure above
+// the maximum, a minus sign or a letter as much as a figure below the minimum, whether Save is
+// clicked (the box loses the focus first) or Enter pressed in the box; a figure outside the range
+// is refused with a message naming the range and the form stays open, saving nothing; a figure
 // inside the range is saved exactly as typed.
 
 #include "support/DialogScript.h"
@@ -23,15 +24,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Kind { Whole, Decimal, Money };
+enum class Kind { Whole, Count, Decimal, Money };
 
-// The box of a row: whole copies 1 to 500 from 1, an amount 100 to 5,000,000 from 15,000, or a
-// credit of KES 1 to 10,000,000 from 1,000.
+// The box of a row: whole copies 1 to 500 from 1, a count 0 to 1,000,000 from 12, an amount 100
+// to 5,000,000 from 15,000, or a credit of KES 1 to 10,000,000 from 1,000.
 QAbstractSpinBox *makeBox(Kind kind, QWidget *parent) {
-    if (kind == Kind::Whole) {
+    if (kind == Kind::Whole || kind == Kind::Count) {
         auto *box = new CheckedSpinBox(parent);
-        box->setRange(1, 500);
-        box->setValue(1);
+        box->setRange(kind == Kind::Whole ? 1 : 0, kind == Kind::Whole ? 500 : 1000000);
+        box->setValue(kind == Kind::Whole ? 1 : 12);
         return box;
     }
     auto *box = new CheckedDoubleSpinBox(parent);
@@ -89,8 +90,30 @@ private slots:
         QTest::newRow("inside, grouped, Save clicked")
             << Kind::Decimal << u"2,345.67"_s << false << QString() << 2345.67;
         QTest::newRow("inside, Enter pressed") << Kind::Money << u"2345.67"_s << true << QString() << 2345.67;
-        // A figure above the maximum is never on screen: the box refuses the key that would pass it.
-        QTest::newRow("above the maximum") << Kind::Decimal << u"6000000"_s << false << QString() << 600000.0;
+        // Every key typed stays on screen, whether or not the box could take it, and is refused.
+        QTest::newRow("above the maximum, Save clicked")
+            << Kind::Decimal << u"6000000"_s << false
+            << amount + u"\"6000000\" is outside that range. Nothing was saved."_s << -1.0;
+        QTest::newRow("above the maximum, Enter pressed")
+            << Kind::Money << u"25000000"_s << true
+            << u"Amount Paid (KES) takes a figure from KES 1.00 to KES 10,000,000.00; \"25000000\" is "
+               u"outside "
+               "that range. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("minus sign, whole")
+            << Kind::Count << u"-5"_s << false
+            << u"Total Copies takes a figure from 0 to 1,000,000; \"-5\" is outside that range. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("minus sign, decimal")
+            << Kind::Decimal << u"-500"_s << false
+            << amount + u"\"-500\" is outside that range. Nothing was saved."_s << -1.0;
+        QTest::newRow("whole count above")
+            << Kind::Whole << u"5000"_s << true
+            << u"Total Copies takes a figure from 1 to 500; \"5000\" is outside that range. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("a letter") << Kind::Decimal << u"12o0"_s << false
+                                  << amount + u"\"12o0\" is outside that range. Nothing was saved."_s << -1.0;
+        QTest::newRow("whole count inside") << Kind::Count << u"200000"_s << false << QString() << 200000.0;
     }
     void typedFigureIsPostedOrRefused() {
         QFETCH(Kind, kind);
@@ -102,7 +125,8 @@ private slots:
         QWidget page;
         const FormDialog form = makeFormDialog(&page, u"Record Payment"_s, 420, 200, 300, 150);
         QAbstractSpinBox *box = makeBox(kind, form.dialog);
-        form.form->addRow(kind == Kind::Whole ? u"Total Copies:"_s : u"Amount Paid (KES):"_s, box);
+        form.form->addRow(
+            kind == Kind::Whole || kind == Kind::Count ? u"Total Copies:"_s : u"Amount Paid (KES):"_s, box);
         addSaveCancel(form);
 
         bool shown = false, openAfter = false;

@@ -7,6 +7,7 @@
 #include "FinancePageFixture.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "support/ContrastCheck.h"
+#include "support/DialogScript.h"
 #include "support/ScreenTestMain.h"
 #include "ui/pages/finance/BursarySplitDialog.h"
 #include "ui/pages/finance/BursarySplitModel.h"
@@ -59,6 +60,15 @@ QList<Money> amounts(const BursarySplitModel *model) {
 
 QList<int> ticked(const BursarySplitModel *model) {
     return model->tickedRows();
+}
+
+// The editor of a learner's amount cell, opened as a click into the cell opens it.
+QDoubleSpinBox *amountEditor(BursarySplitDialog *dialog, int row) {
+    QTableView *view = dialog->learnerTable();
+    const QModelIndex amount = dialog->splitModel()->index(row, BursarySplitModel::Amount);
+    view->setCurrentIndex(amount);
+    if (!view->indexWidget(amount)) view->edit(amount);
+    return qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
 }
 
 void post(BursarySplitDialog *dialog) {
@@ -221,10 +231,7 @@ private slots:
             afterRetick = amounts(model);
             clickTick(2);
             clickTicked = model->isTicked(2);
-            const QModelIndex amount = model->index(2, BursarySplitModel::Amount);
-            view->setCurrentIndex(amount);
-            if (!view->indexWidget(amount)) view->edit(amount);
-            auto *box = qobject_cast<QDoubleSpinBox *>(view->indexWidget(amount));
+            QDoubleSpinBox *box = amountEditor(dialog, 2);
             if (!box) return;
             box->selectAll();
             QTest::keyClicks(box, u"1250.5"_s);
@@ -241,6 +248,44 @@ private slots:
         QCOMPARE(money(afterTyping), (QStringList{u"25000.00"_s, u"0.00"_s, u"1250.50"_s}));
         QCOMPARE(money(afterFill), (QStringList{u"12345.67"_s, u"10000000.00"_s, u"1250.50"_s}));
         QCOMPARE(overSummary, summaryText(3, u"10,013,596.17"_s, u"-9,963,596.17"_s));
+    }
+
+    // An amount typed into a learner's cell stays there as typed, a figure above the most one
+    // learner may get as much as one inside; Post Bursary Split clicked then refuses it by the
+    // column's name and range, nothing is posted and the dialog stays open with the figure. A plain
+    // cell would drop the last key and post 2,000,000 for 20000000. Another learner's row chosen
+    // then closes the cell on the share it held before, not on the 2,000,000 its first keys made.
+    void typedShareOutsideTheRange() {
+        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
+        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
+        const auto page = FinancePageFixture::openPage();
+        bool open = false;
+        QString shown;
+        QList<Money> before, after;
+        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            before = amounts(dialog->splitModel());
+            QDoubleSpinBox *box = amountEditor(dialog, 0);
+            if (!box) return;
+            typeIntoBox(box, u"20000000"_s);
+            clickSave(dialog);
+            open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            shown = box->text();
+            QTableView *view = dialog->learnerTable();
+            const QRect other = view->visualRect(dialog->splitModel()->index(1, BursarySplitModel::Name));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, other.center());
+            after = amounts(dialog->splitModel());
+            dialog->hide();
+        });
+        QVERIFY(open);
+        QCOMPARE(shown, u"20000000"_s);
+        QCOMPARE(money(after), money(before));
+        QCOMPARE(messages(),
+                 QStringList{u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from "
+                             u"0.00 to 10,000,000.00; \"20000000\" is outside that range. Nothing was "
+                             u"saved."_s});
+        QCOMPARE(bursaryReceipts(), QStringList());
     }
 
     // The filter hides the learners whose number, name and grade all miss it; "Check Balance > 0"

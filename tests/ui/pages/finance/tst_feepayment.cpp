@@ -295,17 +295,26 @@ private slots:
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
     }
 
-    // The amount is the one typed, as a bursar types it and clicks Save: 50 is below the box's
-    // range, so the box has no value for it and a plain box would post its preset of 15,000
-    // instead; it is refused by name and range, the form stays open with 50 in it and nothing is
-    // stored or announced. 2,345.67 typed over it then posts exactly 2,345.67.
+    // The amount is the one typed, as a bursar types it and clicks Save. A figure outside the
+    // box's range is no value of the box: a plain box would post its preset of 15,000 for 50, or
+    // drop the key that passes the maximum and post 600,000 for 6000000, or drop the minus sign
+    // and post 500 for -500. Each is refused by name and range, the form stays open with the
+    // figure as typed and nothing is stored or announced. 2,345.67 typed over it then posts
+    // exactly 2,345.67.
+    void typedAmountIsTheAmountPosted_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("below the minimum") << u"50"_s;
+        QTest::newRow("above the maximum") << u"6000000"_s;
+        QTest::newRow("a minus sign") << u"-500"_s;
+    }
     void typedAmountIsTheAmountPosted() {
+        QFETCH(QString, typed);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 1500000).isEmpty());
         const auto page = FinancePageFixture::openPage();
 
-        bool active = false, openAfterFifty = false;
-        QString shownAfterFifty;
+        bool active = false, openAfterRefusal = false;
+        QString shownAfterRefusal;
         QStringList storedMeanwhile, sentMeanwhile;
         QList<ScriptedPrompts::Message> toldMeanwhile;
         PreviewCapture receipt;
@@ -313,10 +322,10 @@ private slots:
             dialog->show();
             active = QTest::qWaitForWindowActive(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
-            typeIntoBox(amount, u"50"_s);
+            typeIntoBox(amount, typed);
             clickSave(dialog);
-            openAfterFifty = dialog->isVisible() && dialog->result() != QDialog::Accepted;
-            shownAfterFifty = amount->text();
+            openAfterRefusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            shownAfterRefusal = amount->text();
             storedMeanwhile = storedPayments();
             sentMeanwhile = alertsSent();
             toldMeanwhile = m_fixture->prompts.messages;
@@ -327,16 +336,16 @@ private slots:
         buttonWithText(page.get(), u"+ Record Payment"_s)->click();
 
         QVERIFY(active);
-        QVERIFY(openAfterFifty);
-        QCOMPARE(shownAfterFifty, u"50"_s);
+        QVERIFY(openAfterRefusal);
+        QCOMPARE(shownAfterRefusal, typed);
         QCOMPARE(storedMeanwhile, QStringList());
         QCOMPARE(sentMeanwhile, QStringList());
         QCOMPARE(toldMeanwhile.size(), 1);
         QCOMPARE(toldMeanwhile.first().kind, u"warning"_s);
         QCOMPARE(
             toldMeanwhile.first().text,
-            u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"50\" is outside that range. "
-            "Nothing was saved."_s);
+            u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"%1\" is outside that range. "
+            "Nothing was saved."_s.arg(typed));
         QMessageBox refusal(QMessageBox::Warning, toldMeanwhile.first().title, toldMeanwhile.first().text,
                             QMessageBox::Ok, page.get());
         refusal.setTextFormat(Qt::PlainText);

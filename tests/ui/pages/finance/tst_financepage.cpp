@@ -376,8 +376,9 @@ private slots:
     }
 
     // Every figure box of the desk's forms takes the figure on screen or nothing: a figure
-    // typed outside the box's range, which the box holds no value for, is refused by the box's
-    // name and range when Save is clicked, the form stays open with it, and nothing is written.
+    // typed outside the box's range, which the box holds no value for, stays on screen as typed,
+    // is refused by the box's name and range when Save is clicked, the form stays open with it,
+    // and nothing is written.
     void formsRefuseAFigureOutsideTheRange_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("box");
@@ -399,6 +400,20 @@ private slots:
             << u"Amount (KES) takes a figure from 1.00 to 50,000,000.00"_s + outside.arg(u"0.99"_s);
         QTest::newRow("store item") << u"+ Add Stock Item"_s << u"unitCostSpin"_s << QString()
                                     << u"Unit Cost (KES) takes a figure from 0.00 to 5,000,000.00"_s + empty;
+        // A key the box could not take stays on screen too: a figure above the maximum, a minus
+        // sign where the range starts at nought.
+        QTest::newRow("expense voucher above")
+            << u"+ Record Expense Voucher"_s << u"amountSpin"_s << u"60000000"_s
+            << u"Amount (KES) takes a figure from 1.00 to 50,000,000.00"_s + outside.arg(u"60000000"_s);
+        QTest::newRow("store quantity minus")
+            << u"+ Add Stock Item"_s << u"quantitySpin"_s << u"-5"_s
+            << u"Quantity In Stock takes a figure from 0 to 1,000,000"_s + outside.arg(u"-5"_s);
+        QTest::newRow("store unit cost minus")
+            << u"+ Add Stock Item"_s << u"unitCostSpin"_s << u"-120"_s
+            << u"Unit Cost (KES) takes a figure from 0.00 to 5,000,000.00"_s + outside.arg(u"-120"_s);
+        QTest::newRow("store reorder level above")
+            << u"+ Add Stock Item"_s << u"reorderSpin"_s << u"2000000"_s
+            << u"Min Reorder Level takes a figure from 0 to 100,000"_s + outside.arg(u"2000000"_s);
         QTest::newRow("bursary lump sum")
             << u"NG-CDF / Bursary Split"_s << u"lumpSumBox"_s << QString()
             << u"Cheque Lump-Sum takes a figure from KES 0.00 to KES 100,000,000.00"_s + empty;

@@ -56,6 +56,14 @@ std::function<void(QDialog *)> adjustTo(double basic, double house, double trans
     };
 }
 
+// Amina Otieno's slip of the month generated and chosen on tab.
+bool chooseGeneratedSlip(PayrollTab &tab) {
+    if (!addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}})) return false;
+    tab.refresh();
+    tab.onGeneratePayroll();
+    return chooseRow(tab, u"Amina Otieno"_s);
+}
+
 const QString kCancel = u"<cancel>"_s;
 
 // Answers the reference question with text (or cancels it for kCancel), keeping what it offered.
@@ -361,11 +369,8 @@ private slots:
     // A save the database refuses is said over the form, which stays open with the figures
     // typed; once the lock is gone the same form saves them.
     void refusedAdjustKeepsTheForm() {
-        QVERIFY(addPayrollStaff({{u"STF-001"_s, u"Amina Otieno"_s, 6000000}}));
         PayrollTab tab;
-        tab.refresh();
-        tab.onGeneratePayroll();
-        QVERIFY(chooseRow(tab, u"Amina Otieno"_s));
+        QVERIFY(chooseGeneratedSlip(tab));
         const QStringList before = storedSlips(kMarch);
         std::unique_ptr<WriteObstacle> lock = m_fixture->holdWriteLock();
         QVERIFY(lock->ok());
@@ -388,6 +393,52 @@ private slots:
         QVERIFY(storedSlips(kMarch) != before);
         QCOMPARE(tab.payslips().first().basic_salary, Money::fromCents(6100000));
         QCOMPARE(tab.payslips().first().house_allowance, Money::fromCents(400000));
+    }
+
+    // A figure typed outside a box's range, as a person types it and clicks Save, stays on screen
+    // and is refused by the box's name and range; the slip is not touched and the form stays
+    // open. A plain box would drop the key past the maximum and store 2,500,000 for 25000000,
+    // taking the whole net pay, or drop the minus sign.
+    void typedFigureOutsideTheRange_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        const QString outside = u" takes a figure from 0.00 to 10,000,000.00; \"%1\" is outside that range. "
+                                "Nothing was saved."_s;
+        QTest::newRow("deduction above the maximum")
+            << u"otherDeductionSpin"_s << u"25000000"_s
+            << u"SACCO / Advance / Other Deduction"_s + outside.arg(u"25000000"_s);
+        QTest::newRow("allowance below nought")
+            << u"houseAllowanceSpin"_s << u"-5000"_s << u"House Allowance"_s + outside.arg(u"-5000"_s);
+    }
+    void typedFigureOutsideTheRange() {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        PayrollTab tab;
+        QVERIFY(chooseGeneratedSlip(tab));
+        const QStringList before = storedSlips(kMarch);
+        bool active = false, open = false;
+        QString shown;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            active = QTest::qWaitForWindowActive(dialog);
+            auto *figure = dialog->findChild<QDoubleSpinBox *>(box);
+            if (!figure) return int(QDialog::Rejected);
+            typeIntoBox(figure, typed);
+            clickSave(dialog);
+            open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            shown = figure->text();
+            return int(QDialog::Rejected);
+        };
+        tab.onAdjustPayslip();
+        QVERIFY(active);
+        QVERIFY(open);
+        QCOMPARE(shown, typed);
+        QCOMPARE(titles(),
+                 (QStringList{u"information|Payroll Generated"_s, u"warning|Figure Out of Range"_s}));
+        QCOMPARE(lastMessage().text, refusal);
+        QCOMPARE(storedSlips(kMarch), before);
     }
 
     // The reference offered and what is stored: the default for an unpaid slip, PAY- and today

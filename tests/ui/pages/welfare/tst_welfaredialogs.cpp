@@ -69,15 +69,17 @@ Typing type(const char *name, const QString &text) {
     };
 }
 
-// A figure typed into a number box after its prefix, as the box shows it; a box holds the
-// figure on screen even when it is outside its range, where the box has no value for it.
+// A figure typed key by key into a number box emptied down to its prefix; a box holds every key
+// on screen even when the figure is outside its range, where the box has no value for it.
 Typing typeFigure(const char *name, const QString &figure) {
     return [name, figure](QDialog *dialog) {
         auto *box = dialog->findChild<QAbstractSpinBox *>(QString::fromLatin1(name));
+        if (!box) return;
         QString prefix;
         if (auto *decimal = qobject_cast<QDoubleSpinBox *>(box)) prefix = decimal->prefix();
         if (auto *whole = qobject_cast<QSpinBox *>(box)) prefix = whole->prefix();
-        if (box) box->findChild<QLineEdit *>()->setText(prefix + figure);
+        box->findChild<QLineEdit *>()->setText(prefix);
+        QTest::keyClicks(box, figure);
     };
 }
 
@@ -261,6 +263,13 @@ private slots:
             << u"Amount takes a figure from 1.00 to 200,000.00; \"0\" is outside that range."_s
             << typeFigure("amountSpin", u"250"_s)
             << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX13' AND amount = 250"_s;
+        QTest::newRow("pocket money above the maximum")
+            << WelfareTab::PocketMoney << u"+ Deposit / Canteen Withdrawal"_s << QString() << false
+            << both(type("referenceEdit", u"QX14"_s), typeFigure("amountSpin", u"250000"_s))
+            << u"amountSpin"_s << u"250000"_s << outside
+            << u"Amount takes a figure from 1.00 to 200,000.00; \"250000\" is outside that range."_s
+            << typeFigure("amountSpin", u"25000"_s)
+            << u"SELECT COUNT(*) FROM pocket_money_ledger WHERE ref_code = 'QX14' AND amount = 25000"_s;
     }
 
     void refusedSaveKeepsTheForm() {

@@ -1,0 +1,243 @@
+// Every number box that saves is a checked one. A plain spin box drops the key that would take
+// its figure past the maximum (and a minus sign where the minimum is 0), so a form built with one
+// posts a figure other than the one typed without its check ever seeing it. The demonstration
+// school is opened page by page as the principal, each saving form is opened through its own
+// button as the desk opens it, and its number boxes, the editors of its table cells included,
+// are looked at; so are the boxes on the pages themselves.
+
+#include "core/database/AcademicFixture.h"
+#include "core/util/Clock.h"
+#include "devices/SystemTree.h"
+#include "support/DialogScript.h"
+#include "ui/pages/Page.h"
+#include "ui/pages/PageTable.h"
+#include "ui/pages/PageTest.h"
+#include "ui/widgets/FormGuards.h"
+
+#include <QAbstractItemView>
+#include <QDoubleSpinBox>
+#include <QLocale>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include <memory>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class DemoSchoolFixture : public PageFixture {
+public:
+    DemoSchoolFixture() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(9, 30)));
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(userWith(u"Principal"_s, u"wkamau"_s, u"Wanjiru Kamau"_s));
+        m_ok = m_scratch.ok();
+        if (m_ok) dbm->seedDemoData();
+    }
+    ~DemoSchoolFixture() { Clock::unpin(); }
+};
+
+bool isNumberBox(const QObject *box) {
+    return qobject_cast<const QSpinBox *>(box) || qobject_cast<const QDoubleSpinBox *>(box);
+}
+
+bool isCheckedBox(const QObject *box) {
+    return dynamic_cast<const CheckedSpinBox *>(box) || dynamic_cast<const CheckedDoubleSpinBox *>(box);
+}
+
+// "name (class)" of each plain number box under root that a person can type into; counts the
+// number boxes there.
+QStringList plainBoxesUnder(const QWidget *root, int *boxes = nullptr) {
+    QStringList plain;
+    for (const QAbstractSpinBox *box : root->findChildren<QAbstractSpinBox *>()) {
+        if (!isNumberBox(box) || !box->isVisibleTo(root) || box->isReadOnly()) continue;
+        if (boxes) ++*boxes;
+        if (!isCheckedBox(box))
+            plain << u"%1 (%2)"_s.arg(box->objectName(), QString::fromLatin1(box->metaObject()->className()));
+    }
+    return plain;
+}
+
+// Opens the editor of every editable cell of the first row of each table of the form, as a
+// click into the cell does.
+void editFirstRows(QWidget *form) {
+    for (QAbstractItemView *view : form->findChildren<QAbstractItemView *>()) {
+        QAbstractItemModel *model = view->model();
+        if (!model || !view->isVisibleTo(form) || model->rowCount() == 0) continue;
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex cell = model->index(0, column);
+            if (!(model->flags(cell) & Qt::ItemIsEditable)) continue;
+            view->setCurrentIndex(cell);
+            view->edit(cell);
+        }
+    }
+    QApplication::processEvents();
+}
+
+// The first row of each table on the page chosen, for the forms that edit or move a chosen row.
+void chooseFirstRows(QWidget *page) {
+    for (QAbstractItemView *view : page->findChildren<QAbstractItemView *>())
+        if (view->isVisible() && view->model() && view->model()->rowCount() > 0)
+            view->setCurrentIndex(view->model()->index(0, 0));
+}
+
+QAbstractButton *shownButton(const QWidget *parent, const QString &text) {
+    for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
+        if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
+    return nullptr;
+}
+
+QString toldTitles(const ScriptedPrompts &prompts) {
+    QStringList titles;
+    for (const ScriptedPrompts::Message &message : prompts.messages)
+        titles << message.title;
+    return titles.join(u", "_s);
+}
+
+// Number boxes on a page that save nothing: the target of an analysis and the number of
+// questions a paper is drafted with.
+const QStringList kSettingBoxes = {u"examTargetSpin"_s, u"examCountSpin"_s};
+
+} // namespace
+
+class SavingBoxesTest : public PageTest<DemoSchoolFixture> {
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_holder;
+    // The hardware page scans the machine when shown: here one with no devices and no network.
+    SystemTree m_machine;
+
+    Page *openPage(int index, int tab) {
+        m_holder = std::make_unique<QWidget>();
+        m_holder->resize(1366, 768);
+        Page *page = pageEntry(index)->create(m_holder.get());
+        page->resize(m_holder->size());
+        m_holder->show();
+        if (tab >= 0) page->selectTab(tab);
+        page->refreshPage();
+        QApplication::processEvents();
+        return page;
+    }
+
+protected:
+    void tearDownFixture() override {
+        m_holder.reset();
+        PageTest::tearDownFixture();
+    }
+
+private slots:
+
+    void formsSaveThroughCheckedBoxes_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("button");
+        // A button of the form itself that opens the form holding the boxes.
+        QTest::addColumn<QString>("inner");
+        // A button of the page pressed first, for the rows the form works on.
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("chooseRow");
+        const struct {
+            const char *name;
+            int page, tab;
+            const char *button, *inner;
+            bool choose;
+            const char *first = "";
+        } rows[] = {
+            {"fee payment", FinancePageIndex, 0, "+ Record Payment", "", false},
+            {"bursary split", FinancePageIndex, 0, "NG-CDF / Bursary Split", "", false},
+            {"credit note", FinancePageIndex, 0, "Credit Note / Waiver", "", true},
+            {"fee item", FinancePageIndex, 0, "+ Fee Item", "", false},
+            {"fee lock", FinancePageIndex, 0, "Fee Lock Policy", "", false},
+            {"expense voucher", FinancePageIndex, 1, "+ Record Expense Voucher", "", false},
+            {"store item", FinancePageIndex, 2, "+ Add Stock Item", "", false},
+            {"store restock", FinancePageIndex, 2, "Restock (+ Goods Received)", "", true},
+            {"store issue", FinancePageIndex, 2, "Issue Ration / Uniform (-)", "", true},
+            {"dormitory", WelfarePageIndex, 0, "+ Add Dormitory / House", "", false},
+            {"house points", WelfarePageIndex, 0, "Award House Points", "", true},
+            {"bus route", WelfarePageIndex, 1, "+ Add Bus Route", "", false},
+            {"asset", WelfarePageIndex, 4, "+ Register BOM Asset", "", false},
+            {"pocket money", WelfarePageIndex, 5, "+ Deposit / Canteen Withdrawal", "", true},
+            {"class stream", StaffPageIndex, 0, "+ Add Class && Stream", "", false},
+            {"batch streams", StaffPageIndex, 0, "⚡ Quick Batch Generator", "", false},
+            {"subject", StaffPageIndex, 1, "+ Add Subject", "", false},
+            {"staff member", StaffPageIndex, 2, "+ Add Staff / Teacher", "", false},
+            {"payroll adjustment", StaffPageIndex, 3, "Adjust Allowances / Deductions", "", true,
+             "Generate Monthly Payroll"},
+            {"library title", LibraryPageIndex, -1, "+ Add Book Title", "", false},
+            {"mark", AssessmentsPageIndex, -1, "+ Record Assessment", "", false},
+            {"weighted mark", AssessmentsPageIndex, -1, "Multi-Paper / SBA Entry", "", false},
+            {"project score", AssessmentsPageIndex, -1, "CBC Projects && Portfolios",
+             "+ Record Project / Portfolio", false},
+            {"question marks", ExamStudioPageIndex, 1, "+ Add Question Manually", "", false},
+        };
+        for (const auto &row : rows)
+            QTest::newRow(row.name) << row.page << row.tab << QString::fromUtf8(row.button)
+                                    << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
+                                    << row.choose;
+    }
+    void formsSaveThroughCheckedBoxes() {
+        QFETCH(int, page);
+        QFETCH(int, tab);
+        QFETCH(QString, button);
+        QFETCH(QString, inner);
+        QFETCH(QString, first);
+        QFETCH(bool, chooseRow);
+        Page *shown = openPage(page, tab);
+        if (!first.isEmpty()) {
+            QAbstractButton *makes = shownButton(shown, first);
+            QVERIFY2(makes, qPrintable(first));
+            makes->click();
+        }
+        if (chooseRow) chooseFirstRows(shown);
+
+        int boxes = 0;
+        QStringList plain, forms;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            forms << dialog->windowTitle();
+            if (!inner.isEmpty() && forms.size() == 1) {
+                if (QAbstractButton *opens = shownButton(dialog, inner)) opens->click();
+                return int(QDialog::Rejected);
+            }
+            editFirstRows(dialog);
+            plain += plainBoxesUnder(dialog, &boxes);
+            return int(QDialog::Rejected);
+        };
+        QAbstractButton *opens = shownButton(shown, button);
+        QVERIFY2(opens, qPrintable(button));
+        opens->click();
+
+        QVERIFY2(boxes > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                    toldTitles(m_fixture->prompts))));
+        QCOMPARE(plain, QStringList());
+    }
+
+    // The boxes on the pages themselves, on every tab, save through their forms' checks too; only
+    // the settings of an analysis or a draft are plain.
+    void pagesHoldNoPlainSavingBox() {
+        QStringList plain;
+        for (const PageEntry &entry : pageTable()) {
+            Page *shown = openPage(entry.index, -1);
+            QTabWidget *tabs = shown->findChild<QTabWidget *>();
+            for (int tab = 0; tab < (tabs ? tabs->count() : 1); ++tab) {
+                if (tabs) {
+                    shown->selectTab(tab);
+                    shown->refreshPage();
+                    QApplication::processEvents();
+                }
+                for (const QString &box : plainBoxesUnder(shown))
+                    if (!kSettingBoxes.contains(box.section(u' ', 0, 0)))
+                        plain << u"page %1 tab %2: %3"_s.arg(entry.index).arg(tab).arg(box);
+            }
+        }
+        plain.removeDuplicates();
+        QCOMPARE(plain, QStringList());
+    }
+};
+
+QTEST_MAIN(SavingBoxesTest)
+#include "tst_savingboxes.moc"
