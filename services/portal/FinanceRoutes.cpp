@@ -84,11 +84,11 @@ void financeOverview(LanExchange &exchange) {
     for (const ExpenseRecord &expense : db->fetchExpenses(QString()))
         expenses.append(expenseObject(expense));
     // The cashbook is worked out in cents, then shown; a total that could not be read is no
-    // cashbook with nothing spent.
-    QString error;
-    const std::optional<Money> spent = db->totalExpenses(&error);
-    if (!spent) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(error));
+    // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
+    const std::optional<Money> spent = db->totalExpenses();
+    if (!spent || !summary.feesReadError.isEmpty()) {
+        replyJson(exchange, 500, "Internal Server Error",
+                  lanFailure(QStringLiteral("The totals could not be read.")));
         return;
     }
     QJsonObject reply{{QStringLiteral("ok"), true},

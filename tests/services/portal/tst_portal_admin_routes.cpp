@@ -442,6 +442,27 @@ private slots:
                                              u"ref_code"_s, u"status"_s, u"voucher_no"_s}));
     }
 
+    // A ledger or expense register that cannot be read is a failure on the phone, never a school
+    // that took or spent nothing; the database's own words stay at the desk.
+    void financeOverviewTellsAFailedRead_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ledger") << u"fee_transactions"_s;
+        QTest::newRow("expenses") << u"school_expenses"_s;
+    }
+
+    void financeOverviewTellsAFailedRead() {
+        QFETCH(QString, table);
+        ExpenseRecord expense;
+        expense.payee = u"Maji Water"_s;
+        expense.amount = Money::fromCents(300000);
+        QVERIFY(DatabaseManager::instance()->recordExpense(expense));
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        const Reply got =
+            m_client.send("GET", u"/api/finance-ops"_s, m_school.token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.body, QByteArray(R"({"message":"The totals could not be read.","ok":false})"));
+    }
+
     void recordExpense_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("status");
