@@ -145,7 +145,8 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
         sponsor, lanbody::trimmedText(body, "ref_code"), votehead, {BursaryAllocation{studentId, amount}},
         &error);
     if (posted < 1) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.") : error);
+        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.")
+                                         : lanWriteRefusal(error, {learnerReference(studentId)}));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Bursary posted for learner #%1 via Mobile App by %2")
@@ -169,7 +170,7 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
     note.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(studentId)}));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Credit Note %1 issued via Mobile App by %2")
