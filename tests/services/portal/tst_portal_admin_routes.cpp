@@ -315,11 +315,15 @@ private slots:
             m_client.start("POST", u"/api/send-digest"_s, m_school.token(u"pat"_s, u"Principal"_s)));
         QObject::connect(digest.get(), &QNetworkReply::finished, digest.get(),
                          [&finished] { finished << u"digest"_s; });
-        // The test's own waits run inside the server's wait too, so the others start from timers
-        // that fire there once the digest's first request is with the provider.
+        // The test's own waits run inside the server's wait too, so the others start from a timer
+        // that fires there, once the digest's first request is with the provider.
         std::unique_ptr<QNetworkReply> status, mark, expense;
         int waitingAtStart = -1, waitingAtDesk = -1;
-        QTimer::singleShot(500, [&] {
+        QTimer withProvider;
+        withProvider.setInterval(5);
+        QObject::connect(&withProvider, &QTimer::timeout, [&] {
+            if (m_provider->requests().isEmpty()) return;
+            withProvider.stop();
             waitingAtStart = int(m_provider->requests().size());
             status.reset(m_client.start("GET", u"/api/status"_s, m_school.token(u"tina"_s, u"Teacher"_s)));
             mark.reset(m_client.start(
@@ -331,12 +335,13 @@ private slots:
             for (auto *reply : {status.get(), mark.get(), expense.get()})
                 QObject::connect(reply, &QNetworkReply::finished, reply,
                                  [&finished] { finished << u"other"_s; });
+            // The desktop's own click lands in the same wait.
+            QTimer::singleShot(0, [&] {
+                waitingAtDesk = int(m_provider->requests().size());
+                DatabaseManager::instance()->logAudit(u"DESK_NOTE"_s, u"typed at the desk"_s);
+            });
         });
-        // The desktop's own click lands in the same wait.
-        QTimer::singleShot(700, [&] {
-            waitingAtDesk = int(m_provider->requests().size());
-            DatabaseManager::instance()->logAudit(u"DESK_NOTE"_s, u"typed at the desk"_s);
-        });
+        withProvider.start();
 
         QVERIFY(QTest::qWaitFor([&] { return digest->isFinished(); }, 30000));
         QCOMPARE(finished, QStringList({u"other"_s, u"other"_s, u"other"_s, u"digest"_s}));
