@@ -98,28 +98,33 @@ QString rubricKey(const QString &level) {
 // Billed and collected, each rounded to cents where it is read. The ledger's type index holds the
 // amounts, so billing reads only the invoices and credit notes and never the payments; the
 // payments are walked once, by method, and collected is their sum. Each total stays a double
-// until it is read, as one SUM over the ledger would be.
+// until it is read, as one SUM over the ledger would be. A read that fails, at the start or
+// part-way, leaves every fee figure at zero and says why: a school whose ledger cannot be read
+// is not one that took no fees.
 void readFees(const QSqlDatabase &db, DashboardSummary &summary) {
     SqlQuery billing(db, QStringLiteral("SELECT tx_type, SUM(amount) AS total FROM fee_transactions WHERE "
                                         "tx_type IN ('INVOICE', 'CREDIT_NOTE') GROUP BY tx_type"));
     double billed = 0.0;
-    if (billing.exec())
-        while (billing.next())
-            billed += billing.text("tx_type") == QLatin1String("INVOICE") ? billing.real("total")
-                                                                          : -billing.real("total");
-    summary.feesBilled = atLeastZero(Money::fromDouble(billed));
-
+    const auto bill = [&billed](const SqlQuery &row) {
+        billed += row.text("tx_type") == QLatin1String("INVOICE") ? row.real("total") : -row.real("total");
+    };
     SqlQuery methods(db,
                      QStringLiteral("SELECT payment_method, SUM(amount) AS total FROM fee_transactions WHERE "
                                     "tx_type = 'PAYMENT' GROUP BY payment_method ORDER BY SUM(amount) DESC"));
     double collected = 0.0;
-    if (methods.exec())
-        while (methods.next()) {
-            const double total = methods.real("total");
-            collected += total;
-            summary.collectionsByPaymentMethod.append(
-                {methods.text("payment_method"), Money::fromDouble(total)});
-        }
+    QList<QPair<QString, Money>> byMethod;
+    const auto collect = [&](const SqlQuery &row) {
+        const double total = row.real("total");
+        collected += total;
+        byMethod.append({row.text("payment_method"), Money::fromDouble(total)});
+    };
+    QString error;
+    if (!forEachRow(billing, bill, &error) || !forEachRow(methods, collect, &error)) {
+        summary.feesReadError = error;
+        return;
+    }
+    summary.feesBilled = atLeastZero(Money::fromDouble(billed));
+    summary.collectionsByPaymentMethod = byMethod;
     summary.feesCollected = Money::fromDouble(collected);
     summary.feesPending = pendingOf(summary.feesBilled, summary.feesCollected);
 }

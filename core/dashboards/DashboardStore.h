@@ -26,7 +26,7 @@ public:
     DashboardStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
     // As of the clock's date and time, read once. Never fails: a figure whose query failed stays
-    // at zero or empty.
+    // at zero or empty, and the fee figures say so (feesReadError).
     DashboardSummary fetchDashboardSummary() const;
     // As of the given local date and wall-clock time.
     DashboardSummary fetchDashboardSummary(const QDate &today, const QTime &now) const;

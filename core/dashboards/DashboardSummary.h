@@ -52,6 +52,9 @@ struct DashboardSummary {
     Money feesCollected;
     // Billed less collected, never below zero.
     Money feesPending;
+    // Why the fee figures (billed, collected, pending and collected by method) could not be read;
+    // empty when they were. They are zero then, which is no figure to show.
+    QString feesReadError;
     // Today's register marks that are "Present" or "Late", in percent; over every mark ever
     // recorded when today has none yet.
     double todayAttendancePct = 0.0;

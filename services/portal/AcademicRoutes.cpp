@@ -338,7 +338,8 @@ void recordAssessment(LanExchange &exchange) {
     QString error;
     if (!db->saveAssessment(mark, &error)) {
         replyJson(exchange, 500, "Internal Server Error",
-                  lanFailure(error.isEmpty() ? QStringLiteral("Failed to save assessment mark.") : error));
+                  lanFailure(error.isEmpty() ? QStringLiteral("Failed to save assessment mark.")
+                                             : lanWriteRefusal(error, {learnerReference(mark.student_id)})));
         return;
     }
     const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(mark.curriculum_id, score);

@@ -84,11 +84,11 @@ void financeOverview(LanExchange &exchange) {
     for (const ExpenseRecord &expense : db->fetchExpenses(QString()))
         expenses.append(expenseObject(expense));
     // The cashbook is worked out in cents, then shown; a total that could not be read is no
-    // cashbook with nothing spent.
-    QString error;
-    const std::optional<Money> spent = db->totalExpenses(&error);
-    if (!spent) {
-        replyJson(exchange, 500, "Internal Server Error", lanFailure(error));
+    // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
+    const std::optional<Money> spent = db->totalExpenses();
+    if (!spent || !summary.feesReadError.isEmpty()) {
+        replyJson(exchange, 500, "Internal Server Error",
+                  lanFailure(QStringLiteral("The totals could not be read.")));
         return;
     }
     QJsonObject reply{{QStringLiteral("ok"), true},
@@ -145,7 +145,8 @@ void postBursary(LanExchange &exchange, const QJsonObject &body, int studentId, 
         sponsor, lanbody::trimmedText(body, "ref_code"), votehead, {BursaryAllocation{studentId, amount}},
         &error);
     if (posted < 1) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.") : error);
+        refuse(exchange, error.isEmpty() ? QStringLiteral("Failed to post bursary.")
+                                         : lanWriteRefusal(error, {learnerReference(studentId)}));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Bursary posted for learner #%1 via Mobile App by %2")
@@ -169,7 +170,7 @@ void issueCreditNote(LanExchange &exchange, const QJsonObject &body, int student
     note.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordFeeTransaction(note, &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(studentId)}));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Credit Note %1 issued via Mobile App by %2")

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 namespace quellora {
 
 namespace {
@@ -140,8 +143,30 @@ QByteArray lanJson(const QJsonObject &object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+bool isDatabaseText(const QString &message) {
+    // The texts the database's driver closes each of its errors with, and SQLite's own words for
+    // a refused row.
+    static const QLatin1String kEngineWords[] = {QLatin1String(" constraint failed"),
+                                                 QLatin1String("Unable to fetch row"),
+                                                 QLatin1String("Unable to execute statement"),
+                                                 QLatin1String("Unable to execute multiple statements"),
+                                                 QLatin1String("Unable to bind parameters"),
+                                                 QLatin1String("Parameter count mismatch"),
+                                                 QLatin1String("Unable to begin transaction"),
+                                                 QLatin1String("Unable to commit transaction"),
+                                                 QLatin1String("Unable to rollback transaction")};
+    return std::any_of(std::cbegin(kEngineWords), std::cend(kEngineWords),
+                       [&message](QLatin1String words) { return message.contains(words); });
+}
+
+QString lanDatabaseFailureText() {
+    return QStringLiteral("The school's records could not be updated. Please try again.");
+}
+
 QByteArray lanFailure(const QString &message) {
-    return lanJson(QJsonObject{{QStringLiteral("ok"), false}, {QStringLiteral("message"), message}});
+    return lanJson(QJsonObject{
+        {QStringLiteral("ok"), false},
+        {QStringLiteral("message"), isDatabaseText(message) ? lanDatabaseFailureText() : message}});
 }
 
 } // namespace quellora

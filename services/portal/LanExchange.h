@@ -55,7 +55,14 @@ inline const QByteArray kLanHtmlType = QByteArrayLiteral("text/html; charset=utf
 
 // A built reply object: compact, members in ascending key order.
 QByteArray lanJson(const QJsonObject &object);
-// The built failure object: {"message":...,"ok":false}.
+// Whether a message holds the database's own words (a constraint that failed, a statement that
+// could not run), which no phone is shown.
+bool isDatabaseText(const QString &message);
+// What a phone reads for a failure of the database that no route put into words.
+QString lanDatabaseFailureText();
+// The built failure object: {"message":...,"ok":false}. A message in the database's own words
+// goes out as lanDatabaseFailureText(): routes name what failed (lanWriteRefusal), this is the
+// net under any that did not.
 QByteArray lanFailure(const QString &message);
 
 } // namespace quellora

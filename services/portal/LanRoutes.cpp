@@ -1,6 +1,10 @@
 #include "services/portal/LanRoutes.h"
 
+#include "core/database/DataHelpers.h"
+#include "core/database/DatabaseManager.h"
+#include "core/database/SqlQuery.h"
 #include "services/portal/LanBodyFields.h"
+#include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 
 #include <QHash>
@@ -176,6 +180,23 @@ void checkedRoute(LanExchange &exchange) {
 }
 
 } // namespace
+
+QString lanWriteRefusal(const QString &error, const QList<LanReference> &references,
+                        const QString &duplicate) {
+    if (!isDatabaseText(error)) return error;
+    if (error.contains(QLatin1String("FOREIGN KEY constraint failed"))) {
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        for (const LanReference &reference : references) {
+            const QString table = QString::fromLatin1(reference.table);
+            if (!isSchemaTable(table)) continue;
+            SqlQuery row(db, QStringLiteral("SELECT 1 AS found FROM %1 WHERE id = ?").arg(table));
+            row.add(reference.id);
+            if (row.exec() && !row.next()) return QString::fromLatin1(reference.missing);
+        }
+    }
+    if (!duplicate.isEmpty() && error.contains(QLatin1String("UNIQUE constraint failed"))) return duplicate;
+    return lanDatabaseFailureText();
+}
 
 const QList<LanRoute> &lanRoutes() {
     return routeTable();

@@ -24,6 +24,23 @@ inline UserRecord recordingCaller(const LanCaller &caller) {
     return user;
 }
 
+// A row a write names, and what a phone reads when there is no such row.
+struct LanReference {
+    const char *table;
+    qint64 id;
+    const char *missing;
+};
+inline LanReference learnerReference(qint64 id) {
+    return {"students", id, "Learner not found."};
+}
+
+// Why a store refused a route's write, as a phone reads it. A store's own refusal is a sentence
+// and passes as it is; the database's words never do (they stay in the desk's log): a reference
+// to a row that is not there reads as the first of the references that names no row, a repeated
+// unique value as `duplicate`, any other failure as lanDatabaseFailureText().
+QString lanWriteRefusal(const QString &error, const QList<LanReference> &references = {},
+                        const QString &duplicate = QString());
+
 // The setting "current_term", "Term 1" when there is none.
 QString lanCurrentTerm();
 

@@ -131,7 +131,8 @@ void markGateReturn(LanExchange &exchange) {
     if (ok)
         announceLanAction(exchange, QStringLiteral("Gate Exeat #%1 marked returned via LAN by %2")
                                         .arg(QString::number(passId), exchange.caller.userName));
-    replyMessage(exchange, ok, ok ? QStringLiteral("Learner marked returned safely to campus.") : error);
+    replyMessage(exchange, ok,
+                 ok ? QStringLiteral("Learner marked returned safely to campus.") : lanWriteRefusal(error));
 }
 
 void attendancePunch(LanExchange &exchange) {

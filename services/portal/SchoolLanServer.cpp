@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace quellora {
@@ -218,8 +219,12 @@ bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRec
 void SchoolLanServer::onNewConnection() {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         const QString address = clientAddressOf(socket);
-        // An address past its share makes room from its own connections, never another's.
-        if (connectionsFrom(address) >= kMaxConnectionsPerAddress && !dropOldestOf(address)) {
+        // An address past its share makes room from its own silent connections, never another's.
+        // A request that has arrived keeps its place; the newcomer waits for one instead, and
+        // only an address already holding its waiting room full is refused.
+        if (shareOf(address).places >= kMaxConnectionsPerAddress) dropLongestSilent(address);
+        const Share share = shareOf(address);
+        if (share.places >= kMaxConnectionsPerAddress && share.waiting >= kMaxWaitingPerAddress) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -231,9 +236,11 @@ void SchoolLanServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        const bool waits = shareOf(address).places >= kMaxConnectionsPerAddress;
         Connection &connection = m_connections[socket];
         connection.address = address;
         connection.serial = m_nextSerial++;
+        connection.state = waits ? Connection::Waiting : Connection::Reading;
         // Bounds what one client can make the server hold before its request is judged.
         socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
         connection.deadline = new QTimer(socket);
@@ -246,65 +253,83 @@ void SchoolLanServer::onNewConnection() {
             socket->abort();
             release(socket);
         });
-        connection.deadline->start(kRequestDeadlineMs);
+        // A waiting connection's time starts with its place: until then its address's places,
+        // each under its own deadline, are what it waits for.
+        if (connection.state == Connection::Reading) connection.deadline->start(m_requestDeadlineMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
         if (socket->bytesAvailable() > 0) onReadyRead(socket);
     }
 }
 
-bool SchoolLanServer::dropFirstRanked(
-    const std::function<std::optional<std::pair<bool, quint64>>(const Connection &)> &rankOf) {
-    QTcpSocket *chosen = nullptr;
-    std::pair<bool, quint64> chosenRank;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        const std::optional<std::pair<bool, quint64>> rank = rankOf(*it);
-        if (rank && (!chosen || *rank < chosenRank)) {
-            chosen = it.key();
-            chosenRank = *rank;
-        }
+bool SchoolLanServer::hasNothingUnderWay(const QTcpSocket *socket, const Connection &connection) const {
+    if (connection.state != Connection::Reading && connection.state != Connection::Waiting) return false;
+    if (!connection.buffer.isEmpty() || socket->bytesAvailable() > 0) return false;
+    // A request that arrived while the desk was busy is still with the system, unread: it has
+    // come in all the same.
+    int unread = 0;
+    return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+}
+
+bool SchoolLanServer::dropLongestSilent(const QString &address) {
+    QList<std::pair<quint64, QTcpSocket *>> silent;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+        if (address.isEmpty() || it->address == address) silent.append({it->serial, it.key()});
+    std::sort(silent.begin(), silent.end());
+    for (const auto &[serial, socket] : std::as_const(silent)) {
+        if (!hasNothingUnderWay(socket, m_connections.value(socket))) continue;
+        socket->abort();
+        release(socket);
+        return true;
     }
-    if (!chosen) return false;
-    chosen->abort();
-    release(chosen);
-    return true;
+    return false;
 }
 
-bool SchoolLanServer::dropLongestSilent() {
-    // Only a connection that has sent nothing may make room: one whose request is arriving, or
-    // is being answered, is a phone's work under way.
-    return dropFirstRanked([](const Connection &connection) -> std::optional<std::pair<bool, quint64>> {
-        if (connection.state != Connection::Reading || !connection.buffer.isEmpty()) return std::nullopt;
-        return std::pair{false, connection.serial};
-    });
+SchoolLanServer::Share SchoolLanServer::shareOf(const QString &address) const {
+    Share share;
+    for (const Connection &connection : m_connections) {
+        if (connection.address != address) continue;
+        ++(connection.state == Connection::Waiting ? share.waiting : share.places);
+    }
+    return share;
 }
 
-bool SchoolLanServer::dropOldestOf(const QString &address) {
-    // Its silent connections go first, as at the overall cap; then the oldest, so a client that
-    // holds its share with requests it never finishes loses them to its own newer ones.
-    return dropFirstRanked([&](const Connection &connection) -> std::optional<std::pair<bool, quint64>> {
-        if (connection.address != address || connection.running) return std::nullopt;
-        const bool sentSomething = connection.state != Connection::Reading || !connection.buffer.isEmpty();
-        return std::pair{sentSomething, connection.serial};
-    });
-}
-
-int SchoolLanServer::connectionsFrom(const QString &address) const {
-    return int(std::count_if(m_connections.cbegin(), m_connections.cend(),
-                             [&](const Connection &connection) { return connection.address == address; }));
+void SchoolLanServer::admitWaiting(const QString &address) {
+    while (shareOf(address).places < kMaxConnectionsPerAddress) {
+        QTcpSocket *next = nullptr;
+        quint64 nextSerial = 0;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+            if (it->address != address || it->state != Connection::Waiting) continue;
+            if (!next || it->serial < nextSerial) {
+                next = it.key();
+                nextSerial = it->serial;
+            }
+        }
+        if (!next) return;
+        Connection &connection = m_connections[next];
+        connection.state = Connection::Reading;
+        connection.deadline->start(m_requestDeadlineMs);
+        // What arrived while it waited is already in the socket and will not be announced again.
+        if (next->bytesAvailable() > 0) onReadyRead(next);
+    }
 }
 
 void SchoolLanServer::release(QTcpSocket *socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
+    const QString address = found->address;
+    const bool heldPlace = found->state != Connection::Waiting;
     m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
+    if (heldPlace) admitWaiting(address);
 }
 
 void SchoolLanServer::onReadyRead(QTcpSocket *socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
+    // A waiting connection's request stays in the socket until it has a place.
+    if (found->state == Connection::Waiting) return;
     if (found->state != Connection::Reading) {
         socket->readAll();
         return;
@@ -352,10 +377,7 @@ void SchoolLanServer::handleNextRequest() {
         // Set before the request runs: a route that waits (a device scan) runs the event loop
         // inside it, and the requests behind it get their turns there.
         if (!m_waiting.isEmpty()) m_nextTurn->start();
-        m_connections[socket.data()].running = true;
         handleLanRequest(socket.data(), bytes);
-        // The route may have waited, and the client gone away meanwhile.
-        if (socket && m_connections.contains(socket.data())) m_connections[socket.data()].running = false;
         // The turn set above fell due when this request began, ahead of every timer that fell
         // due while it ran (the desktop's among them), and the event loop fires due timers in
         // the order they fell due: set again, the next request waits until they have run.
@@ -389,7 +411,7 @@ void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const
     if (found == m_connections.end()) return;
     found->state = Connection::Closing;
     // The reply gets as long to leave as the request had to arrive.
-    found->deadline->start(kRequestDeadlineMs);
+    found->deadline->start(m_requestDeadlineMs);
     socket->write(lanResponseBytes(status, reason, contentType, body));
     socket->flush();
     socket->disconnectFromHost();

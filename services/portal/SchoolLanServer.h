@@ -12,8 +12,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-#include <optional>
 #include <utility>
 
 class QTcpServer;
@@ -83,13 +81,20 @@ public:
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
                            const QByteArray &contentType, const QByteArray &body);
 
-    // Connections open now (read, being answered or closing).
+    // Connections open now (read, waiting for a place, being answered or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
     static constexpr int kMaxConnections = 256;
     // What one client address may hold of those: one laptop holding every place with requests
     // it never finishes would otherwise shut every phone out.
     static constexpr int kMaxConnectionsPerAddress = 32;
+    // Connections of an address past its share that wait, unread, for one of its places: the
+    // phones behind one router share an address, and a burst of theirs that arrives while the
+    // desk is busy must not lose a request.
+    static constexpr int kMaxWaitingPerAddress = 32;
     static constexpr int kRequestDeadlineMs = 10000;
+    // How long a request has to arrive, and its reply to leave; kRequestDeadlineMs unless a test
+    // that holds connections across a crowd of others lengthens it.
+    void setRequestDeadlineMs(int ms) { m_requestDeadlineMs = ms; }
 
 signals:
     // After a portal request changed the school's data, with a readable account of it.
@@ -103,27 +108,27 @@ private:
         QString address;
         quint64 serial = 0;
         QTimer *deadline = nullptr;
-        enum State { Reading, Handling, Draining, Closing } state = Reading;
-        // Its request is being answered now (perhaps waiting inside a route): closing it would
-        // pull the connection from under the route.
-        bool running = false;
+        // Waiting: taken in past its address's share; nothing of it is read until it has a place.
+        enum State { Waiting, Reading, Handling, Draining, Closing } state = Reading;
+    };
+    // An address's connections that hold places, and those waiting for one.
+    struct Share {
+        int places = 0;
+        int waiting = 0;
     };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
     void release(QTcpSocket *socket);
-    // Closes the connection that has been open longest without sending a byte; false when
-    // every connection has sent something.
-    bool dropLongestSilent();
-    // Makes room for one more connection from the address once it holds its share: closes its
-    // longest silent connection, else its oldest that is not being answered right now; false
-    // when there is none to close.
-    bool dropOldestOf(const QString &address);
-    // Closes the connection whose rank is lowest among those rankOf ranks at all; false when it
-    // ranks none.
-    bool
-    dropFirstRanked(const std::function<std::optional<std::pair<bool, quint64>>(const Connection &)> &rankOf);
-    int connectionsFrom(const QString &address) const;
+    // Whether the connection may be closed to make room: nothing of a request has come in on
+    // it, read or still with the system, and nothing is being answered on it.
+    bool hasNothingUnderWay(const QTcpSocket *socket, const Connection &connection) const;
+    // Closes the longest silent connection, of that address alone when one is given; false when
+    // there is none.
+    bool dropLongestSilent(const QString &address = QString());
+    Share shareOf(const QString &address) const;
+    // Gives the address's free places to its waiting connections, longest waiting first.
+    void admitWaiting(const QString &address);
     // Answers a request refused before it was read whole, then reads and drops what the
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);
@@ -153,6 +158,7 @@ private:
     SignInLimiter m_signInLimiter;
     QHash<QTcpSocket *, Connection> m_connections;
     quint64 m_nextSerial = 0;
+    int m_requestDeadlineMs = kRequestDeadlineMs;
     QList<std::pair<QPointer<QTcpSocket>, QByteArray>> m_waiting;
     QTimer *m_nextTurn = nullptr;
 };

@@ -87,7 +87,12 @@ void saveItem(LanExchange &exchange) {
     const QJsonObject body = exchange.request.jsonBody();
     InventoryItemRecord item;
     item.id = lanbody::integer(body, "id");
-    const bool isNew = item.id <= 0;
+    // 0 (or no id) makes a new item; an id below it names no item and makes none.
+    if (item.id < 0) {
+        refuse(exchange, QStringLiteral("Selected store item was not found."));
+        return;
+    }
+    const bool isNew = item.id == 0;
     if (isNew) {
         item.last_restocked = today();
     } else {
@@ -128,7 +133,12 @@ void saveItem(LanExchange &exchange) {
 
     QString error;
     if (item.item_name.isEmpty() || !db->saveInventoryItem(item, &error)) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Item name is required.") : error);
+        refuse(exchange,
+               error.isEmpty()
+                   ? QStringLiteral("Item name is required.")
+                   : lanWriteRefusal(
+                         error, {},
+                         QStringLiteral("A store item with code %1 already exists.").arg(item.item_code)));
         return;
     }
     announceLanAction(exchange, QStringLiteral("Store item %1 saved via Mobile App by %2")
@@ -153,7 +163,9 @@ void recordMovement(LanExchange &exchange) {
     movement.tx_date = today();
     QString error;
     if (!DatabaseManager::instance()->recordStockMovement(movement, &error)) {
-        refuse(exchange, error.isEmpty() ? QStringLiteral("Stock movement rejected.") : error);
+        refuse(exchange, error.isEmpty() ? QStringLiteral("Stock movement rejected.")
+                                         : lanWriteRefusal(error, {{"inventory_items", movement.item_id,
+                                                                    "Selected store item was not found."}}));
         return;
     }
     announceLanAction(

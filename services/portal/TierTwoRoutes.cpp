@@ -164,7 +164,7 @@ void saveProject(LanExchange &exchange) {
     if (!mayWriteFor(exchange, project.student_id, AccessPolicy::projectScopeRefusal)) return;
     QString error;
     if (!DatabaseManager::instance()->saveCbcProject(project, &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(project.student_id)}));
         return;
     }
     replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"CBC project rubric saved."})"));
@@ -188,7 +188,9 @@ void enrollInClub(LanExchange &exchange) {
         club.patron_name = lanbody::textOr(body, "patron_name", QString());
         QString error;
         if (!db->saveClub(club, &error)) {
-            refuse(exchange, error);
+            refuse(exchange,
+                   lanWriteRefusal(error, {},
+                                   QStringLiteral("A club named %1 already exists.").arg(newClubName)));
             return;
         }
         for (const ClubRecord &saved : db->fetchClubs()) {
@@ -215,7 +217,8 @@ void enrollInClub(LanExchange &exchange) {
     if (!db->addClubMembership(studentId, clubId,
                                lanbody::textOr(body, "role_in_club", QStringLiteral("Member")),
                                lanbody::textOr(body, "achievement", QStringLiteral("Active")), &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {{"cocurricular_clubs", clubId, "Club not found."},
+                                                 learnerReference(studentId)}));
         return;
     }
     replyJson(exchange, 200, "OK", updated);
@@ -239,7 +242,9 @@ void registerAsset(LanExchange &exchange) {
     asset.purchase_value = Money::fromDouble(value);
     QString error;
     if (!DatabaseManager::instance()->saveSchoolAsset(asset, &error)) {
-        refuse(exchange, error);
+        refuse(exchange,
+               lanWriteRefusal(error, {},
+                               QStringLiteral("An asset with tag %1 already exists.").arg(asset.asset_tag)));
         return;
     }
     replyJson(exchange, 200, "OK", QByteArrayLiteral(R"({"ok":true,"message":"BOM asset registered."})"));
@@ -263,7 +268,7 @@ void recordWalletMovement(LanExchange &exchange) {
     movement.amount = Money::fromDouble(amount);
     QString receiptNo, error;
     if (!DatabaseManager::instance()->recordPocketMoney(movement, &receiptNo, &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(movement.student_id)}));
         return;
     }
     const QJsonObject answer{

@@ -186,7 +186,7 @@ void logSickbayVisit(LanExchange &exchange) {
     QString error;
     int visitId = 0;
     if (!db->recordSickbayVisit(visit, &error, &visitId)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(visit.student_id)}));
         return;
     }
     if (lanbody::flag(body, "notify_parent") && visit.student_id > 0) {
@@ -215,7 +215,7 @@ void recordDisciplineCase(LanExchange &exchange) {
     record.recorded_by = exchange.caller.userName;
     QString error;
     if (!DatabaseManager::instance()->recordDisciplineCase(record, &error)) {
-        refuse(exchange, error);
+        refuse(exchange, lanWriteRefusal(error, {learnerReference(record.student_id)}));
         return;
     }
     announceLanAction(
@@ -261,7 +261,7 @@ void billTransport(LanExchange &exchange) {
     if (billed > 0)
         message = QStringLiteral("Billed %1 rider(s) for %2 %3.").arg(QString::number(billed), term, year);
     else if (!error.isEmpty())
-        message = error;
+        message = lanWriteRefusal(error);
     // A route that was not found or cannot be billed is a failure, not a run with nobody left.
     const bool ok = billed > 0 || error.isEmpty();
     const QJsonObject reply{

@@ -702,6 +702,39 @@ private slots:
         QCOMPARE(summaryAt(kWednesday.addDays(1), kMorning).todayAttendancePct, 200.0 / 3);
     }
 
+    // A fee read that fails gives no fee figures and says why: never the zeros of a school that
+    // took no fees, nor a bill without the payments against it.
+    void feeFiguresTellAFailedRead_data() {
+        QTest::addColumn<QStringList>("fixture");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ledger gone") << QStringList{fee(u"INVOICE"_s, u"100"_s), fee(u"PAYMENT"_s, u"70"_s),
+                                                    u"ALTER TABLE fee_transactions RENAME TO away"_s}
+                                     << u"no such table"_s;
+        // Billing reads; the payments by method do not.
+        QTest::newRow("ledger without payment methods")
+            << QStringList{u"DROP TABLE fee_transactions"_s,
+                           u"CREATE TABLE fee_transactions (id INTEGER PRIMARY KEY, tx_type TEXT, amount "
+                           u"REAL, "
+                           "tx_date TEXT)"_s,
+                           u"INSERT INTO fee_transactions (tx_type, amount, tx_date) VALUES ('INVOICE', 100, "
+                           "'2026-03-01'), ('PAYMENT', 70, '2026-03-01')"_s}
+            << u"no such column"_s;
+    }
+
+    void feeFiguresTellAFailedRead() {
+        QFETCH(QStringList, fixture);
+        QFETCH(QString, reason);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(write(fixture));
+        const DashboardSummary summary = summaryAt(kWednesday, kMorning);
+        QVERIFY2(summary.feesReadError.contains(reason), qPrintable(summary.feesReadError));
+        QCOMPARE(summary.feesBilled, Money());
+        QCOMPARE(summary.feesCollected, Money());
+        QCOMPARE(summary.feesPending, Money());
+        QVERIFY(summary.collectionsByPaymentMethod.isEmpty());
+    }
+
     // The public read takes today and now from the clock; a file that cannot be opened reads as
     // an empty school.
     void clockAndUnopenableFile() {
@@ -721,7 +754,9 @@ private slots:
         garbage.write(QByteArray(8192, 'x'));
         garbage.close();
         QVERIFY(!DatabaseManager::instance()->openDatabase(garbage.fileName()));
-        QCOMPARE(describe(DatabaseManager::instance()->fetchDashboardSummary()), describe(blank()));
+        const DashboardSummary unopened = DatabaseManager::instance()->fetchDashboardSummary();
+        QCOMPARE(describe(unopened), describe(blank()));
+        QVERIFY(!unopened.feesReadError.isEmpty());
         Clock::unpin();
     }
 };

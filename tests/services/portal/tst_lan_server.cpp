@@ -41,6 +41,10 @@ using namespace quellora::test;
 
 namespace {
 
+// Every QTRY wait ends as soon as its condition holds; the bound only ends a test that would
+// hang. A loaded machine running the sanitizers needs far more than Qt's default five seconds.
+constexpr int kEventWaitMs = 120000;
+
 const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
                          "Content-Type\r\nAccess-Control-Allow-Methods: GET, POST, OPTIONS\r\nCache-Control: "
@@ -62,33 +66,48 @@ struct RawReply {
     QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
 };
 
+// Runs the event loop until the socket is closed, by the server or by a failure; the bound only
+// ends a test whose server never answers.
+void waitUntilClosed(QTcpSocket &socket) {
+    if (socket.state() == QAbstractSocket::UnconnectedState) return;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState) loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // One connection from the given loopback address: the chunks written with a pause between
-// them, then everything the server sends until it closes or the wait ends.
+// them, then everything the server sends until it closes.
 RawReply rawExchange(quint16 port, const QList<QByteArray> &chunks, int pauseMs = 0,
-                     const QString &from = QString(), int waitMs = 5000) {
+                     const QString &from = QString()) {
     QTcpSocket socket;
     if (!from.isEmpty()) socket.bind(QHostAddress(from));
     socket.connectToHost(QHostAddress::LocalHost, port);
-    QDeadlineTimer connecting(3000);
-    while (socket.state() != QAbstractSocket::ConnectedState && !connecting.hasExpired())
-        QTest::qWait(2);
     RawReply reply;
+    // Written as the connection stands: the socket sends what it holds once it is connected.
     for (qsizetype i = 0; i < chunks.size(); ++i) {
         socket.write(chunks.at(i));
-        socket.flush();
         if (pauseMs > 0 && i + 1 < chunks.size()) QTest::qWait(pauseMs);
     }
-    QDeadlineTimer waiting(waitMs);
-    while (!waiting.hasExpired()) {
-        QTest::qWait(2);
-        reply.bytes += socket.readAll();
-        if (socket.state() == QAbstractSocket::UnconnectedState) {
-            reply.closedByServer = true;
-            break;
-        }
-    }
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { reply.bytes += socket.readAll(); });
+    waitUntilClosed(socket);
     reply.bytes += socket.readAll();
+    reply.closedByServer = socket.state() == QAbstractSocket::UnconnectedState;
     return reply;
+}
+
+// A connection from the loopback address that has handed the bytes to the system, made
+// without running this thread's event loop (the server's); null when either step failed.
+std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const QByteArray &bytes) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(address));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(30000)) return nullptr;
+    socket->write(bytes);
+    if (!socket->waitForBytesWritten(30000)) return nullptr;
+    return socket;
 }
 
 QByteArray getRequest(const QByteArray &path, const QString &token = QString(),
@@ -166,10 +185,34 @@ void waitingRoute(LanExchange &exchange) {
                      [&] { inner.write(getRequest("/api/status", g_innerToken)); });
     QObject::connect(&inner, &QTcpSocket::readyRead, &inner, [&] { innerReply += inner.readAll(); });
     QObject::connect(&inner, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    // Ends only a test whose inner request is never answered.
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     loop.exec();
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
                                        innerReply.left(innerReply.indexOf("\r\n")));
+}
+
+// While it runs, forty silent connections arrive from its own caller's address, more than the
+// address has places: the route waits until the server has taken every one in, each newcomer
+// past the share making room by closing a silent one.
+void crowdedRoute(LanExchange &exchange) {
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 40; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->bind(QHostAddress(exchange.clientAddress));
+        crowd.back()->connectToHost(QHostAddress::LocalHost, g_port);
+    }
+    const int closedToMakeRoom = 40 - (SchoolLanServer::kMaxConnectionsPerAddress - 1);
+    const bool allTakenIn = QTest::qWaitFor(
+        [&] {
+            return std::count_if(crowd.cbegin(), crowd.cend(), [](const auto &socket) {
+                       return socket->state() == QAbstractSocket::UnconnectedState;
+                   }) >= closedToMakeRoom;
+        },
+        60000);
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       allTakenIn ? QByteArrayLiteral(R"({"ok":true})")
+                                                  : QByteArrayLiteral(R"({"ok":false})"));
 }
 
 // What ran, in order: each request of the turn-taking route, and the timer the first of them
@@ -224,6 +267,7 @@ private slots:
     }
 
     void cleanup() {
+        m_server->setRequestDeadlineMs(SchoolLanServer::kRequestDeadlineMs);
         m_database.reset();
         Clock::unpin();
     }
@@ -943,7 +987,7 @@ private slots:
         QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.body(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.bytes.count("\r\nContent-Length: "), 1);
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // Two phones' requests read at once are answered one per turn of the event loop: a timer
@@ -960,14 +1004,14 @@ private slots:
         QTcpSocket first, second;
         for (QTcpSocket *socket : {&first, &second}) {
             socket->connectToHost(QHostAddress::LocalHost, m_port);
-            QVERIFY(socket->waitForConnected(3000));
+            QVERIFY(socket->waitForConnected(30000));
             socket->write(request);
-            QVERIFY(socket->waitForBytesWritten(3000));
+            QVERIFY(socket->waitForBytesWritten(30000));
         }
-        QTRY_COMPARE(g_turns.size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(g_turns.size(), 3, kEventWaitMs);
         QCOMPARE(g_turns, QStringList({QStringLiteral("request"), QStringLiteral("timer"),
                                        QStringLiteral("request")}));
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // A client that says nothing, one that trickles its request and one that leaves before
@@ -984,30 +1028,35 @@ private slots:
         clock.start();
         for (QTcpSocket *socket : {&silent, &trickling, &leaving})
             socket->connectToHost(QHostAddress::LocalHost, m_port);
-        QTRY_VERIFY(silent.state() == QAbstractSocket::ConnectedState &&
-                    trickling.state() == QAbstractSocket::ConnectedState &&
-                    leaving.state() == QAbstractSocket::ConnectedState);
+        QTRY_VERIFY_WITH_TIMEOUT(silent.state() == QAbstractSocket::ConnectedState &&
+                                     trickling.state() == QAbstractSocket::ConnectedState &&
+                                     leaving.state() == QAbstractSocket::ConnectedState,
+                                 kEventWaitMs);
         leaving.write(request.left(request.size() - 3));
         leaving.flush();
         QTest::qWait(100);
         leaving.abort();
 
         qsizetype sent = 0;
-        // One byte every 50 ms: the whole request would need far longer than ten seconds.
-        while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 15000) {
+        // One byte every 50 ms: the whole request would need longer than ten seconds. The bound
+        // only ends a test whose server never closes.
+        while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 120000) {
             if (sent < request.size() - 1) {
                 trickling.write(request.mid(sent++, 1));
                 trickling.flush();
             }
             QTest::qWait(50);
         }
-        QVERIFY2(clock.elapsed() >= 9500 && clock.elapsed() < 12000,
-                 qPrintable(QString::number(clock.elapsed())));
-        QTRY_COMPARE(silent.state(), QAbstractSocket::UnconnectedState);
+        // Closed at its deadline, however slowly a loaded machine got there, and before the
+        // request was whole.
+        QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(sent < request.size() - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(silent.readAll().isEmpty());
         QVERIFY(trickling.readAll().isEmpty());
         QCOMPARE(g_routeRuns, 0);
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // Ten thousand idle connections: a good request is still answered, the server never holds
@@ -1015,8 +1064,8 @@ private slots:
     void crowdOfIdleConnections() {
         QVERIFY(raiseOpenFileLimit());
         QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
-        QTest::qWait(50);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int baseline = openDescriptors();
 
         QProcess crowd;
@@ -1045,11 +1094,10 @@ private slots:
         QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
         QVERIFY2(peak <= SchoolLanServer::kMaxConnections + 8, qPrintable(QString::number(peak)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
         crowd.closeWriteChannel();
-        QVERIFY(crowd.waitForFinished(10000));
-        QTest::qWait(50);
-        QCOMPARE(openDescriptors(), baseline);
+        QVERIFY(crowd.waitForFinished(120000));
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), baseline, kEventWaitMs);
     }
 
     // At the cap, the connections that have sent nothing make room, longest silent first; a
@@ -1057,6 +1105,7 @@ private slots:
     // newcomer is refused instead. The crowds come from many addresses, none past its share.
     void capSparesRequestsUnderWay() {
         QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
         const QByteArray request = getRequest("/");
         // `count` connections from 127.0.<net>.1, .2, ..., `perAddress` from each.
         const auto connectAll = [this](std::vector<std::unique_ptr<QTcpSocket>> &sockets, int count, int net,
@@ -1073,15 +1122,15 @@ private slots:
                                 return socket->state() != QAbstractSocket::ConnectingState &&
                                        socket->state() != QAbstractSocket::HostLookupState;
                             }),
-                10000);
+                kEventWaitMs);
         };
 
         QTcpSocket halfway;
         halfway.connectToHost(QHostAddress::LocalHost, m_port);
-        QVERIFY(halfway.waitForConnected(3000));
+        QVERIFY(halfway.waitForConnected(30000));
         halfway.write(request.left(12));
         halfway.flush();
-        QTRY_COMPARE(m_server->openConnectionCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
         QTest::qWait(100);
 
         std::vector<std::unique_ptr<QTcpSocket>> silent;
@@ -1090,10 +1139,10 @@ private slots:
         QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
         halfway.write(request.mid(12));
         halfway.flush();
-        QTRY_COMPARE(halfway.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(halfway.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(halfway.readAll().startsWith("HTTP/1.1 200 OK"));
         silent.clear();
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> arriving;
         connectAll(arriving, SchoolLanServer::kMaxConnections, 2, SchoolLanServer::kMaxConnectionsPerAddress);
@@ -1101,12 +1150,13 @@ private slots:
             socket->write(request.left(12));
             socket->flush();
         }
-        QTRY_COMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
+                                  kEventWaitMs);
         QTest::qWait(200);
         QTcpSocket newcomer;
         newcomer.bind(QHostAddress(QStringLiteral("127.0.3.1")));
         newcomer.connectToHost(QHostAddress::LocalHost, m_port);
-        QTRY_COMPARE(newcomer.state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE_WITH_TIMEOUT(newcomer.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(newcomer.readAll().isEmpty());
         QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
         for (const auto &socket : arriving) {
@@ -1117,70 +1167,156 @@ private slots:
                                              [](const auto &socket) {
                                                  return socket->state() == QAbstractSocket::UnconnectedState;
                                              }),
-                                 8000);
+                                 kEventWaitMs);
         for (const auto &socket : arriving)
             QVERIFY(socket->readAll().startsWith("HTTP/1.1 200 OK"));
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // One laptop holding three hundred half-sent requests keeps no more than its share of the
-    // places and loses its own oldest to its newest, never another address's: a phone's request
-    // under way meanwhile is answered, and so are fifty more.
+    // places and its waiting room, never another address's: a phone's request under way
+    // meanwhile is answered, and so are fifty more. No request of the laptop's that was taken in
+    // is cut off for a newer one: its newest are refused instead, before anything is read.
     void oneAddressHoldsOnlyItsShare() {
         QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
         const QByteArray request = getRequest("/");
         const QString phone = QStringLiteral("127.0.0.1");
         const QString laptop = QStringLiteral("127.0.0.2");
+        const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
 
-        QTcpSocket underWay;
-        underWay.bind(QHostAddress(phone));
-        underWay.connectToHost(QHostAddress::LocalHost, m_port);
-        QVERIFY(underWay.waitForConnected(3000));
-        underWay.write(request.left(12));
-        underWay.flush();
-        QTRY_COMPARE(m_server->openConnectionCount(), 1);
+        const std::unique_ptr<QTcpSocket> underWay = sentFrom(m_port, phone, request.left(12));
+        QVERIFY(underWay);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
 
-        std::vector<std::unique_ptr<QTcpSocket>> held;
+        std::vector<std::unique_ptr<QTcpSocket>> laptops;
         const auto holdOneMore = [&] {
-            held.push_back(std::make_unique<QTcpSocket>());
-            QTcpSocket &socket = *held.back();
-            socket.bind(QHostAddress(laptop));
-            socket.connectToHost(QHostAddress::LocalHost, m_port);
-            if (!socket.waitForConnected(3000)) return false;
-            socket.write(request.left(12));
-            socket.flush();
-            return true;
+            laptops.push_back(sentFrom(m_port, laptop, request.left(12)));
+            return laptops.back() != nullptr;
         };
         for (int i = 0; i < 300; ++i) {
             QVERIFY(holdOneMore());
             // Now and then the server takes what has arrived, as it would from a real laptop.
             if (i % 16 == 15) QTest::qWait(5);
         }
-        QTRY_VERIFY(m_server->openConnectionCount() > SchoolLanServer::kMaxConnectionsPerAddress);
-        QTest::qWait(200);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1 + held, kEventWaitMs);
 
-        underWay.write(request.mid(12));
-        underWay.flush();
-        QTRY_COMPARE(underWay.state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(underWay.readAll().startsWith("HTTP/1.1 200 OK"));
-        // The laptop takes every place it can get, and so comes first to any that comes free.
+        underWay->write(request.mid(12));
+        waitUntilClosed(*underWay);
+        QVERIFY(underWay->readAll().startsWith("HTTP/1.1 200 OK"));
         for (int i = 0; i < 50; ++i) {
             QVERIFY(holdOneMore() && holdOneMore());
             QTest::qWait(5);
             const RawReply reply = rawExchange(m_port, {request}, 0, phone);
             QVERIFY2(reply.statusLine() == "HTTP/1.1 200 OK", qPrintable(QString::number(i)));
         }
-        QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnectionsPerAddress);
+        QCOMPARE(m_server->openConnectionCount(), held);
 
-        // What the laptop kept are its newest connections; its oldest were closed.
-        QTcpSocket &newest = *held.back();
-        newest.write(request.mid(12));
-        newest.flush();
-        QTRY_COMPARE(newest.state(), QAbstractSocket::UnconnectedState);
-        QVERIFY(newest.readAll().startsWith("HTTP/1.1 200 OK"));
-        QTRY_COMPARE(held.front()->state(), QAbstractSocket::UnconnectedState);
-        held.clear();
-        QTRY_COMPARE(m_server->openConnectionCount(), 0);
+        // What the laptop kept are its oldest connections, the first of them in places and the
+        // next waiting for one, which they get as places come free.
+        const auto finish = [&](int i) {
+            QTcpSocket &kept = *laptops.at(i);
+            QCOMPARE(kept.state(), QAbstractSocket::ConnectedState);
+            kept.write(request.mid(12));
+            kept.flush();
+            waitUntilClosed(kept);
+            QVERIFY2(kept.readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+        };
+        finish(0);
+        for (int i = 1; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i)
+            laptops.at(i)->abort();
+        finish(held - 1);
+        QTRY_COMPARE_WITH_TIMEOUT(laptops.back()->state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
+        QVERIFY(laptops.back()->readAll().isEmpty());
+        laptops.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // Phones behind one router share its address. Their requests sent while the desk is busy
+    // (here: while this thread, the server's, runs no event loop) have all arrived before the
+    // server takes in the first connection, more of them than the address has places: every
+    // one is answered and every write is made.
+    void burstFromOneAddressLosesNoRequest_data() {
+        QTest::addColumn<int>("phones");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("40 polls") << 40 << false;
+        QTest::newRow("60 polls") << 60 << false;
+        QTest::newRow("40 writes") << 40 << true;
+    }
+
+    void burstFromOneAddressLosesNoRequest() {
+        QFETCH(int, phones);
+        QFETCH(bool, writes);
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray request =
+            writes ? postRequest("/api/record-assessment", "{}", token) : getRequest("/api/status", token);
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (int i = 0; i < phones; ++i) {
+            sockets.push_back(sentFrom(m_port, QStringLiteral("127.0.0.1"), request));
+            QVERIFY(sockets.back());
+        }
+        for (const auto &socket : sockets)
+            waitUntilClosed(*socket);
+        for (int i = 0; i < phones; ++i)
+            QVERIFY2(sockets.at(i)->readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+        QCOMPARE(g_routeRuns, writes ? phones : 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // A phone's request half-sent outlasts three hundred connections opened from its own
+    // address, each sending half a request too: those that find the address's places and
+    // waiting room taken are refused before anything of theirs is read; none already taken in is
+    // cut off, the phone's least of all.
+    void halfSentRequestOutlastsABurstFromItsAddress() {
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        const QByteArray request = getRequest("/");
+        const QString address = QStringLiteral("127.0.0.1");
+        const std::unique_ptr<QTcpSocket> phone = sentFrom(m_port, address, request.left(12));
+        QVERIFY(phone);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+
+        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        for (int i = 0; i < 300; ++i) {
+            burst.push_back(sentFrom(m_port, address, request.left(12)));
+            QVERIFY(burst.back());
+            if (i % 16 == 15) QTest::qWait(5);
+        }
+        const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(burst.cbegin(), burst.cend(),
+                                                [](const auto &socket) {
+                                                    return socket->state() == QAbstractSocket::ConnectedState;
+                                                }),
+                                  held - 1, kEventWaitMs);
+
+        QCOMPARE(phone->state(), QAbstractSocket::ConnectedState);
+        phone->write(request.mid(12));
+        waitUntilClosed(*phone);
+        QVERIFY(phone->readAll().startsWith("HTTP/1.1 200 OK"));
+        burst.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // A request being answered is never closed to make room, however many silent connections
+    // of its own address arrive while its route waits.
+    void requestBeingAnsweredIsNeverDropped() {
+        QVERIFY(raiseOpenFileLimit());
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", crowdedRoute));
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        const RawReply answered = rawExchange(
+            m_port,
+            {postRequest("/api/send-digest", "{}",
+                         m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")))},
+            0, QStringLiteral("127.0.0.1"));
+        QCOMPARE(answered.statusLine(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(answered.body(), QByteArray(R"({"ok":true})"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // --- start-up
@@ -1217,6 +1353,10 @@ private:
         return QStringLiteral("caller");
     }
 
+    // However slowly a loaded machine sets up a crowd, the connections the test holds are not
+    // closed at their deadline before it is done with them.
+    void holdConnectionsAsLongAsTheTestTakes() { m_server->setRequestDeadlineMs(600000); }
+
     void addAccount(const QString &username, const QString &role,
                     const QString &password = QStringLiteral("unused")) {
         const QString error = addPortalAccount(m_database->db(), username, role, password);
@@ -1234,7 +1374,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!finished.wait(10000)) return {-1, QByteArray()};
+        if (!finished.wait(120000)) return {-1, QByteArray()};
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
 

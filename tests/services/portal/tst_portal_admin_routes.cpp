@@ -315,11 +315,15 @@ private slots:
             m_client.start("POST", u"/api/send-digest"_s, m_school.token(u"pat"_s, u"Principal"_s)));
         QObject::connect(digest.get(), &QNetworkReply::finished, digest.get(),
                          [&finished] { finished << u"digest"_s; });
-        // The test's own waits run inside the server's wait too, so the others start from timers
-        // that fire there once the digest's first request is with the provider.
+        // The test's own waits run inside the server's wait too, so the others start from a timer
+        // that fires there, once the digest's first request is with the provider.
         std::unique_ptr<QNetworkReply> status, mark, expense;
         int waitingAtStart = -1, waitingAtDesk = -1;
-        QTimer::singleShot(500, [&] {
+        QTimer withProvider;
+        withProvider.setInterval(5);
+        QObject::connect(&withProvider, &QTimer::timeout, [&] {
+            if (m_provider->requests().isEmpty()) return;
+            withProvider.stop();
             waitingAtStart = int(m_provider->requests().size());
             status.reset(m_client.start("GET", u"/api/status"_s, m_school.token(u"tina"_s, u"Teacher"_s)));
             mark.reset(m_client.start(
@@ -331,12 +335,13 @@ private slots:
             for (auto *reply : {status.get(), mark.get(), expense.get()})
                 QObject::connect(reply, &QNetworkReply::finished, reply,
                                  [&finished] { finished << u"other"_s; });
+            // The desktop's own click lands in the same wait.
+            QTimer::singleShot(0, [&] {
+                waitingAtDesk = int(m_provider->requests().size());
+                DatabaseManager::instance()->logAudit(u"DESK_NOTE"_s, u"typed at the desk"_s);
+            });
         });
-        // The desktop's own click lands in the same wait.
-        QTimer::singleShot(700, [&] {
-            waitingAtDesk = int(m_provider->requests().size());
-            DatabaseManager::instance()->logAudit(u"DESK_NOTE"_s, u"typed at the desk"_s);
-        });
+        withProvider.start();
 
         QVERIFY(QTest::qWaitFor([&] { return digest->isFinished(); }, 30000));
         QCOMPARE(finished, QStringList({u"other"_s, u"other"_s, u"other"_s, u"digest"_s}));
@@ -440,6 +445,106 @@ private slots:
         QCOMPARE(newest.keys(), QStringList({u"amount"_s, u"approved_by"_s, u"category"_s, u"expense_date"_s,
                                              u"id"_s, u"notes"_s, u"payee"_s, u"payment_mode"_s,
                                              u"ref_code"_s, u"status"_s, u"voucher_no"_s}));
+    }
+
+    // A ledger or expense register that cannot be read is a failure on the phone, never a school
+    // that took or spent nothing; the database's own words stay at the desk.
+    void financeOverviewTellsAFailedRead_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("ledger") << u"fee_transactions"_s;
+        QTest::newRow("expenses") << u"school_expenses"_s;
+    }
+
+    void financeOverviewTellsAFailedRead() {
+        QFETCH(QString, table);
+        ExpenseRecord expense;
+        expense.payee = u"Maji Water"_s;
+        expense.amount = Money::fromCents(300000);
+        QVERIFY(DatabaseManager::instance()->recordExpense(expense));
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        const Reply got =
+            m_client.send("GET", u"/api/finance-ops"_s, m_school.token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.body, QByteArray(R"({"message":"The totals could not be read.","ok":false})"));
+    }
+
+    // Writes that name a row that is not there, or repeat a value that must be unique, are
+    // refused with a sentence the phone can show: never with the database's own words.
+    void databaseRefusalsAreSentences_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("gone");
+        const QByteArray nobody = R"("student_id": 999999)";
+        const auto row = [](const char *name, const char *path, const QByteArray &body,
+                            const QString &message, const QString &gone = QString()) {
+            QTest::newRow(name) << QString::fromLatin1(path) << QByteArray("{" + body + "}") << message
+                                << gone;
+        };
+        row("mark for nobody", "/api/record-assessment",
+            nobody + R"(, "subject": "Mathematics", "score": 50)", u"Learner not found."_s);
+        row("bursary for nobody", "/api/record-bursary-or-credit",
+            nobody + R"(, "amount": 100, "mode": "BURSARY", "sponsor_or_reason": "CDF")",
+            u"Valid learner and positive amount required."_s);
+        row("sickbay visit of nobody", "/api/welfare/sickbay",
+            nobody + R"(, "symptoms": "Fever", "treatment": "Rest")", u"Learner not found."_s);
+        row("discipline case of nobody", "/api/welfare/discipline",
+            nobody + R"(, "category": "Lateness", "description": "Late")", u"Learner not found."_s);
+        row("project of nobody", "/api/projects",
+            nobody + R"(, "subject": "Science", "project_title": "Volcano", "score": 10)",
+            u"Learner not found."_s);
+        row("nobody into a club", "/api/clubs/enroll", nobody + R"(, "club_id": CLUB)",
+            u"Learner not found."_s);
+        row("learner into no club", "/api/clubs/enroll", R"("student_id": LEARNER, "club_id": 999999)",
+            u"Club not found."_s);
+        row("pocket money of nobody", "/api/pocket-money/tx", nobody + R"(, "amount": 100)",
+            u"Learner not found."_s);
+        row("attendance of nobody", "/api/mark-attendance", nobody + R"(, "status": "Present")",
+            u"No valid authorized learner attendance entries found."_s);
+        row("stock of no item", "/api/store/tx", R"("item_id": 999999, "quantity": 1, "tx_type": "ISSUE")",
+            QString());
+        row("transport on no route", "/api/welfare/bill-transport", R"("route_id": 999999)", QString());
+        row("points of no house", "/api/welfare/house-points", R"("dorm_id": 999999, "delta_points": 5)",
+            QString());
+        row("repeated asset tag", "/api/assets", R"("asset_tag": "TAG-1", "asset_name": "Desk")",
+            u"An asset with tag TAG-1 already exists."_s);
+        row("repeated club name", "/api/clubs/enroll", R"("new_club_name": "Chess Club")",
+            u"A club named Chess Club already exists."_s);
+        row("store item -1", "/api/store/item", R"("id": -1, "item_name": "Chalk")",
+            u"Selected store item was not found."_s);
+        // A failure no route puts into words: the register's table is gone.
+        row("sickbay register gone", "/api/welfare/sickbay", R"("student_id": LEARNER, "symptoms": "Fever")",
+            u"The school's records could not be updated. Please try again."_s, u"sickbay_visits"_s);
+    }
+
+    void databaseRefusalsAreSentences() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        QFETCH(QString, gone);
+        ClubRecord club;
+        club.club_name = u"Chess Club"_s;
+        club.category = u"Academic Club"_s;
+        QVERIFY(DatabaseManager::instance()->saveClub(club));
+        SchoolAssetRecord asset;
+        asset.asset_tag = u"TAG-1"_s;
+        asset.asset_name = u"Desk"_s;
+        QVERIFY(DatabaseManager::instance()->saveSchoolAsset(asset));
+        body.replace("CLUB", rows(u"SELECT id FROM cocurricular_clubs"_s).value(0).toLatin1());
+        body.replace("LEARNER", QByteArray::number(m_learnerA));
+        if (!gone.isEmpty()) QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(gone)));
+        const auto counts = [] {
+            QStringList all;
+            for (const char *table : {"audit_logs", "inventory_items", "school_assets", "cocurricular_clubs"})
+                all << count(QString::fromLatin1(table));
+            return all;
+        };
+        const QStringList before = counts();
+        const Reply got = m_client.send("POST", path, m_school.token(u"pat"_s, u"Principal"_s), body);
+        QVERIFY2(!got.body.contains("constraint") && !got.body.contains("Unable to"), got.body.constData());
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        if (!message.isEmpty()) QCOMPARE(got.message(), message);
+        QCOMPARE(counts(), before);
     }
 
     void recordExpense_data() {

@@ -64,7 +64,7 @@ public:
                ::listen(m_fd, 0) == 0;
         // Fills the one place the queue has.
         m_filler.connectToHost(address, 9100);
-        m_ok = m_ok && m_filler.waitForConnected(1000);
+        m_ok = m_ok && m_filler.waitForConnected(30000);
     }
     ~JammedListener() {
         m_filler.abort();

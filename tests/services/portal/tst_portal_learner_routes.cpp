@@ -963,7 +963,8 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(body ? m_network.post(request, *body) : m_network.get(request));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!finished.wait(10000)) return {};
+        // Ends when the reply does; the bound only ends a test whose server never answers.
+        if (!finished.wait(120000)) return {};
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
     Reply get(const QByteArray &path, const QString &user, const QString &role) {

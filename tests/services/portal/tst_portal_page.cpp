@@ -444,8 +444,8 @@ private slots:
         HeadlessBrowser browser;
         const QString tab = signedInTab(browser, kPhone, QString(), QString(), m_server->pairingToken());
         QVERIFY(!tab.isEmpty());
-        // The bars grow to their figures over 0.4 s; the pictures show where they end.
-        QTest::qWait(600);
+        // The bars grow to their figures; the pictures show where they end.
+        QVERIFY(barsHaveGrown(browser, tab));
         for (const auto &[width, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}}) {
             browser.setViewport(tab, size);
             for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
@@ -498,7 +498,7 @@ private slots:
         QVERIFY(!tab.isEmpty());
         typeSignIn(browser, tab, QString(), QString(), m_server->pairingToken());
         QVERIFY(browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s));
-        QTest::qWait(600);
+        QVERIFY(barsHaveGrown(browser, tab));
         for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
             showPane(browser, tab, pane);
             QVERIFY2(
@@ -558,6 +558,16 @@ private:
         if (tab.isEmpty()) return {};
         typeSignIn(browser, tab, username, password, accessCode);
         return browser.waitUntil(tab, textOf("kpiStaff") + u" === '3 / 8'"_s) ? tab : QString();
+    }
+
+    // Waits until no bar is still growing to its figure (the status dot pulses for ever and is
+    // left out), however slowly a loaded machine draws.
+    static bool barsHaveGrown(HeadlessBrowser &browser, const QString &tab) {
+        return browser.waitUntil(
+            tab,
+            u"document.getAnimations().every(a => a.playState !== 'running' || "
+            u"(a.effect && a.effect.target && a.effect.target.classList.contains('live-dot')))"_s,
+            60000);
     }
 
     void typeSignIn(HeadlessBrowser &browser, const QString &tab, const QString &username,

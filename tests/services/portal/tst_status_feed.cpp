@@ -12,6 +12,7 @@
 #include "support/Golden.h"
 #include "support/TestDatabase.h"
 
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
@@ -49,15 +51,17 @@ LanInterfaceInfo interface(bool up, bool loopback, std::initializer_list<const c
 QByteArray getBody(quint16 port, const QByteArray &target, const QString &token) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(3000)) return {};
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                  token.toLatin1() + "\r\n\r\n");
     QByteArray bytes;
-    QDeadlineTimer deadline(10000);
-    while (socket.state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
-        QTest::qWait(2);
-        bytes += socket.readAll();
-    }
+    QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { bytes += socket.readAll(); });
+    // Ends when the server closes; the bound only ends a test whose server never does.
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
+        if (state == QAbstractSocket::UnconnectedState) loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (socket.state() != QAbstractSocket::UnconnectedState) loop.exec();
     bytes += socket.readAll();
     if (!bytes.startsWith("HTTP/1.1 200 OK\r\n")) return "not answered 200: " + bytes.left(60);
     return bytes.mid(bytes.indexOf("\r\n\r\n") + 4);

@@ -230,8 +230,19 @@ void DashboardPage::setKpiCard(int slot, const QString &caption, const QString &
     card.captionLabel->setText(caption);
     card.valueLabel->setText(value);
     card.subtitleLabel->setText(subtitle);
+    card.frame->setToolTip(QString());
     card.targetPage = targetPage;
     card.frame->setProperty("targetPage", targetPage);
+}
+
+void DashboardPage::setFeeKpiCard(int slot, const QString &caption, const QString &value,
+                                  const QString &subtitle, const QString &readError) {
+    if (readError.isEmpty()) {
+        setKpiCard(slot, caption, value, subtitle, FinancePageIndex);
+        return;
+    }
+    setKpiCard(slot, caption, QStringLiteral("—"), unreadTotalsText(), FinancePageIndex);
+    m_kpiCards[slot].frame->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), readError));
 }
 
 void DashboardPage::relayoutCards(int width) {
@@ -320,10 +331,10 @@ void DashboardPage::refreshData() {
                    QStringLiteral("Enrolled students in session"), StudentsPageIndex);
         setKpiCard(1, QStringLiteral("TEACHING STAFF"), countText(summary.activeStaff),
                    QStringLiteral("Active teachers & staff"), StaffPageIndex);
-        setKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
-                   QStringLiteral("Fee payments recorded"), FinancePageIndex);
-        setKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
-                   QStringLiteral("Outstanding fee balances"), FinancePageIndex);
+        setFeeKpiCard(2, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
+                      QStringLiteral("Fee payments recorded"), summary.feesReadError);
+        setFeeKpiCard(3, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
+                      QStringLiteral("Outstanding fee balances"), summary.feesReadError);
         setKpiCard(4, QStringLiteral("TODAY ATTENDANCE"), percentText(summary.todayAttendancePct),
                    QStringLiteral("Attendance marked today"), AttendancePageIndex);
         setKpiCard(5, QStringLiteral("BOOK LOANS"), countText(summary.booksOnLoan),
@@ -333,14 +344,15 @@ void DashboardPage::refreshData() {
             charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
         const QString printer = HardwareDiscoveryManager::instance()->defaultReceiptPrinter().name;
         const bool printerSet = !printer.trimmed().isEmpty();
-        setKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
-                   QStringLiteral("Payments recorded this term"), FinancePageIndex);
-        setKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
-                   QStringLiteral("Outstanding student balances"), FinancePageIndex);
-        setKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
-                   QStringLiteral("Of billed fees collected"), FinancePageIndex);
-        setKpiCard(3, QStringLiteral("FEE INVOICES"), countText(db->countFeeInvoices()),
-                   QStringLiteral("Generated fee invoices"), FinancePageIndex);
+        setFeeKpiCard(0, QStringLiteral("FEES COLLECTED"), moneyText(summary.feesCollected),
+                      QStringLiteral("Payments recorded this term"), summary.feesReadError);
+        setFeeKpiCard(1, QStringLiteral("PENDING FEES"), moneyText(summary.feesPending),
+                      QStringLiteral("Outstanding student balances"), summary.feesReadError);
+        setFeeKpiCard(2, QStringLiteral("COLLECTION RATE"), percentText(rate),
+                      QStringLiteral("Of billed fees collected"), summary.feesReadError);
+        // Counted over the ledger too: with the ledger unread, no count.
+        setFeeKpiCard(3, QStringLiteral("FEE INVOICES"), countText(db->countFeeInvoices()),
+                      QStringLiteral("Generated fee invoices"), summary.feesReadError);
         setKpiCard(4, QStringLiteral("ACTIVE STUDENTS"), countText(summary.activeStudents),
                    QStringLiteral("Enrolled students"), StudentsPageIndex);
         setKpiCard(5, QStringLiteral("RECEIPT PRINTER"),

@@ -69,6 +69,10 @@ private:
     KpiCard createKpiCard(char16_t iconCodePoint, const char *tone);
     void setKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
                     int targetPage);
+    // A card of the fee figures: when they could not be read it shows no figure but says so,
+    // the database's reason in its tooltip.
+    void setFeeKpiCard(int slot, const QString &caption, const QString &value, const QString &subtitle,
+                       const QString &readError);
     void relayoutCards(int width);
 
     QScrollArea *m_scrollArea = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
+#include "ui/pages/dashboards/DashboardViews.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QFontMetricsF>
@@ -389,6 +390,11 @@ void GpuAnalyticsWidget::drawRevenueByMethod(QPainter &painter, const QRectF &ce
     const QList<RevenueBar> bars = revenueBars(m_summary.collectionsByPaymentMethod);
     const QRectF plot = axisPlotArea(cell, 48);
     if (plot.width() <= 20 || plot.height() <= 20) return;
+    // A ledger that could not be read is not one without payments.
+    if (!m_summary.feesReadError.isEmpty()) {
+        drawEmptyText(painter, inks, plot, unreadTotalsText());
+        return;
+    }
     if (bars.isEmpty()) {
         drawEmptyText(painter, inks, plot, QStringLiteral("No fee payments recorded yet"));
         return;
@@ -440,11 +446,14 @@ void GpuAnalyticsWidget::drawMonthlyCollection(QPainter &painter, const QRectF &
     const double share = collectedShare(m_summary.feesBilled, m_summary.feesCollected, m_summary.feesPending);
     drawPanelFrame(painter, cell, QStringLiteral("Monthly Fee Collection Trend"),
                    QStringLiteral("Recorded collections vs invoiced total"));
+    const QRectF plot = axisPlotArea(cell, 50);
+    if (!m_summary.feesReadError.isEmpty()) {
+        if (plot.width() > 20 && plot.height() > 20) drawEmptyText(painter, inks, plot, unreadTotalsText());
+        return;
+    }
     drawBoxText(painter, QRectF(x + w - 160, y + 14, 146, 14), Qt::AlignRight, chartFont(9, true),
                 readableOnPanel(green, inks.panel),
                 QStringLiteral("Collected: %1%").arg(plainNumber(share, 0)));
-
-    const QRectF plot = axisPlotArea(cell, 50);
     if (plot.width() <= 20 || plot.height() <= 20) return;
     QStringList labels;
     QList<Money> amounts;

@@ -143,12 +143,51 @@ private slots:
             QVERIFY(cards.at(5).startsWith(u"RECEIPT PRINTER|Ready|"_s));
             QVERIFY(cards.at(5).endsWith(u"|9"_s));
         }
-        QVERIFY(
-            m_fixture->run(u"INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, "
-                           u"is_default, last_seen) VALUES "
-                           "('P-1', '   ', 'RECEIPT_PRINTER', 'NETWORK_RAW_9100', '127.0.0.1:9100', 1, '')"_s));
+        QVERIFY(m_fixture->run(
+            u"INSERT INTO hardware_devices (device_uid, name, category, transport, endpoint, "
+            u"is_default, last_seen) VALUES "
+            "('P-1', '   ', 'RECEIPT_PRINTER', 'NETWORK_RAW_9100', '127.0.0.1:9100', 1, '')"_s));
         DashboardPage page;
         QCOMPARE(cardTexts(page).at(5), u"RECEIPT PRINTER|Not Set|Connect printer in Printers & Devices|9"_s);
+    }
+
+    // With the ledger unreadable, no card shows a fee figure (a zero would read as a school that
+    // took no fees): each says the totals could not be read, the database's reason in its tooltip.
+    // The other cards keep their figures.
+    void unreadLedgerShowsNoFeeFigure_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("feeCards");
+        QTest::addColumn<QString>("otherCard");
+        QTest::newRow("school") << u"Principal"_s << QList<int>{2, 3}
+                                << u"ACTIVE STUDENTS|3|Enrolled students in session|1"_s;
+        QTest::newRow("bursar") << u"Bursar"_s << QList<int>{0, 1, 2, 3}
+                                << u"ACTIVE STUDENTS|3|Enrolled students|1"_s;
+    }
+    void unreadLedgerShowsNoFeeFigure() {
+        QFETCH(QString, role);
+        QFETCH(QList<int>, feeCards);
+        QFETCH(QString, otherCard);
+        DashboardFixture::signIn(role);
+        DashboardPage page;
+        const QStringList before = cardTexts(page);
+        QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        page.refreshData();
+        const QStringList cards = cardTexts(page);
+        QVERIFY(cards.contains(otherCard));
+        for (int slot : feeCards) {
+            const QString caption = before.at(slot).section(u'|', 0, 0);
+            QCOMPARE(cards.at(slot), u"%1|—|The totals could not be read|3"_s.arg(caption));
+            const QString tip = page.kpiCards().at(slot).frame->toolTip();
+            QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) && tip.contains(u"no such table"_s),
+                     qPrintable(tip));
+        }
+        QVERIFY(!page.analyticsWidget()->summary().feesReadError.isEmpty());
+
+        // Readable again, the figures are back and the tooltips gone.
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        page.refreshData();
+        QCOMPARE(cardTexts(page), before);
+        QVERIFY(page.kpiCards().at(feeCards.first()).frame->toolTip().isEmpty());
     }
 
     void figures_data() {
@@ -327,13 +366,17 @@ private slots:
     // Each view on a laptop's page in both themes: every text reads.
     void looksInBothThemes_data() {
         QTest::addColumn<QString>("role");
-        QTest::newRow("teacher") << u"Teacher"_s;
-        QTest::newRow("bursar") << u"Bursar"_s;
-        QTest::newRow("principal") << u"Principal"_s;
+        QTest::addColumn<bool>("ledgerUnread");
+        QTest::newRow("teacher") << u"Teacher"_s << false;
+        QTest::newRow("bursar") << u"Bursar"_s << false;
+        QTest::newRow("principal") << u"Principal"_s << false;
+        QTest::newRow("bursar, ledger unread") << u"Bursar"_s << true;
     }
     void looksInBothThemes() {
         QFETCH(QString, role);
+        QFETCH(bool, ledgerUnread);
         DashboardFixture::signIn(role, u"Joanne Wambui"_s, u"jwambui"_s);
+        if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
         DashboardPage page;
         page.resize(pageSizeOn(QSize(1366, 768)));
         page.show();
@@ -342,7 +385,9 @@ private slots:
             dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
             QApplication::processEvents();
             const QString theme = dark ? u"dark"_s : u"light"_s;
-            QVERIFY(keepPicture(page.grab().toImage(), u"dashboard-%1-%2"_s.arg(role.toLower(), theme)));
+            QVERIFY(keepPicture(
+                page.grab().toImage(),
+                u"dashboard-%1%2-%3"_s.arg(role.toLower(), ledgerUnread ? u"-unread"_s : QString(), theme)));
             const QList<ContrastFault> faults = contrastFaults(&page);
             QVERIFY2(faults.isEmpty(), qPrintable(theme + u": "_s + describe(faults)));
         }

@@ -141,18 +141,27 @@ private slots:
         QCOMPARE(tab->cashbookPosition()->text(), line);
     }
 
-    // A total that cannot be read is told as such, never shown as KES 0.00 beside the other.
+    // A total that cannot be read, the receipts' or the expenses', is told as such, never shown
+    // as KES 0.00 beside the other.
+    void positionLineTellsAFailedRead_data() {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("receipts") << u"fee_transactions"_s;
+        QTest::newRow("expenses") << u"school_expenses"_s;
+    }
+
     void positionLineTellsAFailedRead() {
+        QFETCH(QString, table);
         const auto page = FinancePageFixture::openPage();
         ExpensesTab *tab = showExpenses(page.get());
-        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: fee_transactions"_s));
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"no such table: "_s + table));
         tab->search()->setText(u"Fundi"_s);
         const QString line = tab->cashbookPosition()->text();
-        QVERIFY2(line.startsWith(u"Cashbook Position — the totals could not be read: no such table"_s),
-                 qPrintable(line));
+        QVERIFY2(
+            line.startsWith(u"Cashbook Position — the totals could not be read: no such table: "_s + table),
+            qPrintable(line));
         QVERIFY(!line.contains(u"KES"_s));
-        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
     }
 
     // The CSV as Python's csv module reads it: the header, the receipts and then every voucher
