@@ -311,13 +311,7 @@ int leastColumnsWidth(const QTableView *table, int nameCap) {
 // one of up to 40 wherever the register's columns fit with names at their first 40.
 QStringList namesCutThoughTheyFit(const QTableView *table) {
     const bool roomForForty = leastColumnsWidth(table, kWholeNameLength) <= table->viewport()->width();
-    QStringList cut;
-    for (const QString &cell : elidedCells(table, {ColumnFit::Name})) {
-        const QString text = cell.section(u'"', 1, -2);
-        if (text.size() <= kShortestNameLength || (roomForForty && text.size() <= kWholeNameLength))
-            cut << cell;
-    }
-    return cut;
+    return elidedCells(table, {ColumnFit::Name}, roomForForty ? kWholeNameLength : kShortestNameLength);
 }
 
 // A register that scrolls sideways with an amount, date, status or code column out past its
