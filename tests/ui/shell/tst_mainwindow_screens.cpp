@@ -207,11 +207,9 @@ private slots:
             QCOMPARE(pill->toolTip(), QStringLiteral("Sandbox: %1").arg(db->sandboxLabel()));
             // The header is laid out again when its event arrives; a clock tick that restyles the
             // pill may put that a pass later.
-            QApplication::processEvents();
-            qWarning("CHK title %d need %d offline %d saved %d", title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()), window.findChild<QLabel *>(QStringLiteral("offlineChip"))->isVisible(), window.findChild<QLabel *>(QStringLiteral("saveStatusChip"))->isVisible());
-            QApplication::processEvents();
-            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
-                     qPrintable(title->text()));
+            QTRY_VERIFY2(title->contentsRect().width() >=
+                             title->fontMetrics().horizontalAdvance(title->text()),
+                         qPrintable(title->text()));
             QVERIFY(status->isVisible());
             QCOMPARE(status->text(),
                      QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
