@@ -18,9 +18,11 @@ inline bool declaresFit(const QTableView *table, int column) {
 }
 
 // The cells of the columns chosen that do not fit their column, as
-// "<table> row r column c \"text\"". A name (ColumnFit::Name) counts only up to 40 characters:
-// a longer one may be cut, its tooltip holding it whole.
-inline QStringList elidedCells(const QTableView *table, const QList<ColumnFit> &fits) {
+// "<table> row r column c \"text\"". A name (ColumnFit::Name) counts only up to wholeName
+// characters: a longer one may be cut, its tooltip holding it whole (where a register's columns
+// do not fit with names at 40 characters, names give way down to kShortestNameLength).
+inline QStringList elidedCells(const QTableView *table, const QList<ColumnFit> &fits,
+                               int wholeName = kWholeNameLength) {
     QStringList cut;
     const QAbstractItemModel *model = table->model();
     if (!model) return cut;
@@ -33,7 +35,7 @@ inline QStringList elidedCells(const QTableView *table, const QList<ColumnFit> &
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, column);
             const QString text = index.data().toString();
-            if (fit == ColumnFit::Name && text.size() > kWholeNameLength) continue;
+            if (fit == ColumnFit::Name && text.size() > wholeName) continue;
             if (table->sizeHintForIndex(index).width() + grid > width)
                 cut << QStringLiteral("%1 row %2 column %3 \"%4\"")
                            .arg(table->objectName())

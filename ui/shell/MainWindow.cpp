@@ -428,6 +428,7 @@ void MainWindow::buildHeader(QWidget *content) {
     row->addWidget(newStudentButton);
 
     content->layout()->addWidget(header);
+    header->installEventFilter(this);
 }
 
 void MainWindow::buildPages() {

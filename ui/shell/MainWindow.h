@@ -118,6 +118,9 @@ private slots:
     void showMobileQrPortalDialog();
 
 private:
+    // What the header's fit of its chips depends on: the header's width and the width each of
+    // its items asks for, the page's title whole.
+    QList<int> headerFitInputs() const;
     void buildSidebar(QWidget *central);
     void buildNavigationMenu(QWidget *container);
     void buildHeader(QWidget *content);
@@ -186,6 +189,8 @@ private:
     QLabel *classesChip = nullptr;
     QLabel *saveStatusChip = nullptr;
     QLabel *offlineChip = nullptr;
+    // The header's fit inputs when its chips were last fitted (see showSandboxState).
+    QList<int> headerFittedFor;
     QPushButton *phoneSyncButton = nullptr;
     QPushButton *newStudentButton = nullptr;
     QLabel *telemetryLabel = nullptr;

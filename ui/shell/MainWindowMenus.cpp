@@ -45,6 +45,14 @@ namespace quellora {
 
 namespace {
 
+// The width an item of the header asks for: the page's title whole, any other item as its size
+// hint and limits say.
+int headerItemWidth(const QWidget *item, const QLabel *title) {
+    return item == title
+               ? title->fontMetrics().horizontalAdvance(title->text()) + 4
+               : std::min(std::max(item->sizeHint().width(), item->minimumWidth()), item->maximumWidth());
+}
+
 // The rotation of the next-lesson chip runs on for the whole process, across windows.
 int g_lessonRotation = 0;
 
@@ -340,11 +348,7 @@ void MainWindow::showSandboxState() {
     QWidget *header = sandboxButton->parentWidget();
     auto *row = header ? qobject_cast<QBoxLayout *>(header->layout()) : nullptr;
     int room = QWIDGETSIZE_MAX;
-    const auto widthOf = [this](QWidget *item) {
-        return item == breadcrumbLabel
-                   ? breadcrumbLabel->fontMetrics().horizontalAdvance(breadcrumbLabel->text()) + 4
-                   : std::min(std::max(item->sizeHint().width(), item->minimumWidth()), item->maximumWidth());
-    };
+    const auto widthOf = [this](QWidget *item) { return headerItemWidth(item, breadcrumbLabel); };
     if (row && header->isVisible()) {
         const QMargins margins = row->contentsMargins();
         room = header->width() - margins.left() - margins.right() - (sandbox ? padding : 0);
@@ -367,6 +371,18 @@ void MainWindow::showSandboxState() {
     shown.replace(QLatin1Char('&'), QLatin1String("&&"));
     sandboxButton->setText(shown);
     sandboxButton->setMinimumWidth(sandboxButton->sizeHint().width());
+    headerFittedFor = headerFitInputs();
+}
+
+QList<int> MainWindow::headerFitInputs() const {
+    QWidget *header = sandboxButton ? sandboxButton->parentWidget() : nullptr;
+    const QLayout *row = header ? header->layout() : nullptr;
+    if (!row) return {};
+    QList<int> inputs{header->width()};
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget *item = row->itemAt(i)->widget(); item && item != sandboxButton)
+            inputs << headerItemWidth(item, breadcrumbLabel);
+    return inputs;
 }
 
 void MainWindow::showMobileQrPortalDialog() {

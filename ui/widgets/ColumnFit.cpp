@@ -159,7 +159,7 @@ private:
     // A text's width as the sum of its characters' advances in the view's font, and what its last
     // glyph reaches past its advance ("…0004" is drawn a pixel wider than "…0023"): no shaping,
     // so it costs a look-up a character, and it ranks texts as their drawn widths do.
-    qint64 estimatedWidth(const QString &text, const QFontMetrics &metrics) {
+    qint64 estimatedWidth(QStringView text, const QFontMetrics &metrics) {
         qint64 width = 0;
         for (const QChar c : text)
             width += known(m_advances, c, [&] { return metrics.horizontalAdvance(c); });
@@ -179,14 +179,20 @@ private:
         return kept[code];
     }
 
-    // The width the widest value of the column needs: the widest texts by estimate, measured as
+    struct Candidate {
+        QString text;
+        int row;
+        qint64 estimate;
+        // Whether text is the start of a longer one.
+        bool cut;
+    };
+
+    // The width the widest value of the column needs: its widest texts by estimate, measured as
     // the view draws them. A text many rows share ("Female", "✓ Cleared") is measured once.
-    // longerThanCap, when given, tells whether any text is longer than kWholeNameLength, and
-    // padding what the view adds around the widest text.
-    int widestValue(const QAbstractItemModel *model, int column, bool *longerThanCap = nullptr,
+    // padding, when given, tells what the view adds around the widest text.
+    int widestValue(const QAbstractItemModel *model, int column, const QList<Candidate> &widest,
                     int *padding = nullptr) {
         const QFontMetrics metrics = m_table->fontMetrics();
-        const QList<Candidate> widest = widestByEstimate(model, column, 0, metrics, longerThanCap);
         int width = 0;
         const int grid = m_table->showGrid() ? 1 : 0;
         for (const Candidate &candidate : widest) {
@@ -198,60 +204,58 @@ private:
         return width;
     }
 
-    // What a name column keeps when room is short: its widest name of up to kWholeNameLength
-    // characters as the view measures it, for such a name always shows whole, and the first
-    // kWholeNameLength characters of a longer one with the padding the view adds around a text.
-    // A whole name is not worked out from the font: the view rounds a text's width up, and a
-    // pixel short ends the name in "…". Those measured are mostly the texts the column's fit
-    // measured already.
-    int widestNameStart(const QAbstractItemModel *model, int column, int padding) {
+    // What a name column keeps when room is short: its widest name of up to the candidates' cap
+    // of characters as the view measures it, for such a name shows whole, and the start of a
+    // longer one with the padding the view adds around a text. A whole name is not worked out
+    // from the font: the view rounds a text's width up, and a pixel short ends the name in "…".
+    // Those measured are mostly the texts the column's fit measured already.
+    int widestNameStart(const QAbstractItemModel *model, int column, const QList<Candidate> &widest,
+                        int padding) {
         const QFontMetrics metrics = m_table->fontMetrics();
         const int grid = m_table->showGrid() ? 1 : 0;
         int width = 0;
-        for (const Candidate &candidate : widestByEstimate(model, column, kWholeNameLength, metrics, nullptr))
+        for (const Candidate &candidate : widest)
             width =
                 std::max(width, candidate.cut ? padding + metrics.horizontalAdvance(candidate.text)
                                               : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
 
-    struct Candidate {
-        QString text;
-        int row;
-        qint64 estimate;
-        // Whether text is the start of a longer one.
-        bool cut;
-    };
-
-    // The few widest texts of a column by estimate (each cut to its first cap characters when
-    // cap is not 0), widest first.
-    QList<Candidate> widestByEstimate(const QAbstractItemModel *model, int column, int cap,
-                                      const QFontMetrics &metrics, bool *longerThanCap) {
+    // The few widest texts of a column by estimate, widest first: a list for each cap, its texts
+    // cut to their first cap characters (all of them where cap is 0). One pass over the rows
+    // serves every cap. longest, when given, tells the length of the column's longest text.
+    QList<QList<Candidate>> widestByEstimate(const QAbstractItemModel *model, int column,
+                                             const QList<int> &caps, const QFontMetrics &metrics,
+                                             qsizetype *longest) {
         const int rows = model->rowCount();
-        QList<Candidate> widest;
-        widest.reserve(kMeasured + 1);
+        QList<QList<Candidate>> widestOfCap(caps.size());
+        for (QList<Candidate> &widest : widestOfCap)
+            widest.reserve(kMeasured + 1);
         const auto *records = qobject_cast<const RecordTableModelBase *>(model);
         for (int row = 0; row < rows; ++row) {
-            QString text = records ? records->cellTextAt(row, column)
-                                   : model->data(model->index(row, column), Qt::DisplayRole).toString();
-            if (longerThanCap && text.size() > kWholeNameLength) *longerThanCap = true;
-            const bool cut = cap > 0 && text.size() > cap;
-            if (cut) text.truncate(cap);
-            const qint64 estimate = estimatedWidth(text, metrics);
-            if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
-            const auto same = std::find_if(widest.begin(), widest.end(),
-                                           [&](const Candidate &c) { return c.text == text; });
-            if (same != widest.end()) {
-                // A name that is the start of a longer one is measured as the whole name it is.
-                if (same->cut && !cut) *same = Candidate{std::move(text), row, estimate, false};
-                continue;
+            const QString text = records ? records->cellTextAt(row, column)
+                                         : model->data(model->index(row, column), Qt::DisplayRole).toString();
+            if (longest) *longest = std::max(*longest, text.size());
+            for (qsizetype i = 0; i < caps.size(); ++i) {
+                const bool cut = caps.at(i) > 0 && text.size() > caps.at(i);
+                const QStringView shown = cut ? QStringView(text).left(caps.at(i)) : QStringView(text);
+                const qint64 estimate = estimatedWidth(shown, metrics);
+                QList<Candidate> &widest = widestOfCap[i];
+                if (widest.size() == kMeasured && estimate <= widest.last().estimate) continue;
+                const auto same = std::find_if(widest.begin(), widest.end(),
+                                               [&](const Candidate &c) { return c.text == shown; });
+                if (same != widest.end()) {
+                    // A name that is the start of a longer one is measured as the whole name it is.
+                    if (same->cut && !cut) *same = Candidate{text, row, estimate, false};
+                    continue;
+                }
+                const auto at = std::upper_bound(widest.begin(), widest.end(), estimate,
+                                                 [](qint64 e, const Candidate &c) { return e > c.estimate; });
+                widest.insert(at, Candidate{shown.toString(), row, estimate, cut});
+                if (widest.size() > kMeasured) widest.removeLast();
             }
-            const auto at = std::upper_bound(widest.begin(), widest.end(), estimate,
-                                             [](qint64 e, const Candidate &c) { return e > c.estimate; });
-            widest.insert(at, Candidate{std::move(text), row, estimate, cut});
-            if (widest.size() > kMeasured) widest.removeLast();
         }
-        return widest;
+        return widestOfCap;
     }
 
     // The width the view needs for a cell. A refill brings back mostly the texts measured last
@@ -304,35 +308,41 @@ private:
         // The width that shows the first kWholeNameLength characters of its names; -1 where no
         // name is longer.
         int nameStart = -1;
+        // The same for the first kShortestNameLength characters.
+        int shortNameStart = -1;
         int start = 0;
         bool fixed = false;
     };
 
-    // The steps of giving way, in their order (see fitColumnsToView).
-    enum class Step { Text, Names, Headers };
+    // The steps of giving way, in their order (see fitColumnsToView): free text to its floor,
+    // names to their first kWholeNameLength characters, then to their first kShortestNameLength.
+    enum class Step { Text, Names, ShortNames };
 
-    // The least a column gives way to by the end of a step.
-    int floorAt(const ColumnNeed &need, Step step) const {
+    // The least a column gives way to by the end of a step, its header on one line or on two.
+    int floorAt(const ColumnNeed &need, Step step, bool twoLineHeaders) const {
         if (need.fixed) return need.width;
-        const int header = step >= Step::Headers ? need.wrappedHeader : need.header;
+        const int header = twoLineHeaders ? need.wrappedHeader : need.header;
         int least = std::max(header, need.values);
+        const int nameStart = step >= Step::ShortNames && need.shortNameStart >= 0 ? need.shortNameStart
+                              : step >= Step::Names                                ? need.nameStart
+                                                                                   : -1;
         if (need.kind == ColumnFit::Text) {
             // A header cut at both ends ("ymptom") reads as a fault, whatever the cells hold.
             least = std::max({m_floor, m_table->horizontalHeader()->minimumSectionSize(), header});
-        } else if (need.kind == ColumnFit::Name && step >= Step::Names && need.nameStart >= 0) {
-            // A name keeps its whole width up to kWholeNameLength characters; only a longer
+        } else if (need.kind == ColumnFit::Name && nameStart >= 0) {
+            // A name keeps its whole width up to the step's number of characters; only a longer
             // one is cut, and the cell's tooltip holds it whole.
-            least = std::max(header, need.nameStart);
+            least = std::max(header, nameStart);
         }
         // A column the user may size gives way no further than its starting width.
         return std::min(need.width, std::max(least, need.start));
     }
 
-    QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step) const {
+    QList<int> floorsAt(const QList<ColumnNeed> &needs, Step step, bool twoLineHeaders) const {
         QList<int> floors;
         floors.reserve(needs.size());
         for (const ColumnNeed &need : needs)
-            floors.append(floorAt(need, step));
+            floors.append(floorAt(need, step, twoLineHeaders));
         return floors;
     }
 
@@ -354,6 +364,19 @@ private:
             widths[widest] = target;
         }
         return excess;
+    }
+
+    // The width the columns have: the viewport's, less the vertical scroll bar's where the rows
+    // bring one that does not show yet. The view shows it only as it next lays itself out, and
+    // columns fitted to the viewport without it would scroll sideways until fitted again.
+    int roomForColumns() const {
+        const int room = m_table->viewport()->width();
+        const QScrollBar *bar = m_table->verticalScrollBar();
+        if (!m_table->isVisible() || bar->isVisible() ||
+            m_table->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff ||
+            m_table->verticalHeader()->length() <= m_table->viewport()->height())
+            return room;
+        return room - bar->sizeHint().width();
     }
 
     // The header takes a second line while any section is narrower than its label on one.
@@ -393,11 +416,18 @@ private:
                 const HeaderSizes &sizes = headerSizes(column);
                 need.header = sizes.oneLine;
                 need.wrappedHeader = sizes.twoLines;
-                bool longNames = false;
+                const bool names = need.kind == ColumnFit::Name;
+                qsizetype longest = 0;
+                const QList<QList<Candidate>> widest = widestByEstimate(
+                    model, column,
+                    names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
+                    m_table->fontMetrics(), &longest);
                 int padding = 0;
-                need.values = widestValue(model, column, &longNames, &padding);
-                if (need.kind == ColumnFit::Name && longNames)
-                    need.nameStart = widestNameStart(model, column, padding);
+                need.values = widestValue(model, column, widest.at(0), &padding);
+                if (names && longest > kWholeNameLength)
+                    need.nameStart = widestNameStart(model, column, widest.at(1), padding);
+                if (names && longest > kShortestNameLength)
+                    need.shortNameStart = widestNameStart(model, column, widest.at(2), padding);
                 // A column the user may size starts at least at its starting width; what it
                 // holds may make it wider, as for any other column.
                 need.start = start;
@@ -408,11 +438,11 @@ private:
         }
         int least = 0;
         for (int column = 0; column < columns; ++column)
-            if (!header->isSectionHidden(column)) least += floorAt(needs.at(column), Step::Headers);
+            if (!header->isSectionHidden(column)) least += floorAt(needs.at(column), Step::Names, true);
         // Told as a property, so whoever lays the table out beside others hears when it changes.
         if (m_table->property(kLeastColumnsProperty).toInt() != least)
             m_table->setProperty(kLeastColumnsProperty, least);
-        const int room = m_table->viewport()->width();
+        const int room = roomForColumns();
         if (total < room && m_stretch == ShareRoomAmongColumns) {
             QList<int> sharing;
             for (int column = 0; column < columns; ++column)
@@ -427,11 +457,18 @@ private:
         } else if (total > room) {
             int excess = total - room;
             for (const Step step : {Step::Text, Step::Names})
-                excess = giveWay(widths, floorsAt(needs, step), excess);
-            // Headers go onto two lines only where that spares the table its sideways scroll: a
-            // taller header costs a row, which is not worth paying while the table scrolls anyway.
+                excess = giveWay(widths, floorsAt(needs, step, false), excess);
+            // Headers go onto two lines, and then names down to their first kShortestNameLength
+            // characters, where that spares the table its sideways scroll: a taller header costs
+            // a row, which is not worth paying while the table scrolls anyway. Where even that
+            // is not enough, names are cut as far all the same before codes, amounts, dates and
+            // status leave the view.
             QList<int> wrapped = widths;
-            if (excess > 0 && giveWay(wrapped, floorsAt(needs, Step::Headers), excess) <= 0) widths = wrapped;
+            const int left = excess > 0 ? giveWay(wrapped, floorsAt(needs, Step::Names, true), excess) : 0;
+            if (left > 0 && giveWay(wrapped, floorsAt(needs, Step::ShortNames, true), left) > 0)
+                giveWay(widths, floorsAt(needs, Step::ShortNames, false), excess);
+            else
+                widths = wrapped;
         }
         m_resizing = true;
         for (int column = 0; column < columns; ++column)

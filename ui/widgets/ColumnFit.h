@@ -32,8 +32,12 @@ enum class ColumnFit : int {
 inline constexpr int ColumnFitRole = Qt::UserRole + 81;
 inline constexpr int ColumnStartWidthRole = Qt::UserRole + 82;
 
-// The characters of a name that always show; a longer name may be cut to "…" when room is short.
+// The characters of a name that show while free text gives way; a longer name may be cut to "…"
+// when room is short.
 inline constexpr int kWholeNameLength = 40;
+// The characters of a name that always show: before a code, amount, date or status leaves the
+// view, names give way down to these.
+inline constexpr int kShortestNameLength = 24;
 // The tooltip of a cell: a name or free text that may be cut holds its whole text there; nothing
 // otherwise.
 QVariant wholeNameTip(ColumnFit fit, const QString &text);
@@ -51,12 +55,14 @@ ColumnFit columnFitOf(const QTableView *table, int column);
 // - room left over goes to the stretch column, so a wide screen shows whole names instead of a
 //   blank band at the right; with ShareRoomAmongColumns it is shared evenly among the columns
 //   sized by their contents;
-// - when the columns are wider than the view, the text columns give up width first, then the
-//   name columns, widest first: texts down to textFloor, names down to their longest value's
-//   first 40 characters (and neither below its header's width); codes, amounts and dates
-//   never do. Where that is not enough, headers wider than what their column holds go onto two
-//   lines (broken at a blank, nothing cut; the header grows a line for every column), but only
-//   where that spares the table its sideways scroll. What still does not fit scrolls sideways;
+// - when the columns are wider than the view (less its vertical scroll bar, shown or brought by
+//   the rows), the text columns give up width first, then the name columns, widest first:
+//   texts down to textFloor, names down to their longest value's first 40 characters (and
+//   neither below its header's width); codes, amounts, dates and status never do. Where that is
+//   not enough, headers wider than what their column holds go onto two lines (broken at a blank,
+//   nothing cut; the header grows a line for every column), and names give way further, down
+//   to their first 24 characters; headers wrap only where that spares the table its sideways
+//   scroll. What still does not fit once names are at 24 characters scrolls sideways;
 // - a refresh of the rows keeps the horizontal scroll where the user left it.
 void fitColumnsToView(QTableView *table, int stretchColumn, int textFloor = 120);
 // The dynamic property under which a fitted table keeps its textFloor (an int, in pixels).

@@ -16,7 +16,8 @@ void ElidedComboBox::paintEvent(QPaintEvent *) {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     // The style draws the text a few pixels inside the edit field.
     const int room =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() - 4;
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width() -
+        kElidedTextInset;
     const QFontMetrics metrics = fontMetrics();
     const QString whole = currentText();
     const QString name = currentData(ElidedNameRole).toString();

@@ -7,6 +7,8 @@ namespace quellora {
 // The item data role under which an entry of an ElidedComboBox names the part of its text that
 // gives way first: a learner's name between an admission number and a grade or a balance.
 inline constexpr int ElidedNameRole = Qt::UserRole + 1;
+// How far inside its edit field the box draws its text.
+inline constexpr int kElidedTextInset = 4;
 
 // A combo box that, closed and too narrow for its entry, ends the entry's text in "…" instead of
 // cutting a letter in half. The part the entry names under ElidedNameRole gives way first, so

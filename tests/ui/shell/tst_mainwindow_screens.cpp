@@ -78,10 +78,20 @@ private slots:
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
         if (!folder.isEmpty()) QVERIFY(QDir().mkpath(folder));
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        const auto *title = window.findChild<QLabel *>(QStringLiteral("breadcrumbLabel"));
+        auto *nextLesson = window.findChild<QLabel *>(QStringLiteral("classesChip"));
         for (int page = 0; page < 17; ++page) {
+            nextLesson->setText(QStringLiteral("Next: Art · Ann Oduya"));
             QVERIFY(window.switchToPage(page));
             QCOMPARE(stack->currentIndex(), page);
             QApplication::processEvents();
+            // However long the next lesson's chip grows as it turns to the next teacher, the
+            // page's title beside it shows whole: the chips give way.
+            nextLesson->setText(QStringLiteral("Next: Pre-Technical & Computer Studies · Samuel Kiprop "
+                                               "Kiptoo (Grade 9 (JSS) North, Lab 2)"));
+            QApplication::processEvents();
+            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+                     qPrintable(title->text()));
             const QImage image = window.grab().toImage();
             QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1366, 850));
             if (!folder.isEmpty())

@@ -130,8 +130,8 @@ private slots:
     }
 
     // In a narrow view the long code near the end of the register keeps its whole width and
-    // the table scrolls sideways; the free text gives way down to the floor, the name only past
-    // its first 40 characters, their tooltips holding them whole. Alike for a model's view and a
+    // the table scrolls sideways; the free text gives way down to the floor, the name down to its
+    // first 24 characters, their tooltips holding them whole. Alike for a model's view and a
     // table widget.
     void codesAreNeverCut_data() {
         QTest::addColumn<bool>("widget");
@@ -171,8 +171,8 @@ private slots:
         QVERIFY(shown->horizontalHeader()->length() > shown->viewport()->width());
         const QModelIndex longName = shown->model()->index(2998, 1);
         QVERIFY(shown->sizeHintForIndex(longName).width() > sectionSize(*shown, 1));
-        const QString firstForty = longName.data().toString().left(kWholeNameLength);
-        QVERIFY(sectionSize(*shown, 1) >= shown->fontMetrics().horizontalAdvance(firstForty));
+        const QString start = longName.data().toString().left(kShortestNameLength);
+        QVERIFY(sectionSize(*shown, 1) >= shown->fontMetrics().horizontalAdvance(start));
         QCOMPARE(longName.data(Qt::ToolTipRole).toString(), longName.data().toString());
         QVERIFY(!shown->model()->index(5, 1).data(Qt::ToolTipRole).isValid());
         // A free text gives way to the floor, but never cuts its own header; the long one cut
@@ -194,8 +194,9 @@ private slots:
         delete table;
     }
 
-    // A name of 40 characters shows whole beside longer names that are cut: the column keeps the
-    // widest of the names it shows whole, measured as the view draws them.
+    // A name of 40 characters shows whole beside longer names that are cut to their first 40 where
+    // that spares the sideways scroll: the column keeps the widest of the names it shows whole,
+    // measured as the view draws them.
     void aFortyCharacterNameShowsWholeBesideALongerOne_data() {
         QTest::addColumn<QString>("whole");
         QTest::addColumn<QString>("longer");
@@ -225,9 +226,87 @@ private slots:
         table->show();
         QVERIFY(QTest::qWaitForWindowExposed(table));
         QApplication::processEvents();
-        QVERIFY(table->horizontalHeader()->length() > table->viewport()->width());
+        table->resize(leastWholeWidth(table), 300);
+        QApplication::processEvents();
+        QVERIFY(table->horizontalHeader()->length() <= table->viewport()->width());
         QCOMPARE(elidedRegisterCells(table), QStringList());
         delete table;
+    }
+
+    // Before a code, amount or date leaves the view, names give way further, down to their
+    // first 24 characters, the whole in their tooltips; only then does the table scroll
+    // sideways, and nothing but names is cut.
+    void namesGiveWayBeforeACodeLeavesTheView_data() {
+        QTest::addColumn<int>("narrower");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("a little narrower") << 40 << false;
+        QTest::newRow("much narrower") << 300 << true;
+    }
+
+    void namesGiveWayBeforeACodeLeavesTheView() {
+        QFETCH(int, narrower);
+        QFETCH(bool, scrolls);
+        const QString forty = QStringLiteral("Wanjiku Nyambura Kamau-Otieno Achieng Mw");
+        const QString longer = QStringLiteral("Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wambui Kamaus");
+        QTableWidget *table = makeRecordTableWidget({{QStringLiteral("Code"), ColumnFit::Code},
+                                                     {QStringLiteral("Learner"), ColumnFit::Name},
+                                                     {QStringLiteral("Guardian"), ColumnFit::Name},
+                                                     {QStringLiteral("Notes"), ColumnFit::Text},
+                                                     {QStringLiteral("Amount Paid")}},
+                                                    3, nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        fillRecordTable(table, {{QStringLiteral("ADM-2026-00042-B"), longer, QStringLiteral("Amani Otieno"),
+                                 QStringLiteral("Returned on time"), QStringLiteral("KES 15,000.00")},
+                                {QStringLiteral("ADM-2026-00043-B"), forty, QStringLiteral("Baraka Mwangi"),
+                                 QStringLiteral("Returned on time"), QStringLiteral("KES 600,000.00")}});
+        table->resize(300, 300);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        table->resize(leastWholeWidth(table) - narrower, 300);
+        QApplication::processEvents();
+        QCOMPARE(table->horizontalHeader()->length() > table->viewport()->width(), scrolls);
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Content}), QStringList());
+        // The 40-character name is cut as the longer one is, after its first 24 characters; the
+        // short name beside it keeps its whole width.
+        QVERIFY(table->sizeHintForIndex(table->model()->index(1, 1)).width() > sectionSize(*table, 1));
+        QVERIFY(sectionSize(*table, 1) >=
+                table->fontMetrics().horizontalAdvance(forty.left(kShortestNameLength)));
+        QVERIFY(table->sizeHintForIndex(table->model()->index(1, 2)).width() <= sectionSize(*table, 2));
+        // Where it scrolls, the names are at their first 24 characters and no wider.
+        const QFontMetrics metrics = table->fontMetrics();
+        const int padding = table->sizeHintForIndex(table->model()->index(0, 1)).width() -
+                            metrics.horizontalAdvance(longer) + (table->showGrid() ? 1 : 0);
+        const int starts = padding + std::max(metrics.horizontalAdvance(forty.left(kShortestNameLength)),
+                                              metrics.horizontalAdvance(longer.left(kShortestNameLength)));
+        if (scrolls) QVERIFY2(sectionSize(*table, 1) <= starts + 1, qPrintable(QString::number(starts)));
+    }
+
+    // Rows that bring the vertical scroll bar leave the columns its width less: fitted as they
+    // arrive, the columns fill the view beside the bar without a sideways scroll, and the bar's
+    // showing does not fit them again.
+    void aFitCountsTheScrollBarTheRowsBring() {
+        QTableWidget *table = makeRecordTableWidget(
+            {{QStringLiteral("Code"), ColumnFit::Code}, {QStringLiteral("Learner"), ColumnFit::Name}}, 1,
+            nullptr, RecordTableLook{true, true, 90});
+        const std::unique_ptr<QTableWidget> owned(table);
+        table->resize(400, 200);
+        table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(table));
+        QApplication::processEvents();
+        QVERIFY(!table->verticalScrollBar()->isVisible());
+        QList<QStringList> rows;
+        for (int n = 0; n < 40; ++n)
+            rows.append({QStringLiteral("ADM-2026-%1").arg(n, 3, 10, QLatin1Char('0')),
+                         QStringLiteral("Amani Otieno")});
+        fillRecordTable(table, rows);
+        const int fitted = sectionSize(*table, 1);
+        QSignalSpy resized(table->horizontalHeader(), &QHeaderView::sectionResized);
+        QApplication::processEvents();
+        QVERIFY(table->verticalScrollBar()->isVisible());
+        QCOMPARE(table->horizontalHeader()->length(), table->viewport()->width());
+        QCOMPARE(sectionSize(*table, 1), fitted);
+        QCOMPARE(resized.size(), 0);
     }
 
     // A free text of a few words cut at the column's floor shows whole in its tooltip, as typed

@@ -5,6 +5,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/devices/HardwareTabParts.h"
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
@@ -44,7 +45,9 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
     paneLayout->setContentsMargins(0, 0, 0, 0);
     paneLayout->setSpacing(8);
 
-    m_learnerBox = new QComboBox(pane);
+    // A long name ends in "…" where the pane is narrow, the admission number and grade kept; the
+    // whole entry is the box's tooltip.
+    m_learnerBox = new ElidedComboBox(pane);
     m_learnerBox->setObjectName(QStringLiteral("learnerBox"));
     m_learnerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     // Room for a typical entry whole: "ADM-0042 — Amina Chebet Wanjiru (Grade 7)".
@@ -154,6 +157,7 @@ void BiometricEnrolmentTab::refreshLearnerBox() {
         auto *item = new QStandardItem(
             QStringLiteral("%1 — %2 (%3)").arg(learner.admission_no, learner.full_name, learner.grade_level));
         item->setData(learner.id, Qt::UserRole);
+        item->setData(learner.full_name, ElidedNameRole);
         items << item;
     }
     // In one insertion: thousands of learners added one by one cost the box a layout each.

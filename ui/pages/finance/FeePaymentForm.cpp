@@ -1,6 +1,7 @@
 #include "ui/pages/finance/FeePaymentForm.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "ui/widgets/ColumnFit.h"
 #include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/FormGuards.h"
 
@@ -32,24 +33,37 @@ class LearnerChoiceBox : public ElidedComboBox {
 public:
     using ElidedComboBox::ElidedComboBox;
 
-    // Room for the widest admission number and balance and the start of a name, in the box's own
-    // style: with long admission numbers the form is wider than usual rather than cutting them.
+    // Room for the widest admission number and balance beside a typical name whole (a name's
+    // first kShortestNameLength characters, as a register keeps them), in the box's own style:
+    // with long admission numbers the form is wider than usual rather than cutting them, and a
+    // learner is not cut to "Amani Wa…" on a screen with room for more.
     QSize minimumSizeHint() const override {
         const QSize base = QComboBox::minimumSizeHint();
         if (m_measuredItems != count() || m_measuredFont != font()) {
             m_measuredItems = count();
             m_measuredFont = font();
             m_widestTail = 0;
-            for (int i = 0; i < count(); ++i)
-                m_widestTail = std::max(m_widestTail,
-                                        fontMetrics().horizontalAdvance(itemData(i, kTailRole).toString()));
+            m_widestName = 0;
+            const QFontMetrics metrics = fontMetrics();
+            for (int i = 0; i < count(); ++i) {
+                m_widestTail =
+                    std::max(m_widestTail, metrics.horizontalAdvance(itemData(i, kTailRole).toString()));
+                m_widestName = std::max(
+                    m_widestName, metrics.horizontalAdvance(
+                                      itemData(i, ElidedNameRole).toString().left(kShortestNameLength)));
+            }
         }
+        // Measured as the box draws its text (see ElidedComboBox): in its edit field, a few
+        // pixels inside, the field as narrow as it is with the focus's wider edge.
         QStyleOptionComboBox option;
         initStyleOption(&option);
-        const int text = m_widestTail + fontMetrics().horizontalAdvance(QStringLiteral("Wanjiku Ny…"));
-        const QSize wanted =
-            style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, base.height()), this);
-        return {std::max(base.width(), wanted.width()), base.height()};
+        option.rect = QRect(0, 0, 1000, base.height());
+        option.state |= QStyle::State_HasFocus;
+        const int frame =
+            1000 -
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
+        return {std::max(base.width(), m_widestTail + m_widestName + frame + kElidedTextInset),
+                base.height()};
     }
     QSize sizeHint() const override { return QComboBox::sizeHint().expandedTo(minimumSizeHint()); }
 
@@ -89,6 +103,7 @@ private:
     mutable int m_measuredItems = -1;
     mutable QFont m_measuredFont;
     mutable int m_widestTail = 0;
+    mutable int m_widestName = 0;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
+#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -119,11 +120,16 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     const FormDialog form = makeFormDialog(this, QStringLiteral("Pocket Money / Tuckshop Wallet Transaction"),
                                            480, 340, 380, 280);
     spaceFormOut(form);
-    QComboBox *learnerBox = makeFormCombo(QStringLiteral("learnerBox"), form.dialog);
-    for (const StudentRecord &learner : learners)
+    // A long name ends in "…" where the form is narrow, not in a letter cut in half: the name
+    // gives way first, the admission number and grade stay, and the whole is the box's tooltip.
+    auto *learnerBox = new ElidedComboBox(form.dialog);
+    learnerBox->setObjectName(QStringLiteral("learnerBox"));
+    for (const StudentRecord &learner : learners) {
         learnerBox->addItem(
             QStringLiteral("%1 (%2 - %3)").arg(learner.full_name, learner.admission_no, learner.grade_level),
             learner.id);
+        learnerBox->setItemData(learnerBox->count() - 1, learner.full_name, ElidedNameRole);
+    }
     const int row = m_walletTable->currentRow();
     if (const QTableWidgetItem *first = row < 0 ? nullptr : m_walletTable->item(row, WalletAdmission))
         selectItemWithData(learnerBox, first->data(Qt::UserRole).toInt());

@@ -349,6 +349,26 @@ private slots:
         QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 6);
     }
 
+    // A learner's long name ends in "…" in a narrow enrolment pane, the admission number and the
+    // grade kept in view, not in a letter cut in half; the whole entry is the box's tooltip.
+    void aLongLearnerEndsInAnEllipsis() {
+        QVERIFY(addLearners(
+            m_fixture->db(),
+            {{30, "ADM-2026-00042-B", "Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Njeri", ""}}));
+        const auto page = m_fixture->openPage(900, 2);
+        QApplication::processEvents();
+        auto *learners = child<QComboBox>(page.get(), "learnerBox");
+        learners->setCurrentIndex(learners->findData(30));
+        learners->repaint();
+        const QString whole = learners->currentText();
+        const QString shown = learners->property("shownText").toString();
+        QVERIFY2(learners->fontMetrics().horizontalAdvance(whole) > learners->width(), qPrintable(whole));
+        QVERIFY2(shown.startsWith(u"ADM-2026-00042-B — Wanjiku"_s) && shown.contains(u'…') &&
+                     shown.endsWith(u"(Grade 4)"_s),
+                 qPrintable(shown));
+        QCOMPARE(learners->toolTip(), whole);
+    }
+
     // Built for the main window, the page reads nothing until it is shown; then it reads the tab
     // on screen, once.
     void theFirstReadWaitsForTheFirstShow() {

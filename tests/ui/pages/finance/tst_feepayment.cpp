@@ -295,6 +295,36 @@ private slots:
         QVERIFY2(afterNumber.startsWith(u"Brian Kamau (ADM-2026-00043)"_s), qPrintable(afterNumber));
     }
 
+    // A learner of a typical name shows whole in the box beside the widest admission number and
+    // balance, which are hers: the form widens within its screen rather than cut the name to
+    // "Amani Wa…".
+    void aTypicalNameShowsWhole() {
+        const int amani = WelfarePageFixture::addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(amani, u"INVOICE"_s, 60000000).isEmpty());
+        const int other = WelfarePageFixture::addLearner(u"ADM-2026-002"_s, u"Brian Kamau"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(other, u"INVOICE"_s, 950000).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        applyLightTheme(qApp);
+        QString shown, whole;
+        int formWidth = 0, screenWidth = 0;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return QDialog::Rejected;
+            auto *box = dialogField<QComboBox>(dialog, "learnerBox");
+            box->setCurrentIndex(box->findData(amani));
+            box->repaint();
+            shown = box->property("shownText").toString();
+            whole = box->currentText();
+            formWidth = dialog->width();
+            screenWidth = dialog->screen()->availableGeometry().width();
+            return QDialog::Rejected;
+        };
+        page->recordFeePayment();
+        QVERIFY2(whole.startsWith(u"Amani Wanjiku Njoroge (ADM-2026-001)"_s), qPrintable(whole));
+        QCOMPARE(shown, whole);
+        QVERIFY(formWidth <= screenWidth);
+    }
+
     // The amount is the one typed, as a bursar types it and clicks Save. A figure outside the
     // box's range is no value of the box: a plain box would post its preset of 15,000 for 50, or
     // drop the key that passes the maximum and post 600,000 for 6000000, or drop the minus sign

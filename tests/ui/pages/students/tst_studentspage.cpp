@@ -95,8 +95,9 @@ private slots:
     // The register at the size the window gives it on a 1366x768 and a 1920x1080 screen (less
     // the sidebar and the window's frame), in both themes: the name, curriculum, grade and
     // guardian columns start at their own widths, no code is cut, every other column is as wide
-    // as its text and every name column at least as wide as its header; what does not fit
-    // scrolls sideways, and a keystroke's refresh leaves that scroll where it was.
+    // as its text and every name column at least as wide as its header (at 1366 px names give
+    // way to 24 characters); what does not fit scrolls sideways, and a keystroke's refresh leaves
+    // that scroll where it was.
     void columnsFitTheScreen_data() { addScreenAndThemeRows(); }
 
     void columnsFitTheScreen() {
@@ -127,11 +128,14 @@ private slots:
                                                 {StudentsPage::CurriculumColumn, 130},
                                                 {StudentsPage::GradeColumn, 165},
                                                 {StudentsPage::GuardianColumn, 175}};
-        // The starting widths are where the columns start at the least; names (up to 40
-        // characters), codes and amounts show whole.
+        // The starting widths are where the columns start at the least; codes and amounts show
+        // whole, and names up to 24 characters: on a laptop's screen the names give way that far
+        // before the balance leaves the view.
         for (const auto &[column, width] : started)
             QVERIFY2(header->sectionSize(column) >= width, qPrintable(QString::number(column)));
-        QCOMPARE(elidedRegisterCells(table), QStringList());
+        QCOMPARE(elidedCells(table, {ColumnFit::Code, ColumnFit::Name, ColumnFit::Content},
+                             screen.width() > 1366 ? kWholeNameLength : kShortestNameLength),
+                 QStringList());
         for (int column : {StudentsPage::GenderColumn, StudentsPage::ResidencyColumn,
                            StudentsPage::BalanceColumn, StudentsPage::LockColumn})
             QVERIFY2(header->sectionSize(column) >= widest(column), qPrintable(QString::number(column)));

@@ -244,6 +244,36 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM pocket_money_ledger"_s).toInt(), 3);
     }
 
+    // A learner's long name ends in "…" where the form is narrow, the admission number and grade
+    // kept in view, not in a letter cut in half; the whole entry is the box's tooltip.
+    void aLongLearnerEndsInAnEllipsis() {
+        const QString name = u"Wanjiku Nyambura Achieng-Odhiambo Chepkoech Wairimu Njeri"_s;
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-00042-B"_s, name));
+        PocketMoneyTab tab;
+        tab.refresh();
+        QString shown, tip, whole;
+        bool narrower = false;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->resize(560, dialog->height());
+            dialog->show();
+            if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+            auto *learners = field<QComboBox>(dialog, "learnerBox");
+            learners->repaint();
+            whole = learners->currentText();
+            shown = learners->property("shownText").toString();
+            tip = learners->toolTip();
+            narrower = learners->fontMetrics().horizontalAdvance(whole) > learners->width();
+            return int(QDialog::Rejected);
+        };
+        buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
+        QCOMPARE(whole, name + u" (ADM-2026-00042-B - Grade 8 (JSS))"_s);
+        QVERIFY(narrower);
+        QVERIFY2(shown.startsWith(u"Wanjiku"_s) && shown.contains(u'…') &&
+                     shown.endsWith(u" (ADM-2026-00042-B - Grade 8 (JSS))"_s),
+                 qPrintable(shown));
+        QCOMPARE(tip, whole);
+    }
+
     void screenshots() {
         const int a = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         const int b = WelfarePageFixture::addLearner(u"ADM-002"_s, u"Brian Kamau"_s);
