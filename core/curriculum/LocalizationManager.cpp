@@ -26,6 +26,10 @@ struct AmountWriting {
     QString minus;
 };
 
+// What an amount's text takes at most: nineteen digits, their group separators, the sign, the
+// point and the cents.
+constexpr qsizetype kAmountRoom = 32;
+
 // Appends the digits of a whole number with the group separator between every three.
 void appendByThrees(QString &text, quint64 value, const QString &group) {
     char digits[20];
@@ -135,7 +139,12 @@ QString LocalizationManager::formatCurrency(double amount) const {
 }
 
 QString LocalizationManager::formatCurrency(Money amount) const {
-    QString text = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    // One block sized for the whole text at once: a register fits its amount columns by
+    // formatting every row, and a copy of the prefix grown twice was most of that.
+    const QString &prefix = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
+    QString text;
+    text.reserve(prefix.size() + 1 + kAmountRoom);
+    text += prefix;
     text += u' ';
     appendAmount(text, amount);
     return text;
@@ -155,7 +164,7 @@ void LocalizationManager::appendAmount(QString &text, Money amount) {
     const qint64 cents = amount.cents();
     const quint64 magnitude = cents < 0 ? quint64(-(cents + 1)) + 1 : quint64(cents);
     const quint64 rest = magnitude % 100;
-    text.reserve(text.size() + 32);
+    text.reserve(text.size() + kAmountRoom);
     if (cents < 0) text += writing.minus;
     if (writing.byThrees)
         appendByThrees(text, magnitude / 100, writing.group);
