@@ -4,8 +4,9 @@
 // term of the academic year. Each is timed against the same whole work done the plain way
 // (the learners and the marks read through raw prepared SQLite statements on the same
 // connection, every text made a QString once, then the same analysis), and against the bare
-// read of the same rows, the three in turn sample by sample. The two schools are visited in turn, so that
-// the time per mark compares the code at two sizes rather than the machine at two moments.
+// read of the same rows, the three in turn sample by sample. The two schools are visited in
+// turn, so that the time per mark compares the code at two sizes rather than the machine at two
+// moments.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
