@@ -3,9 +3,10 @@
 // school of 200 learners (7,200 marks): one grade for one term, and the whole school for every
 // term of the academic year. Each is timed against the same whole work done the plain way
 // (the learners and the marks read through raw prepared SQLite statements on the same
-// connection, every text made a QString once, then the same analysis), interleaved sample by
-// sample; the bare read alone is shown beside it. The two schools are visited in turn, so that
-// the time per mark compares the code at two sizes rather than the machine at two moments.
+// connection, every text made a QString once, then the same analysis), and against the bare
+// read of the same rows, the three in turn sample by sample. The two schools are visited in
+// turn, so that the time per mark compares the code at two sizes rather than the machine at two
+// moments.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -221,12 +223,24 @@ int main(int argc, char *argv[]) {
                                   result.entryCount == 0;
                 }
                 plain.bareRead();
-                for (int sample = 0; sample < 3; ++sample) {
-                    sampleInTurn(
-                        round + sample, timings.whole, [&] { plain.analyse(measure.grade, measure.term); },
-                        [&] { engine->analyzeExamResults(measure.grade, measure.term, kTarget); });
-                    timings.bare.ms.push_back(elapsedMs([&] { mismatches += plain.bareRead() < 0; }));
-                }
+                // The three sides take turns going first, second and last: what one leaves behind
+                // (the analysis hands its freed memory back, which the next side faults in again)
+                // falls on each of the others alike.
+                const std::array<std::function<void()>, 3> sides = {
+                    [&] {
+                        timings.whole.anchor.ms.push_back(
+                            elapsedMs([&] { plain.analyse(measure.grade, measure.term); }));
+                    },
+                    [&] {
+                        timings.whole.path.ms.push_back(elapsedMs(
+                            [&] { engine->analyzeExamResults(measure.grade, measure.term, kTarget); }));
+                    },
+                    [&] {
+                        timings.bare.ms.push_back(elapsedMs([&] { mismatches += plain.bareRead() < 0; }));
+                    }};
+                for (int sample = 0; sample < 3; ++sample)
+                    for (std::size_t n = 0; n < sides.size(); ++n)
+                        sides.at((std::size_t(round + sample) + n) % sides.size())();
             }
             dbm->closeDatabase();
         }
@@ -252,8 +266,12 @@ int main(int argc, char *argv[]) {
         const QString measure = QStringLiteral("analyzeExamResults, %1, %2").arg(kMeasures.at(m).name);
         report.compare(measure.arg(small.shape.name), plainName, s.whole, Goal::none());
         report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m));
+        // Of the minimums: the analysis hands back the memory its read took and faults it in
+        // again the next time, kernel work whose time swings with the rest of the machine far
+        // more than the bare read's (on a loaded host its median ran 1.3 to 1.7 times its
+        // minimum, the bare read's 1.1 to 1.2), so a ratio of medians measured the host's load.
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
-                       Paired{l.bare, l.whole.path}, goals.at(m));
+                       Paired{l.bare, l.whole.path}, goals.at(m).onMinimums());
         // No more statements than for the small school: nothing is read per learner or per mark.
         report.value(QStringLiteral("statements, %1, %2").arg(kMeasures.at(m).name, large.shape.name),
                      double(l.statements), QStringLiteral("statements"), double(s.statements));
@@ -271,10 +289,16 @@ int main(int argc, char *argv[]) {
         const Timings &l = large.timings.at(m);
         const QString measure = QStringLiteral("time per 1,000 marks, %1, %2 against %3")
                                     .arg(kMeasures.at(m).name, large.shape.name, small.shape.name);
+        // One grade's samples are a few milliseconds, each school's taken in a block of its own
+        // visit, so a busy spell of the host over one block moved the ratio of medians from 1.28
+        // to 2.09 between two runs, while that of the minimums stayed within 1.26 to 1.41. The
+        // whole school's samples are long enough that their medians held steadier than their
+        // minimums.
+        const Goal growth = m == 0 ? Goal::ratioAtMost(2.0).onMinimums() : Goal::ratioAtMost(2.0);
         report.compare(
             measure, small.shape.name,
             Paired{perThousandMarks(s.whole.path, s.entries), perThousandMarks(l.whole.path, l.entries)},
-            Goal::ratioAtMost(2.0));
+            growth);
         report.compare(measure + QStringLiteral(" (bare read)"), small.shape.name,
                        Paired{perThousandMarks(s.bare, s.entries), perThousandMarks(l.bare, l.entries)},
                        Goal::none());

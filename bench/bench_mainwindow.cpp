@@ -1,14 +1,15 @@
 // The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
-// marks: built and shown to its first frame, which shows the dashboard's figures (the page
-// reads them as it is first shown, before the window is drawn), the pages refreshed as after a
-// currency, curriculum or user change (the page on screen reads, the others when next shown),
-// and one tick of the status line. The start to the figures shown again on a school ten times
-// the size, the two schools in turn, taken of the minimums of fifteen rounds, printed without a
-// goal: the dashboard's read grows with the school, and a frame before it would show figures
-// the school does not have. The first two hold absolute goals only: the window (its side menu,
-// its seventeen page slots, the dashboard built and read) is work no bare program does, so the
-// figures set beside them (a bare QMainWindow holding one table; raw SQLite reading the register
-// and a block of marks) are there for scale, and their ratios are not judged.
+// marks, and on one ten times the size: built and shown to its first frame, which shows the
+// dashboard's figures (the page reads them as it is first shown, before the window is drawn),
+// the pages refreshed as after a currency, curriculum or user change (the page on screen reads,
+// the others when next shown), and one tick of the status line. The start to the figures shown
+// holds its absolute goal on the 20,000-learner school: the dashboard's read grows with the
+// school, so a slowdown that grows with it would pass unseen on the smaller one. Beside it the
+// same start on both schools in turn, taken of the minimums of fifteen rounds, printed without
+// a goal. The first two hold absolute goals only: the window (its side menu, its seventeen page
+// slots, the dashboard built and read) is work no bare program does, so the figures set beside
+// them (a bare QMainWindow holding one table; raw SQLite reading the register and a block of
+// marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
 #include "bench/RawSqlite.h"
@@ -127,12 +128,12 @@ int main(int argc, char *argv[]) {
         inTurn(round, firstPaintOn(school, growth.anchor), firstPaintOn(largeSchool, growth.path));
     report.compare(QStringLiteral("main window to its figures shown, %1 learners").arg(largeLearners),
                    QStringLiteral("%1 learners").arg(learners), growth, Goal::none());
-    if (!db->openDatabase(school)) return 1;
+    if (!db->openDatabase(largeSchool)) return 1;
     db->setCurrentUser(benchPrincipal());
-    sqlite3 *raw = sqliteHandle(db->database());
-
+    // Nine rounds, not five: a sample is a fifth of a second, so the median may stand on more
+    // of them for under a second more.
     const Paired build = interleave(
-        5,
+        9,
         [&] {
             QStandardItemModel model(20, 8);
             auto window = std::make_unique<QMainWindow>();
@@ -146,9 +147,12 @@ int main(int argc, char *argv[]) {
             auto window = std::make_unique<MainWindow>();
             showToFirstPaint(window.get());
         });
-    report.compare(QStringLiteral("main window to its figures shown, absolute goal"),
-                   QStringLiteral("for scale only: a bare QMainWindow with one table"), build,
-                   Goal::underMs(300.0));
+    report.compare(
+        QStringLiteral("main window to its figures shown, %1 learners, absolute goal").arg(largeLearners),
+        QStringLiteral("for scale only: a bare QMainWindow with one table"), build, Goal::underMs(300.0));
+    if (!db->openDatabase(school)) return 1;
+    db->setCurrentUser(benchPrincipal());
+    sqlite3 *raw = sqliteHandle(db->database());
 
     MainWindow window;
     showToFirstPaint(&window);

@@ -2,9 +2,11 @@
 // offscreen on a laptop's page size. Generate (the month's run and the tab's read of the register
 // it leaves; then also with the redraw) is timed against the bare generateMonthlyPayroll call on
 // another month of the same size; the CSV export of the month's 500 payslips against the same rows
-// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 25 of them by
+// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 51 of them by
 // default: a sample is a few milliseconds, and the median of nine moved the generate ratio from
-// 1.31 to 1.56 between whole runs.
+// 1.31 to 1.56 between whole runs. The generate ratio is taken of the minimums: the bare run
+// commits its 500 rows to the disk, and its time swings with the disk's other writers (its median
+// ran 1.1 to 1.4 times its minimum at load 12), so a ratio of medians moved with them.
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
@@ -77,7 +79,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int staff = intArgument(argc, argv, 1, 500);
-    const int rounds = intArgument(argc, argv, 2, 25);
+    const int rounds = intArgument(argc, argv, 2, 51);
     Report report(QStringLiteral("payroll_tab"));
 
     QTemporaryDir dir;
@@ -126,7 +128,8 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     report.compare(QStringLiteral("Generate Monthly Payroll with the tab's refresh, %1 staff").arg(staff),
-                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::ratioAtMost(1.5));
+                   QStringLiteral("bare generateMonthlyPayroll"), generate,
+                   Goal::ratioAtMost(1.5).onMinimums());
     report.compare(QStringLiteral("the same, redrawn on screen"),
                    QStringLiteral("bare generateMonthlyPayroll"), generateDrawn, Goal::none());
 

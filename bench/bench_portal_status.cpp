@@ -14,9 +14,11 @@
 // sides and their ratios. Meanwhile a 10 ms timer on the portal's thread (the desktop's) notes
 // how late each of its ticks runs; goal: p99 within 1.5 times one feed build, since a request
 // is handled in one go but the event loop runs the desktop's events between two requests. The
-// build it is held against is timed in the same window, on the same thread, once a second: the
+// build it is held against is timed in the same stretch, on the same thread, once a second: the
 // machine's speed under the phones' load is then the same on both sides, where a build timed
-// alone beforehand may have run on a quicker or slower patch of the host.
+// alone beforehand may have run on a quicker or slower patch of the host. The minute is cut
+// into five windows, each window's p99 held against its own builds, and the median of the five
+// decides.
 
 #include "bench/BenchSupport.h"
 #include "bench/PortalSchool.h"
@@ -196,6 +198,20 @@ double percentile(std::vector<double> ms, double share) {
     return ms[std::min(ms.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
+// A figure and when it was taken, in seconds from the phones' start.
+struct Timed {
+    double at = 0.0;
+    double ms = 0.0;
+};
+
+// The figures taken from `from` up to, not including, `to`.
+std::vector<double> valuesOf(const std::vector<Timed> &timed, double from, double to) {
+    std::vector<double> ms;
+    for (const Timed &t : timed)
+        if (t.at >= from && t.at < to) ms.push_back(t.ms);
+    return ms;
+}
+
 std::vector<double> samplesOf(const QJsonArray &array) {
     std::vector<double> ms;
     for (const QJsonValue &value : array)
@@ -300,27 +316,39 @@ int main(int argc, char *argv[]) {
                     .arg(kPhones)
                     .arg(seconds));
 
-    // How late the desktop's own timer runs while the phones are served, tick by tick.
+    // How late the desktop's own timer runs while the phones are served, tick by tick, and when.
     constexpr int kTickMs = 10;
+    QElapsedTimer sinceStart;
     QElapsedTimer sinceTick;
-    std::vector<double> lateness;
+    std::vector<Timed> lateness;
+    // A tick held up by the bench's own feed build below says nothing of the portal: those ticks
+    // are kept apart. With one build a second against a hundred ticks, they are exactly the one
+    // tick in a hundred that a p99 stands on, so counted in they would decide it alone (a build
+    // landing on a request's heels is late by two builds).
+    std::vector<double> heldByBench;
+    bool benchBuilt = false;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(kTickMs);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        lateness.push_back(std::max(0.0, double(sinceTick.nsecsElapsed()) / 1e6 - kTickMs));
+        const double late = std::max(0.0, double(sinceTick.nsecsElapsed()) / 1e6 - kTickMs);
         sinceTick.restart();
+        if (std::exchange(benchBuilt, false))
+            heldByBench.push_back(late);
+        else
+            lateness.push_back({sinceStart.elapsed() / 1000.0, late});
     });
 
     // One feed build a second on the same thread, timed, while the phones poll.
-    std::vector<double> loadedBuilds;
+    std::vector<Timed> loadedBuilds;
     QTimer builder;
     builder.setInterval(1000);
     QObject::connect(&builder, &QTimer::timeout, [&] {
         QElapsedTimer timing;
         timing.start();
         portal->buildStatusJson(0, role);
-        loadedBuilds.push_back(double(timing.nsecsElapsed()) / 1e6);
+        loadedBuilds.push_back({sinceStart.elapsed() / 1000.0, double(timing.nsecsElapsed()) / 1e6});
+        benchBuilt = true;
     });
 
     QProcess phones;
@@ -334,6 +362,7 @@ int main(int argc, char *argv[]) {
     }
     phones.write(tokens.join(QLatin1Char('\n')).toLatin1());
     phones.closeWriteChannel();
+    sinceStart.start();
     sinceTick.start();
     ticker.start();
     builder.start();
@@ -341,6 +370,7 @@ int main(int argc, char *argv[]) {
     app.exec();
     ticker.stop();
     builder.stop();
+    const double ranSeconds = sinceStart.elapsed() / 1000.0;
 
     const QJsonObject results = QJsonDocument::fromJson(phones.readAllStandardOutput()).object();
     const int failures = results.value(QStringLiteral("failures")).toInt(-1);
@@ -373,33 +403,69 @@ int main(int argc, char *argv[]) {
             .arg(portalP95, 0, 'f', 2)
             .arg(anchorP95, 0, 'f', 2)
             .arg(anchorP95 > 0.0 ? portalP95 / anchorP95 : 0.0, 0, 'f', 2));
-    report.note(
-        QStringLiteral("desk: %1 ticks of the 10 ms timer late by p50 %2 ms, p99 %3 ms, max %4 ms")
-            .arg(lateness.size())
-            .arg(percentile(lateness, 0.50), 0, 'f', 2)
-            .arg(percentile(lateness, 0.99), 0, 'f', 2)
-            .arg(lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()), 0, 'f', 2));
     report.compare(QStringLiteral("status feed, 50 phones"), QStringLiteral("canned reply, own process"),
                    paired, Goal::none());
     report.value(QStringLiteral("status feed p95, 50 phones"), portalP95, QStringLiteral("ms"), 0.0);
     report.value(QStringLiteral("canned reply p95, 50 phones"), anchorP95, QStringLiteral("ms"), 0.0);
-    const double oneBuild = percentile(loadedBuilds, 0.50);
+    const std::vector<double> ticks = valuesOf(lateness, 0.0, ranSeconds + 1.0);
+    const std::vector<double> builds = valuesOf(loadedBuilds, 0.0, ranSeconds + 1.0);
     report.note(QStringLiteral("feed builds meanwhile: %1, min %2 ms, median %3 ms, p90 %4 ms; alone before: "
                                "min %5 ms, median %6 ms")
-                    .arg(loadedBuilds.size())
-                    .arg(*std::min_element(loadedBuilds.begin(), loadedBuilds.end()), 0, 'f', 2)
-                    .arg(oneBuild, 0, 'f', 2)
-                    .arg(percentile(loadedBuilds, 0.90), 0, 'f', 2)
+                    .arg(builds.size())
+                    .arg(*std::min_element(builds.begin(), builds.end()), 0, 'f', 2)
+                    .arg(percentile(builds, 0.50), 0, 'f', 2)
+                    .arg(percentile(builds, 0.90), 0, 'f', 2)
                     .arg(build.path.min(), 0, 'f', 2)
                     .arg(build.path.median(), 0, 'f', 2));
-    report.value(QStringLiteral("10 ms timer lateness p50, 50 phones"), percentile(lateness, 0.50),
+    report.note(
+        QStringLiteral("desk: %1 ticks of the 10 ms timer late by p50 %2 ms, p99 %3 ms, max %4 ms; %5 "
+                       "ticks held by the bench's own builds kept apart (p50 %6 ms, max %7 ms)")
+            .arg(ticks.size())
+            .arg(percentile(ticks, 0.50), 0, 'f', 2)
+            .arg(percentile(ticks, 0.99), 0, 'f', 2)
+            .arg(percentile(ticks, 1.0), 0, 'f', 2)
+            .arg(heldByBench.size())
+            .arg(percentile(heldByBench, 0.50), 0, 'f', 2)
+            .arg(percentile(heldByBench, 1.0), 0, 'f', 2));
+
+    // The p99 is judged window by window, each against the builds timed in the same window, and
+    // the median of the windows' ratios decides. A p99 of one run stands on its hundredth-worst
+    // tick, which one burst of another process's work can supply; a burst lands in one window or
+    // two, while the phones' load, and a desk the portal holds up, is the same in every window,
+    // so a slower portal lifts the median where a busy host lifts only its own window. Not the
+    // minimum of the windows: that would also pass a portal that stalls the desk now and then,
+    // every twenty seconds say, in all but one window.
+    constexpr int kWindows = 5;
+    const double windowSeconds = ranSeconds / kWindows;
+    std::vector<double> windowRatios;
+    for (int w = 0; w < kWindows; ++w) {
+        const double from = w * windowSeconds;
+        const double to = w + 1 == kWindows ? ranSeconds + 1.0 : from + windowSeconds;
+        const std::vector<double> inTicks = valuesOf(lateness, from, to);
+        const std::vector<double> inBuilds = valuesOf(loadedBuilds, from, to);
+        if (inTicks.empty() || inBuilds.empty()) continue;
+        const double p99 = percentile(inTicks, 0.99);
+        const double oneBuild = percentile(inBuilds, 0.50);
+        windowRatios.push_back(p99 / oneBuild);
+        report.note(QStringLiteral("window %1 (from %2 s): %3 ticks late by p99 %4 ms; %5 builds, median "
+                                   "%6 ms; p99 %7 builds")
+                        .arg(w + 1)
+                        .arg(from, 0, 'f', 0)
+                        .arg(inTicks.size())
+                        .arg(p99, 0, 'f', 2)
+                        .arg(inBuilds.size())
+                        .arg(oneBuild, 0, 'f', 2)
+                        .arg(windowRatios.back(), 0, 'f', 2));
+    }
+    report.value(QStringLiteral("10 ms timer lateness p50, 50 phones"), percentile(ticks, 0.50),
                  QStringLiteral("ms"), 0.0);
-    report.value(
-        QStringLiteral("10 ms timer lateness p99, 50 phones (1.5 feed builds timed meanwhile: %1 ms)")
-            .arg(1.5 * oneBuild, 0, 'f', 2),
-        percentile(lateness, 0.99), QStringLiteral("ms"), 1.5 * oneBuild);
-    report.value(QStringLiteral("10 ms timer lateness max, 50 phones"),
-                 lateness.empty() ? 0.0 : *std::max_element(lateness.begin(), lateness.end()),
+    report.value(QStringLiteral("10 ms timer lateness p99, 50 phones, whole run"), percentile(ticks, 0.99),
+                 QStringLiteral("ms"), 0.0);
+    report.value(QStringLiteral("10 ms timer lateness p99 in feed builds timed meanwhile, 50 phones, "
+                                "median of %1 windows")
+                     .arg(windowRatios.size()),
+                 windowRatios.empty() ? 1e9 : medianMs(windowRatios), QStringLiteral("builds"), 1.5);
+    report.value(QStringLiteral("10 ms timer lateness max, 50 phones"), percentile(ticks, 1.0),
                  QStringLiteral("ms"), 0.0);
     anchor.closeWriteChannel();
     if (!anchor.waitForFinished(5000)) anchor.kill();

@@ -62,9 +62,13 @@ int main(int argc, char *argv[]) {
     QApplication::processEvents();
     auto *search = page.findChild<QLineEdit *>(QStringLiteral("studentSearch"));
 
+    // Fifteen rounds for the refresh and the clearing, whose medians hold an absolute goal: a
+    // sample is a few tens of milliseconds, and on a loaded host the median of five or nine
+    // moved with whichever samples a busy spell caught.
+    constexpr int kRounds = 15;
     RawStatement whole(raw, registerStatement() + QStringLiteral(" ORDER BY s.admission_no ASC"));
     const Paired refresh = interleave(
-        9, [&] { whole.run(); },
+        kRounds, [&] { whole.run(); },
         [&] {
             page.refreshTable();
             QApplication::processEvents();
@@ -81,8 +85,10 @@ int main(int argc, char *argv[]) {
                  QStringLiteral(" AND (s.full_name LIKE :search OR s.admission_no LIKE :search OR "
                                 "s.nemis_upi LIKE :search OR s.stream LIKE :search OR "
                                 "s.guardian_phone LIKE :search) ORDER BY s.admission_no ASC"));
+    // Five passes over the word: the steps cost from a whole register's worth of rows ("W") to a
+    // handful, so the median of fewer samples moved from one step to another between runs.
     Paired keys;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
         search->clear();
         QApplication::processEvents();
         for (qsizetype n = 1; n <= word.size(); ++n) {
@@ -101,7 +107,7 @@ int main(int argc, char *argv[]) {
 
     // Back to the whole register from a one-letter search; the letter is set before the timer.
     Paired cleared;
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         search->setText(QStringLiteral("W"));
         QApplication::processEvents();
         sampleInTurn(

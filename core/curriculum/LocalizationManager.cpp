@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 
 #include <QLocale>
+#include <QVarLengthArray>
 
 using namespace Qt::StringLiterals;
 
@@ -26,8 +27,16 @@ struct AmountWriting {
     QString minus;
 };
 
+// An amount's characters laid out on the stack and made a string once: a register's fit formats
+// every amount of every row, and growing the string a character at a time took half of that.
+using AmountText = QVarLengthArray<char16_t, 64>;
+
+void appendText(AmountText &out, const QString &text) {
+    out.append(reinterpret_cast<const char16_t *>(text.utf16()), text.size());
+}
+
 // Appends the digits of a whole number with the group separator between every three.
-void appendByThrees(QString &text, quint64 value, const QString &group) {
+void appendByThrees(AmountText &out, quint64 value, const QString &group) {
     char digits[20];
     int count = 0;
     do {
@@ -35,15 +44,19 @@ void appendByThrees(QString &text, quint64 value, const QString &group) {
         value /= 10;
     } while (value > 0);
     for (int i = count - 1; i >= 0; --i) {
-        text += QLatin1Char(digits[i]);
-        if (i > 0 && i % 3 == 0) text += group;
+        out.append(char16_t(digits[i]));
+        if (i > 0 && i % 3 == 0) appendText(out, group);
     }
 }
 
+QString textOf(const AmountText &out) {
+    return QString(reinterpret_cast<const QChar *>(out.constData()), out.size());
+}
+
 QString digitsByThrees(quint64 value, const QString &group) {
-    QString text;
-    appendByThrees(text, value, group);
-    return text;
+    AmountText out;
+    appendByThrees(out, value, group);
+    return textOf(out);
 }
 
 const AmountWriting &amountWriting(const QLocale &locale) {
@@ -61,6 +74,24 @@ const AmountWriting &amountWriting(const QLocale &locale) {
         writing.byThrees = locale.toString(qulonglong(number)) == digitsByThrees(number, writing.group);
     }
     return writing;
+}
+
+// Built from the whole cents, so no amount a school can hold is ever shown rounded to a
+// neighbouring cent or in exponent notation.
+void writeAmount(AmountText &out, Money amount) {
+    const QLocale locale;
+    const AmountWriting &writing = amountWriting(locale);
+    const qint64 cents = amount.cents();
+    const quint64 magnitude = cents < 0 ? quint64(-(cents + 1)) + 1 : quint64(cents);
+    const quint64 rest = magnitude % 100;
+    if (cents < 0) appendText(out, writing.minus);
+    if (writing.byThrees)
+        appendByThrees(out, magnitude / 100, writing.group);
+    else
+        appendText(out, locale.toString(qulonglong(magnitude / 100)));
+    appendText(out, writing.point);
+    out.append(char16_t(u'0' + rest / 10));
+    out.append(char16_t(u'0' + rest % 10));
 }
 
 // The two regional-indicator characters that make the flag of a two-letter country code.
@@ -135,35 +166,23 @@ QString LocalizationManager::formatCurrency(double amount) const {
 }
 
 QString LocalizationManager::formatCurrency(Money amount) const {
-    QString text = m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol;
-    text += u' ';
-    appendAmount(text, amount);
-    return text;
+    AmountText out;
+    appendText(out, m_currencySymbol.isEmpty() ? m_currencyCode : m_currencySymbol);
+    out.append(u' ');
+    writeAmount(out, amount);
+    return textOf(out);
 }
 
 QString LocalizationManager::formatAmount(Money amount) {
-    QString text;
-    appendAmount(text, amount);
-    return text;
+    AmountText out;
+    writeAmount(out, amount);
+    return textOf(out);
 }
 
 void LocalizationManager::appendAmount(QString &text, Money amount) {
-    // Built from the whole cents, so no amount a school can hold is ever shown rounded to a
-    // neighbouring cent or in exponent notation.
-    const QLocale locale;
-    const AmountWriting &writing = amountWriting(locale);
-    const qint64 cents = amount.cents();
-    const quint64 magnitude = cents < 0 ? quint64(-(cents + 1)) + 1 : quint64(cents);
-    const quint64 rest = magnitude % 100;
-    text.reserve(text.size() + 32);
-    if (cents < 0) text += writing.minus;
-    if (writing.byThrees)
-        appendByThrees(text, magnitude / 100, writing.group);
-    else
-        text += locale.toString(qulonglong(magnitude / 100));
-    text += writing.point;
-    text += QLatin1Char(char('0' + rest / 10));
-    text += QLatin1Char(char('0' + rest % 10));
+    AmountText out;
+    writeAmount(out, amount);
+    text.append(QStringView(out.constData(), out.size()));
 }
 
 QString LocalizationManager::translate(const QString &text) const {

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace quellora {
 
@@ -544,8 +545,9 @@ bool SqlQuery::textEquals(const char *column, const QString &expected) const {
     return QAnyStringView::equal(QUtf8StringView(stored, sqlite3_column_bytes(m_statement, index)), expected);
 }
 
-// Whole numbers, the bulk of what a register reads, go straight from SQLite; anything else
-// converts as QVariant converts it (a REAL rounds to the nearest whole number, a text parses).
+// Whole numbers, the bulk of what a register reads, and a REAL read as a real (every amount of
+// a payroll or a ledger) go straight from SQLite; anything else converts as QVariant converts
+// it (a REAL rounds to the nearest whole number, a text parses).
 template <typename Number>
 Number SqlQuery::number(const char *column, Number (*fromValue)(const QVariant &)) const {
     const int index = columnIndex(column);
@@ -554,6 +556,10 @@ Number SqlQuery::number(const char *column, Number (*fromValue)(const QVariant &
         return Number(sqlite3_column_int64(m_statement, index));
     case SQLITE_NULL:
         return Number();
+    case SQLITE_FLOAT:
+        if constexpr (std::is_floating_point_v<Number>)
+            return Number(sqlite3_column_double(m_statement, index));
+        return fromValue(valueAt(index));
     default:
         return fromValue(valueAt(index));
     }

@@ -37,3 +37,7 @@ struct PayslipRecord {
 };
 
 } // namespace quellora
+
+// A month's slips are read into a list row by row; as a relocatable type the list grows by
+// moving its block rather than each slip's twenty-odd members one at a time.
+Q_DECLARE_TYPEINFO(quellora::PayslipRecord, Q_RELOCATABLE_TYPE);

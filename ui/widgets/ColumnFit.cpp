@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 
+#include <QFont>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -259,16 +260,18 @@ private:
     }
 
     // The width the view needs for a cell. A refill brings back mostly the texts measured last
-    // time, and shaping a text is most of a fit's cost, so a plain text's width is kept by its
-    // text; a cell with a font, icon or check box of its own is measured every time.
+    // time, and shaping a text is most of a fit's cost, so a text's width is kept by its text,
+    // and by its font where the cell has one of its own (a bold name); a cell with an icon or
+    // check box of its own is measured every time.
     int measuredWidth(const QModelIndex &index) {
         const QAbstractItemModel *model = index.model();
-        const bool plain = !model->data(index, Qt::FontRole).isValid() &&
-                           !model->data(index, Qt::DecorationRole).isValid() &&
-                           !model->data(index, Qt::CheckStateRole).isValid();
-        if (!plain) return m_table->sizeHintForIndex(index).width();
+        if (model->data(index, Qt::DecorationRole).isValid() ||
+            model->data(index, Qt::CheckStateRole).isValid())
+            return m_table->sizeHintForIndex(index).width();
         QHash<QString, int> &known = m_textWidths[index.column()];
-        const QString text = model->data(index, Qt::DisplayRole).toString();
+        QString text = model->data(index, Qt::DisplayRole).toString();
+        if (const QVariant font = model->data(index, Qt::FontRole); font.isValid())
+            text = font.value<QFont>().key() + QChar(QChar::Null) + text;
         const auto found = known.constFind(text);
         if (found != known.cend()) return *found;
         // Bounded: a column of ever new texts (times, serials) would otherwise grow without end.
