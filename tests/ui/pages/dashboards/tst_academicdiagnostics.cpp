@@ -129,6 +129,29 @@ private slots:
         QCOMPARE(page.feeSummaryLabel()->text(), summaryText);
     }
 
+    // A ledger that cannot be read shows no rate and no "nothing yet": the card says the totals
+    // could not be read, the reason in its tooltip; readable again, the figures come back.
+    void unreadLedgerShowsNoFeeFigure() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        QVERIFY(m_fixture->addLedger(u"INVOICE"_s, 1000));
+        QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
+        AcademicDiagnosticsPage page;
+        const QStringList before = {page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()};
+        QCOMPARE(before.first(), u"Collection Rate: 40.0%"_s);
+        QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        page.refreshDiagnostics();
+        QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
+        QCOMPARE(page.feeSummaryLabel()->text(), u"The totals could not be read"_s);
+        const QString tip = page.feeCard()->toolTip();
+        QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) && tip.contains(u"no such table"_s),
+                 qPrintable(tip));
+
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        page.refreshDiagnostics();
+        QCOMPARE((QStringList{page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()}), before);
+        QVERIFY(page.feeCard()->toolTip().isEmpty());
+    }
+
     // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.
     void leaderboard() {
         QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
