@@ -333,6 +333,7 @@ private slots:
         const QString unread = u"The totals could not be read."_s;
         QCOMPARE(browser.evaluate(tab, figures).toArray(),
                  (QJsonArray{u"—"_s, unread, u"—"_s, u"—"_s, u"—"_s, unread}));
+        QVERIFY(barsHaveGrown(browser, tab));
         QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-totals-unread"_s));
 
         QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));

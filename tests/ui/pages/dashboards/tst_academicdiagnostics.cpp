@@ -235,11 +235,14 @@ private slots:
 
     void looksInBothThemes_data() {
         QTest::addColumn<bool>("filled");
-        QTest::newRow("filled") << true;
-        QTest::newRow("empty") << false;
+        QTest::addColumn<bool>("ledgerUnread");
+        QTest::newRow("filled") << true << false;
+        QTest::newRow("empty") << false << false;
+        QTest::newRow("filled, ledger unread") << true << true;
     }
     void looksInBothThemes() {
         QFETCH(bool, filled);
+        QFETCH(bool, ledgerUnread);
         if (filled) {
             QVERIFY(m_fixture->addLearners(230, 170));
             QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Boarder"_s, u"U-9"_s));
@@ -252,10 +255,12 @@ private slots:
             for (const auto &[subject, mean] : means)
                 QVERIFY(m_fixture->addMarks(subject, mean));
         }
+        if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
         AcademicDiagnosticsPage page;
         const QString faults = faultsInBothThemes(
             &page, [&page] { page.refreshDiagnostics(); },
-            u"academic-%1"_s.arg(filled ? u"filled"_s : u"empty"_s));
+            u"academic-%1%2"_s.arg(filled ? u"filled"_s : u"empty"_s,
+                                   ledgerUnread ? u"-unread"_s : QString()));
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };
