@@ -36,6 +36,10 @@ QString adminPhoneUnconfiguredText() {
            "school's phone number in the school profile."_s;
 }
 
+QString digestTotalsUnreadText() {
+    return u"The totals could not be read, so no digest was sent."_s;
+}
+
 bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const QString &body,
                                                  const QString &channel, QString *error) {
     DatabaseManager *database = DatabaseManager::instance();
@@ -64,6 +68,14 @@ bool CommunicationGatewayManager::sendExecutiveDigest(QString *digestText, QStri
     const QString recipient = database->getSetting(u"admin_notification_phone"_s,
                                                    database->getSetting(u"school_phone"_s, QString()));
     const DashboardSummary summary = database->fetchDashboardSummary();
+    // Zeros from a ledger that could not be read would tell the administrator nothing was
+    // collected: no digest goes out, and nothing is on record as dispatched. The failed read
+    // itself is in the desk's log.
+    if (!summary.feesReadError.isEmpty()) {
+        if (digestText) digestText->clear();
+        if (error) *error = digestTotalsUnreadText();
+        return false;
+    }
     const QString today = QLocale::c().toString(Clock::currentDate(), u"dd MMM yyyy"_s);
 
     const qsizetype separator = summary.dutyNote.indexOf(u" • "_s);

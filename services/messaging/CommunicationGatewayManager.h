@@ -20,6 +20,8 @@ namespace quellora {
 // The refusal of an alert or digest when neither the administrator's nor the school's phone
 // is configured.
 QString adminPhoneUnconfiguredText();
+// The refusal of a digest whose fee totals could not be read.
+QString digestTotalsUnreadText();
 
 // What a connection test reports: whether the gateway answered as it should, and the text
 // to show.
@@ -96,7 +98,8 @@ public:
                         QString *error = nullptr);
     // The day's figures by WhatsApp and SMS (the SMS outcome is the answer). digestText receives
     // the composed text before anything is sent. A stored but empty admin_notification_phone
-    // does not fall back to school_phone: nothing is sent then.
+    // does not fall back to school_phone: nothing is sent then. Nor is anything composed or
+    // sent when the fee totals could not be read: the answer is false, error says so.
     bool sendExecutiveDigest(QString *digestText = nullptr, QString *error = nullptr);
 
     // --- connection tests for the settings page: each reports exactly once, through the

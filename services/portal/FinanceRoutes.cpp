@@ -46,7 +46,7 @@ void sendDigest(LanExchange &exchange) {
             exchange, QStringLiteral("Executive Operations Digest sent by %1").arg(exchange.caller.userName));
     QString message = QStringLiteral("Daily Executive Operations Digest sent to Admin phone.");
     if (!sent)
-        message = error == adminPhoneUnconfiguredText()
+        message = error == adminPhoneUnconfiguredText() || error == digestTotalsUnreadText()
                       ? error
                       : QStringLiteral("Digest dispatch failed or gateway credentials needed.");
     const QJsonObject reply{{QStringLiteral("ok"), sent},
@@ -87,8 +87,7 @@ void financeOverview(LanExchange &exchange) {
     // cashbook with nothing taken or spent. The database's own text stays in the desk's log.
     const std::optional<Money> spent = db->totalExpenses();
     if (!spent || !summary.feesReadError.isEmpty()) {
-        replyJson(exchange, 500, "Internal Server Error",
-                  lanFailure(QStringLiteral("The totals could not be read.")));
+        replyUnreadTotals(exchange);
         return;
     }
     QJsonObject reply{{QStringLiteral("ok"), true},

@@ -10,6 +10,13 @@ inline void replyJson(LanExchange &exchange, int status, const QByteArray &reaso
     exchange.server->writeHttpResponse(exchange, status, reason, kLanJsonType, body);
 }
 
+// Totals that could not be read are a failure on the phone, never a school that took nothing;
+// the database's own text stays at the desk.
+inline void replyUnreadTotals(LanExchange &exchange) {
+    replyJson(exchange, 500, "Internal Server Error",
+              lanFailure(QStringLiteral("The totals could not be read.")));
+}
+
 // Tells the desktop what a portal request did, naming the caller in the sentence.
 inline void announceLanAction(const LanExchange &exchange, const QString &sentence) {
     emit exchange.server->lanActionExecuted(sentence);

@@ -57,8 +57,9 @@ public:
     // filled in, as UTF-8.
     QByteArray portalHtml() const;
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
-    // database on each call. The fee figures are shown only to the roles allowed them.
-    QByteArray buildStatusJson(int teacherId, const QString &viewerRole) const;
+    // database on each call. The fee figures are shown only to the roles allowed them. For such
+    // a role a ledger that cannot be read gives no feed: empty, and readError says why.
+    QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr) const;
 
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }

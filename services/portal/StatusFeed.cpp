@@ -12,6 +12,7 @@
 #include "core/timetable/TimetableRecords.h"
 #include "core/util/Clock.h"
 #include "services/portal/CompactJson.h"
+#include "services/portal/PortalRouteSets.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/timetable/SmartTimetableEngine.h"
 
@@ -186,8 +187,13 @@ void statusRoute(LanExchange &exchange) {
         return;
     }
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
-    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
-                                       exchange.server->buildStatusJson(teacherId, exchange.caller.role));
+    QString readError;
+    const QByteArray feed = exchange.server->buildStatusJson(teacherId, exchange.caller.role, &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadTotals(exchange);
+        return;
+    }
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, feed);
 }
 
 } // namespace
@@ -208,7 +214,8 @@ double feeCollectionRate(Money collected, Money billed) {
     return std::min(rate, 100.0);
 }
 
-QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole) const {
+QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole,
+                                            QString *readError) const {
     DatabaseManager *db = DatabaseManager::instance();
     const QString schoolName =
         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
@@ -216,7 +223,14 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
     const DashboardSummary summary = db->fetchDashboardSummary();
     const QString url = portalUrl();
     const QStringList curricula = CurriculumRegistry::instance()->selectedCurriculumIds();
-    const FeeTexts fees = feeTextsOf(summary, AccessPolicy::seesPortalFeeFigures(viewerRole));
+    const bool feeFigures = AccessPolicy::seesPortalFeeFigures(viewerRole);
+    // Zeros from a ledger that could not be read would tell a finance role nothing was taken;
+    // the restricted view shows no fee figure, so it stands.
+    if (feeFigures && !summary.feesReadError.isEmpty()) {
+        if (readError) *readError = summary.feesReadError;
+        return {};
+    }
+    const FeeTexts fees = feeTextsOf(summary, feeFigures);
     const QList<GatePassRecord> passes = db->fetchGatePasses(QString(), QString());
     const QList<TeacherLiveStatus> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
     const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());

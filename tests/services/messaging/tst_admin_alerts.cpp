@@ -203,6 +203,24 @@ private slots:
         database->setCurrentUser(UserRecord());
     }
 
+    // A ledger that cannot be read gives no digest: one stating fees of 0.00 would tell the
+    // administrator nothing was collected. Nothing is sent or on record as dispatched, and the
+    // answer says why.
+    void digestOnAnUnreadLedger() {
+        QVERIFY(
+            exec(DatabaseManager::instance()->database(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        QString digest = u"stale"_s, error;
+        const bool sent = gateways()->sendExecutiveDigest(&digest, &error);
+        QVERIFY(
+            exec(DatabaseManager::instance()->database(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        QVERIFY2(!sent, qPrintable(digest));
+        QCOMPARE(error, digestTotalsUnreadText());
+        QCOMPARE(digest, QString());
+        QCOMPARE(m_scene.notices(), QStringList());
+        for (const QString &audit : m_scene.audits())
+            QVERIFY2(!audit.startsWith(u"EXECUTIVE_DIGEST_DISPATCHED|"_s), qPrintable(audit));
+    }
+
     // The collection pace is capped at 100 and never divides by less than one unit; the teacher
     // on duty is the first duty only.
     void digestFigures_data() {

@@ -253,13 +253,17 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("requests"); // what the provider fake recorded
+        QTest::addColumn<bool>("ledgerUnread");
         const QString failed = u"Digest dispatch failed or gateway credentials needed."_s;
         QTest::newRow("sent") << u"0712345678"_s << 0 << true
-                              << u"Daily Executive Operations Digest sent to Admin phone."_s << 2;
-        QTest::newRow("no phone") << QString() << 0 << false << adminPhoneUnconfiguredText() << 0;
-        QTest::newRow("provider fails") << u"0712345678"_s << 1 << false << failed << 2;
-        QTest::newRow("provider hangs") << u"0712345678"_s << 2 << false << failed << 0;
-        QTest::newRow("provider closes mid-reply") << u"0712345678"_s << 3 << false << failed << 2;
+                              << u"Daily Executive Operations Digest sent to Admin phone."_s << 2 << false;
+        QTest::newRow("no phone") << QString() << 0 << false << adminPhoneUnconfiguredText() << 0 << false;
+        QTest::newRow("provider fails") << u"0712345678"_s << 1 << false << failed << 2 << false;
+        QTest::newRow("provider hangs") << u"0712345678"_s << 2 << false << failed << 0 << false;
+        QTest::newRow("provider closes mid-reply") << u"0712345678"_s << 3 << false << failed << 2 << false;
+        // No digest of fees it could not read: nothing composed, sent or on record.
+        QTest::newRow("ledger unread")
+            << u"0712345678"_s << 0 << false << digestTotalsUnreadText() << 0 << true;
     }
 
     void sendDigest() {
@@ -268,7 +272,9 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, message);
         QFETCH(int, requests);
+        QFETCH(bool, ledgerUnread);
         QVERIFY(DatabaseManager::instance()->setSetting(u"school_phone"_s, phone.isNull() ? u""_s : phone));
+        if (ledgerUnread) QVERIFY(exec(m_school.db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
         LoopbackHttpPeer::Reply answer;
         if (provider == 1) answer.status = 500, answer.reason = "Internal Server Error";
         if (provider == 3)
@@ -292,7 +298,8 @@ private slots:
         QCOMPARE(reply.value("ok"_L1).toBool(), ok);
         QCOMPARE(reply.value("message"_L1).toString(), message);
         const QString summary = reply.value("summary"_L1).toString();
-        QVERIFY2(summary.contains(u"Daily Executive Operations Digest"_s), qPrintable(summary));
+        QVERIFY2(ledgerUnread ? summary.isEmpty() : summary.contains(u"Daily Executive Operations Digest"_s),
+                 qPrintable(summary));
         QCOMPARE(m_provider->requests().size(), requests);
         for (const LoopbackHttpPeer::Request &request : m_provider->requests())
             QVERIFY(QString::fromUtf8(request.body).contains(u"0712345678"_s));
@@ -300,7 +307,7 @@ private slots:
         QCOMPARE(notices.count(), ok ? 1 : 0);
         if (ok) QCOMPARE(notices.first().first().toString(), u"Executive Operations Digest sent by pat"_s);
         QCOMPARE(rows(u"SELECT actor FROM audit_logs WHERE action = 'EXECUTIVE_DIGEST_DISPATCHED'"_s),
-                 phone.isEmpty() ? QStringList() : QStringList(u"pat"_s));
+                 phone.isEmpty() || ledgerUnread ? QStringList() : QStringList(u"pat"_s));
         QCOMPARE(DatabaseManager::instance()->currentUser().username, u"desk"_s);
     }
 

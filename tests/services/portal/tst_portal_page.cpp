@@ -315,6 +315,34 @@ private slots:
         assertOnlyThePortalWasAsked(browser);
     }
 
+    // With the ledger unreadable the feed is refused: the page shows no fee figure (neither
+    // the last one nor a 0) and says why; readable again, the next poll brings the figures back.
+    void unreadTotalsShowNoFeeFigure() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
+        const QString figures = u"['kpiFees', 'kpiFeesSub', 'feeCollected', 'feeArrears', 'barFeesText', "
+                                u"'syncLine'].map(id => document.getElementById(id).textContent)"_s;
+        const QJsonArray before = browser.evaluate(tab, figures).toArray();
+
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" === '—'"_s), "a fee figure still shown");
+        const QString unread = u"The totals could not be read."_s;
+        QCOMPARE(browser.evaluate(tab, figures).toArray(),
+                 (QJsonArray{u"—"_s, unread, u"—"_s, u"—"_s, u"—"_s, unread}));
+        QVERIFY(barsHaveGrown(browser, tab));
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-totals-unread"_s));
+
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(browser.waitUntil(tab, textOf("kpiFees") + u" !== '—'"_s), "figures not back");
+        QVERIFY(barsHaveGrown(browser, tab));
+        QCOMPARE(browser.evaluate(tab, figures).toArray(), before);
+    }
+
     // Names, reasons and devices with markup in them are shown as typed and add nothing to
     // the page; the leaderboard's tones and the gate's return marks follow the feed.
     void recordTextsStayText() {

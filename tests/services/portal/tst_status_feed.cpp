@@ -47,8 +47,8 @@ LanInterfaceInfo interface(bool up, bool loopback, std::initializer_list<const c
     return info;
 }
 
-// The reply body of one GET, read until the server closes.
-QByteArray getBody(quint16 port, const QByteArray &target, const QString &token) {
+// The whole reply to one GET, read until the server closes.
+QByteArray getReply(quint16 port, const QByteArray &target, const QString &token) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     socket.write("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
@@ -62,7 +62,12 @@ QByteArray getBody(quint16 port, const QByteArray &target, const QString &token)
     });
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
     if (socket.state() != QAbstractSocket::UnconnectedState) loop.exec();
-    bytes += socket.readAll();
+    return bytes + socket.readAll();
+}
+
+// The reply body of one GET answered 200.
+QByteArray getBody(quint16 port, const QByteArray &target, const QString &token) {
+    const QByteArray bytes = getReply(port, target, token);
     if (!bytes.startsWith("HTTP/1.1 200 OK\r\n")) return "not answered 200: " + bytes.left(60);
     return bytes.mid(bytes.indexOf("\r\n\r\n") + 4);
 }
@@ -224,6 +229,42 @@ private slots:
         const QString differences = goldenDifferences(
             QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/golden/status-feed.txt"), entries);
         QVERIFY2(differences.isEmpty(), qPrintable(differences));
+    }
+
+    // A ledger that cannot be read is a failure for the roles shown fee figures, never a school
+    // that took nothing; the database's words stay at the desk. The restricted view shows no fee
+    // figure and stands.
+    void unreadLedger_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("principal") << u"amina"_s << u"Principal"_s << true;
+        QTest::newRow("bursar") << u"bella"_s << u"Bursar"_s << true;
+        QTest::newRow("teacher") << u"tom"_s << u"Teacher"_s << false;
+    }
+    void unreadLedger() {
+        QFETCH(QString, user);
+        QFETCH(QString, role);
+        QFETCH(bool, fails);
+        seedSchool();
+        QVERIFY(exec(m_database->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        const QByteArray reply = getReply(m_port, "/api/status", m_server->issueSessionToken(user, role));
+        const QByteArray body = reply.mid(reply.indexOf("\r\n\r\n") + 4);
+        if (fails) {
+            QVERIFY2(reply.startsWith("HTTP/1.1 500 Internal Server Error\r\n"), reply.constData());
+            QCOMPARE(body, QByteArray(R"({"message":"The totals could not be read.","ok":false})"));
+            QString readError;
+            QCOMPARE(m_server->buildStatusJson(0, role, &readError), QByteArray());
+            QVERIFY2(readError.contains(u"no such table"_s), qPrintable(readError));
+            return;
+        }
+        QVERIFY2(reply.startsWith("HTTP/1.1 200 OK\r\n"), reply.constData());
+        const QJsonObject feed = parsed(body);
+        QVERIFY2(!feed.isEmpty(), body.constData());
+        const QJsonObject metrics = feed.value(u"metrics"_s).toObject();
+        QCOMPARE(metrics.value(u"total_collected_formatted"_s).toString(), u"Restricted"_s);
+        QCOMPARE(metrics.value(u"outstanding_formatted"_s).toString(), u"Restricted"_s);
+        QCOMPARE(feed.value(u"students"_s).toArray().size(), 3);
     }
 
     void emptySchoolGivesZerosAndEmptyLists() {

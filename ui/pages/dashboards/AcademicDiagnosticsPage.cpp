@@ -255,6 +255,20 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
         QStringLiteral("%1% (%2/%3 Students Registered)")
             .arg(QString::number(registeredShare), QString::number(learners.registered), QString::number(n)));
 
+    showFees(summary);
+
+    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans));
+}
+
+void AcademicDiagnosticsPage::showFees(const DashboardSummary &summary) {
+    // A ledger that could not be read is not one without payments: no rate, no "nothing yet".
+    if (!summary.feesReadError.isEmpty()) {
+        m_collectionRateLabel->setText(QStringLiteral("Collection Rate: \u2014"));
+        m_feeSummaryLabel->setText(unreadTotalsText());
+        m_feeCard->setToolTip(QStringLiteral("%1: %2").arg(unreadTotalsText(), summary.feesReadError));
+        return;
+    }
+    m_feeCard->setToolTip(QString());
     const double rate =
         charts::collectedShare(summary.feesBilled, summary.feesCollected, summary.feesPending);
     m_collectionRateLabel->setText(QStringLiteral("Collection Rate: %1%").arg(oneDecimal(rate)));
@@ -264,8 +278,6 @@ void AcademicDiagnosticsPage::refreshDiagnostics() {
                                          .arg(money->formatCurrency(summary.feesCollected),
                                               money->formatCurrency(summary.feesPending))
                                    : QStringLiteral("No fee payments recorded yet"));
-
-    m_leaderboard->setRecords(leaderboardRows(summary.subjectMeans));
 }
 
 } // namespace quellora

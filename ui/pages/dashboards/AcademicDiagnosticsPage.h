@@ -9,6 +9,7 @@ class QTableView;
 
 namespace quellora {
 
+struct DashboardSummary;
 struct LeaderboardRow;
 template <class Record> class RecordTableModel;
 
@@ -51,6 +52,8 @@ private:
     void buildUi();
     QFrame *makeCard(const QString &title, QWidget *parent);
     void placeCards();
+    // The fee card's rate and sentence, or that the totals could not be read.
+    void showFees(const DashboardSummary &summary);
 
     QGridLayout *m_cardGrid = nullptr;
     int m_gridColumns = 2;

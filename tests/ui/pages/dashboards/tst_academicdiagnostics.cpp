@@ -129,6 +129,29 @@ private slots:
         QCOMPARE(page.feeSummaryLabel()->text(), summaryText);
     }
 
+    // A ledger that cannot be read shows no rate and no "nothing yet": the card says the totals
+    // could not be read, the reason in its tooltip; readable again, the figures come back.
+    void unreadLedgerShowsNoFeeFigure() {
+        QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
+        QVERIFY(m_fixture->addLedger(u"INVOICE"_s, 1000));
+        QVERIFY(m_fixture->addLedger(u"PAYMENT"_s, 400));
+        AcademicDiagnosticsPage page;
+        const QStringList before = {page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()};
+        QCOMPARE(before.first(), u"Collection Rate: 40.0%"_s);
+        QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        page.refreshDiagnostics();
+        QCOMPARE(page.collectionRateLabel()->text(), u"Collection Rate: \u2014"_s);
+        QCOMPARE(page.feeSummaryLabel()->text(), u"The totals could not be read"_s);
+        const QString tip = page.feeCard()->toolTip();
+        QVERIFY2(tip.startsWith(u"The totals could not be read: "_s) && tip.contains(u"no such table"_s),
+                 qPrintable(tip));
+
+        QVERIFY(m_fixture->run(u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        page.refreshDiagnostics();
+        QCOMPARE((QStringList{page.collectionRateLabel()->text(), page.feeSummaryLabel()->text()}), before);
+        QVERIFY(page.feeCard()->toolTip().isEmpty());
+    }
+
     // Ranked by mean; the status follows the unrounded mean, the average shows one decimal.
     void leaderboard() {
         QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Day"_s, QString()));
@@ -212,11 +235,14 @@ private slots:
 
     void looksInBothThemes_data() {
         QTest::addColumn<bool>("filled");
-        QTest::newRow("filled") << true;
-        QTest::newRow("empty") << false;
+        QTest::addColumn<bool>("ledgerUnread");
+        QTest::newRow("filled") << true << false;
+        QTest::newRow("empty") << false << false;
+        QTest::newRow("filled, ledger unread") << true << true;
     }
     void looksInBothThemes() {
         QFETCH(bool, filled);
+        QFETCH(bool, ledgerUnread);
         if (filled) {
             QVERIFY(m_fixture->addLearners(230, 170));
             QVERIFY(m_fixture->addLearnerWith(u"Female"_s, u"Boarder"_s, u"U-9"_s));
@@ -229,10 +255,12 @@ private slots:
             for (const auto &[subject, mean] : means)
                 QVERIFY(m_fixture->addMarks(subject, mean));
         }
+        if (ledgerUnread) QVERIFY(m_fixture->run(u"ALTER TABLE fee_transactions RENAME TO away"_s));
         AcademicDiagnosticsPage page;
         const QString faults = faultsInBothThemes(
             &page, [&page] { page.refreshDiagnostics(); },
-            u"academic-%1"_s.arg(filled ? u"filled"_s : u"empty"_s));
+            u"academic-%1%2"_s.arg(filled ? u"filled"_s : u"empty"_s,
+                                   ledgerUnread ? u"-unread"_s : QString()));
         QVERIFY2(faults.isEmpty(), qPrintable(faults));
     }
 };
