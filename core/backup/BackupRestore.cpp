@@ -21,7 +21,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -160,15 +159,6 @@ bool beginsWithSqliteImage(const QString &path) {
            file.read(kSqliteMagic.size()) == kSqliteMagic;
 }
 
-// A rename is durable only once its folder is on the disk too.
-void syncFolderOf(const QString &path) {
-    const int fd =
-        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 bool isPartOfDatabase(const QString &target, const QString &database) {
     struct stat wanted {};
     if (database.isEmpty() || ::stat(QFile::encodeName(target).constData(), &wanted) != 0) return false;
@@ -273,16 +263,6 @@ QStringList schoolPlaces(const QString &databasePath) {
     return places;
 }
 
-// Only the temporaries of what the program writes whole schools into: backups, packages, safety
-// copies and sandboxes (or a name cut before its ending). A folder the user chose for backups may
-// hold other hidden files of that shape, an editor's swap file among them.
-bool isLeftSchoolTemporary(const QString &fileName) {
-    if (!isAtomicWriteTemporary(fileName)) return false;
-    const QString target = fileName.mid(1, fileName.lastIndexOf(u'.') - 1);
-    return target.size() == kTemporaryNameChars || target.endsWith(QLatin1String(".qlabackup")) ||
-           target.endsWith(QLatin1String(".qlaclose")) || target.endsWith(QLatin1String(".sqlite3"));
-}
-
 // Removes the regular files in folder whose names match; a link is no file of ours.
 int removeFilesNamed(const QString &folder, const std::function<bool(const QString &)> &matches) {
     int removed = 0;
@@ -323,7 +303,7 @@ int removeInterruptedWrites(const QString &databasePath, const QString &lastBack
     for (const QString &place : std::as_const(places)) {
         const bool sandboxesLeft = !sandboxOpen && place.endsWith(kWorkspaceFolder);
         removed += removeFilesNamed(place, [&](const QString &name) {
-            return isLeftSchoolTemporary(name) || (sandboxesLeft && sandboxCopy.match(name).hasMatch());
+            return isAtomicWriteTemporary(name) || (sandboxesLeft && sandboxCopy.match(name).hasMatch());
         });
     }
     return removed;
@@ -491,7 +471,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         dropOwnCopy();
         return fail(error, writeFailed);
     }
-    syncFolderOf(live);
+    flushFolderOf(live);
     reachBackupStep("renamed");
 
     // The old file goes back in the new one's place, and is opened again. The reason is a copy:
@@ -504,7 +484,7 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         QFile::remove(live + QStringLiteral("-shm"));
         const bool back =
             ::rename(QFile::encodeName(previous).constData(), QFile::encodeName(live).constData()) == 0;
-        if (back) syncFolderOf(live);
+        if (back) flushFolderOf(live);
         ++m_openFileSwaps;
         if (!back)
             return fail(error,

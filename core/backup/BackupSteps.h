@@ -21,9 +21,9 @@ void reachBackupStep(const char *step);
 int removeLeftoverWorkFolders(const QString &databasePath);
 
 // What else killed work leaves, removed at the next start: the atomic writer's temporaries
-// (core/util/Files.h) of backups, packages, safety copies and sandboxes, each a whole copy of a
-// school, beside the school's file, in its consultant workspace and in the folder of the last
-// backup; and, while no sandbox is open, the sandbox copies in the workspace (plain copies of a
+// (core/util/Files.h), those of backups, packages, safety copies and sandboxes each a whole copy
+// of a school, beside the school's file, in its consultant workspace and in the folder of the
+// last backup; and, while no sandbox is open, the sandbox copies in the workspace (plain copies of a
 // client's school) with their log files. Regular files of exactly those names only: a link is
 // left, and what it points at. Answers how many files were removed.
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen);

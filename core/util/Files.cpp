@@ -35,17 +35,17 @@ mode_t modeBits(QFileDevice::Permissions permissions) {
     return mode;
 }
 
-constexpr quint64 kTemporaryNumberMask = 0xFFFFFFFFFFFF;
+// How much of a target's name its temporary's name carries, and what follows it.
+constexpr qsizetype kTemporaryNameChars = 64;
+const QLatin1String kTemporaryMark(".quellora-tmp-");
+constexpr int kTemporaryRandomChars = 10;
 
 // A fresh file beside the target, made by this call alone: O_EXCL refuses a name that exists
 // (a link planted there included), so nothing but the new file is ever opened for writing.
 int createBeside(const QString &path, mode_t mode, QString *temporary) {
     const QFileInfo target(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name =
-            QStringLiteral("%1/.%2.%3")
-                .arg(target.absolutePath(), target.fileName().left(kTemporaryNameChars),
-                     QString::number(QRandomGenerator::global()->generate64() & kTemporaryNumberMask, 36));
+        const QString name = target.absolutePath() + u'/' + atomicWriteTemporaryName(target.fileName());
         const int fd = ::open(QFile::encodeName(name).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -139,20 +139,45 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
         written = beforeRename(&declined);
         if (!written) why = declined;
     }
-    if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) return true;
+    if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) {
+        // Until its folder is on the disk too, a power cut may bring back the earlier file, or
+        // none, after the write was reported made.
+        if (flushFolderOf(path)) return true;
+        return refuse(qt_error_string(errno));
+    }
     if (written) why = qt_error_string(errno);
     ::unlink(temporaryNative.constData());
     return refuse(why);
 }
 
+QString atomicWriteTemporaryName(const QString &targetFileName) {
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    QString random(kTemporaryRandomChars, Qt::Uninitialized);
+    for (QChar &c : random)
+        c = QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
+    return u'.' + targetFileName.left(kTemporaryNameChars) + kTemporaryMark + random;
+}
+
 bool isAtomicWriteTemporary(const QString &fileName) {
-    // 2^48 takes ten digits in base 36.
-    static const QRegularExpression pattern(
-        QStringLiteral("^\\.(.{1,%1})\\.[0-9a-z]{1,10}$").arg(kTemporaryNameChars),
-        QRegularExpression::DotMatchesEverythingOption);
-    bool read = false;
-    return pattern.match(fileName).hasMatch() &&
-           fileName.section(u'.', -1).toULongLong(&read, 36) <= kTemporaryNumberMask && read;
+    // The older shape, a bare number after the name, is not recognised: it is also the shape of
+    // a user's ".notes.sqlite3.bak" or ".fees.qlabackup.1".
+    static const QRegularExpression pattern(QStringLiteral("^\\..{1,%1}%2[0-9a-z]{%3}$")
+                                                .arg(kTemporaryNameChars)
+                                                .arg(QRegularExpression::escape(kTemporaryMark))
+                                                .arg(kTemporaryRandomChars),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
+}
+
+bool flushFolderOf(const QString &path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool flushed = flushToDisk(fd);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return flushed;
 }
 
 QString fileNamePart(const QString &text) {

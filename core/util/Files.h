@@ -31,12 +31,18 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
                          const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr,
                          const BeforeRename &beforeRename = {});
 
-// How much of a target's name its temporary's name carries.
-inline constexpr qsizetype kTemporaryNameChars = 64;
-// A temporary the atomic writer makes beside a target of the given name: "." then the name (cut
-// to 64 characters), "." and a random number in base 36. True for exactly the names it makes; a
-// killed writer leaves one behind.
+// The temporary the atomic writer makes beside a target of the given name: "." then the name
+// (cut to 64 characters), ".quellora-tmp-" and ten random letters or digits. The mark and the
+// fixed-length random part say the writer made it; a killed writer leaves one behind.
+QString atomicWriteTemporaryName(const QString &targetFileName);
+// True for exactly the names atomicWriteTemporaryName makes, so start-up removes what a killed
+// writer left and never a user's file that merely looks alike (".notes.sqlite3.bak").
 bool isAtomicWriteTemporary(const QString &fileName);
+
+// Flushes the folder that holds path to the disk, so a name just given to a file there (a
+// rename into place) survives a power cut. False, with errno set, when the device refused the
+// flush; a folder the system cannot open or sync at all is not a refusal.
+bool flushFolderOf(const QString &path);
 
 // Writes all of bytes, again after a short write, or fails.
 bool writeWhole(QIODevice &file, const QByteArray &bytes);

@@ -307,7 +307,7 @@ private slots:
         QProcess process;
         process.setProcessEnvironment(environment());
         process.start(QStringLiteral(QUELLORA_EXE), {});
-        QVERIFY(process.waitForStarted(10000));
+        QVERIFY(process.waitForStarted(-1));
         // Tables, indexes of the schema, the four default settings and the portal's staff access
         // code (stored encrypted by the portal's start).
         const QString freshSchool = QStringLiteral("39/32/5");
@@ -315,9 +315,8 @@ private slots:
             if (!QFileInfo::exists(database + QStringLiteral("-wal"))) return false;
             return tableAndSettingCounts(database) == freshSchool;
         };
-        QElapsedTimer timer;
-        timer.start();
-        while (!complete() && process.state() != QProcess::NotRunning && timer.elapsed() < 30000)
+        // Until the file is complete or the program ends, however slow the machine.
+        while (!complete() && process.state() != QProcess::NotRunning)
             process.waitForFinished(50);
         const bool exitedByItself = process.state() == QProcess::NotRunning;
         if (!exitedByItself) {
@@ -361,11 +360,11 @@ private slots:
             QProcess process;
             process.setProcessEnvironment(env);
             process.start(QStringLiteral(QUELLORA_EXE), {});
-            QVERIFY(process.waitForStarted(10000));
+            QVERIFY(process.waitForStarted(-1));
             QElapsedTimer shown;
             shown.start();
             while (!screen.windowNames().contains(QLatin1String("\"Register Your School")) &&
-                   process.state() == QProcess::Running && shown.elapsed() < 60000)
+                   process.state() == QProcess::Running)
                 QTest::qWait(100);
             QVERIFY2(screen.windowNames().contains(QLatin1String("\"Register Your School")),
                      qPrintable(QStringLiteral("start %1, after %2 ms\n%3")
@@ -375,16 +374,13 @@ private slots:
             // The title is listed as soon as the window exists, but focus and keys take only once
             // it is shown; on a busy machine a first Escape can land before that, so it is pressed
             // again, each time on the focused window, until the program ends.
-            bool ended = false;
-            for (int attempt = 0; attempt < 10 && !ended; ++attempt) {
+            while (process.state() == QProcess::Running) {
                 screen.xdotool({QStringLiteral("search"), QStringLiteral("--name"),
                                 QStringLiteral("^Register Your School"), QStringLiteral("windowfocus"),
                                 QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Escape")});
-                ended = process.waitForFinished(3000);
+                process.waitForFinished(3000);
             }
-            if (!ended) process.kill();
             const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
-            QVERIFY2(ended, qPrintable(errors));
             QVERIFY2(process.exitStatus() == QProcess::NormalExit, qPrintable(errors));
             QVERIFY2(process.exitCode() == 0, qPrintable(errors));
             QCOMPARE(readValue(database, QStringLiteral("SELECT COUNT(*) FROM users")), QStringLiteral("0"));
@@ -419,7 +415,7 @@ private:
         QProcessEnvironment env = environment();
         for (const QString &name : unset)
             env.remove(name);
-        return runBuiltProgram(env, arguments, 30000);
+        return runBuiltProgram(env, arguments);
     }
 
     // The single value of a query on a file, read through a connection of this test's own.

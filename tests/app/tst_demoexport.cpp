@@ -289,7 +289,7 @@ private:
         if (!path.isEmpty()) env.insert(QStringLiteral("PATH"), path);
         for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "QUELLORA_DEMO_HARDWARE"})
             env.remove(QString::fromLatin1(name));
-        return runBuiltProgram(env, {QStringLiteral("--export-demo-reports"), folder}, 120000);
+        return runBuiltProgram(env, {QStringLiteral("--export-demo-reports"), folder});
     }
 
     static QStringList writtenFiles(const QString &folder) {

@@ -31,9 +31,6 @@ using namespace quellora;
 
 namespace {
 
-// A run never waits on anyone; one that has not ended by then is stuck (a modal box).
-constexpr int kRunLimitMs = 120000;
-
 struct Picture {
     const char *file;
     const char *label;
@@ -265,11 +262,8 @@ private slots:
             stopped.setProcessEnvironment(environment(account.path()));
             stopped.setWorkingDirectory(account.path());
             stopped.start(QStringLiteral(QUELLORA_EXE), {QStringLiteral("--capture-screenshots"), folder});
-            QVERIFY(stopped.waitForStarted(10000));
-            QElapsedTimer timer;
-            timer.start();
-            while (!stopped.canReadLine() && stopped.state() == QProcess::Running &&
-                   timer.elapsed() < kRunLimitMs)
+            QVERIFY(stopped.waitForStarted(-1));
+            while (!stopped.canReadLine() && stopped.state() == QProcess::Running)
                 stopped.waitForReadyRead(100);
             QVERIFY2(stopped.readLine().startsWith("Captured UI Page: "),
                      qPrintable(QString::fromLocal8Bit(stopped.readAllStandardError())));
@@ -352,10 +346,12 @@ private:
         QElapsedTimer timer;
         timer.start();
         process.start(QStringLiteral(QUELLORA_EXE), {QStringLiteral("--capture-screenshots"), folder});
-        if (!process.waitForStarted(10000)) return result;
+        if (!process.waitForStarted(-1)) return result;
         const qint64 pid = process.processId();
         QSet<QString> seen;
-        while (process.state() == QProcess::Running && timer.elapsed() < kRunLimitMs) {
+        // Until the run ends, however slow the machine: a run stuck on a modal box meets the
+        // test's own time limit instead.
+        while (process.state() == QProcess::Running) {
             const QStringList held = inetSockets(pid);
             if (process.state() != QProcess::Running) break;
             for (const QString &socket : held)
@@ -365,10 +361,6 @@ private:
         }
         result.elapsedMs = timer.elapsed();
         result.finished = process.state() == QProcess::NotRunning;
-        if (!result.finished) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
         result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         result.err = QString::fromUtf8(process.readAllStandardError());

@@ -145,7 +145,9 @@ private slots:
     // Work killed in the middle leaves whole copies of the school: a backup's or restore's work
     // folder and a half-renamed safety copy beside the school's file, a sandbox in its workspace,
     // a backup's vault in the last backup's folder. The next start removes them, once it is the
-    // one start running.
+    // one start running, and nothing of the user's that merely looks alike: hidden files of a
+    // name, a dot and a few letters or digits, an editor's swap file, a temporary named as
+    // earlier versions named them.
     void startRemovesLeftoverWork() {
         const QString folder = DatabaseManager::defaultDatabaseFolder();
         const QString backups = m_folder.filePath(QStringLiteral("backups"));
@@ -155,13 +157,31 @@ private slots:
             QVERIFY(QDir().mkpath(made));
         const QStringList left = {
             folder + QStringLiteral("/.quellora-work-Ab12Cd/snapshot.sqlite3"),
-            folder + QStringLiteral("/.auto_prerestore_safety_20260101_080000.qlabackup.k3x9a"),
+            folder +
+                QStringLiteral("/.auto_prerestore_safety_20260101_080000.qlabackup.quellora-tmp-k3x9a0b1c2"),
+            workspace + QStringLiteral("/.sandbox_20260101_080000123.sqlite3.quellora-tmp-0000000000"),
             workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3"),
             workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3-wal"),
-            backups + QStringLiteral("/.school.qlabackup.q1w2e3")};
-        for (const QString &path : left) {
+            backups + QStringLiteral("/.school.qlabackup.quellora-tmp-q1w2e3r4t5")};
+        const QString longName =
+            QStringLiteral("minutes-of-the-board-meeting-on-the-new-dormitory-and-the-fees-"
+                           "review.sqlite3");
+        QStringList kept;
+        for (const QString &place : {folder, backups, workspace})
+            for (const QString &name :
+                 {QStringLiteral(".notes.sqlite3.bak"), QStringLiteral(".grades.sqlite3.old"),
+                  QStringLiteral(".fees.qlabackup.1"), QStringLiteral(".term.qlaclose.v2"),
+                  QStringLiteral(".gtkrc-2.0"), QStringLiteral(".xsession-errors.old"),
+                  QString(u'.' + longName.left(64) + QStringLiteral(".swp")),
+                  QString(u'.' + longName + QStringLiteral(".swp")),
+                  QStringLiteral(".school.qlabackup.q1w2e3"),
+                  QStringLiteral(".fees.qlabackup.quellora-tmp-q1w2e3"),
+                  QStringLiteral(".fees.qlabackup.quellora-tmp-Q1W2E3R4T5"),
+                  QStringLiteral("fees.qlabackup.quellora-tmp-q1w2e3r4t5")})
+                kept << place + u'/' + name;
+        for (const QString &path : left + kept) {
             QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("a whole school") > 0);
+            QVERIFY2(file.open(QIODevice::WriteOnly) && file.write("a whole school") > 0, qPrintable(path));
         }
         for (const char *through : {"single instance", "leftover work folders"}) {
             CapturedStream out, err;
@@ -171,6 +191,8 @@ private slots:
             const bool before = qstrcmp(through, "single instance") == 0;
             for (const QString &path : left)
                 QVERIFY2(QFileInfo::exists(path) == before, qPrintable(path));
+            for (const QString &path : kept)
+                QVERIFY2(QFileInfo::exists(path), qPrintable(path));
             QVERIFY(DatabaseManager::instance()->setSetting(QStringLiteral("last_backup_path"),
                                                             backups + QStringLiteral("/school.qlabackup")));
         }

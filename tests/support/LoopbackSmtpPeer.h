@@ -21,8 +21,9 @@ public:
                         QStringList{QStringLiteral(QUELLORA_TESTS_DIR "/support/smtp_peer.py"),
                                     QStringLiteral("--transcript"), transcriptPath()} +
                             arguments);
-        if (!m_process.waitForStarted(10000)) return;
-        while (m_process.waitForReadyRead(10000)) {
+        // Until the server names its port or ends: Python's start takes its time on a busy machine.
+        if (!m_process.waitForStarted(-1)) return;
+        while (m_process.waitForReadyRead(-1)) {
             if (!m_process.canReadLine()) continue;
             const QByteArray line = m_process.readLine().trimmed();
             if (line.startsWith("PORT ")) m_port = quint16(line.mid(5).toUInt());

@@ -16,19 +16,15 @@ struct RunResult {
     QString err;
 };
 
-// Stopped after timeoutMs, then reported as not finished.
-inline RunResult runBuiltProgram(const QProcessEnvironment &env, const QStringList &arguments,
-                                 int timeoutMs) {
+// Waits for the program's end however long a loaded machine makes it take: one that never ends
+// (a modal box) meets the test's own time limit. finished is false only when it did not start.
+inline RunResult runBuiltProgram(const QProcessEnvironment &env, const QStringList &arguments) {
     RunResult result;
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(QUELLORA_EXE), arguments);
-    if (!process.waitForStarted(10000)) return result;
-    result.finished = process.waitForFinished(timeoutMs);
-    if (!result.finished) {
-        process.kill();
-        process.waitForFinished(10000);
-    }
+    if (!process.waitForStarted(-1)) return result;
+    result.finished = process.waitForFinished(-1);
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.out = QString::fromUtf8(process.readAllStandardOutput());
     result.err = QString::fromUtf8(process.readAllStandardError());

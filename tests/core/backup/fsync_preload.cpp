@@ -1,7 +1,8 @@
 // Loaded ahead of the C library into a test's child process (LD_PRELOAD): an fsync of a file
-// whose path contains QUELLORA_TEST_FSYNC_PATH meets a device that refuses the flush (EIO), or,
-// with QUELLORA_TEST_FSYNC=kill, the process dies by SIGKILL there, with the file written and
-// not yet renamed. Every other fsync is the system's own.
+// whose path contains QUELLORA_TEST_FSYNC_PATH (is that path, with QUELLORA_TEST_FSYNC_WHOLE set:
+// a folder and nothing in it) meets a device that refuses the flush (EIO), or, with
+// QUELLORA_TEST_FSYNC=kill, the process dies by SIGKILL there, with the file written and not yet
+// renamed. Every other fsync is the system's own.
 
 #include <cerrno>
 #include <csignal>
@@ -22,6 +23,7 @@ bool pathMatches(int fd) {
     const ssize_t length = ::readlink(link, path, sizeof path - 1);
     if (length <= 0) return false;
     path[length] = '\0';
+    if (std::getenv("QUELLORA_TEST_FSYNC_WHOLE")) return std::strcmp(path, wanted) == 0;
     return std::strstr(path, wanted) != nullptr;
 }
 

@@ -193,14 +193,16 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
 }
 
 // The environment of a child process whose flush (fsync) of any file with pathPart in its path
-// (as the system names an open file: canonical) meets a device that refuses it ("fail") or kills
-// the process there ("kill"), through the library built beside this program.
-QProcessEnvironment flushTrouble(const QString &pathPart, const QString &action) {
+// (as the system names an open file: canonical), or of exactly that path when whole, meets a
+// device that refuses it ("fail") or kills the process there ("kill"), through the library built
+// beside this program.
+QProcessEnvironment flushTrouble(const QString &pathPart, const QString &action, bool whole = false) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LD_PRELOAD"),
                        QCoreApplication::applicationDirPath() + QStringLiteral("/fsync_preload.so"));
     environment.insert(QStringLiteral("QUELLORA_TEST_FSYNC_PATH"), pathPart);
     environment.insert(QStringLiteral("QUELLORA_TEST_FSYNC"), action);
+    if (whole) environment.insert(QStringLiteral("QUELLORA_TEST_FSYNC_WHOLE"), QStringLiteral("1"));
     // A sanitizer runtime loaded as a library of its own would otherwise refuse to come second.
     QStringList asan = {QStringLiteral("verify_asan_link_order=0")};
     if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
@@ -994,8 +996,17 @@ private slots:
 
     // A device that really refuses the flush: the system's own fsync fails (a library loaded
     // into the child process makes it fail for the backups' folder alone), so the backup fails
-    // as a write and the earlier backup stays.
+    // as a write. Refused for the new file, the earlier backup stays; refused for the folder once
+    // the new backup has its name, a power cut could still bring the earlier one back, so the
+    // backup is not reported made either.
+    void deviceThatRefusesTheFlush_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("the new file") << false;
+        QTest::newRow("its folder, after the rename") << true;
+    }
+
     void deviceThatRefusesTheFlush() {
+        QFETCH(bool, folder);
         QTemporaryDir dir;
         const QString backups = dir.filePath(QStringLiteral("backups"));
         QVERIFY(QDir().mkpath(backups));
@@ -1006,14 +1017,17 @@ private slots:
         dbm()->closeDatabase();
         const QByteArray earlier = readFileBytes(target);
 
+        const QString canonical = QFileInfo(backups).canonicalFilePath();
         const LimitedWrite result = writeUnderFileSizeLimit(
             target, qint64(1) << 30, ChildRights::Own,
-            flushTrouble(QFileInfo(backups).canonicalFilePath() + QStringLiteral("/."),
-                         QStringLiteral("fail")));
+            folder ? flushTrouble(canonical, QStringLiteral("fail"), true)
+                   : flushTrouble(canonical + QStringLiteral("/."), QStringLiteral("fail")));
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.message, kCannotWrite);
-        QCOMPARE(readFileBytes(target), earlier);
+        QCOMPARE(readFileBytes(target) == earlier, !folder);
+        QByteArray payload;
+        QVERIFY(openEncryptedVault(target, QString(), &payload));
         QCOMPARE(entries(backups), QStringLiteral("school.qlabackup"));
     }
 
@@ -1246,8 +1260,8 @@ private slots:
         // Links named as what is removed, each to a file that stays.
         const QString outside = dir.filePath(QStringLiteral("outside.qlabackup"));
         QVERIFY(writeFileBytes(outside, "keep"));
-        const QStringList links = {dir.filePath(QStringLiteral(".school.qlabackup.abc123")),
-                                   backups + QStringLiteral("/.target.qlabackup.zz9"),
+        const QStringList links = {dir.filePath(QStringLiteral(".school.qlabackup.quellora-tmp-abc123defg")),
+                                   backups + QStringLiteral("/.target.qlabackup.quellora-tmp-zz9zz9zz9z"),
                                    workspace + QStringLiteral("/sandbox_20260101_080000123.sqlite3")};
         for (const QString &link : links)
             QVERIFY(QFile::link(outside, link));

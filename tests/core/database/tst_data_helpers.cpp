@@ -111,6 +111,32 @@ private slots:
                  QStringList());
     }
 
+    // The temporary the writer makes while it writes is one start-up knows for the writer's, a
+    // long target's name cut short included; it is gone once the write is done.
+    void writerTemporaryIsKnownForOne_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("backup") << QStringLiteral("school.qlabackup");
+        QTest::newRow("long name") << QString(QString(90, u'n') + QStringLiteral(".qlaclose"));
+        QTest::newRow("one letter") << QStringLiteral("a");
+    }
+
+    void writerTemporaryIsKnownForOne() {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const auto present = [&dir] {
+            return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        };
+        QStringList during;
+        QVERIFY(writeFileAtomically(dir.filePath(target), {}, [&](QFileDevice &file) {
+            during = present();
+            return writeWhole(file, "bytes");
+        }));
+        QCOMPARE(during.size(), 1);
+        QVERIFY2(isAtomicWriteTemporary(during.first()), qPrintable(during.first()));
+        QCOMPARE(present(), QStringList{target});
+    }
+
     // A write that runs out of space part-way (a real short write: a file-size limit the
     // kernel enforces like a full disk) is a failure with the system's reason, and leaves an
     // earlier file whole and no partial file behind.

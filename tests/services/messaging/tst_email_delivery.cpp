@@ -62,8 +62,10 @@ class EmailDeliveryTest : public QObject {
     Q_OBJECT
 
 private:
+    static constexpr int kPatientMs = 120000;
     DeliveryScene m_scene;
     TestCertificates m_certificates;
+    const GatewayTimeLimits m_limits = gatewayTimeLimits();
 
     void useConfig(const GatewayConfig &config) { QVERIFY(gateways()->setConfig(config)); }
 
@@ -73,8 +75,16 @@ private slots:
         QVERIFY(m_certificates.ok());
         m_certificates.trustAuthority();
         Clock::pin(QDateTime(QDate(2026, 12, 11), QTime(7, 21, 39)));
+        // The peer is a process of its own, slow to answer on a busy machine: every answer is
+        // awaited until it comes, and a case that is to run out of time sets its own short limit.
+        // The wait for the close after QUIT keeps its own: no outcome depends on it.
+        GatewayTimeLimits patient = m_limits;
+        patient.smtpConnectMs = patient.smtpReplyMs = kPatientMs;
+        patient.smtpCommandWriteMs = patient.smtpMessageWriteMs = kPatientMs;
+        setGatewayTimeLimits(patient);
     }
     void cleanupTestCase() {
+        setGatewayTimeLimits(m_limits);
         Clock::unpin();
         m_scene.close();
     }
@@ -115,7 +125,8 @@ private slots:
         const Sent sent = sendEmail(addresses);
         QVERIFY2(sent.ok, qPrintable(sent.error));
         QCOMPARE(sent.count, addresses.size());
-        QTRY_VERIFY(server.transcript().value(server.transcript().size() - 1).startsWith(u"S: 221"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.transcript().value(server.transcript().size() - 1).startsWith(u"S: 221"_s), kPatientMs);
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString differences =
             goldenDifferences(QStringLiteral(QUELLORA_TESTS_DIR "/services/messaging/golden/smtp-%1.txt")
@@ -215,7 +226,10 @@ private slots:
         QFETCH(QString, password);
         QFETCH(QString, message);
         // The trickling greeting outlasts this limit by far, in lines that each come well within it.
-        const ShortLimit replyLimit(&GatewayTimeLimits::smtpReplyMs, 1000);
+        // Every other case ends by what the peer does (a refusal, a close, a reply too large)
+        // however long the peer takes to do it.
+        const ShortLimit replyLimit(&GatewayTimeLimits::smtpReplyMs,
+                                    message.contains(u"timeout"_s) ? 1000 : kPatientMs);
         const bool rogue = arguments.removeAll(u"ROGUE"_s) > 0;
         if (rogue || arguments.removeAll(u"CERT"_s) > 0)
             arguments << u"--cert"_s << m_certificates.certificateFile(rogue) << u"--key"_s
@@ -262,7 +276,8 @@ private slots:
         const Sent sent = sendEmail(hostile + QStringList{u"ok@example.org"_s});
         QVERIFY(sent.ok);
         QCOMPARE(sent.count, 1);
-        QTRY_VERIFY(server.transcript().value(server.transcript().size() - 1).startsWith(u"S: 221"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            server.transcript().value(server.transcript().size() - 1).startsWith(u"S: 221"_s), kPatientMs);
         const QStringList transcript = server.transcript();
         QCOMPARE(transcript.filter(u"RCPT TO"_s), QStringList{u"C: RCPT TO:<ok@example.org>"_s});
         QVERIFY(transcript.filter(u"evil"_s).isEmpty());

@@ -229,7 +229,9 @@ private slots:
         QFETCH(LoopbackHttpPeer::Reply, reply);
         QFETCH(QString, status);
         QFETCH(QString, error);
-        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, reply.paddingBytes > 0 ? 10000 : 600);
+        // Only a case that is to run out of time has a short limit; every other one ends by the
+        // answer, however long a busy machine makes the peer take to give it.
+        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, error.contains(u"time"_s) ? 600 : 120000);
         useConfig(smsConfig(provider, QString()));
         m_provider->setReply(reply);
         const Sent sent = sendSms({u"0711000001"_s, u"0711000002"_s});

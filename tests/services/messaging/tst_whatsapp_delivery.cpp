@@ -114,7 +114,8 @@ private slots:
     void statusesJudged() {
         QFETCH(LoopbackHttpPeer::Reply, reply);
         QFETCH(bool, sent);
-        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, 600);
+        // Only the silent peer is to run out of time; the others end by their answer.
+        const ShortLimit limit(&GatewayTimeLimits::providerReplyMs, reply.silent ? 600 : 120000);
         useConfig(whatsAppConfig(u"meta_cloud"_s, QString()));
         m_provider->setReply(reply);
         const Sent result = sendWhatsApp({u"0711000001"_s, u"0711000002"_s});

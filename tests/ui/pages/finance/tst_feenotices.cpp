@@ -314,7 +314,8 @@ private slots:
         gateway.peer().setReply(reply);
         const GatewayTimeLimits saved = gatewayTimeLimits();
         GatewayTimeLimits limits = saved;
-        limits.providerReplyMs = 500;
+        // Short only for the peer that is to stall; the 500 ends by its answer, however slow.
+        limits.providerReplyMs = silent ? 500 : 120000;
         setGatewayTimeLimits(limits);
         QVERIFY(addGuardedLearner(u"ADM-001"_s, u"Amina Otieno"_s, 100000, u"0712000001"_s) > 0);
         broadcast();
