@@ -67,8 +67,8 @@ QList<RecordColumn<P>> payrollColumns() {
     };
     return {
         {QStringLiteral("Staff No"), [](const P &p) { return p.staff_no; }, ColumnFit::Code},
-        // Whom the money goes to is never cut short: the table scrolls sideways instead.
-        {QStringLiteral("Full Name"), [](const P &p) { return p.staff_name; }, ColumnFit::Content},
+        // A long name gives way (whole in its tooltip) before the net pay and status leave the view.
+        {QStringLiteral("Full Name"), [](const P &p) { return p.staff_name; }, ColumnFit::Name},
         {QStringLiteral("Role / Dept"), [](const P &p) { return p.role_department; }, ColumnFit::Content},
         amount(QStringLiteral("Basic Salary"), [](const P &p) { return p.basic_salary; }),
         amount(QStringLiteral("Allowances"),
