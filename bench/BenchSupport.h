@@ -60,6 +60,17 @@ struct Paired {
     // What each side costs when nothing gets in its way: for an anchor whose own time swings from
     // sample to sample, where a ratio of medians would pass on one quiet run and miss on the next.
     double minRatio() const { return anchor.min() > 0.0 ? path.min() / anchor.min() : 0.0; }
+    // The median of the ratios of the samples taken side by side, sample n of the path against
+    // sample n of the anchor: for work whose pace the machine sets for both sides at once, in
+    // spells longer than a round (a clock that drops for seconds, a neighbour's burst), where
+    // the two minimums may come from two different spells and their ratio measures the spells.
+    double pairedRatio() const {
+        std::vector<double> ratios;
+        const std::size_t count = std::min(anchor.ms.size(), path.ms.size());
+        for (std::size_t n = 0; n < count; ++n)
+            if (anchor.ms[n] > 0.0) ratios.push_back(path.ms[n] / anchor.ms[n]);
+        return medianMs(ratios);
+    }
 };
 
 // The same samples in another unit: per item when one sample did `count` items.
@@ -116,6 +127,8 @@ struct Goal {
     // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio);
     // such a measure takes at least five rounds.
     bool minimums = false;
+    // The ratio is the median of the paired samples' ratios instead (see Paired::pairedRatio).
+    bool pairs = false;
 
     static Goal none() { return {}; }
     static Goal underMs(double ms) { return Goal().andUnderMs(ms); }
@@ -154,11 +167,19 @@ struct Goal {
         return goal;
     }
 
+    Goal onPairs() const {
+        Goal goal = *this;
+        goal.pairs = true;
+        return goal;
+    }
+
     bool isSet() const { return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0; }
     double rate(const Samples &samples) const {
         return samples.median() > 0.0 ? units * 1000.0 / samples.median() : 0.0;
     }
-    double ratioOf(const Paired &paired) const { return minimums ? paired.minRatio() : paired.ratio(); }
+    double ratioOf(const Paired &paired) const {
+        return pairs ? paired.pairedRatio() : minimums ? paired.minRatio() : paired.ratio();
+    }
     bool metBy(const Paired &paired) const {
         return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
@@ -175,10 +196,13 @@ struct Goal {
         else if (minRatio > 0.0)
             parts << QStringLiteral("ratio >= %1").arg(minRatio);
         if (minRate > 0.0) parts << QStringLiteral(">= %1 %2/s").arg(minRate).arg(unit);
-        if (minimums) parts << QStringLiteral("of minimums");
+        const QString statistic = pairs      ? QStringLiteral("of paired samples")
+                                  : minimums ? QStringLiteral("of minimums")
+                                             : QString();
+        if (!statistic.isEmpty()) parts << statistic;
         if (!isSet())
-            return minimums ? QStringLiteral("none (shown only), of minimums")
-                            : QStringLiteral("none (shown only)");
+            return statistic.isEmpty() ? QStringLiteral("none (shown only)")
+                                       : QStringLiteral("none (shown only), ") + statistic;
         return parts.join(QStringLiteral(", "));
     }
 };

@@ -302,21 +302,23 @@ int main(int argc, char *argv[]) {
     const QString weekdayName = large.shape.name + QStringLiteral(", Wednesday");
     const QString weekendName = large.shape.name + QStringLiteral(", Saturday without register marks");
     report.compare(measure.arg(small.shape.name), currentName, small.weekday.againstCurrent(), Goal::none());
-    // Minimums: a busy machine stretches single samples of a hundred milliseconds twofold and
-    // more, and a ratio of medians then measures the machine.
+    // Paired samples: the machine's pace moves in spells of seconds, stretching both sides of a
+    // round alike, twofold and more; a ratio of medians then measures the machine, and a ratio of
+    // minimums the luck of which side caught a fast spell (a whole run on a quiet machine once
+    // gave 1.15 and 1.40 that way, where the medians gave 1.02 and 1.03).
     report.compare(measure.arg(weekdayName), currentName, large.weekday.againstCurrent(),
-                   Goal::ratioAtMost(1.1).onMinimums());
+                   Goal::ratioAtMost(1.1).onPairs());
     report.compare(measure.arg(weekdayName), formerName, large.weekday.againstFormer(),
-                   Goal::ratioAtMost(0.85).onMinimums());
+                   Goal::ratioAtMost(0.85).onPairs());
     report.compare(measure.arg(weekendName), currentName, weekend.againstCurrent(),
-                   Goal::ratioAtMost(1.1).onMinimums());
-    report.compare(measure.arg(weekendName), formerName, weekend.againstFormer(), Goal::none().onMinimums());
+                   Goal::ratioAtMost(1.1).onPairs());
+    report.compare(measure.arg(weekendName), formerName, weekend.againstFormer(), Goal::none().onPairs());
     report.compare(measure.arg(weekendName), measure.arg(weekdayName),
-                   Paired{large.weekday.summary, weekend.summary}, Goal::ratioAtMost(1.25).onMinimums());
+                   Paired{large.weekday.summary, weekend.summary}, Goal::ratioAtMost(1.25).onPairs());
     report.compare(measure.arg(weekdayName), measure.arg(small.shape.name),
-                   Paired{small.weekday.summary, large.weekday.summary}, Goal::none().onMinimums());
+                   Paired{small.weekday.summary, large.weekday.summary}, Goal::none().onPairs());
     report.compare(measure.arg(weekendName), measure.arg(small.shape.name),
-                   Paired{small.weekday.summary, weekend.summary}, Goal::none().onMinimums());
+                   Paired{small.weekday.summary, weekend.summary}, Goal::none().onPairs());
     if (anchorFailures > 0 || lessonsSeen == 0) {
         report.note(QStringLiteral("the bare statements failed %1 times; lessons seen %2")
                         .arg(anchorFailures)

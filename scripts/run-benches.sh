@@ -33,7 +33,7 @@ if [ "$found" -eq 0 ]; then
     exit 1
 fi
 echo
-echo "=== summary (milliseconds; ratio = median / anchor median, or of the minimums where the goal says so)"
+echo "=== summary (milliseconds; ratio = median / anchor median, of the minimums or the median of paired samples where the goal says so)"
 grep '^@summary' "$lines" | awk -F '\t' '
     BEGIN { printf "%-17s %-58s %10s %10s %10s %7s %-16s %-30s %s\n", "bench", "measure", "min", "median",
             "anchor", "ratio", "figure", "goal", "verdict" }
