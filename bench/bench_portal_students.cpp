@@ -6,7 +6,10 @@
 // parent's list is the whole school: the case where reading the parent's own learner once per
 // listed learner cost the most. Goals: the principal's list under 150 ms, the parent's within
 // 1.2 times the principal's, and the 2,000-learner list within 5 times the 500-learner one
-// (four times the learners: roughly linear). The parent's ratio is taken of the minimums.
+// (four times the learners: roughly linear). Both ratios are the median of the ratios of
+// samples taken side by side: the machine's pace moves in spells of seconds, and a spell that
+// covered the larger school's visit once stretched its median by half (5.51 of medians, 3.86
+// of minimums, one quiet run).
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
@@ -187,10 +190,10 @@ int main(int argc, char *argv[]) {
     // compared with them measured its place in the order (1.3 of minimums one quiet run, 1.0 of
     // medians the same run).
     report.compare(QStringLiteral("/api/students for a parent, %1").arg(large.shape.name),
-                   QStringLiteral("the principal's list"), large.parent, Goal::ratioAtMost(1.2).onMinimums());
+                   QStringLiteral("the principal's list"), large.parent, Goal::ratioAtMost(1.2).onPairs());
     report.compare(measure.arg(large.shape.name + QStringLiteral(" against 500")),
                    measure.arg(small.shape.name), Paired{small.principal.path, large.principal.path},
-                   Goal::ratioAtMost(5.0));
+                   Goal::ratioAtMost(5.0).onPairs());
     if (failures > 0) {
         report.note(QStringLiteral("%1 requests or bare reads failed").arg(failures));
         return 1;

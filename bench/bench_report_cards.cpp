@@ -3,15 +3,16 @@
 // QPdfWriter pages carrying the same texts (each in the font and at the place the card paints
 // it, taken from the card itself before the page is timed) and a QR block of the same payload
 // drawn as plain rectangles, interleaved in one run. 5,000 cards, as a large school prints at
-// once; the first 1,000 of them again for growing with the batch alone, taken as the ratio of
-// the two batches' medians over five rounds, the two batches in turn in every round: timed a
-// slice at a time, every 250 cards of a 5,000 batch cost about the same, while a batch of seconds
-// swings by a third between samples on a shared machine. Not of their minimums: a batch of
-// seconds sometimes runs whole in one of the machine's quick spells, one of half a minute never
-// does, so the smaller batch's minimum comes out quicker per card than the larger one's on a
-// machine that swings, and the larger batch looks to grow. The bare pages, whose ratios are of
-// medians and far inside their goal, are written in the first three rounds only, which keeps
-// the bench to minutes. Also watches the resident memory while a batch runs: a batch is
+// once; the first 1,000 of them again for growing with the batch alone: in each of five rounds
+// one batch of 5,000 and, in turn with it, five of 1,000, the round's ratio being the larger
+// batch against the mean of the smaller ones, and the figure the median of the rounds' ratios.
+// Timed a slice at a time, every 250 cards of a 5,000 batch cost about the same, while a batch
+// of seconds swings by a third between samples on a shared machine: a batch of seconds
+// sometimes runs whole in one of the machine's quick spells, one of half a minute never does.
+// One smaller batch a round, its median against the larger's, gave 4.52 to 5.39 in three quiet
+// runs; five of them spend as long on the machine as the larger one. The bare pages, whose
+// ratios are of medians and far inside their goal, are written in the first three rounds only
+// and once a round beside the smaller batches, which keeps the bench to minutes. Also watches the resident memory while a batch runs: a batch is
 // painted page by page and must not grow with the school.
 
 #include "bench/BenchSupport.h"
@@ -274,11 +275,11 @@ int main(int argc, char *argv[]) {
     constexpr int kAnchorRounds = 3;
     Paired cards;
     Paired fewer;
-    const auto sample = [&](int round, int count, Paired &paired) {
+    const auto sample = [&](int round, int count, Paired &paired, bool withAnchor) {
         inTurn(
             round,
             [&] {
-                if (round < kAnchorRounds)
+                if (withAnchor && round < kAnchorRounds)
                     paired.anchor.ms.push_back(
                         writeBarePages(dir.filePath(QStringLiteral("bare.pdf")), count));
             },
@@ -290,14 +291,30 @@ int main(int argc, char *argv[]) {
                 allWritten = allWritten && pages == count;
             });
     };
+    // As many smaller batches in a round as make up the larger one, so that both sides of the
+    // growth ratio spend as long on the machine and meet the same spells; a round's smaller
+    // figure is the mean of its batches.
+    const int batches = std::max(1, learners / smaller);
+    Samples fewerByRound;
     for (int round = 0; round < kRounds; ++round)
         inTurn(
-            round, [&] { sample(round, learners, cards); }, [&] { sample(round, smaller, fewer); });
-    report.note(QStringLiteral("%1 report cards (%2 marks a card) in one PDF, %3 samples each, the bare "
-                               "pages %4")
+            round, [&] { sample(round, learners, cards, true); },
+            [&] {
+                double spent = 0.0;
+                for (int batch = 0; batch < batches; ++batch) {
+                    // The bare pages once a round, as for the larger batch.
+                    sample(round + batch, smaller, fewer, batch == 0);
+                    spent += fewer.path.ms.back();
+                }
+                fewerByRound.ms.push_back(spent / batches);
+            });
+    report.note(QStringLiteral("%1 report cards (%2 marks a card) in one PDF, %3 rounds of one batch of %1 "
+                               "and %4 of %5, the bare pages in %6")
                     .arg(learners)
                     .arg(kSubjects.size())
                     .arg(kRounds)
+                    .arg(batches)
+                    .arg(smaller)
                     .arg(kAnchorRounds));
     const QString bare = QStringLiteral("bare QPdfWriter pages, the card's texts and QR block");
     report.compare(QStringLiteral("%1 report cards, data read included").arg(learners), bare, cards,
@@ -307,8 +324,8 @@ int main(int argc, char *argv[]) {
     report.compare(QStringLiteral("%1 report cards, data read included").arg(smaller), bare, fewer,
                    Goal::ratioAtMost(2.0));
     report.compare(QStringLiteral("%1 report cards against %2").arg(learners).arg(smaller),
-                   QStringLiteral("%1 cards").arg(smaller), Paired{fewer.path, cards.path},
-                   Goal::ratioAtMost(5.5));
+                   QStringLiteral("%1 cards").arg(smaller), Paired{fewerByRound, cards.path},
+                   Goal::ratioAtMost(5.5).onPairs());
 
     if (!allWritten) {
         report.note(QStringLiteral("The report cards could not be written."));
