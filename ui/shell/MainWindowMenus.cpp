@@ -40,6 +40,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 
 namespace quellora {
 
@@ -307,18 +308,30 @@ void MainWindow::updateResourceTelemetry() {
                                     .arg(school, campus, year, term, curricula,
                                          user.fullName.isEmpty() ? user.username : user.fullName));
 
-    showSandboxState();
-
+    // The chip's new text first, so that the fit below is of what the header will show.
     if (classesChip)
         classesChip->setText(
             nextLessonChipText(SmartTimetableEngine::instance()->liveTeacherStatuses(), g_lessonRotation));
+
+    showSandboxState();
 }
 
 void MainWindow::showSandboxState() {
+    // Each chip's place is decided whole before any is shown or hidden: showing a chip lays the
+    // header out at once, and a chip shown by the window's width and only then hidden for the
+    // title left the title cut until the next pass of the event loop.
     const int w = width();
-    if (offlineChip) offlineChip->setVisible(w > 1259);
-    if (saveStatusChip) saveStatusChip->setVisible(w > 1139);
-    if (classesChip) classesChip->setVisible(w > 979);
+    struct ChipPlace {
+        QWidget *chip;
+        bool shown;
+    };
+    std::array<ChipPlace, 3> chips = {ChipPlace{offlineChip, w > 1259}, ChipPlace{saveStatusChip, w > 1139},
+                                      ChipPlace{classesChip, w > 979}};
+    const auto placeChips = [&chips] {
+        for (const bool showing : {false, true})
+            for (const ChipPlace &place : chips)
+                if (place.chip && place.shown == showing) place.chip->setVisible(showing);
+    };
 
     const DatabaseManager *db = DatabaseManager::instance();
     const QString primary = db->primaryDatabasePath();
@@ -332,7 +345,10 @@ void MainWindow::showSandboxState() {
         sandboxStatusLabel->setToolTip(whole);
         sandboxStatusLabel->setVisible(sandbox);
     }
-    if (!sandboxButton) return;
+    if (!sandboxButton) {
+        placeChips();
+        return;
+    }
     sandboxButton->setVisible(sandbox);
     sandboxButton->setToolTip(whole);
     sandboxButton->ensurePolished();
@@ -354,16 +370,19 @@ void MainWindow::showSandboxState() {
         room = header->width() - margins.left() - margins.right() - (sandbox ? padding : 0);
         for (int i = 0; i < row->count(); ++i) {
             QWidget *item = row->itemAt(i)->widget();
-            if (item && item != sandboxButton && !item->isHidden()) room -= widthOf(item) + row->spacing();
+            const auto place = std::find_if(chips.begin(), chips.end(),
+                                            [item](const ChipPlace &chip) { return chip.chip == item; });
+            const bool shown = place != chips.end() ? place->shown : !item || !item->isHidden();
+            if (item && item != sandboxButton && shown) room -= widthOf(item) + row->spacing();
         }
         const int wanted = sandbox ? metrics.horizontalAdvance(whole) : 0;
-        for (QWidget *chip : {static_cast<QWidget *>(offlineChip), static_cast<QWidget *>(saveStatusChip),
-                              static_cast<QWidget *>(classesChip)}) {
-            if (!chip || chip->isHidden() || wanted <= room) continue;
-            room += widthOf(chip) + row->spacing();
-            chip->hide();
+        for (ChipPlace &place : chips) {
+            if (!place.chip || !place.shown || wanted <= room) continue;
+            room += widthOf(place.chip) + row->spacing();
+            place.shown = false;
         }
     }
+    placeChips();
     const QString least = QStringLiteral("Sandbox: \u2026");
     QString shown =
         metrics.elidedText(whole, Qt::ElideMiddle, std::max(room, metrics.horizontalAdvance(least)));

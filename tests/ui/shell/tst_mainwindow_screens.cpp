@@ -92,6 +92,12 @@ private slots:
             QApplication::processEvents();
             QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
                      qPrintable(title->text()));
+            // The window's two-second tick (the next lesson, the session line) fits the chips
+            // again, and the title is whole as soon as it has run, not only after the next pass
+            // of the event loop: on a busy machine a tick could fall just before the picture.
+            QVERIFY(QMetaObject::invokeMethod(&window, "updateResourceTelemetry"));
+            QVERIFY2(title->contentsRect().width() >= title->fontMetrics().horizontalAdvance(title->text()),
+                     qPrintable(QStringLiteral("after the tick: ") + title->text()));
             const QImage image = window.grab().toImage();
             QCOMPARE(image.size() / image.devicePixelRatio(), QSize(1366, 850));
             if (!folder.isEmpty())
