@@ -212,8 +212,8 @@ private slots:
         const QString room = roomAfter ? u"Lab 2"_s : QString();
         QWidget host;
         auto *layout = new QHBoxLayout(&host);
-        auto *kept = new TimetableSlotCard(u"Mathematics"_s, u"Grade 7"_s, roomBefore ? u"Room 4"_s : QString(),
-                                           true, liveBefore, &host);
+        auto *kept = new TimetableSlotCard(u"Mathematics"_s, u"Grade 7"_s,
+                                           roomBefore ? u"Room 4"_s : QString(), true, liveBefore, &host);
         auto *built = new TimetableSlotCard(u"English"_s, u"Grade 8"_s, room, false, liveAfter, &host);
         layout->addWidget(kept);
         layout->addWidget(built);
@@ -223,7 +223,8 @@ private slots:
         kept->showLesson(u"English"_s, u"Grade 8"_s, room, false, liveAfter);
         QCOMPARE(kept->property("tone").toString(), built->property("tone").toString());
         QCOMPARE(kept->palette().color(QPalette::Window), built->palette().color(QPalette::Window));
-        for (const char *name : {"lessonSubject", "lessonIcon", "lessonSecondLine", "lessonRoom", "lessonLive"}) {
+        for (const char *name :
+             {"lessonSubject", "lessonIcon", "lessonSecondLine", "lessonRoom", "lessonLive"}) {
             const auto *mine = kept->findChild<QLabel *>(QString::fromLatin1(name));
             const auto *theirs = built->findChild<QLabel *>(QString::fromLatin1(name));
             QVERIFY2(bool(mine) == bool(theirs), name);
@@ -231,7 +232,8 @@ private slots:
             QCOMPARE(mine->text(), theirs->text());
             QCOMPARE(mine->toolTip(), theirs->toolTip());
             QCOMPARE(mine->isVisible(), theirs->isVisible());
-            QCOMPARE(mine->palette().color(QPalette::WindowText), theirs->palette().color(QPalette::WindowText));
+            QCOMPARE(mine->palette().color(QPalette::WindowText),
+                     theirs->palette().color(QPalette::WindowText));
         }
     }
 
