@@ -354,9 +354,16 @@ void MasterTimetableTab::rebuildWeeklyGrid() {
         const int row = index / columns;
         const int column = index % columns;
         if (index < m_cells.size() && m_cells.at(index) == cell) continue;
+        QWidget *shown = m_weeklyGrid->cellWidget(row, column);
+        // Another lesson where one was shows on the card already there.
+        if (auto *card = dynamic_cast<TimetableSlotCard *>(shown);
+            card && cell.kind == GridCell::Kind::Lesson) {
+            card->showLesson(cell.subject, cell.secondLine, cell.room, cell.showGrade, cell.live);
+            continue;
+        }
         // Gone now, not when the event loop next runs: a card replaced but still shown would be
         // drawn over its successor until then.
-        if (QWidget *shown = m_weeklyGrid->cellWidget(row, column)) {
+        if (shown) {
             m_weeklyGrid->removeCellWidget(row, column);
             delete shown;
         }

@@ -55,8 +55,9 @@ protected:
     void dropUserResults() override;
 
 private:
-    // What one cell of the grid shows. A redraw builds a cell again only when what it shows
-    // changed: the grid is read again each time the page is shown, mostly to find it as it was.
+    // What one cell of the grid shows. A redraw touches a cell only when what it shows changed,
+    // and builds it again only when it changed kind: the grid is read again each time the page is
+    // shown, mostly to find it as it was, and a change of teacher mostly moves lessons about.
     struct GridCell {
         enum class Kind { None, TeaBreak, LunchBreak, Free, Lesson };
         Kind kind = Kind::None;

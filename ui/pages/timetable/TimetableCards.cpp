@@ -10,6 +10,9 @@
 #include <QVBoxLayout>
 
 #include <QList>
+#include <QStyle>
+
+#include <initializer_list>
 
 #include <array>
 
@@ -105,8 +108,6 @@ SubjectLook subjectLook(const QString &subject) {
 TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &secondLine, const QString &room,
                                      bool showGrade, bool live, QWidget *parent)
     : QFrame(parent) {
-    const SubjectLook look = subjectLook(subject);
-    setStyleRole(this, "lessonCard", look.tone);
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 7, 8, 7);
@@ -119,26 +120,65 @@ TimetableSlotCard::TimetableSlotCard(const QString &subject, const QString &seco
     // which the card has no room for. The subject takes what the card leaves and shrinks until it
     // shows whole there, and so does the teacher or grade under it; the room badge keeps to one
     // line and ends in "…" beside the live badge, whole in its tooltip.
-    FittedWrapLabel *title = fittedLabel(subject, "lessonSubject", this);
-    top->addWidget(title, 1);
-    top->addWidget(cardLabel(look.icon, "lessonIcon", this), 0, Qt::AlignTop);
+    m_title = fittedLabel(QString(), "lessonSubject", this);
+    top->addWidget(m_title, 1);
+    m_icon = cardLabel(QString(), "lessonIcon", this);
+    top->addWidget(m_icon, 0, Qt::AlignTop);
     layout->addLayout(top, 1);
 
-    layout->addWidget(
-        fittedLabel((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine),
-                    "lessonSecondLine", this));
+    m_secondLine = fittedLabel(QString(), "lessonSecondLine", this);
+    layout->addWidget(m_secondLine);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setSpacing(4);
-    if (!room.isEmpty())
-        bottom->addWidget(elidedLabel(QStringLiteral("📍 %1").arg(room), room, "lessonRoom", this));
-    if (live) {
-        QLabel *badge = cardLabel(QStringLiteral("● LIVE NOW"), "lessonLive", this);
-        badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        bottom->addWidget(badge);
+    m_bottom = new QHBoxLayout;
+    m_bottom->setSpacing(4);
+    m_bottom->addStretch(1);
+    layout->addLayout(m_bottom);
+    showLesson(subject, secondLine, room, showGrade, live);
+}
+
+void TimetableSlotCard::showLesson(const QString &subject, const QString &secondLine, const QString &room,
+                                   bool showGrade, bool live) {
+    const SubjectLook look = subjectLook(subject);
+    if (property("tone").toString() != QLatin1String(look.tone)) {
+        setStyleRole(this, "lessonCard", look.tone);
+        // The card's ground and the subject's and room's inks follow the tone; a card not yet
+        // styled takes it when it is first shown.
+        if (testAttribute(Qt::WA_WState_Polished))
+            for (QWidget *toned : std::initializer_list<QWidget *>{this, m_title, m_room})
+                if (toned) {
+                    toned->style()->unpolish(toned);
+                    toned->style()->polish(toned);
+                }
     }
-    bottom->addStretch(1);
-    layout->addLayout(bottom);
+    m_title->setText(subject);
+    m_icon->setText(look.icon);
+    m_secondLine->setText((showGrade ? QStringLiteral("🏫 %1") : QStringLiteral("👤 %1")).arg(secondLine));
+
+    // The badges come and go rather than hide: a card shows the same children as one built anew.
+    if (room.isEmpty()) {
+        delete m_room;
+        m_room = nullptr;
+    } else {
+        const QString text = QStringLiteral("📍 %1").arg(room);
+        if (!m_room) {
+            m_room = elidedLabel(text, room, "lessonRoom", this);
+            m_bottom->insertWidget(0, m_room);
+            // Shown with the card, not when the event loop next runs.
+            if (isVisible()) m_room->show();
+        } else if (m_room->text() != text) {
+            m_room->setText(text);
+            m_room->setToolTip(Qt::convertFromPlainText(room));
+        }
+    }
+    if (!live) {
+        delete m_live;
+        m_live = nullptr;
+    } else if (!m_live) {
+        m_live = cardLabel(QStringLiteral("● LIVE NOW"), "lessonLive", this);
+        m_live->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        m_bottom->insertWidget(m_room ? 1 : 0, m_live);
+        if (isVisible()) m_live->show();
+    }
 }
 
 TimetableEmptyCard::TimetableEmptyCard(QWidget *parent) : QFrame(parent) {

@@ -3,6 +3,9 @@
 #include <QFrame>
 #include <QString>
 
+class QHBoxLayout;
+class QLabel;
+
 namespace quellora {
 
 // The look a lesson card takes from its subject: the first keyword found in the subject, group
@@ -17,11 +20,24 @@ struct SubjectLook {
 SubjectLook subjectLook(const QString &subject);
 
 // One lesson of the week grid: the subject over the grade (teacher view) or the teacher (class
-// view), the room and whether the lesson falls on today. Its look is fixed when it is built.
+// view), the room and whether the lesson falls on today.
 class TimetableSlotCard : public QFrame {
 public:
     TimetableSlotCard(const QString &subject, const QString &secondLine, const QString &room, bool showGrade,
                       bool live, QWidget *parent = nullptr);
+
+    // Shows another lesson on this card, as a card built for it would: a card kept is far cheaper
+    // than a new one styled and laid out from nothing.
+    void showLesson(const QString &subject, const QString &secondLine, const QString &room, bool showGrade,
+                    bool live);
+
+private:
+    QLabel *m_title = nullptr;
+    QLabel *m_icon = nullptr;
+    QLabel *m_secondLine = nullptr;
+    QLabel *m_room = nullptr;
+    QLabel *m_live = nullptr;
+    QHBoxLayout *m_bottom = nullptr;
 };
 
 // A period without a lesson.

@@ -8,6 +8,7 @@
 #include "ui/pages/timetable/DutyRosterTab.h"
 #include "ui/pages/timetable/TimetableCards.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMap>
 #include <QPointer>
@@ -191,6 +192,51 @@ private slots:
         QVERIFY(!card.findChild<QLabel *>(u"lessonLive"_s));
     }
 
+    // A card shown again for another lesson looks as one built for it: its tone and the inks
+    // that follow it, its texts, and only the badges the lesson has.
+    void cardShownAgainLooksBuiltAnew_data() {
+        QTest::addColumn<bool>("roomBefore");
+        QTest::addColumn<bool>("liveBefore");
+        QTest::addColumn<bool>("roomAfter");
+        QTest::addColumn<bool>("liveAfter");
+        QTest::newRow("badges come") << false << false << true << true;
+        QTest::newRow("badges go") << true << true << false << false;
+        QTest::newRow("room stays, live comes") << true << false << true << true;
+    }
+
+    void cardShownAgainLooksBuiltAnew() {
+        QFETCH(bool, roomBefore);
+        QFETCH(bool, liveBefore);
+        QFETCH(bool, roomAfter);
+        QFETCH(bool, liveAfter);
+        const QString room = roomAfter ? u"Lab 2"_s : QString();
+        QWidget host;
+        auto *layout = new QHBoxLayout(&host);
+        auto *kept = new TimetableSlotCard(u"Mathematics"_s, u"Grade 7"_s,
+                                           roomBefore ? u"Room 4"_s : QString(), true, liveBefore, &host);
+        auto *built = new TimetableSlotCard(u"English"_s, u"Grade 8"_s, room, false, liveAfter, &host);
+        layout->addWidget(kept);
+        layout->addWidget(built);
+        host.resize(400, 120);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        kept->showLesson(u"English"_s, u"Grade 8"_s, room, false, liveAfter);
+        QCOMPARE(kept->property("tone").toString(), built->property("tone").toString());
+        QCOMPARE(kept->palette().color(QPalette::Window), built->palette().color(QPalette::Window));
+        for (const char *name :
+             {"lessonSubject", "lessonIcon", "lessonSecondLine", "lessonRoom", "lessonLive"}) {
+            const auto *mine = kept->findChild<QLabel *>(QString::fromLatin1(name));
+            const auto *theirs = built->findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY2(bool(mine) == bool(theirs), name);
+            if (!theirs) continue;
+            QCOMPARE(mine->text(), theirs->text());
+            QCOMPARE(mine->toolTip(), theirs->toolTip());
+            QCOMPARE(mine->isVisible(), theirs->isVisible());
+            QCOMPARE(mine->palette().color(QPalette::WindowText),
+                     theirs->palette().color(QPalette::WindowText));
+        }
+    }
+
     // Today's row is live whatever the hour; the weekend has no school day to mark.
     void liveBadgeMarksTodaysRow_data() {
         QTest::addColumn<QDateTime>("now");
@@ -319,8 +365,9 @@ private slots:
         QCOMPARE(tab->teacherFilter()->count(), 2);
     }
 
-    // A redraw builds again only the cells whose lesson changed: a new subject, another day's
-    // live badge, the breaks drawn in the other theme.
+    // A redraw builds again only the cells that changed kind (a lesson where a free period was,
+    // the breaks drawn in the other theme); a new subject or another day's live badge shows on
+    // the card already there.
     void redrawKeepsUnchangedCards() {
         QVERIFY(m_fixture->addGrade(kGrade7));
         const int achieng = m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
@@ -347,10 +394,14 @@ private slots:
         QVERIFY(exec(m_fixture->db(),
                      u"UPDATE timetable_entries SET subject = 'Literature' WHERE subject = 'Music'"_s));
         Clock::pin(QDateTime(QDate(2026, 3, 3), QTime(8, 0)));
-        QCOMPARE(rebuiltBy([&] { page.refreshFilters(); }), (QList<int>{0, 8, 39}));
+        QCOMPARE(rebuiltBy([&] { page.refreshFilters(); }), QList<int>());
         QCOMPARE(lessonCells(grid),
                  (QStringList{u"0,0: English|👤 Achieng Mary"_s, u"1,0: Kiswahili|👤 Achieng Mary|● LIVE NOW"_s,
                               u"4,7: Literature|👤 Achieng Mary"_s}));
+        QVERIFY(exec(m_fixture->db(), u"DELETE FROM timetable_entries WHERE subject = 'Literature'"_s));
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Wednesday"_s, kSlot1, u"Maths"_s, achieng));
+        QCOMPARE(rebuiltBy([&] { page.refreshFilters(); }), (QList<int>{16, 39}));
+        QCOMPARE(cellShows(grid, 4, 7), u"free"_s);
         QCOMPARE(rebuiltBy([&] {
                      applyDarkTheme(qApp);
                      page.refreshFilters();
