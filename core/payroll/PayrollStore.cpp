@@ -11,6 +11,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace quellora {
 
@@ -96,21 +98,28 @@ bool beforeAsStored(QStringView a, QStringView b) {
     return a.size() < b.size();
 }
 
-// The month as fetchPayslips reads it once a run has written its slips: the slips it did not
-// touch as they were, the ones it wrote as they are now, by name as stored and, among equal
-// names, in the order they were first saved.
-QList<PayslipRecord> monthAfterRun(const QList<PayslipRecord> &earlier,
-                                   const QHash<int, PayslipRecord> &written) {
-    QList<PayslipRecord> month;
-    month.reserve(earlier.size() + written.size());
-    for (const PayslipRecord &slip : earlier)
-        if (!written.contains(slip.staff_id)) month.append(slip);
-    for (const PayslipRecord &slip : written)
-        month.append(slip);
-    std::sort(month.begin(), month.end(), [](const PayslipRecord &a, const PayslipRecord &b) {
+// The month as fetchPayslips reads it once a run has written its slips: the earlier slips it did
+// not touch as they were, the ones it wrote as they are now, by name as stored and, among equal
+// names, in the order they were first saved. rewritten holds, ascending, the staff whose earlier
+// slip the run wrote again.
+QList<PayslipRecord> monthAfterRun(QList<PayslipRecord> earlier, QList<PayslipRecord> written,
+                                   const std::vector<int> &rewritten) {
+    for (PayslipRecord &slip : earlier)
+        if (!std::binary_search(rewritten.begin(), rewritten.end(), slip.staff_id))
+            written.append(std::move(slip));
+    // Sorted by place rather than by moving whole slips about.
+    std::vector<qsizetype> order(size_t(written.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&written](qsizetype i, qsizetype j) {
+        const PayslipRecord &a = written.at(i);
+        const PayslipRecord &b = written.at(j);
         if (a.staff_name != b.staff_name) return beforeAsStored(a.staff_name, b.staff_name);
         return a.id < b.id;
     });
+    QList<PayslipRecord> month;
+    month.reserve(written.size());
+    for (const qsizetype i : order)
+        month.append(std::move(written[i]));
     return month;
 }
 
@@ -180,15 +189,18 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
     }
     // Read under the write lock, so a slip paid at another desk meanwhile is seen as paid.
     const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
-    const QList<PayslipRecord> earlier = fetchPayslips(period);
+    QList<PayslipRecord> earlier = fetchPayslips(period);
     QHash<int, PayslipRecord> existing;
-    for (const PayslipRecord &slip : earlier)
+    for (const PayslipRecord &slip : std::as_const(earlier))
         existing.insert(slip.staff_id, slip);
 
     SqlQuery save(m_db, kSaveSlip);
     int saved = 0;
-    // The slips this run wrote, as their rows now hold them, for a caller that shows the month.
-    QHash<int, PayslipRecord> written;
+    // The slips this run wrote, as their rows now hold them, and the staff of those that were
+    // there before, for a caller that shows the month.
+    QList<PayslipRecord> written;
+    std::vector<int> rewritten;
+    if (month) written.reserve(staff.size());
     PayslipRecord stored;
     for (const StaffRecord &member : staff) {
         if (member.status.compare(QLatin1String("Inactive"), Qt::CaseInsensitive) == 0) continue;
@@ -215,10 +227,11 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
             stored.pay_period = before.pay_period;
             stored.payment_status = before.payment_status;
             stored.payment_ref = before.payment_ref;
+            rewritten.push_back(member.id);
         } else {
             stored.id = save.lastInsertId().toInt();
         }
-        written.insert(member.id, stored);
+        written.append(std::move(stored));
     }
     QString failure;
     if (!audit().append(
@@ -229,7 +242,10 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
         if (error) *error = failure;
         return 0;
     }
-    if (month) *month = monthAfterRun(earlier, written);
+    if (month) {
+        std::sort(rewritten.begin(), rewritten.end());
+        *month = monthAfterRun(std::move(earlier), std::move(written), rewritten);
+    }
     return saved;
 }
 
