@@ -11,8 +11,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <numeric>
-#include <vector>
 
 namespace quellora {
 
@@ -83,7 +81,7 @@ bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error, PayslipR
 
 // SQLite orders texts by their UTF-8 bytes, that is by code point. UTF-16 code units order the
 // same, except that a character beyond U+FFFF (a surrogate pair) comes after U+E000 to U+FFFF.
-bool beforeAsStored(QStringView a, QStringView b) {
+int compareAsStored(QStringView a, QStringView b) {
     const qsizetype common = std::min(a.size(), b.size());
     for (qsizetype i = 0; i < common; ++i) {
         char16_t x = a[i].unicode();
@@ -93,34 +91,35 @@ bool beforeAsStored(QStringView a, QStringView b) {
             x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
             y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
         }
-        return x < y;
+        return x < y ? -1 : 1;
     }
-    return a.size() < b.size();
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
-// The month as fetchPayslips reads it once a run has written its slips: the earlier slips it did
-// not touch as they were, the ones it wrote as they are now, by name as stored and, among equal
-// names, in the order they were first saved. rewritten holds, ascending, the staff whose earlier
-// slip the run wrote again.
-QList<PayslipRecord> monthAfterRun(QList<PayslipRecord> earlier, QList<PayslipRecord> written,
-                                   const std::vector<int> &rewritten) {
-    for (PayslipRecord &slip : earlier)
-        if (!std::binary_search(rewritten.begin(), rewritten.end(), slip.staff_id))
-            written.append(std::move(slip));
-    // Sorted by place rather than by moving whole slips about.
-    std::vector<qsizetype> order(size_t(written.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [&written](qsizetype i, qsizetype j) {
-        const PayslipRecord &a = written.at(i);
-        const PayslipRecord &b = written.at(j);
-        if (a.staff_name != b.staff_name) return beforeAsStored(a.staff_name, b.staff_name);
-        return a.id < b.id;
-    });
-    QList<PayslipRecord> month;
-    month.reserve(written.size());
-    for (const qsizetype i : order)
-        month.append(std::move(written[i]));
-    return month;
+// The order of fetchPayslips: by name as stored and, among equal names, as first saved.
+bool listedBefore(const PayslipRecord &a, const PayslipRecord &b) {
+    const int byName = compareAsStored(a.staff_name, b.staff_name);
+    return byName != 0 ? byName < 0 : a.id < b.id;
+}
+
+// The month as fetchPayslips reads it once a run has written its slips: the earlier slips (as
+// fetchPayslips read them) it did not touch as they were, the ones it wrote as they are now. A
+// rerun mostly writes every slip again under the same name, which leaves the list in order.
+QList<PayslipRecord> monthAfterRun(QList<PayslipRecord> earlier, QList<PayslipRecord> written) {
+    QHash<int, qsizetype> placeOf;
+    placeOf.reserve(earlier.size());
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        placeOf.insert(earlier.at(i).staff_id, i);
+    for (PayslipRecord &slip : written) {
+        const auto place = placeOf.constFind(slip.staff_id);
+        if (place != placeOf.cend())
+            earlier[*place] = std::move(slip);
+        else
+            earlier.append(std::move(slip));
+    }
+    if (!std::is_sorted(earlier.cbegin(), earlier.cend(), listedBefore))
+        std::sort(earlier.begin(), earlier.end(), listedBefore);
+    return earlier;
 }
 
 QString thisMonth() {
@@ -196,10 +195,8 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
 
     SqlQuery save(m_db, kSaveSlip);
     int saved = 0;
-    // The slips this run wrote, as their rows now hold them, and the staff of those that were
-    // there before, for a caller that shows the month.
+    // The slips this run wrote, as their rows now hold them, for a caller that shows the month.
     QList<PayslipRecord> written;
-    std::vector<int> rewritten;
     if (month) written.reserve(staff.size());
     PayslipRecord stored;
     for (const StaffRecord &member : staff) {
@@ -227,7 +224,6 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
             stored.pay_period = before.pay_period;
             stored.payment_status = before.payment_status;
             stored.payment_ref = before.payment_ref;
-            rewritten.push_back(member.id);
         } else {
             stored.id = save.lastInsertId().toInt();
         }
@@ -242,10 +238,7 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
         if (error) *error = failure;
         return 0;
     }
-    if (month) {
-        std::sort(rewritten.begin(), rewritten.end());
-        *month = monthAfterRun(std::move(earlier), std::move(written), rewritten);
-    }
+    if (month) *month = monthAfterRun(std::move(earlier), std::move(written));
     return saved;
 }
 

@@ -256,8 +256,9 @@ private slots:
     }
 
     // The month a run hands back is the month as a read after it finds it, row for row: slips
-    // kept paid, an inactive member's slip, new and recomputed slips, names stored trimmed, names
-    // that sort differently by UTF-16 unit than by character, and equal names.
+    // kept paid, an inactive member's slip, new and recomputed slips, names stored trimmed, a
+    // renamed member, names that sort differently by UTF-16 unit than by character, and equal
+    // names.
     void runHandsBackTheMonthAsRead() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
@@ -265,7 +266,13 @@ private slots:
         const int paid = addMember(u"S1"_s, u"Amina Wanjiru"_s, 5000000);
         addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);
         addMember(u"S3"_s, u"  Zawadi Akinyi "_s, 3000000);
-        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 3);
+        addMember(u"S9"_s, u"Yusuf Ali"_s, 3100000);
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 4);
+        QList<PayslipRecord> month;
+        QVERIFY(exec(scratch.db(), u"UPDATE staff SET full_name = 'Aaron Zulu' WHERE staff_no = 'S9'"_s));
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 4);
+        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s)));
+
         QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-03"_s, paid).id, u"CHQ-1"_s));
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET status = 'Inactive' WHERE staff_no = 'S2'"_s));
         QVERIFY(exec(scratch.db(), u"UPDATE staff SET basic_salary = basic_salary + 1000"_s));
@@ -276,11 +283,10 @@ private slots:
         addMember(u"S8"_s, u"Amina Wanjiru"_s, 2400000);
 
         Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0, 0)));
-        QList<PayslipRecord> month;
-        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 7);
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 8);
         Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
         const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s);
-        QCOMPARE(read.size(), 8);
+        QCOMPARE(read.size(), 9);
         QCOMPARE(slipLines(month), slipLines(read));
     }
 
