@@ -881,8 +881,9 @@ QList<PayslipRecord> DatabaseManager::fetchPayslips(const QString &payPeriod) co
     return payroll().fetchPayslips(payPeriod);
 }
 
-int DatabaseManager::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error) {
-    return payroll().generateMonthlyPayroll(payPeriod, statutory, error);
+int DatabaseManager::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error,
+                                            QList<PayslipRecord> *month) {
+    return payroll().generateMonthlyPayroll(payPeriod, statutory, error, month);
 }
 
 bool DatabaseManager::markPayslipPaid(int payslipId, const QString &reference, QString *error) {

@@ -471,8 +471,10 @@ public:
                                         Money otherDeduction);
     bool savePayslip(const PayslipRecord &slip, QString *error = nullptr);
     QList<PayslipRecord> fetchPayslips(const QString &payPeriod) const;
-    // Paid slips are left as they are; returns the number of slips saved or kept paid.
-    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
+    // Paid slips are left as they are; returns the number of slips saved or kept paid. month,
+    // when given, receives the month's slips as they stand after the run's commit.
+    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr,
+                               QList<PayslipRecord> *month = nullptr);
     bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
 
     // --- audit trail

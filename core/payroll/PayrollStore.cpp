@@ -10,6 +10,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace quellora {
 
 namespace {
@@ -31,7 +33,8 @@ const QString kSaveSlip = QStringLiteral(
     "total_deductions = excluded.total_deductions, net_pay = excluded.net_pay, "
     "generated_at = excluded.generated_at");
 
-bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error) {
+// stored, when given, receives the slip as a row the save inserted holds it, its id aside.
+bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error, PayslipRecord *stored = nullptr) {
     const Money amounts[] = {
         slip.basic_salary, slip.house_allowance, slip.transport_allowance, slip.other_allowance,
         slip.gross_pay,    slip.nssf_deduction,  slip.shif_deduction,      slip.housing_levy_deduction,
@@ -46,21 +49,77 @@ bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error) {
         if (error) *error = refusal;
         return false;
     }
-    const QString status = slip.payment_status.trimmed();
-    save.add(slip.staff_id)
-        .add(trimmedOrEmpty(slip.staff_no))
-        .add(trimmedOrEmpty(slip.staff_name))
-        .add(trimmedOrEmpty(slip.role_department))
-        .add(trimmedOrEmpty(slip.tsc_number))
-        .add(trimmedOrEmpty(slip.pay_period));
+    const QString trimmedStatus = slip.payment_status.trimmed();
+    const QString texts[] = {trimmedOrEmpty(slip.staff_no), trimmedOrEmpty(slip.staff_name),
+                             trimmedOrEmpty(slip.role_department), trimmedOrEmpty(slip.tsc_number),
+                             trimmedOrEmpty(slip.pay_period)};
+    const QString status = trimmedStatus.isEmpty() ? QStringLiteral("GENERATED") : trimmedStatus;
+    const QString reference = trimmedOrEmpty(slip.payment_ref);
+    const QString generatedAt = slip.generated_at.isEmpty()
+                                    ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
+                                    : slip.generated_at;
+    save.add(slip.staff_id);
+    for (const QString &text : texts)
+        save.add(text);
     for (Money amount : amounts)
         save.add(amount.toDouble());
-    save.add(status.isEmpty() ? QStringLiteral("GENERATED") : status)
-        .add(trimmedOrEmpty(slip.payment_ref))
-        .add(slip.generated_at.isEmpty()
-                 ? Clock::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))
-                 : slip.generated_at);
-    return save.exec(error);
+    save.add(status).add(reference).add(generatedAt);
+    if (!save.exec(error)) return false;
+    if (stored) {
+        *stored = slip;
+        stored->staff_no = texts[0];
+        stored->staff_name = texts[1];
+        stored->role_department = texts[2];
+        stored->tsc_number = texts[3];
+        stored->pay_period = texts[4];
+        stored->payment_status = status;
+        stored->payment_ref = reference;
+        stored->generated_at = generatedAt;
+    }
+    return true;
+}
+
+// SQLite orders texts by their UTF-8 bytes, that is by code point. UTF-16 code units order the
+// same, except that a character beyond U+FFFF (a surrogate pair) comes after U+E000 to U+FFFF.
+int compareAsStored(QStringView a, QStringView b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode();
+        char16_t y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0xD800 && y >= 0xD800) {
+            x = x >= 0xE000 ? char16_t(x - 0x800) : char16_t(x + 0x2000);
+            y = y >= 0xE000 ? char16_t(y - 0x800) : char16_t(y + 0x2000);
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
+}
+
+// The order of fetchPayslips: by name as stored and, among equal names, as first saved.
+bool listedBefore(const PayslipRecord &a, const PayslipRecord &b) {
+    const int byName = compareAsStored(a.staff_name, b.staff_name);
+    return byName != 0 ? byName < 0 : a.id < b.id;
+}
+
+// The month as fetchPayslips reads it once a run has written its slips: the earlier slips (as
+// fetchPayslips read them) it did not touch as they were, the ones it wrote as they are now. A
+// rerun mostly writes every slip again under the same name, which leaves the list in order.
+QList<PayslipRecord> monthAfterRun(QList<PayslipRecord> earlier, QList<PayslipRecord> written) {
+    QHash<int, qsizetype> placeOf;
+    placeOf.reserve(earlier.size());
+    for (qsizetype i = 0; i < earlier.size(); ++i)
+        placeOf.insert(earlier.at(i).staff_id, i);
+    for (PayslipRecord &slip : written) {
+        const auto place = placeOf.constFind(slip.staff_id);
+        if (place != placeOf.cend())
+            earlier[*place] = std::move(slip);
+        else
+            earlier.append(std::move(slip));
+    }
+    if (!std::is_sorted(earlier.cbegin(), earlier.cend(), listedBefore))
+        std::sort(earlier.begin(), earlier.end(), listedBefore);
+    return earlier;
 }
 
 QString thisMonth() {
@@ -117,7 +176,8 @@ QList<PayslipRecord> PayrollStore::fetchPayslips(const QString &payPeriod) const
     });
 }
 
-int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error) {
+int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error,
+                                         QList<PayslipRecord> *month) {
     if (!m_db.isOpen()) return 0;
     const QString period = payPeriod.trimmed().isEmpty() ? thisMonth() : payPeriod.trimmed();
 
@@ -128,12 +188,17 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
     }
     // Read under the write lock, so a slip paid at another desk meanwhile is seen as paid.
     const QList<StaffRecord> staff = StaffStore(m_db, m_actor).fetchStaff(QString());
+    QList<PayslipRecord> earlier = fetchPayslips(period);
     QHash<int, PayslipRecord> existing;
-    for (const PayslipRecord &slip : fetchPayslips(period))
+    for (const PayslipRecord &slip : std::as_const(earlier))
         existing.insert(slip.staff_id, slip);
 
     SqlQuery save(m_db, kSaveSlip);
     int saved = 0;
+    // The slips this run wrote, as their rows now hold them, for a caller that shows the month.
+    QList<PayslipRecord> written;
+    if (month) written.reserve(staff.size());
+    PayslipRecord stored;
     for (const StaffRecord &member : staff) {
         if (member.status.compare(QLatin1String("Inactive"), Qt::CaseInsensitive) == 0) continue;
         const PayslipRecord before = existing.value(member.id);
@@ -150,7 +215,19 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
             slip.payment_status = before.payment_status;
             slip.payment_ref = before.payment_ref;
         }
-        if (runSave(save, slip, error)) ++saved;
+        if (!runSave(save, slip, error, month ? &stored : nullptr)) continue;
+        ++saved;
+        if (!month) continue;
+        // A slip that was there keeps its row, payment status and reference as they are.
+        if (before.id > 0) {
+            stored.id = before.id;
+            stored.pay_period = before.pay_period;
+            stored.payment_status = before.payment_status;
+            stored.payment_ref = before.payment_ref;
+        } else {
+            stored.id = save.lastInsertId().toInt();
+        }
+        written.append(std::move(stored));
     }
     QString failure;
     if (!audit().append(
@@ -161,6 +238,7 @@ int PayrollStore::generateMonthlyPayroll(const QString &payPeriod, bool statutor
         if (error) *error = failure;
         return 0;
     }
+    if (month) *month = monthAfterRun(std::move(earlier), std::move(written));
     return saved;
 }
 

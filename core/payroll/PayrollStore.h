@@ -23,8 +23,11 @@ public:
     // Slips already paid are left exactly as they are. All in one transaction with its
     // "PAYROLL_GENERATED" entry: a refused commit gives 0, the reason in error, and leaves the
     // month as it was. Returns the number of staff on the month's payroll: the slips saved and
-    // the paid slips kept.
-    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr);
+    // the paid slips kept. month, when given, receives after the commit the month's slips as
+    // fetchPayslips would read them then, so that a screen showing the month need not read it
+    // again.
+    int generateMonthlyPayroll(const QString &payPeriod, bool statutory, QString *error = nullptr,
+                               QList<PayslipRecord> *month = nullptr);
     // An empty reference becomes "PAY-" and today's date. A slip that does not exist is refused.
     bool markPayslipPaid(int payslipId, const QString &reference, QString *error = nullptr);
 };

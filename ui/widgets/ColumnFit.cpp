@@ -425,8 +425,11 @@ private:
                     model, column,
                     names ? QList<int>{0, kWholeNameLength, kShortestNameLength} : QList<int>{0},
                     m_table->fontMetrics(), &longest);
+                // The padding is found by shaping the widest text once more: only names long
+                // enough to be cut need it.
                 int padding = 0;
-                need.values = widestValue(model, column, widest.at(0), &padding);
+                need.values = widestValue(model, column, widest.at(0),
+                                          names && longest > kShortestNameLength ? &padding : nullptr);
                 if (names && longest > kWholeNameLength)
                     need.nameStart = widestNameStart(model, column, widest.at(1), padding);
                 if (names && longest > kShortestNameLength)

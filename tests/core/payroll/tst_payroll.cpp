@@ -53,6 +53,23 @@ QString amounts(const PayslipRecord &s) {
 
 const QStringList kPayrollTables = {u"staff_payslips"_s, u"audit_logs"_s};
 
+// Every field of each slip, one line a slip, for comparing two lists whole.
+QStringList slipLines(const QList<PayslipRecord> &slips) {
+    QStringList lines;
+    for (const PayslipRecord &s : slips) {
+        QStringList fields = {QString::number(s.id), QString::number(s.staff_id), s.staff_no,
+                              s.staff_name,          s.role_department,           s.tsc_number,
+                              s.pay_period};
+        for (Money m : {s.basic_salary, s.house_allowance, s.transport_allowance, s.other_allowance,
+                        s.gross_pay, s.nssf_deduction, s.shif_deduction, s.housing_levy_deduction,
+                        s.taxable_pay, s.paye_tax, s.other_deduction, s.total_deductions, s.net_pay})
+            fields << m.toFixed();
+        fields << s.payment_status << s.payment_ref << s.generated_at;
+        lines << fields.join(u'|');
+    }
+    return lines;
+}
+
 } // namespace
 
 class PayrollTest : public QObject {
@@ -236,6 +253,41 @@ private slots:
                  (QStringList{u"Generated monthly payroll for 2026-03 (3 staff processed)"_s,
                               u"Generated monthly payroll for 2026-03 (2 staff processed)"_s}));
         QVERIFY(dbm->verifyAuditChain());
+    }
+
+    // The month a run hands back is the month as a read after it finds it, row for row: slips
+    // kept paid, an inactive member's slip, new and recomputed slips, names stored trimmed, a
+    // renamed member, names that sort differently by UTF-16 unit than by character, and equal
+    // names.
+    void runHandsBackTheMonthAsRead() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int paid = addMember(u"S1"_s, u"Amina Wanjiru"_s, 5000000);
+        addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);
+        addMember(u"S3"_s, u"  Zawadi Akinyi "_s, 3000000);
+        addMember(u"S9"_s, u"Yusuf Ali"_s, 3100000);
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 4);
+        QList<PayslipRecord> month;
+        QVERIFY(exec(scratch.db(), u"UPDATE staff SET full_name = 'Aaron Zulu' WHERE staff_no = 'S9'"_s));
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 4);
+        QCOMPARE(slipLines(month), slipLines(dbm->fetchPayslips(u"2026-03"_s)));
+
+        QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-03"_s, paid).id, u"CHQ-1"_s));
+        QVERIFY(exec(scratch.db(), u"UPDATE staff SET status = 'Inactive' WHERE staff_no = 'S2'"_s));
+        QVERIFY(exec(scratch.db(), u"UPDATE staff SET basic_salary = basic_salary + 1000"_s));
+        addMember(u"S4"_s, u"Amina Wanjiru"_s, 2000000);
+        addMember(u"S5"_s, u"Brian Kiprono"_s, 2100000);
+        addMember(u"S6"_s, u"\U0001F600 Smile"_s, 2200000);
+        addMember(u"S7"_s, u"\uFF21 Wide"_s, 2300000);
+        addMember(u"S8"_s, u"Amina Wanjiru"_s, 2400000);
+
+        Clock::pin(QDateTime(QDate(2026, 3, 28), QTime(16, 0, 0)));
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true, nullptr, &month), 8);
+        Clock::pin(QDateTime(QDate(2026, 3, 2), QTime(10, 15, 0)));
+        const QList<PayslipRecord> read = dbm->fetchPayslips(u"2026-03"_s);
+        QCOMPARE(read.size(), 9);
+        QCOMPARE(slipLines(month), slipLines(read));
     }
 
     // An empty period means this month for the run, and every month, newest first, for the list.

@@ -197,7 +197,13 @@ QString PayrollTab::currentPayPeriod() const {
 
 void PayrollTab::refreshPayroll() {
     const QString period = currentPayPeriod();
-    QList<P> rows = DatabaseManager::instance()->fetchPayslips(period);
+    QList<P> rows;
+    if (m_generatedMonth) {
+        rows = std::move(*m_generatedMonth);
+        m_generatedMonth.reset();
+    } else {
+        rows = DatabaseManager::instance()->fetchPayslips(period);
+    }
     Money gross;
     Money deductions;
     Money net;
@@ -228,8 +234,12 @@ const PayslipRecord *PayrollTab::chosenPayslip() const {
 void PayrollTab::onGeneratePayroll() {
     const QString period = currentPayPeriod();
     QString error;
+    QList<P> month;
     const int generated =
-        DatabaseManager::instance()->generateMonthlyPayroll(period, m_statutory->isChecked(), &error);
+        DatabaseManager::instance()->generateMonthlyPayroll(period, m_statutory->isChecked(), &error, &month);
+    // A run that saved slips hands back the month as it committed it: shown as it is, not read
+    // again.
+    if (generated > 0) m_generatedMonth = std::move(month);
     refresh();
     // A run the database refused (its commit, its write lock) changed nothing: saying no staff
     // were found would send the user to the registry for a fault that is not there.

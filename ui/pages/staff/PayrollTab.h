@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -60,6 +62,8 @@ private:
     QCheckBox *m_statutory = nullptr;
     QTableView *m_table = nullptr;
     RecordTableModel<PayslipRecord> *m_model = nullptr;
+    // The month as the run that just committed left it, for the refresh that follows the run.
+    std::optional<QList<PayslipRecord>> m_generatedMonth;
 };
 
 } // namespace quellora
