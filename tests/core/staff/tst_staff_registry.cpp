@@ -358,6 +358,50 @@ private slots:
         for (qsizetype row = 0; row < fresh.size(); ++row)
             QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
     }
+
+    // A list held under one search and read again under another holds what a fresh read of the
+    // new search gives, in its order, whether the search narrows, widens or moves.
+    void refreshUnderAnotherSearch_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("narrowed") << QString() << u"Sciences"_s << QStringList{u"S10"_s, u"S3"_s};
+        QTest::newRow("narrowed to the last") << u"Sciences"_s << u"Njeri"_s << QStringList{u"S3"_s};
+        QTest::newRow("widened") << u"Njeri"_s << QString()
+                                 << QStringList{u"S10"_s, u"S2"_s, u"S3"_s, u"S4"_s};
+        QTest::newRow("moved") << u"Maths"_s << u"Sciences"_s << QStringList{u"S10"_s, u"S3"_s};
+        QTest::newRow("every other") << u"Grade"_s << u"TSC"_s << QStringList{u"S10"_s, u"S2"_s, u"S3"_s};
+        QTest::newRow("none") << QString() << u"nobody"_s << QStringList{};
+    }
+    void refreshUnderAnotherSearch() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, found);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, assigned_class, network_username, teaching_subjects) VALUES "
+                     "('S2', 'Brian Kiprono', 'TSC-1', 'Maths', '1', 'b@example.org', 'B.Ed', 'Grade 7', "
+                     "'bkip', 'Mathematics'), "
+                     "('S10', 'Amina Wanjiru', 'TSC-55', 'Sciences', '2', 'a@example.org', 'B.Ed', '', "
+                     "'wanjiru', 'Chemistry'), "
+                     "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '3', 'c@example.org', 'B.Sc', 'Grade 8', "
+                     "'njeri', 'Physics'), "
+                     "('S4', 'David Mutua', '', 'Maths', '4', 'd@example.org', 'B.Ed', 'Grade 9', "
+                     "'mutua', 'Mathematics')"_s));
+        const StaffStore store = DatabaseManager::instance()->staff();
+        QList<StaffRecord> held = store.fetchStaff(before);
+        store.refreshStaff(&held, after);
+        const QList<StaffRecord> fresh = store.fetchStaff(after);
+        QStringList numbers;
+        for (const StaffRecord &r : std::as_const(held))
+            numbers << r.staff_no;
+        QCOMPARE(numbers, found);
+        QCOMPARE(held.size(), fresh.size());
+        for (qsizetype row = 0; row < fresh.size(); ++row)
+            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
+    }
 };
 
 QTEST_GUILESS_MAIN(StaffRegistryTest)
