@@ -2,13 +2,10 @@
 
 #include "core/accounts/UserStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/KeptRows.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/util/Amounts.h"
-
-#include <QHash>
-
-#include <algorithm>
 
 namespace quellora {
 
@@ -43,57 +40,6 @@ bool readsAs(const SqlQuery &q, const StaffRecord &held) {
            q.textEquals("status", held.status) && q.textEquals("assigned_class", held.assigned_class) &&
            q.textEquals("network_username", held.network_username) &&
            q.textEquals("teaching_subjects", held.teaching_subjects);
-}
-
-// readRowsInto for the registry, whose rows keep their order whatever the search: a member held
-// further down (the list a search narrows) is found by id and moved up rather than read again,
-// so a search typed letter by letter makes no member's texts twice. Whether the list changed.
-bool readStaffInto(SqlQuery &query, QList<StaffRecord> *held) {
-    QHash<int, qsizetype> heldRowOfId;
-    bool indexed = false;
-    qsizetype row = 0;
-    // The first held record not yet passed over; the ones before it are taken or dropped.
-    qsizetype next = 0;
-    bool changed = false;
-    const auto keep = [&](const SqlQuery &q) {
-        qsizetype at = -1;
-        if (next < held->size() && readsAs(q, std::as_const(*held)[next])) {
-            at = next;
-        } else if (next < held->size()) {
-            if (!indexed) {
-                for (qsizetype i = 0; i < held->size(); ++i)
-                    heldRowOfId.insert(std::as_const(*held)[i].id, i);
-                indexed = true;
-            }
-            const qsizetype found = heldRowOfId.value(q.integer("id"), -1);
-            if (found > next && readsAs(q, std::as_const(*held)[found])) at = found;
-        }
-        if (at < 0) {
-            if (row < held->size())
-                (*held)[row] = readStaff(q);
-            else
-                held->append(readStaff(q));
-            next = std::max(next, row + 1);
-            changed = true;
-        } else {
-            if (at != row) {
-                (*held)[row] = std::move((*held)[at]);
-                changed = true;
-            }
-            next = at + 1;
-        }
-        ++row;
-    };
-    if (!forEachRow(query, keep)) {
-        changed = !held->isEmpty();
-        held->clear();
-        return changed;
-    }
-    if (row < held->size()) {
-        held->resize(row);
-        changed = true;
-    }
-    return changed;
 }
 
 } // namespace
@@ -201,7 +147,7 @@ bool StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString &search) 
     sql += QLatin1String(" ORDER BY staff_no ASC");
     SqlQuery query(m_db, sql);
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readStaffInto(query, staff);
+    return readRowsKeepingOrder(query, staff, readStaff, readsAs);
 }
 
 } // namespace quellora
