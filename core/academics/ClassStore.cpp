@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/KeptRows.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/util/Clock.h"
@@ -183,9 +184,45 @@ bool ClassStore::batchGenerateClassStreams(const QStringList &gradeLevels, const
     return transaction.commit(error);
 }
 
+namespace {
+
+SubjectRecord readSubject(const SqlQuery &q) {
+    SubjectRecord r;
+    r.id = q.integer("id");
+    r.curriculum_id = q.text("curriculum_id");
+    r.code = q.text("code");
+    r.name = q.text("name");
+    r.department = q.text("department");
+    r.category = q.text("category");
+    r.applicable_grades = q.text("applicable_grades");
+    r.weekly_lessons = q.integer("weekly_lessons");
+    r.status = q.text("status");
+    r.sort_order = q.integer("sort_order");
+    return r;
+}
+
+// Whether the row reads as the subject already held, every field readSubject reads.
+bool subjectReadsAs(const SqlQuery &q, const SubjectRecord &held) {
+    return held.id == q.integer("id") && q.textEquals("curriculum_id", held.curriculum_id) &&
+           q.textEquals("code", held.code) && q.textEquals("name", held.name) &&
+           q.textEquals("department", held.department) && q.textEquals("category", held.category) &&
+           q.textEquals("applicable_grades", held.applicable_grades) &&
+           held.weekly_lessons == q.integer("weekly_lessons") && q.textEquals("status", held.status) &&
+           held.sort_order == q.integer("sort_order");
+}
+
+} // namespace
+
 QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QString &department,
                                                const QString &category, const QString &curriculum) const {
     QList<SubjectRecord> subjects;
+    refreshSubjects(&subjects, search, department, category, curriculum);
+    return subjects;
+}
+
+bool ClassStore::refreshSubjects(QList<SubjectRecord> *subjects, const QString &search,
+                                 const QString &department, const QString &category,
+                                 const QString &curriculum) const {
     QString sql = QStringLiteral(
         "SELECT id, COALESCE(NULLIF(curriculum_id, ''), 'kenyan_cbc') AS curriculum_id, code, name, "
         "department, category, applicable_grades, weekly_lessons, status, sort_order "
@@ -207,23 +244,7 @@ QList<SubjectRecord> ClassStore::fetchSubjects(const QString &search, const QStr
     if (byCurriculum)
         query.bind(QStringLiteral(":cur"),
                    CurriculumRegistry::instance()->normalizeCurriculumId(curriculum, QString()));
-    if (!query.exec()) return subjects;
-    while (query.next()) {
-        SubjectRecord r;
-        r.id = query.integer("id");
-        r.curriculum_id = query.text("curriculum_id");
-        r.code = query.text("code");
-        r.name = query.text("name");
-        r.department = query.text("department");
-        r.category = query.text("category");
-        r.applicable_grades = query.text("applicable_grades");
-        r.weekly_lessons = query.integer("weekly_lessons");
-        r.status = query.text("status");
-        r.sort_order = query.integer("sort_order");
-        subjects.append(r);
-    }
-    if (query.failed()) return {};
-    return subjects;
+    return readRowsKeepingOrder(query, subjects, readSubject, subjectReadsAs);
 }
 
 bool ClassStore::saveSubject(const SubjectRecord &record, QString *error) {

@@ -8,6 +8,7 @@ target_sources(quellora_core PRIVATE
     database/AuditedChange.cpp
     database/SqlQuery.h
     database/SqlQuery.cpp
+    database/KeptRows.h
     database/TransactionGuard.h
     database/TransactionGuard.cpp
     database/SqliteHandle.h

@@ -2,6 +2,7 @@
 
 #include "core/accounts/UserStore.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/KeptRows.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/util/Amounts.h"
@@ -27,6 +28,18 @@ StaffRecord readStaff(const SqlQuery &q) {
     r.network_username = q.text("network_username");
     r.teaching_subjects = q.text("teaching_subjects");
     return r;
+}
+
+// Whether the row reads as the member already held, every field readStaff reads.
+bool readsAs(const SqlQuery &q, const StaffRecord &held) {
+    return held.id == q.integer("id") && q.textEquals("staff_no", held.staff_no) &&
+           q.textEquals("full_name", held.full_name) && q.textEquals("tsc_number", held.tsc_number) &&
+           q.textEquals("role_department", held.role_department) && q.textEquals("phone", held.phone) &&
+           q.textEquals("email", held.email) && q.textEquals("qualification", held.qualification) &&
+           held.tpad_score == q.real("tpad_score") && held.basic_salary == q.money("basic_salary") &&
+           q.textEquals("status", held.status) && q.textEquals("assigned_class", held.assigned_class) &&
+           q.textEquals("network_username", held.network_username) &&
+           q.textEquals("teaching_subjects", held.teaching_subjects);
 }
 
 } // namespace
@@ -110,7 +123,17 @@ bool StaffStore::deleteStaff(int id) {
 }
 
 QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {
-    if (!m_db.isOpen()) return {};
+    QList<StaffRecord> staff;
+    refreshStaff(&staff, search);
+    return staff;
+}
+
+bool StaffStore::refreshStaff(QList<StaffRecord> *staff, const QString &search) const {
+    if (!m_db.isOpen()) {
+        const bool changed = !staff->isEmpty();
+        staff->clear();
+        return changed;
+    }
     const QString needle = search.trimmed();
     QString sql = QStringLiteral("SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, "
                                  "qualification, tpad_score, basic_salary, status, "
@@ -124,7 +147,7 @@ QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {
     sql += QLatin1String(" ORDER BY staff_no ASC");
     SqlQuery query(m_db, sql);
     if (!needle.isEmpty()) query.bind(QStringLiteral(":s"), QStringLiteral("%%1%").arg(needle));
-    return readRows(query, readStaff);
+    return readRowsKeepingOrder(query, staff, readStaff, readsAs);
 }
 
 } // namespace quellora

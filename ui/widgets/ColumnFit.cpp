@@ -95,6 +95,7 @@ protected:
         if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) {
             m_headerSizes.clear();
             m_textWidths.clear();
+            m_textAdvances.clear();
             m_advances.fill(-1);
             m_overhangs.fill(-1);
         }
@@ -200,7 +201,7 @@ private:
             const int needed = measuredWidth(model->index(candidate.row, column)) + grid;
             if (needed <= width) continue;
             width = needed;
-            if (padding) *padding = needed - metrics.horizontalAdvance(candidate.text);
+            if (padding) *padding = needed - textAdvance(candidate.text, metrics);
         }
         return width;
     }
@@ -217,7 +218,7 @@ private:
         int width = 0;
         for (const Candidate &candidate : widest)
             width =
-                std::max(width, candidate.cut ? padding + metrics.horizontalAdvance(candidate.text)
+                std::max(width, candidate.cut ? padding + textAdvance(candidate.text, metrics)
                                               : measuredWidth(model->index(candidate.row, column)) + grid);
         return width;
     }
@@ -279,6 +280,15 @@ private:
         const int width = m_table->sizeHintForIndex(index).width();
         known.insert(text, width);
         return width;
+    }
+
+    // A text's advance in the view's font, kept by its text as measuredWidth keeps a cell's: the
+    // widest texts of a refill are mostly those of the last one.
+    int textAdvance(const QString &text, const QFontMetrics &metrics) {
+        const auto found = m_textAdvances.constFind(text);
+        if (found != m_textAdvances.cend()) return *found;
+        if (m_textAdvances.size() >= kKnownTexts) m_textAdvances.clear();
+        return *m_textAdvances.insert(text, metrics.horizontalAdvance(text));
     }
 
     // What a header section needs with its label on one line and on two.
@@ -499,6 +509,8 @@ private:
     // The header's least height of its own, which a header on one line keeps.
     int m_headerLeastHeight = 0;
     QHash<int, QHash<QString, int>> m_textWidths;
+    // Texts' advances in the view's font (see textAdvance).
+    QHash<QString, int> m_textAdvances;
     // Advances of the first characters in the view's font, -1 until looked up.
     std::array<qint16, kKnownAdvances> m_advances = makeUnknownAdvances();
     // How far the first characters reach past their advance in the view's font, -1 until looked

@@ -1,5 +1,6 @@
 #include "AcademicFixture.h"
 #include "core/academics/AcademicRecords.h"
+#include "core/academics/ClassStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/util/Clock.h"
@@ -376,6 +377,61 @@ private slots:
         QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Optional")), QStringList{u"History"_s});
         QCOMPARE(dbm->fetchActiveSubjectNames(QStringLiteral("Compulsory")), registry->mergedLearningAreas());
         QCOMPARE(dbm->fetchSubjectDepartments(), QStringList{u"Languages"_s});
+    }
+
+    // The catalogue's list read again in place holds what a fresh read gives, whichever field
+    // changed and whichever search narrows or widens it, and says whether anything changed.
+    void subjectsReadAgainInPlace_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("search");
+        QTest::newRow("nothing") << QString() << QString();
+        QTest::newRow("curriculum") << u"curriculum_id = '8-4-4'"_s << QString();
+        QTest::newRow("code") << u"code = 'XBIO2'"_s << QString();
+        QTest::newRow("name") << u"name = 'Life Science'"_s << QString();
+        QTest::newRow("department") << u"department = 'Humanities'"_s << QString();
+        QTest::newRow("category") << u"category = 'Optional'"_s << QString();
+        QTest::newRow("grades") << u"applicable_grades = 'Grade 9'"_s << QString();
+        QTest::newRow("lessons") << u"weekly_lessons = 3"_s << QString();
+        QTest::newRow("status") << u"status = 'Inactive'"_s << QString();
+        QTest::newRow("order") << u"sort_order = 0"_s << QString();
+        QTest::newRow("narrowed") << QString() << u"xbio"_s;
+        QTest::newRow("narrowed past a change") << u"name = 'Xbiology II'"_s << u"xbio"_s;
+    }
+    void subjectsReadAgainInPlace() {
+        QFETCH(QString, change);
+        QFETCH(QString, search);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(execStatement(
+            scratch.db(),
+            u"INSERT INTO school_subjects (curriculum_id, code, name, department, category, "
+            "applicable_grades, weekly_lessons, status, sort_order, created_at) VALUES "
+            "('kenyan_cbc', 'XART', 'Xart Studio', 'Creative', 'Core', 'All', 4, 'Active', 1, '2026-03-02'), "
+            "('kenyan_cbc', 'XBIO', 'Xbiology', 'Sciences', 'Core', 'All', 5, 'Active', 2, '2026-03-02')"_s));
+        const ClassStore store = DatabaseManager::instance()->classes();
+        QList<SubjectRecord> held = store.fetchSubjects(QString(), QString(), QString(), QString());
+        QVERIFY(held.size() >= 2);
+        if (!change.isEmpty())
+            QVERIFY(execStatement(scratch.db(),
+                                  u"UPDATE school_subjects SET %1 WHERE code = 'XBIO'"_s.arg(change)));
+        const bool changed = store.refreshSubjects(&held, search, QString(), QString(), QString());
+        QCOMPARE(changed, !change.isEmpty() || !search.isEmpty());
+        const QList<SubjectRecord> fresh = store.fetchSubjects(search, QString(), QString(), QString());
+        const auto fields = [](const SubjectRecord &r) {
+            return QStringList{QString::number(r.id),
+                               r.curriculum_id,
+                               r.code,
+                               r.name,
+                               r.department,
+                               r.category,
+                               r.applicable_grades,
+                               QString::number(r.weekly_lessons),
+                               r.status,
+                               QString::number(r.sort_order)};
+        };
+        QCOMPARE(held.size(), fresh.size());
+        for (qsizetype row = 0; row < fresh.size(); ++row)
+            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
     }
 };
 

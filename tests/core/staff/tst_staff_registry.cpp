@@ -30,6 +30,24 @@ QStringList logins(const QSqlDatabase &db) {
                          "ORDER BY id"_s);
 }
 
+// Every field of a member, to compare two reads whole.
+QStringList fields(const StaffRecord &r) {
+    return {QString::number(r.id),
+            r.staff_no,
+            r.full_name,
+            r.tsc_number,
+            r.role_department,
+            r.phone,
+            r.email,
+            r.qualification,
+            QString::number(r.tpad_score),
+            QString::number(r.basic_salary.cents()),
+            r.status,
+            r.assigned_class,
+            r.network_username,
+            r.teaching_subjects};
+}
+
 bool signsIn(const QString &username, const QString &password) {
     UserRecord user;
     QString error;
@@ -293,6 +311,96 @@ private slots:
         for (const StaffRecord &r : DatabaseManager::instance()->fetchStaff(search))
             numbers << r.staff_no;
         QCOMPARE(numbers, found);
+    }
+
+    // The registry's list read again in place holds what a fresh read gives, whichever field
+    // changed, and says whether anything did.
+    void refreshInPlace_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("staff number") << u"staff_no = 'S4'"_s;
+        QTest::newRow("name") << u"full_name = 'Carol Wambui'"_s;
+        QTest::newRow("registration number") << u"tsc_number = 'TSC-9'"_s;
+        QTest::newRow("department") << u"role_department = 'Humanities'"_s;
+        QTest::newRow("phone") << u"phone = '0712000999'"_s;
+        QTest::newRow("e-mail") << u"email = 'carol@example.org'"_s;
+        QTest::newRow("qualification") << u"qualification = 'M.Ed'"_s;
+        QTest::newRow("appraisal") << u"tpad_score = 91.5"_s;
+        QTest::newRow("salary") << u"basic_salary = 45000.5"_s;
+        QTest::newRow("status") << u"status = 'Inactive'"_s;
+        QTest::newRow("class") << u"assigned_class = 'Grade 8 East'"_s;
+        QTest::newRow("user name") << u"network_username = 'cwambui'"_s;
+        QTest::newRow("subjects") << u"teaching_subjects = 'History'"_s;
+        QTest::newRow("removed") << u"DELETE"_s;
+    }
+    void refreshInPlace() {
+        QFETCH(QString, change);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, tpad_score, basic_salary, status, assigned_class, "
+                     "network_username, teaching_subjects) VALUES "
+                     "('S1', 'Brian Kiprono', 'TSC-1', 'Maths', '0712000111', 'b@example.org', 'B.Ed', "
+                     "80, 30000, 'Active', 'Grade 7 North', 'bkip', 'Mathematics'), "
+                     "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '0712000333', 'c@example.org', 'B.Sc', "
+                     "85, 40000, 'Active', '', 'njeri', 'Physics')"_s));
+        const StaffStore store = DatabaseManager::instance()->staff();
+        QList<StaffRecord> held = store.fetchStaff(QString());
+        QCOMPARE(held.size(), 2);
+        if (change == u"DELETE"_s)
+            QVERIFY(exec(scratch.db(), u"DELETE FROM staff WHERE staff_no = 'S3'"_s));
+        else if (!change.isEmpty())
+            QVERIFY(exec(scratch.db(), u"UPDATE staff SET %1 WHERE staff_no = 'S3'"_s.arg(change)));
+        QCOMPARE(store.refreshStaff(&held, QString()), !change.isEmpty());
+        const QList<StaffRecord> fresh = store.fetchStaff(QString());
+        QCOMPARE(held.size(), fresh.size());
+        for (qsizetype row = 0; row < fresh.size(); ++row)
+            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
+    }
+
+    // A list held under one search and read again under another holds what a fresh read of the
+    // new search gives, in its order, whether the search narrows, widens or moves.
+    void refreshUnderAnotherSearch_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("narrowed") << QString() << u"Sciences"_s << QStringList{u"S10"_s, u"S3"_s};
+        QTest::newRow("narrowed to the last") << u"Sciences"_s << u"Njeri"_s << QStringList{u"S3"_s};
+        QTest::newRow("widened") << u"Njeri"_s << QString()
+                                 << QStringList{u"S10"_s, u"S2"_s, u"S3"_s, u"S4"_s};
+        QTest::newRow("moved") << u"Maths"_s << u"Sciences"_s << QStringList{u"S10"_s, u"S3"_s};
+        QTest::newRow("every other") << u"Grade"_s << u"TSC"_s << QStringList{u"S10"_s, u"S2"_s, u"S3"_s};
+        QTest::newRow("none") << QString() << u"nobody"_s << QStringList{};
+    }
+    void refreshUnderAnotherSearch() {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QStringList, found);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        QVERIFY(exec(scratch.db(),
+                     u"INSERT INTO staff (staff_no, full_name, tsc_number, role_department, phone, "
+                     "email, qualification, assigned_class, network_username, teaching_subjects) VALUES "
+                     "('S2', 'Brian Kiprono', 'TSC-1', 'Maths', '1', 'b@example.org', 'B.Ed', 'Grade 7', "
+                     "'bkip', 'Mathematics'), "
+                     "('S10', 'Amina Wanjiru', 'TSC-55', 'Sciences', '2', 'a@example.org', 'B.Ed', '', "
+                     "'wanjiru', 'Chemistry'), "
+                     "('S3', 'Carol Njeri', 'TSC-3', 'Sciences', '3', 'c@example.org', 'B.Sc', 'Grade 8', "
+                     "'njeri', 'Physics'), "
+                     "('S4', 'David Mutua', '', 'Maths', '4', 'd@example.org', 'B.Ed', 'Grade 9', "
+                     "'mutua', 'Mathematics')"_s));
+        const StaffStore store = DatabaseManager::instance()->staff();
+        QList<StaffRecord> held = store.fetchStaff(before);
+        store.refreshStaff(&held, after);
+        const QList<StaffRecord> fresh = store.fetchStaff(after);
+        QStringList numbers;
+        for (const StaffRecord &r : std::as_const(held))
+            numbers << r.staff_no;
+        QCOMPARE(numbers, found);
+        QCOMPARE(held.size(), fresh.size());
+        for (qsizetype row = 0; row < fresh.size(); ++row)
+            QCOMPARE(fields(held.at(row)), fields(fresh.at(row)));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/staff/StaffStore.h"
 #include "ui/pages/staff/StaffDialog.h"
 #include "ui/pages/staff/StaffTabKit.h"
 #include "ui/widgets/Prompts.h"
@@ -74,7 +75,7 @@ QList<RecordColumn<S>> staffColumns() {
         {QStringLiteral("Qualification"), text(&S::qualification)},
         {QStringLiteral("Phone"), text(&S::phone), ColumnFit::Code},
         {QStringLiteral("TPAD Score (%)"),
-         [](const S &s) { return QStringLiteral("%1%").arg(QString::number(s.tpad_score, 'f', 1)); }},
+         [](const S &s) -> QString { return QString::number(s.tpad_score, 'f', 1) + u'%'; }},
         // The header names the currency the school had when the page was built.
         {QStringLiteral("Basic Salary (%1)").arg(money->currencyCode()),
          [money](const S &s) { return money->formatCurrency(s.basic_salary); }, ColumnFit::Content, nullptr,
@@ -150,24 +151,27 @@ const QList<StaffRecord> &StaffRegistryTab::staff() const {
 void StaffRegistryTab::refreshStaffRegistry() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
-    QList<S> rows = DatabaseManager::instance()->fetchStaff(m_search->text().trimmed());
-    if (m_departmentFilter->currentIndex() > 0) {
-        const QString department = m_departmentFilter->currentText();
-        rows.removeIf([&department](const S &s) {
-            return !s.role_department.contains(department, Qt::CaseInsensitive);
-        });
-    }
+    // Read into the list on screen: a member the step before already showed keeps their texts.
+    const QString search = m_search->text().trimmed();
+    const QString department =
+        m_departmentFilter->currentIndex() > 0 ? m_departmentFilter->currentText() : QString();
+    staff::rereadRecords(m_table, m_model, [&](QList<S> *rows) {
+        DatabaseManager::instance()->staff().refreshStaff(rows, search);
+        if (!department.isEmpty())
+            rows->removeIf([&department](const S &s) {
+                return !s.role_department.contains(department, Qt::CaseInsensitive);
+            });
+    });
 
     int classTeachers = 0;
     double appraisals = 0.0;
     Money payroll;
-    for (const S &s : std::as_const(rows)) {
+    for (const S &s : m_model->records()) {
         classTeachers += isClassTeacher(s) ? 1 : 0;
         appraisals += s.tpad_score;
         payroll += s.basic_salary;
     }
-    const qsizetype total = rows.size();
-    staff::showRecords(m_table, m_model, std::move(rows));
+    const qsizetype total = m_model->records().size();
     m_summary->setText(QStringLiteral("Total Staff: <b>%1</b> | Class Teachers: <b>%2</b> | Avg Appraisal: "
                                       "<b>%3%</b> | Monthly Payroll: <b>%4</b>")
                            .arg(QString::number(total), QString::number(classTeachers),

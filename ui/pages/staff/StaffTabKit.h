@@ -33,13 +33,20 @@ QComboBox *makeTabFilter(QWidget *tab, const QString &objectName);
 // id alone names none) and looked up.
 QString curriculumShortName(const QString &curriculumId, const QString &gradeLevel = QString());
 
-// Puts a new read in the register; the row that was current stays current while the read still
-// has it, so an action repeated on a row finds the same row.
+// Reads the register again in place through read(&records) (see RecordTableModel::refreshRecords);
+// the row that was current stays current while the read still has it, so an action repeated on a
+// row finds the same row.
+template <class Record, typename Read>
+void rereadRecords(QTableView *table, RecordTableModel<Record> *model, Read read) {
+    const int row = table->currentIndex().row();
+    model->refreshRecords(read);
+    if (row >= 0 && row < model->rowCount()) table->setCurrentIndex(model->index(row, 0));
+}
+
+// Puts a new read in the register, keeping the current row as rereadRecords does.
 template <class Record>
 void showRecords(QTableView *table, RecordTableModel<Record> *model, QList<Record> rows) {
-    const int row = table->currentIndex().row();
-    model->setRecords(std::move(rows));
-    if (row >= 0 && row < model->rowCount()) table->setCurrentIndex(model->index(row, 0));
+    rereadRecords(table, model, [&rows](QList<Record> *held) { *held = std::move(rows); });
 }
 
 } // namespace quellora::staff

@@ -1,5 +1,6 @@
 #include "ui/pages/staff/SubjectsTab.h"
 
+#include "core/academics/ClassStore.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
 #include "ui/pages/staff/StaffForms.h"
@@ -160,12 +161,15 @@ const QList<SubjectRecord> &SubjectsTab::subjects() const {
 void SubjectsTab::refreshSubjects() {
     // This read answers whatever was typed so far.
     m_searchPause->stop();
-    QList<S> rows = DatabaseManager::instance()->fetchSubjects(m_search->text().trimmed(),
+    // Read into the list on screen: a subject the step before already showed keeps its texts.
+    staff::rereadRecords(m_table, m_model, [this](QList<S> *rows) {
+        DatabaseManager::instance()->classes().refreshSubjects(rows, m_search->text().trimmed(),
                                                                m_departmentFilter->currentText(),
                                                                m_categoryFilter->currentText(), QString());
+    });
+    const QList<S> &rows = m_model->records();
     const qsizetype core = std::count_if(rows.cbegin(), rows.cend(), isCore);
     const qsizetype total = rows.size();
-    staff::showRecords(m_table, m_model, std::move(rows));
     m_summary->setText(
         QStringLiteral("Total Subjects: <b>%1</b> | Compulsory (Core): <b>%2</b> | Optional "
                        "(Electives): <b>%3</b>")
