@@ -18,11 +18,9 @@ template <typename Record, typename Read, typename Same>
 bool readRowsKeepingOrder(SqlQuery &query, QList<Record> *held, Read read, Same same) {
     QHash<int, qsizetype> heldRowOfId;
     bool indexed = false;
-    qsizetype row = 0;
     // The first held record not yet passed over; the ones before it are taken or dropped.
     qsizetype next = 0;
-    bool changed = false;
-    const auto keep = [&](const SqlQuery &q) {
+    const auto place = [&](const SqlQuery &q, qsizetype row) {
         qsizetype at = -1;
         if (next < held->size() && same(q, std::as_const(*held)[next])) {
             at = next;
@@ -41,26 +39,14 @@ bool readRowsKeepingOrder(SqlQuery &query, QList<Record> *held, Read read, Same 
             else
                 held->append(read(q));
             next = std::max(next, row + 1);
-            changed = true;
-        } else {
-            if (at != row) {
-                (*held)[row] = std::move((*held)[at]);
-                changed = true;
-            }
-            next = at + 1;
+            return true;
         }
-        ++row;
+        next = at + 1;
+        if (at == row) return false;
+        (*held)[row] = std::move((*held)[at]);
+        return true;
     };
-    if (!forEachRow(query, keep)) {
-        changed = !held->isEmpty();
-        held->clear();
-        return changed;
-    }
-    if (row < held->size()) {
-        held->resize(row);
-        changed = true;
-    }
-    return changed;
+    return placeRowsInto(query, held, place);
 }
 
 } // namespace quellora

@@ -171,24 +171,15 @@ QList<std::invoke_result_t<Read, const SqlQuery &>> readRows(SqlQuery &query, Re
     return rows;
 }
 
-// readRows into a list already held, as a register read again fills the list it shows: the
-// list's storage is reused rather than grown anew row by row, and a row that reads as the one
-// held (same(query, held)) keeps it, texts and all. Whether the list changed. A failed read
-// empties the list, as readRows gives nothing then.
-template <typename Record, typename Read, typename Same>
-bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error = nullptr) {
+// The frame of reading rows into a list already held: place(query, row) puts the row at that
+// place in the list and says whether the list changed there. Rows held beyond the last read go.
+// Whether the list changed. A failed read, at the start or part-way, empties the list, as
+// readRows gives nothing then.
+template <typename Record, typename Place>
+bool placeRowsInto(SqlQuery &query, QList<Record> *held, Place place, QString *error = nullptr) {
     qsizetype row = 0;
     bool changed = false;
-    const auto keep = [&](const SqlQuery &q) {
-        if (row >= held->size()) {
-            held->append(read(q));
-            changed = true;
-        } else if (!same(q, std::as_const(*held)[row])) {
-            (*held)[row] = read(q);
-            changed = true;
-        }
-        ++row;
-    };
+    const auto keep = [&](const SqlQuery &q) { changed = place(q, row++) || changed; };
     if (!forEachRow(query, keep, error)) {
         changed = !held->isEmpty();
         held->clear();
@@ -199,6 +190,24 @@ bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QS
         changed = true;
     }
     return changed;
+}
+
+// readRows into a list already held, as a register read again fills the list it shows: the
+// list's storage is reused rather than grown anew row by row, and a row that reads as the one
+// held (same(query, held)) keeps it, texts and all. Whether the list changed. A failed read
+// empties the list, as readRows gives nothing then.
+template <typename Record, typename Read, typename Same>
+bool readRowsInto(SqlQuery &query, QList<Record> *held, Read read, Same same, QString *error = nullptr) {
+    const auto place = [&](const SqlQuery &q, qsizetype row) {
+        if (row >= held->size()) {
+            held->append(read(q));
+            return true;
+        }
+        if (same(q, std::as_const(*held)[row])) return false;
+        (*held)[row] = read(q);
+        return true;
+    };
+    return placeRowsInto(query, held, place, error);
 }
 
 // SQL adding up an amount expression (REAL, in the currency) as whole cents, which no stored
