@@ -6,9 +6,10 @@
 // beside it without a goal. Each sample runs in a child process of its own, so that its peak
 // resident size is its own; the measures and the two sizes take turns in every round. A copy
 // to the disk swings threefold from sample to sample here, so every ratio is taken of the
-// minimums of seven rounds: with five, the 200 MB restore's bare anchor had its best sample at
+// minimums of eleven rounds: with five, the 200 MB restore's bare anchor had its best sample at
 // 1.1 s in one run and 1.9 s in the next, the disk busy through all five of them, and the
-// restore's ratio read 1.25 and 0.48. A backup and a restore stream their payload, so the peak
+// restore's ratio read 1.25 and 0.48; with seven, four quiet whole runs read 1.04 to 1.16 and
+// a fifth 1.32, the anchor having met a quick disk once and the restore never. A backup and a restore stream their payload, so the peak
 // memory must not grow with the school.
 
 #include "bench/BenchSupport.h"
@@ -255,7 +256,7 @@ int main(int argc, char *argv[]) {
     // An untimed round first, then the sizes take turns going first.
     School warmSmall = schools[0], warmLarge = schools[1];
     bool ok = sampleSchool(0, warmSmall) && sampleSchool(0, warmLarge);
-    for (int round = 0; round < 7 && ok; ++round)
+    for (int round = 0; round < 11 && ok; ++round)
         inTurn(
             round, [&] { ok = ok && sampleSchool(round, schools[0]); },
             [&] { ok = ok && sampleSchool(round, schools[1]); });
