@@ -10,10 +10,11 @@
 // of seconds swings by a third between samples on a shared machine: a batch of seconds
 // sometimes runs whole in one of the machine's quick spells, one of half a minute never does.
 // One smaller batch a round, its median against the larger's, gave 4.52 to 5.39 in three quiet
-// runs; five of them spend as long on the machine as the larger one. The bare pages, whose
-// ratios are of medians and far inside their goal, are written in the first three rounds only
-// and once a round beside the smaller batches, which keeps the bench to minutes. Also watches the resident memory while a batch runs: a batch is
-// painted page by page and must not grow with the school.
+// runs; five of them spend as long on the machine as the larger one. The bare pages are
+// written in the first three rounds only, beside the larger batch and the round's first
+// smaller one, each pair's ratio taken, which keeps the bench to minutes. Also watches the
+// resident memory while a batch runs: a batch is painted page by page and must not grow with
+// the school.
 
 #include "bench/BenchSupport.h"
 #include "core/academics/ReportCardStore.h"
@@ -296,15 +297,18 @@ int main(int argc, char *argv[]) {
     // figure is the mean of its batches.
     const int batches = std::max(1, learners / smaller);
     Samples fewerByRound;
+    // The round's further smaller batches, which have no bare pages beside them.
+    Paired furtherFewer;
     for (int round = 0; round < kRounds; ++round)
         inTurn(
             round, [&] { sample(round, learners, cards, true); },
             [&] {
                 double spent = 0.0;
                 for (int batch = 0; batch < batches; ++batch) {
-                    // The bare pages once a round, as for the larger batch.
-                    sample(round + batch, smaller, fewer, batch == 0);
-                    spent += fewer.path.ms.back();
+                    // The bare pages once a round, next to the round's first smaller batch.
+                    Paired &into = batch == 0 ? fewer : furtherFewer;
+                    sample(round + batch, smaller, into, batch == 0);
+                    spent += into.path.ms.back();
                 }
                 fewerByRound.ms.push_back(spent / batches);
             });
@@ -317,12 +321,15 @@ int main(int argc, char *argv[]) {
                     .arg(smaller)
                     .arg(kAnchorRounds));
     const QString bare = QStringLiteral("bare QPdfWriter pages, the card's texts and QR block");
+    // Each against the bare pages written next to it, the median of the pairs: a batch of
+    // seconds and its bare pages share the machine's spell, where a median of each side alone
+    // set bare pages of quick spells against batches of slow ones (2.09 one quiet run).
     report.compare(QStringLiteral("%1 report cards, data read included").arg(learners), bare, cards,
-                   Goal::ratioAtMost(2.0));
+                   Goal::ratioAtMost(2.0).onPairs());
     // No time of its own: the bare pages alone take seconds on a busy machine, so the batch is
     // held to the pages it paints, not to the clock.
     report.compare(QStringLiteral("%1 report cards, data read included").arg(smaller), bare, fewer,
-                   Goal::ratioAtMost(2.0));
+                   Goal::ratioAtMost(2.0).onPairs());
     report.compare(QStringLiteral("%1 report cards against %2").arg(learners).arg(smaller),
                    QStringLiteral("%1 cards").arg(smaller), Paired{fewerByRound, cards.path},
                    Goal::ratioAtMost(5.5).onPairs());
