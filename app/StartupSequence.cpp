@@ -7,6 +7,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Files.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
 #include "devices/scanner/BarcodeScannerService.h"
@@ -243,6 +244,9 @@ StartupSequence::Outcome StartupSequence::removeLeftoverWork() {
     removeInterruptedWrites(database->databasePath(),
                             database->getSetting(QStringLiteral("last_backup_path")),
                             database->isSandboxOpen());
+    // From here on each folder a write goes into is noted first, so the next start finds what a
+    // write killed there left, wherever the user chose to save.
+    noteWriteFoldersIn(writeFolderRecordOf(database->databasePath()));
     return std::nullopt;
 }
 

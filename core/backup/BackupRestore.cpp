@@ -292,9 +292,15 @@ int removeLeftoverWorkFolders(const QString &databasePath) {
     return removed;
 }
 
+QString writeFolderRecordOf(const QString &databasePath) {
+    if (databasePath.isEmpty()) return {};
+    return QFileInfo(databasePath).absolutePath() + QStringLiteral("/.quellora-write-folders");
+}
+
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen) {
     QStringList places = schoolPlaces(databasePath);
     if (!lastBackupPath.isEmpty()) places << QFileInfo(lastBackupPath).absolutePath();
+    if (!databasePath.isEmpty()) places << takeNotedWriteFolders(writeFolderRecordOf(databasePath));
     places.removeDuplicates();
     // Exactly the names sandboxes are opened under, with the files SQLite keeps beside them.
     static const QRegularExpression sandboxCopy(
@@ -342,10 +348,11 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     if (!QFileInfo(snapshot).isFile()) return fail(error, QStringLiteral("Failed to read snapshot image."));
     reachBackupStep("snapshot-written");
 
-    // The record of the backup commits before the new file takes the target's name, so a record
-    // that cannot commit (a full disk, a failing device under the school's own file) leaves the
-    // earlier backup where it was. The write lock is taken first, so a file another program holds
-    // locked fails the backup before anything is written.
+    // The record of the backup commits once the new file has the target's name for good, so it
+    // never names a file that is not the one just written; a record that cannot commit (a full
+    // disk, a failing device under the school's own file) puts the earlier backup back. The write
+    // lock is taken first, so a file another program holds locked fails the backup before
+    // anything is written.
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
     const VaultHeader header = fullBackupHeader(*this);

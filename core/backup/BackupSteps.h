@@ -22,10 +22,15 @@ int removeLeftoverWorkFolders(const QString &databasePath);
 
 // What else killed work leaves, removed at the next start: the atomic writer's temporaries
 // (core/util/Files.h), those of backups, packages, safety copies and sandboxes each a whole copy
-// of a school, beside the school's file, in its consultant workspace and in the folder of the
-// last backup; and, while no sandbox is open, the sandbox copies in the workspace (plain copies of a
-// client's school) with their log files. Regular files of exactly those names only: a link is
-// left, and what it points at. Answers how many files were removed.
+// of a school, beside the school's file, in its consultant workspace, in the folder of the
+// last backup and in every folder noted in the school's write record since the last start
+// (which this empties); and, while no sandbox is open, the sandbox copies in the workspace (plain
+// copies of a client's school) with their log files. Regular files of exactly those names only:
+// a link is left, and what it points at. Answers how many files were removed.
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen);
+
+// The school's write record: where the atomic writer notes the folders it writes into, so the
+// next start can remove what a killed write left there (noteWriteFoldersIn, core/util/Files.h).
+QString writeFolderRecordOf(const QString &databasePath);
 
 } // namespace quellora

@@ -147,7 +147,7 @@ enum class SealFailure { None, Source, Cipher, Write };
 // known only at its end, so its place is held and filled in before the file is renamed into
 // place.
 SealFailure sealVault(const PayloadSource &source, const VaultHeader &header, const QString &path,
-                      const QString &password, QString *error, const BeforeRename &beforeRename = {}) {
+                      const QString &password, QString *error, const ConfirmPlaced &confirmPlaced = {}) {
     const QByteArray json = headerJson(header, password);
     // A header the readers would refuse must not be written as if the backup had succeeded.
     if (json.size() > kMaxHeaderBytes) {
@@ -203,7 +203,7 @@ SealFailure sealVault(const PayloadSource &source, const VaultHeader &header, co
     };
     // Written beside the target and renamed over it only when complete, so a full disk or a
     // failing device never leaves a damaged backup where a good one stood.
-    if (writeFileAtomically(path, kOwnerOnly, write, nullptr, beforeRename)) return SealFailure::None;
+    if (writeFileAtomically(path, kOwnerOnly, write, nullptr, confirmPlaced)) return SealFailure::None;
     if (failure == SealFailure::None) failure = SealFailure::Write;
     if (failure == SealFailure::Cipher) fail(error, QStringLiteral("AES-256-GCM encryption failed."));
     if (failure == SealFailure::Write) fail(error, kCannotWriteVault);
@@ -401,7 +401,7 @@ bool encryptFileToVault(const QString &inputPath, const QString &outputPath, con
 }
 
 bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
-                        const QString &password, QString *error, const BeforeRename &beforeRename) {
+                        const QString &password, QString *error, const ConfirmPlaced &confirmPlaced) {
     const QString cannotRead = QStringLiteral("Cannot read input snapshot file.");
     QFile in;
     if (openRegularFile(in, inputPath) != RegularFileOpen::Opened) return fail(error, cannotRead);
@@ -409,7 +409,7 @@ bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, con
         const qint64 got = in.read(buffer, max);
         return got < 0 || (got == 0 && in.error() != QFileDevice::NoError) ? qint64(-1) : got;
     };
-    const SealFailure failure = sealVault(source, header, outputPath, password, error, beforeRename);
+    const SealFailure failure = sealVault(source, header, outputPath, password, error, confirmPlaced);
     if (failure == SealFailure::Source) return fail(error, cannotRead);
     return failure == SealFailure::None;
 }

@@ -57,11 +57,11 @@ bool decryptVaultToFile(const QString &vaultPath, const QString &outputPath, con
                         QString *error = nullptr, bool *outputFailed = nullptr);
 bool encryptFileToVault(const QString &inputPath, const QString &outputPath, const QString &password,
                         QString *error = nullptr);
-// The same under the caller's header. beforeRename, when given, is asked once the vault is whole
-// and on the disk, and the file at outputPath is replaced only when it answers true; when it does
-// not, the failure is a write's.
+// The same under the caller's header. confirmPlaced, when given, is asked once the vault is whole,
+// named and on the disk; when it answers false the earlier file at outputPath is put back and the
+// failure is a write's.
 bool encryptFileToVault(const QString &inputPath, const VaultHeader &header, const QString &outputPath,
                         const QString &password, QString *error = nullptr,
-                        const BeforeRename &beforeRename = {});
+                        const ConfirmPlaced &confirmPlaced = {});
 
 } // namespace quellora

@@ -4,8 +4,10 @@
 #include "core/util/DiskFaults.h"
 
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -58,6 +60,47 @@ int createBeside(const QString &path, mode_t mode, QString *temporary) {
     return -1;
 }
 
+// A second name beside path for the file it holds now, shaped as the writer's temporaries are;
+// empty when the folder cannot give one (a file system without hard links).
+QByteArray linkBeside(const QString &path) {
+    const QFileInfo target(path);
+    const QByteArray native = QFile::encodeName(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray name =
+            QFile::encodeName(target.absolutePath() + u'/' + atomicWriteTemporaryName(target.fileName()));
+        if (::link(native.constData(), name.constData()) == 0) return name;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
+struct WriteFolderNotes {
+    QMutex mutex;
+    QString record;
+    QSet<QString> noted;
+};
+
+WriteFolderNotes &writeFolderNotes() {
+    static WriteFolderNotes notes;
+    return notes;
+}
+
+// Once a folder for each record: NUL ends each entry, as no path can hold one. A note that
+// cannot be written costs the write nothing but the sweep of that folder.
+void noteWriteFolder(const QString &folder) {
+    WriteFolderNotes &notes = writeFolderNotes();
+    const QMutexLocker lock(&notes.mutex);
+    if (notes.record.isEmpty() || notes.noted.contains(folder)) return;
+    const int fd = ::open(QFile::encodeName(notes.record).constData(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const QByteArray entry = QFile::encodeName(folder) + '\0';
+    const bool noted =
+        ::write(fd, entry.constData(), size_t(entry.size())) == entry.size() && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (noted) notes.noted.insert(folder);
+}
+
 } // namespace
 
 // A write that stops short (the disk filled part-way) reports only how much it wrote; the
@@ -90,7 +133,7 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
 
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason,
-                         const BeforeRename &beforeRename) {
+                         const ConfirmPlaced &confirmPlaced) {
     const auto refuse = [reason](const QString &why) {
         if (reason) *reason = why;
         return false;
@@ -103,6 +146,7 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
     if (exists && S_ISLNK(existing.st_mode)) return refuse(QStringLiteral("Is a symbolic link"));
     if (exists && !S_ISREG(existing.st_mode)) return refuse(QStringLiteral("Not a regular file"));
 
+    noteWriteFolder(QFileInfo(path).absolutePath());
     // The new file keeps an earlier file's mode unless it was given one; a first file is made
     // as any other the user saves (the umask applies).
     const mode_t wanted = permissions ? modeBits(permissions) : exists ? (existing.st_mode & 07777) : 0666;
@@ -134,20 +178,39 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
         why = qt_error_string(errno);
     }
     file.close();
-    if (written && beforeRename) {
+    if (!written) {
+        ::unlink(temporaryNative.constData());
+        return refuse(why);
+    }
+
+    // The earlier file keeps a second name until the new one has its name for good, so a
+    // failure after the rename can put it back; killed meanwhile, that name is a temporary the
+    // next start removes.
+    const QByteArray kept = exists ? linkBeside(path) : QByteArray();
+    if (::rename(temporaryNative.constData(), native.constData()) != 0) {
+        why = qt_error_string(errno);
+        ::unlink(temporaryNative.constData());
+        if (!kept.isEmpty()) ::unlink(kept.constData());
+        return refuse(why);
+    }
+    const auto putBack = [&](const QString &failure) {
+        if (!kept.isEmpty()) {
+            if (::rename(kept.constData(), native.constData()) == 0) flushFolderOf(path);
+        } else if (!exists) {
+            ::unlink(native.constData());
+            flushFolderOf(path);
+        }
+        return refuse(failure);
+    };
+    // Until its folder is on the disk too, a power cut may bring back the earlier file, or
+    // none, after the write was reported made.
+    if (!flushFolderOf(path)) return putBack(qt_error_string(errno));
+    if (confirmPlaced) {
         QString declined;
-        written = beforeRename(&declined);
-        if (!written) why = declined;
+        if (!confirmPlaced(&declined)) return putBack(declined);
     }
-    if (written && ::rename(temporaryNative.constData(), native.constData()) == 0) {
-        // Until its folder is on the disk too, a power cut may bring back the earlier file, or
-        // none, after the write was reported made.
-        if (flushFolderOf(path)) return true;
-        return refuse(qt_error_string(errno));
-    }
-    if (written) why = qt_error_string(errno);
-    ::unlink(temporaryNative.constData());
-    return refuse(why);
+    if (!kept.isEmpty()) ::unlink(kept.constData());
+    return true;
 }
 
 QString atomicWriteTemporaryName(const QString &targetFileName) {
@@ -245,6 +308,29 @@ ImportFileRead readImportFile(const QString &path, QString *text, QString *reaso
     *text = QString::fromUtf8(bytes);
     if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
     return ImportFileRead::Read;
+}
+
+void noteWriteFoldersIn(const QString &recordFile) {
+    WriteFolderNotes &notes = writeFolderNotes();
+    const QMutexLocker lock(&notes.mutex);
+    notes.record = recordFile;
+    notes.noted.clear();
+}
+
+QStringList takeNotedWriteFolders(const QString &recordFile) {
+    QStringList folders;
+    QFile file;
+    if (openRegularFile(file, recordFile) == RegularFileOpen::Opened) {
+        for (const QByteArray &entry : file.readAll().split('\0'))
+            if (!entry.isEmpty()) folders << QFile::decodeName(entry);
+        file.close();
+        QFile::remove(recordFile);
+    }
+    folders.removeDuplicates();
+    WriteFolderNotes &notes = writeFolderNotes();
+    const QMutexLocker lock(&notes.mutex);
+    if (notes.record == recordFile) notes.noted.clear();
+    return folders;
 }
 
 } // namespace quellora

@@ -3,6 +3,7 @@
 #include <QByteArrayList>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -23,13 +24,24 @@ bool writeFileAtomically(const QString &path, const QByteArrayList &pieces,
                          QFileDevice::Permissions permissions, QString *reason = nullptr);
 // The same for output made as it is written (a PDF painted page by page): write fills the open
 // temporary file and answers whether it managed to; the target is replaced only when it did and
-// every byte landed. beforeRename, when given, has the last word once the new file is whole and
-// on the disk: the target is replaced only when it answers true (a record that goes with the file
-// has committed); the reason it gives is the failure's.
-using BeforeRename = std::function<bool(QString *reason)>;
+// every byte landed. A new file whose name the folder's flush did not make lasting has failed:
+// the earlier file is put back, or, when there was none, the new one goes.
+// confirmPlaced, when given, has the last word once the new file is whole, named and on the disk
+// (a record that goes with the file commits there, so it never names a file that is not in
+// place): when it answers false the earlier file is put back and the reason it gives is the
+// failure's. Where the folder cannot hold a second name for the earlier file (no hard links),
+// the new file then stays, reported as not written.
+using ConfirmPlaced = std::function<bool(QString *reason)>;
 bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissions,
                          const std::function<bool(QFileDevice &file)> &write, QString *reason = nullptr,
-                         const BeforeRename &beforeRename = {});
+                         const ConfirmPlaced &confirmPlaced = {});
+
+// Where the atomic writer notes each folder it writes into, before the write starts, so that the
+// start after a killed write finds its temporary wherever it was saving: a backup or an export
+// goes wherever the user chose. Empty (the default): nothing is noted.
+void noteWriteFoldersIn(const QString &recordFile);
+// The folders noted in recordFile since it was last emptied, which this empties.
+QStringList takeNotedWriteFolders(const QString &recordFile);
 
 // The temporary the atomic writer makes beside a target of the given name: "." then the name
 // (cut to 64 characters), ".quellora-tmp-" and ten random letters or digits. The mark and the

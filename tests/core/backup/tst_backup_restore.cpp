@@ -161,6 +161,7 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     auto *dbm = DatabaseManager::instance();
     const QString school = folder + QStringLiteral("/school.sqlite3");
     if (!dbm->openDatabase(school)) return 3;
+    noteWriteFoldersIn(writeFolderRecordOf(school));
     // A committed row that lives only in the log when the process dies.
     exec(dbm->database(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     if (!dbm->setSetting(QStringLiteral("wal_row"), QStringLiteral("kept"))) return 3;
@@ -174,7 +175,15 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
         dbm->createPasswordlessBackup(folder + QStringLiteral("/target.qlabackup"));
     else if (operation == QLatin1String("backup-away"))
         dbm->createPasswordlessBackup(folder + QStringLiteral("/backups/target.qlabackup"));
-    else if (operation == QLatin1String("apply"))
+    else if (operation == QLatin1String("backup-elsewhere"))
+        dbm->createPasswordlessBackup(folder + QStringLiteral("/elsewhere/target.qlabackup"));
+    else if (operation == QLatin1String("export-elsewhere")) {
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        dbm->exportPeriodClosingPackage(folder + QStringLiteral("/elsewhere/next.qlaclose"), options,
+                                        QString());
+    } else if (operation == QLatin1String("apply"))
         dbm->applyPeriodClosingPackage(folder + QStringLiteral("/next.qlaclose"), QString());
     else if (operation == QLatin1String("restore"))
         dbm->restoreEncryptedBackup(backup);
@@ -182,11 +191,13 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
         dbm->openConsultantSandbox(backup, QString());
     else if (operation == QLatin1String("leave"))
         dbm->reopenDatabase();
-    else if (operation == QLatin1String("close")) {
+    else if (operation == QLatin1String("close") || operation == QLatin1String("close-elsewhere")) {
         PeriodCloseOptions options;
         options.target_year = QStringLiteral("2027");
         options.target_term = QStringLiteral("Term 1");
-        options.pre_close_backup_path = folder + QStringLiteral("/pre-close.qlabackup");
+        options.pre_close_backup_path =
+            folder + (operation == QLatin1String("close") ? QStringLiteral("/pre-close.qlabackup")
+                                                          : QStringLiteral("/elsewhere/pre-close.qlabackup"));
         dbm->closeAcademicPeriod(options);
     }
     return 2;
@@ -915,6 +926,38 @@ private slots:
         QCOMPARE(markerInCopy(first), QStringLiteral("the school's own"));
     }
 
+    // The school's folder refuses its flush (the safety copy's name would not last a power cut):
+    // the restore is refused before anything is replaced, and keeps no safety copy of its own
+    // there to push an older one out.
+    void restoreRefusedAtTheFolderFlushKeepsNoCopy() {
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school/school.sqlite3"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("school"))));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
+        QVERIFY(setMarker(QStringLiteral("backed up")));
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        dbm()->closeDatabase();
+        const QString folderBefore = entries(dir.filePath(QStringLiteral("school")));
+
+        QProcess child;
+        child.setProcessEnvironment(
+            flushTrouble(QFileInfo(dir.filePath(QStringLiteral("school"))).canonicalFilePath(),
+                         QStringLiteral("fail"), true));
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--restore-once"), dir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString message = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitCode(), 0);
+        QVERIFY2(message.startsWith(QStringLiteral("The pre-restore safety backup could not be written, so "
+                                                   "nothing was restored")),
+                 qPrintable(message));
+        QCOMPARE(safetyCopies(dir.filePath(QStringLiteral("school"))), QStringList());
+        QCOMPARE(entries(dir.filePath(QStringLiteral("school"))), folderBefore);
+        QCOMPARE(sqliteCli(school, QStringLiteral("SELECT value FROM school_settings WHERE key = 'marker';")),
+                 QStringLiteral("live"));
+    }
+
     // Five restores with the clock a year ahead, then two after it was put right: each of those
     // restores keeps its own copy and names it, and the copies pruned are the oldest made, never
     // the newer ones with the earlier dates.
@@ -998,7 +1041,7 @@ private slots:
     // into the child process makes it fail for the backups' folder alone), so the backup fails
     // as a write. Refused for the new file, the earlier backup stays; refused for the folder once
     // the new backup has its name, a power cut could still bring the earlier one back, so the
-    // backup is not reported made either.
+    // backup is not reported made either, the earlier one is put back, and no record names it.
     void deviceThatRefusesTheFlush_data() {
         QTest::addColumn<bool>("folder");
         QTest::newRow("the new file") << false;
@@ -1014,6 +1057,8 @@ private slots:
         QVERIFY(dbm()->openDatabase(dir.filePath(QStringLiteral("db/school.sqlite3"))));
         QVERIFY(addAccount());
         QVERIFY(dbm()->createPasswordlessBackup(target));
+        const QString recordedAt = storedSetting(QStringLiteral("last_backup_at"));
+        const int entriesBefore = entryCount(QStringLiteral("DB_BACKUP"));
         dbm()->closeDatabase();
         const QByteArray earlier = readFileBytes(target);
 
@@ -1025,10 +1070,13 @@ private slots:
         QVERIFY(result.finished);
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.message, kCannotWrite);
-        QCOMPARE(readFileBytes(target) == earlier, !folder);
+        QVERIFY2(readFileBytes(target) == earlier, "the backup reported failed replaced the earlier one");
         QByteArray payload;
         QVERIFY(openEncryptedVault(target, QString(), &payload));
         QCOMPARE(entries(backups), QStringLiteral("school.qlabackup"));
+        QVERIFY(dbm()->openDatabase(dir.filePath(QStringLiteral("db/school.sqlite3"))));
+        QCOMPARE(storedSetting(QStringLiteral("last_backup_at")), recordedAt);
+        QCOMPARE(entryCount(QStringLiteral("DB_BACKUP")), entriesBefore);
     }
 
     // The disk-fault seam stands in the way of every database file; unset, it costs nothing: no
@@ -1131,7 +1179,7 @@ private slots:
     void crashAtEachStep_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("step");
-        for (const char *step : {"snapshot-written", "vault-written"})
+        for (const char *step : {"snapshot-written", "vault-sealed", "vault-written"})
             QTest::addRow("backup, %s", step) << "backup" << step;
         for (const char *step : {"image-ready", "journal-left", "safety-written", "closed", "renamed"})
             QTest::addRow("restore, %s", step) << "restore" << step;
@@ -1159,6 +1207,9 @@ private slots:
         dbm()->closeDatabase();
         const QByteArray oldBackup = readFileBytes(target);
         const QString sessionBefore = sqliteCli(school, kSessionRows);
+        const QString backupRecords =
+            QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = 'DB_BACKUP';");
+        const QString backupsRecorded = sqliteCli(school, backupRecords);
 
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -1191,7 +1242,12 @@ private slots:
             // The old backup or a whole new one, never a part.
             QByteArray payload;
             QVERIFY(openEncryptedVault(target, QString(), &payload));
-            QVERIFY(readFileBytes(target) == oldBackup || step == QLatin1String("vault-written"));
+            QVERIFY(readFileBytes(target) == oldBackup || step != QLatin1String("snapshot-written"));
+            // Recorded only once the new file is the one in place: killed with the file named
+            // and the record not yet committed, the record is the earlier one's.
+            const bool recorded = sqliteCli(school, backupRecords) != backupsRecorded;
+            QCOMPARE(recorded, step == QLatin1String("vault-written"));
+            if (recorded) QVERIFY(readFileBytes(target) != oldBackup);
         }
         // The school's own file opens in the program again, and the next start leaves no work
         // folder of the killed process beside it.
@@ -1226,6 +1282,19 @@ private slots:
                                 << ""
                                 << "/backups/.target.qlabackup."
                                 << "/backups/.target.qlabackup.*";
+        // Folders no setting names: the write noted them before it began.
+        QTest::newRow("backup into another folder") << "backup-elsewhere"
+                                                    << ""
+                                                    << "/elsewhere/.target.qlabackup."
+                                                    << "/elsewhere/.target.qlabackup.*";
+        QTest::newRow("package export into another folder") << "export-elsewhere"
+                                                            << ""
+                                                            << "/elsewhere/.next.qlaclose."
+                                                            << "/elsewhere/.next.qlaclose.*";
+        QTest::newRow("closing's safety backup in another folder") << "close-elsewhere"
+                                                                   << ""
+                                                                   << "/elsewhere/.pre-close.qlabackup."
+                                                                   << "/elsewhere/.pre-close.qlabackup.*";
         QTest::newRow("sandbox being written") << "sandbox"
                                                << ""
                                                << "/consultant_workspaces/.sandbox_"
@@ -1245,7 +1314,8 @@ private slots:
         const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
         const QString backups = dir.filePath(QStringLiteral("backups"));
         const QString workspace = dir.filePath(QStringLiteral("consultant_workspaces"));
-        for (const QString &folder : {backups, workspace})
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+        for (const QString &folder : {backups, workspace, elsewhere})
             QVERIFY(QDir().mkpath(folder));
         QVERIFY(dbm()->openDatabase(school));
         QVERIFY(addAccount());
@@ -1283,7 +1353,7 @@ private slots:
         removeLeftoverWorkFolders(school);
         removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
                                 dbm()->isSandboxOpen());
-        for (const QString &folder : {dir.path(), workspace, backups})
+        for (const QString &folder : {dir.path(), workspace, backups, elsewhere})
             QCOMPARE(leftovers(folder), QStringList());
         for (const QString &link : links)
             QCOMPARE(QFileInfo(link).symLinkTarget(), outside);
@@ -1457,6 +1527,17 @@ int main(int argc, char **argv) {
     setVaultKeyIterations(1000);
     int exitCode = 0;
     if (runLimitedWriteChild(argc, argv, backupBesideTarget, &exitCode)) return exitCode;
+    if (argc == 3 && qstrcmp(argv[1], "--restore-once") == 0) {
+        // Child mode: one restore of the folder's backup over its school; 0 when refused.
+        const QString folder = QString::fromLocal8Bit(argv[2]);
+        auto *dbm = DatabaseManager::instance();
+        if (!dbm->openDatabase(folder + QStringLiteral("/school/school.sqlite3"))) return 3;
+        QString error;
+        const bool restored =
+            dbm->restoreEncryptedBackup(folder + QStringLiteral("/new.qlabackup"), QString(), &error);
+        std::fputs(error.toUtf8().constData(), stdout);
+        return restored ? 1 : 0;
+    }
     if (argc == 5 && qstrcmp(argv[1], "--until-killed") == 0)
         return runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                               QString::fromLocal8Bit(argv[4]));

@@ -19,6 +19,7 @@
 
 using namespace quellora;
 using namespace quellora::test;
+using namespace Qt::StringLiterals;
 
 class DataHelpersTest : public QObject {
     Q_OBJECT
@@ -118,6 +119,14 @@ private slots:
         QTest::newRow("backup") << QStringLiteral("school.qlabackup");
         QTest::newRow("long name") << QString(QString(90, u'n') + QStringLiteral(".qlaclose"));
         QTest::newRow("one letter") << QStringLiteral("a");
+        // Where the name is cut: whole, and one past.
+        QTest::newRow("64 characters") << QString(QString(55, u'x') + QStringLiteral(".qlaclose"));
+        QTest::newRow("65 characters") << QString(QString(56, u'x') + QStringLiteral(".qlaclose"));
+        QTest::newRow("64 letters of two bytes each") << QString(64, QChar(0x00e9));
+        // The desk's suggested backup name, for a school whose name runs past the cut.
+        QTest::newRow("suggested backup of a long school name") << QStringLiteral(
+            "St_Bakhita_Mixed_Day_and_Boarding_Secondary_School_Kajiado_North_Backup_2026_12_"
+            "15.qlabackup");
     }
 
     void writerTemporaryIsKnownForOne() {
@@ -135,6 +144,28 @@ private slots:
         QCOMPARE(during.size(), 1);
         QVERIFY2(isAtomicWriteTemporary(during.first()), qPrintable(during.first()));
         QCOMPARE(present(), QStringList{target});
+    }
+
+    // Names the writer never makes, however like its own they look, are a user's: start-up
+    // leaves them.
+    void namesTheWriterNeverMakes_data() {
+        QTest::addColumn<QString>("name");
+        const QString mark = QStringLiteral(".quellora-tmp-");
+        QTest::newRow("65 characters before the mark")
+            << QString(u'.' + QString(65, u'x') + mark + u"abcdefghij"_s);
+        QTest::newRow("nine random characters") << QString(u".school.qlabackup"_s + mark + u"abcdefghi"_s);
+        QTest::newRow("eleven random characters")
+            << QString(u".school.qlabackup"_s + mark + u"abcdefghijk"_s);
+        QTest::newRow("capitals in the random part")
+            << QString(u".school.qlabackup"_s + mark + u"ABCDEFGHIJ"_s);
+        QTest::newRow("no leading dot") << QString(u"school.qlabackup"_s + mark + u"abcdefghij"_s);
+        QTest::newRow("nothing before the mark") << QString(u'.' + mark + u"abcdefghij"_s);
+        QTest::newRow("the older numbered shape") << u".notes.sqlite3.12345"_s;
+    }
+
+    void namesTheWriterNeverMakes() {
+        QFETCH(QString, name);
+        QVERIFY2(!isAtomicWriteTemporary(name), qPrintable(name));
     }
 
     // A write that runs out of space part-way (a real short write: a file-size limit the
