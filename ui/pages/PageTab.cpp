@@ -28,6 +28,13 @@ void PageTab::refreshWhereShown() {
         markStale();
 }
 
+void PageTab::refreshAfterPosting() {
+    if (m_tabs)
+        m_tabs->refreshAfterPosting(this);
+    else
+        refresh();
+}
+
 void PageTab::signedInUserChanged() {
     dropUserResults();
     markStale();
@@ -46,6 +53,7 @@ PageTabs::PageTabs(Page *page) : QTabWidget(page), m_page(page) {
 
 int PageTabs::addPageTab(PageTab *tab, const QString &title) {
     tab->m_page = m_page;
+    tab->m_tabs = this;
     connect(tab, &PageTab::navigateRequested, m_page, &Page::navigateRequested);
     connect(tab, &PageTab::pageTabRequested, m_page, &Page::pageTabRequested);
     connect(tab, &PageTab::schoolDataChanged, m_page, &Page::schoolDataChanged);
@@ -70,6 +78,17 @@ void PageTabs::refreshShown() {
 void PageTabs::markAllStale() {
     for (int index = 0; index < count(); ++index)
         if (PageTab *tab = pageTab(index)) tab->markStale();
+}
+
+void PageTabs::refreshAfterPosting(PageTab *posted) {
+    for (int index = 0; index < count(); ++index) {
+        PageTab *tab = pageTab(index);
+        if (!tab) continue;
+        if (tab == posted || (index == currentIndex() && tab->isVisible()))
+            tab->refresh();
+        else
+            tab->markStale();
+    }
 }
 
 void PageTabs::selectTab(int tabIndex) {

@@ -7,6 +7,7 @@ namespace quellora {
 
 class FreshRead;
 class Page;
+class PageTabs;
 
 // One tab of a page: its own widgets, records and refresh. The page that holds it reads only
 // the tab on screen; the others are marked stale and read when next shown (see PageTabs).
@@ -27,6 +28,10 @@ public:
     // A change of what the tab is asked to show (a search, a filter): read now when on screen,
     // else when next shown.
     void refreshWhereShown();
+    // The tab's own posting moved figures that other tabs show (a payment, a voucher, a stock
+    // movement): this tab and the one on screen read now; every other tab of the page reads
+    // before it is next shown (other pages read whenever they are shown).
+    void refreshAfterPosting();
 
 signals:
     // What a tab asks of the main window, passed on by its page (see Page).
@@ -44,6 +49,7 @@ private:
     FreshRead *m_fresh;
     // The page holding the tab: while it is stale, its own read reads the tab on screen.
     Page *m_page = nullptr;
+    PageTabs *m_tabs = nullptr;
 };
 
 // The tab widget of a page made of tabs. The page's refresh reads the tab on screen and marks
@@ -62,6 +68,9 @@ public:
     void refreshShown();
     // Marks every tab stale; the one on screen reads at once.
     void markAllStale();
+    // After a posting on the tab given: it and the tab on screen read now, the others are
+    // marked stale.
+    void refreshAfterPosting(PageTab *posted);
     // Shows the tab as the side menu numbers them: the last one for an index beyond them,
     // nothing for a negative one.
     void selectTab(int tabIndex);

@@ -150,7 +150,7 @@ void ClassRegisterTab::onSaveRegister() {
         Prompts::instance()->critical(this, QStringLiteral("Error"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(
         this, QStringLiteral("Attendance Saved"),
         QStringLiteral("Saved attendance register for %1 learners.").arg(registerRows().size()));
@@ -164,7 +164,7 @@ void ClassRegisterTab::onSyncBiometricGate() {
         BiometricDeviceManager::instance()->syncConfiguredTerminal(&summary);
     }
     if (!self) return;
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Biometric Sync & Auto-Correction"), summary);
 }
 

@@ -180,7 +180,7 @@ void GatePassTab::refreshGatePasses() {
 void GatePassTab::onGateFilterChanged() {
     // A new search or filter starts on its first page.
     m_pager->rewind();
-    refresh();
+    refreshAfterPosting();
 }
 
 const GatePassRecord *GatePassTab::currentPass() const {
@@ -281,7 +281,7 @@ void GatePassTab::onIssueGatePass() {
     });
     if (!issued) return;
 
-    refresh();
+    refreshAfterPosting();
     const QPointer<GatePassTab> self(this);
     {
         // The alert waits on the providers: nothing here may start again meanwhile.
@@ -324,7 +324,7 @@ void GatePassTab::onMarkGatePassReturned() {
         Prompts::instance()->critical(this, QStringLiteral("Error"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Check-In Complete"),
                                      QStringLiteral("Learner %1 (%2) successfully checked in safely at %3.")
                                          .arg(pass.student_name, pass.admission_no, now));
@@ -356,7 +356,7 @@ void GatePassTab::onDeleteGatePass() {
                 .arg(gatePassDigits(pass.id), pass.student_name)))
         return;
     DatabaseManager::instance()->deleteGatePass(pass.id);
-    refresh();
+    refreshAfterPosting();
 }
 
 } // namespace quellora

@@ -268,7 +268,7 @@ void ExpensesTab::onRecordExpense() {
     });
     if (!saved || !self) return;
     // The new voucher is listed before its preview opens.
-    refresh();
+    refreshAfterPosting();
     previewPaymentVoucher(this, voucher);
 }
 
@@ -304,7 +304,7 @@ void ExpensesTab::onCancelSelectedExpense() {
         Prompts::instance()->warning(this, QStringLiteral("Cancel Failed"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
 }
 
 void ExpensesTab::onExportCashbookPdf() {

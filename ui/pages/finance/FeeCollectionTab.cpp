@@ -282,7 +282,7 @@ bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
     // The new payment heads the ledger before anything else opens.
     m_pager->rewind();
-    refresh();
+    refreshAfterPosting();
     // The row this payment wrote, as the ledger stored it (a votehead left blank was booked to the
     // ledger's default): by its id, since another desk may have posted for the same learner since.
     const FeeTransactionRecord payment = dbm->fetchFeeTransactionById(written.id).value_or(written);
@@ -330,7 +330,7 @@ void FeeCollectionTab::runBillingDialog(void (*dialog)(QWidget *, const std::fun
     if (m_busy || !mayHandleFees()) return;
     dialog(this, [this] {
         m_pager->rewind();
-        refresh();
+        refreshAfterPosting();
     });
 }
 
@@ -355,7 +355,7 @@ void FeeCollectionTab::onReconcileMpesaStatement() {
     if (!runDeskDialog(this, new MpesaReconcileDialog(this))) return;
     // The payments posted head the ledger.
     m_pager->rewind();
-    refresh();
+    refreshAfterPosting();
 }
 
 void FeeCollectionTab::onBatchBursaryAllocation() {
@@ -377,7 +377,7 @@ void FeeCollectionTab::onBatchBursaryAllocation() {
     if (!runDeskDialog<BursarySplitDialog>(this, new BursarySplitDialog(std::move(learners), this), read))
         return;
     m_pager->rewind();
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Bursary Split Posted"),
                                      QStringLiteral("Issued %1 official BRS bursary receipt(s) under %2.")
                                          .arg(QString::number(posted), sponsor));

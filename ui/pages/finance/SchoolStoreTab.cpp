@@ -249,7 +249,7 @@ void SchoolStoreTab::onSaveInventoryItem(bool editExisting) {
         Prompts::instance()->warning(form.form.dialog, QStringLiteral("Save Stock Item"), error);
         return false;
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void SchoolStoreTab::onRecordStockMovement(const QString &txType) {
@@ -268,7 +268,7 @@ void SchoolStoreTab::onRecordStockMovement(const QString &txType) {
         Prompts::instance()->warning(form.form.dialog, QStringLiteral("Stock Movement Failed"), error);
         return false;
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void SchoolStoreTab::onExportStoreInventoryPdf() {

@@ -211,7 +211,7 @@ void ClassStreamsTab::onEditClassStream() {
 void ClassStreamsTab::openClassStreamDialog(const ClassStreamRecord &record) {
     const std::optional<ClassStreamRecord> saved = staff::editClassStream(this, record);
     if (!saved) return;
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(
         this, QStringLiteral("Class Stream Saved"),
         QStringLiteral("Class stream '%1 %2' configured successfully.\nClass Teacher: %3\nVenue: %4")
@@ -224,7 +224,7 @@ void ClassStreamsTab::onBatchGenerateStreams() {
 
 void ClassStreamsTab::openBatchStreamGenerator() {
     const staff::BatchGeneration run = staff::runBatchStreamGenerator(this);
-    if (run.anyWritten) refresh();
+    if (run.anyWritten) refreshAfterPosting();
     if (!run.summary.isEmpty())
         Prompts::instance()->information(this, QStringLiteral("Batch Generation Complete"), run.summary);
 }
@@ -256,7 +256,7 @@ void ClassStreamsTab::onDeleteClassStream() {
         Prompts::instance()->critical(this, QStringLiteral("Delete Failed"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Stream Deleted"),
                                      QStringLiteral("Class stream removed successfully."));
 }

@@ -240,7 +240,7 @@ void PayrollTab::onGeneratePayroll() {
     // A run that saved slips hands back the month as it committed it: shown as it is, not read
     // again.
     if (generated > 0) m_generatedMonth = std::move(month);
-    refresh();
+    refreshAfterPosting();
     // A run the database refused (its commit, its write lock) changed nothing: saying no staff
     // were found would send the user to the registry for a fault that is not there.
     if (generated == 0 && !error.isEmpty()) {
@@ -311,7 +311,7 @@ void PayrollTab::onAdjustPayslip() {
         Prompts::instance()->critical(dialog, QStringLiteral("Save Failed"), error);
         return false;
     });
-    if (saved && self) refresh();
+    if (saved && self) refreshAfterPosting();
 }
 
 void PayrollTab::onMarkPayslipPaid() {
@@ -337,7 +337,7 @@ void PayrollTab::onMarkPayslipPaid() {
         Prompts::instance()->critical(this, QStringLiteral("Update Failed"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
 }
 
 void PayrollTab::onPrintSelectedPayslip() {

@@ -201,7 +201,7 @@ void StaffRegistryTab::onEditSelected() {
 void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
     const std::optional<StaffRecord> saved = staff::editStaffMember(this, record, m_model->rowCount());
     if (!saved) return;
-    refresh();
+    refreshAfterPosting();
     emit classStreamsChanged();
     // The login is named as the member got it: a derived name another person already had comes
     // with a number added.
@@ -235,7 +235,7 @@ void StaffRegistryTab::onDeleteStaff() {
                                       QStringLiteral("Could not delete staff record."));
         return;
     }
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Staff Removed"),
                                      QStringLiteral("Staff record removed successfully."));
 }

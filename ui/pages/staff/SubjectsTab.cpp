@@ -275,7 +275,7 @@ void SubjectsTab::openSubjectDialog(const SubjectRecord &record) {
         return true;
     });
     if (!saved) return;
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Subject Saved"),
                                      QStringLiteral("Subject '%1 (%2)' [%3] configured successfully.")
                                          .arg(stored.name, stored.code, stored.category));
@@ -294,7 +294,7 @@ void SubjectsTab::onToggleSubjectCategory() {
         Prompts::instance()->critical(this, QStringLiteral("Toggle Failed"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
 }
 
 void SubjectsTab::onDeleteSubject() {
@@ -314,7 +314,7 @@ void SubjectsTab::onDeleteSubject() {
         Prompts::instance()->critical(this, QStringLiteral("Delete Failed"), error);
         return;
     }
-    refresh();
+    refreshAfterPosting();
     Prompts::instance()->information(this, QStringLiteral("Subject Deleted"),
                                      QStringLiteral("Subject removed successfully."));
 }
@@ -332,7 +332,7 @@ void SubjectsTab::onResetDefaultSubjects() {
                 .arg(names.join(QStringLiteral("\n• ")))))
         return;
     registry->seedClassesAndSubjects(ids);
-    refresh();
+    refreshAfterPosting();
     emit classStreamsChanged();
     Prompts::instance()->information(
         this, QStringLiteral("Subjects Loaded"),

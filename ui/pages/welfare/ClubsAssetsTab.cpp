@@ -187,7 +187,7 @@ void ClubsAssetsTab::onSaveClub() {
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
                           [&](QString *error) { return DatabaseManager::instance()->saveClub(club, error); });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void ClubsAssetsTab::onEnrollClubMember() {
@@ -229,7 +229,7 @@ void ClubsAssetsTab::onEnrollClubMember() {
                 role->currentText().trimmed(), achievement->text().trimmed(), error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void ClubsAssetsTab::onSaveAsset() {
@@ -275,7 +275,7 @@ void ClubsAssetsTab::onSaveAsset() {
             return DatabaseManager::instance()->saveSchoolAsset(asset, error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void ClubsAssetsTab::onDeleteAsset() {
@@ -290,7 +290,7 @@ void ClubsAssetsTab::onDeleteAsset() {
     // A refusal is said, not left for the user to spot in the refreshed register.
     if (!DatabaseManager::instance()->deleteSchoolAsset(id, &error))
         Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
-    refresh();
+    refreshAfterPosting();
 }
 
 } // namespace quellora

@@ -226,7 +226,7 @@ void DisciplineTab::onLogDisciplineCase() {
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
                           [&](QString *error) { return dbm->recordDisciplineCase(record, error); });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void DisciplineTab::onUpdateDisciplineStatus() {
@@ -257,7 +257,7 @@ void DisciplineTab::onUpdateDisciplineStatus() {
                                                                        action->text().trimmed(), error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void DisciplineTab::onPrintDisciplineSummons() {
@@ -331,7 +331,7 @@ void DisciplineTab::onLogCertificateCollection() {
         return writeOrSay(form.dialog, QStringLiteral("Save Failed"),
                           [&](QString *error) { return dbm->recordCertificateCollection(handover, error); });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 } // namespace quellora

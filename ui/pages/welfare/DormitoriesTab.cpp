@@ -201,7 +201,7 @@ void DormitoriesTab::onSaveDormitory(bool editSelected) {
             return DatabaseManager::instance()->saveDormitory(edited, error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void DormitoriesTab::onAssignDormBed() {
@@ -250,7 +250,7 @@ void DormitoriesTab::onAssignDormBed() {
                 bed->text().trimmed(), error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void DormitoriesTab::onAwardHousePoints() {
@@ -280,7 +280,7 @@ void DormitoriesTab::onAwardHousePoints() {
                                                                  points->value(), error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 } // namespace quellora

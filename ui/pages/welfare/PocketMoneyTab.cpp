@@ -160,7 +160,7 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
         return writeOrSay(form.dialog, QStringLiteral("Transaction Declined"),
                           [&](QString *error) { return dbm->recordPocketMoney(tx, nullptr, error); });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 } // namespace quellora

@@ -201,7 +201,7 @@ void SickbayTab::onLogSickbayVisit() {
         if (sent && !dbm->markSickbayParentNotified(visitId, &error))
             Prompts::instance()->warning(this, QStringLiteral("Save Failed"), error);
     }
-    refresh();
+    refreshAfterPosting();
 }
 
 } // namespace quellora

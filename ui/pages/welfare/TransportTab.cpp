@@ -194,7 +194,7 @@ void TransportTab::onSaveTransportRoute(bool editSelected) {
             return DatabaseManager::instance()->saveTransportRoute(edited, error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void TransportTab::onAssignTransportRider() {
@@ -244,7 +244,7 @@ void TransportTab::onAssignTransportRider() {
                 stage->text().trimmed(), error);
         });
     });
-    if (saved) refresh();
+    if (saved) refreshAfterPosting();
 }
 
 void TransportTab::onBillTransportRouteFees() {
@@ -269,7 +269,7 @@ void TransportTab::onBillTransportRouteFees() {
 
     QString error;
     const int posted = dbm->billTransportRoute(route.id, term, year, &error);
-    refresh();
+    refreshAfterPosting();
     if (posted > 0) {
         Prompts::instance()->information(this, QStringLiteral("Transport Billing Complete"),
                                          QStringLiteral("Posted %1 transport fee invoice(s) for %2 %3.")

@@ -28,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -257,6 +258,39 @@ private slots:
                  qPrintable(printed));
         for (const QString &sent : alertsSent())
             QVERIFY2(sent.contains(u"[Ref: DESK-A,"_s), qPrintable(sent));
+    }
+
+    // A payment recorded from the expenses tab (Ctrl+P reaches the fee desk from any tab): the
+    // cashbook position on screen reads the new receipts total at once, and still does after
+    // a trip to another tab and back.
+    void paymentFromAnotherTabShowsOnIt() {
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 4000000).isEmpty());
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"PAYMENT"_s, 1000000).isEmpty());
+        const auto page = FinancePageFixture::openPage();
+        auto *tabs = page->findChild<QTabWidget *>();
+        QVERIFY(tabs);
+        tabs->setCurrentIndex(1);
+        auto *position = page->findChild<QLabel *>(u"cashbookPosition"_s);
+        QVERIFY(position);
+        QVERIFY2(position->text().contains(u"Total Fee Receipts: KES 10,000.00"_s),
+                 qPrintable(position->text()));
+
+        PreviewCapture receipt;
+        answerFormThenPreview(
+            receipt, fillAndSave([](QDialog *dialog) {
+                dialogField<QLineEdit>(dialog, "referenceEdit")->setText(u"FROM-EXPENSES"_s);
+                dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(2500);
+            }));
+        QVERIFY(page->runAction(QLatin1String(PageAction::kRecordFeePayment)));
+        QCOMPARE(storedPayments().size(), 2);
+        QCOMPARE(tabs->currentIndex(), 1);
+        QVERIFY2(position->text().contains(u"Total Fee Receipts: KES 12,500.00"_s),
+                 qPrintable(u"the expenses tab still shows: "_s + position->text()));
+        tabs->setCurrentIndex(2);
+        tabs->setCurrentIndex(1);
+        QVERIFY2(position->text().contains(u"Total Fee Receipts: KES 12,500.00"_s),
+                 qPrintable(position->text()));
     }
 
     // Closed, the learner box keeps the admission number and the balance in view and cuts the
