@@ -42,6 +42,12 @@ struct StaffStatusRow {
     friend bool operator==(const StaffStatusRow &, const StaffStatusRow &) = default;
 };
 
+// What every screen, portal reply and message says where the fee totals could not be read
+// (DashboardSummary::feesReadError), so the desk, the phones and the digest say the same.
+inline QString unreadTotalsText() {
+    return QStringLiteral("The totals could not be read");
+}
+
 // The school's headline figures, computed afresh on every call and never stored. A figure whose
 // read failed keeps its default: 0, empty or absent.
 struct DashboardSummary {

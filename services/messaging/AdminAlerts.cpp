@@ -37,7 +37,7 @@ QString adminPhoneUnconfiguredText() {
 }
 
 QString digestTotalsUnreadText() {
-    return u"The totals could not be read, so no digest was sent."_s;
+    return unreadTotalsText() + u", so no digest was sent."_s;
 }
 
 bool CommunicationGatewayManager::sendAdminAlert(const QString &category, const QString &body,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dashboards/DashboardSummary.h"
 #include "services/portal/SchoolLanServer.h"
 
 // Each set gives its routes of the table their work; the server calls them once, when it is made.
@@ -13,8 +14,7 @@ inline void replyJson(LanExchange &exchange, int status, const QByteArray &reaso
 // Totals that could not be read are a failure on the phone, never a school that took nothing;
 // the database's own text stays at the desk.
 inline void replyUnreadTotals(LanExchange &exchange) {
-    replyJson(exchange, 500, "Internal Server Error",
-              lanFailure(QStringLiteral("The totals could not be read.")));
+    replyJson(exchange, 500, "Internal Server Error", lanFailure(unreadTotalsText() + u'.'));
 }
 
 // Tells the desktop what a portal request did, naming the caller in the sentence.

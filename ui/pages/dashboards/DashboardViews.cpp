@@ -20,10 +20,6 @@ QString percentText(double value) {
     return QString::number(value, 'f', 1) + QLatin1Char('%');
 }
 
-QString unreadTotalsText() {
-    return QStringLiteral("The totals could not be read");
-}
-
 BandFigures bandFigures(const QMap<QString, int> &spread) {
     BandFigures figures;
     int topCount = 0;

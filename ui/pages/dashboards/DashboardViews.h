@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dashboards/DashboardSummary.h"
 #include "core/util/Money.h"
 
 #include <QDate>
@@ -23,9 +24,6 @@ DashboardView dashboardViewForRole(const QString &role);
 
 // A figure in percent with one decimal: 87.5%, 100.0%, 0.0%.
 QString percentText(double value);
-
-// What a card or chart of the fee figures says in place of them when they could not be read.
-QString unreadTotalsText();
 
 // The assessments per grade band, the most frequent band (the first on a tie) and its share,
 // rounded half up.
