@@ -112,15 +112,21 @@ protected:
 
 private slots:
     void updateResourceTelemetry();
-    // The header's sandbox pill and the status bar's line follow the open database; the pill
-    // shows the sandbox's name whole in the room the header leaves it, else cut in the middle.
+    // The header's sandbox pill and the status bar's line follow the open database; the header
+    // is then fitted again (fitHeaderChips).
     void showSandboxState();
     void showMobileQrPortalDialog();
 
 private:
+    // The header's fit (ui/shell/MainWindowHeader.cpp): the chips beside the page's title give
+    // way, in turn, to the title whole and, in a sandbox, to the pill's whole name, which is cut
+    // in the middle only when the header has no more room.
+    void fitHeaderChips();
     // What the header's fit of its chips depends on: the header's width and the width each of
     // its items asks for, the page's title whole.
     QList<int> headerFitInputs() const;
+    // Fits the header again when an event on it changed what the fit reads.
+    void refitHeaderOn(const QObject *watched, const QEvent *event);
     void buildSidebar(QWidget *central);
     void buildNavigationMenu(QWidget *container);
     void buildHeader(QWidget *content);
@@ -189,7 +195,7 @@ private:
     QLabel *classesChip = nullptr;
     QLabel *saveStatusChip = nullptr;
     QLabel *offlineChip = nullptr;
-    // The header's fit inputs when its chips were last fitted (see showSandboxState).
+    // The header's fit inputs when its chips were last fitted (see fitHeaderChips).
     QList<int> headerFittedFor;
     QPushButton *phoneSyncButton = nullptr;
     QPushButton *newStudentButton = nullptr;

@@ -202,8 +202,7 @@ void MainWindow::applyResponsiveLayout() {
     const int w = width();
     const bool narrow = w <= 1079;
     if (!sidebarUserToggled && sidebarCollapsed != narrow) setSidebarCollapsed(narrow, false);
-    // The chips' rule by width lives with the sandbox pill, which may need their room.
-    showSandboxState();
+    fitHeaderChips();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event) {

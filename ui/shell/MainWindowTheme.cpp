@@ -84,7 +84,7 @@ void MainWindow::retranslateUi() {
             break;
         }
         // The title in another language is of another length: the chips make room for it again.
-        showSandboxState();
+        fitHeaderChips();
     }
 }
 
@@ -155,15 +155,7 @@ void MainWindow::releaseHeldActivation() {
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
-    // A chip's new text (the next lesson turning to the next teacher), a new look or a new width
-    // of the header fits the chips again, and the header is laid out with them at once, so the
-    // page's title never shows cut; a fit would change nothing where none of what it reads has.
-    if (sandboxButton && watched == sandboxButton->parentWidget() &&
-        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) &&
-        headerFitInputs() != headerFittedFor) {
-        showSandboxState();
-        sandboxButton->parentWidget()->layout()->activate();
-    }
+    refitHeaderOn(watched, event);
     // Queued, so that whoever ran the dialog finishes with its answer first.
     if (watched == heldUntilClosed && event->type() == QEvent::Hide)
         QMetaObject::invokeMethod(this, &MainWindow::releaseHeldActivation, Qt::QueuedConnection);

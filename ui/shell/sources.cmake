@@ -6,6 +6,7 @@ target_sources(quellora_ui PRIVATE
     shell/MainWindow.h
     shell/MainWindow.cpp
     shell/MainWindowNavigation.cpp
+    shell/MainWindowHeader.cpp
     shell/MainWindowMenus.cpp
     shell/MainWindowTheme.cpp
     shell/SideNavigation.h
