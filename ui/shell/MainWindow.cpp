@@ -48,7 +48,7 @@ QPushButton *profileButton(const QString &toolTip, char16_t glyph, int glyphSize
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
     setWindowIcon(QIcon(QStringLiteral(":/assets/icons/png/quellora-128.png")));
-    fitWindowToScreen(this, 1380, 860, 800, 500);
+    fitMainWindowToScreen(this, 1380, 860, 800, 500);
 
     auto *central = new QWidget(this);
     auto *centralLayout = new QHBoxLayout(central);

@@ -1026,6 +1026,23 @@ void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int
     widget->resize(fit.size);
 }
 
+bool opensMaximised(const QRect &available, int width, int height) {
+    return fitWindowToArea(available, width, height, 0, 0).size != QSize(width, height);
+}
+
+void fitMainWindowToScreen(QWidget *window, int width, int height, int minWidth, int minHeight) {
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen || !opensMaximised(screen->availableGeometry(), width, height)) {
+        fitWindowToScreen(window, width, height, minWidth, minHeight);
+        return;
+    }
+    const QRect available = screen->availableGeometry();
+    window->setMinimumSize(fitWindowToArea(available, width, height, minWidth, minHeight).minimum);
+    // Sized as well as maximised: without a window manager to maximise it, it still fills the area.
+    window->resize(available.size());
+    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+}
+
 QWidget *makeModalHeader(const QString &title, const QString &subtitle, char16_t iconCodePoint,
                          QWidget *parent) {
     auto *bar = new QWidget(parent);

@@ -55,6 +55,12 @@ struct WindowFit {
 };
 WindowFit fitWindowToArea(const QRect &available, int width, int height, int minWidth, int minHeight);
 void fitWindowToScreen(QWidget *widget, int width, int height, int minWidth, int minHeight);
+// Whether a window asking for width x height opens maximised in the available area: where the
+// cut above would make it smaller than it asks (a 1366x768 laptop), the whole area is its room,
+// the room its registers were fitted for.
+bool opensMaximised(const QRect &available, int width, int height);
+// fitWindowToScreen, or, where opensMaximised says so, the whole available area, maximised.
+void fitMainWindowToScreen(QWidget *window, int width, int height, int minWidth, int minHeight);
 
 // A push button in one of the kit's button styles (the "class" property, e.g. "PrimaryButton");
 // nullptr keeps the plain button style.

@@ -178,6 +178,24 @@ private slots:
         QCOMPARE(fit.minimum, minimum);
     }
 
+    // The main window asks for 1380x860: where the usual cut would shrink it, it takes the
+    // whole screen instead, so a laptop's window is the size its registers were fitted at.
+    void mainWindowOpensMaximisedWhereItWouldShrink_data() {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("1366x768 laptop") << QRect(0, 0, 1366, 768) << true;
+        QTest::newRow("1366x768 with a panel") << QRect(0, 27, 1366, 741) << true;
+        QTest::newRow("1600x900") << QRect(0, 0, 1600, 900) << true;
+        QTest::newRow("1920x1080") << QRect(0, 0, 1920, 1080) << false;
+        QTest::newRow("2560x1440") << QRect(0, 0, 2560, 1440) << false;
+    }
+
+    void mainWindowOpensMaximisedWhereItWouldShrink() {
+        QFETCH(QRect, available);
+        QFETCH(bool, maximised);
+        QCOMPARE(opensMaximised(available, 1380, 860), maximised);
+    }
+
     void fitsWindowToItsScreen() {
         fitWindowToScreen(nullptr, 100, 100, 10, 10);
 
@@ -408,9 +426,7 @@ private slots:
 
     // Drop-down and spin-box arrows point the way they work, drawn in the theme's arrow colour: a
     // down arrow is wider at its top than at its bottom, an up arrow the other way round.
-    void arrowsPointTheirWay_data() {
-        addThemeRows();
-    }
+    void arrowsPointTheirWay_data() { addThemeRows(); }
 
     void arrowsPointTheirWay() {
         QFETCH(bool, dark);
@@ -437,9 +453,7 @@ private slots:
 
     // A ticked box shows a tick, not only a filled square: the indicator's middle holds light
     // pixels on the fill when ticked and none when not, in both themes.
-    void tickedBoxesShowATick_data() {
-        addThemeRows();
-    }
+    void tickedBoxesShowATick_data() { addThemeRows(); }
 
     void tickedBoxesShowATick() {
         QFETCH(bool, dark);
