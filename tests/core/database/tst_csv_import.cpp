@@ -265,14 +265,14 @@ private slots:
                          "VALUES ('Grade 8 (JSS)', '%1', '2026-01-01')"_s.arg(QLatin1String(stream))));
 
         const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
-        QCOMPARE(result.messages, messages);
-        QCOMPARE(result.imported, imported);
-        QCOMPARE(result.skipped, skipped);
         QCOMPARE(queryRows(
                      scratch.db(),
                      u"SELECT admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, pathway, "
                      "boarding_status, guardian_name, guardian_phone FROM students ORDER BY id"_s),
                  added);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.imported, imported);
+        QCOMPARE(result.skipped, skipped);
         QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
                  u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
     }

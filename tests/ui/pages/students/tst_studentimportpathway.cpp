@@ -139,11 +139,6 @@ private slots:
         ScratchDatabase fresh;
         QVERIFY(fresh.ok());
         const CsvImportResult result = dbm->importStudentsCsv(QString::fromUtf8(readFileBytes(path)));
-        QCOMPARE(result.messages,
-                 QStringList{QStringLiteral("Column FeeBalance was not imported: a "
-                                            "learner's fee balance comes from the fee ledger.")});
-        QCOMPARE(result.imported, int(school.size()));
-        QCOMPARE(result.skipped, 0);
         const QList<StudentRecord> back = dbm->fetchStudents(QString(), QString(), QString());
         QCOMPARE(back.size(), school.size());
         const auto exported = [](const StudentRecord &s) {
@@ -155,6 +150,11 @@ private slots:
             QCOMPARE(exported(back.at(i)), exported(school.at(i)));
             QCOMPARE(back.at(i).balance.cents(), 0);
         }
+        QCOMPARE(result.messages,
+                 QStringList{QStringLiteral("Column FeeBalance was not imported: a "
+                                            "learner's fee balance comes from the fee ledger.")});
+        QCOMPARE(result.imported, int(school.size()));
+        QCOMPARE(result.skipped, 0);
     }
 
     void blankTextIsRefusedAndTheDialogStaysOpen() {
