@@ -93,4 +93,26 @@ QString LearnerFileLayout::cellOr(const QStringList &fields, LearnerColumn colum
     return value.isEmpty() && !m_exported ? fallback : value;
 }
 
+QString LearnerFileLayout::unreadableRow(const CsvRecord &record, bool header, int *rows) const {
+    *rows = 1;
+    if (record.unclosedQuote) {
+        const int first = header ? record.number + 1 : record.number;
+        const int last = record.number + record.swallowedLines;
+        *rows = last - first + 1;
+        if (*rows <= 0) return QString();
+        if (first == last)
+            return QStringLiteral("Row %1: a quote was never closed; the row was not imported.").arg(first);
+        return QStringLiteral("Rows %1 to %2: a quote left open in row %3 ran them into one cell; none "
+                              "was imported.")
+            .arg(first)
+            .arg(last)
+            .arg(record.number);
+    }
+    if (header || m_width == 0 || record.fields.size() == m_width) return QString();
+    return QStringLiteral("Row %1: %2 cells under a header of %3 columns; the row was not imported.")
+        .arg(record.number)
+        .arg(record.fields.size())
+        .arg(m_width);
+}
+
 } // namespace quellora

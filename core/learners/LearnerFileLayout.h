@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/Csv.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,11 @@ public:
     qsizetype width() const { return m_width; }
     // The field's cell of a row, empty when the file has no such column.
     QString cell(const QStringList &fields, LearnerColumn column) const;
+    // Why a record cannot be read under this layout, or empty when it reads whole: a quote
+    // left open ran it and the rows after it into one cell, or its cells no longer stand
+    // under the header's columns (an unquoted comma in a name makes one cell two). rows is set
+    // to the rows it stands for. header tells line 1 when it is the header.
+    QString unreadableRow(const CsvRecord &record, bool header, int *rows) const;
     // The cell, or fallback when it is empty. The learner export wrote what was stored, so in
     // its file an empty cell stays empty and the learner comes back as it left.
     QString cellOr(const QStringList &fields, LearnerColumn column, const QString &fallback) const;

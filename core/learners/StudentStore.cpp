@@ -109,36 +109,6 @@ const QLatin1String kInsertStudent(
     "fee_locked) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?)");
 
-QString classKey(const QString &grade, const QString &stream) {
-    return grade + QChar(u'\x1f') + stream;
-}
-
-// What a row that cannot be read as it stands says of itself, or empty when it reads whole:
-// a quote left open ran it and the rows after it into one cell, or its cells no longer stand
-// under the header's columns (an unquoted comma in a name makes one cell two). rows counts
-// the rows it stands for.
-QString unreadableRow(const CsvRecord &record, qsizetype width, bool header, int *rows) {
-    *rows = 1;
-    if (record.unclosedQuote) {
-        const int first = header ? record.number + 1 : record.number;
-        const int last = record.number + record.swallowedLines;
-        *rows = last - first + 1;
-        if (*rows <= 0) return QString();
-        if (first == last)
-            return QStringLiteral("Row %1: a quote was never closed; the row was not imported.").arg(first);
-        return QStringLiteral("Rows %1 to %2: a quote left open in row %3 ran them into one cell; none "
-                              "was imported.")
-            .arg(first)
-            .arg(last)
-            .arg(record.number);
-    }
-    if (header || width == 0 || record.fields.size() == width) return QString();
-    return QStringLiteral("Row %1: %2 cells under a header of %3 columns; the row was not imported.")
-        .arg(record.number)
-        .arg(record.fields.size())
-        .arg(width);
-}
-
 } // namespace
 
 bool StudentStore::mayChangeLearners(QString *error) const {
@@ -380,6 +350,9 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     // has set up no class yet, or whose classes cannot be read, has no learner named for being
     // in none: every learner would be.
     QSet<QString> classes;
+    const auto classKey = [](const QString &grade, const QString &stream) -> QString {
+        return grade + QChar(u'\x1f') + stream;
+    };
     {
         SqlQuery streams(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams"));
         if (streams.exec())
@@ -418,7 +391,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         // Cells of such a row stand under other columns than their own, or hold the rows after
         // them: stored, they would make a learner of a gender, a date of birth or five rows.
         int rows = 0;
-        const QString unreadable = unreadableRow(record, layout.width(), header, &rows);
+        const QString unreadable = layout.unreadableRow(record, header, &rows);
         if (!unreadable.isEmpty()) {
             result.skipped += rows;
             result.messages << unreadable;
