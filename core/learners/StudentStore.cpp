@@ -387,7 +387,6 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         const QStringList &fields = record.fields;
         // A file that starts with a learner such as "ADM-0100" keeps that learner.
         const bool header = row == 1 && isHeaderField(fields.first(), {"adm", "name", "student"});
-        if (header) layout = LearnerFileLayout::fromHeader(fields, &result.messages);
         // Cells of such a row stand under other columns than their own, or hold the rows after
         // them: stored, they would make a learner of a gender, a date of birth or five rows.
         int rows = 0;
@@ -397,7 +396,10 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
             result.messages << unreadable;
             continue;
         }
-        if (header) continue;
+        if (header) {
+            layout = LearnerFileLayout::fromHeader(fields, &result.messages);
+            continue;
+        }
         const QString name = layout.cell(fields, LearnerColumn::FullName).trimmed();
         if (name.isEmpty()) {
             ++result.skipped;

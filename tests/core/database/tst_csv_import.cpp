@@ -209,6 +209,11 @@ private slots:
             << QStringList{u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s,
                            u"Row 3: a quote was never closed; the row was not imported."_s}
             << QStringList{stored(1)};
+        QTest::newRow("a quote left open in the header")
+            << u"AdmissionNo,\"FullName,Gender\n"_s + row(1) + row(2) << 0 << 2
+            << QStringList{u"Row 1: a quote was never closed; the rest of the file was read as one cell."_s,
+                           u"Rows 2 to 3: a quote left open in row 1 ran them into one cell; none was imported."_s}
+            << QStringList{};
         QTest::newRow("columns in another order, read by their names")
             << u"full name;Gender;Admission No;guardian_phone;STREAM;GradeLevel;DOB;NEMIS UPI;"
                "BoardingStatus;GuardianName;Pathway;House\n"
