@@ -6,6 +6,7 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/learners/FeeLock.h"
+#include "core/learners/LearnerFileLayout.h"
 #include "core/learners/TeacherScopes.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
@@ -107,11 +108,6 @@ const QLatin1String kInsertStudent(
     "blood_group, allergies_notes, admission_date, emergency_phone, birth_cert_no, knec_assessment_no, "
     "fee_locked) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
     "?)");
-
-QString cellOr(const QStringList &fields, qsizetype index, const QString &fallback) {
-    const QString cell = fields.value(index);
-    return cell.isEmpty() ? fallback : cell;
-}
 
 } // namespace
 
@@ -350,6 +346,20 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
                 known.insert(normalizedCode(numbers.text("admission_no")));
     }
     int nextNumber = int(known.size()) + 1;
+    // The school's classes, by grade and stream as the class lists match them. A school that
+    // has set up no class yet, or whose classes cannot be read, has no learner named for being
+    // in none: every learner would be.
+    QSet<QString> classes;
+    const auto classKey = [](const QString &grade, const QString &stream) -> QString {
+        return grade + QChar(u'\x1f') + stream;
+    };
+    {
+        SqlQuery streams(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams"));
+        if (streams.exec())
+            while (streams.next())
+                classes.insert(classKey(streams.text("grade_level"), streams.text("stream_name")));
+        if (streams.failed()) classes.clear();
+    }
 
     CurriculumRegistry *registry = CurriculumRegistry::instance();
     const QString primaryId = registry->selectedCurriculumIds().value(0, registry->activeCurriculumId());
@@ -361,6 +371,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     AuditedChangeRunner enrolments(m_db, audit(), kInsertStudent);
     std::optional<SqliteBulkCommits> bulk(std::in_place, m_db);
     const int total = int(csv.records.size());
+    LearnerFileLayout layout;
     for (int i = 0; i < total; ++i) {
         if (progress && i % kImportProgressEvery == 0 && !progress(i, total)) {
             result.cancelled = true;
@@ -375,8 +386,21 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         const int row = record.number;
         const QStringList &fields = record.fields;
         // A file that starts with a learner such as "ADM-0100" keeps that learner.
-        if (row == 1 && isHeaderField(fields.first(), {"adm", "name", "student"})) continue;
-        const QString name = fields.value(1).trimmed();
+        const bool header = row == 1 && isHeaderField(fields.first(), {"adm", "name", "student"});
+        // Cells of such a row stand under other columns than their own, or hold the rows after
+        // them: stored, they would make a learner of a gender, a date of birth or five rows.
+        int rows = 0;
+        const QString unreadable = layout.unreadableRow(record, header, &rows);
+        if (!unreadable.isEmpty()) {
+            result.skipped += rows;
+            result.messages << unreadable;
+            continue;
+        }
+        if (header) {
+            layout = LearnerFileLayout::fromHeader(fields, &result.messages);
+            continue;
+        }
+        const QString name = layout.cell(fields, LearnerColumn::FullName).trimmed();
         if (name.isEmpty()) {
             ++result.skipped;
             result.messages << QStringLiteral("Row %1: missing learner full name.").arg(row);
@@ -384,7 +408,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         }
         // Invisible characters pasted along with a number would make a second learner of the
         // same number; they are not kept.
-        QString admission = withoutFormatCharacters(fields.at(0)).trimmed();
+        QString admission =
+            withoutFormatCharacters(layout.cell(fields, LearnerColumn::AdmissionNo)).trimmed();
         if (admission.isEmpty()) {
             // Generated numbers pass over ones already taken, so a gap-free register of
             // imported and typed numbers does not turn every blank row into a duplicate.
@@ -402,15 +427,16 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         StudentRecord learner;
         learner.admission_no = admission;
         learner.full_name = name;
-        learner.gender = cellOr(fields, 2, QStringLiteral("Female"));
-        learner.dob = fields.value(3);
-        learner.nemis_upi = fields.value(4);
-        learner.grade_level = cellOr(fields, 5, QStringLiteral("Grade 7 (JSS)"));
-        learner.stream = cellOr(fields, 6, QStringLiteral("North"));
-        learner.pathway = fields.value(7);
-        learner.boarding_status = cellOr(fields, 8, QStringLiteral("Day"));
-        learner.guardian_name = fields.value(9);
-        learner.guardian_phone = fields.value(10);
+        learner.gender = layout.cellOr(fields, LearnerColumn::Gender, QStringLiteral("Female"));
+        learner.dob = layout.cell(fields, LearnerColumn::Dob);
+        learner.nemis_upi = layout.cell(fields, LearnerColumn::NemisUpi);
+        learner.grade_level =
+            layout.cellOr(fields, LearnerColumn::GradeLevel, QStringLiteral("Grade 7 (JSS)"));
+        learner.stream = layout.cellOr(fields, LearnerColumn::Stream, QStringLiteral("North"));
+        learner.pathway = layout.cell(fields, LearnerColumn::Pathway);
+        learner.boarding_status = layout.cellOr(fields, LearnerColumn::BoardingStatus, QStringLiteral("Day"));
+        learner.guardian_name = layout.cell(fields, LearnerColumn::GuardianName);
+        learner.guardian_phone = layout.cell(fields, LearnerColumn::GuardianPhone);
         learner.status = QStringLiteral("Active");
         learner.enrollment_type = QStringLiteral("NEW_ADMISSION");
         learner.curriculum = primaryName;
@@ -422,6 +448,13 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         if (writeStudent(learner, &error, &fault, &enrolments)) {
             known.insert(normalizedCode(admission));
             ++result.imported;
+            // Batch invoicing, class lists and the closing go by class: a learner outside every
+            // class would be left out of them without a word.
+            if (!classes.isEmpty() && !classes.contains(classKey(learner.grade_level, learner.stream)))
+                result.messages << QStringLiteral("Row %1 (%2): admitted, but %3 stream %4 is not a class "
+                                                  "of the school.")
+                                       .arg(QString::number(row), admission, learner.grade_level,
+                                            learner.stream);
         } else if (fault) {
             // Every later row would wait out the same lock or meet the same full disk.
             result.stopped = true;

@@ -4,5 +4,7 @@ target_sources(quellora_core PRIVATE
     learners/FeeLock.cpp
     learners/TeacherScopes.h
     learners/TeacherScopes.cpp
+    learners/LearnerFileLayout.h
+    learners/LearnerFileLayout.cpp
     learners/StudentStore.h
     learners/StudentStore.cpp)

@@ -88,6 +88,23 @@ qsizetype recordEnd(QStringView text, qsizetype start) {
     return end;
 }
 
+// The lines of text (ended by LF, CRLF or a lone CR) that are not blank records: lines with
+// something besides blanks, delimiters and quotes.
+int nonBlankLines(QStringView text, QChar delimiter) {
+    int lines = 0;
+    bool filled = false;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const QChar c = i < text.size() ? text[i] : QChar(u'\n');
+        if (c == u'\n' || c == u'\r') {
+            if (filled) ++lines;
+            filled = false;
+        } else if (!c.isSpace() && c != delimiter && c != u'"') {
+            filled = true;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
 CsvText readCsvText(const QString &input, CsvDelimiter choice) {
@@ -123,6 +140,10 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
     bool overflowed = false;
     QStringList cleanedColumns;
     int number = 0;
+    // Where the record being read starts, and what a quote left open made of it.
+    qsizetype recordStart = 0;
+    bool unclosed = false;
+    int swallowed = 0;
     const auto endField = [&] {
         QString value = field.trimmed();
         if (capCharacters(value, kCsvMaxCellChars) || overflowed) cut = true;
@@ -170,7 +191,7 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
                 result.notes << QStringLiteral("Row %1: control characters were removed from column %2.")
                                     .arg(number)
                                     .arg(cleanedColumns.join(QStringLiteral(", ")));
-            result.records.append({number, fields});
+            result.records.append({number, fields, unclosed, swallowed});
         }
         fields.clear();
         cut = false;
@@ -207,25 +228,43 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
             if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
             endRecord();
             startRecord(i + 1);
+            recordStart = i + 1;
         } else if (plain(c)) {
             appendPlainRun(i);
         } else {
             keep(c);
         }
     }
-    if (inQuotes)
+    if (inQuotes) {
         result.notes << QStringLiteral("Row %1: a quote was never closed; the rest of the file was read as "
                                        "one cell.")
                             .arg(number + 1);
+        unclosed = true;
+        swallowed = std::max(nonBlankLines(text.mid(recordStart), delimiter) - 1, 0);
+    }
     endRecord();
     return result;
 }
 
-QString csvQuote(const QString &text, CsvCells cells) {
+namespace {
+
+// Whether a spreadsheet would run the text as a formula: it begins with "=", "+", "-" or "@"
+// and is not a number.
+bool readsAsFormula(QStringView text) {
     static const QRegularExpression number(
         QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
-    const bool formula = cells == CsvCells::ForSpreadsheets && !text.isEmpty() &&
-                         QStringView(u"=+-@").contains(text.front()) && !number.match(text).hasMatch();
+    return !text.isEmpty() && QStringView(u"=+-@").contains(text.front()) && !number.match(text).hasMatch();
+}
+
+} // namespace
+
+QString withoutFormulaGuard(const QString &cell) {
+    if (cell.startsWith(QLatin1Char('\'')) && readsAsFormula(QStringView(cell).mid(1))) return cell.mid(1);
+    return cell;
+}
+
+QString csvQuote(const QString &text, CsvCells cells) {
+    const bool formula = cells == CsvCells::ForSpreadsheets && readsAsFormula(text);
     QString inner = formula ? QLatin1Char('\'') + text : text;
     inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');

@@ -27,6 +27,11 @@ QString csvTooLargeNote();
 struct CsvRecord {
     int number = 0;
     QStringList fields;
+    // A quote opened in this record and never closed: the record ran to the end of the text,
+    // taking in the lines after its own. swallowedLines counts those that are not blank, the
+    // records a reader would have met had the quote been closed.
+    bool unclosedQuote = false;
+    int swallowedLines = 0;
 };
 
 // A CSV text read as spreadsheets write it: a quoted field may hold the delimiter, doubled
@@ -68,6 +73,10 @@ enum class CsvCells { AsTheyStand, ForSpreadsheets };
 
 // One CSV field, always quoted, inner quotes doubled.
 QString csvQuote(const QString &text, CsvCells cells = CsvCells::AsTheyStand);
+// A cell of a file written with CsvCells::ForSpreadsheets as it was before the apostrophe was
+// added: the apostrophe goes only where csvQuote would have put it, so "'=Sum" reads "=Sum" but
+// "'Neill" and "'-5" stay as they stand.
+QString withoutFormulaGuard(const QString &cell);
 // A code as typed or scanned (an admission or receipt number) reduced to what compares:
 // without invisible format characters (zero-width spaces and joiners, byte-order marks),
 // trimmed and in capitals. Two codes are the same only when these are equal and not empty.

@@ -67,7 +67,7 @@ private slots:
             << 2 << 0 << none << QStringList{u"ADM-2026-001|Amani Otieno"_s, u"ADM-2026-002|Zawadi Njeri"_s};
         QTest::newRow("same file again: duplicates")
             << QStringList{u"ADM-2026-001"_s, u"ADM-2026-002"_s}
-            << header + u"ADM-2026-001,Amani Otieno\nADM-2026-002,Zawadi Njeri\n"_s << 0 << 2
+            << u"AdmissionNo,FullName\nADM-2026-001,Amani Otieno\nADM-2026-002,Zawadi Njeri\n"_s << 0 << 2
             << QStringList{u"Row 2: duplicate Admission No ADM-2026-001 skipped."_s,
                            u"Row 3: duplicate Admission No ADM-2026-002 skipped."_s}
             << none;
@@ -159,6 +159,127 @@ private slots:
         QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
                  u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
         QCOMPARE(auditCount(u"STUDENT_ENROLL"_s), existing.size() + imported);
+    }
+
+    // Files whose rows no longer stand under their columns, columns in another order, and
+    // learners outside the school's classes (Grade 8 (JSS) East and West).
+    void learnerFilesReadWhole_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("imported");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<QStringList>("messages");
+        // Every field the import sets, "|" between them, of the new learners in order.
+        QTest::addColumn<QStringList>("added");
+        const QString header = u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,Pathway,"
+                               "BoardingStatus,GuardianName,GuardianPhone\n"_s;
+        const auto row = [](int n) {
+            return u"ADM-%1,Learner %1,Male,2012-01-%1,UPI-%1,Grade 8 (JSS),East,,Day,Guardian %1,07110%1\n"_s
+                .arg(n, 2, 10, QLatin1Char('0'));
+        };
+        const auto stored = [](int n) {
+            return u"ADM-%1|Learner %1|Male|2012-01-%1|UPI-%1|Grade 8 (JSS)|East||Day|Guardian %1|07110%1"_s
+                .arg(n, 2, 10, QLatin1Char('0'));
+        };
+        QTest::newRow("unquoted comma in a name: 12 cells under 11 columns")
+            << header + row(1) +
+                   u"ADM-00301,Kamau, Peter Njoroge,Male,2012-03-04,UPI-00301,Grade 8 (JSS),East,,Day,Jane,0711\n"_s +
+                   row(1) + u"ADM-00302,Wanjiru Mwangi\n"_s + row(2)
+            << 2 << 3
+            << QStringList{u"Row 3: 12 cells under a header of 11 columns; the row was not imported."_s,
+                           u"Row 4: duplicate Admission No ADM-01 skipped."_s,
+                           u"Row 5: 2 cells under a header of 11 columns; the row was not imported."_s}
+            << QStringList{stored(1), stored(2)};
+        QTest::newRow("a quote left open takes the rows after it")
+            << header + row(1) +
+                   u"ADM-03,\"Kamau Peter,Male,2012-03-04,UPI-03,Grade 8 (JSS),East,,Day,Jane,0711\n"_s +
+                   row(4) + row(5) + u"\n,,,\n"_s + row(6) + row(7) + row(8)
+            << 1 << 6
+            << QStringList{u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s,
+                           u"Rows 3 to 8: a quote left open in row 3 ran them into one cell; none was imported."_s}
+            << QStringList{stored(1)};
+        QTest::newRow("a quote left open in the last cell of a file without a header")
+            << row(1) + u"ADM-02,Amina,Female,2012-01-02,UPI-02,Grade 8 (JSS),West,,Day,Guardian,\"0711\n"_s +
+                   row(3)
+            << 1 << 2
+            << QStringList{u"Row 2: a quote was never closed; the rest of the file was read as one cell."_s,
+                           u"Rows 2 to 3: a quote left open in row 2 ran them into one cell; none was imported."_s}
+            << QStringList{stored(1)};
+        QTest::newRow("a quote left open in the last row")
+            << header + row(1) + u"ADM-02,\"Amina\n"_s << 1 << 1
+            << QStringList{u"Row 3: a quote was never closed; the rest of the file was read as one cell."_s,
+                           u"Row 3: a quote was never closed; the row was not imported."_s}
+            << QStringList{stored(1)};
+        QTest::newRow("a quote left open in the header")
+            << u"AdmissionNo,\"FullName,Gender\n"_s + row(1) + row(2) << 0 << 2
+            << QStringList{u"Row 1: a quote was never closed; the rest of the file was read as one cell."_s,
+                           u"Rows 2 to 3: a quote left open in row 1 ran them into one cell; none was imported."_s}
+            << QStringList{};
+        QTest::newRow("columns in another order, read by their names")
+            << u"full name;Gender;Admission No;guardian_phone;STREAM;GradeLevel;DOB;NEMIS UPI;"
+               "BoardingStatus;GuardianName;Pathway;House\n"
+               "Achieng Otieno;Female;ADM-7;0722;West;Grade 8 (JSS);2013-05-06;UPI-7;Boarding;Mary;STEM;Simba\n"_s
+            << 1 << 0 << QStringList{u"Column(s) House not imported: no learner field goes by that name."_s}
+            << QStringList{
+                   u"ADM-7|Achieng Otieno|Female|2013-05-06|UPI-7|Grade 8 (JSS)|West|STEM|Boarding|Mary|0722"_s};
+        // The export guarded formula-like cells with an apostrophe; only those lose it again.
+        QTest::newRow("the learner export's columns")
+            << u"AdmissionNo,FullName,Gender,DOB,NEMIS_UPI,GradeLevel,Stream,BoardingStatus,GuardianName,"
+               "GuardianPhone,FeeBalance\n"
+               "\"ADM-9\",\"'=Otieno, \"\"Baba\"\"\",\"Male\",\"\",\"'-5\",\"Grade 8 "
+               "(JSS)\",\"West\",\"Day\","
+               "\"'Neill\",\"'+254 711 000 009\",-2500.50\n"_s
+            << 1 << 0
+            << QStringList{u"Column FeeBalance was not imported: a learner's fee balance comes from the fee ledger."_s}
+            << QStringList{
+                   u"ADM-9|=Otieno, \"Baba\"|Male||'-5|Grade 8 (JSS)|West||Day|'Neill|+254 711 000 009"_s};
+        QTest::newRow("apostrophes of a file the export did not write stand")
+            << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-9,'=Otieno,Grade 8 (JSS),West\n"_s << 1 << 0
+            << QStringList{} << QStringList{u"ADM-9|'=Otieno|Female|||Grade 8 (JSS)|West||Day||"_s};
+        QTest::newRow("a header naming no FullName labels the template's order")
+            << u"Adm No,Learner,Sex\nADM-9,Baraka,Male\n"_s << 1 << 0
+            << QStringList{u"The header names no FullName column, so the columns were read in the template's "
+                           "order: AdmissionNo, FullName, Gender, DOB, NEMIS_UPI, GradeLevel, Stream, "
+                           "Pathway, "
+                           "BoardingStatus, GuardianName, GuardianPhone."_s,
+                           u"Row 2 (ADM-9): admitted, but Grade 7 (JSS) stream North is not a class of the school."_s}
+            << QStringList{u"ADM-9|Baraka|Male|||Grade 7 (JSS)|North||Day||"_s};
+        QTest::newRow("learners outside every class are admitted and named")
+            << u"AdmissionNo,FullName,GradeLevel,Stream\nADM-1,Amani,Grade 9 (JSS),East\nADM-2,Baraka,,\n"
+               "ADM-3,Chausiku,Grade 8 (JSS),east\nADM-4,Dalmas,Grade 8 (JSS),West\n"_s
+            << 4 << 0
+            << QStringList{u"Row 2 (ADM-1): admitted, but Grade 9 (JSS) stream East is not a class of the school."_s,
+                           u"Row 3 (ADM-2): admitted, but Grade 7 (JSS) stream North is not a class of the school."_s,
+                           u"Row 4 (ADM-3): admitted, but Grade 8 (JSS) stream east is not a class of the school."_s}
+            << QStringList{u"ADM-1|Amani|Female|||Grade 9 (JSS)|East||Day||"_s,
+                           u"ADM-2|Baraka|Female|||Grade 7 (JSS)|North||Day||"_s,
+                           u"ADM-3|Chausiku|Female|||Grade 8 (JSS)|east||Day||"_s,
+                           u"ADM-4|Dalmas|Female|||Grade 8 (JSS)|West||Day||"_s};
+    }
+
+    void learnerFilesReadWhole() {
+        QFETCH(QString, text);
+        QFETCH(int, imported);
+        QFETCH(int, skipped);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, added);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        for (const char *stream : {"East", "West"})
+            QVERIFY(exec(scratch.db(),
+                         u"INSERT INTO classes_and_streams (grade_level, stream_name, created_at) "
+                         "VALUES ('Grade 8 (JSS)', '%1', '2026-01-01')"_s.arg(QLatin1String(stream))));
+
+        const CsvImportResult result = DatabaseManager::instance()->importStudentsCsv(text);
+        QCOMPARE(queryRows(
+                     scratch.db(),
+                     u"SELECT admission_no, full_name, gender, dob, nemis_upi, grade_level, stream, pathway, "
+                     "boarding_status, guardian_name, guardian_phone FROM students ORDER BY id"_s),
+                 added);
+        QCOMPARE(result.messages, messages);
+        QCOMPARE(result.imported, imported);
+        QCOMPARE(result.skipped, skipped);
+        QCOMPARE(lastAuditDetails(u"STUDENTS_CSV_IMPORT"_s),
+                 u"Imported %1 learner(s), skipped %2"_s.arg(imported).arg(skipped));
     }
 
     void learnerImportFillsDefaults() {

@@ -93,6 +93,50 @@ private slots:
         QCOMPARE(csv.notes.size(), notes);
     }
 
+    // A quote left open runs its record to the end of the text; the record says so and how
+    // many lines that are not blank it took in after its own.
+    void unclosedQuote_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("swallowed"); // per record; -1 for a record read whole
+        QTest::newRow("closed quote over lines") << u"A1,\"x\ny\"\nA2,z\n"_s << QList<int>{-1, -1};
+        QTest::newRow("open in the last record, nothing after it")
+            << u"A1,x\nA2,\"y\n"_s << QList<int>{-1, 0};
+        QTest::newRow("blank and empty lines after it are not counted")
+            << u"A1,x\nA2,\"y\nA3,z\n\n  \n,,\nA4,w\r\nA5,v"_s << QList<int>{-1, 3};
+        QTest::newRow("semicolons: a line of delimiters is blank")
+            << u"A1;\"x\n;;;\nA2;y\n"_s << QList<int>{1};
+    }
+    void unclosedQuote() {
+        QFETCH(QString, text);
+        QFETCH(QList<int>, swallowed);
+        QList<int> read;
+        for (const CsvRecord &record : readCsvText(text).records)
+            read << (record.unclosedQuote ? record.swallowedLines : -1);
+        QCOMPARE(read, swallowed);
+    }
+
+    // A cell written for a spreadsheet reads back as it was once the guard is taken off, and the
+    // guard comes off only where the writer put it.
+    void formulaGuardReadsBack_data() {
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("formula") << u"'=SUM(A1)"_s << u"=SUM(A1)"_s;
+        QTest::newRow("phone with blanks") << u"'+254 711 000 001"_s << u"+254 711 000 001"_s;
+        QTest::newRow("at sign") << u"'@home"_s << u"@home"_s;
+        QTest::newRow("a number was never guarded") << u"'-5"_s << u"'-5"_s;
+        QTest::newRow("a name with an apostrophe") << u"'Neill"_s << u"'Neill"_s;
+        QTest::newRow("two apostrophes") << u"''=x"_s << u"''=x"_s;
+        QTest::newRow("apostrophe alone") << u"'"_s << u"'"_s;
+    }
+    void formulaGuardReadsBack() {
+        QFETCH(QString, cell);
+        QFETCH(QString, read);
+        QCOMPARE(withoutFormulaGuard(cell), read);
+        // Whatever a guarded cell held, it reads back whole.
+        const QString quoted = csvQuote(read, CsvCells::ForSpreadsheets);
+        QCOMPARE(withoutFormulaGuard(readCsvText(quoted).records.value(0).fields.value(0)), read);
+    }
+
     // Random fields, quoted and joined, read back as the same fields whatever they hold.
     void quoteThenReadRoundTrips() {
         QRandomGenerator rng(20261212);

@@ -18,6 +18,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 #include <sys/stat.h>
 
@@ -93,6 +95,66 @@ private slots:
             u"Records Imported / Updated: 50\nSkipped Rows: 0\n\nNotes (first 1):\n• Import cancelled at row "
             "51 of 120; the 50 learner(s) imported before it were kept."_s);
         QCOMPARE(page.displayedStudents().size(), 50);
+    }
+
+    // The learner export of the demonstration school, with learners whose cells the export
+    // quotes or guards against formulas, imports into a fresh school with every field it
+    // carries equal; the fee balance it carries lands nowhere.
+    void exportImportsBackIntoAFreshSchool() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        dbm->seedDemoData();
+        StudentsFixture::signIn(QStringLiteral("Principal"));
+        const struct {
+            const char16_t *admission, *name, *gender, *stream, *guardian, *phone;
+        } awkward[] = {
+            {u"ADM-X1", u"=HYPERLINK(\"x\"), Otieno", u"Female", u"East", u"@home", u"+254 711 000 001"},
+            {u"ADM-X2", u"Wanjiku \"Shiru\" Mwangi, Jr", u"-", u"West", u"'Neill", u"-5"},
+            {u"ADM-X3", u"Amina\nWanjiru", u"Male", u"", u"", u"+254711000003"},
+        };
+        for (const auto &row : awkward) {
+            StudentRecord learner;
+            learner.admission_no = QString::fromUtf16(row.admission);
+            learner.full_name = QString::fromUtf16(row.name);
+            learner.gender = QString::fromUtf16(row.gender);
+            learner.grade_level = QStringLiteral("Grade 8 (JSS)");
+            learner.stream = QString::fromUtf16(row.stream);
+            learner.boarding_status = QStringLiteral("Boarding");
+            learner.guardian_name = QString::fromUtf16(row.guardian);
+            learner.guardian_phone = QString::fromUtf16(row.phone);
+            QVERIFY(dbm->saveStudent(learner));
+        }
+        const QList<StudentRecord> school = dbm->fetchStudents(QString(), QString(), QString());
+        QCOMPARE(school.size(), 13);
+        QVERIFY(std::any_of(school.begin(), school.end(),
+                            [](const StudentRecord &s) { return s.balance != Money(); }));
+
+        const QString path = m_fixture->filePath(QStringLiteral("learners.csv"));
+        {
+            StudentsPage page;
+            m_fixture->prompts.fileNames.enqueue(path);
+            page.onExportCsv();
+        }
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Export Complete")});
+
+        ScratchDatabase fresh;
+        QVERIFY(fresh.ok());
+        const CsvImportResult result = dbm->importStudentsCsv(QString::fromUtf8(readFileBytes(path)));
+        const QList<StudentRecord> back = dbm->fetchStudents(QString(), QString(), QString());
+        QCOMPARE(back.size(), school.size());
+        const auto exported = [](const StudentRecord &s) {
+            return QStringList{s.admission_no,  s.full_name,     s.gender, s.dob,
+                               s.nemis_upi,     s.grade_level,   s.stream, s.boarding_status,
+                               s.guardian_name, s.guardian_phone};
+        };
+        for (qsizetype i = 0; i < school.size(); ++i) {
+            QCOMPARE(exported(back.at(i)), exported(school.at(i)));
+            QCOMPARE(back.at(i).balance.cents(), 0);
+        }
+        QCOMPARE(result.messages,
+                 QStringList{QStringLiteral("Column FeeBalance was not imported: a "
+                                            "learner's fee balance comes from the fee ledger.")});
+        QCOMPARE(result.imported, int(school.size()));
+        QCOMPARE(result.skipped, 0);
     }
 
     void blankTextIsRefusedAndTheDialogStaysOpen() {
