@@ -35,6 +35,18 @@ QString summaryLine(const QString &id) {
         .arg(c.flag, c.name, c.description, c.gradingScaleName, c.currencyCode);
 }
 
+// Kept in QUELLORA_SCREENSHOT_DIR for a look when it is set, named by what it shows, its size and
+// its theme; false when it could not be kept.
+bool keepPicture(const QImage &image, const QString &what, QSize size, bool dark) {
+    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+    const QString name = QStringLiteral("/%1-%2x%3%4.png")
+                             .arg(what)
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(dark ? QStringLiteral("-dark") : QString());
+    return folder.isEmpty() || (QDir().mkpath(folder) && image.save(folder + name));
+}
+
 int count(const QSqlDatabase &db, const QString &sql) {
     return scalar(db, sql).toInt();
 }
@@ -495,14 +507,7 @@ private slots:
         }
 
         const QImage image = dialog.grab().toImage();
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(folder + QStringLiteral("/first-run-%1x%2%3.png")
-                                            .arg(size.width())
-                                            .arg(size.height())
-                                            .arg(dark ? QStringLiteral("-dark") : QString())));
-        }
+        QVERIFY(keepPicture(image, QStringLiteral("first-run"), size, dark));
     }
 
     // With QUELLORA_SCREENSHOT_DIR set, the pictures are kept there for a look.
@@ -527,14 +532,7 @@ private slots:
 
         const QImage image = dialog.grab().toImage();
         QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(folder + QStringLiteral("/registration-%1x%2%3.png")
-                                            .arg(size.width())
-                                            .arg(size.height())
-                                            .arg(dark ? QStringLiteral("-dark") : QString())));
-        }
+        QVERIFY(keepPicture(image, QStringLiteral("registration"), size, dark));
 
         // The buttons stay in view at any size; the form scrolls, never sideways.
         for (const char *name : {"submitButton", "cancelButton"}) {
