@@ -284,25 +284,31 @@ StartupSequence::Outcome StartupSequence::applyTheme() {
 StartupSequence::Outcome StartupSequence::signIn() {
     if (m_parser.isSet(m_autoLogin)) return std::nullopt;
     DatabaseManager *database = DatabaseManager::instance();
-    // Accounts that cannot be read are no school without accounts: the registration window
-    // would let anyone at the desk replace the school without signing in.
-    const std::optional<bool> accountsExist = database->checkHasUsers();
-    if (!accountsExist) return failedSchoolDatabase(QStringLiteral("The user accounts could not be read."));
-    if (*accountsExist) {
-        LoginDialog login;
-        if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+    for (;;) {
+        // Accounts that cannot be read are no school without accounts: the registration window
+        // would let anyone at the desk replace the school without signing in.
+        const std::optional<bool> accountsExist = database->checkHasUsers();
+        if (!accountsExist)
+            return failedSchoolDatabase(QStringLiteral("The user accounts could not be read."));
+        if (*accountsExist) {
+            LoginDialog login;
+            if (Prompts::instance()->exec(&login) != QDialog::Accepted) return 0;
+            return std::nullopt;
+        }
+        SchoolRegistrationDialog registration(nullptr, SchoolRegistrationDialog::RestoreOffer::Offered);
+        const int result = Prompts::instance()->exec(&registration);
+        // A school restored from its backup is signed in to with its own accounts.
+        if (result == SchoolRegistrationDialog::SchoolRestored) continue;
+        const bool accepted = result == QDialog::Accepted;
+        const bool registered = database->hasUsers();
+        // A refused sign-in leaves the registered administrator signed in.
+        if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
+            UserRecord user;
+            database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
+        }
+        if (!accepted && !registered) return 0;
         return std::nullopt;
     }
-    SchoolRegistrationDialog registration;
-    const bool accepted = Prompts::instance()->exec(&registration) == QDialog::Accepted;
-    const bool registered = database->hasUsers();
-    // A refused sign-in leaves the registered administrator signed in.
-    if ((accepted || registered) && !registration.adminUsername().isEmpty()) {
-        UserRecord user;
-        database->authenticateUser(registration.adminUsername(), registration.adminPassword(), &user);
-    }
-    if (!accepted && !registered) return 0;
-    return std::nullopt;
 }
 
 StartupSequence::Outcome StartupSequence::showMainWindow() {

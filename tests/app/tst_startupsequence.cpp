@@ -7,13 +7,19 @@
 #include "devices/discovery/HardwareSources.h"
 #include "services/portal/SchoolLanServer.h"
 #include "support/DesktopToolStubs.h"
+#include "support/DialogScript.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/widgets/StyleKit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -307,6 +313,112 @@ private slots:
         QCOMPARE(count("dormitories"), houses);
         QCOMPARE(database->currentUser().username, ownSchool ? QString() : QStringLiteral("admin"));
         database->closeDatabase();
+    }
+
+    // A school moves to a new computer: its backup, made by the program on the old one, is
+    // restored from the first window of a fresh installation, without registering a school first,
+    // and the sign-in window of the restored school follows. A cancel, a No or a wrong password
+    // leaves "Register Your School" open as it was.
+    void firstRunRestoresASchoolBackup_data() {
+        QTest::addColumn<QString>("stop"); // where the person stops, or empty when nothing stops them
+        QTest::newRow("restored and signed in") << QString();
+        QTest::newRow("file chooser cancelled") << QStringLiteral("file");
+        QTest::newRow("no to the question") << QStringLiteral("question");
+        QTest::newRow("wrong password") << QStringLiteral("password");
+    }
+
+    void firstRunRestoresASchoolBackup() {
+        QFETCH(QString, stop);
+        const QString backupPassword = QStringLiteral("Hill View vault 9");
+        QTemporaryDir oldComputer, newComputer;
+        QVERIFY(oldComputer.isValid() && newComputer.isValid());
+        DatabaseManager *database = DatabaseManager::instance();
+        QVERIFY(database->openDatabase(oldComputer.filePath(QStringLiteral("school.sqlite3"))));
+        QVERIFY(database->registerSchool(QStringLiteral("Hill View School"), QStringLiteral("Main Campus"),
+                                         QStringLiteral("kenyan_cbc"), QStringLiteral("Grace Njeri"),
+                                         QStringLiteral("gnjeri"), QStringLiteral("Njeri pass 2026"),
+                                         QString(), QString(), QString(), QString(), QString(), true));
+        const QString backup = oldComputer.filePath(QStringLiteral("hill-view.qlabackup"));
+        QString error;
+        QVERIFY2(database->createEncryptedBackup(backup, backupPassword, &error), qPrintable(error));
+        database->closeDatabase();
+        database->setCurrentUser(UserRecord());
+
+        // The new computer's data folder: no school yet.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(newComputer.path()));
+        const auto restoreDataHome = qScopeGuard([&] {
+            database->closeDatabase();
+            qputenv("XDG_DATA_HOME", dataHome);
+        });
+
+        ScriptedPrompts prompts;
+        prompts.fileNames.enqueue(stop == QLatin1String("file") ? QString() : backup);
+        prompts.answers.enqueue(stop != QLatin1String("question"));
+        QString schoolOnSignIn;
+        bool offered = false;
+        prompts.onDialog = answersInTurn({
+            [&offered](QDialog *registration) {
+                auto *restore =
+                    registration->findChild<QPushButton *>(QStringLiteral("restoreSchoolBackupButton"));
+                offered = restore && restore->text() == QStringLiteral("Restore a School Backup…");
+                if (restore) restore->click();
+                // Still open when nothing was restored: the person then closes it.
+                return registration->result();
+            },
+            [&](QDialog *password) {
+                static_cast<QInputDialog *>(password)->setTextValue(
+                    stop == QLatin1String("password") ? QStringLiteral("guessed") : backupPassword);
+                return int(QDialog::Accepted);
+            },
+            [&](QDialog *signIn) {
+                schoolOnSignIn = signIn->findChild<QLabel *>(QStringLiteral("schoolLabel"))->text();
+                signIn->findChild<QLineEdit *>(QStringLiteral("usernameEdit"))
+                    ->setText(QStringLiteral("gnjeri"));
+                signIn->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))
+                    ->setText(QStringLiteral("Njeri pass 2026"));
+                signIn->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
+                return signIn->result();
+            },
+        });
+        CapturedStream out, err;
+        StartupSequence startup(*qApp, QStringList{QStringLiteral("quellora")});
+        startup.setConsole(out.file(), err.file());
+        const StartupSequence::Outcome outcome = startup.runThrough("sign-in");
+        QVERIFY2(err.text().isEmpty(), qPrintable(err.text()));
+        QVERIFY2(offered, "the first window of a new installation offers no restore");
+        QCOMPARE(QFileInfo(database->databasePath()).absolutePath(),
+                 DatabaseManager::defaultDatabaseFolder());
+        QVERIFY(database->databasePath().startsWith(newComputer.path()));
+
+        QStringList titles;
+        for (const ScriptedPrompts::Message &message : std::as_const(prompts.messages))
+            titles << message.title;
+        if (stop.isEmpty()) {
+            QVERIFY(!outcome);
+            QCOMPARE(prompts.dialogTitles,
+                     (QStringList{QStringLiteral("Register Your School"), QStringLiteral("Backup Password"),
+                                  QStringLiteral("Sign In")}));
+            QCOMPARE(titles, (QStringList{QStringLiteral("Confirm School Restore"),
+                                          QStringLiteral("Restore Complete")}));
+            QCOMPARE(schoolOnSignIn, QStringLiteral("Hill View School"));
+            QCOMPARE(database->getSetting(QStringLiteral("school_name")), QStringLiteral("Hill View School"));
+            QCOMPARE(database->currentUser().username, QStringLiteral("gnjeri"));
+            QCOMPARE(database->currentUser().role, QStringLiteral("Principal"));
+            return;
+        }
+        // Cancelled at the end, the first window ends the start as before, with no school.
+        QCOMPARE(outcome.value_or(-1), 0);
+        QCOMPARE(database->checkHasUsers(), std::optional<bool>(false));
+        QVERIFY(database->currentUser().username.isEmpty());
+        QCOMPARE(prompts.dialogTitles.first(), QStringLiteral("Register Your School"));
+        QVERIFY(!prompts.dialogTitles.contains(QStringLiteral("Sign In")));
+        const QStringList expected =
+            stop == QLatin1String("file") ? QStringList()
+            : stop == QLatin1String("question")
+                ? QStringList{QStringLiteral("Confirm School Restore")}
+                : QStringList{QStringLiteral("Confirm School Restore"), QStringLiteral("Restore Failed")};
+        QCOMPARE(titles, expected);
     }
 
 private:

@@ -60,6 +60,9 @@ signals:
     void pageTabRequested(int pageIndex, int tabIndex);
     // The school's data changed beneath every page: a restore, a package, a sandbox.
     void schoolDataChanged();
+    // A restore replaced the open school and the person has been told: the signed-in user may
+    // have no account in the school now open.
+    void schoolRestored();
 
 protected:
     // Drops what the page keeps across its refreshes (a computed result, a document), so that

@@ -3,6 +3,7 @@
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
+#include "ui/shell/WelcomeCard.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -132,37 +133,16 @@ LoginDialog::LoginDialog(QWidget *parent) : QDialog(parent) {
     connect(signIn, &QPushButton::clicked, this, &LoginDialog::onLoginClicked);
     form->addWidget(signIn);
 
-    const bool registered = database->getSetting(QStringLiteral("school_registered")) == QLatin1String("1") ||
-                            database->getSetting(QStringLiteral("setup_completed")) == QLatin1String("1");
-    if (!registered) {
-        auto *card = new QFrame(formPanel);
-        card->setObjectName(QStringLiteral("registrationCard"));
-        setStyleRole(card, "welcomeCard");
-        auto *cardRow = new QHBoxLayout(card);
-        cardRow->setContentsMargins(12, 10, 12, 10);
-        cardRow->setSpacing(10);
-        auto *cardTexts = new QVBoxLayout;
-        cardTexts->setSpacing(2);
-        auto *cardTitle = new QLabel(QStringLiteral("Setting up a new school?"), card);
-        setStyleInk(cardTitle, "welcome");
-        cardTitle->setStyleSheet(
-            QStringLiteral("font-size: 12px; font-weight: 700; border: none; background: transparent;"));
-        cardTitle->setWordWrap(true);
-        auto *cardText =
-            new QLabel(QStringLiteral("Register your school name, curricula & administrator account"), card);
-        setStyleInk(cardText, "welcomeText");
-        cardText->setStyleSheet(QStringLiteral("font-size: 11px; border: none; background: transparent;"));
-        cardText->setWordWrap(true);
-        cardTexts->addWidget(cardTitle);
-        cardTexts->addWidget(cardText);
-        cardRow->addLayout(cardTexts, 1);
-        auto *registerButton = new QPushButton(QStringLiteral("Register School"), card);
+    // Until the school is registered the card stays, whatever the set-up wizard wrote: the wizard
+    // also runs on the demonstration school, whose learners only a registration clears.
+    if (database->getSetting(QStringLiteral("school_registered")) != QLatin1String("1")) {
+        auto *registerButton = new QPushButton(QStringLiteral("Register School"), formPanel);
         registerButton->setObjectName(QStringLiteral("registerSchoolButton"));
-        setStyleRole(registerButton, "welcomeAction");
-        registerButton->setCursor(Qt::PointingHandCursor);
         connect(registerButton, &QPushButton::clicked, this, &LoginDialog::openSchoolRegistrationDialog);
-        cardRow->addWidget(registerButton);
-        form->addWidget(card);
+        form->addWidget(
+            makeWelcomeCard(QStringLiteral("registrationCard"), QStringLiteral("Setting up a new school?"),
+                            QStringLiteral("Register your school name, curricula & administrator account"),
+                            registerButton, formPanel));
     }
     form->addStretch();
 

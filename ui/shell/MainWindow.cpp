@@ -1,10 +1,13 @@
 #include "ui/shell/MainWindow.h"
 
+#include "core/accounts/UserStore.h"
 #include "core/curriculum/LocalizationManager.h"
+#include "core/database/DatabaseManager.h"
 #include "devices/biometrics/BiometricDeviceManager.h"
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/PageTable.h"
+#include "ui/shell/LoginDialog.h"
 #include "ui/shell/SideNavigation.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/Prompts.h"
@@ -462,6 +465,41 @@ void MainWindow::buildPage(int index) {
         retranslateUi();
         refreshAllPages();
     });
+    connect(page, &Page::schoolRestored, this, &MainWindow::confirmSignedInUserAfterRestore);
+}
+
+void MainWindow::adoptSignedInUser(const UserRecord &user) {
+    DatabaseManager::instance()->setCurrentUser(user);
+    // Before anything is shown to the new user: what each page holds was read under the
+    // previous user's scope.
+    for (int index = 0; index < PageCount; ++index)
+        if (Page *page = builtPageAt(index)) page->signedInUserChanged();
+    applyRolePermissions();
+}
+
+void MainWindow::confirmSignedInUserAfterRestore() {
+    DatabaseManager *database = DatabaseManager::instance();
+    const UserRecord signedIn = database->currentUser();
+    const std::optional<UserRecord> account =
+        signedIn.username.isEmpty() ? std::nullopt : database->accounts().findAccount(signedIn.username);
+    if (account && account->active && account->role == signedIn.role) {
+        // The restored file's own record of the account (its id, its name) from now on; what the
+        // pages kept was worked out from the replaced school.
+        adoptSignedInUser(*account);
+        return;
+    }
+    // The school now open knows nobody by the previous user's name and role: nothing stays open to
+    // them while someone signs in to it. The dashboard first, so that the page on screen is not
+    // read once more for nobody on its way out.
+    switchToPage(DashboardPageIndex);
+    adoptSignedInUser(UserRecord());
+    LoginDialog dialog(this);
+    if (Prompts::instance()->exec(&dialog) == QDialog::Accepted) {
+        adoptSignedInUser(dialog.signedInUser());
+        switchToPage(DashboardPageIndex);
+        return;
+    }
+    quitProgram();
 }
 
 Page *MainWindow::pageAt(int index) {

@@ -23,6 +23,7 @@ namespace quellora {
 
 class Page;
 struct TeacherLiveStatus;
+struct UserRecord;
 
 // One built sub-entry of the side menu.
 struct NavSubItem {
@@ -137,6 +138,13 @@ private:
     void applyRolePermissions();
     void refreshSectionHeaders();
     void switchSignedInUser();
+    // Makes the user the signed-in one (nobody for an empty record): every page drops what it
+    // read for the one before, and the window offers what the new role may open.
+    void adoptSignedInUser(const UserRecord &user);
+    // After a restore: the signed-in user stays only when the restored school holds their
+    // account, active and with the same role; otherwise nobody is signed in until someone signs
+    // in to the restored school, and a cancelled sign-in ends the program as at start-up.
+    void confirmSignedInUserAfterRestore();
     void refreshNavigationStyles();
     // Builds the page at an index in place of its stand-in, with its connections.
     void buildPage(int index);

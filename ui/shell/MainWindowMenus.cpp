@@ -268,12 +268,7 @@ void MainWindow::switchSignedInUser() {
     LoginDialog dialog(this);
     if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
     const UserRecord user = dialog.signedInUser();
-    DatabaseManager::instance()->setCurrentUser(user);
-    // Before anything is shown to the new user: what each page holds was read under the
-    // previous user's scope.
-    for (int index = 0; index < PageCount; ++index)
-        if (Page *page = builtPageAt(index)) page->signedInUserChanged();
-    applyRolePermissions();
+    adoptSignedInUser(user);
     // The new user starts on the dashboard; every other page reads for them when shown.
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),

@@ -2,6 +2,8 @@
 
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DatabaseManager.h"
+#include "ui/pages/backup/SchoolBackupRestore.h"
+#include "ui/shell/WelcomeCard.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/MultiSelectComboBox.h"
 #include "ui/widgets/Prompts.h"
@@ -69,7 +71,7 @@ void placeMessage(QLabel *message, QWidget *field, QBoxLayout *formBody) {
 
 } // namespace
 
-SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(parent) {
+SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent, RestoreOffer offer) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Register Your School"));
     setWindowIcon(QIcon(kIconPath));
     fitWindowToScreen(this, 740, 660, 440, 380);
@@ -97,6 +99,19 @@ SchoolRegistrationDialog::SchoolRegistrationDialog(QWidget *parent) : QDialog(pa
     body->setSpacing(14);
     scroll->setWidget(contents);
     outer->addWidget(scroll, 1);
+
+    if (offer == RestoreOffer::Offered) {
+        // A school moving to this computer comes with its backup, its records and its accounts:
+        // registering it again would start it from nothing.
+        auto *restoreButton = new QPushButton(QStringLiteral("Restore a School Backup…"), contents);
+        restoreButton->setObjectName(QStringLiteral("restoreSchoolBackupButton"));
+        connect(restoreButton, &QPushButton::clicked, this, &SchoolRegistrationDialog::onRestoreSchoolBackup);
+        body->addWidget(makeWelcomeCard(
+            QStringLiteral("restoreCard"), QStringLiteral("Moving your school to this computer?"),
+            QStringLiteral("Restore the school's backup file (.qlabackup) instead of registering it again, "
+                           "then sign in with the school's own accounts."),
+            restoreButton, contents));
+    }
 
     QFrame *profileCard = makeFormSectionCard(QStringLiteral("1. School Profile & Curricula"), contents);
     auto *profile = static_cast<QVBoxLayout *>(profileCard->layout());
@@ -323,6 +338,12 @@ void SchoolRegistrationDialog::onSubmitRegistration() {
                                                     "• Curricula: %2\n• Administrator: %3")
                                          .arg(school, names.join(QStringLiteral(", ")), username));
     accept();
+}
+
+void SchoolRegistrationDialog::onRestoreSchoolBackup() {
+    // The restore the settings page runs, with its question, password, safety copy and check of
+    // the school image; a cancel or a refused restore leaves the form as it was.
+    if (restoreChosenSchoolBackup(this)) done(SchoolRestored);
 }
 
 } // namespace quellora

@@ -13,12 +13,18 @@ class MultiSelectComboBox;
 
 // The form in which a new installation registers its school: profile, curricula and the
 // administrator account. Accepted only after the registration was stored; the caller then
-// signs in with the administrator's username and password read back from it.
+// signs in with the administrator's username and password read back from it. On a new
+// installation it also offers to restore a school's backup instead.
 class SchoolRegistrationDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SchoolRegistrationDialog(QWidget *parent = nullptr);
+    enum class RestoreOffer { None, Offered };
+    // What a run ends with when a school was restored from its backup rather than registered:
+    // the restored school has accounts of its own to sign in with.
+    static constexpr int SchoolRestored = 2;
+
+    explicit SchoolRegistrationDialog(QWidget *parent = nullptr, RestoreOffer offer = RestoreOffer::None);
 
     QString schoolName() const;
     QString adminUsername() const;
@@ -28,6 +34,7 @@ public:
 private slots:
     void updateCurriculaSummary();
     void onSubmitRegistration();
+    void onRestoreSchoolBackup();
 
 private:
     void showError(const QString &text, QWidget *focus = nullptr);

@@ -12,4 +12,6 @@ target_sources(quellora_ui PRIVATE
     shell/SideNavigation.h
     shell/SideNavigation.cpp
     shell/SystemTray.h
-    shell/SystemTray.cpp)
+    shell/SystemTray.cpp
+    shell/WelcomeCard.h
+    shell/WelcomeCard.cpp)

@@ -1,6 +1,7 @@
 #include "RegistrationForm.h"
 #include "SignInFixture.h"
 #include "support/ScriptedPrompts.h"
+#include "ui/pages/settings/InstitutionalSetupWizard.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -235,17 +236,19 @@ private slots:
                  QStringLiteral("before"));
     }
 
-    void registrationCardOnlyBeforeTheSchoolIsSetUp_data() {
+    // The card stays until the school is registered, whatever the set-up wizard wrote.
+    void registrationCardOnlyBeforeTheSchoolIsRegistered_data() {
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("setupCompleted");
         QTest::addColumn<bool>("shown");
         QTest::newRow("new installation") << QString() << QString() << true;
         QTest::newRow("neither flag is 1") << QStringLiteral("0") << QStringLiteral("yes") << true;
         QTest::newRow("registered") << QStringLiteral("1") << QStringLiteral("0") << false;
-        QTest::newRow("set up through the wizard") << QStringLiteral("0") << QStringLiteral("1") << false;
+        QTest::newRow("registered and set up") << QStringLiteral("1") << QStringLiteral("1") << false;
+        QTest::newRow("set up through the wizard only") << QStringLiteral("0") << QStringLiteral("1") << true;
     }
 
-    void registrationCardOnlyBeforeTheSchoolIsSetUp() {
+    void registrationCardOnlyBeforeTheSchoolIsRegistered() {
         QFETCH(QString, registered);
         QFETCH(QString, setupCompleted);
         QFETCH(bool, shown);
@@ -258,6 +261,34 @@ private slots:
         auto *button = dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton"));
         QCOMPARE(button != nullptr, shown);
         if (button) QCOMPARE(button->text(), QStringLiteral("Register School"));
+    }
+
+    // The demonstration school with the set-up wizard applied ("Apply & Launch") is still no
+    // registered school: its learners are the demonstration's. The card stays offered, and with
+    // the demonstration's accounts present it asks a principal's or administrator's sign-in first.
+    void registrationCardAfterTheWizardOnTheDemonstration() {
+        ScriptedPrompts prompts;
+        auto *database = DatabaseManager::instance();
+        database->seedDemoData();
+        database->setCurrentUser(UserRecord());
+        QVERIFY(scalar(m_fixture->db(), QStringLiteral("SELECT COUNT(*) FROM students")).toInt() > 0);
+        {
+            InstitutionalSetupWizard wizard;
+            while (wizard.currentStep() < 3)
+                wizard.onNextStep();
+            wizard.findChild<QPushButton *>(QStringLiteral("wizardFinish"))->click();
+            QCOMPARE(wizard.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(database->getSetting(QStringLiteral("setup_completed")), QStringLiteral("1"));
+
+        LoginDialog dialog;
+        QVERIFY(showAndActivate(dialog));
+        auto *button = dialog.findChild<QPushButton *>(QStringLiteral("registerSchoolButton"));
+        QVERIFY2(button, "no \"Register School\" after the wizard on the demonstration school");
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!prompts.dialogTitles.contains(QStringLiteral("Register Your School")));
+        QVERIFY(partsOf(dialog).error->text().startsWith(
+            QStringLiteral("Registering the school replaces its accounts and records.")));
     }
 
     // With no account at all there is nobody to ask, so the form opens at once.

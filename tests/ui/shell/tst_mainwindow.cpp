@@ -7,7 +7,9 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/AcademicFixture.h"
 #include "core/database/SqliteHandle.h"
+#include "core/staff/StaffRecords.h"
 #include "services/portal/SchoolLanServer.h"
+#include "support/DialogScript.h"
 #include "support/TestDatabase.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
@@ -76,6 +78,17 @@ int signInTheTeacher(QDialog *dialog) {
     dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(SignInFixture::kPassword);
     dialog->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
     return dialog->result();
+}
+
+// The account of the desk's user of MainWindowFixture::signIn ("wkamau") in the open school, with
+// a role and its state; its password is no concern, nobody types it.
+bool addDeskAccount(const QSqlDatabase &db, const QString &role, bool active) {
+    return exec(db, QStringLiteral("INSERT INTO users (username, full_name, role, password_salt, "
+                                   "password_hash, active, failed_attempts, locked_until, created_at) "
+                                   "VALUES ('wkamau', 'Wanjiru Kamau', '%1', 'pbkdf2_v1', '', %2, 0, '', "
+                                   "'2026-01-01T08:00:00')")
+                        .arg(role)
+                        .arg(active ? 1 : 0));
 }
 
 // Every hand-set style sheet of the window, by widget, so two states can be compared whole.
@@ -361,11 +374,14 @@ private slots:
     // the backup and period page.
     void settingsRestoreRefreshesEveryPage() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
-        QVERIFY(addFixtureAccount(DatabaseManager::instance()->database()));
+        QVERIFY(addDeskAccount(DatabaseManager::instance()->database(), QStringLiteral("Principal"), true));
         const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(DatabaseManager::instance()->createEncryptedBackup(backup, QString()));
         MainWindow window;
         window.resize(1366, 850);
+        // On screen: the page shown reads again after the restore, the others when next shown.
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.switchToPage(SettingsPageIndex));
         QApplication::processEvents();
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
@@ -382,7 +398,7 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
         QVERIFY(refreshedPages(refreshed).contains(SettingsPageIndex));
-        QCOMPARE(stalePages(window), allPagesBut(SettingsPageIndex));
+        QTRY_COMPARE(stalePages(window), allPagesBut(SettingsPageIndex));
 
         for (QPushButton *button : settings->findChildren<QPushButton *>())
             if (button->text() == QStringLiteral("Open Backup && Period Closing...")) button->click();
@@ -395,13 +411,15 @@ private slots:
     void backupPageChangesReachEveryPage() {
         MainWindowFixture::signIn(QStringLiteral("Principal"));
         DatabaseManager *dbm = DatabaseManager::instance();
-        QVERIFY(addFixtureAccount(dbm->database()));
+        QVERIFY(addDeskAccount(dbm->database(), QStringLiteral("Principal"), true));
         QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 1")));
         const QString backup = m_fixture->folder() + QStringLiteral("/school.qlabackup");
         QVERIFY(dbm->createEncryptedBackup(backup, QString()));
         QVERIFY(dbm->setSetting(QStringLiteral("current_term"), QStringLiteral("Term 3")));
         MainWindow window;
         window.resize(1366, 850);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(window.switchToPage(BackupPageIndex));
         QApplication::processEvents();
         auto *page = window.findChild<BackupAndPeriodPage *>();
@@ -415,7 +433,7 @@ private slots:
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
         QCOMPARE(dbm->getSetting(QStringLiteral("current_term")), QStringLiteral("Term 1"));
         QVERIFY(refreshedPages(refreshed).contains(BackupPageIndex));
-        QCOMPARE(stalePages(window), allPagesBut(BackupPageIndex));
+        QTRY_COMPARE(stalePages(window), allPagesBut(BackupPageIndex));
 
         const QString package = m_fixture->folder() + QStringLiteral("/term2.qlaclose");
         QVERIFY(dbm->exportPeriodClosingPackage(package,
@@ -436,6 +454,111 @@ private slots:
         }
         QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Period-Closing Package Applied"));
         QCOMPARE(stalePages(window), allPagesBut(BackupPageIndex));
+    }
+
+    // After a restore the desk's user stays only when the restored school holds their account,
+    // active and with the same role, whether the restore ran on the settings page or on a backup
+    // file handed to the program. Otherwise nobody is signed in while the sign-in window of the
+    // restored school asks, the window on its dashboard with every other page to read again; a
+    // cancelled sign-in ends the program with nobody signed in, as at start-up.
+    void restoreKeepsTheUserOnlyWhenTheSchoolHoldsThem_data() {
+        QTest::addColumn<QString>("role"); // the desk user's role in the backup; empty: no account
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("handedOver"); // the backup page's restore of a file handed over
+        QTest::addColumn<bool>("signsIn");    // whoever is asked signs in, else cancels
+        QTest::addColumn<bool>("kept");
+        const QString principal = QStringLiteral("Principal");
+        QTest::newRow("same account and role") << principal << true << false << true << true;
+        QTest::newRow("same account, file handed over") << principal << true << true << true << true;
+        QTest::newRow("no such account") << QString() << true << false << true << false;
+        QTest::newRow("same name, another role")
+            << QStringLiteral("Teacher") << true << false << true << false;
+        QTest::newRow("account disabled, file handed over") << principal << false << true << true << false;
+        QTest::newRow("sign-in cancelled") << QString() << true << false << false << false;
+    }
+
+    void restoreKeepsTheUserOnlyWhenTheSchoolHoldsThem() {
+        QFETCH(QString, role);
+        QFETCH(bool, active);
+        QFETCH(bool, handedOver);
+        QFETCH(bool, signsIn);
+        QFETCH(bool, kept);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        // The restored school's own account that signs in when asked: a teacher's.
+        StaffRecord staff;
+        staff.full_name = SignInFixture::kFullName;
+        staff.network_username = SignInFixture::kUsername;
+        QString login;
+        QVERIFY(dbm->createUserAccount(staff, SignInFixture::kPassword, &login));
+        QCOMPARE(login, SignInFixture::kUsername);
+        if (!role.isEmpty()) QVERIFY(addDeskAccount(m_fixture->db(), role, active));
+        QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Restored Academy")));
+        const QString backup = m_fixture->folder() + QStringLiteral("/restored.qlabackup");
+        QVERIFY(dbm->createEncryptedBackup(backup, QString()));
+        const QVariant restoredId =
+            scalar(m_fixture->db(), QStringLiteral("SELECT id FROM users WHERE username = 'wkamau'"));
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM users")));
+        QVERIFY(dbm->setSetting(QStringLiteral("school_name"), QStringLiteral("Live Academy")));
+
+        MainWindowFixture::signIn(QStringLiteral("Principal"));
+        MainWindow window;
+        window.resize(1366, 850);
+        window.show();
+        auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("pageStack"));
+        struct Seen {
+            QString user;
+            int page;
+            QList<int> stale;
+            QString school;
+        };
+        std::optional<Seen> seen;
+        const DialogAnswer signInAnswer = [&](QDialog *dialog) {
+            seen = Seen{dbm->currentUser().username, stack->currentIndex(), stalePages(window),
+                        dialog->findChild<QLabel *>(QStringLiteral("schoolLabel"))->text()};
+            return signsIn ? signInTheTeacher(dialog) : int(QDialog::Rejected);
+        };
+        const int restoredOn = handedOver ? int(BackupPageIndex) : int(SettingsPageIndex);
+        m_fixture->prompts.answers.enqueue(true);
+        if (handedOver) {
+            window.handleExternalActivation(backup);
+            QCOMPARE(stack->currentIndex(), restoredOn);
+            m_fixture->prompts.onDialog = answersInTurn({signInAnswer});
+            window.findChild<BackupAndPeriodPage *>()->onRestoreSelectedBackup();
+        } else {
+            QVERIFY(window.switchToPage(SettingsPageIndex));
+            m_fixture->prompts.fileNames.enqueue(backup);
+            m_fixture->prompts.onDialog =
+                answersInTurn({[](QDialog *) { return int(QDialog::Accepted); }, signInAnswer});
+            window.findChild<SettingsPage *>()->onRestoreBackup();
+        }
+        QApplication::processEvents();
+        QCOMPARE(m_fixture->prompts.messages.last().title, QStringLiteral("Restore Complete"));
+        QCOMPARE(dbm->getSetting(QStringLiteral("school_name")), QStringLiteral("Restored Academy"));
+
+        if (kept) {
+            QVERIFY2(!seen, "a sign-in was asked of a user the restored school holds");
+            QCOMPARE(dbm->currentUser().username, QStringLiteral("wkamau"));
+            QCOMPARE(QVariant(dbm->currentUser().id), restoredId);
+            QCOMPARE(stack->currentIndex(), restoredOn);
+            QTRY_COMPARE(stalePages(window), allPagesBut(restoredOn));
+            return;
+        }
+        QVERIFY2(seen, "no sign-in after a restore by an account the restored school lacks");
+        QCOMPARE(seen->user, QString());
+        QCOMPARE(seen->page, int(DashboardPageIndex));
+        // Every page, the dashboard on screen included, reads again before anyone sees it.
+        QCOMPARE(seen->stale, allPagesBut(-1));
+        QCOMPARE(seen->school, QStringLiteral("Restored Academy"));
+        if (signsIn) {
+            QCOMPARE(dbm->currentUser().username, SignInFixture::kUsername);
+            QCOMPARE(dbm->currentUser().role, QStringLiteral("Teacher"));
+            QCOMPARE(stack->currentIndex(), int(DashboardPageIndex));
+            QVERIFY(window.isVisible());
+            QTRY_COMPARE(stalePages(window), allPagesBut(DashboardPageIndex));
+        } else {
+            QCOMPARE(dbm->currentUser().id, 0);
+            QVERIFY(!window.isVisible());
+        }
     }
 
     // Dark and back restores the light look exactly; the flag of the style kit follows. The

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -32,6 +33,18 @@ QString summaryLine(const QString &id) {
     const CurriculumDefinition c = CurriculumRegistry::instance()->findCurriculum(id);
     return QStringLiteral("<b>%1 %2:</b> %3 &bull; <b>Grading:</b> %4 (%5)")
         .arg(c.flag, c.name, c.description, c.gradingScaleName, c.currencyCode);
+}
+
+// Kept in QUELLORA_SCREENSHOT_DIR for a look when it is set, named by what it shows, its size and
+// its theme; false when it could not be kept.
+bool keepPicture(const QImage &image, const QString &what, QSize size, bool dark) {
+    const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
+    const QString name = QStringLiteral("/%1-%2x%3%4.png")
+                             .arg(what)
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(dark ? QStringLiteral("-dark") : QString());
+    return folder.isEmpty() || (QDir().mkpath(folder) && image.save(folder + name));
 }
 
 int count(const QSqlDatabase &db, const QString &sql) {
@@ -450,6 +463,53 @@ private slots:
                 QLatin1String("Mwangaza Academy"));
     }
 
+    // A new installation's first window offers restoring a school's backup above the form, in
+    // view as the window opens at any size and in both themes; the form opened from the sign-in
+    // window does not. With QUELLORA_SCREENSHOT_DIR set, the pictures are kept there for a look.
+    void restoreOfferedOnTheFirstRun_data() {
+        QTest::addColumn<bool>("offered");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("first run") << true << QSize(740, 660) << false;
+        QTest::newRow("first run, narrowest") << true << QSize(440, 380) << false;
+        QTest::newRow("first run, dark theme") << true << QSize(740, 660) << true;
+        QTest::newRow("from the sign-in window") << false << QSize(740, 660) << false;
+    }
+
+    void restoreOfferedOnTheFirstRun() {
+        QFETCH(bool, offered);
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+        const auto lightAgain = qScopeGuard([] { applyLightTheme(qApp); });
+        SchoolRegistrationDialog dialog(nullptr, offered ? SchoolRegistrationDialog::RestoreOffer::Offered
+                                                         : SchoolRegistrationDialog::RestoreOffer::None);
+        dialog.resize(size);
+        QVERIFY(showAndActivate(dialog));
+        QApplication::processEvents();
+        QPushButton *restore = formButton(dialog, "restoreSchoolBackupButton");
+        QCOMPARE(restore != nullptr, offered);
+        if (!offered) return;
+        QCOMPARE(restore->text(), QStringLiteral("Restore a School Backup…"));
+        auto *scroll = dialog.findChild<QScrollArea *>();
+        const QRect viewport(scroll->viewport()->mapTo(&dialog, QPoint(0, 0)), scroll->viewport()->size());
+        QVERIFY(viewport.contains(QRect(restore->mapTo(&dialog, QPoint(0, 0)), restore->size())));
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        // The card's words keep their contrast on its ground in both themes.
+        const QImage card = dialog.findChild<QFrame *>(QStringLiteral("restoreCard"))->grab().toImage();
+        const QColor ground = card.pixelColor(4, card.height() / 2);
+        for (const QLabel *label :
+             dialog.findChild<QFrame *>(QStringLiteral("restoreCard"))->findChildren<QLabel *>()) {
+            const double ratio = contrastRatio(label->palette().color(label->foregroundRole()), ground);
+            QVERIFY2(
+                ratio >= 4.5,
+                qPrintable(QStringLiteral("%1: %2 on %3").arg(label->text()).arg(ratio).arg(ground.name())));
+        }
+
+        const QImage image = dialog.grab().toImage();
+        QVERIFY(keepPicture(image, QStringLiteral("first-run"), size, dark));
+    }
+
     // With QUELLORA_SCREENSHOT_DIR set, the pictures are kept there for a look.
     void rendersWithinTheWindow_data() {
         QTest::addColumn<QSize>("size");
@@ -472,14 +532,7 @@ private slots:
 
         const QImage image = dialog.grab().toImage();
         QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
-        const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
-        if (!folder.isEmpty()) {
-            QVERIFY(QDir().mkpath(folder));
-            QVERIFY(image.save(folder + QStringLiteral("/registration-%1x%2%3.png")
-                                            .arg(size.width())
-                                            .arg(size.height())
-                                            .arg(dark ? QStringLiteral("-dark") : QString())));
-        }
+        QVERIFY(keepPicture(image, QStringLiteral("registration"), size, dark));
 
         // The buttons stay in view at any size; the form scrolls, never sideways.
         for (const char *name : {"submitButton", "cancelButton"}) {

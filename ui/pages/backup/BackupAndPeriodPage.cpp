@@ -570,6 +570,7 @@ void BackupAndPeriodPage::onRestoreSelectedBackup() {
     announceChange(u"Restore Complete"_s,
                    u"Successfully restored encrypted backup:\n%1"_s.arg(m_selectedBackupPath) +
                        restoreSafetyNote(safety));
+    emit schoolRestored();
 }
 
 bool confirmLeavingSandbox(QWidget *parent) {

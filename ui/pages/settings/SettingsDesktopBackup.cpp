@@ -1,10 +1,8 @@
 // The settings page's desktop shortcuts card, its backup card and the feature request launcher.
 
-#include "core/backup/BackupTarget.h"
 #include "core/database/DatabaseManager.h"
-#include "core/security/Vault.h"
 #include "core/util/Clock.h"
-#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/pages/backup/SchoolBackupRestore.h"
 #include "ui/pages/settings/SettingsCards.h"
 #include "ui/pages/settings/SettingsPage.h"
 
@@ -16,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -29,8 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString kBackupFilter = u"Quellora Backup (*.qlabackup)"_s;
-
 void showBadge(QLabel *badge, const QString &title, bool active) {
     badge->setText(u"%1: %2"_s.arg(title, active ? u"ACTIVE"_s : u"NOT SET UP"_s));
     setStyleFlag(badge, "ready", active);
@@ -40,18 +35,6 @@ QLabel *makeBadge(const QString &name, QWidget *parent) {
     QLabel *badge = makeLabel(QString(), "printerBanner", parent);
     badge->setObjectName(name);
     return badge;
-}
-
-// What the file's clear header says about it, so the person sees which school and session
-// would replace the open one before agreeing.
-QString headerSummary(const QString &path) {
-    const VaultHeader header = readBackupHeader(path);
-    if (!header.valid) return u"Unrecognized backup envelope header."_s;
-    const auto orDash = [](const QString &text) { return text.isEmpty() ? u"—"_s : text; };
-    return u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
-        header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
-        header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
-        orDash(header.academic_year), QString::number(header.student_count), orDash(header.created_at));
 }
 
 } // namespace
@@ -138,25 +121,14 @@ void SettingsPage::onToggleAutostart(bool checked) {
     refreshSettings();
 }
 
-bool SettingsPage::askBackupPassword(const QString &title, const QString &label, QString *password) {
-    QInputDialog ask(this);
-    ask.setWindowTitle(title);
-    ask.setLabelText(label);
-    ask.setInputMode(QInputDialog::TextInput);
-    ask.setTextEchoMode(QLineEdit::Password);
-    if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
-    *password = ask.textValue();
-    return true;
-}
-
 void SettingsPage::onCreateBackup() {
     const QString suggested =
         u"Quellora_Backup_%1.qlabackup"_s.arg(Clock::currentDate().toString(u"yyyy_MM_dd"_s));
     const QString path =
-        Prompts::instance()->saveFileName(this, u"Create School Backup"_s, suggested, kBackupFilter);
+        Prompts::instance()->saveFileName(this, u"Create School Backup"_s, suggested, schoolBackupFilter());
     if (path.isEmpty()) return;
     QString password;
-    if (!askBackupPassword(u"Backup Password (Recommended)"_s,
+    if (!askBackupPassword(this, u"Backup Password (Recommended)"_s,
                            u"Enter a password to protect this backup file (or leave blank for standard "
                            "protection):"_s,
                            &password))
@@ -170,38 +142,11 @@ void SettingsPage::onCreateBackup() {
 }
 
 void SettingsPage::onRestoreBackup() {
-    const QString path =
-        Prompts::instance()->openFileName(this, u"Restore School Backup"_s, QString(), kBackupFilter);
-    if (path.isEmpty()) return;
-    // Replacing the school's records is not undone by a click: the person sees what the file
-    // holds and agrees first.
-    if (!Prompts::instance()->question(
-            this, u"Confirm School Restore"_s,
-            headerSummary(path) +
-                u"\n\nRestoring this backup will replace the school records currently open on this "
-                "computer.\nAn automatic safety backup of the current database will be saved "
-                "first.\n\nProceed?"_s))
-        return;
-    QString password;
-    if (!askBackupPassword(u"Backup Password"_s,
-                           u"Enter the password used when this backup was created (leave blank if none was "
-                           "set):"_s,
-                           &password))
-        return;
-    QString error;
-    QString safety;
-    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety)) {
-        Prompts::instance()->critical(this, u"Restore Failed"_s, error);
-        return;
-    }
-    // The gateways hold their settings in memory; without this they would show, and the next
-    // save would store, the replaced file's settings over the restored ones.
-    CommunicationGatewayManager::instance()->loadConfig();
-    refreshSettings();
-    emit schoolDataChanged();
-    Prompts::instance()->information(this, u"Restore Complete"_s,
-                                     u"Successfully restored school records from:\n%1"_s.arg(path) +
-                                         restoreSafetyNote(safety));
+    const bool restored = restoreChosenSchoolBackup(this, [this] {
+        refreshSettings();
+        emit schoolDataChanged();
+    });
+    if (restored) emit schoolRestored();
 }
 
 void SettingsPage::onOpenFeatureRequestDialog() {

@@ -90,8 +90,6 @@ private:
         const QString &, const std::function<void(bool, const QString &)> &, const GatewayConfig *);
     void runGatewayTest(GatewayTest test, const QString &target, const QString &verifiedTitle,
                         const QString &checkTitle);
-    // Asks for a backup's password with hidden echo; false when cancelled.
-    bool askBackupPassword(const QString &title, const QString &label, QString *password);
     QLabel *identityLabel(const QString &text, QWidget *parent) const;
     // The colour field and its swatch in one row: the swatch and "Pick" both run pick.
     QWidget *colourRow(QLineEdit **field, QPushButton **swatch, const QString &initial,

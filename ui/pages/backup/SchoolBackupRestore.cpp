@@ -1,0 +1,77 @@
+#include "ui/pages/backup/SchoolBackupRestore.h"
+
+#include "core/backup/BackupTarget.h"
+#include "core/database/DatabaseManager.h"
+#include "core/security/Vault.h"
+#include "services/messaging/CommunicationGatewayManager.h"
+#include "ui/widgets/Prompts.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace quellora {
+
+using namespace Qt::StringLiterals;
+
+QString schoolBackupFilter() {
+    return u"Quellora Backup (*.qlabackup)"_s;
+}
+
+QString backupHeaderSummary(const QString &path) {
+    const VaultHeader header = readBackupHeader(path);
+    if (!header.valid) return u"Unrecognized backup envelope header."_s;
+    const auto orDash = [](const QString &text) { return text.isEmpty() ? u"—"_s : text; };
+    return u"School: %1 (%2)\nSession: %3  •  Academic Year %4\nActive Learners: %5\nCreated: %6"_s.arg(
+        header.school_name.isEmpty() ? u"Verified School"_s : header.school_name,
+        header.campus_name.isEmpty() ? u"Main Campus"_s : header.campus_name, orDash(header.current_term),
+        orDash(header.academic_year), QString::number(header.student_count), orDash(header.created_at));
+}
+
+bool askBackupPassword(QWidget *parent, const QString &title, const QString &label, QString *password) {
+    QInputDialog ask(parent);
+    ask.setWindowTitle(title);
+    ask.setLabelText(label);
+    ask.setInputMode(QInputDialog::TextInput);
+    ask.setTextEchoMode(QLineEdit::Password);
+    if (Prompts::instance()->exec(&ask) != QDialog::Accepted) return false;
+    *password = ask.textValue();
+    return true;
+}
+
+bool restoreChosenSchoolBackup(QWidget *parent, const std::function<void()> &afterRestore) {
+    Prompts *prompts = Prompts::instance();
+    const QString path =
+        prompts->openFileName(parent, u"Restore School Backup"_s, QString(), schoolBackupFilter());
+    if (path.isEmpty()) return false;
+    // Replacing the school's records is not undone by a click: the person sees what the file
+    // holds and agrees first.
+    if (!prompts->question(
+            parent, u"Confirm School Restore"_s,
+            backupHeaderSummary(path) +
+                u"\n\nRestoring this backup will replace the school records currently open on this "
+                "computer.\nAn automatic safety backup of the current database will be saved "
+                "first.\n\nProceed?"_s))
+        return false;
+    QString password;
+    if (!askBackupPassword(parent, u"Backup Password"_s,
+                           u"Enter the password used when this backup was created (leave blank if none was "
+                           "set):"_s,
+                           &password))
+        return false;
+    QString error;
+    QString safety;
+    if (!DatabaseManager::instance()->restoreEncryptedBackup(path, password, &error, &safety)) {
+        prompts->critical(parent, u"Restore Failed"_s, error);
+        return false;
+    }
+    // The gateways hold their settings in memory; without this they would show, and the next
+    // save would store, the replaced file's settings over the restored ones.
+    CommunicationGatewayManager::instance()->loadConfig();
+    if (afterRestore) afterRestore();
+    prompts->information(parent, u"Restore Complete"_s,
+                         u"Successfully restored school records from:\n%1"_s.arg(path) +
+                             restoreSafetyNote(safety));
+    return true;
+}
+
+} // namespace quellora
