@@ -468,6 +468,22 @@ private slots:
                                .arg(table->viewport()->height())
                                .arg(table->rowHeight(0))
                                .arg(name);
+                // Its votehead names the fee item ("Term 1 Tuition & Fees"): whole on every row
+                // where names keep their shortest length.
+                if (table->objectName() == QLatin1String("financeLedger")) {
+                    const QAbstractItemModel *model = table->model();
+                    for (int column = 0; column < model->columnCount(); ++column) {
+                        if (model->headerData(column, Qt::Horizontal).toString() != QLatin1String("Votehead"))
+                            continue;
+                        for (int row = 0; row < model->rowCount(); ++row) {
+                            const QModelIndex index = model->index(row, column);
+                            if (index.data().toString().size() <= kShortestNameLength &&
+                                table->sizeHintForIndex(index).width() > table->columnWidth(column))
+                                cut << QStringLiteral("financeLedger cuts the votehead \"%1\" on %2")
+                                           .arg(index.data().toString(), name);
+                        }
+                    }
+                }
                 // ...more than a screen of them, so its columns share the view with its scroll bar.
                 if (table->objectName() == QLatin1String("financeLedger") &&
                     !table->verticalScrollBar()->isVisible())

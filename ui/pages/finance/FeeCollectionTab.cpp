@@ -149,16 +149,16 @@ void FeeCollectionTab::buildTables() {
     m_splitter->setObjectName(QStringLiteral("feesSplitter"));
     m_splitter->setChildrenCollapsible(false);
 
-    // The learner joined to the admission number and the channel joined to its reference are
-    // names: whole up to 40 characters, and a longer one gives way (its tooltip holds it whole)
-    // before the amount leaves the screen.
+    // The learner joined to the admission number, the channel joined to its reference and the
+    // votehead (the fee item's name) are names: whole up to 40 characters, and a longer one gives
+    // way (its tooltip holds it whole) before the amount leaves the screen.
     m_ledgerTable = makeRecordTableWidget({{QStringLiteral("Voucher / Receipt"), ColumnFit::Code},
                                            QStringLiteral("Date"),
                                            {QStringLiteral("Learner Name"), ColumnFit::Name},
                                            QStringLiteral("Grade"),
                                            QStringLiteral("Type"),
                                            {QStringLiteral("Channel & Ref"), ColumnFit::Name},
-                                           {QStringLiteral("Votehead"), ColumnFit::Text},
+                                           {QStringLiteral("Votehead"), ColumnFit::Name},
                                            QStringLiteral("Amount (%1)").arg(symbol)},
                                           Learner, m_splitter);
     m_ledgerTable->setObjectName(QStringLiteral("financeLedger"));
@@ -168,7 +168,7 @@ void FeeCollectionTab::buildTables() {
 
     m_structureTable = makeRecordTableWidget({QStringLiteral("Grade Level"),
                                               QStringLiteral("Term"),
-                                              {QStringLiteral("Votehead"), ColumnFit::Text, 130},
+                                              {QStringLiteral("Votehead"), ColumnFit::Name, 130},
                                               QStringLiteral("Amount (%1)").arg(symbol)},
                                              -1, m_splitter);
     m_structureTable->setObjectName(QStringLiteral("feeStructureTable"));

@@ -7,6 +7,7 @@
 #include "devices/scanner/BarcodeScannerService.h"
 #include "support/ContrastCheck.h"
 #include "support/DialogScript.h"
+#include "support/ElidedCells.h"
 #include "support/ReceiptSamples.h"
 #include "ui/pages/finance/SchoolStoreTab.h"
 #include "ui/widgets/RegisterPager.h"
@@ -467,6 +468,8 @@ private slots:
             const QString theme = dark ? u"dark"_s : u"light"_s;
             QVERIFY(keepPicture(page->grab().toImage(), u"finance-fees-"_s + theme));
             QCOMPARE(cutCodes(page.get()), QStringList());
+            // The votehead is a fee item's name: shown whole, as the learner's is.
+            QCOMPARE(elidedRegisterCells(page->findChild<QTableView *>(u"financeLedger"_s)), QStringList());
             const QList<ContrastFault> faults = contrastFaults(page.get());
             QVERIFY2(faults.isEmpty(), qPrintable(theme + u":\n"_s + describe(faults)));
             // The receipt printer's banner takes the theme's ground, as the desk around it does.
