@@ -131,6 +131,7 @@ private:
     void applyRolePermissions();
     void refreshSectionHeaders();
     void switchSignedInUser();
+    void changeOwnPassword();
     void refreshNavigationStyles();
     // Builds the page at an index in place of its stand-in, with its connections.
     void buildPage(int index);
