@@ -401,10 +401,10 @@ bool UserStore::setAccountActive(const QString &username, bool active, QString *
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET active = ? WHERE id = ?"));
     update.add(active ? 1 : 0).add(target.id);
     if (!update.exec() || update.rowsAffected() < 1 ||
-        !audit().append(active ? QStringLiteral("USER_ENABLED") : QStringLiteral("USER_DISABLED"),
-                        (active ? QStringLiteral("Enabled user account %1")
-                                : QStringLiteral("Disabled user account %1"))
-                            .arg(target.username)) ||
+        !audit().append(
+            active ? QStringLiteral("USER_ENABLED") : QStringLiteral("USER_DISABLED"),
+            (active ? QStringLiteral("Enabled user account %1") : QStringLiteral("Disabled user account %1"))
+                .arg(target.username)) ||
         !transaction.commit())
         return refuse(error, QStringLiteral("The account could not be changed."));
     return true;

@@ -35,7 +35,8 @@ QString yesNo(bool value) {
 
 ChangePasswordDialog::ChangePasswordDialog(Purpose purpose, const QString &username, QWidget *parent,
                                            const QString &knownCurrentPassword)
-    : QDialog(parent), m_purpose(purpose), m_username(username), m_knownCurrentPassword(knownCurrentPassword) {
+    : QDialog(parent), m_purpose(purpose), m_username(username),
+      m_knownCurrentPassword(knownCurrentPassword) {
     setWindowTitle(purpose == Purpose::FirstSignIn    ? QStringLiteral("Choose Your Own Password")
                    : purpose == Purpose::OtherAccount ? QStringLiteral("Set Password")
                                                       : QStringLiteral("Change Password"));
@@ -186,7 +187,8 @@ UserAccountsDialog::UserAccountsDialog(QWidget *parent) : QDialog(parent) {
 bool UserAccountsDialog::reload() {
     const QString keep = chosen() ? chosen()->username : QString();
     QString error;
-    const std::optional<QList<AccountRecord>> accounts = DatabaseManager::instance()->fetchUserAccounts(&error);
+    const std::optional<QList<AccountRecord>> accounts =
+        DatabaseManager::instance()->fetchUserAccounts(&error);
     if (!accounts) {
         Prompts::instance()->warning(this, QStringLiteral("User Accounts"), error);
         return false;
@@ -244,7 +246,8 @@ void UserAccountsDialog::setRole() {
     const AccountRecord *account = chosen();
     if (!account) return;
     QString error;
-    const bool done = DatabaseManager::instance()->setUserRole(account->username, m_roleBox->currentText(), &error);
+    const bool done =
+        DatabaseManager::instance()->setUserRole(account->username, m_roleBox->currentText(), &error);
     finish(done, error);
 }
 

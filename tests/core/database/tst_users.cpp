@@ -591,6 +591,7 @@ private slots:
         const QString roleRefusal = AccessPolicy::accountsRefusal(QStringLiteral("Teacher"));
         const QString lastHead = QStringLiteral("at least one active principal or administrator");
         const QString own = QStringLiteral("You cannot change your own account");
+        // clang-format off
         QTest::newRow("principal makes a teacher the bursar")
             << "head" << "Principal" << "role" << "bella" << "Bursar" << "" << "USER_ROLE_CHANGED"
             << "Bursar|1|0";
@@ -642,6 +643,7 @@ private slots:
         QTest::newRow("an account that does not exist")
             << "head" << "Principal" << "role" << "nobody" << "Bursar" << "No user account named nobody"
             << "" << "";
+        // clang-format on
     }
 
     void accountOperations() {
@@ -658,14 +660,14 @@ private slots:
         QVERIFY(scratch.ok());
         const QString lock = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
         const QString salt = QStringLiteral("pbkdf2_v1");
-        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, salt, 1, 0, {}, QStringLiteral("Head"),
-                           QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, salt, 1, 0, {},
+                           QStringLiteral("Head"), QStringLiteral("Principal")));
         QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), m_hash, salt, 1, 0, {}, QStringLiteral("Tom"),
                            QStringLiteral("Teacher")));
         QVERIFY(insertUser(scratch.db(), QStringLiteral("bella"), m_hash, salt, 1, 0, {},
                            QStringLiteral("Bella"), QStringLiteral("Teacher")));
-        QVERIFY(insertUser(scratch.db(), QStringLiteral("gone"), m_hash, salt, 0, 0, {}, QStringLiteral("Gone"),
-                           QStringLiteral("Teacher")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("gone"), m_hash, salt, 0, 0, {},
+                           QStringLiteral("Gone"), QStringLiteral("Teacher")));
         QVERIFY(insertUser(scratch.db(), QStringLiteral("cook"), m_hash, salt, 1, 0, lock,
                            QStringLiteral("Cook"), QStringLiteral("Teacher")));
         // The deputy stands only where a row needs a second head; else the principal is alone.
@@ -707,8 +709,9 @@ private slots:
         QString found;
         for (const AccountRecord &account : *accounts)
             if (account.username == target)
-                found = QStringLiteral("%1|%2|%3").arg(account.role, QString::number(int(account.active)),
-                                                       QString::number(int(account.locked)));
+                found = QStringLiteral("%1|%2|%3")
+                            .arg(account.role, QString::number(int(account.active)),
+                                 QString::number(int(account.locked)));
         QCOMPARE(found, after);
         if (operation == QLatin1String("password")) {
             // The new password signs in and the old one no longer does, wherever it is typed.
@@ -739,15 +742,18 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("fresh");
         QTest::addColumn<QString>("refusal");
-        QTest::newRow("changed") << true << kPassword << "Msitu#Mpya7" << "";
-        QTest::newRow("wrong current password")
-            << true << "Wrong#Pass1" << "Msitu#Mpya7" << "The current password is not correct.";
+        QTest::newRow("changed") << true << kPassword << "Msitu#Mpya7"
+                                 << "";
+        QTest::newRow("wrong current password") << true << "Wrong#Pass1"
+                                                << "Msitu#Mpya7"
+                                                << "The current password is not correct.";
         QTest::newRow("seven characters") << true << kPassword << "Msitu#7"
                                           << "The new password must be at least 8 characters long.";
         QTest::newRow("the default staff password")
-            << true << kPassword << "plimbow804" << "The new password cannot be the default staff password.";
-        QTest::newRow("nobody signed in")
-            << false << kPassword << "Msitu#Mpya7" << "Sign in first to change your password.";
+            << true << kPassword << "plimbow804"
+            << "The new password cannot be the default staff password.";
+        QTest::newRow("nobody signed in") << false << kPassword << "Msitu#Mpya7"
+                                          << "Sign in first to change your password.";
     }
 
     void changeOwnPassword() {
@@ -782,7 +788,8 @@ private slots:
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         auto *dbm = DatabaseManager::instance();
-        QVERIFY(dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("Kilima-2026!")));
+        QVERIFY(
+            dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("Kilima-2026!")));
         StaffRecord cook;
         cook.full_name = QStringLiteral("Joseph Mutua");
         cook.network_username = QStringLiteral("jmutua");
@@ -795,8 +802,8 @@ private slots:
 
         UserRecord portal;
         QString error;
-        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"), &portal,
-                                             &error));
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"),
+                                             &portal, &error));
         QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
         QVERIFY(portal.mustChoosePassword);
         QCOMPARE(count("USER_LOGIN"), 0);
@@ -807,13 +814,15 @@ private slots:
         QVERIFY(desk.mustChoosePassword);
         {
             ActingUserScope acting(desk);
-            QVERIFY2(dbm->changeOwnPassword(QStringLiteral("Kilima-2026!"), QStringLiteral("Jiko#Langu9"), &error),
-                     qPrintable(error));
+            QVERIFY2(
+                dbm->changeOwnPassword(QStringLiteral("Kilima-2026!"), QStringLiteral("Jiko#Langu9"), &error),
+                qPrintable(error));
         }
         QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!")));
         QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &desk));
         QVERIFY(!desk.mustChoosePassword);
-        QVERIFY(dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &portal));
+        QVERIFY(
+            dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &portal));
         QVERIFY(!portal.mustChoosePassword);
     }
 };
