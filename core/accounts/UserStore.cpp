@@ -304,23 +304,16 @@ bool UserStore::admitAccountChange(const QString &username, UserRecord *target, 
     return true;
 }
 
-std::optional<bool> UserStore::anotherActiveHead(int exceptId) const {
+bool UserStore::anotherHeadRemains(int exceptId, QString *error) const {
     SqlQuery heads(m_db, QStringLiteral("SELECT id, role FROM users WHERE active <> 0 AND id <> ?"));
     heads.add(exceptId);
-    if (!heads.exec()) return std::nullopt;
+    if (!heads.exec()) return refuse(error, QStringLiteral("The user accounts could not be read."));
     while (heads.next())
         if (AccessPolicy::isPrincipalOrAdmin(heads.text("role"))) return true;
-    return false;
+    return refuse(error,
+                  QStringLiteral("The school must keep at least one active principal or administrator: "
+                                 "this account is the last one."));
 }
-
-namespace {
-
-QString lastHeadRefusal() {
-    return QStringLiteral("The school must keep at least one active principal or administrator: this "
-                          "account is the last one.");
-}
-
-} // namespace
 
 std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) const {
     if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role)) {
@@ -372,9 +365,7 @@ bool UserStore::setAccountRole(const QString &username, const QString &role, QSt
     // both pass the check.
     if (target.active && AccessPolicy::isPrincipalOrAdmin(target.role) &&
         !AccessPolicy::isPrincipalOrAdmin(role)) {
-        const std::optional<bool> another = anotherActiveHead(target.id);
-        if (!another) return refuse(error, QStringLiteral("The user accounts could not be read."));
-        if (!*another) return refuse(error, lastHeadRefusal());
+        if (!anotherHeadRemains(target.id, error)) return false;
     }
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET role = ? WHERE id = ?"));
     update.add(role).add(target.id);
@@ -393,11 +384,8 @@ bool UserStore::setAccountActive(const QString &username, bool active, QString *
     if (target.active == active) return true;
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
-    if (!active && AccessPolicy::isPrincipalOrAdmin(target.role)) {
-        const std::optional<bool> another = anotherActiveHead(target.id);
-        if (!another) return refuse(error, QStringLiteral("The user accounts could not be read."));
-        if (!*another) return refuse(error, lastHeadRefusal());
-    }
+    if (!active && AccessPolicy::isPrincipalOrAdmin(target.role) && !anotherHeadRemains(target.id, error))
+        return false;
     SqlQuery update(m_db, QStringLiteral("UPDATE users SET active = ? WHERE id = ?"));
     update.add(active ? 1 : 0).add(target.id);
     if (!update.exec() || update.rowsAffected() < 1 ||

@@ -64,9 +64,9 @@ private:
     // Refuses unless the acting user may manage accounts and the target is another's account
     // that exists; target receives it.
     bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
-    // Whether another active principal or administrator than the given account exists;
-    // empty when the accounts could not be read.
-    std::optional<bool> anotherActiveHead(int exceptId) const;
+    // Whether another active principal or administrator than the given account exists; error
+    // says why not, or that the accounts could not be read.
+    bool anotherHeadRemains(int exceptId, QString *error) const;
     enum class Place { Desk, Portal };
     bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
                        UserRecord *user, QString *error);

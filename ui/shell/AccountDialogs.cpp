@@ -230,8 +230,13 @@ void UserAccountsDialog::showChosen() {
     if (role >= 0) m_roleBox->setCurrentIndex(role);
 }
 
-void UserAccountsDialog::finish(bool done, const QString &error) {
-    if (!done) Prompts::instance()->warning(this, QStringLiteral("User Accounts"), error);
+void UserAccountsDialog::changeChosen(
+    const std::function<bool(DatabaseManager *, const AccountRecord &, QString *)> &change) {
+    const AccountRecord *account = chosen();
+    if (!account) return;
+    QString error;
+    if (!change(DatabaseManager::instance(), *account, &error))
+        Prompts::instance()->warning(this, QStringLiteral("User Accounts"), error);
     reload();
 }
 
@@ -243,28 +248,22 @@ void UserAccountsDialog::setPassword() {
 }
 
 void UserAccountsDialog::setRole() {
-    const AccountRecord *account = chosen();
-    if (!account) return;
-    QString error;
-    const bool done =
-        DatabaseManager::instance()->setUserRole(account->username, m_roleBox->currentText(), &error);
-    finish(done, error);
+    const QString role = m_roleBox->currentText();
+    changeChosen([&role](DatabaseManager *database, const AccountRecord &account, QString *error) {
+        return database->setUserRole(account.username, role, error);
+    });
 }
 
 void UserAccountsDialog::toggleActive() {
-    const AccountRecord *account = chosen();
-    if (!account) return;
-    QString error;
-    const bool done = DatabaseManager::instance()->setUserActive(account->username, !account->active, &error);
-    finish(done, error);
+    changeChosen([](DatabaseManager *database, const AccountRecord &account, QString *error) {
+        return database->setUserActive(account.username, !account.active, error);
+    });
 }
 
 void UserAccountsDialog::liftLock() {
-    const AccountRecord *account = chosen();
-    if (!account) return;
-    QString error;
-    const bool done = DatabaseManager::instance()->unlockUser(account->username, &error);
-    finish(done, error);
+    changeChosen([](DatabaseManager *database, const AccountRecord &account, QString *error) {
+        return database->unlockUser(account.username, error);
+    });
 }
 
 } // namespace quellora

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -12,6 +14,8 @@ class QPushButton;
 class QTableWidget;
 
 namespace quellora {
+
+class DatabaseManager;
 
 // A new password typed twice, saved before the dialog closes; a refused one keeps the dialog
 // open with the reason shown.
@@ -64,8 +68,8 @@ private:
     void setRole();
     void toggleActive();
     void liftLock();
-    // The outcome of an operation on the chosen account: a refusal is shown, a change re-read.
-    void finish(bool done, const QString &error);
+    // Runs an operation on the chosen account: a refusal is shown, and the list read again.
+    void changeChosen(const std::function<bool(DatabaseManager *, const AccountRecord &, QString *)> &change);
 
     QList<AccountRecord> m_accounts;
     QTableWidget *m_table = nullptr;

@@ -603,8 +603,8 @@ private slots:
             QVERIFY2(action->isVisible() == expected, qPrintable(action->text()));
             QCOMPARE(action->isEnabled(), expected);
         }
-        QCOMPARE(window.pageMenuActions().size(), 12);
-        for (const char *always : {"Phone & Laptop Companion Portal...", "Exit",
+        QCOMPARE(window.pageMenuActions().size(), 13);
+        for (const char *always : {"Phone & Laptop Companion Portal...", "Change Password…", "Exit",
                                    "Official User & Operations Manual (PDF)", "About Tavori Code Quellora"}) {
             QAction *action = menuAction(window, QString::fromUtf8(always));
             QVERIFY2(action && action->isVisible() && action->isEnabled(), always);
@@ -643,7 +643,8 @@ private slots:
             menus,
             (QStringList{QStringLiteral("File (Alt+F): [School Setup & Curricula Wizard...] - [Enroll New "
                                         "Student... Ctrl+N] [Record Fee Payment... Ctrl+P] [Phone & "
-                                        "Laptop Companion Portal...] - [Exit") +
+                                        "Laptop Companion Portal...] - [Change Password…] [User "
+                                        "Accounts…] - [Exit") +
                              quitKeys + QStringLiteral("]"),
                          QStringLiteral("Reports & Devices (Alt+R): [Reports & Document Center] [Student ID "
                                         "Card Designer] [Printers, Scanners & Attendance Devices] [Exam "
@@ -659,6 +660,7 @@ private slots:
         QCOMPARE(pairs, (QStringList{QStringLiteral("10=School Setup & Curricula Wizard..."),
                                      QStringLiteral("1=Enroll New Student..."),
                                      QStringLiteral("3=Record Fee Payment..."),
+                                     QStringLiteral("10=User Accounts\u2026"),
                                      QStringLiteral("4=Reports & Document Center"),
                                      QStringLiteral("4=Student ID Card Designer"),
                                      QStringLiteral("9=Printers, Scanners & Attendance Devices"),
