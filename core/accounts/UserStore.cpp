@@ -11,6 +11,8 @@
 #include "core/util/Clock.h"
 
 #include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 namespace quellora {
@@ -34,6 +36,22 @@ const QString &decoyHash() {
         QStringLiteral("pbkdf2_sha256$%1$%2$%3")
             .arg(QString::number(kPasswordHashIterations), QString(32, u'0'), QString(64, u'0'));
     return hash;
+}
+
+// How often each account's role or state was changed in this run. A role set and set back
+// leaves the row as it was, yet the sessions made before the first change must stay ended;
+// sessions do not outlive the run, so a count kept in memory is enough.
+QMutex g_accountChangesLock;
+QHash<int, quint64> g_accountChanges;
+
+quint64 accountChanges(int id) {
+    const QMutexLocker locker(&g_accountChangesLock);
+    return g_accountChanges.value(id);
+}
+
+void countAccountChange(int id) {
+    const QMutexLocker locker(&g_accountChangesLock);
+    ++g_accountChanges[id];
 }
 
 void spendOneDerivation(const QString &password) {
@@ -375,6 +393,7 @@ bool UserStore::setAccountRole(const QString &username, const QString &role, QSt
                             .arg(target.username, target.role, role)) ||
         !transaction.commit())
         return refuse(error, QStringLiteral("The role could not be saved."));
+    countAccountChange(target.id);
     return true;
 }
 
@@ -395,6 +414,7 @@ bool UserStore::setAccountActive(const QString &username, bool active, QString *
                 .arg(target.username)) ||
         !transaction.commit())
         return refuse(error, QStringLiteral("The account could not be changed."));
+    countAccountChange(target.id);
     return true;
 }
 
@@ -492,11 +512,12 @@ std::optional<UserRecord> UserStore::findAccount(const QString &username, QStrin
     account.fullName = query.text("full_name");
     account.role = query.text("role");
     account.active = query.integer("active") != 0;
-    if (credentialStamp)
+    if (credentialStamp) {
+        const QByteArray changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
+                                   QByteArray::number(accountChanges(account.id));
         *credentialStamp = QString::fromLatin1(
-            QCryptographicHash::hash(query.text("password_hash").toUtf8(), QCryptographicHash::Sha256)
-                .toHex()
-                .left(16));
+            QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
+    }
     return account;
 }
 

@@ -55,8 +55,9 @@ public:
     std::optional<bool> hasUsers() const;
     // The account under exactly this username, as stored; empty when there is none or it
     // could not be read.
-    // credentialStamp receives a short digest of the stored password hash, which changes with
-    // every password change: a session made under the old password can tell it is stale.
+    // credentialStamp receives a short digest that changes with every password change and every
+    // change of the account's role or state made in this run: a session made before can tell
+    // it is stale, even when the role was set back since.
     std::optional<UserRecord> findAccount(const QString &username, QString *credentialStamp = nullptr) const;
     QString defaultStaffPassword() const;
 

@@ -601,6 +601,8 @@ private slots:
         QTest::newRow("own password changed") << "own" << true;
         QTest::newRow("password set by the principal") << "password" << true;
         QTest::newRow("role set by the principal") << "role" << true;
+        QTest::newRow("role set and set back") << "role and back" << true;
+        QTest::newRow("disabled and enabled again") << "disabled and back" << true;
         QTest::newRow("another account's password set") << "other" << false;
     }
 
@@ -637,6 +639,14 @@ private slots:
         } else if (change == QLatin1String("role")) {
             ActingUserScope acting(head);
             done = dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Principal"), &error);
+        } else if (change == QLatin1String("role and back")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Teacher"), &error) &&
+                   dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Bursar"), &error);
+        } else if (change == QLatin1String("disabled and back")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserActive(QStringLiteral("amina"), false, &error) &&
+                   dbm->setUserActive(QStringLiteral("amina"), true, &error);
         } else if (change == QLatin1String("other")) {
             ActingUserScope acting(head);
             done = dbm->setUserPassword(QStringLiteral("tom"), QStringLiteral("Kilima-2026!"), &error);
