@@ -4,10 +4,15 @@
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/learners/TeacherScopes.h"
+#include "core/security/AccessPolicy.h"
+#include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 
+#include <QCryptographicHash>
+#include <QHash>
+#include <QMutex>
 #include <QStringList>
 
 namespace quellora {
@@ -18,6 +23,7 @@ constexpr int kMaxFailedAttempts = 5;
 constexpr int kLockSeconds = 900;
 // Bounds the search for a free username when the derived one belongs to someone else.
 constexpr int kMaxUsernameSuffix = 999;
+constexpr int kMinPasswordLength = 8;
 
 const QLatin1String kDefaultStaffPassword("plimbow804");
 
@@ -30,6 +36,22 @@ const QString &decoyHash() {
         QStringLiteral("pbkdf2_sha256$%1$%2$%3")
             .arg(QString::number(kPasswordHashIterations), QString(32, u'0'), QString(64, u'0'));
     return hash;
+}
+
+// How often each account's role or state was changed in this run. A role set and set back
+// leaves the row as it was, yet the sessions made before the first change must stay ended;
+// sessions do not outlive the run, so a count kept in memory is enough.
+QMutex g_accountChangesLock;
+QHash<int, quint64> g_accountChanges;
+
+quint64 accountChanges(int id) {
+    const QMutexLocker locker(&g_accountChangesLock);
+    return g_accountChanges.value(id);
+}
+
+void countAccountChange(int id) {
+    const QMutexLocker locker(&g_accountChangesLock);
+    ++g_accountChanges[id];
 }
 
 void spendOneDerivation(const QString &password) {
@@ -152,6 +174,25 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
 
     bool needsRewrite = false;
     const bool verified = verifyPasswordHash(password, hash, salt, &needsRewrite);
+    // The password just matched the stored hash, so comparing it with the default staff
+    // password tells whether the hash is still the default's, without a second derivation.
+    const bool onDefaultPassword =
+        verified && constantTimeEquals(password.toUtf8(), defaultStaffPassword().toUtf8());
+    if (onDefaultPassword && place == Place::Portal) {
+        // Everybody who has read the default can type it: such an account gets no session until
+        // its owner has chosen a password at the desk. The password was right, so this is no
+        // failed attempt either.
+        if (user) {
+            UserRecord waiting;
+            waiting.id = id;
+            waiting.username = storedUsername;
+            waiting.fullName = fullName;
+            waiting.role = role;
+            waiting.mustChoosePassword = true;
+            *user = waiting;
+        }
+        return refuse(error, QStringLiteral("Choose your own password at the school's computer first."));
+    }
     // The counter and its audit entry are one change: a file too busy for the entry must not
     // count the attempt either, or the lockout would run ahead of its own trail.
     TransactionGuard transaction(m_db);
@@ -175,6 +216,7 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
         signedIn.fullName = fullName;
         signedIn.role = role;
         signedIn.active = true;
+        signedIn.mustChoosePassword = onDefaultPassword;
         if (user) *user = signedIn;
 
         // The sign-in entry names the user who signed in, whoever else is at the desk.
@@ -234,6 +276,161 @@ bool UserStore::changePassword(const QString &username, const QString &newPasswo
     return audit().append(QStringLiteral("PASSWORD_CHANGED"),
                           QStringLiteral("Password updated securely for user %1").arg(username)) &&
            transaction.commit();
+}
+
+QString UserStore::passwordRuleBreach(const QString &newPassword) const {
+    if (newPassword.size() < kMinPasswordLength)
+        return QStringLiteral("The new password must be at least %1 characters long.")
+            .arg(kMinPasswordLength);
+    if (newPassword == defaultStaffPassword())
+        return QStringLiteral("The new password cannot be the default staff password.");
+    return {};
+}
+
+bool UserStore::changeOwnPassword(const QString &currentPassword, const QString &newPassword,
+                                  QString *error) {
+    if (m_actor.id <= 0 || m_actor.username.isEmpty())
+        return refuse(error, QStringLiteral("Sign in first to change your password."));
+    SqlQuery lookup(m_db, QStringLiteral("SELECT password_salt, password_hash, active FROM users "
+                                         "WHERE username = ?"));
+    lookup.add(m_actor.username);
+    if (!lookup.exec() || !lookup.next())
+        return refuse(error, QStringLiteral("Your user account could not be read."));
+    const QString salt = lookup.text("password_salt");
+    const QString hash = lookup.text("password_hash");
+    const bool active = lookup.integer("active") != 0;
+    lookup.finish();
+    if (!active) return refuse(error, QStringLiteral("This user account has been disabled."));
+    if (!verifyPasswordHash(currentPassword, hash, salt))
+        return refuse(error, QStringLiteral("The current password is not correct."));
+    const QString breach = passwordRuleBreach(newPassword);
+    if (!breach.isEmpty()) return refuse(error, breach);
+    if (!changePassword(m_actor.username, newPassword))
+        return refuse(error, QStringLiteral("The new password could not be saved."));
+    return true;
+}
+
+bool UserStore::admitAccountChange(const QString &username, UserRecord *target, QString *error) const {
+    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role))
+        return refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
+    const std::optional<UserRecord> account = findAccount(username);
+    if (!account) return refuse(error, QStringLiteral("No user account named %1 was found.").arg(username));
+    if (account->username == m_actor.username)
+        return refuse(error, QStringLiteral("You cannot change your own account here: use File → Change "
+                                            "Password… for your password."));
+    *target = *account;
+    return true;
+}
+
+bool UserStore::anotherHeadRemains(int exceptId, QString *error) const {
+    SqlQuery heads(m_db, QStringLiteral("SELECT id, role FROM users WHERE active <> 0 AND id <> ?"));
+    heads.add(exceptId);
+    if (!heads.exec()) return refuse(error, QStringLiteral("The user accounts could not be read."));
+    while (heads.next())
+        if (AccessPolicy::isPrincipalOrAdmin(heads.text("role"))) return true;
+    return refuse(error,
+                  QStringLiteral("The school must keep at least one active principal or administrator: "
+                                 "this account is the last one."));
+}
+
+std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) const {
+    if (!AccessPolicy::isPrincipalOrAdmin(m_actor.role)) {
+        refuse(error, AccessPolicy::accountsRefusal(m_actor.role));
+        return std::nullopt;
+    }
+    SqlQuery query(m_db, QStringLiteral("SELECT username, full_name, role, active, "
+                                        "COALESCE(locked_until, '') AS locked_until FROM users "
+                                        "ORDER BY username"));
+    if (!query.exec()) {
+        refuse(error, QStringLiteral("The user accounts could not be read."));
+        return std::nullopt;
+    }
+    const QDateTime now = Clock::currentDateTimeUtc();
+    QList<AccountRecord> accounts;
+    while (query.next()) {
+        AccountRecord account;
+        account.username = query.text("username");
+        account.fullName = query.text("full_name");
+        account.role = query.text("role");
+        account.active = query.integer("active") != 0;
+        const QDateTime lockEnd = QDateTime::fromString(query.text("locked_until"), Qt::ISODate);
+        account.locked = lockEnd.isValid() && lockEnd > now;
+        accounts.append(account);
+    }
+    return accounts;
+}
+
+bool UserStore::setAccountPassword(const QString &username, const QString &newPassword, QString *error) {
+    UserRecord target;
+    if (!admitAccountChange(username, &target, error)) return false;
+    const QString breach = passwordRuleBreach(newPassword);
+    if (!breach.isEmpty()) return refuse(error, breach);
+    if (!changePassword(target.username, newPassword))
+        return refuse(error, QStringLiteral("The new password could not be saved."));
+    return true;
+}
+
+bool UserStore::setAccountRole(const QString &username, const QString &role, QString *error) {
+    UserRecord target;
+    if (!admitAccountChange(username, &target, error)) return false;
+    if (!AccessPolicy::isAssignableRole(role))
+        return refuse(error, QStringLiteral("Choose one of the roles: %1.")
+                                 .arg(AccessPolicy::assignableRoles().join(QStringLiteral(", "))));
+    if (target.role == role) return true;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The role could not be saved."));
+    // Checked inside the transaction, so two principals demoting each other at once cannot
+    // both pass the check.
+    if (target.active && AccessPolicy::isPrincipalOrAdmin(target.role) &&
+        !AccessPolicy::isPrincipalOrAdmin(role)) {
+        if (!anotherHeadRemains(target.id, error)) return false;
+    }
+    SqlQuery update(m_db, QStringLiteral("UPDATE users SET role = ? WHERE id = ?"));
+    update.add(role).add(target.id);
+    if (!update.exec() || update.rowsAffected() < 1 ||
+        !audit().append(QStringLiteral("USER_ROLE_CHANGED"),
+                        QStringLiteral("Role of user %1 changed from %2 to %3")
+                            .arg(target.username, target.role, role)) ||
+        !transaction.commit())
+        return refuse(error, QStringLiteral("The role could not be saved."));
+    countAccountChange(target.id);
+    return true;
+}
+
+bool UserStore::setAccountActive(const QString &username, bool active, QString *error) {
+    UserRecord target;
+    if (!admitAccountChange(username, &target, error)) return false;
+    if (target.active == active) return true;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, QStringLiteral("The account could not be changed."));
+    if (!active && AccessPolicy::isPrincipalOrAdmin(target.role) && !anotherHeadRemains(target.id, error))
+        return false;
+    SqlQuery update(m_db, QStringLiteral("UPDATE users SET active = ? WHERE id = ?"));
+    update.add(active ? 1 : 0).add(target.id);
+    if (!update.exec() || update.rowsAffected() < 1 ||
+        !audit().append(
+            active ? QStringLiteral("USER_ENABLED") : QStringLiteral("USER_DISABLED"),
+            (active ? QStringLiteral("Enabled user account %1") : QStringLiteral("Disabled user account %1"))
+                .arg(target.username)) ||
+        !transaction.commit())
+        return refuse(error, QStringLiteral("The account could not be changed."));
+    countAccountChange(target.id);
+    return true;
+}
+
+bool UserStore::unlockAccount(const QString &username, QString *error) {
+    UserRecord target;
+    if (!admitAccountChange(username, &target, error)) return false;
+    TransactionGuard transaction(m_db);
+    SqlQuery update(m_db,
+                    QStringLiteral("UPDATE users SET failed_attempts = 0, locked_until = '' WHERE id = ?"));
+    update.add(target.id);
+    if (!transaction.isOpen() || !update.exec() || update.rowsAffected() < 1 ||
+        !audit().append(QStringLiteral("USER_UNLOCKED"),
+                        QStringLiteral("Lifted the sign-in lock of user %1").arg(target.username)) ||
+        !transaction.commit())
+        return refuse(error, QStringLiteral("The lock could not be lifted."));
+    return true;
 }
 
 bool UserStore::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
@@ -304,9 +501,9 @@ std::optional<bool> UserStore::hasUsers() const {
     return query.integer("accounts") > 0;
 }
 
-std::optional<UserRecord> UserStore::findAccount(const QString &username) const {
-    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active FROM users "
-                                        "WHERE username = ?"));
+std::optional<UserRecord> UserStore::findAccount(const QString &username, QString *credentialStamp) const {
+    SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash "
+                                        "FROM users WHERE username = ?"));
     query.add(username);
     if (!query.exec() || !query.next()) return std::nullopt;
     UserRecord account;
@@ -315,6 +512,12 @@ std::optional<UserRecord> UserStore::findAccount(const QString &username) const 
     account.fullName = query.text("full_name");
     account.role = query.text("role");
     account.active = query.integer("active") != 0;
+    if (credentialStamp) {
+        const QByteArray changes = query.text("password_hash").toUtf8() + QByteArrayLiteral("|") +
+                                   QByteArray::number(accountChanges(account.id));
+        *credentialStamp = QString::fromLatin1(
+            QCryptographicHash::hash(changes, QCryptographicHash::Sha256).toHex().left(16));
+    }
     return account;
 }
 

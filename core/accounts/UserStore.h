@@ -21,10 +21,28 @@ public:
     // The same check for a password typed on the LAN portal, which counts its own failures
     // (attempt is the portal's number for this one, named in the audit entry): a wrong
     // password changes nothing of the account's lock at the desk, and every refusal of a
-    // wrong password or a lock reads as for a name that does not exist.
+    // wrong password or a lock reads as for a name that does not exist. An account still on
+    // the default staff password is refused without a sign-in or a failure: user then receives
+    // it with mustChoosePassword set, so the portal does not count the refusal.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
+    // The plain change, unchecked: the operations below decide who may make it.
     bool changePassword(const QString &username, const QString &newPassword);
+    // The acting user's own password: the current one must be right and the new one must pass
+    // passwordRuleBreach.
+    bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
+    // Why a new password cannot be used, or empty when it can.
+    QString passwordRuleBreach(const QString &newPassword) const;
+
+    // What a principal or administrator does with the accounts. Each change writes its audit
+    // entry in the same transaction; nobody changes their own account here (their password
+    // goes through changeOwnPassword), and the last active principal or administrator is
+    // never disabled or given another role.
+    std::optional<QList<AccountRecord>> fetchAccounts(QString *error) const;
+    bool setAccountPassword(const QString &username, const QString &newPassword, QString *error);
+    bool setAccountRole(const QString &username, const QString &role, QString *error);
+    bool setAccountActive(const QString &username, bool active, QString *error);
+    bool unlockAccount(const QString &username, QString *error);
     // Makes the member's login unless they have one, and writes the login's name onto a stored
     // member's row, so the row names the account it stands for however the name was found.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,
@@ -37,10 +55,19 @@ public:
     std::optional<bool> hasUsers() const;
     // The account under exactly this username, as stored; empty when there is none or it
     // could not be read.
-    std::optional<UserRecord> findAccount(const QString &username) const;
+    // credentialStamp receives a short digest that changes with every password change and every
+    // change of the account's role or state made in this run: a session made before can tell
+    // it is stale, even when the role was set back since.
+    std::optional<UserRecord> findAccount(const QString &username, QString *credentialStamp = nullptr) const;
     QString defaultStaffPassword() const;
 
 private:
+    // Refuses unless the acting user may manage accounts and the target is another's account
+    // that exists; target receives it.
+    bool admitAccountChange(const QString &username, UserRecord *target, QString *error) const;
+    // Whether another active principal or administrator than the given account exists; error
+    // says why not, or that the accounts could not be read.
+    bool anotherHeadRemains(int exceptId, QString *error) const;
     enum class Place { Desk, Portal };
     bool checkPassword(const QString &username, const QString &password, Place place, int portalAttempt,
                        UserRecord *user, QString *error);

@@ -1258,6 +1258,31 @@ bool DatabaseManager::changePassword(const QString &username, const QString &new
     return accounts().changePassword(username, newPassword);
 }
 
+bool DatabaseManager::changeOwnPassword(const QString &currentPassword, const QString &newPassword,
+                                        QString *error) {
+    return accounts().changeOwnPassword(currentPassword, newPassword, error);
+}
+
+std::optional<QList<AccountRecord>> DatabaseManager::fetchUserAccounts(QString *error) const {
+    return accounts().fetchAccounts(error);
+}
+
+bool DatabaseManager::setUserPassword(const QString &username, const QString &newPassword, QString *error) {
+    return accounts().setAccountPassword(username, newPassword, error);
+}
+
+bool DatabaseManager::setUserRole(const QString &username, const QString &role, QString *error) {
+    return accounts().setAccountRole(username, role, error);
+}
+
+bool DatabaseManager::setUserActive(const QString &username, bool active, QString *error) {
+    return accounts().setAccountActive(username, active, error);
+}
+
+bool DatabaseManager::unlockUser(const QString &username, QString *error) {
+    return accounts().unlockAccount(username, error);
+}
+
 bool DatabaseManager::createUserAccount(const StaffRecord &staff, const QString &initialPassword,
                                         QString *accountUsername) {
     return accounts().createUserAccount(staff, initialPassword, accountUsername);

@@ -505,6 +505,14 @@ public:
     bool authenticatePortalUser(const QString &username, const QString &password, UserRecord *user = nullptr,
                                 QString *error = nullptr, int attempt = 1);
     bool changePassword(const QString &username, const QString &newPassword);
+    // The signed-in user's own password, and what a principal or administrator does with every
+    // account (see UserStore).
+    bool changeOwnPassword(const QString &currentPassword, const QString &newPassword, QString *error);
+    std::optional<QList<AccountRecord>> fetchUserAccounts(QString *error) const;
+    bool setUserPassword(const QString &username, const QString &newPassword, QString *error);
+    bool setUserRole(const QString &username, const QString &role, QString *error);
+    bool setUserActive(const QString &username, bool active, QString *error);
+    bool unlockUser(const QString &username, QString *error);
     // accountUsername receives the login the staff member ended up with: the derived name, or
     // that name with a number added when the derived one is another person's account.
     bool createUserAccount(const StaffRecord &staff, const QString &initialPassword,

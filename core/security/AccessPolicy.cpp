@@ -97,6 +97,21 @@ QString timetableRefusal() {
         "Only a principal or an administrator can generate the master timetable or rotate the duty roster.");
 }
 
+QString accountsRefusal(const QString &role) {
+    return roleRefusal(role, QStringLiteral("manage user accounts"));
+}
+
+QStringList assignableRoles() {
+    return {QStringLiteral("Principal"), QStringLiteral("Bursar"), QStringLiteral("Teacher"),
+            QStringLiteral("Secretary")};
+}
+
+// Exact words only: the portal reads "Bursar" and "Teacher" whole and with letter case, so a
+// role written in any other form would give its holder less than it says.
+bool isAssignableRole(const QString &role) {
+    return assignableRoles().contains(role);
+}
+
 QString schoolAiKeyRefusal() {
     return QStringLiteral(
         "Only a principal or an administrator can change the school-wide AI key or share it "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -56,6 +57,13 @@ QString registrationRefusal();
 // What someone who is neither is told when they try to regenerate the timetable or rotate the
 // duty roster.
 QString timetableRefusal();
+
+// The user accounts: listing them, setting a password or a role, disabling, enabling and
+// lifting a lock are a principal's or administrator's (isPrincipalOrAdmin).
+QString accountsRefusal(const QString &role);
+// The roles the program writes onto accounts, the only ones an account can be given.
+QStringList assignableRoles();
+bool isAssignableRole(const QString &role);
 
 // The school-wide AI key and its sharing switch are a principal's or administrator's
 // (isPrincipalOrAdmin); what anyone else is told.

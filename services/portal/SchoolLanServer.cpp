@@ -153,14 +153,19 @@ void SchoolLanServer::renewSessionKey() {
 QString SchoolLanServer::issueSessionToken(const QString &user, const QString &role) {
     ensureSessionKey();
     const qint64 expires = Clock::currentDateTimeUtc().toSecsSinceEpoch() + kSessionSeconds;
-    const QJsonObject claims{
+    QJsonObject claims{
         {QStringLiteral("u"), user}, {QStringLiteral("r"), role}, {QStringLiteral("exp"), expires}};
+    QString stamp;
+    if (!AccessPolicy::portalRights(role).isParent() && !(user == kPairedUser && role == kPairedRole))
+        DatabaseManager::instance()->accounts().findAccount(user, &stamp);
+    if (!stamp.isEmpty()) claims.insert(QStringLiteral("c"), stamp);
     const QByteArray claimsText = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signature = base64Url(hmacSha256(m_sessionKey, claimsText));
     return QString::fromLatin1(claimsText + '.' + signature);
 }
 
-bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QString *role) {
+bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QString *role,
+                                         QString *credentialStamp) {
     ensureSessionKey();
     const qsizetype dot = token.indexOf(QLatin1Char('.'));
     if (token.isEmpty() || dot < 1 || m_sessionKey.isEmpty()) return false;
@@ -175,10 +180,11 @@ bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QS
     if (Clock::currentDateTimeUtc().toSecsSinceEpoch() > expires) return false;
     if (user) *user = claims.value(QStringLiteral("u")).toString();
     if (role) *role = claims.value(QStringLiteral("r")).toString();
+    if (credentialStamp) *credentialStamp = claims.value(QStringLiteral("c")).toString();
     return true;
 }
 
-bool SchoolLanServer::sessionStillHolds(const LanCaller &caller) const {
+bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp) const {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
         const StudentRecord learner = db->fetchStudentById(caller.rights.parentStudentId);
@@ -186,8 +192,11 @@ bool SchoolLanServer::sessionStillHolds(const LanCaller &caller) const {
     }
     // The pairing session stands for the workstation, not for an account.
     if (caller.userName == kPairedUser && caller.role == kPairedRole) return true;
-    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName);
-    return account && account->active && account->role == caller.role;
+    // A new password or role ends the sessions made before it: the password may have been
+    // changed because someone else knew it.
+    QString stamp;
+    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName, &stamp);
+    return account && account->active && account->role == caller.role && stamp == credentialStamp;
 }
 
 // --- school information and learner visibility
@@ -446,9 +455,9 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         writeHttpResponse(exchange, 200, "OK", kLanHtmlType, portalHtml());
         return;
     }
-    QString user, role;
-    if (!verifySessionToken(request.bearerToken, &user, &role) ||
-        !sessionStillHolds(LanCaller::fromClaims(user, role))) {
+    QString user, role, stamp;
+    if (!verifySessionToken(request.bearerToken, &user, &role, &stamp) ||
+        !sessionStillHolds(LanCaller::fromClaims(user, role), stamp)) {
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                           lanFailure(QStringLiteral("Authentication required.")));
         return;
@@ -571,6 +580,12 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         ActingUserScope anonymous{UserRecord()};
         signedIn = DatabaseManager::instance()->authenticatePortalUser(
             username, password, &account, &reason, m_signInLimiter.failures(accountKey) + 1);
+    }
+    if (!signedIn && account.mustChoosePassword) {
+        // The right password, so no failure is counted; but no session until the account has
+        // a password of its own.
+        writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(reason));
+        return;
     }
     if (!signedIn) {
         m_signInLimiter.recordFailure(keys);

@@ -64,11 +64,13 @@ public:
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }
 
-    // A session token for the two claims, valid for 8 hours of this run.
+    // A session token for the two claims, valid for 8 hours of this run. A staff account's
+    // token also carries the account's credential stamp, so a change of its password ends it.
     QString issueSessionToken(const QString &user, const QString &role);
     // Whether the token is this run's, unaltered and not expired; the claims go to the
     // outputs given, which are left alone on failure.
-    bool verifySessionToken(const QString &token, QString *user = nullptr, QString *role = nullptr);
+    bool verifySessionToken(const QString &token, QString *user = nullptr, QString *role = nullptr,
+                            QString *credentialStamp = nullptr);
     // Makes every session token issued so far worthless: the school's file was swapped.
     void renewSessionKey();
 
@@ -145,7 +147,7 @@ private:
     void pairingSignIn(LanExchange &exchange, const QString &code);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
     // Whether the session's account or learner still stands as the token names it.
-    bool sessionStillHolds(const LanCaller &caller) const;
+    bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp) const;
     void ensureSessionKey();
 
     QTcpServer *m_listener = nullptr;

@@ -1,7 +1,9 @@
 #include "ui/shell/LoginDialog.h"
 
+#include "core/accounts/ActingUser.h"
 #include "core/database/DatabaseManager.h"
 #include "core/security/AccessPolicy.h"
+#include "ui/shell/AccountDialogs.h"
 #include "ui/shell/SchoolRegistrationDialog.h"
 #include "ui/shell/WelcomeCard.h"
 #include "ui/widgets/Prompts.h"
@@ -179,13 +181,31 @@ void LoginDialog::onLoginClicked() {
     auto *database = DatabaseManager::instance();
     UserRecord user;
     QString error;
-    if (database->authenticateUser(username, password, &user, &error)) {
-        database->setSetting(QStringLiteral("last_username"), username);
-        signedInUserRecord = user;
-        accept();
+    // Checked first without signing in: an account still on the default staff password is
+    // let in only once it has chosen its own.
+    if (!database->verifyDeskUser(username, password, &user, &error)) {
+        showRefusal(error);
         return;
     }
-    showRefusal(error);
+    database->setSetting(QStringLiteral("last_username"), username);
+    if (user.mustChoosePassword && !chooseOwnPassword(user, password)) {
+        passwordEdit->clear();
+        showError(QStringLiteral("Choose a password of your own to sign in."));
+        passwordEdit->setFocus();
+        return;
+    }
+    user.mustChoosePassword = false;
+    database->setCurrentUser(user);
+    signedInUserRecord = user;
+    accept();
+}
+
+bool LoginDialog::chooseOwnPassword(const UserRecord &user, const QString &currentPassword) {
+    // The change is the signing-in user's own, whoever is at the desk until it is done.
+    ActingUserScope acting(user);
+    ChangePasswordDialog choice(ChangePasswordDialog::Purpose::FirstSignIn, user.username, this,
+                                currentPassword);
+    return Prompts::instance()->exec(&choice) == QDialog::Accepted;
 }
 
 bool LoginDialog::confirmRegistrationRights() {

@@ -33,6 +33,9 @@ private:
     void showError(const QString &text);
     // A refused password, with the database's reason when it gave one, left selected for retyping.
     void showRefusal(const QString &error);
+    // The first sign-in of an account still on the default staff password: true once its
+    // owner has chosen and saved a password of their own.
+    bool chooseOwnPassword(const UserRecord &user, const QString &currentPassword);
     // Whether the typed credentials are a principal's or an administrator's.
     bool confirmRegistrationRights();
 

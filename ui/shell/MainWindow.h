@@ -145,6 +145,7 @@ private:
     // account, active and with the same role; otherwise nobody is signed in until someone signs
     // in to the restored school, and a cancelled sign-in ends the program as at start-up.
     void confirmSignedInUserAfterRestore();
+    void changeOwnPassword();
     void refreshNavigationStyles();
     // Builds the page at an index in place of its stand-in, with its connections.
     void buildPage(int index);

@@ -10,6 +10,7 @@
 #include "services/timetable/SmartTimetableEngine.h"
 #include "ui/pages/Page.h"
 #include "ui/pages/backup/BackupAndPeriodPage.h"
+#include "ui/shell/AccountDialogs.h"
 #include "ui/shell/LoginDialog.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/SideNavigation.h"
@@ -113,6 +114,16 @@ void MainWindow::buildMenuBar() {
     })->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
     connect(file->addAction(entryText(QStringLiteral("Phone & Laptop Companion Portal..."))),
             &QAction::triggered, this, &MainWindow::showMobileQrPortalDialog);
+    file->addSeparator();
+    QAction *changePassword = file->addAction(QStringLiteral("Change Password…"));
+    changePassword->setObjectName(QStringLiteral("changePasswordAction"));
+    connect(changePassword, &QAction::triggered, this, [this] { changeOwnPassword(); });
+    // Shown with the settings, which are a principal's or administrator's; the operations
+    // refuse anybody else whatever reaches them.
+    addPageAction(file, QStringLiteral("User Accounts…"), SettingsPageIndex, [this] {
+        UserAccountsDialog accounts(this);
+        Prompts::instance()->exec(&accounts);
+    })->setObjectName(QStringLiteral("userAccountsAction"));
     file->addSeparator();
     QAction *exit = file->addAction(QStringLiteral("Exit"));
     exit->setShortcut(QKeySequence::Quit);
@@ -273,6 +284,19 @@ void MainWindow::switchSignedInUser() {
     switchToPage(DashboardPageIndex);
     showTrayMessage(QStringLiteral("Role Switched"),
                     QStringLiteral("Signed in as %1").arg(nameWithRole(user)), 2500);
+}
+
+void MainWindow::changeOwnPassword() {
+    const UserRecord user = DatabaseManager::instance()->currentUser();
+    if (user.id <= 0) {
+        Prompts::instance()->information(this, QStringLiteral("Change Password"),
+                                         QStringLiteral("Sign in first to change your password."));
+        return;
+    }
+    ChangePasswordDialog dialog(ChangePasswordDialog::Purpose::Own, user.username, this);
+    if (Prompts::instance()->exec(&dialog) != QDialog::Accepted) return;
+    Prompts::instance()->information(this, QStringLiteral("Change Password"),
+                                     QStringLiteral("Your password has been changed."));
 }
 
 void MainWindow::updateResourceTelemetry() {

@@ -1,4 +1,6 @@
 target_sources(quellora_ui PRIVATE
+    shell/AccountDialogs.h
+    shell/AccountDialogs.cpp
     shell/LoginDialog.h
     shell/LoginDialog.cpp
     shell/SchoolRegistrationDialog.h

@@ -1,4 +1,6 @@
+#include "core/accounts/ActingUser.h"
 #include "core/audit/AuditLogRecord.h"
+#include "core/security/AccessPolicy.h"
 #include "core/security/Crypto.h"
 #include "core/security/PasswordHash.h"
 #include "core/staff/StaffRecords.h"
@@ -61,6 +63,14 @@ StoredUser storedUser(const QSqlDatabase &db, const QString &username) {
         user.passwordHash = query.value(3).toString();
         user.active = query.value(4).toInt();
     }
+    return user;
+}
+
+UserRecord person(int id, const QString &username, const QString &role) {
+    UserRecord user;
+    user.id = id;
+    user.username = username;
+    user.role = role;
     return user;
 }
 
@@ -562,6 +572,258 @@ private slots:
         QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("karibuu321"));
         QVERIFY(dbm->setSetting(QStringLiteral("default_staff_password"), QStringLiteral("")));
         QCOMPARE(dbm->defaultStaffPassword(), QStringLiteral("plimbow804"));
+    }
+
+    // The operations a principal or administrator has over the accounts, and who they refuse.
+    // The school: a principal, a deputy principal, two teachers, a disabled account and a
+    // locked one. "lan_paired_admin" acts as a principal without an account of its own, as the
+    // portal's paired workstation does, so it can try to remove the last head.
+    void accountOperations_data() {
+        QTest::addColumn<QString>("actor");
+        QTest::addColumn<QString>("actorRole");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("refusal"); // empty: done
+        QTest::addColumn<QString>("auditAction");
+        QTest::addColumn<QString>("after"); // the target's role|active|locked afterwards
+
+        const QString roleRefusal = AccessPolicy::accountsRefusal(QStringLiteral("Teacher"));
+        const QString lastHead = QStringLiteral("at least one active principal or administrator");
+        const QString own = QStringLiteral("You cannot change your own account");
+        // clang-format off
+        QTest::newRow("principal makes a teacher the bursar")
+            << "head" << "Principal" << "role" << "bella" << "Bursar" << "" << "USER_ROLE_CHANGED"
+            << "Bursar|1|0";
+        QTest::newRow("principal sets a teacher's password")
+            << "head" << "Principal" << "password" << "tom" << "Kilima-2026!" << "" << "PASSWORD_CHANGED"
+            << "Teacher|1|0";
+        QTest::newRow("principal disables a teacher")
+            << "head" << "Principal" << "active" << "tom" << "0" << "" << "USER_DISABLED" << "Teacher|0|0";
+        QTest::newRow("principal enables a disabled account")
+            << "head" << "Principal" << "active" << "gone" << "1" << "" << "USER_ENABLED" << "Teacher|1|0";
+        QTest::newRow("principal lifts a lock")
+            << "head" << "Principal" << "unlock" << "cook" << "" << "" << "USER_UNLOCKED" << "Teacher|1|0";
+        QTest::newRow("principal disables the deputy, one head stays")
+            << "head" << "Principal" << "active" << "deputy" << "0" << "" << "USER_DISABLED"
+            << "Principal|0|0";
+        QTest::newRow("administrator demotes a principal, one head stays")
+            << "lan_paired_admin" << "Principal" << "role" << "deputy" << "Teacher" << ""
+            << "USER_ROLE_CHANGED" << "Teacher|1|0";
+        QTest::newRow("teacher sets a role") << "tom" << "Teacher" << "role" << "bella" << "Bursar"
+                                             << roleRefusal << "" << "Teacher|1|0";
+        QTest::newRow("teacher sets a password") << "tom" << "Teacher" << "password" << "bella"
+                                                 << "Kilima-2026!" << roleRefusal << "" << "Teacher|1|0";
+        QTest::newRow("teacher lifts a lock")
+            << "tom" << "Teacher" << "unlock" << "cook" << "" << roleRefusal << "" << "Teacher|1|1";
+        QTest::newRow("nobody signed in disables") << "" << "" << "active" << "tom" << "0"
+                                                   << AccessPolicy::accountsRefusal(QString()) << ""
+                                                   << "Teacher|1|0";
+        QTest::newRow("a role the program does not write")
+            << "head" << "Principal" << "role" << "bella" << "Cook" << "Choose one of the roles" << ""
+            << "Teacher|1|0";
+        QTest::newRow("a role in another letter case")
+            << "head" << "Principal" << "role" << "bella" << "bursar" << "Choose one of the roles" << ""
+            << "Teacher|1|0";
+        QTest::newRow("a short password") << "head" << "Principal" << "password" << "tom" << "Short#1"
+                                          << "at least 8 characters" << "" << "Teacher|1|0";
+        QTest::newRow("the default staff password")
+            << "head" << "Principal" << "password" << "tom" << "plimbow804"
+            << "cannot be the default staff password" << "" << "Teacher|1|0";
+        QTest::newRow("principal disables themselves")
+            << "head" << "Principal" << "active" << "head" << "0" << own << "" << "Principal|1|0";
+        QTest::newRow("principal demotes themselves")
+            << "head" << "Principal" << "role" << "head" << "Teacher" << own << "" << "Principal|1|0";
+        QTest::newRow("the last active head demoted")
+            << "lan_paired_admin" << "Principal" << "role" << "head" << "Bursar" << lastHead << ""
+            << "Principal|1|0";
+        QTest::newRow("the last active head disabled")
+            << "lan_paired_admin" << "Principal" << "active" << "head" << "0" << lastHead << ""
+            << "Principal|1|0";
+        QTest::newRow("an account that does not exist")
+            << "head" << "Principal" << "role" << "nobody" << "Bursar" << "No user account named nobody"
+            << "" << "";
+        // clang-format on
+    }
+
+    void accountOperations() {
+        QFETCH(QString, actor);
+        QFETCH(QString, actorRole);
+        QFETCH(QString, operation);
+        QFETCH(QString, target);
+        QFETCH(QString, argument);
+        QFETCH(QString, refusal);
+        QFETCH(QString, auditAction);
+        QFETCH(QString, after);
+
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        const QString lock = QDateTime::currentDateTimeUtc().addSecs(600).toString(Qt::ISODate);
+        const QString salt = QStringLiteral("pbkdf2_v1");
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("head"), m_hash, salt, 1, 0, {},
+                           QStringLiteral("Head"), QStringLiteral("Principal")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), m_hash, salt, 1, 0, {}, QStringLiteral("Tom"),
+                           QStringLiteral("Teacher")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("bella"), m_hash, salt, 1, 0, {},
+                           QStringLiteral("Bella"), QStringLiteral("Teacher")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("gone"), m_hash, salt, 0, 0, {},
+                           QStringLiteral("Gone"), QStringLiteral("Teacher")));
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("cook"), m_hash, salt, 1, 0, lock,
+                           QStringLiteral("Cook"), QStringLiteral("Teacher")));
+        // The deputy stands only where a row needs a second head; else the principal is alone.
+        const bool deputyNeeded = target == QLatin1String("deputy") || actor == QLatin1String("head");
+        if (deputyNeeded)
+            QVERIFY(insertUser(scratch.db(), QStringLiteral("deputy"), m_hash, salt, 1, 0, {},
+                               QStringLiteral("Deputy"), QStringLiteral("Principal")));
+
+        auto *dbm = DatabaseManager::instance();
+        dbm->setCurrentUser(person(actor.isEmpty() ? 0 : 1000, actor, actorRole));
+        const int auditBefore = int(dbm->fetchAuditLogs(100).size());
+
+        QString error;
+        bool done = false;
+        if (operation == QLatin1String("role"))
+            done = dbm->setUserRole(target, argument, &error);
+        else if (operation == QLatin1String("password"))
+            done = dbm->setUserPassword(target, argument, &error);
+        else if (operation == QLatin1String("active"))
+            done = dbm->setUserActive(target, argument == QLatin1String("1"), &error);
+        else
+            done = dbm->unlockUser(target, &error);
+
+        QCOMPARE(done, refusal.isEmpty());
+        if (!refusal.isEmpty()) QVERIFY2(error.contains(refusal), qPrintable(error));
+        const QList<AuditLogRecord> entries = dbm->fetchAuditLogs(100);
+        if (auditAction.isEmpty()) {
+            QCOMPARE(int(entries.size()), auditBefore);
+        } else {
+            QCOMPARE(int(entries.size()), auditBefore + 1);
+            QCOMPARE(entries.first().action, auditAction);
+            QCOMPARE(entries.first().actor, actor.isEmpty() ? QStringLiteral("system") : actor);
+            QVERIFY2(entries.first().details.contains(target), qPrintable(entries.first().details));
+        }
+        if (after.isEmpty()) return;
+        dbm->setCurrentUser(person(1, QStringLiteral("head"), QStringLiteral("Principal")));
+        const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
+        QVERIFY2(accounts, qPrintable(error));
+        QString found;
+        for (const AccountRecord &account : *accounts)
+            if (account.username == target)
+                found = QStringLiteral("%1|%2|%3")
+                            .arg(account.role, QString::number(int(account.active)),
+                                 QString::number(int(account.locked)));
+        QCOMPARE(found, after);
+        if (operation == QLatin1String("password")) {
+            // The new password signs in and the old one no longer does, wherever it is typed.
+            QCOMPARE(dbm->verifyDeskUser(target, argument), refusal.isEmpty());
+            QCOMPARE(dbm->verifyDeskUser(target, kPassword), !refusal.isEmpty());
+        }
+    }
+
+    void accountListIsForHeadsOnly() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("tom"), m_hash, QStringLiteral("pbkdf2_v1")));
+        dbm->setCurrentUser(person(7, QStringLiteral("tom"), QStringLiteral("Teacher")));
+        QString error;
+        QVERIFY(!dbm->fetchUserAccounts(&error));
+        QCOMPARE(error, AccessPolicy::accountsRefusal(QStringLiteral("Teacher")));
+        dbm->setCurrentUser(person(8, QStringLiteral("ada"), QStringLiteral("Administrator")));
+        const std::optional<QList<AccountRecord>> accounts = dbm->fetchUserAccounts(&error);
+        QVERIFY(accounts);
+        QCOMPARE(accounts->size(), 1);
+        QCOMPARE(accounts->first().fullName, QStringLiteral("Amina Njeri"));
+    }
+
+    // A user's own change: the current password must be right, the new one must pass the rules.
+    void changeOwnPassword_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fresh");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("changed") << true << kPassword << "Msitu#Mpya7"
+                                 << "";
+        QTest::newRow("wrong current password") << true << "Wrong#Pass1"
+                                                << "Msitu#Mpya7"
+                                                << "The current password is not correct.";
+        QTest::newRow("seven characters") << true << kPassword << "Msitu#7"
+                                          << "The new password must be at least 8 characters long.";
+        QTest::newRow("the default staff password")
+            << true << kPassword << "plimbow804"
+            << "The new password cannot be the default staff password.";
+        QTest::newRow("nobody signed in") << false << kPassword << "Msitu#Mpya7"
+                                          << "Sign in first to change your password.";
+    }
+
+    void changeOwnPassword() {
+        QFETCH(bool, signedIn);
+        QFETCH(QString, current);
+        QFETCH(QString, fresh);
+        QFETCH(QString, refusal);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(insertUser(scratch.db(), QStringLiteral("amina"), m_hash, QStringLiteral("pbkdf2_v1")));
+        if (signedIn) QVERIFY(dbm->authenticateUser(QStringLiteral("amina"), kPassword));
+        const int entries = int(dbm->fetchAuditLogs(100).size());
+        QString error;
+        QCOMPARE(dbm->changeOwnPassword(current, fresh, &error), refusal.isEmpty());
+        QCOMPARE(error, refusal);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(int(dbm->fetchAuditLogs(100).size()), entries);
+            QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
+            return;
+        }
+        const AuditLogRecord entry = dbm->fetchAuditLogs(1).first();
+        QCOMPARE(entry.action, QStringLiteral("PASSWORD_CHANGED"));
+        QCOMPARE(entry.actor, QStringLiteral("amina"));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("amina"), kPassword));
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("amina"), fresh));
+    }
+
+    // A staff login still on the default staff password: the desk lets it in only to choose its
+    // own, the portal not at all, and that refusal is neither a sign-in nor a failed attempt.
+    void defaultPasswordMustBeReplaced() {
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        auto *dbm = DatabaseManager::instance();
+        QVERIFY(
+            dbm->setSecretSetting(QStringLiteral("default_staff_password"), QStringLiteral("Kilima-2026!")));
+        StaffRecord cook;
+        cook.full_name = QStringLiteral("Joseph Mutua");
+        cook.network_username = QStringLiteral("jmutua");
+        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        const auto count = [&](const char *action) {
+            return scalar(scratch.db(), QStringLiteral("SELECT COUNT(*) FROM audit_logs WHERE action = '%1'")
+                                            .arg(QLatin1String(action)))
+                .toInt();
+        };
+
+        UserRecord portal;
+        QString error;
+        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"),
+                                             &portal, &error));
+        QCOMPARE(error, QStringLiteral("Choose your own password at the school's computer first."));
+        QVERIFY(portal.mustChoosePassword);
+        QCOMPARE(count("USER_LOGIN"), 0);
+        QCOMPARE(count("AUTH_FAILED"), 0);
+
+        UserRecord desk;
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!"), &desk));
+        QVERIFY(desk.mustChoosePassword);
+        {
+            ActingUserScope acting(desk);
+            QVERIFY2(
+                dbm->changeOwnPassword(QStringLiteral("Kilima-2026!"), QStringLiteral("Jiko#Langu9"), &error),
+                qPrintable(error));
+        }
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Kilima-2026!")));
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &desk));
+        QVERIFY(!desk.mustChoosePassword);
+        QVERIFY(
+            dbm->authenticatePortalUser(QStringLiteral("jmutua"), QStringLiteral("Jiko#Langu9"), &portal));
+        QVERIFY(!portal.mustChoosePassword);
     }
 };
 

@@ -592,6 +592,94 @@ private slots:
                  change.isEmpty() ? QByteArray("HTTP/1.1 200 OK") : QByteArray("HTTP/1.1 401 Unauthorized"));
     }
 
+    // A session signed in with a password ends when the account's password or role is changed
+    // through the account operations, and only then.
+    void accountChangesEndSessions_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("nothing changed") << "" << false;
+        QTest::newRow("own password changed") << "own" << true;
+        QTest::newRow("password set by the principal") << "password" << true;
+        QTest::newRow("role set by the principal") << "role" << true;
+        QTest::newRow("role set and set back") << "role and back" << true;
+        QTest::newRow("disabled and enabled again") << "disabled and back" << true;
+        QTest::newRow("another account's password set") << "other" << false;
+    }
+
+    void accountChangesEndSessions() {
+        QFETCH(QString, change);
+        QFETCH(bool, ends);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        addAccount(QStringLiteral("tom"), QStringLiteral("Teacher"), QStringLiteral("pass-tom"));
+        const auto [status, reply] =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 200);
+        const QString token = member(QJsonDocument::fromJson(reply).object(), "token");
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/finance-ops", token)}).statusLine(),
+                 QByteArray("HTTP/1.1 200 OK"));
+
+        auto *dbm = DatabaseManager::instance();
+        UserRecord head;
+        head.id = 1;
+        head.username = QStringLiteral("head");
+        head.role = QStringLiteral("Principal");
+        QString error;
+        bool done = true;
+        if (change == QLatin1String("own")) {
+            UserRecord amina;
+            amina.id = 2;
+            amina.username = QStringLiteral("amina");
+            amina.role = QStringLiteral("Bursar");
+            ActingUserScope acting(amina);
+            done =
+                dbm->changeOwnPassword(QStringLiteral("pass-amina"), QStringLiteral("Kilima-2026!"), &error);
+        } else if (change == QLatin1String("password")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserPassword(QStringLiteral("amina"), QStringLiteral("Kilima-2026!"), &error);
+        } else if (change == QLatin1String("role")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Principal"), &error);
+        } else if (change == QLatin1String("role and back")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Teacher"), &error) &&
+                   dbm->setUserRole(QStringLiteral("amina"), QStringLiteral("Bursar"), &error);
+        } else if (change == QLatin1String("disabled and back")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserActive(QStringLiteral("amina"), false, &error) &&
+                   dbm->setUserActive(QStringLiteral("amina"), true, &error);
+        } else if (change == QLatin1String("other")) {
+            ActingUserScope acting(head);
+            done = dbm->setUserPassword(QStringLiteral("tom"), QStringLiteral("Kilima-2026!"), &error);
+        }
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(rawExchange(m_port, {getRequest("/api/finance-ops", token)}).statusLine(),
+                 ends ? QByteArray("HTTP/1.1 401 Unauthorized") : QByteArray("HTTP/1.1 200 OK"));
+    }
+
+    // An account still on the default staff password gets no session, whoever types it; the
+    // refusal is no failed attempt, so it never locks the phone's address out.
+    void defaultPasswordGetsNoSession() {
+        auto *dbm = DatabaseManager::instance();
+        StaffRecord cook;
+        cook.full_name = QStringLiteral("Joseph Mutua");
+        cook.network_username = QStringLiteral("jmutua");
+        QVERIFY(dbm->createUserAccount(cook, dbm->defaultStaffPassword()));
+        addAccount(QStringLiteral("amina"), QStringLiteral("Bursar"), QStringLiteral("pass-amina"));
+        const QByteArray typed =
+            loginBody({{"username", "jmutua"}, {"password", dbm->defaultStaffPassword().toUtf8()}});
+        const int audits = auditCount();
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            const auto [status, reply] = postWithNetworkClient(typed);
+            QCOMPARE(status, 403);
+            QCOMPARE(reply,
+                     lanFailure(QStringLiteral("Choose your own password at the school's computer first.")));
+        }
+        QCOMPARE(auditCount(), audits);
+        const auto [status, reply] =
+            postWithNetworkClient(loginBody({{"username", "amina"}, {"password", "pass-amina"}}));
+        QCOMPARE(status, 200);
+    }
+
     // A8: while a consultant sandbox is open, routes that change data are refused; reading is not.
     void sandboxRefusesChanges() {
         addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));

@@ -409,8 +409,9 @@ private slots:
             queryRows(db(), QStringLiteral("SELECT username, full_name, role FROM users ORDER BY username")),
             (QStringList{QStringLiteral("otieno|Peter Otieno|Bursar"),
                          QStringLiteral("otieno2|Mary Otieno|Teacher")}));
-        QVERIFY(dbm->authenticatePortalUser(QStringLiteral("otieno2"), QStringLiteral("Harambee-2026")));
-        QVERIFY(!dbm->authenticatePortalUser(QStringLiteral("otieno2"), QStringLiteral("plimbow804")));
+        // Checked at the desk: the portal gives a login still on the default no session at all.
+        QVERIFY(dbm->verifyDeskUser(QStringLiteral("otieno2"), QStringLiteral("Harambee-2026")));
+        QVERIFY(!dbm->verifyDeskUser(QStringLiteral("otieno2"), QStringLiteral("plimbow804")));
     }
 };
 

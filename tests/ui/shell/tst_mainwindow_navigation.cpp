@@ -3,6 +3,8 @@
 // what the menus and the side menu show to each role.
 
 #include "MainWindowTestBase.h"
+#include "core/staff/StaffRecords.h"
+#include "support/DialogScript.h"
 #include "ui/pages/attendance/AttendancePage.h"
 #include "ui/pages/devices/HardwareBiometricsPage.h"
 #include "ui/pages/exams/ExamStudioPage.h"
@@ -18,12 +20,14 @@
 #include <QAction>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 
 using namespace quellora;
@@ -603,8 +607,8 @@ private slots:
             QVERIFY2(action->isVisible() == expected, qPrintable(action->text()));
             QCOMPARE(action->isEnabled(), expected);
         }
-        QCOMPARE(window.pageMenuActions().size(), 12);
-        for (const char *always : {"Phone & Laptop Companion Portal...", "Exit",
+        QCOMPARE(window.pageMenuActions().size(), 13);
+        for (const char *always : {"Phone & Laptop Companion Portal...", "Change Password…", "Exit",
                                    "Official User & Operations Manual (PDF)", "About Tavori Code Quellora"}) {
             QAction *action = menuAction(window, QString::fromUtf8(always));
             QVERIFY2(action && action->isVisible() && action->isEnabled(), always);
@@ -643,7 +647,8 @@ private slots:
             menus,
             (QStringList{QStringLiteral("File (Alt+F): [School Setup & Curricula Wizard...] - [Enroll New "
                                         "Student... Ctrl+N] [Record Fee Payment... Ctrl+P] [Phone & "
-                                        "Laptop Companion Portal...] - [Exit") +
+                                        "Laptop Companion Portal...] - [Change Password…] [User "
+                                        "Accounts…] - [Exit") +
                              quitKeys + QStringLiteral("]"),
                          QStringLiteral("Reports & Devices (Alt+R): [Reports & Document Center] [Student ID "
                                         "Card Designer] [Printers, Scanners & Attendance Devices] [Exam "
@@ -659,6 +664,7 @@ private slots:
         QCOMPARE(pairs, (QStringList{QStringLiteral("10=School Setup & Curricula Wizard..."),
                                      QStringLiteral("1=Enroll New Student..."),
                                      QStringLiteral("3=Record Fee Payment..."),
+                                     QStringLiteral("10=User Accounts\u2026"),
                                      QStringLiteral("4=Reports & Document Center"),
                                      QStringLiteral("4=Student ID Card Designer"),
                                      QStringLiteral("9=Printers, Scanners & Attendance Devices"),
@@ -668,6 +674,50 @@ private slots:
                                      QStringLiteral("10=Backup & Period Closing..."),
                                      QStringLiteral("15=Close Term / Academic Year..."),
                                      QStringLiteral("10=School Setup & Curricula Wizard...")}));
+    }
+
+    // File → "Change Password…" changes the signed-in user's own password; "User Accounts…"
+    // opens the accounts of the school.
+    void accountEntriesOpenTheirForms() {
+        StaffRecord member;
+        member.full_name = QStringLiteral("Wanjiru Kamau");
+        member.network_username = QStringLiteral("wkamau");
+        QVERIFY(DatabaseManager::instance()->createUserAccount(member, QStringLiteral("Mvua-2026 pass")));
+        MainWindowFixture::signIn(QStringLiteral("Teacher"));
+        MainWindow window;
+        m_fixture->prompts.onDialog = fillAndSave([](QDialog *form) {
+            dialogField<QLineEdit>(form, "currentPasswordEdit")->setText(QStringLiteral("Mvua-2026 pass"));
+            dialogField<QLineEdit>(form, "newPasswordEdit")->setText(QStringLiteral("Jiko#Langu9"));
+            dialogField<QLineEdit>(form, "confirmPasswordEdit")->setText(QStringLiteral("Jiko#Langu9"));
+        });
+        menuAction(window, QStringLiteral("Change Password…"))->trigger();
+        QCOMPARE(m_fixture->deskTitles(),
+                 (QStringList{QStringLiteral("Change Password"), QStringLiteral("Change Password")}));
+        QCOMPARE(m_fixture->prompts.messages.value(0).text,
+                 QStringLiteral("Your password has been changed."));
+        QCOMPARE(scalar(m_fixture->db(), QStringLiteral("SELECT actor FROM audit_logs WHERE action = "
+                                                        "'PASSWORD_CHANGED'"))
+                     .toString(),
+                 QStringLiteral("wkamau"));
+        QVERIFY(DatabaseManager::instance()->verifyDeskUser(QStringLiteral("wkamau"),
+                                                            QStringLiteral("Jiko#Langu9")));
+        QVERIFY(!menuAction(window, QStringLiteral("User Accounts…"))->isVisible());
+
+        MainWindowFixture::signIn(QStringLiteral("Principal"), QStringLiteral("Grace Head"),
+                                  QStringLiteral("head"));
+        MainWindow principal;
+        m_fixture->prompts.messages.clear();
+        m_fixture->prompts.dialogTitles.clear();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            const auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("accountsTable"));
+            return table && table->rowCount() == 1 && table->item(0, 0)->text() == QLatin1String("wkamau")
+                       ? int(QDialog::Accepted)
+                       : int(QDialog::Rejected);
+        };
+        QAction *accounts = menuAction(principal, QStringLiteral("User Accounts…"));
+        QVERIFY(accounts->isVisible());
+        accounts->trigger();
+        QCOMPARE(m_fixture->deskTitles(), QStringList{QStringLiteral("User Accounts")});
     }
 
     // The two backup entries of the menu bar follow different pages.

@@ -204,17 +204,22 @@ void StaffRegistryTab::openStaffDialog(const StaffRecord &record) {
     refreshAfterPosting();
     emit classStreamsChanged();
     // The login is named as the member got it: a derived name another person already had comes
-    // with a number added.
+    // with a number added. A new login starts on the default staff password, which is never
+    // shown as the way in: its owner chooses their own at the first sign-in.
+    const QString login = record.id > 0
+                              ? saved->network_username
+                              : QStringLiteral("%1 (its first sign-in asks for a password of its own)")
+                                    .arg(saved->network_username);
     Prompts::instance()->information(
         this, QStringLiteral("Staff Saved"),
         QStringLiteral("Staff profile for %1 saved successfully.\nHomeroom Class: %2\nAssigned Subjects: "
-                       "%3\nPortal Username: %4")
+                       "%3\nLogin: %4")
             .arg(saved->full_name,
                  saved->assigned_class.isEmpty() ? QStringLiteral("None (Subject Specialist)")
                                                  : saved->assigned_class,
                  saved->teaching_subjects.isEmpty() ? QStringLiteral("All Departmental")
                                                     : saved->teaching_subjects,
-                 saved->network_username));
+                 login));
 }
 
 void StaffRegistryTab::onDeleteStaff() {

@@ -288,10 +288,10 @@ private slots:
         QCOMPARE(storedStaff().value(0).section(u'|', 4, 4), login);
         QVERIFY(accounts().contains(u"%1|Grace Wanjiru Otieno|1"_s.arg(login)));
         QCOMPARE(titles(), QStringList{u"information|Staff Saved"_s});
-        QCOMPARE(
-            lastText(),
-            u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
-            "(Subject Specialist)\nAssigned Subjects: All Departmental\nPortal Username: %1"_s.arg(login));
+        QCOMPARE(lastText(),
+                 u"Staff profile for Grace Wanjiru Otieno saved successfully.\nHomeroom Class: None "
+                 "(Subject Specialist)\nAssigned Subjects: All Departmental\nLogin: %1 (its first sign-in "
+                 "asks for a password of its own)"_s.arg(login));
         QCOMPARE(tab.staff().value(0).network_username, login);
         QVERIFY(signsIn(login, kStaffPassword));
         QVERIFY(!signsIn(login, u"plimbow804"_s));
