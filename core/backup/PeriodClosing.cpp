@@ -709,7 +709,8 @@ bool readClosingPackage(const QString &path, const QString &password, ClosingPac
 
 // Why this school does not take the package, or nothing when it does: another school's, one
 // for a period the school is not on, or one that names no period or no target.
-QString schoolRefusal(const ClosingPackage &package, const SettingsStore &store) {
+QString schoolRefusal(const ClosingPackage &package, const SettingsStore &store,
+                      const SourcePeriod &current) {
     const QString ownSchool = store.value(QStringLiteral("school_name")).trimmed();
     if (store.value(QStringLiteral("school_registered")) == QLatin1String("1") &&
         !package.schoolName.isEmpty() && !ownSchool.isEmpty() && !sameText(package.schoolName, ownSchool))
@@ -717,7 +718,7 @@ QString schoolRefusal(const ClosingPackage &package, const SettingsStore &store)
                               "registered to '%2'.")
             .arg(package.schoolName, ownSchool);
     if (const QString refusal =
-            packageRefusal(storedPeriod(store), package.source, package.targetYear, package.targetTerm);
+            packageRefusal(current, package.source, package.targetYear, package.targetTerm);
         !refusal.isEmpty())
         return refusal;
     if (package.source.year.isEmpty() || package.source.term.isEmpty())
@@ -837,10 +838,10 @@ bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, co
                                                   PeriodClosePreview *preview, QString *error) const {
     ClosingPackage package;
     if (!readClosingPackage(packagePath, password, &package, error)) return false;
-    const SettingsStore store = settings();
-    if (const QString refusal = schoolRefusal(package, store); !refusal.isEmpty())
+    const SourcePeriod current = storedPeriod(settings());
+    if (const QString refusal = schoolRefusal(package, settings(), current); !refusal.isEmpty())
         return fail(error, refusal);
-    const PeriodCloseOptions options = packageClosing(package, storedPeriod(store));
+    const PeriodCloseOptions options = packageClosing(package, current);
     QList<FeeStructureRecord> lines = feeBilling().fetchFeeStructures(QString());
     lines += newFeeLines(lines, package.feeLines);
     *preview = countClosing(database(), options,
@@ -852,9 +853,10 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                                 PeriodCloseResult *result, QString *error) {
     ClosingPackage package;
     if (!readClosingPackage(packagePath, password, &package, error)) return false;
-    if (const QString refusal = schoolRefusal(package, settings()); !refusal.isEmpty())
+    const SourcePeriod current = storedPeriod(settings());
+    if (const QString refusal = schoolRefusal(package, settings(), current); !refusal.isEmpty())
         return fail(error, refusal);
-    const PeriodCloseOptions options = packageClosing(package, storedPeriod(settings()));
+    const PeriodCloseOptions options = packageClosing(package, current);
 
     // The safety backup comes before any row of the package, so restoring it gives the school
     // exactly as it was.

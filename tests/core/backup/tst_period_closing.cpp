@@ -282,6 +282,7 @@ private slots:
             << QStringList{u"close|Term 2|Term 1"_s, u"close|Term 3|Term 1"_s};
         QTest::newRow("a closing to Term 2, a package to Term 3")
             << QStringList{u"close|Term 2|Term 1"_s, u"apply|Term 3"_s};
+        QTest::newRow("two packages to Term 2") << QStringList{u"apply|Term 2"_s, u"apply|Term 2"_s};
     }
 
     void concurrentClosingsPromoteOnce() {
@@ -331,7 +332,8 @@ private slots:
             u"This school has moved on to %1 2026 since this closing of Term 1 2026 was asked for. The "
             "period was not closed."_s.arg(now),
             u"This package closes Term 1 2026, but this school is on %1 2026. Period-Closing Package was not "
-            "applied."_s.arg(now)};
+            "applied."_s.arg(now),
+            u"This school is already on %1 2026. Period-Closing Package was not applied again."_s.arg(now)};
         for (const QString &said : std::as_const(refusals))
             QVERIFY2(told.contains(said), qPrintable(said));
         QCOMPARE(learners().mid(0, 3),
@@ -340,6 +342,12 @@ private slots:
         QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PERIOD_CLOSED'"_s).toInt(),
                  1);
         QCOMPARE(queryRows(db(), u"SELECT DISTINCT term FROM fee_transactions"_s), QStringList{now});
+        // Each apply that got as far as its safety backup kept one of its own, whole: none was
+        // written over another, and no name claimed for one is left empty.
+        const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
+        QVERIFY(kept.size() <= children.filter(u"apply|"_s).size());
+        for (const QString &name : kept)
+            QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
     }
 
     // A closing or a package prepared while the school was on Term 1 finds it on Term 2, moved
