@@ -30,6 +30,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace quellora {
 
@@ -604,61 +605,56 @@ struct ClosingPackage {
     QJsonObject settings;
 };
 
+// A package's list of members read into records; a member its reader gives nothing for is passed
+// over.
+template <typename Record, typename Read>
+QList<Record> packageRecords(const QJsonArray &members, const Read &read) {
+    QList<Record> records;
+    for (const QJsonValue &value : members)
+        if (std::optional<Record> record = read(value.toObject())) records << *record;
+    return records;
+}
+
 // A line without a grade or a votehead bills nobody and is passed over. Whatever its figure,
 // the structure's own rule judges it when it is added; one it refuses is named then.
-QList<FeeStructureRecord> packageFeeLines(const QJsonArray &members) {
-    QList<FeeStructureRecord> lines;
-    for (const QJsonValue &value : members) {
-        const QJsonObject member = value.toObject();
-        FeeStructureRecord line;
-        line.grade_level = textMember(member, "grade_level").trimmed();
-        line.term = textMember(member, "term").trimmed();
-        line.academic_year = textMember(member, "academic_year").trimmed();
-        line.votehead = textMember(member, "votehead").trimmed();
-        if (line.grade_level.isEmpty() || line.votehead.isEmpty()) continue;
-        line.amount = Money::fromDouble(member.value(QLatin1String("amount")).toDouble(0));
-        lines << line;
-    }
-    return lines;
+std::optional<FeeStructureRecord> packageFeeLine(const QJsonObject &member) {
+    FeeStructureRecord line;
+    line.grade_level = textMember(member, "grade_level").trimmed();
+    line.term = textMember(member, "term").trimmed();
+    line.academic_year = textMember(member, "academic_year").trimmed();
+    line.votehead = textMember(member, "votehead").trimmed();
+    if (line.grade_level.isEmpty() || line.votehead.isEmpty()) return std::nullopt;
+    line.amount = Money::fromDouble(member.value(QLatin1String("amount")).toDouble(0));
+    return line;
 }
 
 // Classes are filed under the year the package opens.
-QList<ClassStreamRecord> packageClasses(const QJsonArray &members, const QString &targetYear) {
-    QList<ClassStreamRecord> streams;
-    for (const QJsonValue &value : members) {
-        const QJsonObject member = value.toObject();
-        ClassStreamRecord stream;
-        stream.curriculum_id = textMember(member, "curriculum_id");
-        stream.grade_level = textMember(member, "grade_level").trimmed();
-        stream.stream_name = textMember(member, "stream_name").trimmed();
-        stream.room = textMember(member, "room").trimmed();
-        stream.capacity = intMember(member, "capacity", 45);
-        stream.academic_year = targetYear;
-        if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) continue;
-        streams << stream;
-    }
-    return streams;
+std::optional<ClassStreamRecord> packageClass(const QJsonObject &member, const QString &targetYear) {
+    ClassStreamRecord stream;
+    stream.curriculum_id = textMember(member, "curriculum_id");
+    stream.grade_level = textMember(member, "grade_level").trimmed();
+    stream.stream_name = textMember(member, "stream_name").trimmed();
+    stream.room = textMember(member, "room").trimmed();
+    stream.capacity = intMember(member, "capacity", 45);
+    stream.academic_year = targetYear;
+    if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) return std::nullopt;
+    return stream;
 }
 
-QList<SubjectRecord> packageSubjects(const QJsonArray &members) {
-    QList<SubjectRecord> subjects;
-    for (const QJsonValue &value : members) {
-        const QJsonObject member = value.toObject();
-        SubjectRecord subject;
-        subject.curriculum_id = textMember(member, "curriculum_id");
-        subject.code = textMember(member, "code").trimmed();
-        subject.name = textMember(member, "name").trimmed();
-        subject.department = textMember(member, "department").trimmed();
-        subject.category = member.value(QLatin1String("category")).toString(QStringLiteral("Compulsory"));
-        subject.applicable_grades =
-            member.value(QLatin1String("applicable_grades")).toString(QStringLiteral("All Grades"));
-        subject.weekly_lessons = intMember(member, "weekly_lessons", 5);
-        subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
-        subject.sort_order = intMember(member, "sort_order", 0);
-        if (subject.name.isEmpty()) continue;
-        subjects << subject;
-    }
-    return subjects;
+std::optional<SubjectRecord> packageSubject(const QJsonObject &member) {
+    SubjectRecord subject;
+    subject.curriculum_id = textMember(member, "curriculum_id");
+    subject.code = textMember(member, "code").trimmed();
+    subject.name = textMember(member, "name").trimmed();
+    subject.department = textMember(member, "department").trimmed();
+    subject.category = member.value(QLatin1String("category")).toString(QStringLiteral("Compulsory"));
+    subject.applicable_grades =
+        member.value(QLatin1String("applicable_grades")).toString(QStringLiteral("All Grades"));
+    subject.weekly_lessons = intMember(member, "weekly_lessons", 5);
+    subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
+    subject.sort_order = intMember(member, "sort_order", 0);
+    if (subject.name.isEmpty()) return std::nullopt;
+    return subject;
 }
 
 // Opens the package and reads what it carries; false with the reason when it is no package,
@@ -700,9 +696,10 @@ bool readClosingPackage(const QString &path, const QString &password, ClosingPac
     package->promote = root.value(QLatin1String("promote_classes")).toBool(false);
     package->batchInvoice = root.value(QLatin1String("batch_invoice_new_term")).toBool(true);
     package->closeGatePasses = root.value(QLatin1String("close_active_gate_passes")).toBool(true);
-    package->feeLines = packageFeeLines(fees);
-    package->classes = packageClasses(classes, package->targetYear);
-    package->subjects = packageSubjects(subjects);
+    package->feeLines = packageRecords<FeeStructureRecord>(fees, packageFeeLine);
+    package->classes = packageRecords<ClassStreamRecord>(
+        classes, [&](const QJsonObject &member) { return packageClass(member, package->targetYear); });
+    package->subjects = packageRecords<SubjectRecord>(subjects, packageSubject);
     package->settings = root.value(QLatin1String("settings")).toObject();
     return true;
 }
@@ -832,16 +829,25 @@ bool storePackageSettings(SettingsStore &store, const QJsonObject &carried, QStr
     return true;
 }
 
+// Reads the package and holds it against the school as it is now: the closing it asks for, or
+// false with the reason the school does not take it.
+bool acceptPackage(const QString &path, const QString &password, const SettingsStore &store,
+                   ClosingPackage *package, PeriodCloseOptions *options, QString *error) {
+    if (!readClosingPackage(path, password, package, error)) return false;
+    const SourcePeriod current = storedPeriod(store);
+    if (const QString refusal = schoolRefusal(*package, store, current); !refusal.isEmpty())
+        return fail(error, refusal);
+    *options = packageClosing(*package, current);
+    return true;
+}
+
 } // namespace
 
 bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                   PeriodClosePreview *preview, QString *error) const {
     ClosingPackage package;
-    if (!readClosingPackage(packagePath, password, &package, error)) return false;
-    const SourcePeriod current = storedPeriod(settings());
-    if (const QString refusal = schoolRefusal(package, settings(), current); !refusal.isEmpty())
-        return fail(error, refusal);
-    const PeriodCloseOptions options = packageClosing(package, current);
+    PeriodCloseOptions options;
+    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
     QList<FeeStructureRecord> lines = feeBilling().fetchFeeStructures(QString());
     lines += newFeeLines(lines, package.feeLines);
     *preview = countClosing(database(), options,
@@ -852,11 +858,8 @@ bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, co
 bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                                 PeriodCloseResult *result, QString *error) {
     ClosingPackage package;
-    if (!readClosingPackage(packagePath, password, &package, error)) return false;
-    const SourcePeriod current = storedPeriod(settings());
-    if (const QString refusal = schoolRefusal(package, settings(), current); !refusal.isEmpty())
-        return fail(error, refusal);
-    const PeriodCloseOptions options = packageClosing(package, current);
+    PeriodCloseOptions options;
+    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
 
     // The safety backup comes before any row of the package, so restoring it gives the school
     // exactly as it was.
