@@ -213,11 +213,11 @@ bool activeLearnersByGrade(const QSqlDatabase &db, QHash<QString, int> *byGrade,
     SqlQuery grades(db,
                     QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
                                    "'Active' GROUP BY grade_level"));
-    if (!grades.exec(error)) return false;
     byGrade->clear();
-    while (grades.next())
-        byGrade->insert(grades.text("grade_level"), grades.integer("learners"));
-    return !grades.failed() || fail(error, grades.errorText());
+    return forEachRow(
+        grades,
+        [&](const SqlQuery &row) { byGrade->insert(row.text("grade_level"), row.integer("learners")); },
+        error);
 }
 
 // The lines a closing copies into the target term when it holds none yet: the source term's
