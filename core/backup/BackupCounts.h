@@ -20,9 +20,11 @@ BackupRecordCounts countBackupRecords(const QSqlDatabase &db);
 // The one statement behind it, columns students, staff, assessments and fee_transactions.
 QString backupCountsStatement();
 
-// What was done in an open consultant sandbox since it was opened, by its activity log.
+// What was done in an open consultant sandbox since it was opened.
 struct SandboxActivity {
-    int changes = 0;  // entries other than the two below
+    // Rows added, changed or removed, activity entries among them, other than what the two
+    // below record of themselves.
+    int changes = 0;
     int backups = 0;  // updated backups the user saved from it, not a closing's safety backups
     int packages = 0; // period-closing packages exported from it
 };

@@ -2,6 +2,7 @@
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/backup/SandboxChanges.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
@@ -241,7 +242,9 @@ SandboxActivity DatabaseManager::sandboxActivity() const {
                        "audit_logs WHERE id > ?"));
     query.add(m_sandboxAuditMark);
     if (query.exec() && query.next()) {
-        activity.changes = query.integer("changes");
+        // Every row leaving discards, entry or not; the log's entries only where nothing counted.
+        const int counted = sandboxChangeCount(database());
+        activity.changes = counted >= 0 ? counted : query.integer("changes");
         activity.backups = std::max(0, query.integer("backups") - m_sandboxSafetyCopies);
         activity.packages = query.integer("packages");
     }
@@ -570,6 +573,10 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
         m_sandboxAuditMark = newest.exec() && newest.next() ? newest.int64("newest") : 0;
     }
     m_sandboxSafetyCopies = 0;
+    QString unwatched;
+    if (!watchSandboxChanges(database(), &unwatched))
+        qCWarning(lcSql).noquote() << "The sandbox's changes are counted by its activity log only:"
+                                   << unwatched;
     m_sandboxLabel = QStringLiteral("%1 (%2)").arg(
         getSetting(QStringLiteral("school_name"), QStringLiteral("Client School")),
         QFileInfo(backupPath).fileName());

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/finance/FinanceRecords.h"
+
+#include <QList>
 #include <QString>
 
 namespace quellora {
@@ -30,6 +33,11 @@ struct PeriodCloseResult {
     int invoices_generated = 0;
     int gate_passes_closed = 0;
     QString safety_backup_path;
+    // Grades of the new term left uninvoiced for want of a fee line, when it invoices at all,
+    // and the term and year they were not invoiced for.
+    QList<UnbilledGrade> unbilled_grades;
+    QString target_term;
+    QString target_year;
 };
 
 // What a closing with given options would do, counted before it runs, for the question put to
@@ -43,6 +51,11 @@ struct PeriodClosePreview {
     // Active learners who stay in school: the most the new term's invoicing can bill.
     int learners_to_invoice = 0;
     int gate_passes = 0;
+    // Grades the closing would leave uninvoiced for want of a fee line in the new term, and
+    // that term and year.
+    QList<UnbilledGrade> unbilled_grades;
+    QString target_term;
+    QString target_year;
 };
 
 } // namespace quellora

@@ -5,6 +5,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/SettingsStore.h"
 #include "core/database/SqlQuery.h"
@@ -18,13 +19,18 @@
 #include "core/util/Files.h"
 #include "core/util/Money.h"
 
+#include <QCollator>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+
+#include <algorithm>
+#include <optional>
 
 namespace quellora {
 
@@ -161,6 +167,7 @@ int intMember(const QJsonObject &object, const char *key, int fallback) {
 // are counted in offLadder.
 struct LearnerStep {
     int id = 0;
+    QString grade; // as stored
     QString next_grade;
     bool graduates = false;
 };
@@ -195,20 +202,92 @@ bool promotionSteps(const QSqlDatabase &db, QList<LearnerStep> *steps, int *offL
         }
         const qsizetype step = match - ladder->cbegin();
         const bool last = step + 1 >= ladder->size();
-        steps->append({learner.id, last ? QString() : ladder->at(step + 1), last});
+        steps->append({learner.id, learner.grade, last ? QString() : ladder->at(step + 1), last});
     }
     return true;
 }
 
-} // namespace
+// The active learners of each grade, the grade as stored: the invoicing finds a grade's learners
+// by that exact text.
+bool activeLearnersByGrade(const QSqlDatabase &db, QHash<QString, int> *byGrade, QString *error) {
+    SqlQuery grades(db,
+                    QStringLiteral("SELECT grade_level, COUNT(*) AS learners FROM students WHERE status = "
+                                   "'Active' GROUP BY grade_level"));
+    byGrade->clear();
+    return forEachRow(
+        grades,
+        [&](const SqlQuery &row) { byGrade->insert(row.text("grade_level"), row.integer("learners")); },
+        error);
+}
 
-PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
+// The lines a closing copies into the target term when it holds none yet: the source term's
+// of the source year, else the source term's of every year, relabelled. None when the target
+// has lines of its own.
+QList<FeeStructureRecord> rolledOverLines(const QList<FeeStructureRecord> &lines, const SourcePeriod &source,
+                                          const QString &targetTerm, const QString &targetYear) {
+    const bool targetHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
+        return isPeriod(line, targetTerm, targetYear);
+    });
+    if (targetHasLines) return {};
+    const bool sourceYearHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
+        return isPeriod(line, source.term, source.year);
+    });
+    QList<FeeStructureRecord> copies;
+    for (const FeeStructureRecord &line : lines) {
+        if (!sameText(line.term, source.term)) continue;
+        if (sourceYearHasLines && !sameText(line.academic_year, source.year)) continue;
+        FeeStructureRecord copy = line;
+        copy.term = targetTerm;
+        copy.academic_year = targetYear;
+        copies << copy;
+    }
+    return copies;
+}
+
+// The grades the closing invoices: each one a line of the target term names.
+QSet<QString> billedGrades(const QList<FeeStructureRecord> &lines, const QString &targetTerm,
+                           const QString &targetYear) {
+    QSet<QString> grades;
+    for (const FeeStructureRecord &line : lines)
+        if (isPeriod(line, targetTerm, targetYear) && !line.grade_level.trimmed().isEmpty())
+            grades.insert(line.grade_level.trimmed());
+    return grades;
+}
+
+// The grades holding learners that no billed grade reaches, by name. A grade invoiced by a
+// line for all grades reaches every learner.
+QList<UnbilledGrade> unbilledGrades(const QHash<QString, int> &learnersByGrade, const QSet<QString> &billed) {
+    if (std::any_of(billed.cbegin(), billed.cend(),
+                    [](const QString &grade) { return !gradeFilterSet(grade); }))
+        return {};
+    QList<UnbilledGrade> unbilled;
+    for (auto grade = learnersByGrade.cbegin(); grade != learnersByGrade.cend(); ++grade)
+        if (grade.value() > 0 && !billed.contains(grade.key())) unbilled.append({grade.key(), grade.value()});
+    QCollator order;
+    order.setNumericMode(true);
+    std::sort(unbilled.begin(), unbilled.end(), [&](const UnbilledGrade &a, const UnbilledGrade &b) {
+        return order.compare(a.grade, b.grade) < 0;
+    });
+    return unbilled;
+}
+
+// What a closing with the options would do to the school as it is now, the fee lines given
+// being those it would find: the same promotion ladder, roll-over and grades to invoice as the
+// closing's own, so the question asked before it names what its result will.
+PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions &options,
+                                const SourcePeriod &source, QList<FeeStructureRecord> lines) {
     PeriodClosePreview preview;
-    const QSqlDatabase db = database();
+    preview.target_term = options.target_term.trimmed();
+    preview.target_year = options.target_year.trimmed();
+    QHash<QString, int> byGrade;
+    const bool learnersRead = activeLearnersByGrade(db, &byGrade, nullptr);
     QList<LearnerStep> steps;
     if (options.promote_classes && promotionSteps(db, &steps, &preview.off_ladder, nullptr)) {
-        for (const LearnerStep &learner : std::as_const(steps))
+        for (const LearnerStep &learner : std::as_const(steps)) {
             ++(learner.graduates ? preview.to_graduate : preview.to_promote);
+            --byGrade[learner.grade];
+            if (!learner.graduates) ++byGrade[learner.next_grade];
+        }
     }
     SqlQuery counts(db,
                     QStringLiteral("SELECT (SELECT COUNT(*) FROM classes_and_streams) AS classes, "
@@ -220,7 +299,70 @@ PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions 
             preview.learners_to_invoice = counts.integer("active") - preview.to_graduate;
         if (options.close_active_gate_passes) preview.gate_passes = counts.integer("passes");
     }
+    if (options.batch_invoice_new_term && learnersRead) {
+        lines += rolledOverLines(lines, source, preview.target_term, preview.target_year);
+        preview.unbilled_grades =
+            unbilledGrades(byGrade, billedGrades(lines, preview.target_term, preview.target_year));
+    }
     return preview;
+}
+
+// A name for a safety backup that no other file holds: path itself, else path with "_2", "_3"
+// and on before its extension. The name is claimed by creating it empty where nothing is (one
+// exclusive create, O_EXCL), so two closings at once never take one name, and the backup then
+// replaces its own claim alone. A link or other non-file at a name is left to the writer, which
+// refuses it with its own words, as it does a folder it cannot create in.
+struct ClaimedName {
+    QString path;
+    bool claimed = false; // an empty file of ours is there now
+};
+
+constexpr int kMostSafetyNames = 1000;
+
+bool claimFreeName(const QString &path, ClaimedName *name, QString *error) {
+    const QString suffix = QFileInfo(path).suffix();
+    const QString stem = suffix.isEmpty() ? path : path.chopped(suffix.size() + 1);
+    for (int n = 1; n <= kMostSafetyNames; ++n) {
+        const QString candidate =
+            n == 1 ? path
+                   : stem + QStringLiteral("_%1").arg(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            *name = {candidate, true};
+            return true;
+        }
+        const QFileInfo there(candidate);
+        if (!there.isFile() || there.isSymLink()) {
+            *name = {candidate, false};
+            return true;
+        }
+    }
+    return fail(error, QStringLiteral("No free name for the safety backup was found beside %1.").arg(path));
+}
+
+} // namespace
+
+bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &password, QString *written,
+                                        QString *error) {
+    // Refused as the backup refuses it, not moved to a free name beside the school's own file.
+    if (refuseSchoolFileAsTarget(path, m_databasePath, m_primaryDatabasePath, error)) return false;
+    ClaimedName name;
+    if (!claimFreeName(path, &name, error)) return false;
+    if (!createEncryptedBackup(name.path, password, error)) {
+        // The claim, still empty, goes; a file the backup did not replace is no backup.
+        if (name.claimed && QFileInfo(name.path).size() == 0) QFile::remove(name.path);
+        return false;
+    }
+    if (isSandboxOpen()) ++m_sandboxSafetyCopies;
+    *written = name.path;
+    return true;
+}
+
+PeriodClosePreview DatabaseManager::previewPeriodClose(const PeriodCloseOptions &options) const {
+    const SourcePeriod source =
+        resolveSource(*this, options, options.target_year.trimmed(), options.target_term.trimmed());
+    return countClosing(database(), options, source, feeBilling().fetchFeeStructures(QString()));
 }
 
 bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done,
@@ -292,31 +434,21 @@ bool DatabaseManager::closePeriodInTransaction(const PeriodCloseOptions &options
     if (options.batch_invoice_new_term) {
         FeeBillingStore billing = feeBilling();
         QList<FeeStructureRecord> lines = billing.fetchFeeStructures(QString());
-        const auto inTarget = [&](const FeeStructureRecord &line) {
-            return isPeriod(line, targetTerm, targetYear);
-        };
-        if (std::none_of(lines.cbegin(), lines.cend(), inTarget)) {
-            const bool sourceYearHasLines = std::any_of(lines.cbegin(), lines.cend(), [&](const auto &line) {
-                return isPeriod(line, source.term, source.year);
-            });
-            QList<FeeStructureRecord> copies;
-            for (const FeeStructureRecord &line : lines) {
-                if (!sameText(line.term, source.term)) continue;
-                if (sourceYearHasLines && !sameText(line.academic_year, source.year)) continue;
-                FeeStructureRecord copy = line;
-                copy.term = targetTerm;
-                copy.academic_year = targetYear;
-                copies << copy;
-            }
+        const QList<FeeStructureRecord> copies = rolledOverLines(lines, source, targetTerm, targetYear);
+        if (!copies.isEmpty()) {
             if (!addFeeLines(billing, copies, targetTerm, targetYear, error)) return false;
             lines = billing.fetchFeeStructures(QString());
         }
-        QSet<QString> grades;
-        for (const FeeStructureRecord &line : lines)
-            if (inTarget(line) && !line.grade_level.trimmed().isEmpty())
-                grades.insert(line.grade_level.trimmed());
+        const QSet<QString> grades = billedGrades(lines, targetTerm, targetYear);
         for (const QString &grade : grades)
             done->invoices_generated += billing.batchInvoiceTerm(grade, targetTerm, targetYear);
+        // Read from the learners as this closing left them: whoever the invoicing could not
+        // reach is named, not left out of a count that looks complete.
+        QHash<QString, int> byGrade;
+        if (!activeLearnersByGrade(db, &byGrade, error)) return false;
+        done->unbilled_grades = unbilledGrades(byGrade, grades);
+        done->target_term = targetTerm;
+        done->target_year = targetYear;
     }
     reachBackupStep("period-invoiced");
 
@@ -343,11 +475,9 @@ bool DatabaseManager::closeAcademicPeriod(const PeriodCloseOptions &options, Per
                                           QString *error) {
     if (options.target_year.trimmed().isEmpty() || options.target_term.trimmed().isEmpty())
         return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
-    const QString backupPath = options.pre_close_backup_path.trimmed();
-    if (!backupPath.isEmpty()) {
-        if (!createEncryptedBackup(backupPath, options.backup_password, error)) return false;
-        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
-    }
+    QString backupPath = options.pre_close_backup_path.trimmed();
+    if (!backupPath.isEmpty() && !writeSafetyBackup(backupPath, options.backup_password, &backupPath, error))
+        return false;
     reachBackupStep("period-backup-written");
 
     TransactionGuard transaction(database());
@@ -457,16 +587,88 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     return true;
 }
 
-bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
-                                                PeriodCloseResult *result, QString *error) {
+namespace {
+
+// What a package file carries, read and shaped into the school's records, not yet held
+// against the school.
+struct ClosingPackage {
+    QString schoolName;
+    SourcePeriod source;
+    QString targetYear;
+    QString targetTerm;
+    bool promote = false;
+    bool batchInvoice = true;
+    bool closeGatePasses = true;
+    QList<FeeStructureRecord> feeLines;
+    QList<ClassStreamRecord> classes;
+    QList<SubjectRecord> subjects;
+    QJsonObject settings;
+};
+
+// A package's list of members read into records; a member its reader gives nothing for is passed
+// over.
+template <typename Record, typename Read>
+QList<Record> packageRecords(const QJsonArray &members, const Read &read) {
+    QList<Record> records;
+    for (const QJsonValue &value : members)
+        if (std::optional<Record> record = read(value.toObject())) records << *record;
+    return records;
+}
+
+// A line without a grade or a votehead bills nobody and is passed over. Whatever its figure,
+// the structure's own rule judges it when it is added; one it refuses is named then.
+std::optional<FeeStructureRecord> packageFeeLine(const QJsonObject &member) {
+    FeeStructureRecord line;
+    line.grade_level = textMember(member, "grade_level").trimmed();
+    line.term = textMember(member, "term").trimmed();
+    line.academic_year = textMember(member, "academic_year").trimmed();
+    line.votehead = textMember(member, "votehead").trimmed();
+    if (line.grade_level.isEmpty() || line.votehead.isEmpty()) return std::nullopt;
+    line.amount = Money::fromDouble(member.value(QLatin1String("amount")).toDouble(0));
+    return line;
+}
+
+// Classes are filed under the year the package opens.
+std::optional<ClassStreamRecord> packageClass(const QJsonObject &member, const QString &targetYear) {
+    ClassStreamRecord stream;
+    stream.curriculum_id = textMember(member, "curriculum_id");
+    stream.grade_level = textMember(member, "grade_level").trimmed();
+    stream.stream_name = textMember(member, "stream_name").trimmed();
+    stream.room = textMember(member, "room").trimmed();
+    stream.capacity = intMember(member, "capacity", 45);
+    stream.academic_year = targetYear;
+    if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) return std::nullopt;
+    return stream;
+}
+
+std::optional<SubjectRecord> packageSubject(const QJsonObject &member) {
+    SubjectRecord subject;
+    subject.curriculum_id = textMember(member, "curriculum_id");
+    subject.code = textMember(member, "code").trimmed();
+    subject.name = textMember(member, "name").trimmed();
+    subject.department = textMember(member, "department").trimmed();
+    subject.category = member.value(QLatin1String("category")).toString(QStringLiteral("Compulsory"));
+    subject.applicable_grades =
+        member.value(QLatin1String("applicable_grades")).toString(QStringLiteral("All Grades"));
+    subject.weekly_lessons = intMember(member, "weekly_lessons", 5);
+    subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
+    subject.sort_order = intMember(member, "sort_order", 0);
+    if (subject.name.isEmpty()) return std::nullopt;
+    return subject;
+}
+
+// Opens the package and reads what it carries; false with the reason when it is no package,
+// cannot be opened, or is not the shape the export writes.
+bool readClosingPackage(const QString &path, const QString &password, ClosingPackage *package,
+                        QString *error) {
     const QString corrupted = QStringLiteral("Corrupted Period-Closing Package payload.");
-    if (!isEncryptedVaultFile(packagePath))
+    if (!isEncryptedVaultFile(path))
         return fail(
             error,
             QStringLiteral("Only encrypted Quellora Period-Closing (.qlaclose) packages can be applied."));
     QByteArray payload;
     VaultHeader header;
-    if (!openEncryptedVault(packagePath, password, &payload, &header, error, kLargestPackagePayload)) {
+    if (!openEncryptedVault(path, password, &payload, &header, error, kLargestPackagePayload)) {
         if (error && *error == vaultTooLargeText()) *error = corrupted;
         return false;
     }
@@ -476,60 +678,195 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
                                    "(.qlaclose). Use 'Restore' or 'Consultant Sandbox' instead."));
     const QJsonDocument document = QJsonDocument::fromJson(payload);
     if (!document.isObject()) return fail(error, corrupted);
-    const QJsonObject package = document.object();
-    const QJsonArray fees = package.value(QLatin1String("fee_structures")).toArray();
-    const QJsonArray classes = package.value(QLatin1String("classes")).toArray();
-    const QJsonArray subjects = package.value(QLatin1String("subjects")).toArray();
+    const QJsonObject root = document.object();
+    const QJsonArray fees = root.value(QLatin1String("fee_structures")).toArray();
+    const QJsonArray classes = root.value(QLatin1String("classes")).toArray();
+    const QJsonArray subjects = root.value(QLatin1String("subjects")).toArray();
     if (fees.size() > kMostPackageMembers || classes.size() > kMostPackageMembers ||
         subjects.size() > kMostPackageMembers)
         return fail(error, corrupted);
 
-    const QString packageSchool = textMember(package, "school_name").trimmed();
-    const QString ownSchool = getSetting(QStringLiteral("school_name")).trimmed();
-    if (getSetting(QStringLiteral("school_registered")) == QLatin1String("1") && !packageSchool.isEmpty() &&
-        !ownSchool.isEmpty() && !sameText(packageSchool, ownSchool))
-        return fail(error,
-                    QStringLiteral("School mismatch: this package belongs to '%1', while this installation "
-                                   "is registered to '%2'.")
-                        .arg(packageSchool, ownSchool));
-
-    const QString targetYear = textMember(package, "target_year").trimmed();
-    const QString targetTerm = textMember(package, "target_term").trimmed();
+    package->schoolName = textMember(root, "school_name").trimmed();
     // Every package the export writes names the period it closes, so one that does not is made
     // by hand and cannot be checked against the school's.
-    const SourcePeriod source{textMember(package, "source_year").simplified(),
-                              textMember(package, "source_term").simplified()};
-    const SourcePeriod current = storedPeriod(settings());
-    if (const QString refusal = packageRefusal(current, source, targetYear, targetTerm); !refusal.isEmpty())
-        return fail(error, refusal);
-    if (source.year.isEmpty() || source.term.isEmpty())
-        return fail(error, QStringLiteral("This package does not name the period it closes, so it cannot be "
-                                          "checked against this school's. Period-Closing Package was not "
-                                          "applied."));
+    package->source = {textMember(root, "source_year").simplified(),
+                       textMember(root, "source_term").simplified()};
+    package->targetYear = textMember(root, "target_year").trimmed();
+    package->targetTerm = textMember(root, "target_term").trimmed();
+    package->promote = root.value(QLatin1String("promote_classes")).toBool(false);
+    package->batchInvoice = root.value(QLatin1String("batch_invoice_new_term")).toBool(true);
+    package->closeGatePasses = root.value(QLatin1String("close_active_gate_passes")).toBool(true);
+    package->feeLines = packageRecords<FeeStructureRecord>(fees, packageFeeLine);
+    package->classes = packageRecords<ClassStreamRecord>(
+        classes, [&](const QJsonObject &member) { return packageClass(member, package->targetYear); });
+    package->subjects = packageRecords<SubjectRecord>(subjects, packageSubject);
+    package->settings = root.value(QLatin1String("settings")).toObject();
+    return true;
+}
 
+// Why this school does not take the package, or nothing when it does: another school's, one
+// for a period the school is not on, or one that names no period or no target.
+QString schoolRefusal(const ClosingPackage &package, const SettingsStore &store,
+                      const SourcePeriod &current) {
+    const QString ownSchool = store.value(QStringLiteral("school_name")).trimmed();
+    if (store.value(QStringLiteral("school_registered")) == QLatin1String("1") &&
+        !package.schoolName.isEmpty() && !ownSchool.isEmpty() && !sameText(package.schoolName, ownSchool))
+        return QStringLiteral("School mismatch: this package belongs to '%1', while this installation is "
+                              "registered to '%2'.")
+            .arg(package.schoolName, ownSchool);
+    if (const QString refusal =
+            packageRefusal(current, package.source, package.targetYear, package.targetTerm);
+        !refusal.isEmpty())
+        return refusal;
+    if (package.source.year.isEmpty() || package.source.term.isEmpty())
+        return QStringLiteral("This package does not name the period it closes, so it cannot be checked "
+                              "against this school's. Period-Closing Package was not applied.");
+    if (package.targetYear.isEmpty() || package.targetTerm.isEmpty())
+        return QStringLiteral("Target academic year and term cannot be empty.");
+    return {};
+}
+
+// The closing the package asks for, from the period the school is on.
+PeriodCloseOptions packageClosing(const ClosingPackage &package, const SourcePeriod &current) {
     PeriodCloseOptions options;
-    options.source_year = current.year.isEmpty() ? source.year : current.year;
-    options.source_term = current.term.isEmpty() ? source.term : current.term;
-    options.target_year = targetYear;
-    options.target_term = targetTerm;
-    options.promote_classes = package.value(QLatin1String("promote_classes")).toBool(false);
-    options.batch_invoice_new_term = package.value(QLatin1String("batch_invoice_new_term")).toBool(true);
-    options.close_active_gate_passes = package.value(QLatin1String("close_active_gate_passes")).toBool(true);
-    if (targetYear.isEmpty() || targetTerm.isEmpty())
-        return fail(error, QStringLiteral("Target academic year and term cannot be empty."));
+    options.source_year = current.year.isEmpty() ? package.source.year : current.year;
+    options.source_term = current.term.isEmpty() ? package.source.term : current.term;
+    options.target_year = package.targetYear;
+    options.target_term = package.targetTerm;
+    options.promote_classes = package.promote;
+    options.batch_invoice_new_term = package.batchInvoice;
+    options.close_active_gate_passes = package.closeGatePasses;
+    return options;
+}
+
+// The safety backup's place: the database's own folder, under a name made of the period it
+// keeps, which comes from the package and is kept to one name inside that folder.
+QString preCloseBackupPath(const QString &databasePath, const PeriodCloseOptions &options) {
+    const QString term = options.source_term.simplified().remove(QLatin1Char(' '));
+    return QFileInfo(databasePath).absolutePath() +
+           QStringLiteral("/PreClose_%1_%2.qlabackup")
+               .arg(fileNamePart(options.source_year), fileNamePart(term));
+}
+
+// The package's lines the school does not hold yet, by grade, period and votehead.
+QList<FeeStructureRecord> newFeeLines(const QList<FeeStructureRecord> &held,
+                                      const QList<FeeStructureRecord> &carried) {
+    QList<FeeStructureRecord> added;
+    for (const FeeStructureRecord &line : carried) {
+        const bool known = std::any_of(held.cbegin(), held.cend(), [&](const auto &old) {
+            return sameText(old.grade_level, line.grade_level) &&
+                   isPeriod(old, line.term, line.academic_year) && sameText(old.votehead, line.votehead);
+        });
+        if (!known) added << line;
+    }
+    return added;
+}
+
+bool sameClassName(const ClassStreamRecord &a, const ClassStreamRecord &b) {
+    return sameText(a.grade_level, b.grade_level) && sameText(a.stream_name, b.stream_name);
+}
+
+// Adds the classes the school does not hold, naming each it cannot take. What the school holds,
+// and what this package added already: a class named twice in one package is added once.
+void addPackageClasses(ClassStore &store, const QList<ClassStreamRecord> &classes, NamedRefusals *notAdded) {
+    QList<ClassStreamRecord> known = store.fetchClassStreams(QString(), QString());
+    for (const ClassStreamRecord &stream : classes) {
+        if (std::any_of(known.cbegin(), known.cend(), [&](const auto &old) {
+                return sameText(old.curriculum_id, stream.curriculum_id) && sameClassName(old, stream);
+            }))
+            continue;
+        QString why;
+        if (store.saveClassStream(stream, &why)) {
+            known << stream;
+            continue;
+        }
+        // The store files the class under its curriculum's own id; the school may hold a class
+        // of the name there already, which the package names otherwise.
+        const QString filedUnder =
+            CurriculumRegistry::instance()->normalizeCurriculumId(stream.curriculum_id, stream.grade_level);
+        const auto clash = std::find_if(known.cbegin(), known.cend(), [&](const auto &old) {
+            return old.curriculum_id == filedUnder && sameClassName(old, stream);
+        });
+        if (clash != known.cend())
+            why = QStringLiteral("the school has a class of this name under %1").arg(clash->curriculum_id);
+        notAdded->add(QStringLiteral("Class %1 %2: %3").arg(stream.grade_level, stream.stream_name, why));
+    }
+}
+
+// Adds the subjects the school does not hold. A subject the school holds under the package's
+// code, by another name or under another curriculum, was changed on one side: it is named, not
+// added twice.
+void addPackageSubjects(ClassStore &store, const QList<SubjectRecord> &subjects, NamedRefusals *notAdded) {
+    QList<SubjectRecord> known = store.fetchSubjects(QString(), QString(), QString(), QString());
+    for (const SubjectRecord &subject : subjects) {
+        if (std::any_of(known.cbegin(), known.cend(), [&](const auto &old) {
+                return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
+            }))
+            continue;
+        QString why;
+        if (store.saveSubject(subject, &why)) {
+            known << subject;
+            continue;
+        }
+        const auto holder = std::find_if(known.cbegin(), known.cend(), [&](const auto &old) {
+            return !subject.code.isEmpty() && sameText(old.code.trimmed(), subject.code);
+        });
+        if (holder != known.cend())
+            why = sameText(holder->name, subject.name)
+                      ? QStringLiteral("the school files subject %1 under %2")
+                            .arg(holder->code, holder->curriculum_id)
+                      : QStringLiteral("the school's subject %1 is named %2").arg(holder->code, holder->name);
+        notAdded->add(QStringLiteral("Subject %1 (%2): %3").arg(subject.name, subject.code, why));
+    }
+}
+
+// Stores the settings the package carries, of the keys a package may carry only.
+bool storePackageSettings(SettingsStore &store, const QJsonObject &carried, QString *error) {
+    for (const QString &key : packageSettingKeys()) {
+        const QString value = carried.value(key).toString();
+        if (!value.isEmpty() && !store.setValue(key, value, error)) return false;
+    }
+    return true;
+}
+
+// Reads the package and holds it against the school as it is now: the closing it asks for, or
+// false with the reason the school does not take it.
+bool acceptPackage(const QString &path, const QString &password, const SettingsStore &store,
+                   ClosingPackage *package, PeriodCloseOptions *options, QString *error) {
+    if (!readClosingPackage(path, password, package, error)) return false;
+    const SourcePeriod current = storedPeriod(store);
+    if (const QString refusal = schoolRefusal(*package, store, current); !refusal.isEmpty())
+        return fail(error, refusal);
+    *options = packageClosing(*package, current);
+    return true;
+}
+
+} // namespace
+
+bool DatabaseManager::previewPeriodClosingPackage(const QString &packagePath, const QString &password,
+                                                  PeriodClosePreview *preview, QString *error) const {
+    ClosingPackage package;
+    PeriodCloseOptions options;
+    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
+    QList<FeeStructureRecord> lines = feeBilling().fetchFeeStructures(QString());
+    lines += newFeeLines(lines, package.feeLines);
+    *preview = countClosing(database(), options,
+                            resolveSource(*this, options, package.targetYear, package.targetTerm), lines);
+    return true;
+}
+
+bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, const QString &password,
+                                                PeriodCloseResult *result, QString *error) {
+    ClosingPackage package;
+    PeriodCloseOptions options;
+    if (!acceptPackage(packagePath, password, settings(), &package, &options, error)) return false;
 
     // The safety backup comes before any row of the package, so restoring it gives the school
-    // exactly as it was; the year and term come from the package and are kept to one name
-    // inside the database's folder.
+    // exactly as it was.
     QString backupPath;
-    if (!m_databasePath.isEmpty()) {
-        const QString term = options.source_term.simplified().remove(QLatin1Char(' '));
-        backupPath = QFileInfo(m_databasePath).absolutePath() +
-                     QStringLiteral("/PreClose_%1_%2.qlabackup")
-                         .arg(fileNamePart(options.source_year), fileNamePart(term));
-        if (!createEncryptedBackup(backupPath, QString(), error)) return false;
-        if (isSandboxOpen()) ++m_sandboxSafetyCopies;
-    }
+    if (!m_databasePath.isEmpty() &&
+        !writeSafetyBackup(preCloseBackupPath(m_databasePath, options), QString(), &backupPath, error))
+        return false;
     reachBackupStep("period-backup-written");
 
     TransactionGuard transaction(database());
@@ -537,121 +874,28 @@ bool DatabaseManager::applyPeriodClosingPackage(const QString &packagePath, cons
     SqliteCommitFence fence(database());
     // Asked again under the write lock: a closing or another package that committed since the
     // question above has moved the school on, and this one would close a period a second time.
-    if (const QString refusal = packageRefusal(storedPeriod(settings()), source, targetYear, targetTerm);
+    if (const QString refusal =
+            packageRefusal(storedPeriod(settings()), package.source, package.targetYear, package.targetTerm);
         !refusal.isEmpty())
         return fail(error, refusal);
 
     FeeBillingStore billing = feeBilling();
-    const QList<FeeStructureRecord> existingLines = billing.fetchFeeStructures(QString());
-    QList<FeeStructureRecord> newLines;
-    for (const QJsonValue &value : fees) {
-        const QJsonObject member = value.toObject();
-        FeeStructureRecord line;
-        line.grade_level = textMember(member, "grade_level").trimmed();
-        line.term = textMember(member, "term").trimmed();
-        line.academic_year = textMember(member, "academic_year").trimmed();
-        line.votehead = textMember(member, "votehead").trimmed();
-        if (line.grade_level.isEmpty() || line.votehead.isEmpty()) continue;
-        // Whatever the figure, the structure's own rule judges it; one it refuses is named.
-        line.amount = Money::fromDouble(member.value(QLatin1String("amount")).toDouble(0));
-        const bool known = std::any_of(existingLines.cbegin(), existingLines.cend(), [&](const auto &old) {
-            return sameText(old.grade_level, line.grade_level) &&
-                   isPeriod(old, line.term, line.academic_year) && sameText(old.votehead, line.votehead);
-        });
-        if (!known) newLines << line;
-    }
-    if (!addFeeLines(billing, newLines, targetTerm, targetYear, error)) return false;
-
+    if (!addFeeLines(billing, newFeeLines(billing.fetchFeeStructures(QString()), package.feeLines),
+                     package.targetTerm, package.targetYear, error))
+        return false;
     // A class or subject the school cannot take is named, and the package applies whole or not
     // at all: a term opened without a class its learners were meant to sit in is found only
     // when nobody can say any more what the package held.
     NamedRefusals notAdded;
-    ClassStore classStore = this->classes();
-    // What the school holds, and what this package added already: a class named twice in one
-    // package is added once.
-    QList<ClassStreamRecord> knownClasses = classStore.fetchClassStreams(QString(), QString());
-    for (const QJsonValue &value : classes) {
-        const QJsonObject member = value.toObject();
-        ClassStreamRecord stream;
-        stream.curriculum_id = textMember(member, "curriculum_id");
-        stream.grade_level = textMember(member, "grade_level").trimmed();
-        stream.stream_name = textMember(member, "stream_name").trimmed();
-        stream.room = textMember(member, "room").trimmed();
-        stream.capacity = intMember(member, "capacity", 45);
-        stream.academic_year = targetYear;
-        if (stream.grade_level.isEmpty() || stream.stream_name.isEmpty()) continue;
-        const auto sameName = [&](const ClassStreamRecord &old) {
-            return sameText(old.grade_level, stream.grade_level) &&
-                   sameText(old.stream_name, stream.stream_name);
-        };
-        const bool known = std::any_of(knownClasses.cbegin(), knownClasses.cend(), [&](const auto &old) {
-            return sameText(old.curriculum_id, stream.curriculum_id) && sameName(old);
-        });
-        if (known) continue;
-        QString why;
-        if (classStore.saveClassStream(stream, &why)) {
-            knownClasses << stream;
-            continue;
-        }
-        // The store files the class under its curriculum's own id; the school may hold a class
-        // of the name there already, which the package names otherwise.
-        const QString filedUnder =
-            CurriculumRegistry::instance()->normalizeCurriculumId(stream.curriculum_id, stream.grade_level);
-        const auto clash = std::find_if(knownClasses.cbegin(), knownClasses.cend(), [&](const auto &old) {
-            return old.curriculum_id == filedUnder && sameName(old);
-        });
-        if (clash != knownClasses.cend())
-            why = QStringLiteral("the school has a class of this name under %1").arg(clash->curriculum_id);
-        notAdded.add(QStringLiteral("Class %1 %2: %3").arg(stream.grade_level, stream.stream_name, why));
-    }
-
-    // A subject the school holds under the package's code, by another name or under another
-    // curriculum, was changed on one side: it is named, not added twice.
-    QList<SubjectRecord> knownSubjects = classStore.fetchSubjects(QString(), QString(), QString(), QString());
-    for (const QJsonValue &value : subjects) {
-        const QJsonObject member = value.toObject();
-        SubjectRecord subject;
-        subject.curriculum_id = textMember(member, "curriculum_id");
-        subject.code = textMember(member, "code").trimmed();
-        subject.name = textMember(member, "name").trimmed();
-        subject.department = textMember(member, "department").trimmed();
-        subject.category = member.value(QLatin1String("category")).toString(QStringLiteral("Compulsory"));
-        subject.applicable_grades =
-            member.value(QLatin1String("applicable_grades")).toString(QStringLiteral("All Grades"));
-        subject.weekly_lessons = intMember(member, "weekly_lessons", 5);
-        subject.status = member.value(QLatin1String("status")).toString(QStringLiteral("Active"));
-        subject.sort_order = intMember(member, "sort_order", 0);
-        if (subject.name.isEmpty()) continue;
-        const bool known = std::any_of(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
-            return sameText(old.curriculum_id, subject.curriculum_id) && sameText(old.name, subject.name);
-        });
-        if (known) continue;
-        QString why;
-        if (classStore.saveSubject(subject, &why)) {
-            knownSubjects << subject;
-            continue;
-        }
-        const auto holder = std::find_if(knownSubjects.cbegin(), knownSubjects.cend(), [&](const auto &old) {
-            return !subject.code.isEmpty() && sameText(old.code.trimmed(), subject.code);
-        });
-        if (holder != knownSubjects.cend())
-            why = sameText(holder->name, subject.name)
-                      ? QStringLiteral("the school files subject %1 under %2")
-                            .arg(holder->code, holder->curriculum_id)
-                      : QStringLiteral("the school's subject %1 is named %2").arg(holder->code, holder->name);
-        notAdded.add(QStringLiteral("Subject %1 (%2): %3").arg(subject.name, subject.code, why));
-    }
+    ClassStore classStore = classes();
+    addPackageClasses(classStore, package.classes, &notAdded);
+    addPackageSubjects(classStore, package.subjects, &notAdded);
     if (!notAdded.isEmpty())
         return fail(error, QStringLiteral("These classes and subjects could not be added, so Period-Closing "
                                           "Package was not applied:\n%1")
                                .arg(notAdded.text()));
-
-    const QJsonObject carriedSettings = package.value(QLatin1String("settings")).toObject();
     SettingsStore store = settings();
-    for (const QString &key : packageSettingKeys()) {
-        const QString value = carriedSettings.value(key).toString();
-        if (!value.isEmpty() && !store.setValue(key, value, error)) return false;
-    }
+    if (!storePackageSettings(store, package.settings, error)) return false;
     reachBackupStep("period-package-rows");
 
     PeriodCloseResult done;

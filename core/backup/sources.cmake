@@ -5,4 +5,6 @@ target_sources(quellora_core PRIVATE
     backup/BackupTarget.h
     backup/BackupRestore.cpp
     backup/PeriodClose.h
-    backup/PeriodClosing.cpp)
+    backup/PeriodClosing.cpp
+    backup/SandboxChanges.h
+    backup/SandboxChanges.cpp)

@@ -178,8 +178,8 @@ public:
     // Counts the times another school file took the open one's place (a restore, a sandbox opened
     // or left): whatever was granted against the earlier file (the portal's sessions) ends.
     quint64 openFileSwaps() const { return m_openFileSwaps; }
-    // Entries the activity log of the open sandbox gained since it was opened: changes, and the
-    // backups and packages saved from it. What leaving it discards unless it was saved.
+    // What the open sandbox gained since it was opened: the rows changed, and the backups and
+    // packages saved from it by its activity log. What leaving it discards unless it was saved.
     SandboxActivity sandboxActivity() const;
 
     // --- closing an academic period and its package (core/backup/PeriodClosing.cpp)
@@ -196,6 +196,10 @@ public:
     // then commit together or not at all.
     bool applyPeriodClosingPackage(const QString &packagePath, const QString &password,
                                    PeriodCloseResult *result = nullptr, QString *error = nullptr);
+    // What applying the package would change, counted now, for the question asked before it
+    // runs; false with the reason when the package would be refused.
+    bool previewPeriodClosingPackage(const QString &packagePath, const QString &password,
+                                     PeriodClosePreview *preview, QString *error = nullptr) const;
 
     // --- schema
     // Creates and migrates the open file's tables; false, with openError() saying which step
@@ -622,6 +626,9 @@ private:
     void reloadSchoolPreferences();
     // The closing's changes after its safety backup, on the open transaction of the caller.
     bool closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done, QString *error);
+    // Writes a closing's safety backup at path, or beside it under a free name when a file is
+    // there already; written receives where it went.
+    bool writeSafetyBackup(const QString &path, const QString &password, QString *written, QString *error);
 
     QString m_databasePath;
     QString m_openError;

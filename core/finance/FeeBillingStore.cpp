@@ -15,6 +15,22 @@
 
 namespace quellora {
 
+QString unbilledGradesText(const QList<UnbilledGrade> &grades) {
+    QStringList named;
+    for (const UnbilledGrade &grade : grades)
+        named << QStringLiteral("%1 (%2 %3)")
+                     .arg(grade.grade.trimmed().isEmpty() ? QStringLiteral("no grade") : grade.grade,
+                          QString::number(grade.learners),
+                          grade.learners == 1 ? QStringLiteral("learner") : QStringLiteral("learners"));
+    return named.join(QStringLiteral(", "));
+}
+
+QString notInvoicedText(const QString &term, const QString &year, const QList<UnbilledGrade> &grades) {
+    if (grades.isEmpty()) return {};
+    return QStringLiteral("Not invoiced, no fee lines for %1 %2: %3")
+        .arg(term.trimmed(), year.trimmed(), unbilledGradesText(grades));
+}
+
 bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
     // A line of 0 is a charge the school lists but does not levy ("Transport (optional)").
@@ -160,7 +176,8 @@ QString batchReferencePrefix(const QString &term) {
 } // namespace
 
 Money FeeBillingStore::termTotal(const QString &grade, const QString &term, const QString &academicYear,
-                                 QString *error) const {
+                                 QString *error, bool *read) const {
+    if (read) *read = false;
     Money total;
     SqlQuery sum(m_db, QStringLiteral("SELECT ") + centsTotalSql(QStringLiteral("amount")) +
                            QLatin1String(" AS total_cents FROM fee_structures WHERE grade_level = ? AND "
@@ -171,6 +188,7 @@ Money FeeBillingStore::termTotal(const QString &grade, const QString &term, cons
         if (sum.failed()) refuse(error, sum.errorText());
         return {};
     }
+    if (read) *read = true;
     total = sum.centsTotal("total_cents");
     if (!total.isPositive()) {
         refuse(error,
@@ -218,9 +236,19 @@ bool FeeBillingStore::readBatchLearners(const QString &grade, const QString &ter
 BatchInvoicePlan FeeBillingStore::planBatchInvoice(const QString &grade, const QString &term,
                                                    const QString &academicYear, QString *error) const {
     BatchInvoicePlan plan;
-    plan.amountEach = termTotal(grade, term, academicYear, error);
-    if (!plan.amountEach.isPositive()) return plan;
+    bool totalRead = false;
+    plan.amountEach = termTotal(grade, term, academicYear, error, &totalRead);
     QList<BatchLearner> learners;
+    if (!plan.amountEach.isPositive()) {
+        // A grade with learners and nothing to bill them by leaves every one of them uninvoiced;
+        // the bursar is told how many, not only that the lines are missing. A failed read of the
+        // total is told as such, and nobody is counted.
+        QString unread;
+        if (!totalRead || !readBatchLearners(grade, term, academicYear, false, &learners, &unread))
+            return plan;
+        if (!learners.isEmpty()) plan.unbilled = {{grade, int(learners.size())}};
+        return plan;
+    }
     if (!readBatchLearners(grade, term, academicYear, true, &learners, error)) return {};
     // A learner billed by an earlier run holds an invoice of the term too: the bursar is told of
     // every learner passed over, not only of those billed some other way.

@@ -16,7 +16,17 @@ struct BatchInvoicePlan {
     Money amountEach;
     int alreadyInvoiced = 0;
     int billableToo = 0;
+    // The grade with its active learners when it has no fee line to bill them by, and so none of
+    // them would be invoiced; empty otherwise.
+    QList<UnbilledGrade> unbilled;
 };
+
+// "Grade 9 (JSS) (150 learners), Grade 7 (1 learner)": the grades a billing leaves uninvoiced for
+// want of a fee line, as the sentences that warn of them name them.
+QString unbilledGradesText(const QList<UnbilledGrade> &grades);
+// "Not invoiced, no fee lines for Term 1 2027: Grade 9 (JSS) (150 learners)", or nothing when no
+// grade was left so.
+QString notInvoicedText(const QString &term, const QString &year, const QList<UnbilledGrade> &grades);
 
 // Whether a term billing also bills learners who already hold an invoice of the term and year
 // under another reference (a transport invoice, one typed by hand, one of an earlier run).
@@ -63,9 +73,10 @@ private:
         bool invoiced = false;
         bool billed = false;
     };
-    // The term's total of the grade, zero with the reason when it has none.
-    Money termTotal(const QString &grade, const QString &term, const QString &academicYear,
-                    QString *error) const;
+    // The term's total of the grade, zero with the reason when it has none; read tells a total
+    // of nothing from one that could not be read.
+    Money termTotal(const QString &grade, const QString &term, const QString &academicYear, QString *error,
+                    bool *read = nullptr) const;
     // The active learners of the grade in admission-number order, each with whether this term's
     // batch invoice is theirs (billed) and whether any invoice of the term and year is.
     // withInvoiced false leaves invoiced unread (false).

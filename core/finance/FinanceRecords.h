@@ -31,6 +31,14 @@ struct FeeTransactionRecord {
     QString recorded_by;
 };
 
+// A grade that holds active learners in a term but has no fee line for it there: a billing of
+// the term invoices none of them, and whoever bills is told so, with how many they are.
+struct UnbilledGrade {
+    QString grade;
+    int learners = 0;
+    bool operator==(const UnbilledGrade &) const = default;
+};
+
 // One priced line of a grade's fee structure for a term; lines of the same votehead add up.
 struct FeeStructureRecord {
     int id = 0;

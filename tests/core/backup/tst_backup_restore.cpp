@@ -1,7 +1,10 @@
+#include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/database/TransactionGuard.h"
+#include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/DiskFaults.h"
@@ -578,6 +581,60 @@ private slots:
         QCOMPARE(sqliteCli(school.path(), QStringLiteral("PRAGMA integrity_check;")), QStringLiteral("ok"));
         QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
         QVERIFY(setMarker(QStringLiteral("still writable")));
+    }
+
+    // Leaving a sandbox counts every change it discards, whether or not an activity entry records
+    // it: three fee lines and two report-term texts write none, and read as five. A setting saved
+    // again unchanged, a write rolled back and what a backup saved from it records of itself
+    // change nothing; an activity entry alone is one. The counting lives in the connection only:
+    // the sandbox's file, and so every backup saved from it, holds none of it.
+    void sandboxCountsEveryChange() {
+        School school;
+        QVERIFY(school.ok());
+        UserRecord bursar;
+        bursar.username = QStringLiteral("bursar");
+        bursar.role = QStringLiteral("Principal");
+        dbm()->setCurrentUser(bursar);
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-03")));
+        const QString backup = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        QCOMPARE(dbm()->sandboxActivity().changes, 0);
+
+        QString error;
+        for (const QString &votehead :
+             {QStringLiteral("Tuition"), QStringLiteral("Boarding"), QStringLiteral("Lunch")}) {
+            FeeStructureRecord line;
+            line.grade_level = QStringLiteral("Grade 7 (JSS)");
+            line.term = QStringLiteral("Term 2");
+            line.academic_year = QStringLiteral("2026");
+            line.votehead = votehead;
+            line.amount = Money::fromCents(1500000);
+            QVERIFY2(dbm()->addFeeStructure(line, &error), qPrintable(error));
+        }
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_next_term_opens"), QStringLiteral("2026-05-04")));
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
+        QCOMPARE(dbm()->sandboxActivity().changes, 5);
+
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
+        {
+            TransactionGuard dropped(dbm()->database());
+            QVERIFY(dbm()->setSetting(QStringLiteral("report_circular_msg"), QStringLiteral("draft")));
+        }
+        QVERIFY(dbm()->createPasswordlessBackup(school.folder() + QStringLiteral("/updated.qlabackup")));
+        SandboxActivity activity = dbm()->sandboxActivity();
+        QCOMPARE(activity.changes, 5);
+        QCOMPARE(activity.backups, 1);
+        QVERIFY(dbm()->logAudit(QStringLiteral("FEE_STRUCTURE_UPDATED"), QStringLiteral("Grade 7 tuition")));
+        QCOMPARE(dbm()->sandboxActivity().changes, 6);
+        QCOMPARE(sqliteCli(dbm()->databasePath(), QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE "
+                                                                 "sql LIKE '%sandbox_changes%';")),
+                 QStringLiteral("0"));
+
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+        QVERIFY(dbm()->openConsultantSandbox(backup, QString()));
+        QCOMPARE(dbm()->sandboxActivity().changes, 0);
+        dbm()->setCurrentUser(UserRecord());
     }
 
     // While another program holds the write lock, the backup fails before anything is written.

@@ -6,6 +6,7 @@
 #include "core/backup/BackupSteps.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
@@ -281,6 +282,7 @@ private slots:
             << QStringList{u"close|Term 2|Term 1"_s, u"close|Term 3|Term 1"_s};
         QTest::newRow("a closing to Term 2, a package to Term 3")
             << QStringList{u"close|Term 2|Term 1"_s, u"apply|Term 3"_s};
+        QTest::newRow("two packages to Term 2") << QStringList{u"apply|Term 2"_s, u"apply|Term 2"_s};
     }
 
     void concurrentClosingsPromoteOnce() {
@@ -330,7 +332,8 @@ private slots:
             u"This school has moved on to %1 2026 since this closing of Term 1 2026 was asked for. The "
             "period was not closed."_s.arg(now),
             u"This package closes Term 1 2026, but this school is on %1 2026. Period-Closing Package was not "
-            "applied."_s.arg(now)};
+            "applied."_s.arg(now),
+            u"This school is already on %1 2026. Period-Closing Package was not applied again."_s.arg(now)};
         for (const QString &said : std::as_const(refusals))
             QVERIFY2(told.contains(said), qPrintable(said));
         QCOMPARE(learners().mid(0, 3),
@@ -339,6 +342,12 @@ private slots:
         QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM audit_logs WHERE action = 'PERIOD_CLOSED'"_s).toInt(),
                  1);
         QCOMPARE(queryRows(db(), u"SELECT DISTINCT term FROM fee_transactions"_s), QStringList{now});
+        // Each apply that got as far as its safety backup kept one of its own, whole: none was
+        // written over another, and no name claimed for one is left empty.
+        const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
+        QVERIFY(kept.size() <= children.filter(u"apply|"_s).size());
+        for (const QString &name : kept)
+            QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
     }
 
     // A closing or a package prepared while the school was on Term 1 finds it on Term 2, moved
@@ -1050,6 +1059,166 @@ private slots:
             scalar(db(), u"SELECT COUNT(*) FROM classes_and_streams WHERE stream_name = 'Blue'"_s).toInt(),
             1);
         QCOMPARE(storedSetting(u"report_closing_date"_s), u"<missing>"_s);
+    }
+
+    // A closing that promotes learners into a grade with no fee line for the new term invoices
+    // none of them: the grades so left are named with their counts before it runs and again in
+    // its result, read from the same promotion and roll-over, and they are exactly the learners
+    // the closing did not invoice. Three learners climb from "Grade 8 (JSS)" into "Grade 9
+    // (KJSEA)", which no line names; "Space Cadets" is on no ladder and has no line either.
+    void closingNamesGradesWithoutFeeLines_data() {
+        QTest::addColumn<QString>("way"); // "close", or "apply" with the package's lines
+        QTest::addColumn<bool>("promote");
+        QTest::addColumn<QString>("targetTerm");
+        QTest::addColumn<QString>("targetYear");
+        QTest::addColumn<QJsonArray>("packageLines");
+        QTest::addColumn<QString>("unbilled");
+        QTest::addColumn<int>("invoices");
+        const QString year = u"Grade 9 (KJSEA) (3 learners), Space Cadets (1 learner)"_s;
+        QTest::newRow("term closing") << "close" << false << "Term 2"
+                                      << "2026" << QJsonArray()
+                                      << " grade 5 (1 learner), grade 5 (1 learner), Grade 12 (Senior) (1 "
+                                         "learner), Space Cadets (1 learner)"
+                                      << 3;
+        QTest::newRow("year closing") << "close" << true << "Term 1"
+                                      << "2027" << QJsonArray() << year << 2;
+        QTest::newRow("package apply") << "apply" << true << "Term 1"
+                                       << "2027" << QJsonArray() << year << 2;
+        QTest::newRow("package apply, lines for the new grade only")
+            << "apply" << true << "Term 1"
+            << "2027"
+            << QJsonArray{QJsonObject{{u"grade_level"_s, u"Grade 9 (KJSEA)"_s},
+                                      {u"term"_s, u"Term 1"_s},
+                                      {u"academic_year"_s, u"2027"_s},
+                                      {u"votehead"_s, u"Tuition"_s},
+                                      {u"amount"_s, 2100}}}
+            << "Grade 6 (KPSEA) (1 learner), Grade 6 (Middle School) (1 learner), Space Cadets (1 learner)"
+            << 3;
+    }
+
+    void closingNamesGradesWithoutFeeLines() {
+        QFETCH(QString, way);
+        QFETCH(bool, promote);
+        QFETCH(QString, targetTerm);
+        QFETCH(QString, targetYear);
+        QFETCH(QJsonArray, packageLines);
+        QFETCH(QString, unbilled);
+        QFETCH(int, invoices);
+        for (const QString &admission : {u"B001"_s, u"B002"_s, u"B003"_s})
+            QVERIFY(addLearner(admission, u"kenyan_cbc"_s, u"Grade 8 (JSS)"_s));
+        QVERIFY(addFeeLine(u"Grade 8 (JSS)"_s, u"Term 1"_s, u"2026"_s, u"Tuition"_s, 800));
+        PeriodCloseOptions options = toTerm2(promote);
+        options.target_term = targetTerm;
+        options.target_year = targetYear;
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({{u"target_term"_s, targetTerm},
+                                                      {u"target_year"_s, targetYear},
+                                                      {u"promote_classes"_s, promote},
+                                                      {u"fee_structures"_s, packageLines}})));
+
+        PeriodClosePreview preview;
+        QString error;
+        if (way == QLatin1String("apply"))
+            QVERIFY2(dbm()->previewPeriodClosingPackage(package, QString(), &preview, &error),
+                     qPrintable(error));
+        else
+            preview = dbm()->previewPeriodClose(options);
+        QCOMPARE(unbilledGradesText(preview.unbilled_grades), unbilled);
+        QCOMPARE(preview.target_term, targetTerm);
+        QCOMPARE(preview.target_year, targetYear);
+
+        PeriodCloseResult result;
+        const bool done = way == QLatin1String("apply")
+                              ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                              : dbm()->closeAcademicPeriod(options, &result, &error);
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(result.invoices_generated, invoices);
+        QCOMPARE(result.unbilled_grades, preview.unbilled_grades);
+        QCOMPARE(notInvoicedText(result.target_term, result.target_year, result.unbilled_grades),
+                 u"Not invoiced, no fee lines for %1 %2: %3"_s.arg(targetTerm, targetYear, unbilled));
+        // Named are exactly the active learners the new term's billing did not reach.
+        int named = 0;
+        for (const UnbilledGrade &grade : std::as_const(result.unbilled_grades))
+            named += grade.learners;
+        QCOMPARE(scalar(db(), u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND id NOT IN (SELECT "
+                              "student_id FROM fee_transactions WHERE tx_type = 'INVOICE')"_s)
+                     .toInt(),
+                 named);
+    }
+
+    // A closing that bills no new term names no grade: nobody was meant to be invoiced.
+    void closingWithoutInvoicingNamesNoGrade() {
+        PeriodCloseOptions options = toTerm2();
+        options.batch_invoice_new_term = false;
+        QVERIFY(dbm()->previewPeriodClose(options).unbilled_grades.isEmpty());
+        PeriodCloseResult result;
+        QString error;
+        QVERIFY2(dbm()->closeAcademicPeriod(options, &result, &error), qPrintable(error));
+        QCOMPARE(result.invoices_generated, 0);
+        QVERIFY(result.unbilled_grades.isEmpty());
+    }
+
+    // A safety backup never replaces another: a closing's or a package's finds the name taken
+    // (by an earlier apply of the same period, or a second program's apply of it a moment
+    // before) and is written beside it under the next free name; the earlier file stays as it
+    // was, byte for byte.
+    void safetyBackupKeepsAnother_data() {
+        QTest::addColumn<bool>("throughPackage");
+        QTest::newRow("package apply") << true;
+        QTest::newRow("closing") << false;
+    }
+
+    void safetyBackupKeepsAnother() {
+        QFETCH(bool, throughPackage);
+        const QString taken =
+            folder() + (throughPackage ? u"/PreClose_2026_Term1.qlabackup"_s : u"/safety.qlabackup"_s);
+        const QString stem = taken.chopped(QStringLiteral(".qlabackup").size());
+        QVERIFY(dbm()->createPasswordlessBackup(taken));
+        const QByteArray first = readFileBytes(taken);
+        QVERIFY(writeFileBytes(stem + u"_2.qlabackup"_s, "a file of the user's"));
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        PeriodCloseOptions options = toTerm2();
+        options.pre_close_backup_path = taken;
+        PeriodCloseResult result;
+        QString error;
+        const bool done = throughPackage
+                              ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                              : dbm()->closeAcademicPeriod(options, &result, &error);
+        QVERIFY2(done, qPrintable(error));
+        QCOMPARE(result.safety_backup_path, stem + u"_3.qlabackup"_s);
+        QVERIFY(readBackupHeader(result.safety_backup_path).valid);
+        QCOMPARE(readFileBytes(taken), first);
+        QCOMPARE(readFileBytes(stem + u"_2.qlabackup"_s), QByteArray("a file of the user's"));
+    }
+
+    // Two applies of one package racing: the second starts while the first is between its safety
+    // backup's snapshot and its file, finishes first, and moves the school on; the first is then
+    // refused. Each kept its own safety backup, under its own name.
+    void racingAppliesKeepBothSafetyBackups() {
+        const QString package = folder() + u"/next.qlaclose"_s;
+        QVERIFY(writePackage(package, packagePayload({})));
+        bool raced = false;
+        PeriodCloseResult second;
+        QString secondError;
+        setBackupStepHook([&](const char *reached) {
+            if (raced || qstrcmp(reached, "snapshot-written") != 0) return;
+            raced = true;
+            if (!dbm()->applyPeriodClosingPackage(package, QString(), &second, &secondError))
+                qWarning() << secondError;
+        });
+        QString error;
+        QVERIFY(!dbm()->applyPeriodClosingPackage(package, QString(), nullptr, &error));
+        setBackupStepHook({});
+        QVERIFY(raced);
+        QCOMPARE(error,
+                 u"This school is already on Term 2 2026. Period-Closing Package was not applied again."_s);
+        QCOMPARE(second.safety_backup_path, folder() + u"/PreClose_2026_Term1_2.qlabackup"_s);
+        const QStringList kept = QDir(folder()).entryList({u"PreClose_*"_s});
+        QCOMPARE(kept,
+                 (QStringList{u"PreClose_2026_Term1.qlabackup"_s, u"PreClose_2026_Term1_2.qlabackup"_s}));
+        for (const QString &name : kept)
+            QVERIFY2(readBackupHeader(folder() + u'/' + name).valid, qPrintable(name));
     }
 
     // The backup's name is made from the school's current period, which a package can set:

@@ -283,6 +283,16 @@ private slots:
         const BatchInvoicePlan none = dbm->planBatchInvoice(u"Grade 9"_s, u"Term 3"_s, u"2026"_s, &error);
         QCOMPARE(none.amountEach, Money());
         QCOMPARE(error, u"No fee structure items found for Grade 9 (Term 3 2026)."_s);
+        QVERIFY(none.unbilled.isEmpty());
+        // A grade with learners and no line for the term: every one of them goes unbilled, and
+        // the plan says how many.
+        error.clear();
+        const BatchInvoicePlan unlined = dbm->planBatchInvoice(u"Grade 4"_s, u"Term 1"_s, u"2026"_s, &error);
+        QCOMPARE(unlined.amountEach, Money());
+        QCOMPARE(error, u"No fee structure items found for Grade 4 (Term 1 2026)."_s);
+        QCOMPARE(unlined.unbilled, (QList<UnbilledGrade>{{u"Grade 4"_s, 3}}));
+        QCOMPARE(notInvoicedText(u"Term 1"_s, u"2026"_s, unlined.unbilled),
+                 u"Not invoiced, no fee lines for Term 1 2026: Grade 4 (3 learners)"_s);
     }
 
     // Whether a learner holds this term's batch invoice, or any invoice of the term and year, is

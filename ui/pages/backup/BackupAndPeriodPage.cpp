@@ -4,6 +4,7 @@
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
 #include "core/database/DatabaseManager.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/security/Vault.h"
 #include "core/util/Clock.h"
 #include "core/util/Files.h"
@@ -144,6 +145,20 @@ QString counted(int count, const QString &one, const QString &many) {
 }
 
 // What a closing will do, in numbers, asked before it runs: it changes every class at once.
+// The paragraph a closing's question adds for the grades it would leave uninvoiced, so a
+// bursar sees who the new term's billing misses before it runs, not after.
+QString unbilledWarning(const QString &target, const QList<UnbilledGrade> &grades) {
+    if (grades.isEmpty()) return {};
+    return u"\n\nNo fee lines for %1, so these learners will not be invoiced: %2."_s.arg(
+        target, unbilledGradesText(grades));
+}
+
+// The line a closing's result adds, after lead, for the grades it left uninvoiced.
+QString unbilledLine(const PeriodCloseResult &result, const QString &lead) {
+    const QString line = notInvoicedText(result.target_term, result.target_year, result.unbilled_grades);
+    return line.isEmpty() ? QString() : lead + line;
+}
+
 QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePreview &preview,
                         const QString &backupPath) {
     const QString target = u"%1 %2"_s.arg(options.target_term, options.target_year.trimmed());
@@ -167,6 +182,7 @@ QString closingQuestion(const PeriodCloseOptions &options, const PeriodClosePrev
     QString text = u"Closing %1 %2 moves the whole school to %3."_s.arg(options.source_term,
                                                                         options.source_year, target);
     if (!will.isEmpty()) text += u" It will:\n\n\u2022 "_s + will.join(u"\n\u2022 "_s);
+    text += unbilledWarning(target, preview.unbilled_grades);
     return text +
            u"\n\nA safety backup of the current data is written first to:\n%1\n\nProceed?"_s.arg(backupPath);
 }
@@ -471,6 +487,18 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         password = ask.textValue();
     }
 
+    // A package that would leave learners uninvoiced says so first; one that cannot be read or
+    // would be refused is told by the apply itself.
+    PeriodClosePreview preview;
+    if (dbm()->previewPeriodClosingPackage(path, password, &preview) && !preview.unbilled_grades.isEmpty() &&
+        !Prompts::instance()->question(
+            this, u"Apply Period-Closing Package"_s,
+            u"This package moves the school to %1 %2."_s.arg(preview.target_term, preview.target_year) +
+                unbilledWarning(u"%1 %2"_s.arg(preview.target_term, preview.target_year),
+                                preview.unbilled_grades) +
+                u"\n\nApply the package anyway?"_s))
+        return;
+
     PeriodCloseResult result;
     QString error;
     if (!dbm()->applyPeriodClosingPackage(path, password, &result, &error)) {
@@ -483,7 +511,7 @@ void BackupAndPeriodPage::applyPackage(const QString &path, FileArrival arrival)
         "students.\n\nStudents promoted: %1\nGraduated: %2\nNew invoices generated: %3\nSafety backup: %4"_s
                 .arg(QString::number(result.promoted), QString::number(result.graduated),
                      QString::number(result.invoices_generated), result.safety_backup_path) +
-            offLadderLine(result, u"\n"_s));
+            offLadderLine(result, u"\n"_s) + unbilledLine(result, u"\n"_s));
 }
 
 void BackupAndPeriodPage::onApplyPeriodClosePackage() {
@@ -652,7 +680,7 @@ void BackupAndPeriodPage::onClosePeriodNow() {
                                        QString::number(result.promoted), QString::number(result.graduated),
                                        QString::number(result.invoices_generated),
                                        QString::number(result.gate_passes_closed)) +
-            offLadderLine(result, u"\n\u2022 "_s));
+            offLadderLine(result, u"\n\u2022 "_s) + unbilledLine(result, u"\n\u2022 "_s));
 }
 
 void BackupAndPeriodPage::onExportPeriodClosePackage() {

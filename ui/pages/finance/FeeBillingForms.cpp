@@ -163,7 +163,11 @@ void batchInvoiceGrade(QWidget *parent, const std::function<void()> &written) {
     QString error;
     const BatchInvoicePlan plan = dbm->planBatchInvoice(grade, term, year, &error);
     if (!plan.amountEach.isPositive() && !error.isEmpty()) {
-        prompts->warning(parent, QStringLiteral("Batch Billing"), error);
+        // Said with how many learners go unbilled, so a grade left out is not taken for one
+        // that has nobody in it.
+        const QString unbilled = notInvoicedText(term, year, plan.unbilled);
+        prompts->warning(parent, QStringLiteral("Batch Billing"),
+                         unbilled.isEmpty() ? error : error + QStringLiteral("\n\n") + unbilled);
         return;
     }
     // A whole grade is billed at once: the bursar sees what it comes to before anything is

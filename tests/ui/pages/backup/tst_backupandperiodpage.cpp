@@ -651,7 +651,9 @@ private slots:
             u"question|Confirm Period Closing|Closing Term 1 2026 moves the whole school to Term 2 2026. It "
             "will:\n\n\u2022 promote 2 learners to the next grade and mark 0 final-year learners "
             "Graduated\n\u2022 move %1 to academic year 2026\n\u2022 invoice up to 2 active learners for "
-            "Term 2 2026\n\u2022 close 0 open gate passes\n\nA safety backup of the current data is written "
+            "Term 2 2026\n\u2022 close 0 open gate passes\n\nNo fee lines for Term 2 2026, so these learners "
+            "will not be invoiced: Grade 6 (KPSEA) (2 learners).\n\nA safety backup of the current data is "
+            "written "
             "first to:\n%2\n\nProceed?"_s.arg(classes == 1 ? u"1 class"_s : u"%1 classes"_s.arg(classes),
                                               safety);
         m_fixture->prompts.fileNames.enqueue(safety);
@@ -672,7 +674,9 @@ private slots:
             messageLines(m_fixture->prompts).last(),
             u"information|Period Closed Successfully|Session updated to Term 2 (2026).\n\n\u2022 Safety "
             "backup saved: %1\n\u2022 Students promoted: 2\n\u2022 Final-year students graduated: 0\n\u2022 "
-            "New-term invoices generated: 0\n\u2022 Open gate passes closed: 0"_s.arg(safety));
+            "New-term invoices generated: 0\n\u2022 Open gate passes closed: 0\n\u2022 Not invoiced, no fee "
+            "lines "
+            "for Term 2 2026: Grade 6 (KPSEA) (2 learners)"_s.arg(safety));
         QVERIFY(readBackupHeader(safety).password_protected);
         QCOMPARE(parts.protectionPassword->text(), u"guard"_s);
         QCOMPARE(parts.sessionLabel->text(), u"Current School Session: Term 2  \u2022  Academic Year 2026"_s);
@@ -720,7 +724,10 @@ private slots:
 
     // On the demonstration school four of its ten learners are in grades that are not on the
     // promotion ladder ("Grade 6", "Grade 9 (JSS)"): the closing leaves them where they are, and
-    // its box says so before it runs and its result after, beside the six it promotes.
+    // its box says so before it runs and its result after, beside the six it promotes. Its year
+    // closing also promotes learners into grades with no fee line for the new term: the box
+    // names each with its count before anything is billed, and the result names them again,
+    // beside the invoices it did write.
     void closingNamesLearnersOffTheLadder() {
         QVERIFY(dbm()->seedDemoSchool());
         const QString session = dbm()->getSetting(u"current_term"_s);
@@ -737,6 +744,11 @@ private slots:
                            "Graduated\n\u2022 keep 4 learners where they are, their grade not being on the "
                            "promotion ladder\n"_s),
             qPrintable(asked));
+        const QString unbilled = u"Grade 6 (KPSEA) (1 learner), Grade 9 (KJSEA) (2 learners)"_s;
+        QVERIFY2(
+            asked.contains(u"\n\nNo fee lines for Term 1 2027, so these learners will not be invoiced: "_s +
+                           unbilled + u".\n\n"_s),
+            qPrintable(asked));
         QCOMPARE(dbm()->getSetting(u"current_term"_s), session);
         const QString faults =
             questionFaults(m_fixture->prompts.messages.value(0), u"confirm-period-closing-off-ladder"_s);
@@ -749,8 +761,17 @@ private slots:
         QCOMPARE(told.title, u"Period Closed Successfully"_s);
         QVERIFY2(told.text.contains(u"\u2022 Students promoted: 6\n"_s) &&
                      told.text.endsWith(u"\n\u2022 Learners kept where they are (grade not on the promotion "
-                                        "ladder): 4"_s),
+                                        "ladder): 4\n\u2022 Not invoiced, no fee lines for Term 1 2027: "_s +
+                                        unbilled),
                  qPrintable(told.text));
+        QCOMPARE(
+            scalar(
+                m_fixture->db(),
+                u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level = 'Grade 9 (KJSEA)' "
+                "AND id NOT IN (SELECT student_id FROM fee_transactions WHERE tx_type = 'INVOICE' AND term = "
+                "'Term 1' AND academic_year = '2027')"_s)
+                .toInt(),
+            2);
         QCOMPARE(scalar(m_fixture->db(),
                         u"SELECT COUNT(*) FROM students WHERE status = 'Active' AND grade_level "
                         "IN ('Grade 6', 'Grade 9 (JSS)')"_s)
@@ -909,6 +930,44 @@ private slots:
         }
         if (messages.contains(u"Package Error"_s))
             QCOMPARE(last, u"warning|Package Error|"_s + kUnlockFailed);
+    }
+
+    // A package whose closing would promote learners into a grade with no fee line for its term
+    // names that grade with its count before anything changes; No leaves the school as it was,
+    // Yes applies it and the result names the grade again.
+    void packageNamesGradesWithoutFeeLines_data() {
+        QTest::addColumn<bool>("agree");
+        QTest::newRow("declined") << false;
+        QTest::newRow("agreed") << true;
+    }
+    void packageNamesGradesWithoutFeeLines() {
+        QFETCH(bool, agree);
+        QVERIFY(m_fixture->addLearner(u"ADM-1"_s, u"Active"_s, u"Grade 5"_s));
+        QVERIFY(m_fixture->addLearner(u"ADM-2"_s, u"Active"_s, u"Grade 5"_s));
+        const QString package = m_fixture->file(u"t2.qlaclose"_s);
+        BackupAndPeriodPage page;
+        QString error;
+        QVERIFY2(dbm()->exportPeriodClosingPackage(
+                     package, page.buildPeriodCloseOptions(u"2026"_s, u"Term 2"_s, true, true, false),
+                     QString(), &error),
+                 qPrintable(error));
+        m_fixture->prompts.answers.enqueue(agree);
+        m_fixture->prompts.fileNames.enqueue(package);
+        page.onApplyPeriodClosePackage();
+        const QStringList said = messageLines(m_fixture->prompts);
+        QCOMPARE(said.value(0), u"question|Apply Period-Closing Package|This package moves the school to Term 2 "
+                                "2026.\n\nNo fee lines for Term 2 2026, so these learners will not be invoiced: "
+                                "Grade 6 (KPSEA) (2 learners).\n\nApply the package anyway?"_s);
+        QCOMPARE(said.size(), agree ? 2 : 1);
+        QCOMPARE(storedSetting(u"current_term"_s), agree ? u"Term 2"_s : u"Term 1"_s);
+        if (agree)
+            QVERIFY2(said.value(1).startsWith(u"information|Period-Closing Package Applied|"_s) &&
+                         said.value(1).endsWith(
+                             u"\nNot invoiced, no fee lines for Term 2 2026: Grade 6 (KPSEA) (2 learners)"_s),
+                     qPrintable(said.value(1)));
+        else
+            QCOMPARE(QDir(QFileInfo(dbm()->databasePath()).absolutePath()).entryList({u"PreClose_*"_s}),
+                     QStringList());
     }
 
     // What is not a period-closing package is refused by name before anything is asked; a backup

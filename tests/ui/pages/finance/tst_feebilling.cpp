@@ -221,7 +221,8 @@ private slots:
     // A grade billed for a term: one invoice of the sum of its lines for each active learner of
     // the grade, none for the inactive or another grade's, and nobody twice: the second run's box
     // bills nobody and says that both learners already hold an invoice of the term. A grade with
-    // no lines, a leading blank included (the grade goes as typed), is warned and nothing posted.
+    // no lines, a leading blank included (the grade goes as typed), is warned and nothing posted;
+    // one whose learners would all go unbilled says how many.
     void batchInvoice_data() {
         QTest::addColumn<QString>("typedGrade");
         QTest::addColumn<QStringList>("said");
@@ -246,6 +247,12 @@ private slots:
             << u"Grade 7"_s
             << QStringList{u"warning|Batch Billing|No fee structure items found for Grade 7 (Term 1 2026)."_s,
                            u"warning|Batch Billing|No fee structure items found for Grade 7 (Term 1 2026)."_s}
+            << 0;
+        QTest::newRow("a grade of learners without lines")
+            << u"Grade 5"_s
+            << QStringList(
+                   2, u"warning|Batch Billing|No fee structure items found for Grade 5 (Term 1 2026).\n\n"
+                      "Not invoiced, no fee lines for Term 1 2026: Grade 5 (1 learner)"_s)
             << 0;
         QTest::newRow("leading blank")
             << u" Grade 4"_s

@@ -1,0 +1,95 @@
+#include "core/backup/SandboxChanges.h"
+
+#include "core/database/DataHelpers.h"
+#include "core/database/SqlQuery.h"
+#include "core/database/TransactionGuard.h"
+
+#include <QStringList>
+
+namespace quellora {
+
+namespace {
+
+const QLatin1String kCounter("quellora_sandbox_changes");
+
+// Names come from the open file's own schema; quoted, none can end the statement.
+QString quoted(const QString &name) {
+    return u'"' + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
+}
+
+// The rows a backup or a package export writes to record itself, in the row named (NEW, OLD).
+QString ownRecord(const QString &table, const QString &row) {
+    if (table == QLatin1String("audit_logs"))
+        return row + QLatin1String(".action IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')");
+    if (table == QLatin1String("school_settings"))
+        return row + QLatin1String(".key IN ('last_backup_at', 'last_backup_path')");
+    return {};
+}
+
+QStringList columnsOf(const QSqlDatabase &db, const QString &table, QString *error) {
+    SqlQuery columns(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"));
+    columns.add(table);
+    QStringList names;
+    if (!columns.exec(error)) return names;
+    while (columns.next())
+        names << columns.text("name");
+    return names;
+}
+
+// The three triggers that count the table's inserts, deletes and updates; an update that leaves
+// every column as it was (a setting saved again unchanged) changes nothing and is not counted.
+QStringList countingTriggers(const QString &table, const QStringList &columns) {
+    const QString count = QStringLiteral(" BEGIN UPDATE %1 SET changed = changed + 1; END").arg(kCounter);
+    const auto trigger = [&](const char *event, const QString &condition) {
+        return QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON %3%4%5")
+            .arg(quoted(QStringLiteral("%1_%2_%3").arg(kCounter, QLatin1String(event), table)),
+                 QLatin1String(event), quoted(table),
+                 condition.isEmpty() ? QString() : QStringLiteral(" WHEN ") + condition, count);
+    };
+    const auto notOwn = [&](const QString &row) {
+        const QString own = ownRecord(table, row);
+        return own.isEmpty() ? QString() : QStringLiteral("NOT (%1)").arg(own);
+    };
+    QStringList differs;
+    for (const QString &column : columns)
+        differs << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(quoted(column));
+    QString updated = QLatin1Char('(') + differs.join(QLatin1String(" OR ")) + QLatin1Char(')');
+    if (const QString own = notOwn(QStringLiteral("NEW")); !own.isEmpty())
+        updated += QLatin1String(" AND ") + own;
+    return {trigger("INSERT", notOwn(QStringLiteral("NEW"))),
+            trigger("DELETE", notOwn(QStringLiteral("OLD"))), trigger("UPDATE", updated)};
+}
+
+} // namespace
+
+bool watchSandboxChanges(const QSqlDatabase &db, QString *error) {
+    TransactionGuard transaction(db);
+    if (!transaction.isOpen()) {
+        if (error) *error = transaction.openError();
+        return false;
+    }
+    QStringList statements = {
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (changed INTEGER NOT NULL)").arg(kCounter),
+        QStringLiteral("DELETE FROM temp.%1").arg(kCounter),
+        QStringLiteral("INSERT INTO temp.%1 (changed) VALUES (0)").arg(kCounter)};
+    for (const QString &table : schemaTables()) {
+        const QStringList columns = columnsOf(db, table, error);
+        if (columns.isEmpty()) continue;
+        statements << countingTriggers(table, columns);
+    }
+    for (const QString &statement : std::as_const(statements))
+        if (!execStatement(db, statement, error)) return false;
+    return transaction.commit(error);
+}
+
+int sandboxChangeCount(const QSqlDatabase &db) {
+    SqlQuery counter(db,
+                     QStringLiteral("SELECT COUNT(*) AS present FROM sqlite_temp_master WHERE type = 'table' "
+                                    "AND name = ?"));
+    counter.add(QString(kCounter));
+    if (!counter.exec() || !counter.next() || counter.integer("present") < 1) return -1;
+    SqlQuery changed(db, QStringLiteral("SELECT changed FROM temp.%1").arg(kCounter));
+    return changed.exec() && changed.next() ? changed.integer("changed") : -1;
+}
+
+} // namespace quellora
