@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FeeLedgerStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -268,6 +269,7 @@ void FeeCollectionTab::recordFeePayment() {
             return false;
         }
         payment = paymentFromForm(form, term, year);
+        if (!referenceMayBePosted(dialog, payment.reference_code)) return false;
         QString error;
         if (dbm->recordFeeTransaction(payment, &error)) return true;
         Prompts::instance()->critical(dialog, QStringLiteral("Error"), error);
@@ -276,6 +278,28 @@ void FeeCollectionTab::recordFeePayment() {
     if (!self) return;
     if (saved && !announcePayment(payment)) return;
     m_busy = false;
+}
+
+bool FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const QString &reference) {
+    // The same M-Pesa code typed twice would take the money off the balance twice; the
+    // reconciler's own look-up tells whether the code is already on the ledger.
+    QString error;
+    const std::optional<FeeTransactionRecord> earlier =
+        DatabaseManager::instance()->feeLedger().findTransactionByReference(reference, &error);
+    if (!error.isEmpty()) {
+        Prompts::instance()->critical(
+            dialog, QStringLiteral("Error"),
+            QStringLiteral("The ledger could not be checked for the reference %1: %2").arg(reference, error));
+        return false;
+    }
+    if (!earlier) return true;
+    return Prompts::instance()->question(
+        dialog, QStringLiteral("Reference Already Recorded"),
+        QStringLiteral("The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.\n\n"
+                       "Post this payment as well?")
+            .arg(earlier->reference_code, earlier->receipt_no,
+                 LocalizationManager::instance()->formatCurrency(earlier->amount), earlier->student_name,
+                 earlier->admission_no, earlier->tx_date));
 }
 
 bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {

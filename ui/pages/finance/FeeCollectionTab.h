@@ -73,6 +73,9 @@ private:
     bool mayHandleFees();
     // The current ledger row, else the first; nullptr when the ledger shows none.
     const FeeTransactionRecord *chosenLedgerRow() const;
+    // Whether a payment under this reference may go on: yes when the ledger holds no row with
+    // the code, else as the bursar answers the question that names the earlier receipt.
+    bool referenceMayBePosted(QWidget *dialog, const QString &reference);
     // After a payment is stored: the administrator's alert, then the receipt. False when the
     // page went away while the gateways were waited for.
     bool announcePayment(const FeeTransactionRecord &payment);
