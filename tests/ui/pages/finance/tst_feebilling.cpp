@@ -523,6 +523,42 @@ private slots:
         QCOMPARE(storedLedger(), QStringList());
     }
 
+    // The learner box finds as the payment desk's does: an admission number typed whole, in any
+    // case, is that learner (never "Aïsha" for "ADM-2026-0005", nor "15" for "5"); a name typed
+    // finds by name. The note goes to the learner found.
+    void creditNoteTypedByAdmissionNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("learner");
+        QTest::newRow("admission number") << u"ADM-2026-0005"_s << u"ADM-2026-0005"_s;
+        QTest::newRow("admission number, lower case") << u"adm-2026-0005"_s << u"ADM-2026-0005"_s;
+        QTest::newRow("number held in a longer one") << u"5"_s << u"5"_s;
+        QTest::newRow("name") << u"kariuki"_s << u"ADM-2026-0008"_s;
+    }
+    void creditNoteTypedByAdmissionNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QString, learner);
+        QHash<QString, int> ids;
+        for (const auto &[number, name] :
+             {std::pair{u"15"_s, u"Chebet Korir"_s}, std::pair{u"5"_s, u"Daudi Omondi"_s},
+              std::pair{u"ADM-2026-0005"_s, u"Baraka Mwangi"_s},
+              std::pair{u"ADM-2026-0008"_s, u"Aïsha Achieng Kariuki"_s}})
+            ids.insert(number, WelfarePageFixture::addLearner(number, name));
+        const auto page = FinancePageFixture::openPage();
+        QString chosen;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            auto *box = dialogField<QComboBox>(dialog, "learnerBox");
+            box->setFocus();
+            QTest::keyClicks(box, typed);
+            chosen = box->currentText();
+        });
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QVERIFY2(chosen.contains(u"(%1)"_s.arg(learner)), qPrintable(chosen));
+        QCOMPARE(storedLedger().size(), 1);
+        QVERIFY2(
+            storedLedger().first().startsWith(u"CRN-2026-0001|%1|CREDIT_NOTE|"_s.arg(ids.value(learner))),
+            qPrintable(storedLedger().first()));
+    }
+
     // However long a learner's name, the list shows the admission number and balance that tell
     // two learners apart: the form opens wide enough for its widest entry.
     void longestLearnerShownWhole() {
