@@ -16,6 +16,7 @@
 #include "ui/pages/finance/FeeLockPolicyForm.h"
 #include "ui/pages/finance/FeeNoticesDialog.h"
 #include "ui/pages/finance/FeePaymentForm.h"
+#include "ui/pages/finance/FeeStructureLineForms.h"
 #include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/widgets/CounterReceipt.h"
@@ -131,15 +132,16 @@ void FeeCollectionTab::buildActions() {
         desk("⚡ M-Pesa Statement Reconciler", nullptr, &FeeCollectionTab::onReconcileMpesaStatement);
     setStyleRole(mpesa, "mpesaAction");
     const QList<QWidget *> row = {
-        m_recordPaymentButton,
-        desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
+        m_recordPaymentButton, desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
         desk("NG-CDF / Bursary Split", "SecondaryButton", &FeeCollectionTab::onBatchBursaryAllocation),
         desk("Credit Note / Waiver", "SecondaryButton", &FeeCollectionTab::onRecordCreditNote),
         desk("+ Fee Item", "SecondaryButton", &FeeCollectionTab::onAddFeeStructureItem),
+        // A line typed wrong is put right here, so a closing does not copy it forward.
+        desk("Correct Fee Line", "SecondaryButton", &FeeCollectionTab::onCorrectFeeStructureLine),
+        desk("Remove Fee Line", "SecondaryButton", &FeeCollectionTab::onRemoveFeeStructureLine),
         m_printReceiptButton,
         desk("A4 Fee Notices (Multi-Up)", "SecondaryButton", &FeeCollectionTab::onPrintFeeNotices),
-        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy),
-        mpesa,
+        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy), mpesa,
         m_counterReceiptButton};
     layout()->addWidget(makeFlowContainer(row, this, 8, 8));
 }
@@ -364,6 +366,28 @@ void FeeCollectionTab::onBatchInvoiceGrade() {
 
 void FeeCollectionTab::onAddFeeStructureItem() {
     runBillingDialog(&addFeeStructureItem);
+}
+
+const FeeStructureRecord *FeeCollectionTab::chosenStructureLine() {
+    const int row = m_structureTable->currentRow();
+    if (row >= 0 && row < m_structureRows.size()) return &m_structureRows.at(row);
+    Prompts::instance()->information(this, QStringLiteral("Select Fee Line"),
+                                     QStringLiteral("Select a line of the fee structure first."));
+    return nullptr;
+}
+
+void FeeCollectionTab::onCorrectFeeStructureLine() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeStructureRecord *chosen = chosenStructureLine();
+    if (!chosen) return;
+    correctFeeStructureLine(this, *chosen, [this] { refresh(); });
+}
+
+void FeeCollectionTab::onRemoveFeeStructureLine() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeStructureRecord *chosen = chosenStructureLine();
+    if (!chosen) return;
+    removeFeeStructureLine(this, *chosen, [this] { refresh(); });
 }
 
 void FeeCollectionTab::onRecordCreditNote() {

@@ -172,6 +172,82 @@ private slots:
         QCOMPARE(rowTexts(structures, 0), shown);
     }
 
+    // A line typed wrong on the fee desk is corrected (the amount typed in the form) or removed,
+    // each only after Yes, with its audit entry; No leaves it. The invoice already made from the
+    // line stays as billed, and the register shows the change.
+    void feeLineCorrectedOrRemoved_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("audit");
+        const QString correct = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
+                                "15,000.00?\n\nInvoices already made from this line stay as billed; a credit "
+                                "note corrects them."_s;
+        const QString remove = u"Remove Tuition, Grade 7 (JSS), Term 1 2026 (KES 150,000.00) from the fee "
+                               "structure?\n\nInvoices already made from this line stay as billed; a credit "
+                               "note corrects them."_s;
+        const QString lunch = u"Grade 7 (JSS)|Term 1|2026|Lunch|4500"_s;
+        QTest::newRow("corrected") << u"Correct Fee Line"_s << true << correct
+                                   << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|15000"_s, lunch}
+                                   << u"FEE_STRUCTURE_UPDATE|Corrected fee line Grade 7 (JSS) Term 1 2026 "
+                                      "Tuition (150000.00) to 15000.00"_s;
+        QTest::newRow("correction declined")
+            << u"Correct Fee Line"_s << false << correct
+            << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
+        QTest::newRow("removed")
+            << u"Remove Fee Line"_s << true << remove << QStringList{lunch}
+            << u"FEE_STRUCTURE_DELETE|Removed fee line Grade 7 (JSS) Term 1 2026 Tuition "
+               "(150000.00)"_s;
+        QTest::newRow("removal declined")
+            << u"Remove Fee Line"_s << false << remove
+            << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
+    }
+    void feeLineCorrectedOrRemoved() {
+        QFETCH(QString, action);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, audit);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        FeeStructureRecord line;
+        line.grade_level = u"Grade 7 (JSS)"_s;
+        line.term = u"Term 1"_s;
+        line.academic_year = u"2026"_s;
+        line.votehead = u"Tuition"_s;
+        line.amount = Money::fromCents(15000000);
+        QVERIFY(dbm->addFeeStructure(line));
+        line.votehead = u"Lunch"_s;
+        line.amount = Money::fromCents(450000);
+        QVERIFY(dbm->addFeeStructure(line));
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 15450000).isEmpty());
+        const QStringList ledger = storedLedger();
+        const auto page = FinancePageFixture::openPage();
+        QTableWidget *structures = page->feesTab()->structureTable();
+        // The register lists by grade, term and votehead: Lunch, then Tuition.
+        structures->setCurrentCell(1, 0);
+        m_fixture->prompts.answers.enqueue(yes);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            typeIntoBox(dialogField<QDoubleSpinBox>(dialog, "amountSpin"), u"15000"_s);
+            const int saved = pressSave(dialog);
+            return saved == int(QDialog::Accepted) ? saved : int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), action)->click();
+
+        QStringList asked;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            if (message.kind == u"question"_s) asked << message.text;
+        QCOMPARE(asked, QStringList{question});
+        QCOMPARE(storedLines(), lines);
+        QCOMPARE(storedLedger(), ledger);
+        const QStringList entries = queryRows(
+            m_fixture->db(),
+            u"SELECT action || '|' || details FROM audit_logs WHERE action LIKE 'FEE_STRUCTURE%'"_s);
+        QCOMPARE(entries, audit.isEmpty() ? QStringList() : QStringList{audit});
+        QCOMPARE(structures->rowCount(), lines.size());
+    }
+
     // What the fee-item form refuses stays typed in it with the reason said over it: a votehead
     // of blanks, and a write the database refuses. Once mended, the same form saves.
     void feeItemRefusalKeepsTheForm_data() {
