@@ -31,6 +31,8 @@ void correctFeeStructureLine(QWidget *parent, const FeeStructureRecord &line,
     const FormDialog form = makeFormDialog(parent, QStringLiteral("Correct Fee Line"), 460, 220, 340, 180);
     auto *which = new QLabel(lineName(line), form.dialog);
     which->setObjectName(QStringLiteral("lineLabel"));
+    // A long votehead goes onto a second line rather than off the form.
+    which->setWordWrap(true);
     auto *amount = new CheckedDoubleSpinBox(form.dialog);
     amount->setObjectName(QStringLiteral("amountSpin"));
     amount->setDecimals(2);

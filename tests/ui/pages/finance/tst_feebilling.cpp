@@ -248,6 +248,30 @@ private slots:
         QCOMPARE(structures->rowCount(), lines.size());
     }
 
+    // The correction form in both themes: kept as pictures, every text readable; a line must be
+    // chosen first.
+    void correctFeeLineDialogLooks() {
+        FeeStructureRecord line;
+        line.grade_level = u"Grade 7 (JSS)"_s;
+        line.term = u"Term 1"_s;
+        line.academic_year = u"2026"_s;
+        line.votehead = u"Boarding & Meals (Term 1 Levy)"_s;
+        line.amount = Money::fromCents(3250000);
+        QVERIFY(DatabaseManager::instance()->addFeeStructure(line));
+        const auto page = FinancePageFixture::openPage();
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"information|Select Fee Line|Select a line of the fee structure first."_s});
+        page->feesTab()->structureTable()->setCurrentCell(0, 0);
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = lookInBothThemes(u"correct-fee-line-dialog"_s, &faults, &kept);
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QVERIFY(kept);
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Correct Fee Line"_s});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     // What the fee-item form refuses stays typed in it with the reason said over it: a votehead
     // of blanks, and a write the database refuses. Once mended, the same form saves.
     void feeItemRefusalKeepsTheForm_data() {
