@@ -106,6 +106,20 @@ const QString kMemberColumns = QStringLiteral(
     "tpad_score, basic_salary, status, assigned_class, network_username, teaching_subjects "
     "FROM staff WHERE id = ?");
 
+// The member of that id, read under the caller's transaction; found tells whether there is one.
+bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found, QString *error) {
+    SqlQuery member(db, kMemberColumns);
+    member.add(id);
+    if (!member.exec(error)) return false;
+    *found = member.next();
+    if (member.failed()) {
+        if (error) *error = member.errorText();
+        return false;
+    }
+    if (*found) *record = readStaff(member);
+    return true;
+}
+
 } // namespace
 
 QString StaffStore::payslipsKeptText(const StaffRecord &member, int payslips) {
@@ -130,12 +144,9 @@ bool StaffStore::deleteStaff(int id, QString *error) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    SqlQuery member(m_db, kMemberColumns);
-    member.add(id);
-    if (!member.exec(error)) return false;
-    const bool found = member.next();
-    const StaffRecord record = found ? readStaff(member) : StaffRecord();
-    member.finish();
+    StaffRecord record;
+    bool found = false;
+    if (!readMember(m_db, id, &record, &found, error)) return false;
 
     if (found) {
         const std::optional<int> payslips = countPayslips(id, error);
@@ -155,13 +166,10 @@ bool StaffStore::markStaffLeft(int id, QString *error) {
     if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
     TransactionGuard transaction(m_db);
     if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    SqlQuery member(m_db, kMemberColumns);
-    member.add(id);
-    if (!member.exec(error)) return false;
-    if (!member.next())
-        return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
-    const StaffRecord record = readStaff(member);
-    member.finish();
+    StaffRecord record;
+    bool found = false;
+    if (!readMember(m_db, id, &record, &found, error)) return false;
+    if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
 
     if (!UserStore(m_db, m_actor).deactivateStaffLogin(record))
         return refuse(error, QStringLiteral("The staff member's login could not be switched off."));

@@ -209,17 +209,8 @@ private slots:
         QFETCH(QString, question);
         QFETCH(QStringList, lines);
         QFETCH(QString, audit);
-        DatabaseManager *dbm = DatabaseManager::instance();
-        FeeStructureRecord line;
-        line.grade_level = u"Grade 7 (JSS)"_s;
-        line.term = u"Term 1"_s;
-        line.academic_year = u"2026"_s;
-        line.votehead = u"Tuition"_s;
-        line.amount = Money::fromCents(15000000);
-        QVERIFY(dbm->addFeeStructure(line));
-        line.votehead = u"Lunch"_s;
-        line.amount = Money::fromCents(450000);
-        QVERIFY(dbm->addFeeStructure(line));
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Tuition"_s, 15000000));
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Lunch"_s, 450000));
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 15450000).isEmpty());
         const QStringList ledger = storedLedger();
@@ -251,13 +242,8 @@ private slots:
     // The correction form in both themes: kept as pictures, every text readable; a line must be
     // chosen first.
     void correctFeeLineDialogLooks() {
-        FeeStructureRecord line;
-        line.grade_level = u"Grade 7 (JSS)"_s;
-        line.term = u"Term 1"_s;
-        line.academic_year = u"2026"_s;
-        line.votehead = u"Boarding & Meals (Term 1 Levy)"_s;
-        line.amount = Money::fromCents(3250000);
-        QVERIFY(DatabaseManager::instance()->addFeeStructure(line));
+        QVERIFY(
+            addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Boarding & Meals (Term 1 Levy)"_s, 3250000));
         const auto page = FinancePageFixture::openPage();
         buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
         QCOMPARE(messageLines(m_fixture->prompts),
