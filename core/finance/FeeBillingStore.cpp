@@ -47,28 +47,85 @@ bool FeeBillingStore::addFeeStructure(const FeeStructureRecord &record, QString 
     return insert.exec(error);
 }
 
+namespace {
+
+const QString kStructureColumns =
+    QStringLiteral("SELECT id, grade_level, term, academic_year, votehead, amount FROM fee_structures");
+
+FeeStructureRecord readStructureLine(const SqlQuery &q) {
+    FeeStructureRecord r;
+    r.id = q.integer("id");
+    r.grade_level = q.text("grade_level");
+    r.term = q.text("term");
+    r.academic_year = q.text("academic_year");
+    r.votehead = q.text("votehead");
+    r.amount = q.money("amount");
+    return r;
+}
+
+// The line as the audit trail names it: "Grade 7 Term 1 2026 Tuition (15000.00)".
+QString lineText(const FeeStructureRecord &line) {
+    return QStringLiteral("%1 %2 %3 %4 (%5)")
+        .arg(line.grade_level, line.term, line.academic_year, line.votehead, line.amount.toFixed());
+}
+
+// The line of that id read under the caller's transaction; found tells whether there is one.
+bool readLine(const QSqlDatabase &db, int id, FeeStructureRecord *line, bool *found, QString *error) {
+    SqlQuery query(db, kStructureColumns + QLatin1String(" WHERE id = ?"));
+    query.add(id);
+    if (!query.exec(error)) return false;
+    *found = query.next();
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return false;
+    }
+    if (*found) *line = readStructureLine(query);
+    return true;
+}
+
+} // namespace
+
+bool FeeBillingStore::updateFeeStructureAmount(int id, Money amount, QString *error) {
+    if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    const QString refusal = amountRefusal(amount, AmountSign::NotNegative, QStringLiteral("The amount"));
+    if (!refusal.isEmpty()) return refuse(error, refusal);
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    FeeStructureRecord line;
+    bool found = false;
+    if (!readLine(m_db, id, &line, &found, error)) return false;
+    if (!found) return refuse(error, QStringLiteral("The fee line is no longer in the fee structure."));
+    SqlQuery update(m_db, QStringLiteral("UPDATE fee_structures SET amount = ? WHERE id = ?"));
+    update.add(amount.toDouble()).add(id);
+    if (!update.exec(error)) return false;
+    if (!audit().append(QStringLiteral("FEE_STRUCTURE_UPDATE"),
+                        QStringLiteral("Corrected fee line %1 to %2").arg(lineText(line), amount.toFixed()),
+                        error))
+        return false;
+    return transaction.commit(error);
+}
+
 bool FeeBillingStore::deleteFeeStructure(int id, QString *error) {
     if (!AccessPolicy::mayHandleFees(m_actor.role, error)) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    FeeStructureRecord line;
+    bool found = false;
+    if (!readLine(m_db, id, &line, &found, error)) return false;
+    if (!found) return true;
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM fee_structures WHERE id = ?"));
     remove.add(id);
-    return remove.exec(error);
+    if (!remove.exec(error)) return false;
+    if (!audit().append(QStringLiteral("FEE_STRUCTURE_DELETE"),
+                        QStringLiteral("Removed fee line %1").arg(lineText(line)), error))
+        return false;
+    return transaction.commit(error);
 }
 
 QList<FeeStructureRecord> FeeBillingStore::fetchFeeStructures(const QString &grade) const {
-    return NarrowedList(
-               QStringLiteral(
-                   "SELECT id, grade_level, term, academic_year, votehead, amount FROM fee_structures"))
+    return NarrowedList(kStructureColumns)
         .equal("grade_level", grade, QLatin1String("All Grades"))
-        .rows(m_db, "grade_level, term, votehead", [](const SqlQuery &q) {
-            FeeStructureRecord r;
-            r.id = q.integer("id");
-            r.grade_level = q.text("grade_level");
-            r.term = q.text("term");
-            r.academic_year = q.text("academic_year");
-            r.votehead = q.text("votehead");
-            r.amount = q.money("amount");
-            return r;
-        });
+        .rows(m_db, "grade_level, term, votehead", readStructureLine);
 }
 
 bool FeeBillingStore::saveFeeInvoice(const FeeInvoiceRecord &record, QString *error) {

@@ -41,6 +41,10 @@ public:
 
     // Grade, term and year are stored as given: an unset one is refused by the table.
     bool addFeeStructure(const FeeStructureRecord &record, QString *error = nullptr);
+    // A line typed wrong is put right or removed, each with its audit entry; invoices already
+    // made from it stay as they are (a credit note corrects them). Removing a line that is not
+    // there succeeds and writes no entry.
+    bool updateFeeStructureAmount(int id, Money amount, QString *error = nullptr);
     bool deleteFeeStructure(int id, QString *error = nullptr);
     // Ordered by grade, term and votehead as text; "All Grades" or empty lists every grade.
     QList<FeeStructureRecord> fetchFeeStructures(const QString &grade) const;

@@ -8,6 +8,7 @@
 #include "core/learners/FeeLock.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
+#include "core/util/Csv.h"
 
 namespace quellora {
 
@@ -110,6 +111,35 @@ std::optional<FeeTransactionRecord> FeeLedgerStore::fetchFeeTransactionById(int 
     query.add(id);
     if (!query.exec() || !query.next()) return std::nullopt;
     return readLedgerRow(query);
+}
+
+QHash<QString, int> FeeLedgerStore::ledgerIdsByReference(const QSet<QString> &codes, QString *error) const {
+    QSet<QString> wanted;
+    for (const QString &code : codes)
+        if (const QString compared = normalizedCode(code); !compared.isEmpty()) wanted.insert(compared);
+    QHash<QString, int> found;
+    if (wanted.isEmpty()) return found;
+    // Codes are compared as the reconciler normalises them, which SQL cannot: every reference
+    // is read once, oldest first, so the first row of a code is the one kept.
+    SqlQuery references(m_db, QStringLiteral("SELECT id, reference_code FROM fee_transactions WHERE "
+                                             "reference_code <> '' ORDER BY id"));
+    if (!references.exec(error)) return found;
+    while (references.next()) {
+        const QString code = normalizedCode(references.text("reference_code"));
+        if (wanted.contains(code) && !found.contains(code)) found.insert(code, references.integer("id"));
+    }
+    if (references.failed()) {
+        if (error) *error = references.errorText();
+        return {};
+    }
+    return found;
+}
+
+std::optional<FeeTransactionRecord> FeeLedgerStore::findTransactionByReference(const QString &code,
+                                                                               QString *error) const {
+    const QHash<QString, int> found = ledgerIdsByReference({code}, error);
+    if (found.isEmpty()) return std::nullopt;
+    return fetchFeeTransactionById(found.cbegin().value());
 }
 
 std::optional<Money> FeeLedgerStore::totalFeePayments(QString *error) const {

@@ -4,7 +4,9 @@
 #include "core/database/RecordPage.h"
 #include "core/finance/FinanceRecords.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -41,6 +43,14 @@ public:
     std::optional<FeeTransactionRecord> fetchLatestFeePayment(int studentId) const;
     // The one row of that id, with its learner; none when there is no such row.
     std::optional<FeeTransactionRecord> fetchFeeTransactionById(int id) const;
+    // The first ledger row carrying each code as its reference, by id, keyed by the code as
+    // compared: whole codes, trimmed and in any case (normalizedCode); an empty code never
+    // matches. Empty, with the driver's text in error, when the ledger cannot be read.
+    QHash<QString, int> ledgerIdsByReference(const QSet<QString> &codes, QString *error = nullptr) const;
+    // The first ledger row, with its learner, whose reference is the code; none when there is
+    // none, and then error says whether the ledger could not be read.
+    std::optional<FeeTransactionRecord> findTransactionByReference(const QString &code,
+                                                                   QString *error = nullptr) const;
     // Every "PAYMENT" of a learner still on the register, each taken to the cent before adding,
     // so years of receipts cannot drift the sum. The cashbook's money in, counted without
     // reading the rows; empty, with the driver's text, when it cannot be read, so a failed

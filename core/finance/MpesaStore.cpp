@@ -2,6 +2,7 @@
 
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
+#include "core/finance/FeeLedgerStore.h"
 #include "core/finance/LedgerRecorder.h"
 #include "core/finance/MpesaStatement.h"
 #include "core/learners/StudentStore.h"
@@ -20,20 +21,16 @@ const QLatin1String kAlreadyRecorded("ALREADY_RECORDED");
 
 // The statement's codes that some ledger row already carries as its reference, whoever
 // recorded it: a payment typed in by hand with the M-Pesa code counts as posted.
-QSet<QString> recordedCodes(const QSqlDatabase &db, const QList<MpesaStatementRow> &rows) {
+QSet<QString> recordedCodes(const QSqlDatabase &db, const UserRecord &actor,
+                            const QList<MpesaStatementRow> &rows) {
     QSet<QString> wanted;
     for (const MpesaStatementRow &row : rows)
         if (!row.receipt_code.isEmpty()) wanted.insert(row.receipt_code);
     QSet<QString> recorded;
     if (wanted.isEmpty()) return recorded;
-    SqlQuery references(db, QStringLiteral("SELECT reference_code FROM fee_transactions WHERE "
-                                           "reference_code <> ''"));
-    if (!references.exec()) return recorded;
-    while (references.next()) {
-        const QString code = normalizedCode(references.text("reference_code"));
-        if (wanted.contains(code)) recorded.insert(code);
-    }
-    if (references.failed()) return {};
+    const QHash<QString, int> found = FeeLedgerStore(db, actor).ledgerIdsByReference(wanted);
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        recorded.insert(it.key());
     return recorded;
 }
 
@@ -44,7 +41,7 @@ QList<MpesaStatementRow> MpesaStore::reconcileMpesaStatement(const QString &stat
     QList<MpesaStatementRow> rows = parseMpesaStatement(statementText, Clock::currentDate(), notes);
     if (rows.isEmpty()) return rows;
     const QList<StudentRecord> learners = StudentStore(m_db, m_actor).fetchStudents({}, {}, {});
-    const QSet<QString> recorded = recordedCodes(m_db, rows);
+    const QSet<QString> recorded = recordedCodes(m_db, m_actor, rows);
     const MpesaLearnerMatcher matcher(learners);
     for (MpesaStatementRow &row : rows) {
         if (recorded.contains(row.receipt_code)) row.match_status = kAlreadyRecorded;

@@ -5,6 +5,7 @@
 #include "core/database/DataHelpers.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
+#include "core/database/TransactionGuard.h"
 #include "core/learners/FeeLock.h"
 #include "core/learners/LearnerFileLayout.h"
 #include "core/learners/TeacherScopes.h"
@@ -290,11 +291,84 @@ bool StudentStore::writeStudent(const StudentRecord &record, QString *error, boo
     return runAuditedChange(m_db, audit(), statement, values, action, details, error, databaseFault);
 }
 
+namespace {
+
+QString counted(int count, const char *one, const char *many) {
+    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+}
+
+} // namespace
+
+QString LearnerMoneyRecords::keptText() const {
+    QStringList held;
+    if (feeTransactions > 0) held << counted(feeTransactions, "fee transaction", "fee transactions");
+    if (pocketMoneyEntries > 0)
+        held << counted(pocketMoneyEntries, "pocket-money entry", "pocket-money entries");
+    return QStringLiteral("%1 (%2) has %3 on record. Deleting the learner would delete those records "
+                          "too, so the learner cannot be deleted.")
+        .arg(full_name, admission_no, held.join(QLatin1String(" and ")));
+}
+
+bool StudentStore::readMoneyRecords(int id, LearnerMoneyRecords *records, bool *found, QString *error) const {
+    SqlQuery query(m_db,
+                   QStringLiteral("SELECT s.full_name, s.admission_no, "
+                                  "(SELECT COUNT(*) FROM fee_transactions f WHERE f.student_id = s.id) "
+                                  "AS fee_rows, (SELECT COUNT(*) FROM pocket_money_ledger p WHERE "
+                                  "p.student_id = s.id) AS pocket_rows FROM students s WHERE s.id = ?"));
+    query.add(id);
+    if (!query.exec(error)) return false;
+    *found = query.next();
+    if (query.failed()) return refuse(error, query.errorText());
+    if (!*found) return true;
+    records->full_name = query.text("full_name");
+    records->admission_no = query.text("admission_no");
+    records->feeTransactions = query.integer("fee_rows");
+    records->pocketMoneyEntries = query.integer("pocket_rows");
+    return true;
+}
+
+std::optional<LearnerMoneyRecords> StudentStore::fetchLearnerMoneyRecords(int id, QString *error) const {
+    LearnerMoneyRecords records;
+    bool found = false;
+    if (!readMoneyRecords(id, &records, &found, error)) return std::nullopt;
+    if (!found) {
+        refuse(error, QStringLiteral("The learner is no longer on the register."));
+        return std::nullopt;
+    }
+    return records;
+}
+
 bool StudentStore::deleteStudent(int id, QString *error) {
     if (!mayChangeLearners(error)) return false;
-    return runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM students WHERE id = ?"), {id},
-                            QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
-                            error);
+    // The count and the deletion under one write lock: a receipt posted in between would
+    // otherwise go with the learner.
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    LearnerMoneyRecords money;
+    bool found = false;
+    if (!readMoneyRecords(id, &money, &found, error)) return false;
+    if (found && money.any()) return refuse(error, money.keptText());
+    if (!runAuditedChange(m_db, audit(), QStringLiteral("DELETE FROM students WHERE id = ?"), {id},
+                          QStringLiteral("STUDENT_DELETE"), QStringLiteral("Deleted student ID %1").arg(id),
+                          error))
+        return false;
+    return transaction.commit(error);
+}
+
+bool StudentStore::markStudentLeft(int id, QString *error) {
+    if (!mayChangeLearners(error)) return false;
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    const std::optional<LearnerMoneyRecords> learner = fetchLearnerMoneyRecords(id, error);
+    if (!learner) return false;
+    const QString status = QLatin1String(kLearnerLeftStatus);
+    if (!runAuditedChange(m_db, audit(), QStringLiteral("UPDATE students SET status = ? WHERE id = ?"),
+                          {status, id}, QStringLiteral("STUDENT_LEFT"),
+                          QStringLiteral("Marked %1 (%2) as %3; every record kept")
+                              .arg(learner->full_name, learner->admission_no, status),
+                          error))
+        return false;
+    return transaction.commit(error);
 }
 
 bool StudentStore::exportKnecCandidatesCsv(const QString &series, const QString &grade, const QString &path,

@@ -6,9 +6,28 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
 
 class AuditedChangeRunner;
+
+// The money kept against one learner: the schema deletes a learner's fee ledger rows and
+// pocket-money entries with the learner, so a learner holding any is marked as left instead.
+struct LearnerMoneyRecords {
+    QString full_name;
+    QString admission_no;
+    int feeTransactions = 0;
+    int pocketMoneyEntries = 0;
+
+    bool any() const { return feeTransactions > 0 || pocketMoneyEntries > 0; }
+    // "Amani Wanjiku Njoroge (ADM-2026-001) has 3 fee transactions on record ...": why the
+    // learner is kept, in words for the desk.
+    QString keptText() const;
+};
+
+// The status a learner who has left the school is given in place of a deletion.
+inline constexpr char kLearnerLeftStatus[] = "Transferred";
 
 // The learner register: learners with their balance and fee lock computed on reading, the
 // teacher's narrowed lists, enrolment changes (each with its audit entry in the same
@@ -39,7 +58,14 @@ public:
     // Enrolling, editing and deleting need one of the enrolment roles; the program itself
     // (nobody signed in: seeds, start-up) may too.
     bool saveStudent(const StudentRecord &record, QString *error = nullptr);
+    // A learner with fee transactions or pocket-money entries is refused (keptText), whoever
+    // asks: the receipts would go with the learner.
     bool deleteStudent(int id, QString *error = nullptr);
+    // The learner's money records with the name and number; empty when there is no such
+    // learner or the read failed (error then says which).
+    std::optional<LearnerMoneyRecords> fetchLearnerMoneyRecords(int id, QString *error = nullptr) const;
+    // Gives the learner the leaver's status, with its audit entry: every record stays.
+    bool markStudentLeft(int id, QString *error = nullptr);
 
     // Only the acting teacher's learners when the actor is a scoped teacher: the file holds
     // birth certificates, dates of birth and guardian phones.
@@ -52,6 +78,8 @@ public:
 
 private:
     bool mayChangeLearners(QString *error) const;
+    // found tells whether the learner is on the register; false only when the read failed.
+    bool readMoneyRecords(int id, LearnerMoneyRecords *records, bool *found, QString *error) const;
     // databaseFault tells a failure of the database itself from a refusal of this record. A new
     // learner goes in through enrolments when given (an import's statements prepared once).
     bool writeStudent(const StudentRecord &record, QString *error, bool *databaseFault,

@@ -99,27 +99,90 @@ bool StaffStore::saveStaff(const StaffRecord &record, QString *error, int *newId
     return true;
 }
 
-bool StaffStore::deleteStaff(int id) {
-    if (!m_db.isOpen()) return false;
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return false;
-    SqlQuery member(m_db,
-                    QStringLiteral("SELECT id, staff_no, full_name, tsc_number, role_department, phone, "
-                                   "email, qualification, tpad_score, basic_salary, status, "
-                                   "assigned_class, network_username, teaching_subjects FROM staff "
-                                   "WHERE id = ?"));
-    member.add(id);
-    if (!member.exec()) return false;
-    const bool found = member.next();
-    const StaffRecord record = found ? readStaff(member) : StaffRecord();
-    member.finish();
+namespace {
 
+const QString kMemberColumns = QStringLiteral(
+    "SELECT id, staff_no, full_name, tsc_number, role_department, phone, email, qualification, "
+    "tpad_score, basic_salary, status, assigned_class, network_username, teaching_subjects "
+    "FROM staff WHERE id = ?");
+
+// The member of that id, read under the caller's transaction; found tells whether there is one.
+bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found, QString *error) {
+    SqlQuery member(db, kMemberColumns);
+    member.add(id);
+    if (!member.exec(error)) return false;
+    *found = member.next();
+    if (member.failed()) {
+        if (error) *error = member.errorText();
+        return false;
+    }
+    if (*found) *record = readStaff(member);
+    return true;
+}
+
+} // namespace
+
+QString StaffStore::payslipsKeptText(const StaffRecord &member, int payslips) {
+    return QStringLiteral("%1 (Staff No: %2) has %3 on record. Removing the staff member would delete "
+                          "those payslips too, so the record cannot be removed.")
+        .arg(member.full_name, member.staff_no,
+             payslips == 1 ? QStringLiteral("1 payslip") : QStringLiteral("%1 payslips").arg(payslips));
+}
+
+std::optional<int> StaffStore::countPayslips(int id, QString *error) const {
+    SqlQuery count(m_db, QStringLiteral("SELECT COUNT(*) AS n FROM staff_payslips WHERE staff_id = ?"));
+    count.add(id);
+    if (!count.exec(error)) return std::nullopt;
+    if (!count.next()) {
+        refuse(error, count.errorText());
+        return std::nullopt;
+    }
+    return count.integer("n");
+}
+
+bool StaffStore::deleteStaff(int id, QString *error) {
+    if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    StaffRecord record;
+    bool found = false;
+    if (!readMember(m_db, id, &record, &found, error)) return false;
+
+    if (found) {
+        const std::optional<int> payslips = countPayslips(id, error);
+        if (!payslips) return false;
+        if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
+    }
     // The logins are found through the binding, which reads the row: they go first.
-    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record)) return false;
+    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record))
+        return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
     SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
     remove.add(id);
-    if (!remove.exec()) return false;
-    return transaction.commit();
+    if (!remove.exec(error)) return false;
+    return transaction.commit(error);
+}
+
+bool StaffStore::markStaffLeft(int id, QString *error) {
+    if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
+    TransactionGuard transaction(m_db);
+    if (!transaction.isOpen()) return refuse(error, transaction.openError());
+    StaffRecord record;
+    bool found = false;
+    if (!readMember(m_db, id, &record, &found, error)) return false;
+    if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
+
+    if (!UserStore(m_db, m_actor).deactivateStaffLogin(record))
+        return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
+    const QString status = QLatin1String(kStaffLeftStatus);
+    SqlQuery mark(m_db, QStringLiteral("UPDATE staff SET status = ? WHERE id = ?"));
+    mark.add(status).add(id);
+    if (!mark.exec(error)) return false;
+    if (!audit().append(QStringLiteral("STAFF_LEFT"),
+                        QStringLiteral("Marked %1 (%2) as %3; payslips kept, login switched off")
+                            .arg(record.full_name, record.staff_no, status),
+                        error))
+        return false;
+    return transaction.commit(error);
 }
 
 QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {

@@ -5,7 +5,12 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace quellora {
+
+// The status of a member who has left: payroll passes over it.
+inline constexpr char kStaffLeftStatus[] = "Inactive";
 
 // The staff registry: members of staff and the login each one signs in with.
 class StaffStore : public DataStore {
@@ -16,8 +21,16 @@ public:
     // sure the member has a login, made with the default staff password when there is none. The
     // login is best effort: the save stands whatever becomes of it.
     bool saveStaff(const StaffRecord &record, QString *error = nullptr, int *newId = nullptr);
-    // Removes the member (their payslips go with them) and switches off their login.
-    bool deleteStaff(int id);
+    // Removes the member and switches off their login. A member with payslips is refused
+    // (payslipsKeptText), whoever asks: the schema would take the payslips with the member.
+    bool deleteStaff(int id, QString *error = nullptr);
+    // How many payslips the member has; empty when the read failed.
+    std::optional<int> countPayslips(int id, QString *error = nullptr) const;
+    // Gives the member the leaver's status and switches off their login, with its audit entry,
+    // in one transaction: their payslips stay.
+    bool markStaffLeft(int id, QString *error = nullptr);
+    // Why a member with payslips is kept, in words for the desk.
+    static QString payslipsKeptText(const StaffRecord &member, int payslips);
     // Ordered by staff number as text. The search looks in name, staff and registration
     // numbers, department, class and subjects; never in phone, e-mail or user name.
     QList<StaffRecord> fetchStaff(const QString &search) const;

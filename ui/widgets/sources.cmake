@@ -13,6 +13,8 @@ target_sources(quellora_ui PRIVATE
     widgets/FieldCells.cpp
     widgets/FormGuards.h
     widgets/FormGuards.cpp
+    widgets/LearnerChoiceBox.h
+    widgets/LearnerChoiceBox.cpp
     widgets/FlowLayout.h
     widgets/FlowLayout.cpp
     widgets/MultiSelectComboBox.h

@@ -390,11 +390,14 @@ private slots:
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         const int id = addLearner(QStringLiteral("ADM-1"), QStringLiteral("Leaving"));
-        QVERIFY(addFee(id, QStringLiteral("INVOICE"), 100.0));
+        // A learner with a fee transaction is kept with it (the ledger's own tests hold why).
+        const int billed = addLearner(QStringLiteral("ADM-3"), QStringLiteral("Billed"));
+        QVERIFY(addFee(billed, QStringLiteral("INVOICE"), 100.0));
         QVERIFY(dbm->saveAssessment(assessmentMark(id, QStringLiteral("Mathematics"), 50)));
         QVERIFY(dbm->deleteStudent(id));
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 0);
-        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("fee_transactions")), 0);
+        QVERIFY(!dbm->deleteStudent(billed));
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("students")), 1);
+        QCOMPARE(countTableRows(scratch.db(), QStringLiteral("fee_transactions")), 1);
         QCOMPARE(countTableRows(scratch.db(), QStringLiteral("assessments")), 0);
         QCOMPARE(lastAuditDetails(QStringLiteral("STUDENT_DELETE")),
                  QStringLiteral("Deleted student ID %1").arg(id));

@@ -111,6 +111,39 @@ private slots:
         QCOMPARE(dbm->fetchFeeStructures(QString()).size(), 4);
     }
 
+    // A line typed wrong is corrected or removed, each with its audit entry; the invoice already
+    // made from it stays as billed.
+    void structureLineCorrectedAndRemoved() {
+        DatabaseManager *dbm = DatabaseManager::instance();
+        QVERIFY(addLearner(u"ADM-2026-0042"_s, u"Amina Hassan"_s, u"Grade 5"_s) > 0);
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Tuition"_s, 150000)));
+        QVERIFY(dbm->addFeeStructure(structureLine(u"Grade 5"_s, u"Lunch"_s, 4500)));
+        QString error;
+        QCOMPARE(dbm->batchInvoiceTerm(u"Grade 5"_s, u"Term 1"_s, u"2026"_s, &error), 1);
+        const QStringList billed = billedInvoices();
+        const QList<FeeStructureRecord> lines = dbm->fetchFeeStructures(QString());
+        QCOMPARE(lines.size(), 2);
+        const int lunch = lines.at(0).id;
+        const int tuition = lines.at(1).id;
+
+        QVERIFY2(dbm->feeBilling().updateFeeStructureAmount(tuition, shillings(15000), &error),
+                 qPrintable(error));
+        QCOMPARE(
+            lastAuditEntry().section(u'|', 0, 1),
+            u"FEE_STRUCTURE_UPDATE|Corrected fee line Grade 5 Term 1 2026 Tuition (150000.00) to 15000.00"_s);
+        QVERIFY2(dbm->deleteFeeStructure(lunch, &error), qPrintable(error));
+        QCOMPARE(lastAuditEntry().section(u'|', 0, 1),
+                 u"FEE_STRUCTURE_DELETE|Removed fee line Grade 5 Term 1 2026 Lunch (4500.00)"_s);
+        QVERIFY(dbm->verifyAuditChain());
+        const QList<FeeStructureRecord> left = dbm->fetchFeeStructures(QString());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first().amount, shillings(15000));
+        QCOMPARE(billedInvoices(), billed);
+
+        QVERIFY(!dbm->feeBilling().updateFeeStructureAmount(lunch, shillings(1), &error));
+        QCOMPARE(error, u"The fee line is no longer in the fee structure."_s);
+    }
+
     // A new invoice stores "UNPAID" for an empty status and now for an empty creation time;
     // its number is taken once. Saving an existing one changes only its amounts, due date and
     // status, an empty status included. Each save is audited.

@@ -4,6 +4,9 @@
 
 #include "FinanceSchoolTest.h"
 
+#include "core/learners/StudentStore.h"
+#include "core/welfare/WelfareRecords.h"
+
 #include <QTest>
 
 using namespace quellora;
@@ -76,6 +79,9 @@ private slots:
             numbers << record.receipt_no;
         }
         QCOMPARE(numbers, (QStringList{u"INV-2026-0001"_s, u"CRN-2026-0002"_s, u"RCT-2026-0003"_s}));
+        // As an older program took a leaver's receipts with the learner.
+        QVERIFY(exec(DatabaseManager::instance()->database(),
+                     u"DELETE FROM fee_transactions WHERE student_id = %1"_s.arg(leaver)));
         QVERIFY(dbm->deleteStudent(leaver));
         QCOMPARE(storedLedger(QStringLiteral("RCT-2026-0003"), QStringLiteral("id")),
                  QStringLiteral("<none>"));
@@ -83,6 +89,70 @@ private slots:
         FeeTransactionRecord next = payment(m_learner, shillings(100));
         QVERIFY(dbm->recordFeeTransaction(next));
         QCOMPARE(next.receipt_no, QStringLiteral("RCT-2026-0004"));
+    }
+
+    // A learner with money on record is kept, whoever asks: the refusal says what is held, and
+    // "Fees Collected" and the ledger stay as they were. Marked as left instead, the learner
+    // keeps every receipt, with an audit entry. A learner with none is deleted.
+    void learnersWithMoneyAreKept_data() {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<int>("pocketMoney");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("receipts") << QStringList{u"INVOICE"_s, u"PAYMENT"_s, u"PAYMENT"_s} << 0
+                                  << u"3 fee transactions"_s;
+        QTest::newRow("one credit note") << QStringList{u"CREDIT_NOTE"_s} << 0 << u"1 fee transaction"_s;
+        QTest::newRow("pocket money only") << QStringList{} << 2 << u"2 pocket-money entries"_s;
+        QTest::newRow("both") << QStringList{u"PAYMENT"_s} << 1
+                              << u"1 fee transaction and 1 pocket-money entry"_s;
+        QTest::newRow("none") << QStringList{} << 0 << QString();
+    }
+
+    void learnersWithMoneyAreKept() {
+        QFETCH(QStringList, types);
+        QFETCH(int, pocketMoney);
+        QFETCH(QString, held);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int leaver = addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s);
+        FeeTransactionRecord other = payment(m_learner, Money::fromCents(12840638));
+        QVERIFY(dbm->recordFeeTransaction(other));
+        for (const QString &type : std::as_const(types)) {
+            FeeTransactionRecord row = payment(leaver, Money::fromCents(1795075), type);
+            QVERIFY(dbm->recordFeeTransaction(row));
+        }
+        for (int i = 0; i < pocketMoney; ++i) {
+            PocketMoneyTxRecord deposit;
+            deposit.student_id = leaver;
+            deposit.tx_type = u"DEPOSIT"_s;
+            deposit.amount = shillings(500);
+            QVERIFY(dbm->recordPocketMoney(deposit));
+        }
+        const std::optional<Money> collected = dbm->totalFeePayments();
+        const QStringList ledger = queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s);
+        const QStringList wallet = queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s);
+
+        QString error;
+        if (held.isEmpty()) {
+            QVERIFY2(dbm->deleteStudent(leaver, &error), qPrintable(error));
+            QCOMPARE(dbm->fetchStudentById(leaver).id, 0);
+            return;
+        }
+        QVERIFY(!dbm->deleteStudent(leaver, &error));
+        QCOMPARE(error, u"Amani Wanjiku Njoroge (ADM-2026-001) has %1 on record. Deleting the learner would "
+                        "delete those records too, so the learner cannot be deleted."_s.arg(held));
+        QCOMPARE(dbm->fetchStudentById(leaver).status, u"Active"_s);
+        QCOMPARE(dbm->totalFeePayments(), collected);
+        QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
+        QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
+
+        QVERIFY2(dbm->learners().markStudentLeft(leaver, &error), qPrintable(error));
+        QCOMPARE(dbm->fetchStudentById(leaver).status, u"Transferred"_s);
+        QCOMPARE(
+            lastAuditEntry().section(u'|', 0, 1),
+            u"STUDENT_LEFT|Marked Amani Wanjiku Njoroge (ADM-2026-001) as Transferred; every record kept"_s);
+        QVERIFY(dbm->verifyAuditChain());
+        QCOMPARE(dbm->totalFeePayments(), collected);
+        QCOMPARE(queryRows(u"SELECT * FROM fee_transactions ORDER BY id"_s), ledger);
+        QCOMPARE(queryRows(u"SELECT * FROM pocket_money_ledger ORDER BY id"_s), wallet);
     }
 
     // An unset votehead or method (a null text) is stored as its default; one set to empty text
@@ -353,14 +423,15 @@ private slots:
         const int after = addLearner(u"ADM-2026-0099"_s, u"Chebet Kiprop"_s, u"Grade 4"_s);
         FeeTransactionRecord invoice = payment(after, shillings(12500), u"INVOICE"_s);
         QVERIFY(dbm->recordFeeTransaction(invoice));
-        QVERIFY(exec(
-            m_school->db(),
-            u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
-            "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
-            "('RCT-OLD-1', %1, 'INVOICE', 'Tuition', 'Cash', '', 12500, 'Term 3', '2026', '2026-01-01', "
-            "'x'), ('RCT-OLD-2', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
-            "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
-            "'2026-01-01', 'x')"_s.arg(m_learner)));
+        QVERIFY(
+            exec(m_school->db(),
+                 u"INSERT INTO fee_transactions (receipt_no, student_id, tx_type, votehead, payment_method, "
+                 "reference_code, amount, term, academic_year, tx_date, recorded_by) VALUES "
+                 "('RCT-OLD-1', %1, 'INVOICE', 'Tuition', 'Cash', '', 12500, 'Term 3', '2026', '2026-01-01', "
+                 "'x'), ('RCT-OLD-2', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', '2026', "
+                 "'2026-01-01', 'x'), ('RCT-OLD-3', %1, 'PAYMENT', 'Tuition', 'Cash', '', 1e308, 'Term 3', "
+                 "'2026', "
+                 "'2026-01-01', 'x')"_s.arg(m_learner)));
         const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
         QCOMPARE(learners.size(), 3);
         QCOMPARE(learners.at(0).id, before);

@@ -6,6 +6,7 @@
 #include "FinanceSchoolTest.h"
 
 #include "core/finance/ExpenseRecords.h"
+#include "core/finance/FeeBillingStore.h"
 #include "core/finance/FeeLedgerStore.h"
 #include "core/finance/FinanceRecords.h"
 #include "core/payroll/PayrollRecords.h"
@@ -101,8 +102,11 @@ QList<Writer> feeWriters() {
              line.amount = shillings(50);
              return dbm->addFeeStructure(line, error);
          }},
-        {"deleted structure line", false,
-         [dbm](QString *error) { return dbm->deleteFeeStructure(1, error); }},
+        {"deleted structure line", true, [dbm](QString *error) { return dbm->deleteFeeStructure(1, error); }},
+        {"corrected structure line", true,
+         [dbm](QString *error) {
+             return dbm->feeBilling().updateFeeStructureAmount(1, shillings(900), error);
+         }},
         {"fee-lock threshold", false,
          [dbm](QString *error) { return dbm->feeLedger().setFeeLockThreshold(shillings(100), error); }},
         {"fee-lock switch", false,
@@ -151,6 +155,10 @@ QList<FigureWriter> figureWriters() {
              line.votehead = u"Transport (optional)"_s;
              line.amount = Money::fromDouble(figure);
              return dbm->addFeeStructure(line, error);
+         }},
+        {"corrected structure line", false,
+         [dbm](double figure, QString *error) {
+             return dbm->feeBilling().updateFeeStructureAmount(1, Money::fromDouble(figure), error);
          }},
         // An invoice whose every figure is 0 bills nothing.
         {"itemised invoice", true,

@@ -5,6 +5,7 @@
 #include "core/payroll/PayrollRecords.h"
 #include "core/payroll/PayrollRules.h"
 #include "core/staff/StaffRecords.h"
+#include "core/staff/StaffStore.h"
 #include "core/util/Clock.h"
 #include "core/util/Money.h"
 #include "support/TestDatabase.h"
@@ -365,18 +366,44 @@ private slots:
         QCOMPARE(dumpTables(scratch.db(), kPayrollTables), before);
     }
 
-    // A member's payslips go with the member.
-    void payslipsGoWithTheirMember() {
+    // A member with payslips is kept, whoever asks for the removal: the register the school filed
+    // its PAYE from stays whole. Marked as left instead, the member keeps every payslip, leaves
+    // the next month's payroll and loses the login, with an audit entry. A member with no
+    // payslip is removed.
+    void membersWithPayslipsAreKept() {
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
         const int leaving = addMember(u"S1"_s, u"Amina Wanjiru"_s, 5000000);
         const int staying = addMember(u"S2"_s, u"Brian Kiprono"_s, 4000000);
-        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-02"_s, true), 2);
-        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 2);
-        QVERIFY(dbm->deleteStaff(leaving));
-        QCOMPARE(queryRows(scratch.db(), u"SELECT DISTINCT staff_id FROM staff_payslips"_s),
-                 QStringList{QString::number(staying)});
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 2);
+        QVERIFY(dbm->markPayslipPaid(slipOf(u"2026-12"_s, leaving).id, u"BANK-77"_s));
+        const QStringList register_ = slipLines(dbm->fetchPayslips(u"2026-12"_s));
+        QCOMPARE(register_.size(), 2);
+
+        QString error;
+        QVERIFY(!dbm->deleteStaff(leaving));
+        QVERIFY(!dbm->staff().deleteStaff(leaving, &error));
+        QCOMPARE(error, u"Amina Wanjiru (Staff No: S1) has 1 payslip on record. Removing the staff member "
+                        "would delete those payslips too, so the record cannot be removed."_s);
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(dbm->staff().countPayslips(leaving), std::optional(1));
+
+        QVERIFY2(dbm->staff().markStaffLeft(leaving, &error), qPrintable(error));
+        QCOMPARE(slipLines(dbm->fetchPayslips(u"2026-12"_s)), register_);
+        QCOMPARE(queryRows(scratch.db(), u"SELECT status FROM staff WHERE id = %1"_s.arg(leaving)),
+                 QStringList{u"Inactive"_s});
+        QCOMPARE(queryRows(scratch.db(), u"SELECT action || ': ' || details FROM audit_logs "
+                                         "WHERE action = 'STAFF_LEFT'"_s),
+                 QStringList{u"STAFF_LEFT: Marked Amina Wanjiru (S1) as Inactive; payslips kept, login "
+                             "switched off"_s});
+        QVERIFY(dbm->verifyAuditChain());
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2027-01"_s, true), 1);
+
+        const int newcomer = addMember(u"S3"_s, u"Chebet Kosgei"_s, 3000000);
+        QVERIFY2(dbm->staff().deleteStaff(newcomer, &error), qPrintable(error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT id FROM staff ORDER BY id"_s),
+                 (QStringList{QString::number(leaving), QString::number(staying)}));
     }
 };
 

@@ -186,16 +186,21 @@ private slots:
     }
 
     // A row from an older file names no login; the timetable still makes one from the name.
-    // Removing the member must switch that login off too, and only that one.
+    // Removing the member, or marking them as left, must switch that login off too, and only
+    // that one.
     void removalReachesALoginTheRowDoesNotName_data() {
         QTest::addColumn<bool>("nameTaken");
         QTest::addColumn<QString>("login");
-        QTest::newRow("derived name") << false << u"otieno"_s;
-        QTest::newRow("derived name was another person's") << true << u"otieno2"_s;
+        QTest::addColumn<bool>("markedLeft");
+        QTest::newRow("derived name") << false << u"otieno"_s << false;
+        QTest::newRow("derived name was another person's") << true << u"otieno2"_s << false;
+        QTest::newRow("derived name, marked as left") << false << u"otieno"_s << true;
+        QTest::newRow("another person's name, marked as left") << true << u"otieno2"_s << true;
     }
     void removalReachesALoginTheRowDoesNotName() {
         QFETCH(bool, nameTaken);
         QFETCH(QString, login);
+        QFETCH(bool, markedLeft);
         ScratchDatabase scratch;
         QVERIFY(scratch.ok());
         DatabaseManager *dbm = DatabaseManager::instance();
@@ -210,7 +215,7 @@ private slots:
         QCOMPARE(made, login);
         QVERIFY(signsIn(login, u"Kilima-2026!"_s));
 
-        QVERIFY(dbm->deleteStaff(mary.id));
+        QVERIFY(markedLeft ? dbm->staff().markStaffLeft(mary.id) : dbm->deleteStaff(mary.id));
         QVERIFY(!signsIn(login, u"Kilima-2026!"_s));
         if (nameTaken) QVERIFY(signsIn(u"otieno"_s, u"plimbow804"_s));
     }

@@ -5,7 +5,7 @@
 #include "core/learners/LearnerRecords.h"
 #include "services/portal/SchoolLanServer.h"
 #include "ui/pages/devices/HardwareTabParts.h"
-#include "ui/widgets/ElidedComboBox.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RegisterPager.h"
 #include "ui/widgets/StyleKit.h"
@@ -19,7 +19,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStandardItemModel>
 #include <QTableWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -46,12 +45,9 @@ BiometricEnrolmentTab::BiometricEnrolmentTab(QWidget *parent) : PageTab(parent) 
     paneLayout->setSpacing(8);
 
     // A long name ends in "…" where the pane is narrow, the admission number and grade kept; the
-    // whole entry is the box's tooltip.
-    m_learnerBox = new ElidedComboBox(pane);
+    // whole entry is the box's tooltip. It asks for room to show a typical name whole.
+    m_learnerBox = new LearnerChoiceBox(pane);
     m_learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    m_learnerBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // Room for a typical entry whole: "ADM-0042 — Amina Chebet Wanjiru (Grade 7)".
-    m_learnerBox->setMinimumContentsLength(30);
     m_terminalPinField = new QLineEdit(pane);
     m_terminalPinField->setObjectName(QStringLiteral("terminalPinField"));
     m_terminalPinField->setPlaceholderText(QStringLiteral("Terminal User PIN"));
@@ -149,20 +145,13 @@ void BiometricEnrolmentTab::refreshLearnerBox() {
         if (!m_learners.isEmpty()) m_learnerBox->setCurrentIndex(0);
         return;
     }
-    const QList<LearnerCode> &shown = m_learners;
-    m_learnerBox->clear();
-    QList<QStandardItem *> items;
-    items.reserve(shown.size());
-    for (const LearnerCode &learner : shown) {
-        auto *item = new QStandardItem(
-            QStringLiteral("%1 — %2 (%3)").arg(learner.admission_no, learner.full_name, learner.grade_level));
-        item->setData(learner.id, Qt::UserRole);
-        item->setData(learner.full_name, ElidedNameRole);
-        items << item;
-    }
-    // In one insertion: thousands of learners added one by one cost the box a layout each.
-    if (auto *model = qobject_cast<QStandardItemModel *>(m_learnerBox->model()))
-        model->invisibleRootItem()->appendRows(items);
+    QList<LearnerChoice> choices;
+    choices.reserve(m_learners.size());
+    for (const LearnerCode &learner : std::as_const(m_learners))
+        choices.append({learner.id, learner.admission_no, learner.full_name,
+                        QStringLiteral("%1 — ").arg(learner.admission_no),
+                        QStringLiteral(" (%1)").arg(learner.grade_level)});
+    m_learnerBox->setLearners(std::move(choices));
 }
 
 void BiometricEnrolmentTab::refreshCompanionCard() {

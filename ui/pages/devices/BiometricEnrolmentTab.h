@@ -6,7 +6,6 @@
 
 #include <QList>
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSplitter;
@@ -14,6 +13,7 @@ class QTableWidget;
 
 namespace quellora {
 
+class LearnerChoiceBox;
 class RegisterPager;
 
 // Learners enrolled on the attendance terminal, the enrolment of another, and the card that
@@ -41,7 +41,7 @@ private:
     void refreshCompanionCard();
 
     QSplitter *m_splitter = nullptr;
-    QComboBox *m_learnerBox = nullptr;
+    LearnerChoiceBox *m_learnerBox = nullptr;
     QLineEdit *m_terminalPinField = nullptr;
     QLineEdit *m_cardField = nullptr;
     QTableWidget *m_enrollmentTable = nullptr;

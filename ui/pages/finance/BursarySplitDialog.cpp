@@ -148,8 +148,9 @@ QString BursarySplitDialog::sponsor() const {
 void BursarySplitDialog::applyFilter() {
     const QString needle = m_filter->text();
     const QList<StudentRecord> &learners = m_model->records();
+    const QList<bool> hidden = learnersFilterHides(learners, needle);
     for (int row = 0; row < learners.size(); ++row)
-        m_table->setRowHidden(row, learnerFilterHides(learners.at(row), needle));
+        m_table->setRowHidden(row, hidden.at(row));
 }
 
 void BursarySplitDialog::showSummary() {

@@ -1,6 +1,7 @@
 #include "ui/pages/finance/BursarySplitModel.h"
 
 #include "core/curriculum/LocalizationManager.h"
+#include "core/util/Csv.h"
 #include "ui/pages/finance/FeeArrears.h"
 
 #include <algorithm>
@@ -41,12 +42,23 @@ QList<Money> splitLumpSum(Money lumpSum, int count) {
     return shares;
 }
 
-bool learnerFilterHides(const StudentRecord &learner, const QString &filterText) {
+QList<bool> learnersFilterHides(const QList<StudentRecord> &learners, const QString &filterText) {
+    QList<bool> hidden(learners.size(), false);
     const QString needle = filterText.trimmed();
-    if (needle.isEmpty()) return false;
-    return !learner.admission_no.contains(needle, Qt::CaseInsensitive) &&
-           !learner.full_name.contains(needle, Qt::CaseInsensitive) &&
-           !learner.grade_level.contains(needle, Qt::CaseInsensitive);
+    if (needle.isEmpty()) return hidden;
+    // An admission number typed whole is that learner alone, as in every learner box.
+    const QString code = normalizedCode(needle);
+    bool whole = false;
+    for (const StudentRecord &learner : learners)
+        whole = whole || normalizedCode(learner.admission_no) == code;
+    for (qsizetype row = 0; row < learners.size(); ++row) {
+        const StudentRecord &learner = learners.at(row);
+        hidden[row] = whole ? normalizedCode(learner.admission_no) != code
+                            : !learner.admission_no.contains(needle, Qt::CaseInsensitive) &&
+                                  !learner.full_name.contains(needle, Qt::CaseInsensitive) &&
+                                  !learner.grade_level.contains(needle, Qt::CaseInsensitive);
+    }
+    return hidden;
 }
 
 BursarySplitModel::BursarySplitModel(QObject *parent) : RecordTableModel<R>(splitColumns(), parent) {}

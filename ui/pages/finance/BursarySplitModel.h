@@ -18,9 +18,10 @@ inline constexpr Money kBursaryAmountCap = Money::fromCents(1'000'000'000);
 // exactly. Empty when count is below 1.
 QList<Money> splitLumpSum(Money lumpSum, int count);
 
-// Whether the learner filter hides a learner: the filter text, trimmed, is not empty and none of
-// the admission number, name and grade holds it, letter case aside.
-bool learnerFilterHides(const StudentRecord &learner, const QString &filterText);
+// Which learners the learner filter hides, row by row. An admission number typed whole (any
+// case) shows that learner alone; any other text, trimmed, hides those whose admission number,
+// name and grade all lack it, letter case aside. Empty text hides nobody.
+QList<bool> learnersFilterHides(const QList<StudentRecord> &learners, const QString &filterText);
 
 // The beneficiaries of a bursary split: row i is learner i, ticked or not, with the amount the
 // sponsor's money pays for them. Ticks and amounts live only here until the split is posted.

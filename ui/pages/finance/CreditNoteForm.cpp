@@ -7,9 +7,9 @@
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
 #include "ui/pages/finance/FeeBillingForms.h"
+#include "ui/pages/finance/FeePaymentForm.h"
 #include "ui/widgets/FormGuards.h"
 #include "ui/widgets/Prompts.h"
-#include "ui/widgets/RecordTableModel.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 
@@ -20,47 +20,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-
-#include <algorithm>
 
 namespace quellora {
 
-namespace {
-
-// How many of the list's longest entries are shaped to find the widest: lengths in characters
-// stand in for widths, and the few longest hold the widest in any school.
-constexpr int kMeasured = 5;
-
-// The room the learner list needs for its widest entry. Shaping every entry of a school's
-// thousands of learners would cost the form more than reading them did.
-int widestEntryWidth(const QComboBox *list, const RecordTableModel<StudentRecord> &roster) {
-    QStringList longest;
-    for (int row = 0; row < roster.rowCount(); ++row) {
-        QString text = roster.cellTextAt(row, 0);
-        if (longest.size() == kMeasured && text.size() <= longest.last().size()) continue;
-        const auto at =
-            std::upper_bound(longest.begin(), longest.end(), text.size(),
-                             [](qsizetype length, const QString &kept) { return length > kept.size(); });
-        longest.insert(at, std::move(text));
-        if (longest.size() > kMeasured) longest.removeLast();
-    }
-    int widest = 0;
-    for (const QString &text : std::as_const(longest))
-        widest = qMax(widest, list->fontMetrics().horizontalAdvance(text));
-    QStyleOptionComboBox option;
-    option.initFrom(list);
-    return list->style()
-        ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(widest, list->fontMetrics().height()), list)
-        .width();
-}
-
-} // namespace
-
 void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     DatabaseManager *dbm = DatabaseManager::instance();
-    QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
+    const QList<StudentRecord> learners = dbm->fetchStudents(QString(), QString(), QString());
     Prompts *prompts = Prompts::instance();
     if (learners.isEmpty()) {
         prompts->information(parent, QStringLiteral("No Students"),
@@ -70,22 +35,11 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
 
     const FormDialog form =
         makeFormDialog(parent, QStringLiteral("Issue Credit Note / Fee Waiver"), 520, 400, 380, 320);
-    // The learners as read sit behind the list, one row each: no item is copied for each of a
-    // school's thousands of learners.
-    auto *roster = new RecordTableModel<StudentRecord>(
-        {{QString(),
-          [](const StudentRecord &s) {
-              return QStringLiteral("%1 (%2) — Bal: %3")
-                  .arg(s.full_name, s.admission_no, LocalizationManager::formatAmount(s.balance));
-          }}},
-        form.dialog);
-    roster->setRecords(std::move(learners));
-    auto *learner = new QComboBox(form.dialog);
+    // Found by admission number as well as name, as at the payment desk: a number typed whole
+    // is that learner, never the first whose entry begins alike.
+    auto *learner = new LearnerChoiceBox(form.dialog);
     learner->setObjectName(QStringLiteral("learnerBox"));
-    learner->setModel(roster);
-    learner->setCurrentIndex(0);
-    learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    learner->setMinimumWidth(widestEntryWidth(learner, *roster));
+    learner->setLearners(learnersWithBalance(learners, &LocalizationManager::formatAmount));
 
     auto *reason = new QComboBox(form.dialog);
     reason->setObjectName(QStringLiteral("reasonBox"));
@@ -129,7 +83,7 @@ void recordCreditNote(QWidget *parent, const std::function<void()> &written) {
     FeeTransactionRecord creditNote;
     const bool issued = runFormDialog(form, [&] {
         creditNote = FeeTransactionRecord();
-        creditNote.student_id = roster->recordAt(learner->currentIndex())->id;
+        creditNote.student_id = learner->currentLearnerId();
         creditNote.tx_type = QStringLiteral("CREDIT_NOTE");
         // Left blank, the reason goes unset so that the ledger books it to its default votehead.
         const QString why = reason->currentText().trimmed();

@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
+#include "core/finance/FeeLedgerStore.h"
 #include "core/learners/LearnerRecords.h"
 #include "core/security/AccessPolicy.h"
 #include "devices/discovery/HardwareDiscoveryManager.h"
@@ -15,6 +16,7 @@
 #include "ui/pages/finance/FeeLockPolicyForm.h"
 #include "ui/pages/finance/FeeNoticesDialog.h"
 #include "ui/pages/finance/FeePaymentForm.h"
+#include "ui/pages/finance/FeeStructureLineForms.h"
 #include "ui/pages/finance/MpesaReconcileDialog.h"
 #include "ui/previews/FeeReceiptPreview.h"
 #include "ui/widgets/CounterReceipt.h"
@@ -130,15 +132,16 @@ void FeeCollectionTab::buildActions() {
         desk("⚡ M-Pesa Statement Reconciler", nullptr, &FeeCollectionTab::onReconcileMpesaStatement);
     setStyleRole(mpesa, "mpesaAction");
     const QList<QWidget *> row = {
-        m_recordPaymentButton,
-        desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
+        m_recordPaymentButton, desk("Batch Invoice", nullptr, &FeeCollectionTab::onBatchInvoiceGrade),
         desk("NG-CDF / Bursary Split", "SecondaryButton", &FeeCollectionTab::onBatchBursaryAllocation),
         desk("Credit Note / Waiver", "SecondaryButton", &FeeCollectionTab::onRecordCreditNote),
         desk("+ Fee Item", "SecondaryButton", &FeeCollectionTab::onAddFeeStructureItem),
+        // A line typed wrong is put right here, so a closing does not copy it forward.
+        desk("Correct Fee Line", "SecondaryButton", &FeeCollectionTab::onCorrectFeeStructureLine),
+        desk("Remove Fee Line", "SecondaryButton", &FeeCollectionTab::onRemoveFeeStructureLine),
         m_printReceiptButton,
         desk("A4 Fee Notices (Multi-Up)", "SecondaryButton", &FeeCollectionTab::onPrintFeeNotices),
-        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy),
-        mpesa,
+        desk("Fee Lock Policy", "SecondaryButton", &FeeCollectionTab::onConfigureFeeLockPolicy), mpesa,
         m_counterReceiptButton};
     layout()->addWidget(makeFlowContainer(row, this, 8, 8));
 }
@@ -268,6 +271,7 @@ void FeeCollectionTab::recordFeePayment() {
             return false;
         }
         payment = paymentFromForm(form, term, year);
+        if (!referenceMayBePosted(dialog, payment.reference_code)) return false;
         QString error;
         if (dbm->recordFeeTransaction(payment, &error)) return true;
         Prompts::instance()->critical(dialog, QStringLiteral("Error"), error);
@@ -276,6 +280,28 @@ void FeeCollectionTab::recordFeePayment() {
     if (!self) return;
     if (saved && !announcePayment(payment)) return;
     m_busy = false;
+}
+
+bool FeeCollectionTab::referenceMayBePosted(QWidget *dialog, const QString &reference) {
+    // The same M-Pesa code typed twice would take the money off the balance twice; the
+    // reconciler's own look-up tells whether the code is already on the ledger.
+    QString error;
+    const std::optional<FeeTransactionRecord> earlier =
+        DatabaseManager::instance()->feeLedger().findTransactionByReference(reference, &error);
+    if (!error.isEmpty()) {
+        Prompts::instance()->critical(
+            dialog, QStringLiteral("Error"),
+            QStringLiteral("The ledger could not be checked for the reference %1: %2").arg(reference, error));
+        return false;
+    }
+    if (!earlier) return true;
+    return Prompts::instance()->question(
+        dialog, QStringLiteral("Reference Already Recorded"),
+        QStringLiteral("The reference %1 is already on the ledger: receipt %2, %3 for %4 (%5) on %6.\n\n"
+                       "Post this payment as well?")
+            .arg(earlier->reference_code, earlier->receipt_no,
+                 LocalizationManager::instance()->formatCurrency(earlier->amount), earlier->student_name,
+                 earlier->admission_no, earlier->tx_date));
 }
 
 bool FeeCollectionTab::announcePayment(const FeeTransactionRecord &written) {
@@ -340,6 +366,28 @@ void FeeCollectionTab::onBatchInvoiceGrade() {
 
 void FeeCollectionTab::onAddFeeStructureItem() {
     runBillingDialog(&addFeeStructureItem);
+}
+
+const FeeStructureRecord *FeeCollectionTab::chosenStructureLine() {
+    const int row = m_structureTable->currentRow();
+    if (row >= 0 && row < m_structureRows.size()) return &m_structureRows.at(row);
+    Prompts::instance()->information(this, QStringLiteral("Select Fee Line"),
+                                     QStringLiteral("Select a line of the fee structure first."));
+    return nullptr;
+}
+
+void FeeCollectionTab::onCorrectFeeStructureLine() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeStructureRecord *chosen = chosenStructureLine();
+    if (!chosen) return;
+    correctFeeStructureLine(this, *chosen, [this] { refresh(); });
+}
+
+void FeeCollectionTab::onRemoveFeeStructureLine() {
+    if (m_busy || !mayHandleFees()) return;
+    const FeeStructureRecord *chosen = chosenStructureLine();
+    if (!chosen) return;
+    removeFeeStructureLine(this, *chosen, [this] { refresh(); });
 }
 
 void FeeCollectionTab::onRecordCreditNote() {

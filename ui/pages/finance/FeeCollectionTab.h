@@ -53,6 +53,10 @@ public slots:
     void onAddFeeStructureItem();
     void onRecordCreditNote();
     void onConfigureFeeLockPolicy();
+    // The chosen fee-structure line's amount corrected, or the line removed, each after a Yes/No
+    // box; refused to store-only roles, however it is reached.
+    void onCorrectFeeStructureLine();
+    void onRemoveFeeStructureLine();
     // A mobile-money or bank statement matched to learners and posted as payments.
     void onReconcileMpesaStatement();
     // A sponsor's lump sum split among chosen learners, one bursary receipt each.
@@ -73,6 +77,11 @@ private:
     bool mayHandleFees();
     // The current ledger row, else the first; nullptr when the ledger shows none.
     const FeeTransactionRecord *chosenLedgerRow() const;
+    // The fee-structure line chosen in the register; nullptr, with the bursar told, when none is.
+    const FeeStructureRecord *chosenStructureLine();
+    // Whether a payment under this reference may go on: yes when the ledger holds no row with
+    // the code, else as the bursar answers the question that names the earlier receipt.
+    bool referenceMayBePosted(QWidget *dialog, const QString &reference);
     // After a payment is stored: the administrator's alert, then the receipt. False when the
     // page went away while the gateways were waited for.
     bool announcePayment(const FeeTransactionRecord &payment);

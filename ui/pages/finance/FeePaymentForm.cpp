@@ -1,112 +1,25 @@
 #include "ui/pages/finance/FeePaymentForm.h"
 
 #include "core/curriculum/LocalizationManager.h"
-#include "ui/widgets/ColumnFit.h"
-#include "ui/widgets/ElidedComboBox.h"
 #include "ui/widgets/FormGuards.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QElapsedTimer>
 #include <QFormLayout>
-#include <QKeyEvent>
-#include <QLayout>
 #include <QLineEdit>
-#include <QScreen>
-#include <QStyleOptionComboBox>
-
-#include <algorithm>
 
 namespace quellora {
 
-namespace {
-
-// What follows an item's name (ElidedNameRole): the admission number and the balance.
-constexpr int kTailRole = Qt::UserRole + 2;
-
-// The learner list of the payment form. Closed, it shows the chosen learner with the name cut
-// first, so the admission number and the balance owed stay in view however long the name; and
-// typing part of a name or an admission number chooses the first learner whose entry holds it,
-// where a plain list only matches the first letters of the whole entry.
-class LearnerChoiceBox : public ElidedComboBox {
-public:
-    using ElidedComboBox::ElidedComboBox;
-
-    // Room for the widest admission number and balance beside a typical name whole (a name's
-    // first kShortestNameLength characters, as a register keeps them), in the box's own style:
-    // with long admission numbers the form is wider than usual rather than cutting them, and a
-    // learner is not cut to "Amani Wa…" on a screen with room for more.
-    QSize minimumSizeHint() const override {
-        const QSize base = QComboBox::minimumSizeHint();
-        if (m_measuredItems != count() || m_measuredFont != font()) {
-            m_measuredItems = count();
-            m_measuredFont = font();
-            m_widestTail = 0;
-            m_widestName = 0;
-            const QFontMetrics metrics = fontMetrics();
-            for (int i = 0; i < count(); ++i) {
-                m_widestTail =
-                    std::max(m_widestTail, metrics.horizontalAdvance(itemData(i, kTailRole).toString()));
-                m_widestName = std::max(
-                    m_widestName, metrics.horizontalAdvance(
-                                      itemData(i, ElidedNameRole).toString().left(kShortestNameLength)));
-            }
-        }
-        // Measured as the box draws its text (see ElidedComboBox): in its edit field, a few
-        // pixels inside, the field as narrow as it is with the focus's wider edge.
-        QStyleOptionComboBox option;
-        initStyleOption(&option);
-        option.rect = QRect(0, 0, 1000, base.height());
-        option.state |= QStyle::State_HasFocus;
-        const int frame =
-            1000 -
-            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this).width();
-        return {std::max(base.width(), m_widestTail + m_widestName + frame + kElidedTextInset),
-                base.height()};
-    }
-    QSize sizeHint() const override { return QComboBox::sizeHint().expandedTo(minimumSizeHint()); }
-
-protected:
-    // The form opens at its usual size, which a school's long admission numbers may not fit:
-    // shown in its style, it grows as far as the screen allows so the balance is not cut.
-    void showEvent(QShowEvent *event) override {
-        QComboBox::showEvent(event);
-        QWidget *form = window();
-        if (!form || !form->layout()) return;
-        const int needed = form->layout()->totalMinimumSize().width();
-        const int room = form->screen() ? form->screen()->availableGeometry().width() : needed;
-        if (needed > form->width()) form->resize(std::min(needed, room), form->height());
-    }
-
-    void keyPressEvent(QKeyEvent *event) override {
-        const QString typed = event->text();
-        if (typed.isEmpty() || !typed.at(0).isPrint() || (event->modifiers() & ~Qt::ShiftModifier)) {
-            QComboBox::keyPressEvent(event);
-            return;
-        }
-        // Keys typed in quick succession make one search, as in a list.
-        if (!m_typing.isValid() || m_typing.elapsed() > 1500) m_search.clear();
-        m_typing.restart();
-        m_search += typed;
-        for (int i = 0; i < count(); ++i) {
-            if (!itemText(i).contains(m_search, Qt::CaseInsensitive)) continue;
-            setCurrentIndex(i);
-            break;
-        }
-        event->accept();
-    }
-
-private:
-    QString m_search;
-    QElapsedTimer m_typing;
-    mutable int m_measuredItems = -1;
-    mutable QFont m_measuredFont;
-    mutable int m_widestTail = 0;
-    mutable int m_widestName = 0;
-};
-
-} // namespace
+QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
+                                         const std::function<QString(Money)> &balance) {
+    QList<LearnerChoice> choices;
+    choices.reserve(learners.size());
+    for (const StudentRecord &learner : learners)
+        choices.append(
+            {learner.id, learner.admission_no, learner.full_name, QString(),
+             QStringLiteral(" (%1) — Bal: %2").arg(learner.admission_no, balance(learner.balance))});
+    return choices;
+}
 
 FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &learners,
                                   const QString &term) {
@@ -117,25 +30,8 @@ FeePaymentForm makeFeePaymentForm(QWidget *parent, const QList<StudentRecord> &l
 
     payment.learner = new LearnerChoiceBox(dialog);
     payment.learner->setObjectName(QStringLiteral("learnerBox"));
-    // Sized by the admission numbers and balances rather than the longest entry, so one long name
-    // does not widen the form; the name gives way when the box is narrow.
-    payment.learner->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    payment.learner->setMinimumContentsLength(24);
-    QString longest;
-    for (const StudentRecord &learner : learners) {
-        const QString tail = QStringLiteral(" (%1) — Bal: %2")
-                                 .arg(learner.admission_no, money->formatCurrency(learner.balance));
-        const QString item = learner.full_name + tail;
-        if (item.size() > longest.size()) longest = item;
-        payment.learner->addItem(item, learner.id);
-        payment.learner->setItemData(payment.learner->count() - 1, learner.full_name, ElidedNameRole);
-        payment.learner->setItemData(payment.learner->count() - 1, tail, kTailRole);
-    }
-    // The list opens as wide as its longest entry, so a long name never hides the admission
-    // number and the balance that tell two learners of one name apart.
-    QAbstractItemView *list = payment.learner->view();
-    list->setTextElideMode(Qt::ElideNone);
-    list->setMinimumWidth(list->fontMetrics().horizontalAdvance(longest) + 48);
+    payment.learner->setLearners(
+        learnersWithBalance(learners, [money](Money balance) { return money->formatCurrency(balance); }));
 
     payment.method = new QComboBox(dialog);
     payment.method->setObjectName(QStringLiteral("methodBox"));

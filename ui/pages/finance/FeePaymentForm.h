@@ -2,10 +2,13 @@
 
 #include "core/finance/FinanceRecords.h"
 #include "core/learners/LearnerRecords.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/RecordTables.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 class QComboBox;
 class QDoubleSpinBox;
@@ -17,12 +20,17 @@ namespace quellora {
 // reference, the votehead and the amount, with Save and Cancel.
 struct FeePaymentForm {
     FormDialog form;
-    QComboBox *learner = nullptr;
+    LearnerChoiceBox *learner = nullptr;
     QComboBox *method = nullptr;
     QLineEdit *reference = nullptr;
     QLineEdit *votehead = nullptr;
     QDoubleSpinBox *amount = nullptr;
 };
+
+// Each learner as the fee desk's boxes list them: "Name (ADM-…) — Bal: " and the balance as
+// balance writes it.
+QList<LearnerChoice> learnersWithBalance(const QList<StudentRecord> &learners,
+                                         const std::function<QString(Money)> &balance);
 
 // Built over parent, every learner listed in the order given, the first chosen; the votehead
 // proposed for the term.

@@ -7,6 +7,8 @@ target_sources(quellora_ui PRIVATE
     pages/finance/CreditNoteForm.cpp
     pages/finance/FeeBillingForms.h
     pages/finance/FeeBillingForms.cpp
+    pages/finance/FeeStructureLineForms.h
+    pages/finance/FeeStructureLineForms.cpp
     pages/finance/FeeCollectionTab.h
     pages/finance/FeeCollectionTab.cpp
     pages/finance/FeeLockPolicyForm.h

@@ -230,12 +230,48 @@ void StaffRegistryTab::onDeleteStaff() {
         return;
     }
     const StaffRecord member = *current;
+    StaffStore registry = DatabaseManager::instance()->staff();
+    QString error;
+    const std::optional<int> payslips = registry.countPayslips(member.id, &error);
+    if (!payslips) {
+        Prompts::instance()->critical(this, QStringLiteral("Failed"), error);
+        return;
+    }
+    // A member with payslips is kept with them: the box says why and offers the leaver's
+    // status, which keeps every payslip and switches the login off.
+    if (*payslips > 0) {
+        const QString left = QLatin1String(kStaffLeftStatus);
+        const QString kept = StaffStore::payslipsKeptText(member, *payslips);
+        if (member.status == left) {
+            Prompts::instance()->information(
+                this, QStringLiteral("Staff Kept"),
+                QStringLiteral("%1\n\n%2 is already marked as %3.").arg(kept, member.full_name, left));
+            return;
+        }
+        if (!Prompts::instance()->question(
+                this, QStringLiteral("Staff Kept"),
+                QStringLiteral("%1\n\nMark %2 as %3 instead? Every payslip stays on record, the member "
+                               "leaves the payroll and their login is switched off.")
+                    .arg(kept, member.full_name, left)))
+            return;
+        const bool marked = registry.markStaffLeft(member.id, &error);
+        refresh();
+        if (!marked) {
+            Prompts::instance()->critical(this, QStringLiteral("Failed"), error);
+            return;
+        }
+        Prompts::instance()->information(
+            this, QStringLiteral("Staff Marked as Left"),
+            QStringLiteral("%1 is now marked as %2; their payslips are kept.").arg(member.full_name, left));
+        return;
+    }
     if (!Prompts::instance()->question(
             this, QStringLiteral("Remove Staff"),
             QStringLiteral("Are you sure you want to remove staff member '%1' (Staff No: %2)?")
                 .arg(member.full_name, member.staff_no)))
         return;
-    if (!DatabaseManager::instance()->deleteStaff(member.id)) {
+    if (!registry.deleteStaff(member.id)) {
+        refresh();
         Prompts::instance()->critical(this, QStringLiteral("Failed"),
                                       QStringLiteral("Could not delete staff record."));
         return;

@@ -5,6 +5,7 @@
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
 #include "core/learners/LearnerRecords.h"
+#include "core/learners/StudentStore.h"
 #include "core/security/AccessPolicy.h"
 #include "core/util/Clock.h"
 #include "ui/pages/students/LearnerFiles.h"
@@ -333,6 +334,39 @@ void StudentsPage::onDeleteSelected() {
     const StudentRecord learner = selectedStudent();
     if (learner.id <= 0) return;
     if (!checkMayChangeLearners()) return;
+    // A learner with money on record is kept with it: the box says why and offers the leaver's
+    // status, which keeps every receipt.
+    {
+        StudentStore learners = DatabaseManager::instance()->learners();
+        QString error;
+        const std::optional<LearnerMoneyRecords> money =
+            learners.fetchLearnerMoneyRecords(learner.id, &error);
+        if (!money) {
+            refreshTable();
+            Prompts::instance()->warning(this, QStringLiteral("Delete Failed"), error);
+            return;
+        }
+        if (money->any()) {
+            const QString left = QLatin1String(kLearnerLeftStatus);
+            if (learner.status == left) {
+                Prompts::instance()->information(this, QStringLiteral("Learner Kept"),
+                                                 QStringLiteral("%1\n\n%2 is already marked as %3.")
+                                                     .arg(money->keptText(), learner.full_name, left));
+                return;
+            }
+            if (!Prompts::instance()->question(
+                    this, QStringLiteral("Learner Kept"),
+                    QStringLiteral(
+                        "%1\n\nMark %2 as %3 instead? The learner leaves the active lists and every "
+                        "receipt stays on record.")
+                        .arg(money->keptText(), learner.full_name, left)))
+                return;
+            const bool marked = learners.markStudentLeft(learner.id, &error);
+            refreshTable();
+            if (!marked) Prompts::instance()->warning(this, QStringLiteral("Update Failed"), error);
+            return;
+        }
+    }
     if (!Prompts::instance()->question(
             this, QStringLiteral("Confirm Delete"),
             QStringLiteral("Delete student %1 (%2)?").arg(learner.full_name, learner.admission_no)))

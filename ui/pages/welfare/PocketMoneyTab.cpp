@@ -8,7 +8,7 @@
 #include "core/util/Money.h"
 #include "core/welfare/WelfareRecords.h"
 #include "ui/pages/welfare/WelfareTabKit.h"
-#include "ui/widgets/ElidedComboBox.h"
+#include "ui/widgets/LearnerChoiceBox.h"
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
@@ -122,17 +122,18 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     spaceFormOut(form);
     // A long name ends in "…" where the form is narrow, not in a letter cut in half: the name
     // gives way first, the admission number and grade stay, and the whole is the box's tooltip.
-    auto *learnerBox = new ElidedComboBox(form.dialog);
+    // Found by admission number as well as name, as at the fee desk.
+    auto *learnerBox = new LearnerChoiceBox(form.dialog);
     learnerBox->setObjectName(QStringLiteral("learnerBox"));
-    for (const StudentRecord &learner : learners) {
-        learnerBox->addItem(
-            QStringLiteral("%1 (%2 - %3)").arg(learner.full_name, learner.admission_no, learner.grade_level),
-            learner.id);
-        learnerBox->setItemData(learnerBox->count() - 1, learner.full_name, ElidedNameRole);
-    }
+    QList<LearnerChoice> choices;
+    choices.reserve(learners.size());
+    for (const StudentRecord &learner : learners)
+        choices.append({learner.id, learner.admission_no, learner.full_name, QString(),
+                        QStringLiteral(" (%1 - %2)").arg(learner.admission_no, learner.grade_level)});
+    learnerBox->setLearners(std::move(choices));
     const int row = m_walletTable->currentRow();
     if (const QTableWidgetItem *first = row < 0 ? nullptr : m_walletTable->item(row, WalletAdmission))
-        selectItemWithData(learnerBox, first->data(Qt::UserRole).toInt());
+        learnerBox->chooseLearner(first->data(Qt::UserRole).toInt());
     QComboBox *type = makeFormCombo(QStringLiteral("typeBox"), form.dialog);
     type->addItem(QStringLiteral("DEPOSIT (Parent Cash / M-Pesa)"), QStringLiteral("DEPOSIT"));
     type->addItem(QStringLiteral("WITHDRAWAL (Canteen / Weekend Trip)"), QStringLiteral("WITHDRAWAL"));
@@ -151,7 +152,7 @@ void PocketMoneyTab::onRecordPocketMoneyTx() {
     addSaveCancel(form);
     const bool saved = runFormDialog(form, [&] {
         PocketMoneyTxRecord tx;
-        tx.student_id = learnerBox->currentData().toInt();
+        tx.student_id = learnerBox->currentLearnerId();
         tx.tx_type = type->currentData().toString();
         tx.amount = Money::fromDouble(amount->value());
         tx.payment_mode = mode->currentText();

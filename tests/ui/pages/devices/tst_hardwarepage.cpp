@@ -349,6 +349,28 @@ private slots:
         QCOMPARE(child<QTableWidget>(page.get(), "enrollmentTable")->rowCount(), 6);
     }
 
+    // A typical learner's name shows whole in the enrolment box beside the admission number and
+    // grade, on the page as wide as the window leaves it at 1366 px, not cut to "Amani W…" with
+    // room to spare.
+    void aTypicalNameShowsWhole() {
+        QVERIFY(addLearners(m_fixture->db(), {{40, "ADM-2026-001", "Amani Wanjiku Njoroge", ""}}));
+        const QSize room = pageSizeOn({1366, 768});
+        const auto page = m_fixture->openPage(room.width(), 2, room.height());
+        QApplication::processEvents();
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            QApplication::processEvents();
+            auto *learners = child<QComboBox>(page.get(), "learnerBox");
+            learners->setCurrentIndex(learners->findData(40));
+            learners->repaint();
+            QCOMPARE(learners->currentText(), u"ADM-2026-001 — Amani Wanjiku Njoroge (Grade 4)"_s);
+            QCOMPARE(learners->property("shownText").toString(), learners->currentText());
+            QVERIFY(keepPicture(page->grab().toImage(),
+                                u"hardware-enrolment-box-%1"_s.arg(dark ? u"dark"_s : u"light"_s)));
+        }
+        applyLightTheme(qApp);
+    }
+
     // A learner's long name ends in "…" in a narrow enrolment pane, the admission number and the
     // grade kept in view, not in a letter cut in half; the whole entry is the box's tooltip.
     void aLongLearnerEndsInAnEllipsis() {

@@ -288,6 +288,31 @@ private slots:
         QCOMPARE(bursaryReceipts(), QStringList());
     }
 
+    // An admission number typed whole, in any case, shows that learner alone, not every learner
+    // whose number holds it; part of a number or a name still narrows as it did.
+    void filterFindsByWholeAdmissionNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<bool>>("hidden");
+        QTest::newRow("whole number") << u" adm-2026-0005 "_s << QList<bool>{false, true, true};
+        QTest::newRow("part of a number") << u"ADM-2026-000"_s << QList<bool>{false, false, false};
+        QTest::newRow("name") << u"kariuki"_s << QList<bool>{true, true, false};
+    }
+    void filterFindsByWholeAdmissionNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QList<bool>, hidden);
+        QVERIFY(addOwingLearner(u"ADM-2026-0005"_s, u"Baraka Mwangi"_s, 100000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-2026-00050"_s, u"Zawadi Njeri"_s, 100000) > 0);
+        QVERIFY(addOwingLearner(u"ADM-2026-0008"_s, u"Aïsha Achieng Kariuki"_s, 100000) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QList<bool> shown;
+        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->filter()->setText(typed);
+            for (int row = 0; row < dialog->splitModel()->rowCount(); ++row)
+                shown << dialog->learnerTable()->isRowHidden(row);
+        });
+        QCOMPARE(shown, hidden);
+    }
+
     // The filter hides the learners whose number, name and grade all miss it; "Check Balance > 0"
     // changes only the learners shown; learners ticked and then hidden stay ticked, share the
     // cheque and are posted.

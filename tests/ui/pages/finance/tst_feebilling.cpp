@@ -172,6 +172,92 @@ private slots:
         QCOMPARE(rowTexts(structures, 0), shown);
     }
 
+    // A line typed wrong on the fee desk is corrected (the amount typed in the form) or removed,
+    // each only after Yes, with its audit entry; No leaves it. The invoice already made from the
+    // line stays as billed, and the register shows the change.
+    void feeLineCorrectedOrRemoved_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("audit");
+        const QString correct = u"Change Tuition, Grade 7 (JSS), Term 1 2026 from KES 150,000.00 to KES "
+                                "15,000.00?\n\nInvoices already made from this line stay as billed; a credit "
+                                "note corrects them."_s;
+        const QString remove = u"Remove Tuition, Grade 7 (JSS), Term 1 2026 (KES 150,000.00) from the fee "
+                               "structure?\n\nInvoices already made from this line stay as billed; a credit "
+                               "note corrects them."_s;
+        const QString lunch = u"Grade 7 (JSS)|Term 1|2026|Lunch|4500"_s;
+        QTest::newRow("corrected") << u"Correct Fee Line"_s << true << correct
+                                   << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|15000"_s, lunch}
+                                   << u"FEE_STRUCTURE_UPDATE|Corrected fee line Grade 7 (JSS) Term 1 2026 "
+                                      "Tuition (150000.00) to 15000.00"_s;
+        QTest::newRow("correction declined")
+            << u"Correct Fee Line"_s << false << correct
+            << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
+        QTest::newRow("removed")
+            << u"Remove Fee Line"_s << true << remove << QStringList{lunch}
+            << u"FEE_STRUCTURE_DELETE|Removed fee line Grade 7 (JSS) Term 1 2026 Tuition "
+               "(150000.00)"_s;
+        QTest::newRow("removal declined")
+            << u"Remove Fee Line"_s << false << remove
+            << QStringList{u"Grade 7 (JSS)|Term 1|2026|Tuition|150000"_s, lunch} << QString();
+    }
+    void feeLineCorrectedOrRemoved() {
+        QFETCH(QString, action);
+        QFETCH(bool, yes);
+        QFETCH(QString, question);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, audit);
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Tuition"_s, 15000000));
+        QVERIFY(addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Lunch"_s, 450000));
+        const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
+        QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 15450000).isEmpty());
+        const QStringList ledger = storedLedger();
+        const auto page = FinancePageFixture::openPage();
+        QTableWidget *structures = page->feesTab()->structureTable();
+        // The register lists by grade, term and votehead: Lunch, then Tuition.
+        structures->setCurrentCell(1, 0);
+        m_fixture->prompts.answers.enqueue(yes);
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            typeIntoBox(dialogField<QDoubleSpinBox>(dialog, "amountSpin"), u"15000"_s);
+            const int saved = pressSave(dialog);
+            return saved == int(QDialog::Accepted) ? saved : int(QDialog::Rejected);
+        };
+        buttonWithText(page.get(), action)->click();
+
+        QStringList asked;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            if (message.kind == u"question"_s) asked << message.text;
+        QCOMPARE(asked, QStringList{question});
+        QCOMPARE(storedLines(), lines);
+        QCOMPARE(storedLedger(), ledger);
+        const QStringList entries = queryRows(
+            m_fixture->db(),
+            u"SELECT action || '|' || details FROM audit_logs WHERE action LIKE 'FEE_STRUCTURE%'"_s);
+        QCOMPARE(entries, audit.isEmpty() ? QStringList() : QStringList{audit});
+        QCOMPARE(structures->rowCount(), lines.size());
+    }
+
+    // The correction form in both themes: kept as pictures, every text readable; a line must be
+    // chosen first.
+    void correctFeeLineDialogLooks() {
+        QVERIFY(
+            addStructureLine(u"Grade 7 (JSS)"_s, u"Term 1"_s, u"Boarding & Meals (Term 1 Levy)"_s, 3250000));
+        const auto page = FinancePageFixture::openPage();
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QCOMPARE(messageLines(m_fixture->prompts),
+                 QStringList{u"information|Select Fee Line|Select a line of the fee structure first."_s});
+        page->feesTab()->structureTable()->setCurrentCell(0, 0);
+        QStringList faults;
+        bool kept = true;
+        m_fixture->prompts.onDialog = lookInBothThemes(u"correct-fee-line-dialog"_s, &faults, &kept);
+        buttonWithText(page.get(), u"Correct Fee Line"_s)->click();
+        QVERIFY(kept);
+        QCOMPARE(m_fixture->prompts.dialogTitles, QStringList{u"Correct Fee Line"_s});
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    }
+
     // What the fee-item form refuses stays typed in it with the reason said over it: a votehead
     // of blanks, and a write the database refuses. Once mended, the same form saves.
     void feeItemRefusalKeepsTheForm_data() {
@@ -528,6 +614,42 @@ private slots:
         buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
         QCOMPARE(value, held);
         QCOMPARE(storedLedger(), QStringList());
+    }
+
+    // The learner box finds as the payment desk's does: an admission number typed whole, in any
+    // case, is that learner (never "Aïsha" for "ADM-2026-0005", nor "15" for "5"); a name typed
+    // finds by name. The note goes to the learner found.
+    void creditNoteTypedByAdmissionNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("learner");
+        QTest::newRow("admission number") << u"ADM-2026-0005"_s << u"ADM-2026-0005"_s;
+        QTest::newRow("admission number, lower case") << u"adm-2026-0005"_s << u"ADM-2026-0005"_s;
+        QTest::newRow("number held in a longer one") << u"5"_s << u"5"_s;
+        QTest::newRow("name") << u"kariuki"_s << u"ADM-2026-0008"_s;
+    }
+    void creditNoteTypedByAdmissionNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QString, learner);
+        QHash<QString, int> ids;
+        for (const auto &[number, name] :
+             {std::pair{u"15"_s, u"Chebet Korir"_s}, std::pair{u"5"_s, u"Daudi Omondi"_s},
+              std::pair{u"ADM-2026-0005"_s, u"Baraka Mwangi"_s},
+              std::pair{u"ADM-2026-0008"_s, u"Aïsha Achieng Kariuki"_s}})
+            ids.insert(number, WelfarePageFixture::addLearner(number, name));
+        const auto page = FinancePageFixture::openPage();
+        QString chosen;
+        m_fixture->prompts.onDialog = fillAndSave([&](QDialog *dialog) {
+            auto *box = dialogField<QComboBox>(dialog, "learnerBox");
+            box->setFocus();
+            QTest::keyClicks(box, typed);
+            chosen = box->currentText();
+        });
+        buttonWithText(page.get(), u"Credit Note / Waiver"_s)->click();
+        QVERIFY2(chosen.contains(u"(%1)"_s.arg(learner)), qPrintable(chosen));
+        QCOMPARE(storedLedger().size(), 1);
+        QVERIFY2(
+            storedLedger().first().startsWith(u"CRN-2026-0001|%1|CREDIT_NOTE|"_s.arg(ids.value(learner))),
+            qPrintable(storedLedger().first()));
     }
 
     // However long a learner's name, the list shows the admission number and balance that tell

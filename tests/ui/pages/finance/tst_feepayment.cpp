@@ -293,6 +293,62 @@ private slots:
                  qPrintable(position->text()));
     }
 
+    // A reference already on the ledger, for any learner, is asked about before anything is
+    // posted, naming the earlier receipt, its learner and amount: No posts nothing and keeps
+    // the form, Yes posts. Codes compare whole, in any case and without blanks around them; a
+    // longer code or an empty one is no match and posts without a question.
+    void duplicateReferenceAsksFirst_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("same code, No") << u"QAB12CD34"_s << true << false;
+        QTest::newRow("same code, Yes") << u"QAB12CD34"_s << true << true;
+        QTest::newRow("other case and blanks, No") << u" qab12cd34 "_s << true << false;
+        QTest::newRow("longer code") << u"QAB12CD345"_s << false << false;
+        QTest::newRow("empty reference") << QString() << false << false;
+    }
+    void duplicateReferenceAsksFirst() {
+        QFETCH(QString, typed);
+        QFETCH(bool, asked);
+        QFETCH(bool, yes);
+        const int amani = WelfarePageFixture::addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s);
+        const int brian = WelfarePageFixture::addLearner(u"ADM-2026-002"_s, u"Brian Kamau"_s);
+        QCOMPARE(
+            FinancePageFixture::addLedgerRow(amani, u"PAYMENT"_s, 1500000, u"Mobile Money"_s, u"QAB12CD34"_s),
+            u"RCT-2026-0001"_s);
+        QCOMPARE(FinancePageFixture::addLedgerRow(brian, u"PAYMENT"_s, 200000, u"Cash"_s, QString()),
+                 u"RCT-2026-0002"_s);
+        const auto page = FinancePageFixture::openPage();
+        const QStringList before = storedPayments();
+        if (asked) m_fixture->prompts.answers.enqueue(yes);
+        int firstPress = -1;
+        PreviewCapture receipt;
+        answerFormThenPreview(receipt, [&](QDialog *dialog) {
+            auto *box = dialogField<QComboBox>(dialog, "learnerBox");
+            box->setCurrentIndex(box->findData(brian));
+            dialogField<QLineEdit>(dialog, "referenceEdit")->setText(typed);
+            dialogField<QDoubleSpinBox>(dialog, "amountSpin")->setValue(15000);
+            firstPress = pressSave(dialog);
+            return firstPress;
+        });
+        buttonWithText(page.get(), u"+ Record Payment"_s)->click();
+
+        QStringList questions;
+        for (const auto &message : std::as_const(m_fixture->prompts.messages))
+            if (message.kind == u"question"_s) questions << message.title + u": "_s + message.text;
+        const bool posted = !asked || yes;
+        if (asked)
+            QCOMPARE(questions,
+                     QStringList{u"Reference Already Recorded: The reference QAB12CD34 is already on the "
+                                 "ledger: receipt RCT-2026-0001, KES 15,000.00 for Amani Wanjiku Njoroge "
+                                 "(ADM-2026-001) on 2026-03-01.\n\nPost this payment as well?"_s});
+        else
+            QCOMPARE(questions, QStringList());
+        QCOMPARE(firstPress, int(posted ? QDialog::Accepted : QDialog::Rejected));
+        QCOMPARE(storedPayments().size(), before.size() + (posted ? 1 : 0));
+        if (!posted) QCOMPARE(storedPayments(), before);
+    }
+
     // Closed, the learner box keeps the admission number and the balance in view and cuts the
     // name instead; typing part of a name or an admission number, anywhere in it, chooses the
     // first learner whose entry holds it.

@@ -8,6 +8,7 @@
 #include "core/accounts/UserRecord.h"
 #include "core/curriculum/LocalizationManager.h"
 #include "core/database/DatabaseManager.h"
+#include "core/payroll/PayrollRecords.h"
 #include "ui/pages/staff/ClassStreamsTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/pages/staff/StaffRegistryTab.h"
@@ -501,6 +502,51 @@ private slots:
         QCOMPARE(tab.staff().size(), removed ? 0 : 1);
         QCOMPARE(accounts(), QStringList{u"staff1|<b>Grace</b> Otieno|%1"_s.arg(removed ? 0 : 1)});
         QCOMPARE(signsIn(u"staff1"_s, kStaffPassword), !removed);
+    }
+
+    // A member with a paid payslip is not removed: the box says how many payslips are kept and
+    // offers to mark the member as left; Yes gives the status "Inactive" with its audit entry,
+    // switches the login off and keeps the payroll register as filed; No changes nothing.
+    void memberWithPayslipsIsKept_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("marked as left")
+            << true << QStringList{u"question|Staff Kept"_s, u"information|Staff Marked as Left"_s};
+        QTest::newRow("left as is") << false << QStringList{u"question|Staff Kept"_s};
+    }
+    void memberWithPayslipsIsKept() {
+        QFETCH(bool, yes);
+        QFETCH(QStringList, shown);
+        DatabaseManager *dbm = DatabaseManager::instance();
+        StaffRegistryTab tab;
+        tab.refresh();
+        m_fixture->prompts.onDialog = [](QDialog *dialog) {
+            field<QLineEdit>(dialog, "fullNameEdit")->setText(u"Grace Otieno"_s);
+            return clickAction(dialog, "saveStaffButton");
+        };
+        tab.onAddStaff();
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-12"_s, true), 1);
+        QVERIFY(dbm->markPayslipPaid(dbm->fetchPayslips(u"2026-12"_s).value(0).id, u"BANK-12"_s));
+        const QStringList payroll = queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s);
+        m_fixture->prompts.messages.clear();
+        tab.refresh();
+        tab.staffTable()->setCurrentIndex(tab.staffTable()->model()->index(0, 0));
+        m_fixture->prompts.answers.enqueue(yes);
+        tab.onDeleteStaff();
+        QCOMPARE(titles(), shown);
+        QCOMPARE(m_fixture->prompts.messages.value(0).text,
+                 u"Grace Otieno (Staff No: STF-001) has 1 payslip on record. Removing the staff member would "
+                 "delete those payslips too, so the record cannot be removed.\n\nMark Grace Otieno as "
+                 "Inactive instead? Every payslip stays on record, the member leaves the payroll and their "
+                 "login is switched off."_s);
+        QCOMPARE(queryRows(dbm->database(), u"SELECT * FROM staff_payslips ORDER BY id"_s), payroll);
+        QCOMPARE(storedStaff().size(), 1);
+        QCOMPARE(storedStaff().value(0).section(u'|', 6, 6), yes ? u"Inactive"_s : u"Active"_s);
+        QCOMPARE(tab.staff().value(0).status, yes ? u"Inactive"_s : u"Active"_s);
+        QCOMPARE(signsIn(u"staff1"_s, kStaffPassword), !yes);
+        QCOMPARE(
+            queryRows(dbm->database(), u"SELECT action FROM audit_logs WHERE action = 'STAFF_LEFT'"_s).size(),
+            yes ? 1 : 0);
     }
 
     void actionsNeedARow() {

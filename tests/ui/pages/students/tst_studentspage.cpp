@@ -597,6 +597,9 @@ private slots:
             addStaff(QStringLiteral("TSC-1"), QStringLiteral("Wanjiru Kamau"), QStringLiteral("wkamau"));
         QVERIFY(addLesson(QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Monday"), QStringLiteral("08:00"),
                           QStringLiteral("Mathematics"), teacher));
+        // Brian with no money on record: a learner with some is kept (learnerWithMoneyIsKept).
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM fee_transactions WHERE student_id = %1")
+                                          .arg(StudentsFixture::idOf(QStringLiteral("ADM-002")))));
         StudentsFixture::signIn(role);
         StudentsPage page;
         const qsizetype listed = page.displayedStudents().size();
@@ -619,8 +622,44 @@ private slots:
         if (deleted) QCOMPARE(page.selectedStudent().admission_no, QStringLiteral("ADM-003"));
     }
 
+    // A learner with receipts is not deleted: the box says how many fee transactions are kept
+    // and offers to mark the learner as left; Yes gives the status "Transferred" with its audit
+    // entry, every receipt and the learner's balance kept; No changes nothing.
+    void learnerWithMoneyIsKept_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("marked as left") << true;
+        QTest::newRow("left as is") << false;
+    }
+    void learnerWithMoneyIsKept() {
+        QFETCH(bool, answer);
+        const int brian = StudentsFixture::idOf(QStringLiteral("ADM-002"));
+        const QStringList ledger =
+            queryRows(m_fixture->db(), QStringLiteral("SELECT * FROM fee_transactions ORDER BY id"));
+        StudentsPage page;
+        page.table()->setCurrentIndex(page.table()->model()->index(1, 0));
+        QCOMPARE(page.selectedStudent().id, brian);
+        m_fixture->prompts.answers.enqueue(answer);
+        QTest::mouseClick(buttonWithText(&page, QStringLiteral("Delete")), Qt::LeftButton);
+        QCOMPARE(m_fixture->messageTitles(), QStringList{QStringLiteral("Learner Kept")});
+        QCOMPARE(
+            m_fixture->prompts.messages[0].text,
+            QStringLiteral("Brian Kamau (ADM-002) has 2 fee transactions on record. Deleting the learner "
+                           "would delete those records too, so the learner cannot be deleted.\n\nMark "
+                           "Brian Kamau as Transferred instead? The learner leaves the active lists and "
+                           "every receipt stays on record."));
+        const StudentRecord kept = DatabaseManager::instance()->fetchStudentById(brian);
+        QCOMPARE(kept.status, answer ? QStringLiteral("Transferred") : QStringLiteral("Active"));
+        QCOMPARE(kept.balance, Money::fromCents(1));
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_LEFT")), answer ? 1 : 0);
+        QCOMPARE(auditCount(QStringLiteral("STUDENT_DELETE")), 0);
+        QCOMPARE(queryRows(m_fixture->db(), QStringLiteral("SELECT * FROM fee_transactions ORDER BY id")),
+                 ledger);
+    }
+
     // A deletion the database refuses is said, and the learner stays listed.
     void refusedDeletionIsReported() {
+        // The first learner with no money on record, so the database is asked.
+        QVERIFY(exec(m_fixture->db(), QStringLiteral("DELETE FROM fee_transactions")));
         QVERIFY(exec(m_fixture->db(), QStringLiteral("CREATE TRIGGER keep_learners BEFORE DELETE ON students "
                                                      "BEGIN SELECT RAISE(ABORT, 'learners are kept'); END")));
         StudentsPage page;

@@ -244,6 +244,39 @@ private slots:
         QCOMPARE(scalar(m_fixture->db(), u"SELECT COUNT(*) FROM pocket_money_ledger"_s).toInt(), 3);
     }
 
+    // A typical learner's name shows whole in the deposit box beside the admission number and
+    // grade, as in Record Payment, not cut to "Amani …"; found by admission number as well.
+    void aTypicalNameShowsWhole() {
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-001"_s, u"Amani Wanjiku Njoroge"_s));
+        QVERIFY(WelfarePageFixture::addLearner(u"ADM-2026-0010"_s, u"Brian Kamau"_s));
+        PocketMoneyTab tab;
+        tab.refresh();
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            QString shown, whole, found;
+            m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+                dialog->show();
+                if (!QTest::qWaitForWindowExposed(dialog)) return int(QDialog::Rejected);
+                auto *learners = field<QComboBox>(dialog, "learnerBox");
+                learners->setFocus();
+                QTest::keyClicks(learners, u"adm-2026-0010"_s);
+                found = learners->currentText();
+                learners->setCurrentIndex(0);
+                learners->repaint();
+                whole = learners->currentText();
+                shown = learners->property("shownText").toString();
+                keepPicture(dialog->grab().toImage(),
+                            u"pocket-money-learner-box-%1"_s.arg(dark ? u"dark"_s : u"light"_s));
+                return int(QDialog::Rejected);
+            };
+            buttonWithText(&tab, u"+ Deposit / Canteen Withdrawal"_s)->click();
+            QCOMPARE(whole, u"Amani Wanjiku Njoroge (ADM-2026-001 - Grade 8 (JSS))"_s);
+            QCOMPARE(shown, whole);
+            QCOMPARE(found, u"Brian Kamau (ADM-2026-0010 - Grade 8 (JSS))"_s);
+        }
+        applyLightTheme(qApp);
+    }
+
     // A learner's long name ends in "…" where the form is narrow, the admission number and grade
     // kept in view, not in a letter cut in half; the whole entry is the box's tooltip.
     void aLongLearnerEndsInAnEllipsis() {
