@@ -201,6 +201,7 @@ std::pair<QString, QString> refusalOf(const QAbstractSpinBox *box, FigureFault f
                     nothing};
     case FigureFault::None:
     case FigureFault::Empty:
+    case FigureFault::NoDigits:
     case FigureFault::OutOfRange:
         break;
     }
@@ -249,7 +250,7 @@ FigureReading readFigureText(const QString &text, const QLocale &locale, int dec
         }
     }
     if (points > 1) return {std::nullopt, FigureFault::DecimalPoints};
-    if (whole.isEmpty() && fraction.isEmpty()) return {std::nullopt, FigureFault::NotDigits};
+    if (whole.isEmpty() && fraction.isEmpty()) return {std::nullopt, FigureFault::NoDigits};
     if (groupAfterPoint) return {std::nullopt, FigureFault::LooseSeparator};
     if (grouped) {
         // "1,234,567": one to three digits first, then groups of exactly three.

@@ -33,6 +33,8 @@ enum class FigureFault {
     Empty,
     // A letter, an exponent ("1e5"), a space or a sign other than a leading minus.
     NotDigits,
+    // A minus sign or a decimal point with no digit yet.
+    NoDigits,
     DecimalPoints,
     // A group separator that does not stand between groups of three digits ("10,0000", "1,00").
     LooseSeparator,

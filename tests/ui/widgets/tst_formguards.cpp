@@ -225,9 +225,10 @@ private slots:
         refused("abc", u"abc"_s, FigureFault::NotDigits);
         refused("inner space", u" 1 000"_s, FigureFault::NotDigits);
         refused("plus sign", u"+5"_s, FigureFault::NotDigits);
-        refused("minus alone", u"-"_s, FigureFault::NotDigits);
+        refused("minus alone", u"-"_s, FigureFault::NoDigits);
         refused("minus inside", u"5-0"_s, FigureFault::NotDigits);
-        refused("point alone", u"."_s, FigureFault::NotDigits);
+        refused("point alone", u"."_s, FigureFault::NoDigits);
+        refused("minus and point", u"-."_s, FigureFault::NoDigits);
         refused("empty", QString(), FigureFault::Empty);
         refused("blank", u"   "_s, FigureFault::Empty);
         refused("10,0000", u"10,0000"_s, FigureFault::LooseSeparator);
