@@ -103,6 +103,26 @@ class BursarySplitTest : public PageTest<FinancePageFixture> {
 
     QStringList messages() const { return shownMessages(m_fixture->prompts); }
 
+    // Two learners owing 12,345.67 each share the 50,000 proposed; the split is opened from the
+    // desk and shown, and script gets it with the first learner's amount cell open. The dialog's
+    // result as the script leaves it; -2 when the learners, the window or the cell were missing.
+    int runWithShareOpen(const std::function<void(BursarySplitDialog *, QDoubleSpinBox *)> &script) {
+        if (addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) <= 0 ||
+            addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) <= 0)
+            return -2;
+        const auto page = FinancePageFixture::openPage();
+        bool reached = false;
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            QDoubleSpinBox *box = amountEditor(dialog, 0);
+            if (!box) return;
+            reached = true;
+            script(dialog, box);
+        });
+        return reached ? result : -2;
+    }
+
 private slots:
     // Shares in whole cents add up to the lump sum exactly: equal but for the first, which takes
     // the cents the cut left over. The lump sums of a few cents and of the largest cheque alike.
@@ -293,16 +313,9 @@ private slots:
     // Escape puts back the share the cell held: neither the figure typed nor what its first keys
     // made on the way (2,000,000 of "20000000") is posted.
     void escapePutsBackTheShare() {
-        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
-        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
-        const auto page = FinancePageFixture::openPage();
         bool closed = false;
         QList<Money> after;
-        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            dialog->show();
-            if (!QTest::qWaitForWindowActive(dialog)) return;
-            QDoubleSpinBox *box = amountEditor(dialog, 0);
-            if (!box) return;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
             typeIntoBox(box, u"20000000"_s);
             QTest::keyClick(box, Qt::Key_Escape);
             const QModelIndex cell = dialog->splitModel()->index(0, BursarySplitModel::Amount);
@@ -327,16 +340,9 @@ private slots:
     }
     void closingTakesTheShare() {
         QFETCH(int, key);
-        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
-        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
-        const auto page = FinancePageFixture::openPage();
         bool closed = false, open = false;
         QList<Money> typing, after;
-        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            dialog->show();
-            if (!QTest::qWaitForWindowActive(dialog)) return;
-            QDoubleSpinBox *box = amountEditor(dialog, 0);
-            if (!box) return;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
             typeIntoBox(box, u"12,345.6"_s);
             typing = amounts(dialog->splitModel());
             QTest::keyClick(box, Qt::Key(key));
@@ -347,6 +353,7 @@ private slots:
             after = amounts(dialog->splitModel());
             dialog->hide();
         });
+        QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(money(typing), (QStringList{u"25000.00"_s, u"25000.00"_s}));
         QVERIFY(closed);
         QVERIFY(open);
@@ -376,18 +383,11 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, key);
         QFETCH(QString, refusal);
-        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
-        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
-        const auto page = FinancePageFixture::openPage();
         bool openAfterKey = false, openAfterPost = false;
         QString shownAfterKey;
         QStringList told;
         QList<Money> after;
-        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            dialog->show();
-            if (!QTest::qWaitForWindowActive(dialog)) return;
-            QDoubleSpinBox *box = amountEditor(dialog, 0);
-            if (!box) return;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
             typeIntoBox(box, typed);
             QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
             QApplication::processEvents();
@@ -400,6 +400,7 @@ private slots:
             after = amounts(dialog->splitModel());
             dialog->hide();
         });
+        QCOMPARE(result, int(QDialog::Rejected));
         QVERIFY(openAfterKey);
         QCOMPARE(shownAfterKey, typed);
         QCOMPARE(told, QStringList{refusal});
@@ -414,16 +415,8 @@ private slots:
     // show "—", never a figure that is not on screen. A share typed and not yet closed is posted
     // as shown.
     void summaryCountsWhatIsShown() {
-        QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
-        QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) > 0);
-        const auto page = FinancePageFixture::openPage();
         QStringList summaries;
-        int result = -1;
-        runSplit(page.get(), [&](BursarySplitDialog *dialog) {
-            dialog->show();
-            if (!QTest::qWaitForWindowActive(dialog)) return;
-            QDoubleSpinBox *box = amountEditor(dialog, 0);
-            if (!box) return;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
             typeIntoBox(box, u"20000000"_s);
             summaries << dialog->summary()->text();
             typeIntoBox(box, u"30000"_s);
@@ -436,7 +429,6 @@ private slots:
             summaries << dialog->summary()->text();
             // The cell is still open with 30000 when Post is clicked.
             post(dialog);
-            result = dialog->result();
         });
         QCOMPARE(summaries,
                  (QStringList{u"Selected: 2 learners  •  Allocated Total: —  •  Cheque Unallocated "
