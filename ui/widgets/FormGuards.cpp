@@ -242,8 +242,12 @@ FigureReading readFigureText(const QString &text, const QLocale &locale, int dec
             ++points;
             at += point.size();
         } else if (!group.isEmpty() && QStringView(figure).mid(at).startsWith(group)) {
-            (points ? groupAfterPoint : grouped) = true;
-            whole += points ? QString() : QStringLiteral("|");
+            // Marked where it stands in the whole part, to check the groups it makes.
+            if (points)
+                groupAfterPoint = true;
+            else
+                whole += u'|';
+            grouped = grouped || !points;
             at += group.size();
         } else {
             return {std::nullopt, FigureFault::NotDigits};
@@ -267,7 +271,8 @@ FigureReading readFigureText(const QString &text, const QLocale &locale, int dec
     if (whole.isEmpty()) whole = QStringLiteral("0");
     double value = (fraction.isEmpty() ? whole : whole + u'.' + fraction).toDouble(&ok);
     if (!ok || !std::isfinite(value)) value = std::numeric_limits<double>::infinity();
-    return {negative ? -value : value, FigureFault::None};
+    // "-0" is nought, not a negative figure a box would show as "-0.00".
+    return {negative && value != 0 ? -value : value, FigureFault::None};
 }
 
 FigureReading readShownFigure(const QAbstractSpinBox *box) {

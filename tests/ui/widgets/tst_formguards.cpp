@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace quellora;
@@ -244,6 +245,7 @@ private slots:
         read("1,000.5", u"1,000.5"_s, 1000.5);
         read("1,000,000.00", u"1,000,000.00"_s, 1000000.0);
         read("-500", u"-500"_s, -500.0);
+        read("minus nought", u"-0.00"_s, 0.0);
         read("outer spaces", u" 2345.67 "_s, 2345.67);
         read("point last", u"12."_s, 12.0);
         read("point first", u".5"_s, 0.5);
@@ -259,7 +261,9 @@ private slots:
             readFigureText(text, QLocale(QLocale::English, QLocale::UnitedStates), decimals);
         QCOMPARE(reading.fault, fault);
         QCOMPARE(reading.value.has_value(), fault == FigureFault::None);
-        if (reading.value) QCOMPARE(*reading.value, value);
+        if (!reading.value) return;
+        QCOMPARE(*reading.value, value);
+        QCOMPARE(std::signbit(*reading.value), std::signbit(value));
     }
 
     // The value a box takes from its text is that reading, never Qt's: "1e5" leaves it at the
