@@ -289,6 +289,11 @@ void onShownFigureChange(QAbstractSpinBox *box, QObject *context, const std::fun
         QObject::connect(line, &QLineEdit::textChanged, context, changed);
 }
 
+void stopFollowingShownFigure(QAbstractSpinBox *box, QObject *context) {
+    if (auto *line = box->findChild<QLineEdit *>())
+        QObject::disconnect(line, &QLineEdit::textChanged, context, nullptr);
+}
+
 template <typename Box> QValidator::State TypedFigureBox<Box>::validate(QString &input, int &) const {
     // What the box cannot take as its value is still on its way to one as far as the keys go: it
     // stays on screen, and the check refuses it at Save.

@@ -68,6 +68,10 @@ std::optional<double> figureShown(const QAbstractSpinBox *box);
 // Calls changed, in context, whenever the text a number box shows changes, key by key, whether or
 // not the text is a figure it can take.
 void onShownFigureChange(QAbstractSpinBox *box, QObject *context, const std::function<void()> &changed);
+// Ends what onShownFigureChange began for context. A dialog that follows its own boxes calls it in
+// its destructor: QDialog hides the window only once the dialog's own part is gone, and the focus
+// leaving a box then changes the text the box shows.
+void stopFollowingShownFigure(QAbstractSpinBox *box, QObject *context);
 
 // A number box that leaves on screen what was typed in it. A plain box drops the key that would
 // take its figure past the maximum, a minus sign where the minimum is 0 and a letter, so "6000000"

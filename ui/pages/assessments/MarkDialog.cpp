@@ -80,6 +80,12 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     gradeLabelForScore();
 }
 
+MarkDialog::~MarkDialog() {
+    // QDialog hides the window once this part is gone; the score's text put back as the focus
+    // leaves must not ask for a grade then.
+    stopFollowingShownFigure(m_score, this);
+}
+
 QList<StudentRecord> MarkDialog::learnersOffered() const {
     DatabaseManager *dbm = DatabaseManager::instance();
     QList<StudentRecord> learners =

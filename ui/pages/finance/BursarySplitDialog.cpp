@@ -144,6 +144,13 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     distributeEqually();
 }
 
+BursarySplitDialog::~BursarySplitDialog() {
+    // QDialog hides the window once this part is gone; an amount cell closing or a box's text put
+    // back as the focus leaves must not ask for a summary then.
+    m_fields->disconnect(this);
+    stopFollowingShownFigure(m_lumpSum, this);
+}
+
 QString BursarySplitDialog::sponsor() const {
     return m_sponsor->currentText().trimmed();
 }

@@ -26,6 +26,7 @@ class BursarySplitDialog : public QDialog {
 public:
     // learners: the whole register in admission-number order, each with the balance owed.
     explicit BursarySplitDialog(QList<StudentRecord> learners, QWidget *parent = nullptr);
+    ~BursarySplitDialog() override;
 
     // The lump sum shown shared equally, in whole cents, among the ticked learners; nothing is
     // shared, and the box says why, while it shows no figure within its range.
