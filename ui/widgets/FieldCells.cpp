@@ -27,9 +27,9 @@ namespace {
 // The room between a cell's edge and the field drawn in it, and inside a line field before its
 // text.
 constexpr int kFieldMargin = 3;
-// The figure an amount cell held when its editor opened.
-const char *const kOpenedWith = "quelloraOpenedWith";
 constexpr int kLinePadding = 4;
+// The figure an amount editor was last given by its cell.
+const char *const kFromModel = "quelloraFromModel";
 
 void drawFieldText(QPainter *painter, const QRect &area, const QString &text, const QWidget *look,
                    bool enabled) {
@@ -239,11 +239,11 @@ bool FieldCellDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 }
 
 bool FieldCellDelegate::eventFilter(QObject *object, QEvent *event) {
-    // An amount typed outside its range is no value to give the model: the editor stays open with
-    // it when the focus leaves (to the form's Save) or Enter or Tab is pressed, and the form's
-    // check refuses it there, rather than the cell taking the last figure the box could hold.
-    const auto *amount = qobject_cast<const QDoubleSpinBox *>(object);
-    if (amount && !showsFigureInRange(amount)) {
+    // An amount typed outside its range is no value to give the model: Enter and Tab keep the editor
+    // open with the reason, and so does the focus leaving it (for the form's Save, whose check
+    // refuses it there), rather than the cell taking the last figure the box could hold.
+    auto *amount = qobject_cast<QDoubleSpinBox *>(object);
+    if (amount && m_openAmounts.contains(amount) && !showsFigureInRange(amount)) {
         if (event->type() == QEvent::FocusOut) return false;
         if (event->type() == QEvent::KeyPress) {
             switch (static_cast<QKeyEvent *>(event)->key()) {
@@ -251,13 +251,26 @@ bool FieldCellDelegate::eventFilter(QObject *object, QEvent *event) {
             case Qt::Key_Return:
             case Qt::Key_Tab:
             case Qt::Key_Backtab:
-                return false;
+                checkTypedFigure(amount);
+                return true;
             default:
                 break;
             }
         }
     }
     return RecordCellDelegate::eventFilter(object, event);
+}
+
+std::optional<double> FieldCellDelegate::amountShown(const QModelIndex &index) const {
+    for (auto open = m_openAmounts.cbegin(); open != m_openAmounts.cend(); ++open)
+        if (open.value() == index) return figureShown(static_cast<const QDoubleSpinBox *>(open.key()));
+    return index.data(Qt::EditRole).toDouble();
+}
+
+void FieldCellDelegate::commitShownAmounts() {
+    for (QObject *editor : m_openAmounts.keys())
+        if (showsFigureInRange(static_cast<QDoubleSpinBox *>(editor)))
+            emit commitData(static_cast<QDoubleSpinBox *>(editor));
 }
 
 QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -288,7 +301,11 @@ QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
         spin->setRange(field->minimum, field->maximum);
         // The form's check names the box by its column when it refuses the figure typed in it.
         spin->setAccessibleName(index.model()->headerData(index.column(), Qt::Horizontal).toString());
-        connect(spin, &QDoubleSpinBox::valueChanged, self, [self, spin] { emit self->commitData(spin); });
+        // The model takes the figure only as the editor closes; until then what shows it reads it
+        // from the editor.
+        self->m_openAmounts.insert(spin, QPersistentModelIndex(index));
+        onShownFigureChange(spin, self, [self] { emit self->shownAmountChanged(); });
+        connect(spin, &QObject::destroyed, self, [self, spin] { self->m_openAmounts.remove(spin); });
         editor = spin;
         break;
     }
@@ -297,6 +314,14 @@ QWidget *FieldCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
     }
     if (editor && !field->editorName.isEmpty()) editor->setObjectName(field->editorName);
     return editor;
+}
+
+void FieldCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index) const {
+    // Closed, the cell shows the model's figure again; told now, since the editor itself goes only
+    // later.
+    auto *self = const_cast<FieldCellDelegate *>(this);
+    if (self->m_openAmounts.remove(editor)) emit self->shownAmountChanged();
+    RecordCellDelegate::destroyEditor(editor, index);
 }
 
 void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
@@ -312,9 +337,10 @@ void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index)
         // cursor to the end while the user types in the middle.
         if (line->text() != value.toString()) line->setText(value.toString());
     } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
-        if (!spin->property(kOpenedWith).isValid()) spin->setProperty(kOpenedWith, value);
-        // Likewise for the digits typed so far.
-        if (spin->value() != value.toDouble()) {
+        // Told of the cell again while open: only a change by other means (a share given to every
+        // row) replaces what is being typed.
+        if (spin->property(kFromModel) != value) {
+            spin->setProperty(kFromModel, value);
             const QSignalBlocker quiet(spin);
             spin->setValue(value.toDouble());
         }
@@ -331,11 +357,9 @@ void FieldCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
         model->setData(index, line->text(), Qt::EditRole);
     } else if (auto *spin = qobject_cast<QDoubleSpinBox *>(editor)) {
         // An amount left outside its range as the editor closes (another cell chosen) is not
-        // taken, and neither is the figure its first keys had made on the way: the cell goes back
-        // to what it held when the edit began.
-        const QVariant amount =
-            showsFigureInRange(spin) ? QVariant(spin->value()) : spin->property(kOpenedWith);
-        if (amount.isValid()) model->setData(index, amount, Qt::EditRole);
+        // taken: the cell keeps what it held when the edit began.
+        if (const std::optional<double> amount = figureShown(spin))
+            model->setData(index, *amount, Qt::EditRole);
     } else {
         RecordCellDelegate::setModelData(editor, model, index);
     }

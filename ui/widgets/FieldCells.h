@@ -3,8 +3,11 @@
 #include "ui/widgets/RecordCellDelegate.h"
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 class QComboBox;
 class QCheckBox;
@@ -17,7 +20,10 @@ namespace quellora {
 // Draws the cells of chosen columns as the fields that change them (a list to choose from, a line
 // of text, an amount, a tick) and edits them with the real widgets only while a cell is being
 // edited: a register of thousands of rows then costs a read, not thousands of widgets. A choice
-// reaches the model as it is made, so nothing typed waits in an editor when the rows are saved.
+// or a line of text reaches the model as it is made, so nothing typed waits in an editor when the
+// rows are saved. An amount reaches it only as its editor closes on a figure within its range
+// (Enter, Tab, another cell chosen); Escape leaves the cell as it was, and Enter or Tab on a figure
+// outside the range keeps the editor open and says why.
 // A cell the model does not let be edited is drawn as a disabled field. Every other column is
 // drawn as plain text.
 class FieldCellDelegate : public RecordCellDelegate {
@@ -37,6 +43,13 @@ public:
     // click on it or the space bar.
     void addTickColumn(int column);
 
+    // The amount a cell shows: while its editor is open the figure typed there, or none while that
+    // is no figure within the column's range; else the model's.
+    std::optional<double> amountShown(const QModelIndex &index) const;
+    // Gives the model the figure of every open amount editor that shows one within its range, as
+    // closing the editor would; for a form that saves while an editor is still open.
+    void commitShownAmounts();
+
     // The height a row needs to show its fields whole.
     int rowHeight() const;
     // Draws and edits view's cells, rows tall enough for the fields. A field is changed where it
@@ -51,10 +64,15 @@ public:
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
+
+signals:
+    // The figure shown in an amount cell changed: a key typed in its editor, or the editor closed.
+    void shownAmountChanged();
 
 protected:
     bool eventFilter(QObject *object, QEvent *event) override;
@@ -79,6 +97,8 @@ private:
 
     QWidget *m_view;
     QHash<int, Field> m_fields;
+    // The amount editors open, with their cells.
+    QHash<QObject *, QPersistentModelIndex> m_openAmounts;
 };
 
 } // namespace quellora

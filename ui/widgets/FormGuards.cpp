@@ -17,6 +17,10 @@
 #include <QScrollArea>
 #include <QWidget>
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 namespace quellora {
 
 namespace {
@@ -108,13 +112,205 @@ QString shownFigure(const QAbstractSpinBox *box) {
     return box->text().trimmed();
 }
 
+// What a number box takes: its decimals and range.
+struct FigureRule {
+    int decimals = 0;
+    double minimum = 0;
+    double maximum = 0;
+    QString prefix, suffix;
+};
+
+std::optional<FigureRule> ruleOf(const QAbstractSpinBox *box) {
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box))
+        return FigureRule{0, double(whole->minimum()), double(whole->maximum()), whole->prefix(),
+                          whole->suffix()};
+    if (const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box))
+        return FigureRule{decimal->decimals(), decimal->minimum(), decimal->maximum(), decimal->prefix(),
+                          decimal->suffix()};
+    return std::nullopt;
+}
+
+// text as a box shows it (its prefix and suffix around the figure) read by the box's rule.
+FigureReading readBoxText(const QAbstractSpinBox *box, QString text) {
+    const std::optional<FigureRule> rule = ruleOf(box);
+    if (!rule) {
+        // Not a number box (a date): its own validation is the rule.
+        int position = 0;
+        return {std::nullopt, box->validate(text, position) == QValidator::Acceptable
+                                  ? FigureFault::None
+                                  : FigureFault::OutOfRange};
+    }
+    if (!rule->prefix.isEmpty() && text.startsWith(rule->prefix)) text.remove(0, rule->prefix.size());
+    if (!rule->suffix.isEmpty() && text.endsWith(rule->suffix)) text.chop(rule->suffix.size());
+    FigureReading reading = readFigureText(text, box->locale(), rule->decimals);
+    if (reading.value && !(*reading.value >= rule->minimum && *reading.value <= rule->maximum))
+        reading = {std::nullopt, FigureFault::OutOfRange};
+    return reading;
+}
+
+// How a refusal speaks of what the box takes: an amount where it takes cents, else a figure.
+QString figureWord(const QAbstractSpinBox *box) {
+    const auto *decimal = qobject_cast<const QDoubleSpinBox *>(box);
+    return decimal && decimal->decimals() == 2 ? QStringLiteral("amount") : QStringLiteral("figure");
+}
+
+// The group separator as a refusal names it.
+QString separatorName(const QLocale &locale) {
+    const QString group = locale.groupSeparator();
+    if (group == u",") return QStringLiteral("a comma");
+    if (group == u".") return QStringLiteral("a full stop");
+    if (group.trimmed().isEmpty()) return QStringLiteral("a space");
+    return QStringLiteral("\"%1\"").arg(group);
+}
+
+// The title and sentence of a refusal of the box's text; the box is named named, when it has one.
+std::pair<QString, QString> refusalOf(const QAbstractSpinBox *box, FigureFault fault, const QString &named) {
+    const QString name = named.isEmpty() ? QStringLiteral("This box") : named;
+    const QString typed = shownFigure(box);
+    const QString nothing = QStringLiteral(" Nothing was saved.");
+    const QString notAccepted = QStringLiteral("Figure Not Accepted");
+    const std::optional<FigureRule> rule = ruleOf(box);
+    switch (fault) {
+    case FigureFault::NotDigits:
+        return {notAccepted,
+                QStringLiteral("Type the %1 in digits only: \"%2\" in %3 holds a letter, space or "
+                               "sign that is no part of a figure.")
+                        .arg(figureWord(box), typed, named.isEmpty() ? QStringLiteral("this box") : named) +
+                    nothing};
+    case FigureFault::DecimalPoints:
+        return {
+            notAccepted,
+            QStringLiteral("%1 takes one decimal point at most: \"%2\" has more than one.").arg(name, typed) +
+                nothing};
+    case FigureFault::LooseSeparator: {
+        QLocale locale = box->locale();
+        locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+        return {notAccepted, QStringLiteral("%1 takes %2 only between groups of three digits, as in %3: "
+                                            "\"%4\" has one elsewhere.")
+                                     .arg(name, separatorName(locale), locale.toString(1000000), typed) +
+                                 nothing};
+    }
+    case FigureFault::TooManyDecimals:
+        if (rule && rule->decimals > 0)
+            return {notAccepted, QStringLiteral("%1 takes at most %2 decimal place%3: \"%4\" has more.")
+                                         .arg(name, QString::number(rule->decimals),
+                                              rule->decimals == 1 ? QString() : QStringLiteral("s"), typed) +
+                                     nothing};
+        return {notAccepted,
+                QStringLiteral("%1 takes whole numbers only: \"%2\" has a decimal part.").arg(name, typed) +
+                    nothing};
+    case FigureFault::None:
+    case FigureFault::Empty:
+    case FigureFault::NoDigits:
+    case FigureFault::OutOfRange:
+        break;
+    }
+    return {QStringLiteral("Figure Out of Range"),
+            QStringLiteral("%1 takes a figure from %2; %3")
+                    .arg(name, figureRangeText(box),
+                         typed.isEmpty() ? QStringLiteral("the box is empty.")
+                                         : QStringLiteral("\"%1\" is outside that range.").arg(typed)) +
+                nothing};
+}
+
 } // namespace
 
-template <typename Box> QValidator::State TypedFigureBox<Box>::validate(QString &input, int &pos) const {
+FigureReading readFigureText(const QString &text, const QLocale &locale, int decimals) {
+    QString figure = text.trimmed();
+    if (figure.isEmpty()) return {std::nullopt, FigureFault::Empty};
+    const QString point = locale.decimalPoint();
+    const QString group = locale.groupSeparator();
+    const QString minus = locale.negativeSign();
+    bool negative = false;
+    if (figure.startsWith(minus)) {
+        negative = true;
+        figure.remove(0, minus.size());
+    } else if (figure.startsWith(u'-')) {
+        negative = true;
+        figure.remove(0, 1);
+    }
+    // Every character a digit, the decimal point or the group separator.
+    QString whole, fraction;
+    int points = 0;
+    bool grouped = false, groupAfterPoint = false;
+    for (qsizetype at = 0; at < figure.size();) {
+        const QChar ch = figure.at(at);
+        if (ch.isDigit()) {
+            (points ? fraction : whole) += QChar(u'0' + ch.digitValue());
+            ++at;
+        } else if (QStringView(figure).mid(at).startsWith(point)) {
+            ++points;
+            at += point.size();
+        } else if (!group.isEmpty() && QStringView(figure).mid(at).startsWith(group)) {
+            // Marked where it stands in the whole part, to check the groups it makes.
+            if (points)
+                groupAfterPoint = true;
+            else
+                whole += u'|';
+            grouped = grouped || !points;
+            at += group.size();
+        } else {
+            return {std::nullopt, FigureFault::NotDigits};
+        }
+    }
+    if (points > 1) return {std::nullopt, FigureFault::DecimalPoints};
+    if (whole.isEmpty() && fraction.isEmpty()) return {std::nullopt, FigureFault::NoDigits};
+    if (groupAfterPoint) return {std::nullopt, FigureFault::LooseSeparator};
+    if (grouped) {
+        // "1,234,567": one to three digits first, then groups of exactly three.
+        const QStringList groups = whole.split(u'|');
+        if (groups.first().isEmpty() || groups.first().size() > 3)
+            return {std::nullopt, FigureFault::LooseSeparator};
+        for (qsizetype at = 1; at < groups.size(); ++at)
+            if (groups.at(at).size() != 3) return {std::nullopt, FigureFault::LooseSeparator};
+        whole.remove(u'|');
+    }
+    if (fraction.size() > std::max(decimals, 0)) return {std::nullopt, FigureFault::TooManyDecimals};
+    // Digits and one point only, so the C reading of it is exact and takes nothing else.
+    bool ok = false;
+    if (whole.isEmpty()) whole = QStringLiteral("0");
+    double value = (fraction.isEmpty() ? whole : whole + u'.' + fraction).toDouble(&ok);
+    if (!ok || !std::isfinite(value)) value = std::numeric_limits<double>::infinity();
+    // "-0" is nought, not a negative figure a box would show as "-0.00".
+    return {negative && value != 0 ? -value : value, FigureFault::None};
+}
+
+FigureReading readShownFigure(const QAbstractSpinBox *box) {
+    return readBoxText(box, box->text());
+}
+
+std::optional<double> figureShown(const QAbstractSpinBox *box) {
+    const FigureReading reading = readShownFigure(box);
+    return reading.fault == FigureFault::None ? reading.value : std::nullopt;
+}
+
+void onShownFigureChange(QAbstractSpinBox *box, QObject *context, const std::function<void()> &changed) {
+    if (auto *line = box->findChild<QLineEdit *>())
+        QObject::connect(line, &QLineEdit::textChanged, context, changed);
+}
+
+void stopFollowingShownFigure(QAbstractSpinBox *box, QObject *context) {
+    if (auto *line = box->findChild<QLineEdit *>())
+        QObject::disconnect(line, &QLineEdit::textChanged, context, nullptr);
+}
+
+template <typename Box> QValidator::State TypedFigureBox<Box>::validate(QString &input, int &) const {
     // What the box cannot take as its value is still on its way to one as far as the keys go: it
     // stays on screen, and the check refuses it at Save.
-    const QValidator::State state = Box::validate(input, pos);
-    return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    return readBoxText(this, input).fault == FigureFault::None ? QValidator::Acceptable
+                                                               : QValidator::Intermediate;
+}
+
+template <typename Box> void TypedFigureBox<Box>::fixup(QString &) const {}
+
+template <typename Box>
+typename TypedFigureBox<Box>::Value TypedFigureBox<Box>::valueFromText(const QString &text) const {
+    const FigureReading reading = readBoxText(this, text);
+    if (!reading.value) return this->value();
+    if constexpr (std::is_same_v<Value, int>)
+        return int(std::llround(*reading.value));
+    else
+        return *reading.value;
 }
 
 template <typename Box> void TypedFigureBox<Box>::focusOutEvent(QFocusEvent *event) {
@@ -139,31 +335,29 @@ template class TypedFigureBox<QSpinBox>;
 template class TypedFigureBox<QDoubleSpinBox>;
 
 bool showsFigureInRange(const QAbstractSpinBox *box) {
-    QString text = box->text();
-    int position = 0;
-    return box->validate(text, position) == QValidator::Acceptable;
+    return readShownFigure(box).fault == FigureFault::None;
+}
+
+bool checkTypedFigure(QAbstractSpinBox *box, QWidget *form) {
+    const FigureFault fault = readShownFigure(box).fault;
+    if (fault == FigureFault::None) {
+        // A box that follows the keys only at the end of an edit holds its last value until then.
+        box->interpretText();
+        return true;
+    }
+    if (!form) form = box->window();
+    const auto [title, text] = refusalOf(box, fault, fieldName(box, form));
+    Prompts::instance()->warning(form, title, text);
+    box->setFocus(Qt::OtherFocusReason);
+    bringIntoView(box);
+    return false;
 }
 
 bool checkTypedFigures(QWidget *form) {
     if (!form) return true;
     for (QAbstractSpinBox *box : form->findChildren<QAbstractSpinBox *>()) {
         if (!box->isVisibleTo(form) || !box->isEnabled() || box->isReadOnly()) continue;
-        if (showsFigureInRange(box)) {
-            // A box that follows the keys only at the end of an edit holds its last value until then.
-            box->interpretText();
-            continue;
-        }
-        const QString name = fieldName(box, form);
-        const QString typed = shownFigure(box);
-        Prompts::instance()->warning(
-            form, QStringLiteral("Figure Out of Range"),
-            QStringLiteral("%1 takes a figure from %2; %3 Nothing was saved.")
-                .arg(name.isEmpty() ? QStringLiteral("This box") : name, figureRangeText(box),
-                     typed.isEmpty() ? QStringLiteral("the box is empty.")
-                                     : QStringLiteral("\"%1\" is outside that range.").arg(typed)));
-        box->setFocus(Qt::OtherFocusReason);
-        bringIntoView(box);
-        return false;
+        if (!checkTypedFigure(box, form)) return false;
     }
     return true;
 }

@@ -3,10 +3,15 @@
 #include <QDoubleSpinBox>
 #include <QSpinBox>
 
+#include <functional>
+#include <optional>
+#include <type_traits>
+
 class QAbstractSpinBox;
 class QApplication;
 class QFocusEvent;
 class QKeyEvent;
+class QLocale;
 class QWidget;
 
 namespace quellora {
@@ -22,20 +27,71 @@ void keepWheelForScrolling(QApplication *app);
 // that the field an error names and gives the focus is the one the user sees.
 void bringIntoView(QWidget *field);
 
+// Why a box's text is no figure it can take.
+enum class FigureFault {
+    None,
+    Empty,
+    // A letter, an exponent ("1e5"), a space or a sign other than a leading minus.
+    NotDigits,
+    // A minus sign or a decimal point with no digit yet.
+    NoDigits,
+    DecimalPoints,
+    // A group separator that does not stand between groups of three digits ("10,0000", "1,00").
+    LooseSeparator,
+    TooManyDecimals,
+    OutOfRange,
+};
+
+// A figure as a box reads it from its text: the value, or what keeps the text from being one.
+struct FigureReading {
+    std::optional<double> value;
+    FigureFault fault = FigureFault::None;
+};
+
+// Reads text the one way a box that saves reads it: digits, at most one decimal point with at
+// most decimals digits after it, a minus sign only in front, and the locale's group separator
+// only between groups of three digits before the point. Nothing else is taken: QLocale's own
+// reading takes exponents and separators anywhere, so "1e5" would be 100,000 and "1,00" 100.
+// The range is not looked at here.
+FigureReading readFigureText(const QString &text, const QLocale &locale, int decimals);
+
+// The figure a number box shows, read by that rule and held to its range (prefix and suffix
+// aside).
+FigureReading readShownFigure(const QAbstractSpinBox *box);
+
+// The value a number box shows, or none while its text is no figure within its range. Whatever
+// shows a box's figure before it is saved (a summary, a preview, a share of it) reads it here,
+// never from value(), which keeps the last figure the box could hold while the text on screen says
+// something else.
+std::optional<double> figureShown(const QAbstractSpinBox *box);
+
+// Calls changed, in context, whenever the text a number box shows changes, key by key, whether or
+// not the text is a figure it can take.
+void onShownFigureChange(QAbstractSpinBox *box, QObject *context, const std::function<void()> &changed);
+// Ends what onShownFigureChange began for context. A dialog that follows its own boxes calls it in
+// its destructor: QDialog hides the window only once the dialog's own part is gone, and the focus
+// leaving a box then changes the text the box shows.
+void stopFollowingShownFigure(QAbstractSpinBox *box, QObject *context);
+
 // A number box that leaves on screen what was typed in it. A plain box drops the key that would
 // take its figure past the maximum, a minus sign where the minimum is 0 and a letter, so "6000000"
 // typed shows and posts 600,000; and a figure below its minimum, which is no value of the box
 // either, is put back to the last value as soon as the box loses the focus to the Save button or
 // Enter is pressed, so the form posts the preset. Either way the person saw and meant something
 // else. This box takes every key and keeps the typed text, and checkTypedFigures refuses it
-// before anything is saved.
+// before anything is saved. Its value is only ever the text read by readFigureText, never what
+// Qt's own reading makes of an exponent or a loose separator.
 template <typename Box> class TypedFigureBox : public Box {
 public:
     using Box::Box;
+    using Value = std::conditional_t<std::is_same_v<Box, QSpinBox>, int, double>;
 
     QValidator::State validate(QString &input, int &pos) const override;
+    // Left as typed: the plain box's mending drops group separators, so "10,0000" became 100000.
+    void fixup(QString &input) const override;
 
 protected:
+    Value valueFromText(const QString &text) const override;
     void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
@@ -46,6 +102,11 @@ using CheckedDoubleSpinBox = TypedFigureBox<QDoubleSpinBox>;
 
 // Whether the text a number box shows is a value within its range.
 bool showsFigureInRange(const QAbstractSpinBox *box);
+
+// The check of one box: when its text is no figure within its range, a warning over its window
+// says why (naming the box and its range), the box is given the focus and brought into view, and
+// the answer is false.
+bool checkTypedFigure(QAbstractSpinBox *box, QWidget *form = nullptr);
 
 // The check a form runs before it saves: the first shown number box of the form whose text is
 // not a value within its range is named, with its range, in a warning over the form, given the

@@ -3,7 +3,8 @@
 // posts a figure other than the one typed without its check ever seeing it. The demonstration
 // school is opened page by page as the principal, each saving form is opened through its own
 // button as the desk opens it, and its number boxes, the editors of its table cells included,
-// are looked at; so are the boxes on the pages themselves.
+// are looked at; so are the boxes on the pages themselves. Then each of those boxes is given a
+// figure above its maximum and Save is pressed: nothing may be written.
 
 #include "core/database/AcademicFixture.h"
 #include "core/util/Clock.h"
@@ -16,10 +17,14 @@
 
 #include <QAbstractItemView>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace quellora;
@@ -89,6 +94,29 @@ QAbstractButton *shownButton(const QWidget *parent, const QString &text) {
     for (QAbstractButton *button : parent->findChildren<QAbstractButton *>())
         if (button->text() == text && button->isVisible() && button->isEnabled()) return button;
     return nullptr;
+}
+
+// A figure just above what box takes.
+QString aboveTheMaximum(const QAbstractSpinBox *box) {
+    if (const auto *whole = qobject_cast<const QSpinBox *>(box))
+        return QString::number(qint64(whole->maximum()) + 1);
+    return QString::number(std::floor(qobject_cast<const QDoubleSpinBox *>(box)->maximum()) + 1, 'f', 0);
+}
+
+// Clicks the form's default button, for the forms whose Save is no button box's; false when it
+// has none.
+bool clickDefault(QDialog *dialog) {
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->isDefault() && button->isVisible() && button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return true;
+        }
+    return false;
+}
+
+// Every row the program's connection has written since it opened.
+qint64 totalChanges() {
+    return scalar(DatabaseManager::instance()->database(), u"SELECT total_changes()"_s).toLongLong();
 }
 
 QString toldTitles(const ScriptedPrompts &prompts) {
@@ -179,23 +207,23 @@ private slots:
                                     << QString::fromUtf8(row.inner) << QString::fromUtf8(row.first)
                                     << row.choose;
     }
-    void formsSaveThroughCheckedBoxes() {
+    // Opens the form of the row under test as the desk opens it, its table cells' editors open,
+    // and hands it to look; the titles of the forms opened on the way.
+    QStringList openForm(const std::function<void(QDialog *)> &look) {
         QFETCH(int, page);
         QFETCH(int, tab);
         QFETCH(QString, button);
         QFETCH(QString, inner);
         QFETCH(QString, first);
         QFETCH(bool, chooseRow);
+        QStringList forms;
         Page *shown = openPage(page, tab);
         if (!first.isEmpty()) {
             QAbstractButton *makes = shownButton(shown, first);
-            QVERIFY2(makes, qPrintable(first));
+            if (!makes) return {u"no button "_s + first};
             makes->click();
         }
         if (chooseRow) chooseFirstRows(shown);
-
-        int boxes = 0;
-        QStringList plain, forms;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             dialog->show();
             forms << dialog->windowTitle();
@@ -204,16 +232,62 @@ private slots:
                 return int(QDialog::Rejected);
             }
             editFirstRows(dialog);
-            plain += plainBoxesUnder(dialog, &boxes);
+            look(dialog);
             return int(QDialog::Rejected);
         };
         QAbstractButton *opens = shownButton(shown, button);
-        QVERIFY2(opens, qPrintable(button));
+        if (!opens) return {u"no button "_s + button};
         opens->click();
+        return forms;
+    }
 
+    void formsSaveThroughCheckedBoxes() {
+        int boxes = 0;
+        QStringList plain;
+        const QStringList forms =
+            openForm([&](QDialog *dialog) { plain += plainBoxesUnder(dialog, &boxes); });
         QVERIFY2(boxes > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
                                                                     toldTitles(m_fixture->prompts))));
         QCOMPARE(plain, QStringList());
+    }
+
+    // Each number box of each form and cell, one at a time, given a figure above its maximum, with
+    // Save then clicked: the form refuses it by its range, stays open, and the school's file holds
+    // nothing new.
+    void formsSaveNothingOutOfRange_data() { formsSaveThroughCheckedBoxes_data(); }
+    void formsSaveNothingOutOfRange() {
+        int boxes = 0;
+        QStringList faults;
+        const QStringList forms = openForm([&](QDialog *dialog) {
+            for (QAbstractSpinBox *box : dialog->findChildren<QAbstractSpinBox *>()) {
+                if (!isNumberBox(box) || !box->isVisibleTo(dialog) || box->isReadOnly() || !box->isEnabled())
+                    continue;
+                ++boxes;
+                auto *line = box->findChild<QLineEdit *>();
+                const QString was = line->text();
+                const QString outside = aboveTheMaximum(box);
+                const QString name = box->objectName().isEmpty() ? box->accessibleName() : box->objectName();
+                typeIntoBox(box, outside);
+                const qint64 changes = totalChanges();
+                const qsizetype told = m_fixture->prompts.messages.size();
+                if (!clickSave(dialog) && !clickDefault(dialog)) {
+                    faults << u"%1: no Save"_s.arg(name);
+                    return;
+                }
+                if (!dialog->isVisible() || dialog->result() == QDialog::Accepted)
+                    faults << u"%1: the form closed on %2"_s.arg(name, outside);
+                if (totalChanges() != changes) faults << u"%1: %2 wrote to the file"_s.arg(name, outside);
+                const QString title = m_fixture->prompts.messages.size() > told
+                                          ? m_fixture->prompts.messages.last().title
+                                          : QString();
+                if (title != u"Figure Out of Range"_s) faults << u"%1: told \"%2\""_s.arg(name, title);
+                if (!dialog->isVisible()) return;
+                line->setText(was);
+            }
+        });
+        QVERIFY2(boxes > 0, qPrintable(u"forms: %1; told: %2"_s.arg(forms.join(u", "_s),
+                                                                    toldTitles(m_fixture->prompts))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
     }
 
     // The boxes on the pages themselves, on every tab, save through their forms' checks too; only

@@ -2,7 +2,8 @@
 // the maximum, a minus sign or a letter as much as a figure below the minimum, whether Save is
 // clicked (the box loses the focus first) or Enter pressed in the box; a figure outside the range
 // is refused with a message naming the range and the form stays open, saving nothing; a figure
-// inside the range is saved exactly as typed.
+// inside the range is saved exactly as typed. Text that is no figure (a letter, an exponent, a
+// separator out of place, a decimal too many) is refused with a sentence saying so.
 
 #include "support/DialogScript.h"
 #include "ui/widgets/FormGuards.h"
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <optional>
 
 using namespace quellora;
@@ -56,6 +58,7 @@ double valueOf(const QAbstractSpinBox *box) {
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
+Q_DECLARE_METATYPE(FigureFault)
 
 class FormGuardsTest : public QObject {
     Q_OBJECT
@@ -111,8 +114,41 @@ private slots:
             << Kind::Whole << u"5000"_s << true
             << u"Total Copies takes a figure from 1 to 500; \"5000\" is outside that range. Nothing was saved."_s
             << -1.0;
-        QTest::newRow("a letter") << Kind::Decimal << u"12o0"_s << false
-                                  << amount + u"\"12o0\" is outside that range. Nothing was saved."_s << -1.0;
+        // What is no figure at all is refused for what it is, not as one outside the range: Qt's own
+        // reading took "1e5" as 100,000 and dropped a comma wherever it stood.
+        const QString digitsOnly = u"Type the amount in digits only: \"%1\" in Amount Paid (KES) holds a "
+                                   u"letter, space or sign that is no part of a figure. Nothing was saved."_s;
+        const QString loose = u"Amount Paid (KES) takes a comma only between groups of three digits, as in "
+                              u"1,000,000: \"%1\" has one elsewhere. Nothing was saved."_s;
+        QTest::newRow("a letter") << Kind::Decimal << u"12o0"_s << false << digitsOnly.arg(u"12o0"_s) << -1.0;
+        QTest::newRow("an exponent, Enter pressed")
+            << Kind::Decimal << u"1e5"_s << true << digitsOnly.arg(u"1e5"_s) << -1.0;
+        QTest::newRow("an exponent, Save clicked")
+            << Kind::Money << u"5e4"_s << false << digitsOnly.arg(u"5e4"_s) << -1.0;
+        QTest::newRow("a loose separator")
+            << Kind::Decimal << u"10,0000"_s << true << loose.arg(u"10,0000"_s) << -1.0;
+        QTest::newRow("a separator before two digits")
+            << Kind::Money << u"1,00"_s << false << loose.arg(u"1,00"_s) << -1.0;
+        QTest::newRow("a third decimal")
+            << Kind::Decimal << u"12.345"_s << true
+            << u"Amount Paid (KES) takes at most 2 decimal places: \"12.345\" has more. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("two decimal points")
+            << Kind::Decimal << u"1.2.3"_s << false
+            << u"Amount Paid (KES) takes one decimal point at most: \"1.2.3\" has more than one. Nothing "
+               u"was saved."_s
+            << -1.0;
+        QTest::newRow("a decimal in a whole count")
+            << Kind::Count << u"12.5"_s << true
+            << u"Total Copies takes whole numbers only: \"12.5\" has a decimal part. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("an exponent in a whole count")
+            << Kind::Count << u"1e3"_s << false
+            << u"Type the figure in digits only: \"1e3\" in Total Copies holds a letter, space or sign that "
+               u"is no part of a figure. Nothing was saved."_s
+            << -1.0;
+        QTest::newRow("grouped by three, whole count")
+            << Kind::Count << u"1,000"_s << true << QString() << 1000.0;
         QTest::newRow("whole count inside") << Kind::Count << u"200000"_s << false << QString() << 200000.0;
     }
     void typedFigureIsPostedOrRefused() {
@@ -166,6 +202,96 @@ private slots:
         QVERIFY(prompts.messages.isEmpty());
         QVERIFY(posted.has_value());
         QCOMPARE(*posted, saved);
+    }
+
+    // The one reading of a typed figure, in a two-decimal box unless said: digits, one decimal
+    // point, at most the box's decimals, group separators only between groups of three; anything
+    // else is refused for what it is. The range is the box's business, so "-500" reads as -500.
+    void figureTextIsReadOrRefused_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<FigureFault>("fault");
+        const auto refused = [](const char *name, const QString &text, FigureFault fault, int decimals = 2) {
+            QTest::newRow(name) << text << decimals << 0.0 << fault;
+        };
+        const auto read = [](const char *name, const QString &text, double value, int decimals = 2) {
+            QTest::newRow(name) << text << decimals << value << FigureFault::None;
+        };
+        refused("1e5", u"1e5"_s, FigureFault::NotDigits);
+        refused("5e4", u"5e4"_s, FigureFault::NotDigits);
+        refused("1e3", u"1e3"_s, FigureFault::NotDigits);
+        refused("1e6", u"1e6"_s, FigureFault::NotDigits);
+        refused("1E6", u"1E6"_s, FigureFault::NotDigits);
+        refused("abc", u"abc"_s, FigureFault::NotDigits);
+        refused("inner space", u" 1 000"_s, FigureFault::NotDigits);
+        refused("plus sign", u"+5"_s, FigureFault::NotDigits);
+        refused("minus alone", u"-"_s, FigureFault::NoDigits);
+        refused("minus inside", u"5-0"_s, FigureFault::NotDigits);
+        refused("point alone", u"."_s, FigureFault::NoDigits);
+        refused("minus and point", u"-."_s, FigureFault::NoDigits);
+        refused("empty", QString(), FigureFault::Empty);
+        refused("blank", u"   "_s, FigureFault::Empty);
+        refused("10,0000", u"10,0000"_s, FigureFault::LooseSeparator);
+        refused("1,00", u"1,00"_s, FigureFault::LooseSeparator);
+        refused("leading separator", u",100"_s, FigureFault::LooseSeparator);
+        refused("trailing separator", u"100,"_s, FigureFault::LooseSeparator);
+        refused("doubled separator", u"1,,000"_s, FigureFault::LooseSeparator);
+        refused("first group of four", u"1000,000"_s, FigureFault::LooseSeparator);
+        refused("separator after the point", u"1.000,5"_s, FigureFault::LooseSeparator);
+        refused("12.345", u"12.345"_s, FigureFault::TooManyDecimals);
+        refused("decimal in a whole box", u"12.5"_s, FigureFault::TooManyDecimals, 0);
+        refused("1.2.3", u"1.2.3"_s, FigureFault::DecimalPoints);
+        read("1,000.5", u"1,000.5"_s, 1000.5);
+        read("1,000,000.00", u"1,000,000.00"_s, 1000000.0);
+        read("-500", u"-500"_s, -500.0);
+        read("minus nought", u"-0.00"_s, 0.0);
+        read("outer spaces", u" 2345.67 "_s, 2345.67);
+        read("point last", u"12."_s, 12.0);
+        read("point first", u".5"_s, 0.5);
+        read("whole", u"100,000"_s, 100000.0, 0);
+        read("one decimal", u"99.5"_s, 99.5, 1);
+    }
+    void figureTextIsReadOrRefused() {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(double, value);
+        QFETCH(FigureFault, fault);
+        const FigureReading reading =
+            readFigureText(text, QLocale(QLocale::English, QLocale::UnitedStates), decimals);
+        QCOMPARE(reading.fault, fault);
+        QCOMPARE(reading.value.has_value(), fault == FigureFault::None);
+        if (!reading.value) return;
+        QCOMPARE(*reading.value, value);
+        QCOMPARE(std::signbit(*reading.value), std::signbit(value));
+    }
+
+    // The value a box takes from its text is that reading, never Qt's: "1e5" leaves it at the
+    // last figure it held, and what shows it reads none.
+    void boxValueFollowsTheReading() {
+        QWidget form;
+        auto *box = new CheckedDoubleSpinBox(&form);
+        box->setDecimals(2);
+        box->setRange(0, 10000000);
+        box->setValue(4000);
+        auto *line = box->findChild<QLineEdit *>();
+        int changes = 0;
+        onShownFigureChange(box, &form, [&changes] { ++changes; });
+        line->setText(u"1e5"_s);
+        QCOMPARE(box->value(), 4000.0);
+        QCOMPARE(figureShown(box), std::nullopt);
+        // Qt's mending of an unread text drops the comma and reads 100000.
+        line->setText(u"10,0000"_s);
+        box->interpretText();
+        QCOMPARE(box->value(), 4000.0);
+        line->setText(u"1,000.5"_s);
+        QCOMPARE(box->value(), 1000.5);
+        QCOMPARE(figureShown(box), std::optional<double>(1000.5));
+        const int before = changes;
+        line->setText(u"20000000"_s);
+        QCOMPARE(changes, before + 1);
+        QCOMPARE(figureShown(box), std::nullopt);
+        QCOMPARE(readShownFigure(box).fault, FigureFault::OutOfRange);
     }
 
     // A form whose boxes carry no row label names the box by its accessible name, as the captioned

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <optional>
 
 namespace quellora {
 
@@ -71,12 +72,18 @@ MarkDialog::MarkDialog(const AssessmentRecord &record, QWidget *parent) : QDialo
     connect(buttons, &QDialogButtonBox::accepted, this, &MarkDialog::saveMark);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    connect(m_score, &QDoubleSpinBox::valueChanged, this, &MarkDialog::gradeLabelForScore);
+    onShownFigureChange(m_score, this, [this] { gradeLabelForScore(); });
     connect(m_learner, &QComboBox::currentIndexChanged, this, [this] {
         refillSubjects();
         gradeLabelForScore();
     });
     gradeLabelForScore();
+}
+
+MarkDialog::~MarkDialog() {
+    // QDialog hides the window once this part is gone; the score's text put back as the focus
+    // leaves must not ask for a grade then.
+    stopFollowingShownFigure(m_score, this);
 }
 
 QList<StudentRecord> MarkDialog::learnersOffered() const {
@@ -107,9 +114,16 @@ void MarkDialog::refillSubjects() {
 }
 
 void MarkDialog::gradeLabelForScore() {
+    // The grade of the score on screen; none while it shows no score from 0 to 100.
+    const std::optional<double> score = figureShown(m_score);
+    if (!score) {
+        m_grade->setText(QStringLiteral("—"));
+        m_grade->setStyleSheet(QStringLiteral("font-weight: 700;"));
+        return;
+    }
     const QString curriculumId = curriculumOfLearner(m_curricula, m_learner->currentData().toInt());
-    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(curriculumId, m_score->value());
-    m_grade->setText(gradePreview(curriculumId, m_score->value()));
+    const GradeResult grade = CurriculumRegistry::instance()->gradeForScore(curriculumId, *score);
+    m_grade->setText(gradePreview(curriculumId, *score));
     // The grade's own colour, kept readable on the dialog in either theme.
     const QColor ink = readableInk(QColor(grade.colour), themeColour("window"), themeColour("window"));
     m_grade->setStyleSheet(QStringLiteral("font-weight: 700; color: %1;").arg(ink.name()));

@@ -21,6 +21,7 @@ class MarkDialog : public QDialog {
 
 public:
     explicit MarkDialog(const quellora::AssessmentRecord &record, QWidget *parent = nullptr);
+    ~MarkDialog() override;
 
     // Refreshes the grade preview from the learner and the score chosen now.
     void gradeLabelForScore();

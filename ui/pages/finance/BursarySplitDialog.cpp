@@ -22,6 +22,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace quellora {
 
 namespace {
@@ -106,11 +108,11 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
     m_model = new BursarySplitModel(this);
     m_model->load(std::move(learners));
     m_table = makeRecordTable(m_model, QStringLiteral("bursaryTable"), this);
-    auto *fields = new FieldCellDelegate(m_table);
-    fields->addTickColumn(BursarySplitModel::Select);
-    fields->addAmountColumn(BursarySplitModel::Amount, 0, kBursaryAmountCap.toDouble(),
-                            QStringLiteral("bursaryAmountEditor"));
-    fields->editInPlace(m_table);
+    m_fields = new FieldCellDelegate(m_table);
+    m_fields->addTickColumn(BursarySplitModel::Select);
+    m_fields->addAmountColumn(BursarySplitModel::Amount, 0, kBursaryAmountCap.toDouble(),
+                              QStringLiteral("bursaryAmountEditor"));
+    m_fields->editInPlace(m_table);
     fitColumnsToView(m_table, BursarySplitModel::Name);
     layout->addWidget(m_table, 1);
 
@@ -136,9 +138,17 @@ BursarySplitDialog::BursarySplitDialog(QList<StudentRecord> learners, QWidget *p
 
     // Made after the first ticks, so building the rows sets off nothing.
     connect(m_model, &BursarySplitModel::allocationChanged, this, &BursarySplitDialog::showSummary);
-    connect(m_lumpSum, &QDoubleSpinBox::valueChanged, this, &BursarySplitDialog::showSummary);
+    connect(m_fields, &FieldCellDelegate::shownAmountChanged, this, &BursarySplitDialog::showSummary);
+    onShownFigureChange(m_lumpSum, this, [this] { showSummary(); });
     connect(m_filter, &QLineEdit::textChanged, this, &BursarySplitDialog::applyFilter);
     distributeEqually();
+}
+
+BursarySplitDialog::~BursarySplitDialog() {
+    // QDialog hides the window once this part is gone; an amount cell closing or a box's text put
+    // back as the focus leaves must not ask for a summary then.
+    m_fields->disconnect(this);
+    stopFollowingShownFigure(m_lumpSum, this);
 }
 
 QString BursarySplitDialog::sponsor() const {
@@ -155,19 +165,35 @@ void BursarySplitDialog::applyFilter() {
 
 void BursarySplitDialog::showSummary() {
     const QString code = LocalizationManager::instance()->currencyCode();
-    const Money total = m_model->allocatedTotal();
-    const Money remainder = Money::fromDouble(m_lumpSum->value()) - total;
+    const QList<int> rows = m_model->tickedRows();
+    std::optional<Money> total = Money();
+    for (const int row : rows) {
+        const std::optional<double> share =
+            m_fields->amountShown(m_model->index(row, BursarySplitModel::Amount));
+        if (!share) {
+            total.reset();
+            break;
+        }
+        *total += Money::fromDouble(*share);
+    }
+    const std::optional<double> lumpSum = figureShown(m_lumpSum);
+    const auto shown = [&code](const std::optional<Money> &amount) {
+        return amount ? code + QLatin1Char(' ') + LocalizationManager::formatAmount(*amount)
+                      : QStringLiteral("—");
+    };
     m_summary->setText(
-        QStringLiteral(
-            "Selected: %1 learners  •  Allocated Total: %2 %3  •  Cheque Unallocated Remainder: %2 %4")
-            .arg(QString::number(m_model->tickedRows().size()), code,
-                 LocalizationManager::formatAmount(total), LocalizationManager::formatAmount(remainder)));
+        QStringLiteral("Selected: %1 learners  •  Allocated Total: %2  •  Cheque Unallocated Remainder: %3")
+            .arg(QString::number(rows.size()), shown(total),
+                 shown(total && lumpSum ? std::optional<Money>(Money::fromDouble(*lumpSum) - *total)
+                                        : std::nullopt)));
 }
 
 void BursarySplitDialog::distributeEqually() {
     const QList<int> rows = m_model->tickedRows();
-    if (rows.isEmpty()) return;
-    const QList<Money> shares = splitLumpSum(Money::fromDouble(m_lumpSum->value()), int(rows.size()));
+    if (rows.isEmpty() || !checkTypedFigure(m_lumpSum, this)) return;
+    const std::optional<double> lumpSum = figureShown(m_lumpSum);
+    if (!lumpSum) return;
+    const QList<Money> shares = splitLumpSum(Money::fromDouble(*lumpSum), int(rows.size()));
     m_model->changeMany([&] {
         for (int i = 0; i < rows.size(); ++i)
             m_model->setAmount(rows.at(i), shares.at(i));
@@ -204,6 +230,8 @@ void BursarySplitDialog::fillFullBalances() {
 
 bool BursarySplitDialog::postSplit() {
     if (!checkTypedFigures(this)) return false;
+    // A share typed and not yet closed is posted as it shows.
+    m_fields->commitShownAmounts();
     const QList<BursaryAllocation> allocations = m_model->allocations();
     if (allocations.isEmpty()) {
         Prompts::instance()->warning(

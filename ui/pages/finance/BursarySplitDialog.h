@@ -14,6 +14,7 @@ class QTableView;
 namespace quellora {
 
 class BursarySplitModel;
+class FieldCellDelegate;
 
 // Splits one sponsor's lump sum (a bursary cheque, a capitation grant) among chosen learners and
 // posts it as one bursary receipt each, in one transaction. The split is posted while the dialog
@@ -25,8 +26,10 @@ class BursarySplitDialog : public QDialog {
 public:
     // learners: the whole register in admission-number order, each with the balance owed.
     explicit BursarySplitDialog(QList<StudentRecord> learners, QWidget *parent = nullptr);
+    ~BursarySplitDialog() override;
 
-    // The lump sum shared equally, in whole cents, among the ticked learners.
+    // The lump sum shown shared equally, in whole cents, among the ticked learners; nothing is
+    // shared, and the box says why, while it shows no figure within its range.
     void distributeEqually();
     // Ticks the learners the filter shows who owe more than 0.01, and unticks the others it shows.
     void checkOwing();
@@ -48,9 +51,12 @@ public:
 
 private:
     void applyFilter();
+    // The totals of the figures on screen: a share being typed counts as typed, and while a share
+    // or the lump sum shows no figure within its range, the totals show none.
     void showSummary();
 
     BursarySplitModel *m_model = nullptr;
+    FieldCellDelegate *m_fields = nullptr;
     QComboBox *m_sponsor = nullptr;
     QComboBox *m_votehead = nullptr;
     QLineEdit *m_reference = nullptr;

@@ -128,6 +128,50 @@ private slots:
         QCOMPARE(page.table()->model()->rowCount(), 1);
     }
 
+    // The grade shown is that of the score on screen, or "—" while the box shows no score from 0 to
+    // 100; a plain reading showed the grade of 10 for "101", the last figure the box could hold.
+    // Save then refuses such a score and stores nothing.
+    void gradeOfTheScoreShown_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("score"); // below 0: no grade, refused
+        QTest::newRow("101") << QStringLiteral("101") << -1.0;
+        QTest::newRow("an exponent") << QStringLiteral("1e2") << -1.0;
+        QTest::newRow("a minus sign") << QStringLiteral("-5") << -1.0;
+        QTest::newRow("a third decimal") << QStringLiteral("55.555") << -1.0;
+        QTest::newRow("emptied") << QString() << -1.0;
+        QTest::newRow("in range") << QStringLiteral("10") << 10.0;
+    }
+    void gradeOfTheScoreShown() {
+        QFETCH(QString, typed);
+        QFETCH(double, score);
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7,
+                   QStringLiteral("East"));
+        AssessmentsPage page;
+        QString grade;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            QDoubleSpinBox *box = spin(dialog, QStringLiteral("scoreBox"));
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Delete);
+            QTest::keyClicks(box, typed);
+            grade = child<QLabel>(dialog, QStringLiteral("gradePreview"))->text();
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Mathematics"));
+            return pressSave(dialog);
+        };
+        buttonWithText(&page, QStringLiteral("+ Record Assessment"))->click();
+        if (score < 0) {
+            QCOMPARE(grade, QStringLiteral("—"));
+            QCOMPARE(markCount(), 0);
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
+            return;
+        }
+        QCOMPARE(grade, cbcPreview(score));
+        QCOMPARE(storedMark().score, score);
+    }
+
     // A score typed for a subject the learner already has a mark in, that term and year, is
     // not added silently: the notice names the earlier score and exam type, and Yes corrects
     // that mark instead (one mark, its exam type kept), No adds a second as before. Another

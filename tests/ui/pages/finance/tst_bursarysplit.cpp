@@ -103,6 +103,26 @@ class BursarySplitTest : public PageTest<FinancePageFixture> {
 
     QStringList messages() const { return shownMessages(m_fixture->prompts); }
 
+    // Two learners owing 12,345.67 each share the 50,000 proposed; the split is opened from the
+    // desk and shown, and script gets it with the first learner's amount cell open. The dialog's
+    // result as the script leaves it; -2 when the learners, the window or the cell were missing.
+    int runWithShareOpen(const std::function<void(BursarySplitDialog *, QDoubleSpinBox *)> &script) {
+        if (addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) <= 0 ||
+            addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 1234567) <= 0)
+            return -2;
+        const auto page = FinancePageFixture::openPage();
+        bool reached = false;
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            QDoubleSpinBox *box = amountEditor(dialog, 0);
+            if (!box) return;
+            reached = true;
+            script(dialog, box);
+        });
+        return reached ? result : -2;
+    }
+
 private slots:
     // Shares in whole cents add up to the lump sum exactly: equal but for the first, which takes
     // the cents the cut left over. The lump sums of a few cents and of the largest cheque alike.
@@ -205,7 +225,7 @@ private slots:
     // A tick is turned by a click on it and an amount typed in its cell, as a person does;
     // unticking zeroes the amount and closes it, ticking again leaves 0 until a fill or share;
     // filling gives each ticked learner their balance, held to the most one may get; more than
-    // the cheque shows a remainder below 0.
+    // the cheque shows a remainder below 0. A typed amount is the cell's once Tab closes it.
     void toolsOnTheTable() {
         QVERIFY(addOwingLearner(u"ADM-001"_s, u"Amina Otieno"_s, 1234567) > 0);
         QVERIFY(addOwingLearner(u"ADM-002"_s, u"Brian Kamau"_s, 2000000000) > 0);
@@ -235,6 +255,8 @@ private slots:
             if (!box) return;
             box->selectAll();
             QTest::keyClicks(box, u"1250.5"_s);
+            // The cell takes the figure as its editor closes.
+            QTest::keyClick(box, Qt::Key_Tab);
             afterTyping = amounts(model);
             buttonWithText(dialog, u"Fill Full Fee Balance"_s)->click();
             afterFill = amounts(model);
@@ -311,6 +333,189 @@ private slots:
                 shown << dialog->learnerTable()->isRowHidden(row);
         });
         QCOMPARE(shown, hidden);
+    }
+
+    // Escape puts back the share the cell held: neither the figure typed nor what its first keys
+    // made on the way (2,000,000 of "20000000") is posted.
+    void escapePutsBackTheShare() {
+        bool closed = false;
+        QList<Money> after;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
+            typeIntoBox(box, u"20000000"_s);
+            QTest::keyClick(box, Qt::Key_Escape);
+            const QModelIndex cell = dialog->splitModel()->index(0, BursarySplitModel::Amount);
+            closed = !dialog->learnerTable()->indexWidget(cell);
+            after = amounts(dialog->splitModel());
+            post(dialog);
+        });
+        QVERIFY(closed);
+        QCOMPARE(money(after), (QStringList{u"25000.00"_s, u"25000.00"_s}));
+        QCOMPARE(result, int(QDialog::Accepted));
+        const QStringList receipts = bursaryReceipts();
+        QCOMPARE(receipts.size(), 2);
+        QCOMPARE(receipts.at(0).section(u'|', 5, 5), u"25000"_s);
+    }
+
+    // Enter or Tab on a share within the range gives it to the cell and closes the editor; nothing
+    // is posted until Post is pressed.
+    void closingTakesTheShare_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Tab") << int(Qt::Key_Tab);
+    }
+    void closingTakesTheShare() {
+        QFETCH(int, key);
+        bool closed = false, open = false;
+        QList<Money> typing, after;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
+            typeIntoBox(box, u"12,345.6"_s);
+            typing = amounts(dialog->splitModel());
+            QTest::keyClick(box, Qt::Key(key));
+            QApplication::processEvents();
+            const QModelIndex cell = dialog->splitModel()->index(0, BursarySplitModel::Amount);
+            closed = dialog->learnerTable()->indexWidget(cell) != box;
+            open = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            after = amounts(dialog->splitModel());
+            dialog->hide();
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(money(typing), (QStringList{u"25000.00"_s, u"25000.00"_s}));
+        QVERIFY(closed);
+        QVERIFY(open);
+        QCOMPARE(money(after), (QStringList{u"12345.60"_s, u"25000.00"_s}));
+        QCOMPARE(bursaryReceipts(), QStringList());
+    }
+
+    // Enter or Tab on a share that is no figure within the cell's range keeps the editor open with
+    // the figure and says why; Post then refuses it too, and nothing is posted. A plain cell
+    // closed on Tab and posted the share it held before, or the 8,000 its first keys made.
+    void unreadShareKeepsTheEditorOpen_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("refusal");
+        const QString range = u"warning|Figure Out of Range|Bursary Amount (KES) takes a figure from 0.00 to "
+                              u"10,000,000.00; \"%1\" is outside that range. Nothing was saved."_s;
+        QTest::newRow("above, Tab") << u"80000000"_s << int(Qt::Key_Tab) << range.arg(u"80000000"_s);
+        QTest::newRow("above, Enter") << u"20000000"_s << int(Qt::Key_Return) << range.arg(u"20000000"_s);
+        QTest::newRow("minus, Tab") << u"-500"_s << int(Qt::Key_Tab) << range.arg(u"-500"_s);
+        QTest::newRow("minus, Shift+Tab") << u"-500"_s << int(Qt::Key_Backtab) << range.arg(u"-500"_s);
+        QTest::newRow("exponent, Enter")
+            << u"1e5"_s << int(Qt::Key_Enter)
+            << u"warning|Figure Not Accepted|Type the amount in digits only: \"1e5\" in Bursary Amount (KES) "
+               u"holds a letter, space or sign that is no part of a figure. Nothing was saved."_s;
+    }
+    void unreadShareKeepsTheEditorOpen() {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, refusal);
+        bool openAfterKey = false, openAfterPost = false;
+        QString shownAfterKey;
+        QStringList told;
+        QList<Money> after;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
+            typeIntoBox(box, typed);
+            QTest::keyClick(box, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            QApplication::processEvents();
+            const QModelIndex cell = dialog->splitModel()->index(0, BursarySplitModel::Amount);
+            openAfterKey = dialog->learnerTable()->indexWidget(cell) == box && box->hasFocus();
+            shownAfterKey = box->text();
+            told = messages();
+            post(dialog);
+            openAfterPost = dialog->isVisible() && dialog->result() != QDialog::Accepted;
+            after = amounts(dialog->splitModel());
+            dialog->hide();
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(openAfterKey);
+        QCOMPARE(shownAfterKey, typed);
+        QCOMPARE(told, QStringList{refusal});
+        QVERIFY(openAfterPost);
+        QCOMPARE(messages(), (QStringList{refusal, refusal}));
+        QCOMPARE(money(after), (QStringList{u"25000.00"_s, u"25000.00"_s}));
+        QCOMPARE(bursaryReceipts(), QStringList());
+    }
+
+    // The summary counts the figures on screen: a share as it is typed, before its cell takes it;
+    // while a share or the lump sum shows no figure within its range, the totals it would make
+    // show "—", never a figure that is not on screen. A share typed and not yet closed is posted
+    // as shown.
+    void summaryCountsWhatIsShown() {
+        QStringList summaries;
+        const int result = runWithShareOpen([&](BursarySplitDialog *dialog, QDoubleSpinBox *box) {
+            typeIntoBox(box, u"20000000"_s);
+            summaries << dialog->summary()->text();
+            typeIntoBox(box, u"30000"_s);
+            summaries << dialog->summary()->text();
+            typeIntoBox(dialog->lumpSum(), u"700000000"_s);
+            summaries << dialog->summary()->text();
+            typeIntoBox(dialog->lumpSum(), u"1e5"_s);
+            summaries << dialog->summary()->text();
+            typeIntoBox(dialog->lumpSum(), u"60,000"_s);
+            summaries << dialog->summary()->text();
+            // The cell is still open with 30000 when Post is clicked.
+            post(dialog);
+        });
+        QCOMPARE(summaries,
+                 (QStringList{u"Selected: 2 learners  •  Allocated Total: —  •  Cheque Unallocated "
+                              u"Remainder: —"_s,
+                              summaryText(2, u"55,000.00"_s, u"-5,000.00"_s),
+                              u"Selected: 2 learners  •  Allocated Total: KES 55,000.00  •  Cheque "
+                              u"Unallocated Remainder: —"_s,
+                              u"Selected: 2 learners  •  Allocated Total: KES 55,000.00  •  Cheque "
+                              u"Unallocated Remainder: —"_s,
+                              summaryText(2, u"55,000.00"_s, u"5,000.00"_s)}));
+        QCOMPARE(result, int(QDialog::Accepted));
+        const QStringList receipts = bursaryReceipts();
+        QCOMPARE(receipts.size(), 2);
+        QCOMPARE(receipts.at(0).section(u'|', 5, 5), u"30000"_s);
+    }
+
+    // "Distribute Lump-Sum Equally" shares the lump sum shown: while the box shows no figure
+    // within its range it shares nothing and says why (Qt's reading shared 70,000,000 among seven
+    // while it showed 700000000); corrected, it shares the figure shown, and that is posted.
+    void distributeSharesTheLumpSumShown() {
+        for (int n = 1; n <= 7; ++n)
+            QVERIFY(addOwingLearner(u"ADM-00%1"_s.arg(n), u"Learner Number%1"_s.arg(n), 5000000) > 0);
+        const auto page = FinancePageFixture::openPage();
+        QList<Money> proposed, afterOutside, afterLetter, afterCorrected;
+        QStringList toldOutside;
+        QString summaryOutside;
+        const int result = runSplit(page.get(), [&](BursarySplitDialog *dialog) {
+            dialog->show();
+            if (!QTest::qWaitForWindowActive(dialog)) return;
+            proposed = amounts(dialog->splitModel());
+            QAbstractButton *distribute = buttonWithText(dialog, u"Distribute Lump-Sum Equally"_s);
+            typeIntoBox(dialog->lumpSum(), u"700000000"_s);
+            distribute->click();
+            afterOutside = amounts(dialog->splitModel());
+            summaryOutside = dialog->summary()->text();
+            toldOutside = messages();
+            typeIntoBox(dialog->lumpSum(), u"7e6"_s);
+            distribute->click();
+            afterLetter = amounts(dialog->splitModel());
+            typeIntoBox(dialog->lumpSum(), u"7,000,000"_s);
+            distribute->click();
+            afterCorrected = amounts(dialog->splitModel());
+            post(dialog);
+        });
+        QCOMPARE(afterOutside, proposed);
+        QCOMPARE(afterLetter, proposed);
+        QCOMPARE(summaryOutside, u"Selected: 7 learners  •  Allocated Total: KES 50,000.00  •  Cheque "
+                                 u"Unallocated Remainder: —"_s);
+        QCOMPARE(
+            toldOutside,
+            QStringList{u"warning|Figure Out of Range|Cheque Lump-Sum takes a figure from KES 0.00 to KES "
+                        u"100,000,000.00; \"700000000\" is outside that range. Nothing was saved."_s});
+        QVERIFY2(
+            messages().value(1).startsWith(u"warning|Figure Not Accepted|Type the amount in digits only: "
+                                           u"\"7e6\""_s),
+            qPrintable(messages().value(1)));
+        QCOMPARE(money(afterCorrected), QStringList(7, u"1000000.00"_s));
+        QCOMPARE(result, int(QDialog::Accepted));
+        const QStringList receipts = bursaryReceipts();
+        QCOMPARE(receipts.size(), 7);
+        for (const QString &receipt : receipts)
+            QCOMPARE(receipt.section(u'|', 5, 5).toDouble(), 1000000.0);
     }
 
     // The filter hides the learners whose number, name and grade all miss it; "Check Balance > 0"

@@ -420,15 +420,32 @@ private slots:
     // drop the key that passes the maximum and post 600,000 for 6000000, or drop the minus sign
     // and post 500 for -500. Each is refused by name and range, the form stays open with the
     // figure as typed and nothing is stored or announced. 2,345.67 typed over it then posts
-    // exactly 2,345.67.
+    // exactly 2,345.67. Text that is no figure is refused for what it is: Qt's own reading posted
+    // 100,000 for "1e5" and for "10,0000", and 100 for "1,00".
     void typedAmountIsTheAmountPosted_data() {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("below the minimum") << u"50"_s;
-        QTest::newRow("above the maximum") << u"6000000"_s;
-        QTest::newRow("a minus sign") << u"-500"_s;
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("said"); // empty: the range's
+        QTest::newRow("below the minimum") << u"50"_s << false << QString();
+        QTest::newRow("above the maximum") << u"6000000"_s << false << QString();
+        QTest::newRow("a minus sign") << u"-500"_s << false << QString();
+        const QString digitsOnly = u"Type the amount in digits only: \"%1\" in Amount Paid (KES) holds a "
+                                   u"letter, space or sign that is no part of a figure. Nothing was saved."_s;
+        const QString loose = u"Amount Paid (KES) takes a comma only between groups of three digits, as in "
+                              u"1,000,000: \"%1\" has one elsewhere. Nothing was saved."_s;
+        QTest::newRow("1e5, Enter") << u"1e5"_s << true << digitsOnly.arg(u"1e5"_s);
+        QTest::newRow("1e6, Save") << u"1e6"_s << false << digitsOnly.arg(u"1e6"_s);
+        QTest::newRow("10,0000, Enter") << u"10,0000"_s << true << loose.arg(u"10,0000"_s);
+        QTest::newRow("1,00, Save") << u"1,00"_s << false << loose.arg(u"1,00"_s);
+        QTest::newRow("a third decimal")
+            << u"150.005"_s << true
+            << u"Amount Paid (KES) takes at most 2 decimal places: \"150.005\" has "
+               u"more. Nothing was saved."_s;
     }
     void typedAmountIsTheAmountPosted() {
         QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, said);
         const int learner = WelfarePageFixture::addLearner(u"ADM-001"_s, u"Achieng Otieno"_s);
         QVERIFY(!FinancePageFixture::addLedgerRow(learner, u"INVOICE"_s, 1500000).isEmpty());
         const auto page = FinancePageFixture::openPage();
@@ -443,7 +460,10 @@ private slots:
             active = QTest::qWaitForWindowActive(dialog);
             auto *amount = dialogField<QDoubleSpinBox>(dialog, "amountSpin");
             typeIntoBox(amount, typed);
-            clickSave(dialog);
+            if (byEnter)
+                QTest::keyClick(amount, Qt::Key_Return);
+            else
+                clickSave(dialog);
             openAfterRefusal = dialog->isVisible() && dialog->result() != QDialog::Accepted;
             shownAfterRefusal = amount->text();
             storedMeanwhile = storedPayments();
@@ -462,10 +482,10 @@ private slots:
         QCOMPARE(sentMeanwhile, QStringList());
         QCOMPARE(toldMeanwhile.size(), 1);
         QCOMPARE(toldMeanwhile.first().kind, u"warning"_s);
-        QCOMPARE(
-            toldMeanwhile.first().text,
-            u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"%1\" is outside that range. "
-            "Nothing was saved."_s.arg(typed));
+        QCOMPARE(toldMeanwhile.first().text,
+                 !said.isEmpty() ? said
+                                 : u"Amount Paid (KES) takes a figure from 100.00 to 5,000,000.00; \"%1\" is "
+                                   u"outside that range. Nothing was saved."_s.arg(typed));
         QMessageBox refusal(QMessageBox::Warning, toldMeanwhile.first().title, toldMeanwhile.first().text,
                             QMessageBox::Ok, page.get());
         refusal.setTextFormat(Qt::PlainText);

@@ -379,7 +379,7 @@ private slots:
     // Every figure box of the desk's forms takes the figure on screen or nothing: a figure
     // typed outside the box's range, which the box holds no value for, stays on screen as typed,
     // is refused by the box's name and range when Save is clicked, the form stays open with it,
-    // and nothing is written.
+    // and nothing is written. Text that is no figure is refused the same way, saying what is wrong.
     void formsRefuseAFigureOutsideTheRange_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("box");
@@ -418,6 +418,34 @@ private slots:
         QTest::newRow("bursary lump sum")
             << u"NG-CDF / Bursary Split"_s << u"lumpSumBox"_s << QString()
             << u"Cheque Lump-Sum takes a figure from KES 0.00 to KES 100,000,000.00"_s + empty;
+        // Text that is no figure is refused for what it is, never read as Qt reads it: a voucher of
+        // 50,000 for "5e4", a unit cost of 1,000 for "1e3", 100,000 for "10,0000", 100 for "1,00".
+        const QString digitsOnly =
+            u"Figure Not Accepted|Type the amount in digits only: \"%1\" in %2 holds a "
+            u"letter, space or sign that is no part of a figure. Nothing was saved."_s;
+        const QString loose = u"Figure Not Accepted|%2 takes a comma only between groups of three digits, as "
+                              u"in 1,000,000: \"%1\" has one elsewhere. Nothing was saved."_s;
+        const struct {
+            const char *name, *button, *box, *field, *typed;
+            bool loose;
+        } unread[] = {
+            {"voucher 5e4", "+ Record Expense Voucher", "amountSpin", "Amount (KES)", "5e4", false},
+            {"voucher 10,0000", "+ Record Expense Voucher", "amountSpin", "Amount (KES)", "10,0000", true},
+            {"voucher 1,00", "+ Record Expense Voucher", "amountSpin", "Amount (KES)", "1,00", true},
+            {"voucher 1e5", "+ Record Expense Voucher", "amountSpin", "Amount (KES)", "1e5", false},
+            {"store cost 1e3", "+ Add Stock Item", "unitCostSpin", "Unit Cost (KES)", "1e3", false},
+            {"store cost 5e4", "+ Add Stock Item", "unitCostSpin", "Unit Cost (KES)", "5e4", false},
+            {"store cost 10,0000", "+ Add Stock Item", "unitCostSpin", "Unit Cost (KES)", "10,0000", true},
+            {"store cost 1,00", "+ Add Stock Item", "unitCostSpin", "Unit Cost (KES)", "1,00", true},
+            {"store quantity 1e3", "+ Add Stock Item", "quantitySpin", "Quantity In Stock", "1e3", false},
+        };
+        for (const auto &row : unread) {
+            const QString typed = QString::fromUtf8(row.typed);
+            QString text = (row.loose ? loose : digitsOnly).arg(typed, QString::fromUtf8(row.field));
+            if (QByteArray(row.box) == "quantitySpin") text.replace(u"the amount"_s, u"the figure"_s);
+            QTest::newRow(row.name) << QString::fromUtf8(row.button) << QString::fromUtf8(row.box) << typed
+                                    << text;
+        }
     }
     void formsRefuseAFigureOutsideTheRange() {
         QFETCH(QString, button);
@@ -453,7 +481,9 @@ private slots:
         QVERIFY(found);
         QVERIFY(open);
         QVERIFY2(shown.endsWith(typed), qPrintable(shown));
-        QCOMPARE(shownMessages(m_fixture->prompts), QStringList{u"warning|Figure Out of Range|"_s + refusal});
+        QCOMPARE(shownMessages(m_fixture->prompts),
+                 QStringList{u"warning|"_s +
+                             (refusal.contains(u'|') ? refusal : u"Figure Out of Range|"_s + refusal)});
         QCOMPARE(written(), before);
     }
 
