@@ -130,6 +130,9 @@ int runScreenshotCapture(QApplication &app, const QString &folder, const QString
     HardwareDiscoveryManager::instance()->setNetworkProbeAllowed(false);
 
     auto window = std::make_unique<MainWindow>();
+    // The pictures are of a window of one size, whatever the screen they are taken on: a small
+    // one would otherwise open the window maximised to itself.
+    window->setWindowState(Qt::WindowNoState);
     window->resize(kWindowSize);
     window->show();
     QApplication::processEvents();

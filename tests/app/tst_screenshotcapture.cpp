@@ -288,7 +288,7 @@ private slots:
     // Inside the test process, over a leftover school with an account of its own: nothing
     // waits on anyone, the demonstration school is signed in, its backup owner-only while the
     // pictures are taken, each picture in its theme, and the login dialog greets the school
-    // instead of offering its registration.
+    // and, the demonstration being no registered school, still offers a registration.
     void picturesShowTheDemonstrationSchool() {
         const ObservedRun &run = observedRun();
         QCOMPARE(run.exitCode, 0);
@@ -302,7 +302,9 @@ private slots:
         QCOMPARE(run.backupKind, QStringLiteral("FULL_BACKUP"));
         QVERIFY(!run.schoolName.isEmpty());
         QCOMPARE(run.backupSchool, run.schoolName);
-        QVERIFY(!run.loginShowsRegistration);
+        // The demonstration is no registered school: its sign-in window still offers a newcomer
+        // the registration of their own.
+        QVERIFY(run.loginShowsRegistration);
         QCOMPARE(run.loginSchoolLabel, run.schoolName);
         for (const ObservedPicture &picture : run.pictures)
             QVERIFY2(picture.darkPalette == (picture.file == QLatin1String("20_dark_mode_dashboard.png")),
