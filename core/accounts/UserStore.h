@@ -24,6 +24,9 @@ public:
     // wrong password or a lock reads as for a name that does not exist.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
+    // The refusal of either sign-in when the account could not be read at all: no verdict on
+    // the password, so no caller counts it as a wrong one.
+    static QString accountsUnreadText();
     bool changePassword(const QString &username, const QString &newPassword);
     // Makes the member's login unless they have one, and writes the login's name onto a stored
     // member's row, so the row names the account it stands for however the name was found.

@@ -86,24 +86,29 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
     return rows;
 }
 
-QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit) const {
+QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit,
+                                                                       QString *error) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" ORDER BY a.att_date DESC LIMIT ?"));
     query.add(studentId).add(std::max(limit, 1));
-    return readRows(query, readMark);
+    return readRows(query, readMark, error);
 }
 
-bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date,
-                                           AttendanceRecord *record) const {
+bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
+                                           QString *error) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" AND a.att_date = ?"));
     query.add(studentId).add(textOrEmpty(date));
-    if (!query.exec() || !query.next()) return false;
+    if (!query.exec(error)) return false;
+    if (!query.next()) {
+        if (query.failed() && error) *error = query.errorText();
+        return false;
+    }
     if (record) *record = readMark(query);
     return true;
 }
 
 QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit,
-                                                                        const QString &date) const {
+                                                                        int limit, const QString &date,
+                                                                        QString *error) const {
     QHash<int, AttendanceSummary> summaries;
     if (studentIds.isEmpty()) return summaries;
     // Each learner's newest entries are taken through the (student_id, att_date) index, so the
@@ -135,7 +140,7 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
               QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')))
         .bind(QStringLiteral(":limit"), std::max(limit, 1))
         .bind(QStringLiteral(":date"), textOrEmpty(date));
-    if (!query.exec()) return summaries;
+    if (!query.exec(error)) return summaries;
     while (query.next()) {
         AttendanceSummary summary;
         const qint64 counts = query.value("counts").toLongLong();
@@ -146,7 +151,10 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
         if (summary.entries > 0 || summary.markedOnDate)
             summaries.insert(query.integer("student_id"), summary);
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return summaries;
 }
 
