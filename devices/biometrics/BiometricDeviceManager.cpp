@@ -251,8 +251,6 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
     PunchDirectory directory(*database, PunchDirectory::Mode::WholeLog);
     int reconciled = 0;
     int corrected = 0;
-    // Told once the log is kept: a log rolled back processed nothing.
-    QList<BiometricPunchLogRecord> processed;
     for (const TerminalPunch &punch : punches) {
         // A terminal sends its whole log every time; what the log already holds was decided then.
         if (devices.isPunchLogged(endpoint, punch.userId.trimmed(),
@@ -269,15 +267,13 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
         }
         if (record.mapped_person_id > 0) ++reconciled;
         if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++corrected;
-        processed.append(record);
+        emit punchProcessed(record);
     }
     QString error;
     if (!transaction.commit(&error)) {
         if (message) *message = error;
         return 0;
     }
-    for (const BiometricPunchLogRecord &record : std::as_const(processed))
-        emit punchProcessed(record);
     const QString summary =
         QStringLiteral("Synced %1 biometric punches from %2 (%3 attendance records auto-corrected).")
             .arg(reconciled)
