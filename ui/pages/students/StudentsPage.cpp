@@ -122,6 +122,13 @@ StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) 
     layout->addWidget(m_title);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildFilters());
+    m_readFailure =
+        new QLabel(QStringLiteral("The learner register could not be read. Please try again."), this);
+    m_readFailure->setObjectName(QStringLiteral("studentsReadFailure"));
+    m_readFailure->setWordWrap(true);
+    setStyleRole(m_readFailure, "chip", "danger");
+    m_readFailure->hide();
+    layout->addWidget(m_readFailure);
     buildTable();
     layout->addWidget(m_table, 1);
     connect(this, &StudentsPage::requestOpenClasses, this,
@@ -230,9 +237,12 @@ void StudentsPage::refreshTable() {
     const int previousRow = m_table->currentIndex().row();
 
     const QString curriculumId = m_curriculumFilter->currentData().toString();
+    QString readError;
     QList<StudentRecord> learners =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
-                                  m_streamFilter->currentText(), m_statusFilter->currentText());
+                                  m_streamFilter->currentText(), m_statusFilter->currentText(), &readError);
+    m_readFailure->setToolTip(readError);
+    m_readFailure->setVisible(!readError.isEmpty());
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         learners.removeIf([&](const StudentRecord &s) {
