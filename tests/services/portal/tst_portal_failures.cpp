@@ -17,8 +17,6 @@
 #include <QJsonObject>
 #include <QTest>
 
-#include <memory>
-
 using namespace quellora;
 using namespace quellora::test;
 using namespace Qt::StringLiterals;
@@ -238,19 +236,11 @@ private slots:
         const QByteArray body =
             QJsonDocument(QJsonObject{{u"date"_s, u"2026-03-02"_s}, {u"records"_s, records}})
                 .toJson(QJsonDocument::Compact);
-        std::unique_ptr<WriteObstacle> lock;
-        if (fault == u"lock"_s) {
-            lock = std::make_unique<WriteObstacle>(u"lock"_s, m_school.path(), m_school.db());
-            QVERIFY(lock->ok());
-        } else {
-            QVERIFY(exec(m_school.db(),
-                         u"CREATE TRIGGER refuse_last BEFORE INSERT ON attendance WHEN "
-                         "NEW.student_id = %1 BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s.arg(
-                             learners.last())));
-        }
-        const PortalReply got =
-            m_client.send("POST", u"/api/mark-attendance"_s, m_school.token(u"tina"_s, u"Teacher"_s), body);
-        if (lock) QVERIFY(lock->lift());
+        const PortalReply got = sendObstructed(
+            fault,
+            u"CREATE TRIGGER refuse_last BEFORE INSERT ON attendance WHEN NEW.student_id = %1 BEGIN SELECT "
+            "RAISE(ABORT, 'disk I/O error'); END"_s.arg(learners.last()),
+            u"/api/mark-attendance"_s, m_school.token(u"tina"_s, u"Teacher"_s), body);
         QCOMPARE(got.status, 500);
         const QJsonObject reply = got.json();
         QCOMPARE(reply.value("ok"_L1).toBool(), false);
@@ -279,20 +269,13 @@ private slots:
         QVERIFY(addLessonRow(u"Grade 5"_s, u"Friday"_s, u"14:00 - 14:40"_s, u"Art"_s, 0));
         const QStringList before = rows(u"SELECT * FROM timetable_entries ORDER BY id"_s);
         const QString logins = count(u"users"_s);
-        std::unique_ptr<WriteObstacle> lock;
-        if (fault == u"lock"_s) {
-            lock = std::make_unique<WriteObstacle>(u"lock"_s, m_school.path(), m_school.db());
-            QVERIFY(lock->ok());
-        } else {
-            // The twentieth lesson of the new week cannot be written, as on a full disk.
-            QVERIFY(exec(m_school.db(),
-                         u"CREATE TRIGGER refuse_lesson BEFORE INSERT ON timetable_entries WHEN "
-                         "(SELECT COUNT(*) FROM timetable_entries) >= 19 BEGIN SELECT "
-                         "RAISE(ABORT, 'database or disk is full'); END"_s));
-        }
+        // The twentieth lesson of the new week cannot be written, as on a full disk.
         const PortalReply got =
-            m_client.send("POST", u"/api/generate-timetable"_s, m_school.token(u"pat"_s, u"Principal"_s));
-        if (lock) QVERIFY(lock->lift());
+            sendObstructed(fault,
+                           u"CREATE TRIGGER refuse_lesson BEFORE INSERT ON timetable_entries "
+                           "WHEN (SELECT COUNT(*) FROM timetable_entries) >= 19 BEGIN SELECT "
+                           "RAISE(ABORT, 'database or disk is full'); END"_s,
+                           u"/api/generate-timetable"_s, m_school.token(u"pat"_s, u"Principal"_s));
         QCOMPARE(got.status, 500);
         QCOMPARE(got.json().value("ok"_L1).toBool(), false);
         QCOMPARE(
@@ -305,6 +288,20 @@ private slots:
     }
 
 private:
+    // A POST that meets the fault: another program holding the write lock ("lock"), or the
+    // trigger, refusing as a full or failing disk would. The fixture's failure is the reply's body.
+    PortalReply sendObstructed(const QString &fault, const QString &trigger, const QString &path,
+                               const QString &token, const QByteArray &body = QByteArray()) {
+        if (fault != u"lock"_s) {
+            if (!exec(m_school.db(), trigger)) return {0, {}, "trigger not made"};
+            return m_client.send("POST", path, token, body);
+        }
+        WriteObstacle lock(u"lock"_s, m_school.path(), m_school.db());
+        if (!lock.ok()) return {0, {}, "lock not taken"};
+        const PortalReply got = m_client.send("POST", path, token, body);
+        return lock.lift() ? got : PortalReply{0, {}, "lock not lifted"};
+    }
+
     PortalRouteSchool m_school;
     PortalClient m_client;
     int m_learner = 0;
