@@ -16,6 +16,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 
@@ -123,11 +124,8 @@ StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) 
     layout->addWidget(buildToolbar());
     layout->addWidget(buildFilters());
     m_readFailure =
-        new QLabel(QStringLiteral("The learner register could not be read. Please try again."), this);
-    m_readFailure->setObjectName(QStringLiteral("studentsReadFailure"));
-    m_readFailure->setWordWrap(true);
-    setStyleRole(m_readFailure, "chip", "danger");
-    m_readFailure->hide();
+        makeReadFailureNotice(QStringLiteral("The learner register could not be read. Please try again."),
+                              QStringLiteral("studentsReadFailure"), this);
     layout->addWidget(m_readFailure);
     buildTable();
     layout->addWidget(m_table, 1);
@@ -241,8 +239,7 @@ void StudentsPage::refreshTable() {
     QList<StudentRecord> learners =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
                                   m_streamFilter->currentText(), m_statusFilter->currentText(), &readError);
-    m_readFailure->setToolTip(readError);
-    m_readFailure->setVisible(!readError.isEmpty());
+    showReadFailure(m_readFailure, readError);
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         learners.removeIf([&](const StudentRecord &s) {
