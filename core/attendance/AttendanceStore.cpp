@@ -46,20 +46,21 @@ SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QS
 
 QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &grade,
                                                                  const QString &date) const {
-    return readRegister(grade, date, TeacherScope());
+    return readRegister(grade, date, TeacherScope(), nullptr);
 }
 
 QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
                                                                         const QString &grade,
-                                                                        const QString &date) const {
+                                                                        const QString &date,
+                                                                        QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     // A teacher bound to no staff row teaches nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return {};
-    return readRegister(grade, date, scope);
+    return readRegister(grade, date, scope, error);
 }
 
 QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, const QString &date,
-                                                      const TeacherScope &scope) const {
+                                                      const TeacherScope &scope, QString *error) const {
     // The day is selected as a column so that unmarked learners read through the same reader.
     // A whole school's register is read at every change of grade or date and after every sync:
     // its texts are taken straight from SQLite.
@@ -72,7 +73,7 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
     QList<AttendanceRecord> rows;
-    if (!query.exec()) return rows;
+    if (!query.exec(error)) return rows;
     StudentRecord learner;
     while (query.next()) {
         if (scope.restricted) {
@@ -82,7 +83,10 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
         }
         rows.append(readMark(query));
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return rows;
 }
 

@@ -20,7 +20,8 @@ public:
     // The same register as the user may see it: a teacher only the learners of the classes they
     // teach, nobody when bound to no staff row; anyone else the whole grade.
     QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
     // Newest first; a limit below one still returns the newest mark.
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
                                                           QString *error = nullptr) const;
@@ -45,8 +46,8 @@ public:
 
 private:
     // An unrestricted scope reads the whole grade.
-    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date,
-                                         const TeacherScope &scope) const;
+    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date, const TeacherScope &scope,
+                                         QString *error) const;
     bool mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const;
 };
 

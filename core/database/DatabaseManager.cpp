@@ -1149,8 +1149,9 @@ QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &
 
 QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
                                                                         const QString &grade,
-                                                                        const QString &date) const {
-    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
+                                                                        const QString &date,
+                                                                        QString *error) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date, error);
 }
 
 QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit,

@@ -296,7 +296,8 @@ public:
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The register a teacher may see: the learners of the classes they teach.
     QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
     QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
                                                           QString *error = nullptr) const;
     bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
