@@ -203,19 +203,17 @@ QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &
 QList<StudentRecord> StudentStore::fetchLearnerChoices(QString *error) const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
                                         "FROM students ORDER BY admission_no ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            StudentRecord r;
-            r.id = q.integer("id");
-            r.admission_no = q.text("admission_no");
-            r.full_name = q.text("full_name");
-            r.grade_level = q.text("grade_level");
-            r.stream = q.text("stream");
-            r.status = q.text("status");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        StudentRecord r;
+        r.id = q.integer("id");
+        r.admission_no = q.text("admission_no");
+        r.full_name = q.text("full_name");
+        r.grade_level = q.text("grade_level");
+        r.stream = q.text("stream");
+        r.status = q.text("status");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 int StudentStore::countActiveStudents() const {

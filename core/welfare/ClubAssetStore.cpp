@@ -53,19 +53,17 @@ QList<ClubRecord> ClubAssetStore::fetchClubs(QString *error) const {
                                         "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
                                         "c.id), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
                                         "ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            ClubRecord r;
-            r.id = q.integer("id");
-            r.club_name = q.text("club_name");
-            r.category = q.text("category");
-            r.patron_name = q.text("patron_name");
-            r.meeting_day = q.text("meeting_day");
-            r.members = q.integer("members");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        ClubRecord r;
+        r.id = q.integer("id");
+        r.club_name = q.text("club_name");
+        r.category = q.text("category");
+        r.patron_name = q.text("patron_name");
+        r.meeting_day = q.text("meeting_day");
+        r.members = q.integer("members");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int studentId,
@@ -81,21 +79,19 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
     SqlQuery query(m_db, sql);
     if (clubId > 0) query.bind(QStringLiteral(":cid"), clubId);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            ClubMembershipRecord r;
-            r.id = q.integer("id");
-            r.club_id = q.integer("club_id");
-            r.club_name = q.text("club_name");
-            welfare::readLearnerColumns(q, r);
-            r.role_in_club = q.text("role_in_club");
-            r.achievement = q.text("achievement");
-            r.term = q.text("term");
-            r.academic_year = q.text("academic_year");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        ClubMembershipRecord r;
+        r.id = q.integer("id");
+        r.club_id = q.integer("club_id");
+        r.club_name = q.text("club_name");
+        welfare::readLearnerColumns(q, r);
+        r.role_in_club = q.text("role_in_club");
+        r.achievement = q.text("achievement");
+        r.term = q.text("term");
+        r.academic_year = q.text("academic_year");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {

@@ -82,21 +82,19 @@ QList<DormitoryRecord> DormitoryStore::fetchDormitories(QString *error) const {
                                   "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
                                   "WHERE da.dormitory_id = d.id) AS occ FROM dormitories d ORDER BY "
                                   "d.house_name ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            DormitoryRecord r;
-            r.id = q.integer("id");
-            r.house_name = q.text("house_name");
-            r.gender = q.text("gender");
-            r.bed_capacity = q.integer("bed_capacity");
-            r.occupied = q.integer("occ");
-            r.matron_patron = q.text("matron_patron");
-            r.house_points = q.integer("house_points");
-            r.notes = q.text("notes");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        DormitoryRecord r;
+        r.id = q.integer("id");
+        r.house_name = q.text("house_name");
+        r.gender = q.text("gender");
+        r.bed_capacity = q.integer("bed_capacity");
+        r.occupied = q.integer("occ");
+        r.matron_patron = q.text("matron_patron");
+        r.house_points = q.integer("house_points");
+        r.notes = q.text("notes");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations(QString *error) const {
@@ -106,20 +104,18 @@ QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations(QString *error)
                                   "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
                                   "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id "
                                   "ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            DormAllocationRecord r;
-            r.id = q.integer("id");
-            welfare::readLearnerColumns(q, r);
-            r.dormitory_id = q.integer("dormitory_id");
-            r.house_name = q.text("house_name");
-            r.cubicle = q.text("cubicle");
-            r.bed_no = q.text("bed_no");
-            r.assigned_at = q.text("assigned_at");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        DormAllocationRecord r;
+        r.id = q.integer("id");
+        welfare::readLearnerColumns(q, r);
+        r.dormitory_id = q.integer("dormitory_id");
+        r.house_name = q.text("house_name");
+        r.cubicle = q.text("cubicle");
+        r.bed_no = q.text("bed_no");
+        r.assigned_at = q.text("assigned_at");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

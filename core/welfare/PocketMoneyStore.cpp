@@ -92,18 +92,16 @@ QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances(QStri
                   "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
                   "s.id WHERE s.status = 'Active' GROUP BY s.id HAVING deps > 0 OR wds > 0 OR "
                   "s.boarding_status = 'Boarding' ORDER BY s.full_name ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            PocketMoneyBalanceRecord r;
-            welfare::readLearnerColumns(q, r);
-            r.boarding_status = q.text("boarding_status");
-            r.deposits = q.money("deps");
-            r.withdrawals = q.money("wds");
-            r.balance = r.deposits - r.withdrawals;
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        PocketMoneyBalanceRecord r;
+        welfare::readLearnerColumns(q, r);
+        r.boarding_status = q.text("boarding_status");
+        r.deposits = q.money("deps");
+        r.withdrawals = q.money("wds");
+        r.balance = r.deposits - r.withdrawals;
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentId, QString *error) const {
@@ -116,23 +114,21 @@ QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentI
                        (studentId > 0 ? QLatin1String(" AND pm.student_id = :sid") : QLatin1String("")) +
                        QLatin1String(" ORDER BY pm.id DESC LIMIT 300"));
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            PocketMoneyTxRecord r;
-            r.id = q.integer("id");
-            r.receipt_no = q.text("receipt_no");
-            welfare::readLearnerColumns(q, r);
-            r.tx_type = q.text("tx_type");
-            r.amount = q.money("amount");
-            r.payment_mode = q.text("payment_mode");
-            r.ref_code = q.text("ref_code");
-            r.description = q.text("description");
-            r.tx_date = q.text("tx_date");
-            r.recorded_by = q.text("recorded_by");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        PocketMoneyTxRecord r;
+        r.id = q.integer("id");
+        r.receipt_no = q.text("receipt_no");
+        welfare::readLearnerColumns(q, r);
+        r.tx_type = q.text("tx_type");
+        r.amount = q.money("amount");
+        r.payment_mode = q.text("payment_mode");
+        r.ref_code = q.text("ref_code");
+        r.description = q.text("description");
+        r.tx_date = q.text("tx_date");
+        r.recorded_by = q.text("recorded_by");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

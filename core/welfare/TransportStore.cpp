@@ -145,24 +145,22 @@ QList<TransportRouteRecord> TransportStore::fetchTransportRoutes(QString *error)
                                   "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
                                   "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = 1) "
                                   "AS riders FROM transport_routes tr ORDER BY tr.route_name ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            TransportRouteRecord r;
-            r.id = q.integer("id");
-            r.route_name = q.text("route_name");
-            r.vehicle_reg = q.text("vehicle_reg");
-            r.driver_name = q.text("driver_name");
-            r.driver_phone = q.text("driver_phone");
-            r.pickup_zones = q.text("pickup_zones");
-            r.term_fee = q.money("term_fee");
-            r.insurance_expiry = q.text("insurance_expiry");
-            r.inspection_expiry = q.text("inspection_expiry");
-            r.status = q.text("status");
-            r.riders = q.integer("riders");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        TransportRouteRecord r;
+        r.id = q.integer("id");
+        r.route_name = q.text("route_name");
+        r.vehicle_reg = q.text("vehicle_reg");
+        r.driver_name = q.text("driver_name");
+        r.driver_phone = q.text("driver_phone");
+        r.pickup_zones = q.text("pickup_zones");
+        r.term_fee = q.money("term_fee");
+        r.insurance_expiry = q.text("insurance_expiry");
+        r.inspection_expiry = q.text("inspection_expiry");
+        r.status = q.text("status");
+        r.riders = q.integer("riders");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations(QString *error) const {
@@ -172,20 +170,18 @@ QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations(QStri
                                   "ta.stop_point, ta.active FROM transport_allocations ta JOIN students s "
                                   "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id "
                                   "ORDER BY tr.route_name ASC, s.full_name ASC"));
-    return readRows(
-        query,
-        [](const SqlQuery &q) {
-            TransportAllocationRecord r;
-            r.id = q.integer("id");
-            welfare::readLearnerColumns(q, r);
-            r.route_id = q.integer("route_id");
-            r.route_name = q.text("route_name");
-            r.trip_mode = q.text("trip_mode");
-            r.stop_point = q.text("stop_point");
-            r.active = q.flag("active");
-            return r;
-        },
-        error);
+    const auto read = [](const SqlQuery &q) {
+        TransportAllocationRecord r;
+        r.id = q.integer("id");
+        welfare::readLearnerColumns(q, r);
+        r.route_id = q.integer("route_id");
+        r.route_name = q.text("route_name");
+        r.trip_mode = q.text("trip_mode");
+        r.stop_point = q.text("stop_point");
+        r.active = q.flag("active");
+        return r;
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

@@ -32,15 +32,13 @@ template <typename Record> struct LearnerLog {
         return QStringLiteral(" FROM %1 %2 JOIN students s ON s.id = %2.student_id").arg(table, alias);
     }
     QList<Record> readAll(SqlQuery &query, QString *error = nullptr) const {
-        return readRows(
-            query,
-            [this](const SqlQuery &q) {
-                Record r = read(q);
-                r.id = q.integer("id");
-                welfare::readLearnerColumns(q, r);
-                return r;
-            },
-            error);
+        const auto readRow = [this](const SqlQuery &q) {
+            Record r = read(q);
+            r.id = q.integer("id");
+            welfare::readLearnerColumns(q, r);
+            return r;
+        };
+        return readRows(query, readRow, error);
     }
 };
 
