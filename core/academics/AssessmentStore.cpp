@@ -264,12 +264,14 @@ bool AssessmentStore::writeAssessment(const AssessmentRecord &record, QString *e
 }
 
 QList<AssessmentRecord> AssessmentStore::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId, const QString &academicYear) const {
-    return readMarks(grade, term, studentId, academicYear, false);
+                                                          int studentId, const QString &academicYear,
+                                                          QString *error) const {
+    return readMarks(grade, term, studentId, academicYear, false, error);
 }
 
 QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const QString &term, int studentId,
-                                                   const QString &academicYear, bool forAnalysis) const {
+                                                   const QString &academicYear, bool forAnalysis,
+                                                   QString *error) const {
     QList<AssessmentRecord> marks;
     const bool byGrade = gradeFilterSet(grade);
     const bool byStudent = studentId > 0;
@@ -287,17 +289,20 @@ QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const Q
         SqlQuery query(m_db, sql);
         if (byGrade) query.bind(QStringLiteral(":grade"), grade);
         if (byStudent) query.bind(QStringLiteral(":sid"), studentId);
-        if (!query.exec()) return marks;
+        if (!query.exec(error)) return marks;
         while (query.next())
             learners.insert(query.integer("id"), MarkLearner::read(query));
-        if (query.failed()) return {};
+        if (query.failed()) {
+            if (error) *error = query.errorText();
+            return {};
+        }
     }
 
     const MarkConditions conditions(grade, term, studentId, academicYear);
     SqlQuery query(m_db, QLatin1String(forAnalysis ? kAnalysedMarkColumns : kMarkColumns) +
                              QLatin1String(kMarkSource) + conditions.sql() + QLatin1String(kMarkOrder));
     conditions.bindTo(query);
-    if (!query.exec()) return marks;
+    if (!query.exec(error)) return marks;
 
     CurriculumIdMemo curricula;
     SharedTexts subjects;
@@ -309,7 +314,10 @@ QList<AssessmentRecord> AssessmentStore::readMarks(const QString &grade, const Q
         marks.append(forAnalysis ? readAnalysedMark(query, *learner, curricula, subjects)
                                  : readMark(query, *learner, curricula));
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return marks;
 }
 
@@ -328,22 +336,25 @@ QList<AssessmentRecord> AssessmentStore::fetchMarksForAnalysis(const UserRecord 
                                                                const QString &academicYear) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     if (scope.restricted && scope.staff_id <= 0) return {};
-    QList<AssessmentRecord> marks = readMarks(grade, term, 0, academicYear, true);
+    QList<AssessmentRecord> marks = readMarks(grade, term, 0, academicYear, true, nullptr);
     keepInScope(marks, scope);
     return marks;
 }
 
-QHash<int, MarkTotals> AssessmentStore::fetchMarkTotals(const QString &grade) const {
+QHash<int, MarkTotals> AssessmentStore::fetchMarkTotals(const QString &grade, QString *error) const {
     QHash<int, MarkTotals> totals;
     const MarkConditions conditions(grade, QString(), 0);
     SqlQuery query(m_db, QStringLiteral("SELECT a.student_id, SUM(a.score) AS total, COUNT(*) AS marks") +
                              QLatin1String(kMarkSource) + conditions.sql() +
                              QLatin1String(" GROUP BY a.student_id"));
     conditions.bindTo(query);
-    if (!query.exec()) return totals;
+    if (!query.exec(error)) return totals;
     while (query.next())
         totals.insert(query.integer("student_id"), {query.real("total"), query.integer("marks")});
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return totals;
 }
 

@@ -40,8 +40,10 @@ public:
 
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // "All Grades", "All Terms", a student id of 0 and an empty academic year narrow nothing.
+    // A read that fails gives nothing, with the driver's text in error.
     QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
-                                             const QString &academicYear = QString()) const;
+                                             const QString &academicYear = QString(),
+                                             QString *error = nullptr) const;
     // A scoped teacher sees the marks of the homeroom grade and of the subjects they teach.
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId,
@@ -61,7 +63,7 @@ public:
     // subject: what a report card reports. One read per few hundred learners, however many.
     // Per learner, the sum and number of the marks fetchAssessments(grade, "", 0) reads, added
     // up in SQL: a list of learners needs no mark's texts.
-    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
+    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade, QString *error = nullptr) const;
     QHash<int, QList<AssessmentRecord>> fetchTermAssessments(const QList<int> &studentIds,
                                                              const QString &term,
                                                              const QString &academicYear) const;
@@ -95,7 +97,7 @@ private:
     static QString insertStatement();
     // fetchAssessments, every column of each mark read, or only what fetchMarksForAnalysis fills.
     QList<AssessmentRecord> readMarks(const QString &grade, const QString &term, int studentId,
-                                      const QString &academicYear, bool forAnalysis) const;
+                                      const QString &academicYear, bool forAnalysis, QString *error) const;
 };
 
 } // namespace quellora

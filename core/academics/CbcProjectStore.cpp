@@ -70,23 +70,24 @@ bool CbcProjectStore::deleteCbcProject(int id, QString *error) {
 }
 
 QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjects(int studentId, const QString &grade) const {
-    return readProjects(studentId, grade, nullptr);
+    return readProjects(studentId, grade, nullptr, nullptr);
 }
 
 QList<CbcProjectRecord> CbcProjectStore::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                                 const QString &grade) const {
+                                                                 const QString &grade, QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (!scope.restricted) return readProjects(studentId, grade, nullptr);
+    if (!scope.restricted) return readProjects(studentId, grade, nullptr, error);
     QList<int> learners;
     for (const StudentRecord &learner :
-         StudentStore(m_db, m_actor).fetchStudentsForUser(user, QString(), QString(), QString(), QString()))
+         StudentStore(m_db, m_actor)
+             .fetchStudentsForUser(user, QString(), QString(), QString(), QString(), error))
         learners << learner.id;
     if (learners.isEmpty()) return {};
-    return readProjects(studentId, grade, &learners);
+    return readProjects(studentId, grade, &learners, error);
 }
 
 QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QString &grade,
-                                                      const QList<int> *learners) const {
+                                                      const QList<int> *learners, QString *error) const {
     QList<CbcProjectRecord> projects;
     QString sql = QStringLiteral(
         "SELECT p.id, p.student_id, s.admission_no, s.full_name, s.grade_level, p.subject, p.project_title, "
@@ -109,7 +110,7 @@ QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QStri
         query.bind(QStringLiteral(":learners"),
                    QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
     }
-    if (!query.exec()) return projects;
+    if (!query.exec(error)) return projects;
     while (query.next()) {
         CbcProjectRecord r;
         r.id = query.integer("id");
@@ -130,7 +131,10 @@ QList<CbcProjectRecord> CbcProjectStore::readProjects(int studentId, const QStri
         r.assessed_at = query.text("assessed_at");
         projects.append(r);
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return projects;
 }
 

@@ -22,11 +22,11 @@ public:
     // The same for what a user may see: a scoped teacher's newest 300 are of their own learners,
     // narrowed before the limit, so other classes' projects never crowd theirs out.
     QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                    const QString &grade) const;
+                                                    const QString &grade, QString *error = nullptr) const;
 
 private:
-    QList<CbcProjectRecord> readProjects(int studentId, const QString &grade,
-                                         const QList<int> *learners) const;
+    QList<CbcProjectRecord> readProjects(int studentId, const QString &grade, const QList<int> *learners,
+                                         QString *error) const;
 };
 
 } // namespace quellora

@@ -128,6 +128,10 @@ bool UserStore::signInFromPortal(const QString &username, const QString &passwor
     return checkPassword(username, password, Place::Portal, attempt, user, error);
 }
 
+QString UserStore::accountsUnreadText() {
+    return QStringLiteral("The user accounts could not be read. Please try again.");
+}
+
 bool UserStore::checkPassword(const QString &username, const QString &password, Place place,
                               int portalAttempt, UserRecord *user, QString *error) {
     const QString unknown = QStringLiteral("Invalid username or password.");
@@ -137,9 +141,10 @@ bool UserStore::checkPassword(const QString &username, const QString &password, 
                                    "COALESCE(locked_until, '') AS locked_until FROM users "
                                    "WHERE username = ?"));
     lookup.add(username.trimmed());
-    if (!lookup.exec() || !lookup.next()) {
+    const bool ran = lookup.exec();
+    if (!ran || !lookup.next()) {
         spendOneDerivation(password);
-        return refuse(error, unknown);
+        return refuse(error, ran && !lookup.failed() ? unknown : accountsUnreadText());
     }
     const int id = lookup.integer("id");
     const QString storedUsername = lookup.text("username");

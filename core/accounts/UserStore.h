@@ -26,6 +26,9 @@ public:
     // it with mustChoosePassword set, so the portal does not count the refusal.
     bool signInFromPortal(const QString &username, const QString &password, int attempt, UserRecord *user,
                           QString *error);
+    // The refusal of either sign-in when the account could not be read at all: no verdict on
+    // the password, so no caller counts it as a wrong one.
+    static QString accountsUnreadText();
     // The plain change, unchecked: the operations below decide who may make it.
     bool changePassword(const QString &username, const QString &newPassword);
     // The acting user's own password: the current one must be right and the new one must pass

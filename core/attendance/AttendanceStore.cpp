@@ -46,20 +46,21 @@ SqlQuery &bindMark(SqlQuery &query, int studentId, const QString &date, const QS
 
 QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegister(const QString &grade,
                                                                  const QString &date) const {
-    return readRegister(grade, date, TeacherScope());
+    return readRegister(grade, date, TeacherScope(), nullptr);
 }
 
 QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegisterForUser(const UserRecord &user,
                                                                         const QString &grade,
-                                                                        const QString &date) const {
+                                                                        const QString &date,
+                                                                        QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     // A teacher bound to no staff row teaches nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return {};
-    return readRegister(grade, date, scope);
+    return readRegister(grade, date, scope, error);
 }
 
 QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, const QString &date,
-                                                      const TeacherScope &scope) const {
+                                                      const TeacherScope &scope, QString *error) const {
     // The day is selected as a column so that unmarked learners read through the same reader.
     // A whole school's register is read at every change of grade or date and after every sync:
     // its texts are taken straight from SQLite.
@@ -72,7 +73,7 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
                                   "s.grade_level = :grade) ORDER BY s.admission_no ASC"));
     query.bind(QStringLiteral(":date"), textOrEmpty(date)).bind(QStringLiteral(":grade"), textOrEmpty(grade));
     QList<AttendanceRecord> rows;
-    if (!query.exec()) return rows;
+    if (!query.exec(error)) return rows;
     StudentRecord learner;
     while (query.next()) {
         if (scope.restricted) {
@@ -82,28 +83,36 @@ QList<AttendanceRecord> AttendanceStore::readRegister(const QString &grade, cons
         }
         rows.append(readMark(query));
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return rows;
 }
 
-QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit) const {
+QList<AttendanceRecord> AttendanceStore::fetchStudentAttendanceHistory(int studentId, int limit,
+                                                                       QString *error) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" ORDER BY a.att_date DESC LIMIT ?"));
     query.add(studentId).add(std::max(limit, 1));
-    return readRows(query, readMark);
+    return readRows(query, readMark, error);
 }
 
-bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date,
-                                           AttendanceRecord *record) const {
+bool AttendanceStore::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
+                                           QString *error) const {
     SqlQuery query(m_db, kStoredMarks + QLatin1String(" AND a.att_date = ?"));
     query.add(studentId).add(textOrEmpty(date));
-    if (!query.exec() || !query.next()) return false;
+    if (!query.exec(error)) return false;
+    if (!query.next()) {
+        if (query.failed() && error) *error = query.errorText();
+        return false;
+    }
     if (record) *record = readMark(query);
     return true;
 }
 
 QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit,
-                                                                        const QString &date) const {
+                                                                        int limit, const QString &date,
+                                                                        QString *error) const {
     QHash<int, AttendanceSummary> summaries;
     if (studentIds.isEmpty()) return summaries;
     // Each learner's newest entries are taken through the (student_id, att_date) index, so the
@@ -135,7 +144,7 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
               QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')))
         .bind(QStringLiteral(":limit"), std::max(limit, 1))
         .bind(QStringLiteral(":date"), textOrEmpty(date));
-    if (!query.exec()) return summaries;
+    if (!query.exec(error)) return summaries;
     while (query.next()) {
         AttendanceSummary summary;
         const qint64 counts = query.value("counts").toLongLong();
@@ -146,7 +155,10 @@ QHash<int, AttendanceSummary> AttendanceStore::fetchAttendanceSummaries(const QL
         if (summary.entries > 0 || summary.markedOnDate)
             summaries.insert(query.integer("student_id"), summary);
     }
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     return summaries;
 }
 

@@ -20,16 +20,20 @@ public:
     // The same register as the user may see it: a teacher only the learners of the classes they
     // teach, nobody when bound to no staff row; anyone else the whole grade.
     QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
     // Newest first; a limit below one still returns the newest mark.
-    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
+    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
+                                                          QString *error = nullptr) const;
     // False, with record untouched, when the learner has no mark on that date.
-    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
+                              QString *error = nullptr) const;
 
     // For every learner listed: the newest `limit` entries counted and the status on the date,
     // read in one statement however long the list. Learners without entries are left out.
     QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
-                                                           const QString &date) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
 
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
@@ -42,8 +46,8 @@ public:
 
 private:
     // An unrestricted scope reads the whole grade.
-    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date,
-                                         const TeacherScope &scope) const;
+    QList<AttendanceRecord> readRegister(const QString &grade, const QString &date, const TeacherScope &scope,
+                                         QString *error) const;
     bool mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const;
 };
 

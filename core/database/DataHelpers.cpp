@@ -48,6 +48,13 @@ bool streamFilterSet(const QString &stream) {
     return !stream.isEmpty() && stream != QLatin1String("All Streams");
 }
 
+QString failureReason(const QString &driverText) {
+    const bool busy = driverText.contains(QLatin1String("locked"), Qt::CaseInsensitive) ||
+                      driverText.contains(QLatin1String("busy"), Qt::CaseInsensitive);
+    return busy ? QStringLiteral("the database was busy")
+                : QStringLiteral("the school's records could not be read or updated");
+}
+
 int countTableRows(const QSqlDatabase &db, const QString &table) {
     // The name is formatted into the statement, so only the schema's own names may pass.
     if (!isSchemaTable(table)) return 0;

@@ -19,6 +19,11 @@ QString textOrEmpty(const QString &text);
 // default.
 QString trimmedOr(const QString &text, const QString &fallback);
 
+// Why a read or write failed, in words for the person who asked rather than the database's:
+// another program holding the file reads as a busy database, anything else as records that
+// could not be read or updated.
+QString failureReason(const QString &driverText);
+
 // Rows of one of the schema's own tables; 0 for any other name or on failure.
 int countTableRows(const QSqlDatabase &db, const QString &table);
 // Whether a name is one of the tables the schema creates.

@@ -383,12 +383,12 @@ QString DatabaseManager::academicYearSetting() const {
 // --- learner register
 
 QList<StudentRecord> DatabaseManager::fetchStudents(const QString &search, const QString &grade,
-                                                    const QString &status) const {
-    return learners().fetchStudents(search, grade, status);
+                                                    const QString &status, QString *error) const {
+    return learners().fetchStudents(search, grade, status, error);
 }
 
-StudentRecord DatabaseManager::fetchStudentById(int id) const {
-    return learners().fetchStudentById(id);
+StudentRecord DatabaseManager::fetchStudentById(int id, QString *error) const {
+    return learners().fetchStudentById(id, error);
 }
 
 QList<StudentRecord> DatabaseManager::fetchActiveStudentsForClass(const QString &grade,
@@ -451,8 +451,8 @@ TeacherScope DatabaseManager::resolveTeacherScope(const UserRecord &user) const 
 
 QList<StudentRecord> DatabaseManager::fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                            const QString &grade, const QString &stream,
-                                                           const QString &status) const {
-    return learners().fetchStudentsForUser(user, search, grade, stream, status);
+                                                           const QString &status, QString *error) const {
+    return learners().fetchStudentsForUser(user, search, grade, stream, status, error);
 }
 
 // --- academics
@@ -523,8 +523,9 @@ bool DatabaseManager::saveAssessment(const AssessmentRecord &record, QString *er
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessments(const QString &grade, const QString &term,
-                                                          int studentId, const QString &academicYear) const {
-    return assessments().fetchAssessments(grade, term, studentId, academicYear);
+                                                          int studentId, const QString &academicYear,
+                                                          QString *error) const {
+    return assessments().fetchAssessments(grade, term, studentId, academicYear, error);
 }
 
 QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
@@ -533,8 +534,8 @@ QList<AssessmentRecord> DatabaseManager::fetchAssessmentsForUser(const UserRecor
     return assessments().fetchAssessmentsForUser(user, grade, term, studentId, academicYear);
 }
 
-QHash<int, MarkTotals> DatabaseManager::fetchMarkTotals(const QString &grade) const {
-    return assessments().fetchMarkTotals(grade);
+QHash<int, MarkTotals> DatabaseManager::fetchMarkTotals(const QString &grade, QString *error) const {
+    return assessments().fetchMarkTotals(grade, error);
 }
 
 double DatabaseManager::classMeanScore(const QString &grade, const QString &stream,
@@ -620,8 +621,8 @@ QList<CbcProjectRecord> DatabaseManager::fetchCbcProjects(int studentId, const Q
 }
 
 QList<CbcProjectRecord> DatabaseManager::fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                                 const QString &grade) const {
-    return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade);
+                                                                 const QString &grade, QString *error) const {
+    return cbcProjects().fetchCbcProjectsForUser(user, studentId, grade, error);
 }
 
 // --- finance
@@ -906,8 +907,9 @@ bool DatabaseManager::deleteGatePass(int id) {
     return gatePasses().deleteGatePass(id);
 }
 
-QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search) const {
-    return gatePasses().fetchGatePasses(status, search);
+QList<GatePassRecord> DatabaseManager::fetchGatePasses(const QString &status, const QString &search,
+                                                       QString *error) const {
+    return gatePasses().fetchGatePasses(status, search, error);
 }
 
 RecordPage<GatePassRecord> DatabaseManager::fetchGatePassPage(const QString &status, const QString &search,
@@ -950,12 +952,12 @@ bool DatabaseManager::allocateDormitory(int studentId, int dormitoryId, const QS
     return dormitories().allocateDormitory(studentId, dormitoryId, cubicle, bedNo, error);
 }
 
-QList<DormitoryRecord> DatabaseManager::fetchDormitories() const {
-    return dormitories().fetchDormitories();
+QList<DormitoryRecord> DatabaseManager::fetchDormitories(QString *error) const {
+    return dormitories().fetchDormitories(error);
 }
 
-QList<DormAllocationRecord> DatabaseManager::fetchDormAllocations() const {
-    return dormitories().fetchDormAllocations();
+QList<DormAllocationRecord> DatabaseManager::fetchDormAllocations(QString *error) const {
+    return dormitories().fetchDormAllocations(error);
 }
 
 bool DatabaseManager::saveTransportRoute(const TransportRouteRecord &record, QString *error) {
@@ -972,20 +974,20 @@ int DatabaseManager::billTransportRoute(int routeId, const QString &term, const 
     return transport().billTransportRoute(routeId, term, academicYear, error);
 }
 
-QList<TransportRouteRecord> DatabaseManager::fetchTransportRoutes() const {
-    return transport().fetchTransportRoutes();
+QList<TransportRouteRecord> DatabaseManager::fetchTransportRoutes(QString *error) const {
+    return transport().fetchTransportRoutes(error);
 }
 
-QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations() const {
-    return transport().fetchTransportAllocations();
+QList<TransportAllocationRecord> DatabaseManager::fetchTransportAllocations(QString *error) const {
+    return transport().fetchTransportAllocations(error);
 }
 
 bool DatabaseManager::recordSickbayVisit(const SickbayVisitRecord &record, QString *error, int *visitId) {
     return welfareRegisters().recordSickbayVisit(record, error, visitId);
 }
 
-QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId) const {
-    return welfareRegisters().fetchSickbayVisits(studentId);
+QList<SickbayVisitRecord> DatabaseManager::fetchSickbayVisits(int studentId, QString *error) const {
+    return welfareRegisters().fetchSickbayVisits(studentId, error);
 }
 
 bool DatabaseManager::recordDisciplineCase(const DisciplineCaseRecord &record, QString *error) {
@@ -997,16 +999,17 @@ bool DatabaseManager::updateDisciplineStatus(int caseId, const QString &status, 
     return welfareRegisters().updateDisciplineStatus(caseId, status, actionTaken, error);
 }
 
-QList<DisciplineCaseRecord> DatabaseManager::fetchDisciplineRecords(int studentId) const {
-    return welfareRegisters().fetchDisciplineRecords(studentId);
+QList<DisciplineCaseRecord> DatabaseManager::fetchDisciplineRecords(int studentId, QString *error) const {
+    return welfareRegisters().fetchDisciplineRecords(studentId, error);
 }
 
 bool DatabaseManager::recordCertificateCollection(const CertificateCollectionRecord &record, QString *error) {
     return welfareRegisters().recordCertificateCollection(record, error);
 }
 
-QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId) const {
-    return welfareRegisters().fetchCertificateCollections(studentId);
+QList<CertificateCollectionRecord> DatabaseManager::fetchCertificateCollections(int studentId,
+                                                                                QString *error) const {
+    return welfareRegisters().fetchCertificateCollections(studentId, error);
 }
 
 SickbayVisitPage DatabaseManager::fetchSickbayVisitPage(const QString &search, PageWindow window) const {
@@ -1026,12 +1029,13 @@ bool DatabaseManager::addClubMembership(int studentId, int clubId, const QString
     return clubsAndAssets().addClubMembership(studentId, clubId, role, achievement, error);
 }
 
-QList<ClubRecord> DatabaseManager::fetchClubs() const {
-    return clubsAndAssets().fetchClubs();
+QList<ClubRecord> DatabaseManager::fetchClubs(QString *error) const {
+    return clubsAndAssets().fetchClubs(error);
 }
 
-QList<ClubMembershipRecord> DatabaseManager::fetchClubMemberships(int clubId, int studentId) const {
-    return clubsAndAssets().fetchClubMemberships(clubId, studentId);
+QList<ClubMembershipRecord> DatabaseManager::fetchClubMemberships(int clubId, int studentId,
+                                                                  QString *error) const {
+    return clubsAndAssets().fetchClubMemberships(clubId, studentId, error);
 }
 
 bool DatabaseManager::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
@@ -1042,8 +1046,8 @@ bool DatabaseManager::deleteSchoolAsset(int id, QString *error) {
     return clubsAndAssets().deleteSchoolAsset(id, error);
 }
 
-QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category) const {
-    return clubsAndAssets().fetchAssets(category);
+QList<SchoolAssetRecord> DatabaseManager::fetchAssets(const QString &category, QString *error) const {
+    return clubsAndAssets().fetchAssets(category, error);
 }
 
 SchoolAssetPage DatabaseManager::fetchAssetPage(const QString &category, PageWindow window) const {
@@ -1055,12 +1059,12 @@ bool DatabaseManager::recordPocketMoney(const PocketMoneyTxRecord &record, QStri
     return pocketMoney().recordPocketMoney(record, receiptNo, error);
 }
 
-QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances() const {
-    return pocketMoney().fetchPocketMoneyBalances();
+QList<PocketMoneyBalanceRecord> DatabaseManager::fetchPocketMoneyBalances(QString *error) const {
+    return pocketMoney().fetchPocketMoneyBalances(error);
 }
 
-QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId) const {
-    return pocketMoney().fetchPocketMoneyLedger(studentId);
+QList<PocketMoneyTxRecord> DatabaseManager::fetchPocketMoneyLedger(int studentId, QString *error) const {
+    return pocketMoney().fetchPocketMoneyLedger(studentId, error);
 }
 
 bool DatabaseManager::markSickbayParentNotified(int visitId, QString *error) {
@@ -1145,23 +1149,25 @@ QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegister(const QString &
 
 QList<AttendanceRecord> DatabaseManager::fetchAttendanceRegisterForUser(const UserRecord &user,
                                                                         const QString &grade,
-                                                                        const QString &date) const {
-    return attendance().fetchAttendanceRegisterForUser(user, grade, date);
+                                                                        const QString &date,
+                                                                        QString *error) const {
+    return attendance().fetchAttendanceRegisterForUser(user, grade, date, error);
 }
 
-QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit) const {
-    return attendance().fetchStudentAttendanceHistory(studentId, limit);
+QList<AttendanceRecord> DatabaseManager::fetchStudentAttendanceHistory(int studentId, int limit,
+                                                                       QString *error) const {
+    return attendance().fetchStudentAttendanceHistory(studentId, limit, error);
 }
 
-bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date,
-                                           AttendanceRecord *record) const {
-    return attendance().fetchAttendanceEntry(studentId, date, record);
+bool DatabaseManager::fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record,
+                                           QString *error) const {
+    return attendance().fetchAttendanceEntry(studentId, date, record, error);
 }
 
 QHash<int, AttendanceSummary> DatabaseManager::fetchAttendanceSummaries(const QList<int> &studentIds,
-                                                                        int limit,
-                                                                        const QString &date) const {
-    return attendance().fetchAttendanceSummaries(studentIds, limit, date);
+                                                                        int limit, const QString &date,
+                                                                        QString *error) const {
+    return attendance().fetchAttendanceSummaries(studentIds, limit, date, error);
 }
 
 bool DatabaseManager::saveAttendanceMark(int studentId, const QString &date, const QString &status,

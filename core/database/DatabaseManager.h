@@ -217,9 +217,9 @@ public:
     void setCampusName(const QString &name);
 
     // --- learner register (balance and fee lock computed on reading)
-    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade,
-                                       const QString &status) const;
-    StudentRecord fetchStudentById(int id) const;
+    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade, const QString &status,
+                                       QString *error = nullptr) const;
+    StudentRecord fetchStudentById(int id, QString *error = nullptr) const;
     QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
     bool saveStudent(const StudentRecord &record, QString *error = nullptr);
     bool deleteStudent(int id, QString *error = nullptr);
@@ -242,7 +242,7 @@ public:
     TeacherScope resolveTeacherScope(const UserRecord &user) const;
     QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                               const QString &grade, const QString &stream,
-                                              const QString &status) const;
+                                              const QString &status, QString *error = nullptr) const;
 
     // --- classes, streams and subjects
     // The "academic_year" setting, defaulting to the current calendar year.
@@ -267,11 +267,12 @@ public:
     bool saveAssessment(const AssessmentRecord &record, QString *error = nullptr);
     // An empty academic year narrows nothing.
     QList<AssessmentRecord> fetchAssessments(const QString &grade, const QString &term, int studentId,
-                                             const QString &academicYear = QString()) const;
+                                             const QString &academicYear = QString(),
+                                             QString *error = nullptr) const;
     QList<AssessmentRecord> fetchAssessmentsForUser(const UserRecord &user, const QString &grade,
                                                     const QString &term, int studentId,
                                                     const QString &academicYear = QString()) const;
-    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade) const;
+    QHash<int, MarkTotals> fetchMarkTotals(const QString &grade, QString *error = nullptr) const;
     double classMeanScore(const QString &grade, const QString &stream, const QString &term) const;
     QStringList fetchAssessmentExamTypes(const QString &academicYear) const;
     bool deleteAssessment(int id, QString *error = nullptr);
@@ -299,11 +300,15 @@ public:
     QList<AttendanceRecord> fetchAttendanceRegister(const QString &grade, const QString &date) const;
     // The register a teacher may see: the learners of the classes they teach.
     QList<AttendanceRecord> fetchAttendanceRegisterForUser(const UserRecord &user, const QString &grade,
-                                                           const QString &date) const;
-    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit) const;
-    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
+    QList<AttendanceRecord> fetchStudentAttendanceHistory(int studentId, int limit,
+                                                          QString *error = nullptr) const;
+    bool fetchAttendanceEntry(int studentId, const QString &date, AttendanceRecord *record = nullptr,
+                              QString *error = nullptr) const;
     QHash<int, AttendanceSummary> fetchAttendanceSummaries(const QList<int> &studentIds, int limit,
-                                                           const QString &date) const;
+                                                           const QString &date,
+                                                           QString *error = nullptr) const;
     bool saveAttendanceMark(int studentId, const QString &date, const QString &status, const QString &remarks,
                             QString *error = nullptr);
     bool saveAttendanceRegister(const QList<AttendanceRecord> &records, QString *error = nullptr);
@@ -335,7 +340,7 @@ public:
     bool deleteCbcProject(int id, QString *error = nullptr);
     QList<CbcProjectRecord> fetchCbcProjects(int studentId, const QString &grade) const;
     QList<CbcProjectRecord> fetchCbcProjectsForUser(const UserRecord &user, int studentId,
-                                                    const QString &grade) const;
+                                                    const QString &grade, QString *error = nullptr) const;
 
     // --- finance: the fee ledger, billing, bursaries and mobile-money statements (store-only
     // roles are refused by every writer)
@@ -404,7 +409,8 @@ public:
     bool saveGatePass(GatePassRecord &record, QString *error = nullptr);
     bool markGatePassReturned(int id, const QString &returnTime, QString *error = nullptr);
     bool deleteGatePass(int id);
-    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search) const;
+    QList<GatePassRecord> fetchGatePasses(const QString &status, const QString &search,
+                                          QString *error = nullptr) const;
     RecordPage<GatePassRecord> fetchGatePassPage(const QString &status, const QString &search,
                                                  const PageWindow &window) const;
 
@@ -414,40 +420,42 @@ public:
     bool awardHousePoints(int dormitoryId, int points, QString *error = nullptr);
     bool allocateDormitory(int studentId, int dormitoryId, const QString &cubicle, const QString &bedNo,
                            QString *error = nullptr);
-    QList<DormitoryRecord> fetchDormitories() const;
-    QList<DormAllocationRecord> fetchDormAllocations() const;
+    QList<DormitoryRecord> fetchDormitories(QString *error = nullptr) const;
+    QList<DormAllocationRecord> fetchDormAllocations(QString *error = nullptr) const;
     bool saveTransportRoute(const TransportRouteRecord &record, QString *error = nullptr);
     bool allocateTransport(int studentId, int routeId, const QString &tripMode, const QString &stopPoint,
                            QString *error = nullptr);
     // Posts through the fee ledger; store-only roles are refused, as by every fee writer.
     int billTransportRoute(int routeId, const QString &term, const QString &academicYear,
                            QString *error = nullptr);
-    QList<TransportRouteRecord> fetchTransportRoutes() const;
-    QList<TransportAllocationRecord> fetchTransportAllocations() const;
+    QList<TransportRouteRecord> fetchTransportRoutes(QString *error = nullptr) const;
+    QList<TransportAllocationRecord> fetchTransportAllocations(QString *error = nullptr) const;
     bool recordSickbayVisit(const SickbayVisitRecord &record, QString *error = nullptr,
                             int *visitId = nullptr);
-    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
+    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId, QString *error = nullptr) const;
     bool recordDisciplineCase(const DisciplineCaseRecord &record, QString *error = nullptr);
     bool updateDisciplineStatus(int caseId, const QString &status, const QString &actionTaken,
                                 QString *error = nullptr);
-    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
+    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId, QString *error = nullptr) const;
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
-    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId,
+                                                                   QString *error = nullptr) const;
     SickbayVisitPage fetchSickbayVisitPage(const QString &search, PageWindow window) const;
     DisciplineCasePage fetchDisciplineCasePage(const QString &status, PageWindow window) const;
     bool saveClub(const ClubRecord &record, QString *error = nullptr);
     bool addClubMembership(int studentId, int clubId, const QString &role, const QString &achievement,
                            QString *error = nullptr);
-    QList<ClubRecord> fetchClubs() const;
-    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId) const;
+    QList<ClubRecord> fetchClubs(QString *error = nullptr) const;
+    QList<ClubMembershipRecord> fetchClubMemberships(int clubId, int studentId,
+                                                     QString *error = nullptr) const;
     bool saveSchoolAsset(const SchoolAssetRecord &record, QString *error = nullptr);
     bool deleteSchoolAsset(int id, QString *error = nullptr);
-    QList<SchoolAssetRecord> fetchAssets(const QString &category) const;
+    QList<SchoolAssetRecord> fetchAssets(const QString &category, QString *error = nullptr) const;
     SchoolAssetPage fetchAssetPage(const QString &category, PageWindow window) const;
     bool recordPocketMoney(const PocketMoneyTxRecord &record, QString *receiptNo = nullptr,
                            QString *error = nullptr);
-    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances() const;
-    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId) const;
+    QList<PocketMoneyBalanceRecord> fetchPocketMoneyBalances(QString *error = nullptr) const;
+    QList<PocketMoneyTxRecord> fetchPocketMoneyLedger(int studentId, QString *error = nullptr) const;
     // --- the welfare page: a sickbay visit's guardian text goes after the visit is stored
     bool markSickbayParentNotified(int visitId, QString *error = nullptr);
     // --- expenses: payment vouchers (store-only roles are refused by the writers)

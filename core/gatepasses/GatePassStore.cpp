@@ -157,13 +157,17 @@ bool GatePassStore::deleteGatePass(int id) {
     return remove.exec();
 }
 
-QList<GatePassRecord> GatePassStore::fetchGatePasses(const QString &status, const QString &search) const {
-    if (!m_db.isOpen()) return {};
+QList<GatePassRecord> GatePassStore::fetchGatePasses(const QString &status, const QString &search,
+                                                     QString *error) const {
+    if (!m_db.isOpen()) {
+        refuse(error, QStringLiteral("The database is not open."));
+        return {};
+    }
     const PassFilter filter = passFilter(status, search);
     SqlQuery query(m_db, kPassRows + filter.where + QLatin1String(" ORDER BY id DESC"));
     for (const QVariant &value : filter.values)
         query.add(value);
-    return readRows(query, readPass);
+    return readRows(query, readPass, error);
 }
 
 RecordPage<GatePassRecord> GatePassStore::fetchGatePassPage(const QString &status, const QString &search,

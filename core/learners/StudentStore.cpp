@@ -118,7 +118,7 @@ bool StudentStore::mayChangeLearners(QString *error) const {
 }
 
 QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QString &grade,
-                                                 const QString &status) const {
+                                                 const QString &status, QString *error) const {
     QList<StudentRecord> students;
     StudentRowReader reader(readFeeLockPolicy(settings()));
 
@@ -137,23 +137,30 @@ QList<StudentRecord> StudentStore::fetchStudents(const QString &search, const QS
     if (!needle.isEmpty()) query.bind(QStringLiteral(":search"), QStringLiteral("%%1%").arg(needle));
     if (byGrade) query.bind(QStringLiteral(":grade"), grade);
     if (byStatus) query.bind(QStringLiteral(":status"), status);
-    if (!query.exec()) return students;
+    if (!query.exec(error)) return students;
     // Room for the whole register at once: grown record by record, a list of thousands of
     // learners would be copied a dozen times over as it fills.
     students.reserve(queryScalar(m_db, QStringLiteral("SELECT COUNT(*) FROM students")).toInt());
     while (query.next())
         students.append(reader.read(query));
-    if (query.failed()) return {};
+    if (query.failed()) {
+        if (error) *error = query.errorText();
+        return {};
+    }
     if (students.size() < students.capacity() / 2) students.squeeze();
     return students;
 }
 
-StudentRecord StudentStore::fetchStudentById(int id) const {
+StudentRecord StudentStore::fetchStudentById(int id, QString *error) const {
     if (id < 1) return {};
     StudentRowReader reader(readFeeLockPolicy(settings()));
     SqlQuery query(m_db, kStudentColumns + QLatin1String(" WHERE s.id = ?"));
     query.add(id);
-    if (!query.exec() || !query.next()) return {};
+    if (!query.exec(error)) return {};
+    if (!query.next()) {
+        if (query.failed() && error) *error = query.errorText();
+        return {};
+    }
     return reader.read(query);
 }
 
@@ -168,12 +175,12 @@ QList<StudentRecord> StudentStore::fetchActiveStudentsForClass(const QString &gr
 
 QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, const QString &search,
                                                         const QString &grade, const QString &stream,
-                                                        const QString &status) const {
+                                                        const QString &status, QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
     // A teacher bound to no staff row sees nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return {};
 
-    QList<StudentRecord> students = fetchStudents(search, grade, status);
+    QList<StudentRecord> students = fetchStudents(search, grade, status, error);
     const bool byStream = streamFilterSet(stream);
     students.removeIf([&](const StudentRecord &s) {
         if (byStream && s.stream.compare(stream, Qt::CaseInsensitive) != 0) return true;
@@ -190,10 +197,10 @@ QList<StudentRecord> StudentStore::fetchLearnerChoicesForUser(const UserRecord &
     return learners;
 }
 
-QList<StudentRecord> StudentStore::fetchLearnerChoices() const {
+QList<StudentRecord> StudentStore::fetchLearnerChoices(QString *error) const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, admission_no, full_name, grade_level, stream, status "
                                         "FROM students ORDER BY admission_no ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         StudentRecord r;
         r.id = q.integer("id");
         r.admission_no = q.text("admission_no");
@@ -202,7 +209,8 @@ QList<StudentRecord> StudentStore::fetchLearnerChoices() const {
         r.stream = q.text("stream");
         r.status = q.text("status");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
 int StudentStore::countActiveStudents() const {

@@ -36,19 +36,21 @@ class StudentStore : public DataStore {
 public:
     StudentStore(QSqlDatabase db, UserRecord actor) : DataStore(std::move(db), std::move(actor)) {}
 
-    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade,
-                                       const QString &status) const;
-    StudentRecord fetchStudentById(int id) const;
+    // A read that fails gives an empty list or record with the driver's text in error, so a
+    // caller can tell a register it could not read from one that holds nobody.
+    QList<StudentRecord> fetchStudents(const QString &search, const QString &grade, const QString &status,
+                                       QString *error = nullptr) const;
+    StudentRecord fetchStudentById(int id, QString *error = nullptr) const;
     QList<StudentRecord> fetchActiveStudentsForClass(const QString &grade, const QString &stream) const;
     QList<StudentRecord> fetchStudentsForUser(const UserRecord &user, const QString &search,
                                               const QString &grade, const QString &stream,
-                                              const QString &status) const;
+                                              const QString &status, QString *error = nullptr) const;
     // The learners fetchStudentsForUser lists with no filter, in the same order, carrying only
     // what a chooser shows and the scope needs (id, admission number, name, grade, stream,
     // status): a chooser of the whole register has no use for balances.
     QList<StudentRecord> fetchLearnerChoicesForUser(const UserRecord &user) const;
     // The same for the whole register, every status, whoever asks.
-    QList<StudentRecord> fetchLearnerChoices() const;
+    QList<StudentRecord> fetchLearnerChoices(QString *error = nullptr) const;
     int countActiveStudents() const;
 
     bool isStudentFeeLocked(int id) const;

@@ -61,11 +61,13 @@ PayslipRecord computePayslip(const StaffRecord &staff, const QString &payPeriod,
     const QString period = payPeriod.trimmed();
     slip.pay_period = period.isEmpty() ? Clock::currentDate().toString(QStringLiteral("yyyy-MM")) : period;
 
-    slip.basic_salary = atLeastZero(staff.basic_salary);
-    slip.house_allowance = atLeastZero(houseAllowance);
-    slip.transport_allowance = atLeastZero(transportAllowance);
-    slip.other_allowance = atLeastZero(otherAllowance);
-    slip.other_deduction = atLeastZero(otherDeduction);
+    // Carried as given: a negative figure is refused where the slip is saved, never quietly
+    // taken for none, which would pay out a slip other than the one typed.
+    slip.basic_salary = staff.basic_salary;
+    slip.house_allowance = houseAllowance;
+    slip.transport_allowance = transportAllowance;
+    slip.other_allowance = otherAllowance;
+    slip.other_deduction = otherDeduction;
     slip.gross_pay =
         slip.basic_salary + slip.house_allowance + slip.transport_allowance + slip.other_allowance;
 

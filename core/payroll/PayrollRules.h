@@ -9,7 +9,8 @@ namespace quellora {
 // (SHIF, 2.75% with a floor of 300), the Housing Levy (1.5%) and income tax (PAYE) by the
 // monthly bands less the personal relief of 2,400. Worked in whole cents, each figure rounded
 // half away from zero once, so a slip never drifts by a fraction of a cent.
-// Negative allowances and deductions count as none; an empty period means this month.
+// Allowances and deductions are carried as given (saving refuses a negative one); an empty
+// period means this month.
 PayslipRecord computePayslip(const StaffRecord &staff, const QString &payPeriod, bool statutory,
                              Money houseAllowance, Money transportAllowance, Money otherAllowance,
                              Money otherDeduction);

@@ -40,6 +40,19 @@ bool runSave(SqlQuery &save, const PayslipRecord &slip, QString *error, PayslipR
         slip.gross_pay,    slip.nssf_deduction,  slip.shif_deduction,      slip.housing_levy_deduction,
         slip.taxable_pay,  slip.paye_tax,        slip.other_deduction,     slip.total_deductions,
         slip.net_pay};
+    // The figures typed for a slip are checked first and by name, so a refusal says which one
+    // to correct; a negative is refused, never taken for none.
+    const std::pair<Money, const char *> typed[] = {{slip.basic_salary, "The basic salary"},
+                                                    {slip.house_allowance, "The house allowance"},
+                                                    {slip.transport_allowance, "The transport allowance"},
+                                                    {slip.other_allowance, "Other allowances"},
+                                                    {slip.other_deduction, "The other deduction"}};
+    for (const auto &[amount, what] : typed) {
+        const QString refusal = amountRefusal(amount, AmountSign::NotNegative, QLatin1String(what));
+        if (refusal.isEmpty()) continue;
+        if (error) *error = refusal;
+        return false;
+    }
     // Pay and deductions alike are figures of 0 or more: a slip computes its net pay at 0 at
     // the least, and a stored -1 or a saturated figure would be paid out or summed as one.
     for (Money amount : amounts) {

@@ -48,12 +48,12 @@ bool ClubAssetStore::addClubMembership(int studentId, int clubId, const QString 
     return enrol.exec(error);
 }
 
-QList<ClubRecord> ClubAssetStore::fetchClubs() const {
+QList<ClubRecord> ClubAssetStore::fetchClubs(QString *error) const {
     SqlQuery query(m_db, QStringLiteral("SELECT c.id, c.club_name, c.category, c.patron_name, c.meeting_day, "
                                         "COALESCE((SELECT COUNT(*) FROM club_memberships m WHERE m.club_id = "
                                         "c.id), 0) AS members FROM cocurricular_clubs c ORDER BY c.club_name "
                                         "ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         ClubRecord r;
         r.id = q.integer("id");
         r.club_name = q.text("club_name");
@@ -62,10 +62,12 @@ QList<ClubRecord> ClubAssetStore::fetchClubs() const {
         r.meeting_day = q.text("meeting_day");
         r.members = q.integer("members");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
-QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int studentId) const {
+QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int studentId,
+                                                                 QString *error) const {
     QString sql =
         QStringLiteral("SELECT m.id, m.club_id, c.club_name, s.id AS student_id, s.admission_no, "
                        "s.full_name, s.grade_level, m.role_in_club, m.achievement, m.term, "
@@ -77,7 +79,7 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
     SqlQuery query(m_db, sql);
     if (clubId > 0) query.bind(QStringLiteral(":cid"), clubId);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         ClubMembershipRecord r;
         r.id = q.integer("id");
         r.club_id = q.integer("club_id");
@@ -88,7 +90,8 @@ QList<ClubMembershipRecord> ClubAssetStore::fetchClubMemberships(int clubId, int
         r.term = q.text("term");
         r.academic_year = q.text("academic_year");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
 bool ClubAssetStore::saveSchoolAsset(const SchoolAssetRecord &record, QString *error) {
@@ -160,13 +163,13 @@ bool narrowsCategory(const QString &category) {
 
 } // namespace
 
-QList<SchoolAssetRecord> ClubAssetStore::fetchAssets(const QString &category) const {
+QList<SchoolAssetRecord> ClubAssetStore::fetchAssets(const QString &category, QString *error) const {
     const bool narrowed = narrowsCategory(category);
     SqlQuery query(m_db, kAssetColumns +
                              (narrowed ? QLatin1String(" WHERE category = :cat") : QLatin1String("")) +
                              QLatin1String(" ORDER BY asset_tag ASC"));
     if (narrowed) query.bind(QStringLiteral(":cat"), category);
-    return readRows(query, readAsset);
+    return readRows(query, readAsset, error);
 }
 
 SchoolAssetPage ClubAssetStore::fetchAssetPage(const QString &category, PageWindow window) const {

@@ -76,13 +76,13 @@ bool DormitoryStore::allocateDormitory(int studentId, int dormitoryId, const QSt
     return allocate.exec(error);
 }
 
-QList<DormitoryRecord> DormitoryStore::fetchDormitories() const {
+QList<DormitoryRecord> DormitoryStore::fetchDormitories(QString *error) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT d.id, d.house_name, d.gender, d.bed_capacity, d.matron_patron, "
                                   "d.house_points, d.notes, (SELECT COUNT(*) FROM dorm_allocations da "
                                   "WHERE da.dormitory_id = d.id) AS occ FROM dormitories d ORDER BY "
                                   "d.house_name ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         DormitoryRecord r;
         r.id = q.integer("id");
         r.house_name = q.text("house_name");
@@ -93,17 +93,18 @@ QList<DormitoryRecord> DormitoryStore::fetchDormitories() const {
         r.house_points = q.integer("house_points");
         r.notes = q.text("notes");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
-QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations() const {
+QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations(QString *error) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT da.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, d.id AS dormitory_id, d.house_name, da.cubicle, "
                                   "da.bed_no, da.assigned_at FROM dorm_allocations da JOIN students s ON "
                                   "s.id = da.student_id JOIN dormitories d ON d.id = da.dormitory_id "
                                   "ORDER BY d.house_name ASC, da.cubicle ASC, s.full_name ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         DormAllocationRecord r;
         r.id = q.integer("id");
         welfare::readLearnerColumns(q, r);
@@ -113,7 +114,8 @@ QList<DormAllocationRecord> DormitoryStore::fetchDormAllocations() const {
         r.bed_no = q.text("bed_no");
         r.assigned_at = q.text("assigned_at");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

@@ -83,7 +83,7 @@ bool PocketMoneyStore::recordPocketMoney(const PocketMoneyTxRecord &record, QStr
     return true;
 }
 
-QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances() const {
+QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances(QString *error) const {
     SqlQuery query(
         m_db, QStringLiteral(
                   "SELECT s.id AS student_id, s.admission_no, s.full_name, s.grade_level, s.boarding_status, "
@@ -92,7 +92,7 @@ QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances() con
                   "0.0) AS wds FROM students s LEFT JOIN pocket_money_ledger pm ON pm.student_id = "
                   "s.id WHERE s.status = 'Active' GROUP BY s.id HAVING deps > 0 OR wds > 0 OR "
                   "s.boarding_status = 'Boarding' ORDER BY s.full_name ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         PocketMoneyBalanceRecord r;
         welfare::readLearnerColumns(q, r);
         r.boarding_status = q.text("boarding_status");
@@ -100,10 +100,11 @@ QList<PocketMoneyBalanceRecord> PocketMoneyStore::fetchPocketMoneyBalances() con
         r.withdrawals = q.money("wds");
         r.balance = r.deposits - r.withdrawals;
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
-QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentId) const {
+QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentId, QString *error) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT pm.id, pm.receipt_no, s.id AS student_id, s.admission_no, "
                                   "s.full_name, s.grade_level, pm.tx_type, pm.amount, pm.payment_mode, "
@@ -113,7 +114,7 @@ QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentI
                        (studentId > 0 ? QLatin1String(" AND pm.student_id = :sid") : QLatin1String("")) +
                        QLatin1String(" ORDER BY pm.id DESC LIMIT 300"));
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         PocketMoneyTxRecord r;
         r.id = q.integer("id");
         r.receipt_no = q.text("receipt_no");
@@ -126,7 +127,8 @@ QList<PocketMoneyTxRecord> PocketMoneyStore::fetchPocketMoneyLedger(int studentI
         r.tx_date = q.text("tx_date");
         r.recorded_by = q.text("recorded_by");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

@@ -138,14 +138,14 @@ int TransportStore::billTransportRoute(int routeId, const QString &term, const Q
     return transaction.commit(error) ? billed : 0;
 }
 
-QList<TransportRouteRecord> TransportStore::fetchTransportRoutes() const {
+QList<TransportRouteRecord> TransportStore::fetchTransportRoutes(QString *error) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT tr.id, tr.route_name, tr.vehicle_reg, tr.driver_name, "
                                   "tr.driver_phone, tr.pickup_zones, tr.term_fee, tr.insurance_expiry, "
                                   "tr.inspection_expiry, tr.status, (SELECT COUNT(*) FROM "
                                   "transport_allocations ta WHERE ta.route_id = tr.id AND ta.active = 1) "
                                   "AS riders FROM transport_routes tr ORDER BY tr.route_name ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         TransportRouteRecord r;
         r.id = q.integer("id");
         r.route_name = q.text("route_name");
@@ -159,17 +159,18 @@ QList<TransportRouteRecord> TransportStore::fetchTransportRoutes() const {
         r.status = q.text("status");
         r.riders = q.integer("riders");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
-QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations() const {
+QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations(QString *error) const {
     SqlQuery query(m_db,
                    QStringLiteral("SELECT ta.id, s.id AS student_id, s.admission_no, s.full_name, "
                                   "s.grade_level, tr.id AS route_id, tr.route_name, ta.trip_mode, "
                                   "ta.stop_point, ta.active FROM transport_allocations ta JOIN students s "
                                   "ON s.id = ta.student_id JOIN transport_routes tr ON tr.id = ta.route_id "
                                   "ORDER BY tr.route_name ASC, s.full_name ASC"));
-    return readRows(query, [](const SqlQuery &q) {
+    const auto read = [](const SqlQuery &q) {
         TransportAllocationRecord r;
         r.id = q.integer("id");
         welfare::readLearnerColumns(q, r);
@@ -179,7 +180,8 @@ QList<TransportAllocationRecord> TransportStore::fetchTransportAllocations() con
         r.stop_point = q.text("stop_point");
         r.active = q.flag("active");
         return r;
-    });
+    };
+    return readRows(query, read, error);
 }
 
 } // namespace quellora

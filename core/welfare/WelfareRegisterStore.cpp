@@ -31,13 +31,14 @@ template <typename Record> struct LearnerLog {
     QString from() const {
         return QStringLiteral(" FROM %1 %2 JOIN students s ON s.id = %2.student_id").arg(table, alias);
     }
-    QList<Record> readAll(SqlQuery &query) const {
-        return readRows(query, [this](const SqlQuery &q) {
+    QList<Record> readAll(SqlQuery &query, QString *error = nullptr) const {
+        const auto readRow = [this](const SqlQuery &q) {
             Record r = read(q);
             r.id = q.integer("id");
             welfare::readLearnerColumns(q, r);
             return r;
-        });
+        };
+        return readRows(query, readRow, error);
     }
 };
 
@@ -54,14 +55,15 @@ struct Clause {
 
 // The newest 200 of a log, of one learner or (id 0 or less) of every learner.
 template <typename Record>
-QList<Record> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log, int studentId) {
+QList<Record> newestForLearner(const QSqlDatabase &db, const LearnerLog<Record> &log, int studentId,
+                               QString *error) {
     if (!isSchemaTable(log.table)) return {};
     QString sql = log.select();
     if (studentId > 0) sql += QStringLiteral(" WHERE %1.student_id = :sid").arg(log.alias);
     sql += QStringLiteral(" ORDER BY %1.id DESC LIMIT 200").arg(log.alias);
     SqlQuery query(db, sql);
     if (studentId > 0) query.bind(QStringLiteral(":sid"), studentId);
-    return log.readAll(query);
+    return log.readAll(query, error);
 }
 
 // One page of a log, newest first, of the rows that pass where; the total and the sums
@@ -241,16 +243,18 @@ bool WelfareRegisterStore::recordCertificateCollection(const CertificateCollecti
         error);
 }
 
-QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId) const {
-    return newestForLearner(m_db, visitLog(), studentId);
+QList<SickbayVisitRecord> WelfareRegisterStore::fetchSickbayVisits(int studentId, QString *error) const {
+    return newestForLearner(m_db, visitLog(), studentId, error);
 }
 
-QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId) const {
-    return newestForLearner(m_db, caseLog(), studentId);
+QList<DisciplineCaseRecord> WelfareRegisterStore::fetchDisciplineRecords(int studentId,
+                                                                         QString *error) const {
+    return newestForLearner(m_db, caseLog(), studentId, error);
 }
 
-QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId) const {
-    return newestForLearner(m_db, handoverLog(), studentId);
+QList<CertificateCollectionRecord> WelfareRegisterStore::fetchCertificateCollections(int studentId,
+                                                                                     QString *error) const {
+    return newestForLearner(m_db, handoverLog(), studentId, error);
 }
 
 SickbayVisitPage WelfareRegisterStore::fetchSickbayVisitPage(const QString &search, PageWindow window) const {

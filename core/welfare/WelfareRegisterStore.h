@@ -26,9 +26,10 @@ public:
     bool recordCertificateCollection(const CertificateCollectionRecord &record, QString *error = nullptr);
 
     // Newest first, at most 200; a learner id of 0 or less lists every learner's.
-    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId) const;
-    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId) const;
-    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId) const;
+    QList<SickbayVisitRecord> fetchSickbayVisits(int studentId, QString *error = nullptr) const;
+    QList<DisciplineCaseRecord> fetchDisciplineRecords(int studentId, QString *error = nullptr) const;
+    QList<CertificateCollectionRecord> fetchCertificateCollections(int studentId,
+                                                                   QString *error = nullptr) const;
 
     // The whole sickbay log a page at a time, newest first: the visits whose learner's name or
     // admission number, symptoms, diagnosis or treatment contain the search without regard to

@@ -1,6 +1,7 @@
 #include "devices/biometrics/BiometricDeviceManager.h"
 
 #include "core/attendance/AttendanceRecords.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/database/TransactionGuard.h"
 #include "core/devices/DeviceStore.h"
@@ -34,6 +35,17 @@ constexpr qint64 kDebounceSeconds = 599;
 
 QString orDefault(const QString &text, const QString &fallback) {
     return text.isEmpty() ? fallback : text;
+}
+
+// Runs one of a punch's reads or writes unless an earlier one failed: each further try would
+// wait out the busy limit again, and the punch is dropped whole anyway. The first failure's
+// text is kept.
+bool punchStep(QString *failure, const std::function<bool(QString *)> &step) {
+    if (!failure->isEmpty()) return false;
+    QString error;
+    if (step(&error)) return true;
+    *failure = error.isEmpty() ? QStringLiteral("The punch could not be written.") : error;
+    return false;
 }
 
 } // namespace
@@ -244,10 +256,18 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
         if (devices.isPunchLogged(endpoint, punch.userId.trimmed(),
                                   punch.timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))))
             continue;
-        const BiometricPunchLogRecord record = reconcile(directory, deviceName, endpoint, punch.userId,
-                                                         punch.verifyMode, punch.timestamp, QString());
+        QString punchFailure;
+        const BiometricPunchLogRecord record =
+            reconcile(directory, deviceName, endpoint, punch.userId, punch.verifyMode, punch.timestamp,
+                      QString(), {}, &punchFailure);
+        // The log is taken whole or not at all: the transaction rolls back what went before.
+        if (!punchFailure.isEmpty()) {
+            if (message) *message = punchFailure;
+            return 0;
+        }
         if (record.mapped_person_id > 0) ++reconciled;
         if (record.attendance_action.startsWith(QLatin1String("CORRECTED_"))) ++corrected;
+        emit punchProcessed(record);
     }
     QString error;
     if (!transaction.commit(&error)) {
@@ -264,20 +284,47 @@ int BiometricDeviceManager::syncAttendanceTerminal(const QString &host, quint16 
     return reconciled;
 }
 
-BiometricPunchLogRecord
-BiometricDeviceManager::processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
-                                              const QString &punchIdentifier, const QString &verifyMode,
-                                              const QDateTime &punchTime, const QString &nameHint,
-                                              const std::function<bool(int learnerId)> &mayMarkLearner) {
-    PunchDirectory directory(*DatabaseManager::instance(), PunchDirectory::Mode::SinglePunch);
-    return reconcile(directory, deviceName, deviceEndpoint, punchIdentifier, verifyMode, punchTime, nameHint,
-                     mayMarkLearner);
+BiometricPunchLogRecord BiometricDeviceManager::processBiometricPunch(
+    const QString &deviceName, const QString &deviceEndpoint, const QString &punchIdentifier,
+    const QString &verifyMode, const QDateTime &punchTime, const QString &nameHint,
+    const std::function<bool(int learnerId)> &mayMarkLearner, QString *failure) {
+    DatabaseManager *database = DatabaseManager::instance();
+    PunchDirectory directory(*database, PunchDirectory::Mode::SinglePunch);
+    // One wait for the write lock, not one per write; a lock held elsewhere past the busy limit
+    // fails here, and the punch is still matched so that the refusal can name its learner.
+    TransactionGuard transaction(database->database());
+    QString failed = transaction.isOpen() ? QString() : transaction.openError();
+    if (!transaction.isOpen() && failed.isEmpty()) failed = QStringLiteral("The punch could not be written.");
+    const QHash<int, QDateTime> lastPunches = m_lastPunchTimes;
+    BiometricPunchLogRecord record = reconcile(directory, deviceName, deviceEndpoint, punchIdentifier,
+                                               verifyMode, punchTime, nameHint, mayMarkLearner, &failed);
+    // A punch refused for its learner writes nothing, so a write lock it could not take is no failure.
+    if (record.attendance_action == QLatin1String("OUT_OF_SCOPE")) return record;
+    if (failed.isEmpty()) transaction.commit(&failed);
+    if (!failed.isEmpty()) {
+        // Nothing of the punch stands, so a second try is not a duplicate of it.
+        m_lastPunchTimes = lastPunches;
+        if (failure) *failure = failed;
+        return record;
+    }
+    emit punchProcessed(record);
+    return record;
+}
+
+QString BiometricDeviceManager::punchNotRecordedText(const BiometricPunchLogRecord &record,
+                                                     const QString &failure) {
+    const QString who = record.mapped_name.isEmpty()
+                            ? QStringLiteral("'%1'").arg(record.device_user_id)
+                            : QStringLiteral("%1 (%2)").arg(record.mapped_name, record.mapped_code);
+    return QStringLiteral("Punch not recorded for %1: neither the attendance mark nor the punch log was "
+                          "written (%2). Please try again.")
+        .arg(who, failureReason(failure));
 }
 
 BiometricPunchLogRecord BiometricDeviceManager::reconcile(
     PunchDirectory &directory, const QString &deviceName, const QString &deviceEndpoint,
     const QString &punchIdentifier, const QString &verifyMode, const QDateTime &punchTime,
-    const QString &nameHint, const std::function<bool(int learnerId)> &mayMarkLearner) {
+    const QString &nameHint, const std::function<bool(int learnerId)> &mayMarkLearner, QString *failure) {
     DatabaseManager *database = DatabaseManager::instance();
     const QString idText = punchIdentifier.trimmed();
     BiometricPunchLogRecord record;
@@ -373,7 +420,9 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         record.attendance_action = QStringLiteral("OUT_OF_SCOPE");
         return record;
     }
-    if (autoEnrolment && database->saveBiometricEnrollment(*autoEnrolment))
+    if (autoEnrolment && punchStep(failure, [&](QString *error) {
+            return database->saveBiometricEnrollment(*autoEnrolment, error);
+        }))
         directory.addEnrolment(*autoEnrolment);
 
     if (record.mapped_person_type == QLatin1String("STUDENT") && record.mapped_person_id >= 1) {
@@ -382,7 +431,12 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         const QString time = punchTime.toString(QStringLiteral("HH:mm"));
         const QTime t = punchTime.time();
         AttendanceRecord row;
-        const bool found = database->fetchAttendanceEntry(learnerId, date, &row);
+        // A day's mark that could not be read is not a day without one.
+        bool found = false;
+        punchStep(failure, [&](QString *error) {
+            found = database->fetchAttendanceEntry(learnerId, date, &row, error);
+            return found || error->isEmpty();
+        });
         const QString status = found ? row.status : QString();
         const bool presentOrLate =
             found && (status == QLatin1String("Present") || status == QLatin1String("Late"));
@@ -397,7 +451,9 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
         } else {
             m_lastPunchTimes.insert(learnerId, punchTime);
             const auto save = [&](const QString &newStatus, const QString &remarks) {
-                database->saveAttendanceMark(learnerId, date, newStatus, remarks);
+                punchStep(failure, [&](QString *error) {
+                    return database->saveAttendanceMark(learnerId, date, newStatus, remarks, error);
+                });
             };
             if (t >= kDeparture && presentOrLate) {
                 const QString remarks = row.remarks.contains(QLatin1String("Checked Out"))
@@ -454,8 +510,7 @@ BiometricPunchLogRecord BiometricDeviceManager::reconcile(
             QStringLiteral("Unrecognized biometric ID '%1' — available for 1-click assignment.").arg(idText);
     }
 
-    database->addBiometricPunchLog(record);
-    emit punchProcessed(record);
+    punchStep(failure, [&](QString *error) { return database->addBiometricPunchLog(record, error); });
     return record;
 }
 

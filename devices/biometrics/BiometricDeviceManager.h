@@ -33,11 +33,16 @@ public:
 
     // A punch matched to a learner whom mayMarkLearner (when given) turns down changes nothing:
     // no mark, no enrolment, no log row; the record comes back with the action "OUT_OF_SCOPE".
-    BiometricPunchLogRecord
-    processBiometricPunch(const QString &deviceName, const QString &deviceEndpoint,
-                          const QString &punchIdentifier, const QString &verifyMode,
-                          const QDateTime &punchTime, const QString &nameHint,
-                          const std::function<bool(int learnerId)> &mayMarkLearner = {});
+    // A punch's enrolment, mark and log row are written together or not at all: when any of
+    // them cannot be read or written, nothing is kept, failure receives the driver's text and
+    // the record says what the punch would have done (see punchNotRecordedText).
+    BiometricPunchLogRecord processBiometricPunch(
+        const QString &deviceName, const QString &deviceEndpoint, const QString &punchIdentifier,
+        const QString &verifyMode, const QDateTime &punchTime, const QString &nameHint,
+        const std::function<bool(int learnerId)> &mayMarkLearner = {}, QString *failure = nullptr);
+    // What a desk or phone is told of a punch that was not recorded, without the database's
+    // own words: who it was for and that neither its mark nor its log row was kept.
+    static QString punchNotRecordedText(const BiometricPunchLogRecord &record, const QString &failure);
 
     bool startDemoTerminal(quint16 requestedPort);
     bool isDemoTerminalListening() const;
@@ -63,7 +68,8 @@ private:
                                       const QString &deviceEndpoint, const QString &punchIdentifier,
                                       const QString &verifyMode, const QDateTime &punchTime,
                                       const QString &nameHint,
-                                      const std::function<bool(int learnerId)> &mayMarkLearner = {});
+                                      const std::function<bool(int learnerId)> &mayMarkLearner,
+                                      QString *failure);
     // Runs the session; the downloaded log, or false with the failure text.
     bool downloadLog(const QString &host, quint16 port, QByteArray *data, QString *failure);
 

@@ -141,14 +141,21 @@ QString BarcodeScannerService::processScan(const QString &payload, bool recordPu
     if (summary.isEmpty()) {
         if (const int learnerId = devices.findLearnerIdByCode(codes); learnerId > 0) {
             const StudentRecord learner = database->fetchStudentById(learnerId);
+            QString failure;
+            BiometricPunchLogRecord punch;
             if (recordPunch)
-                BiometricDeviceManager::instance()->processBiometricPunch(
+                punch = BiometricDeviceManager::instance()->processBiometricPunch(
                     QStringLiteral("2D QR / Barcode Scanner"), QStringLiteral("USB_HID:BARCODE_QR_WEDGE"),
-                    learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(), QString());
+                    learner.admission_no, QStringLiteral("QR_BARCODE"), Clock::currentDateTime(), QString(),
+                    {}, &failure);
             emit studentCardScanned(learner, text);
             summary = QStringLiteral("Scanned Learner ID Card: %1 (%2 — %3, Balance: %4 %5)")
                           .arg(learner.full_name, learner.admission_no, learner.grade_level, currency,
                                learner.balance.toFixed(2));
+            // The desk must see that the card was read but the learner not marked.
+            if (!failure.isEmpty())
+                summary +=
+                    QStringLiteral(" — ") + BiometricDeviceManager::punchNotRecordedText(punch, failure);
         }
     }
     if (summary.isEmpty()) {

@@ -65,22 +65,24 @@ bool containsSearch(const StudentRecord &learner, const QString &search) {
     return false;
 }
 
-QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade) {
+QList<StudentRecord> readLearners(const LanCaller &caller, const QString &search, const QString &grade,
+                                  QString *error) {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
-        QList<StudentRecord> learners = db->fetchStudents(search, grade, QString());
+        QList<StudentRecord> learners = db->fetchStudents(search, grade, QString(), error);
         LearnerAccess access(caller);
         learners.removeIf([&access](const StudentRecord &learner) { return !access.admits(learner); });
         return learners;
     }
     // Narrowed whatever the letter case of the role word, so "teacher" sees no more than "Teacher".
     if (AccessPolicy::isScopedTeacher(caller.role))
-        return db->fetchStudentsForUser(caller.user, search, grade, QString(), QString());
-    return db->fetchStudents(search, grade, QString());
+        return db->fetchStudentsForUser(caller.user, search, grade, QString(), QString(), error);
+    return db->fetchStudents(search, grade, QString(), error);
 }
 
-QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade) {
-    QList<StudentRecord> learners = readLearners(caller, search, grade);
+QList<StudentRecord> visibleLearners(const LanCaller &caller, const QString &search, const QString &grade,
+                                     QString *error) {
+    QList<StudentRecord> learners = readLearners(caller, search, grade, error);
     if (!search.isEmpty())
         learners.removeIf(
             [&search](const StudentRecord &learner) { return !containsSearch(learner, search); });
@@ -127,17 +129,27 @@ void listStudents(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
     const QString search = exchange.request.queryValue(QStringLiteral("q")).trimmed();
     const QString grade = exchange.request.queryValue(QStringLiteral("grade")).trimmed();
-    const QList<StudentRecord> learners = visibleLearners(exchange.caller, search, grade);
+    QString readError;
+    const QList<StudentRecord> learners = visibleLearners(exchange.caller, search, grade, &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
 
     // Only each learner's sum and number of marks is shown, so that is all that is read.
-    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade);
+    const QHash<int, MarkTotals> marks = db->fetchMarkTotals(grade, &readError);
 
     QList<int> ids;
     ids.reserve(learners.size());
     for (const StudentRecord &learner : learners)
         ids.append(learner.id);
     const QHash<int, AttendanceSummary> attendance =
-        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate));
+        db->fetchAttendanceSummaries(ids, 90, Clock::currentDate().toString(Qt::ISODate), &readError);
+    // A learner whose marks or days could not be read is not one with none.
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
 
     const CurriculumRegistry *registry = CurriculumRegistry::instance();
     QStringList subjects = db->fetchActiveSubjectNames(QString());
@@ -186,7 +198,12 @@ void studentDetail(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Learner ID is required."})"));
         return;
     }
-    const StudentRecord learner = db->fetchStudentById(id);
+    QString readError;
+    const StudentRecord learner = db->fetchStudentById(id, &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     if (learner.id < 1) {
         replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;
@@ -202,7 +219,13 @@ void studentDetail(LanExchange &exchange) {
 
     int present = 0, absent = 0, late = 0, excused = 0;
     QJsonArray attendance;
-    const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60);
+    const QList<AttendanceRecord> history = db->fetchStudentAttendanceHistory(learner.id, 60, &readError);
+    const QList<AssessmentRecord> marks =
+        db->fetchAssessments(QString(), QString(), learner.id, QString(), &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     for (const AttendanceRecord &entry : history) {
         const auto is = [&entry](const char *status) {
             return entry.status.compare(QLatin1String(status), Qt::CaseInsensitive) == 0;
@@ -218,7 +241,6 @@ void studentDetail(LanExchange &exchange) {
 
     double sum = 0.0;
     QJsonArray assessments;
-    const QList<AssessmentRecord> marks = db->fetchAssessments(QString(), QString(), learner.id);
     for (const AssessmentRecord &mark : marks) {
         sum += mark.score;
         QJsonObject element{
@@ -309,7 +331,12 @@ void recordAssessment(LanExchange &exchange) {
                   QByteArrayLiteral(R"({"ok":false,"message":"Score must be between 0 and 100."})"));
         return;
     }
-    const StudentRecord learner = db->fetchStudentById(studentId);
+    QString readError;
+    const StudentRecord learner = db->fetchStudentById(studentId, &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     if (learner.id < 1) {
         replyJson(exchange, 404, "Not Found", kLearnerNotFound);
         return;

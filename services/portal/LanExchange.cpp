@@ -163,6 +163,10 @@ QString lanDatabaseFailureText() {
     return QStringLiteral("The school's records could not be updated. Please try again.");
 }
 
+QString lanReadFailureText() {
+    return QStringLiteral("The school's records could not be read. Please try again.");
+}
+
 QByteArray lanFailure(const QString &message) {
     return lanJson(QJsonObject{
         {QStringLiteral("ok"), false},

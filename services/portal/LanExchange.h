@@ -60,6 +60,8 @@ QByteArray lanJson(const QJsonObject &object);
 bool isDatabaseText(const QString &message);
 // What a phone reads for a failure of the database that no route put into words.
 QString lanDatabaseFailureText();
+// What a phone reads when records a route needs could not be read.
+QString lanReadFailureText();
 // The built failure object: {"message":...,"ok":false}. A message in the database's own words
 // goes out as lanDatabaseFailureText(): routes name what failed (lanWriteRefusal), this is the
 // net under any that did not.

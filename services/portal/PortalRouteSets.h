@@ -17,6 +17,12 @@ inline void replyUnreadTotals(LanExchange &exchange) {
     replyJson(exchange, 500, "Internal Server Error", lanFailure(unreadTotalsText() + u'.'));
 }
 
+// Records that could not be read are a failure on the phone, never an empty register, a
+// learner who is not there or a day nobody was marked.
+inline void replyUnreadRecords(LanExchange &exchange) {
+    replyJson(exchange, 500, "Internal Server Error", lanFailure(lanReadFailureText()));
+}
+
 // Tells the desktop what a portal request did, naming the caller in the sentence.
 inline void announceLanAction(const LanExchange &exchange, const QString &sentence) {
     emit exchange.server->lanActionExecuted(sentence);

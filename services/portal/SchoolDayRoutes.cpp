@@ -1,6 +1,7 @@
 #include "services/portal/SchoolDayRoutes.h"
 
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
 #include "core/devices/DeviceRecords.h"
 #include "core/gatepasses/GatePassStore.h"
@@ -46,8 +47,13 @@ void generateTimetable(LanExchange &exchange) {
     QStringList grades = DatabaseManager::instance()->fetchGradeLevels();
     if (grades.isEmpty()) grades = CurriculumRegistry::instance()->mergedGradeLevels();
     QString summary;
-    SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary);
+    bool failed = false;
+    SmartTimetableEngine::instance()->generateMasterTimetable(grades, &summary, &failed);
     announceLanAction(exchange, summary);
+    if (failed) {
+        replyJson(exchange, 500, "Internal Server Error", lanFailure(summary));
+        return;
+    }
     replyMessage(exchange, true, summary);
 }
 
@@ -83,26 +89,55 @@ void markAttendance(LanExchange &exchange) {
 
     DatabaseManager *db = DatabaseManager::instance();
     int saved = 0;
-    QString lastError;
+    // Learners whose mark was not written, and the first failure: after it no further mark is
+    // tried, since each try would wait out the busy limit again while the phone waits.
+    QStringList notMarked;
+    QString failure;
+    bool unread = false;
     for (const QJsonValue &element : std::as_const(records)) {
         const QJsonObject record = element.toObject();
         const int studentId = record.value(QLatin1String("student_id")).toInt(0);
         const QString status = lanbody::trimmedText(record, "status");
         const QString remarks = lanbody::trimmedText(record, "remarks");
         if (studentId < 1 || !isAttendanceStatus(status)) continue;
-        if (!SchoolLanServer::canAccessStudent(exchange.caller, db->fetchStudentById(studentId))) continue;
         QString error;
-        if (db->saveAttendanceMark(studentId, date, status, remarks, &error))
+        const StudentRecord learner = unread ? StudentRecord() : db->fetchStudentById(studentId, &error);
+        if (unread || !error.isEmpty()) {
+            // A learner who could not be read is not one the caller may not mark.
+            if (failure.isEmpty()) failure = error;
+            unread = true;
+            notMarked << QStringLiteral("learner #%1").arg(studentId);
+            continue;
+        }
+        if (!SchoolLanServer::canAccessStudent(exchange.caller, learner)) continue;
+        if (!failure.isEmpty()) {
+            notMarked << learner.full_name;
+            continue;
+        }
+        if (db->saveAttendanceMark(studentId, date, status, remarks, &error)) {
             ++saved;
-        else
-            lastError = error;
+            continue;
+        }
+        failure = error;
+        notMarked << learner.full_name;
+    }
+    if (!notMarked.isEmpty()) {
+        const QString notice =
+            QStringLiteral("Marked %1 of %2 attendance record(s) for %3; not marked: %4 (%5).")
+                .arg(QString::number(saved), QString::number(saved + notMarked.size()), date,
+                     notMarked.join(QStringLiteral(", ")), failureReason(failure));
+        if (saved > 0) announceLanAction(exchange, notice);
+        replyJson(exchange, 500, "Internal Server Error",
+                  lanJson(QJsonObject{{QStringLiteral("ok"), false},
+                                      {QStringLiteral("updated"), saved},
+                                      {QStringLiteral("date"), date},
+                                      {QStringLiteral("message"), notice}}));
+        return;
     }
     if (saved == 0) {
         exchange.server->writeHttpResponse(
             exchange, 400, "Bad Request", kLanJsonType,
-            lanFailure(lastError.isEmpty()
-                           ? QStringLiteral("No valid authorized learner attendance entries found.")
-                           : lastError));
+            lanFailure(QStringLiteral("No valid authorized learner attendance entries found.")));
         return;
     }
     const QString notice = QStringLiteral("Marked %1 attendance record(s) for %2 via Mobile App (%3)")
@@ -142,15 +177,27 @@ void attendancePunch(LanExchange &exchange) {
     const LanCaller &caller = exchange.caller;
     DatabaseManager *db = DatabaseManager::instance();
     StudentRecord refused;
-    const auto mayMark = [&caller, db, &refused](int learnerId) {
-        const StudentRecord learner = db->fetchStudentById(learnerId);
-        if (SchoolLanServer::canAccessStudent(caller, learner)) return true;
+    QString readError;
+    const auto mayMark = [&caller, db, &refused, &readError](int learnerId) {
+        const StudentRecord learner = db->fetchStudentById(learnerId, &readError);
+        if (readError.isEmpty() && SchoolLanServer::canAccessStudent(caller, learner)) return true;
         refused = learner;
         return false;
     };
+    QString failure;
     const BiometricPunchLogRecord record = BiometricDeviceManager::instance()->processBiometricPunch(
         QStringLiteral("Mobile LAN Staff App (%1)").arg(caller.userName), exchange.server->portalUrl(), code,
-        mode, Clock::currentDateTime(), QString(), mayMark);
+        mode, Clock::currentDateTime(), QString(), mayMark, &failure);
+    // A learner who could not be read was neither allowed nor refused: nothing was written.
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
+    if (!failure.isEmpty()) {
+        replyJson(exchange, 500, "Internal Server Error",
+                  lanFailure(BiometricDeviceManager::punchNotRecordedText(record, failure)));
+        return;
+    }
     if (refused.id > 0) {
         exchange.server->writeHttpResponse(
             exchange, 403, "Forbidden", kLanJsonType,

@@ -184,10 +184,11 @@ bool SchoolLanServer::verifySessionToken(const QString &token, QString *user, QS
     return true;
 }
 
-bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp) const {
+bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
+                                        QString *readError) const {
     DatabaseManager *db = DatabaseManager::instance();
     if (caller.rights.isParent()) {
-        const StudentRecord learner = db->fetchStudentById(caller.rights.parentStudentId);
+        const StudentRecord learner = db->fetchStudentById(caller.rights.parentStudentId, readError);
         return learner.id == caller.rights.parentStudentId && learner.admission_no == caller.userName;
     }
     // The pairing session stands for the workstation, not for an account.
@@ -456,8 +457,16 @@ void SchoolLanServer::dispatch(LanExchange &exchange) {
         return;
     }
     QString user, role, stamp;
-    if (!verifySessionToken(request.bearerToken, &user, &role, &stamp) ||
-        !sessionStillHolds(LanCaller::fromClaims(user, role), stamp)) {
+    QString readError;
+    const bool signedIn = verifySessionToken(request.bearerToken, &user, &role, &stamp) &&
+                          sessionStillHolds(LanCaller::fromClaims(user, role), stamp, &readError);
+    // A session whose learner could not be read has not ended; the phone is told of the fault.
+    if (!readError.isEmpty()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(lanReadFailureText()));
+        return;
+    }
+    if (!signedIn) {
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType,
                           lanFailure(QStringLiteral("Authentication required.")));
         return;
@@ -519,8 +528,17 @@ void SchoolLanServer::parentSignIn(LanExchange &exchange, const QJsonObject &bod
         writeHttpResponse(exchange, 401, "Unauthorized", kLanJsonType, noMatch);
         return;
     }
+    QString readError;
     const QList<StudentRecord> learners =
-        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString());
+        DatabaseManager::instance()->fetchStudents(QString(), QString(), QString(), &readError);
+    // A register that could not be read matched nobody, rightly or wrongly: the attempt is not
+    // counted, or a fault would lock a family out long after it passed.
+    if (!readError.isEmpty()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType,
+                          lanFailure(QStringLiteral("The learner records could not be read, so nobody "
+                                                    "was signed in. Please try again.")));
+        return;
+    }
     for (const StudentRecord &learner : learners) {
         if (learner.admission_no.compare(admissionNo, Qt::CaseInsensitive) != 0) continue;
         if (!sameLastSixDigits(phoneDigits(learner.guardian_phone), digits)) continue;
@@ -585,6 +603,11 @@ void SchoolLanServer::passwordSignIn(LanExchange &exchange, const QString &usern
         // The right password, so no failure is counted; but no session until the account has
         // a password of its own.
         writeHttpResponse(exchange, 403, "Forbidden", kLanJsonType, lanFailure(reason));
+        return;
+    }
+    // An account that could not be read was not a wrong password: nothing is counted.
+    if (!signedIn && reason == UserStore::accountsUnreadText()) {
+        writeHttpResponse(exchange, 500, "Internal Server Error", kLanJsonType, lanFailure(reason));
         return;
     }
     if (!signedIn) {

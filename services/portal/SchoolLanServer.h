@@ -59,7 +59,9 @@ public:
     // The status feed every signed-in phone polls: compact JSON, built afresh from the
     // database on each call. The fee figures are shown only to the roles allowed them. For such
     // a role a ledger that cannot be read gives no feed: empty, and readError says why.
-    QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr) const;
+    // unreadRecords (when given) tells a register that could not be read from totals that could not.
+    QByteArray buildStatusJson(int teacherId, const QString &viewerRole, QString *readError = nullptr,
+                               bool *unreadRecords = nullptr) const;
 
     // The port the portal serves, or last served; the standard one until it has listened.
     quint16 port() const { return m_port; }
@@ -147,7 +149,9 @@ private:
     void pairingSignIn(LanExchange &exchange, const QString &code);
     void passwordSignIn(LanExchange &exchange, const QString &username, const QString &password);
     // Whether the session's account or learner still stands as the token names it.
-    bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp) const;
+    // readError receives the driver's text when the session's learner could not be read.
+    bool sessionStillHolds(const LanCaller &caller, const QString &credentialStamp,
+                           QString *readError = nullptr) const;
     void ensureSessionKey();
 
     QTcpServer *m_listener = nullptr;

@@ -188,7 +188,13 @@ void statusRoute(LanExchange &exchange) {
     }
     const int teacherId = statusTeacherId(exchange.request.queryValue(QStringLiteral("teacher_id")));
     QString readError;
-    const QByteArray feed = exchange.server->buildStatusJson(teacherId, exchange.caller.role, &readError);
+    bool unreadRecords = false;
+    const QByteArray feed =
+        exchange.server->buildStatusJson(teacherId, exchange.caller.role, &readError, &unreadRecords);
+    if (unreadRecords) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     if (!readError.isEmpty()) {
         replyUnreadTotals(exchange);
         return;
@@ -214,8 +220,8 @@ double feeCollectionRate(Money collected, Money billed) {
     return std::min(rate, 100.0);
 }
 
-QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole,
-                                            QString *readError) const {
+QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewerRole, QString *readError,
+                                            bool *unreadRecords) const {
     DatabaseManager *db = DatabaseManager::instance();
     const QString schoolName =
         db->getSetting(QStringLiteral("school_name"), QStringLiteral("Registered School"));
@@ -231,12 +237,19 @@ QByteArray SchoolLanServer::buildStatusJson(int teacherId, const QString &viewer
         return {};
     }
     const FeeTexts fees = feeTextsOf(summary, feeFigures);
-    const QList<GatePassRecord> passes = db->fetchGatePasses(QString(), QString());
+    // Gate passes or learners that could not be read are no school with nobody out or enrolled.
+    QString listError;
+    const QList<GatePassRecord> passes = db->fetchGatePasses(QString(), QString(), &listError);
     const QList<TeacherLiveStatus> teachers = SmartTimetableEngine::instance()->liveTeacherStatuses();
     const QList<TeacherDutyRecord> duties = db->fetchTeacherDuties(QString());
     // The register without the balances fetchStudents works out for every learner: the feed
     // shows none of them, and it is read at every phone's every poll.
-    const QList<StudentRecord> learners = db->learners().fetchLearnerChoices();
+    const QList<StudentRecord> learners = db->learners().fetchLearnerChoices(&listError);
+    if (!listError.isEmpty()) {
+        if (readError) *readError = listError;
+        if (unreadRecords) *unreadRecords = true;
+        return {};
+    }
     const QList<HardwareDeviceRecord> devices = db->fetchHardwareDevices(QString());
 
     // Each learner takes about a hundred bytes of the reply.

@@ -30,11 +30,11 @@ const QString kAmountOutOfRange = lanbody::amountOutOfRangeText();
 
 // The learners whose records a caller may read here: a teacher's own, as on every other
 // learner route; nullopt for everyone.
-std::optional<QSet<int>> learnersReached(const LanCaller &caller) {
+std::optional<QSet<int>> learnersReached(const LanCaller &caller, QString *error) {
     if (!AccessPolicy::isScopedTeacher(caller.role)) return std::nullopt;
     QSet<int> ids;
     for (const StudentRecord &learner : DatabaseManager::instance()->fetchStudentsForUser(
-             caller.user, QString(), QString(), QString(), QString()))
+             caller.user, QString(), QString(), QString(), QString(), error))
         ids.insert(learner.id);
     return ids;
 }
@@ -45,7 +45,12 @@ std::optional<QSet<int>> learnersReached(const LanCaller &caller) {
 bool mayWriteFor(LanExchange &exchange, int learnerId,
                  QString (*scopeRefusal)(const QString &learnerName, const QString &admissionNo)) {
     if (learnerId < 1 || !AccessPolicy::isScopedTeacher(exchange.caller.role)) return true;
-    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(learnerId);
+    QString readError;
+    const StudentRecord learner = DatabaseManager::instance()->fetchStudentById(learnerId, &readError);
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return false;
+    }
     if (learner.id < 1 || LearnerAccess(exchange.caller).admits(learner)) return true;
     replyJson(exchange, 403, "Forbidden", lanFailure(scopeRefusal(learner.full_name, learner.admission_no)));
     return false;
@@ -53,10 +58,13 @@ bool mayWriteFor(LanExchange &exchange, int learnerId,
 
 void readTierTwo(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
-    const std::optional<QSet<int>> reach = learnersReached(exchange.caller);
+    // A list that could not be read is no school without projects, clubs or wallets.
+    QString readError;
+    const std::optional<QSet<int>> reach = learnersReached(exchange.caller, &readError);
     const auto reached = [&reach](int learnerId) { return !reach || reach->contains(learnerId); };
     QJsonArray projects;
-    for (const CbcProjectRecord &p : db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString()))
+    for (const CbcProjectRecord &p :
+         db->fetchCbcProjectsForUser(exchange.caller.user, 0, QString(), &readError))
         projects.append(QJsonObject{{QStringLiteral("id"), p.id},
                                     {QStringLiteral("student_id"), p.student_id},
                                     {QStringLiteral("student_name"), p.full_name},
@@ -71,7 +79,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("rubric_level"), p.rubric_level},
                                     {QStringLiteral("facilitator_remarks"), p.facilitator_remarks}});
     QJsonArray clubs;
-    for (const ClubRecord &c : db->fetchClubs())
+    for (const ClubRecord &c : db->fetchClubs(&readError))
         clubs.append(QJsonObject{{QStringLiteral("id"), c.id},
                                  {QStringLiteral("club_name"), c.club_name},
                                  {QStringLiteral("category"), c.category},
@@ -79,7 +87,7 @@ void readTierTwo(LanExchange &exchange) {
                                  {QStringLiteral("meeting_day"), c.meeting_day},
                                  {QStringLiteral("member_count"), c.members}});
     QJsonArray memberships;
-    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0)) {
+    for (const ClubMembershipRecord &m : db->fetchClubMemberships(0, 0, &readError)) {
         if (!reached(m.student_id)) continue;
         memberships.append(QJsonObject{{QStringLiteral("id"), m.id},
                                        {QStringLiteral("club_id"), m.club_id},
@@ -93,7 +101,7 @@ void readTierTwo(LanExchange &exchange) {
     // Totals are added in cents: summed as doubles, many small amounts drift off the cent.
     Money assetValue;
     QJsonArray assets;
-    for (const SchoolAssetRecord &a : db->fetchAssets(QString())) {
+    for (const SchoolAssetRecord &a : db->fetchAssets(QString(), &readError)) {
         assetValue += a.purchase_value;
         assets.append(QJsonObject{{QStringLiteral("id"), a.id},
                                   {QStringLiteral("asset_tag"), a.asset_tag},
@@ -107,7 +115,7 @@ void readTierTwo(LanExchange &exchange) {
     }
     Money walletsHeld;
     QJsonArray balances;
-    for (const PocketMoneyBalanceRecord &w : db->fetchPocketMoneyBalances()) {
+    for (const PocketMoneyBalanceRecord &w : db->fetchPocketMoneyBalances(&readError)) {
         if (!reached(w.student_id)) continue;
         walletsHeld += w.balance;
         balances.append(QJsonObject{{QStringLiteral("student_id"), w.student_id},
@@ -119,7 +127,7 @@ void readTierTwo(LanExchange &exchange) {
                                     {QStringLiteral("balance"), w.balance.toDouble()}});
     }
     QJsonArray ledger;
-    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0)) {
+    for (const PocketMoneyTxRecord &t : db->fetchPocketMoneyLedger(0, &readError)) {
         if (!reached(t.student_id)) continue;
         ledger.append(QJsonObject{{QStringLiteral("id"), t.id},
                                   {QStringLiteral("receipt_no"), t.receipt_no},
@@ -131,6 +139,10 @@ void readTierTwo(LanExchange &exchange) {
                                   {QStringLiteral("ref_code"), t.ref_code},
                                   {QStringLiteral("description"), t.description},
                                   {QStringLiteral("tx_date"), t.tx_date}});
+    }
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
     }
     const QJsonObject body{{QStringLiteral("ok"), true},
                            {QStringLiteral("projects"), projects},

@@ -124,16 +124,24 @@ QJsonObject certificateObject(const CertificateCollectionRecord &c) {
 
 void readWelfare(LanExchange &exchange) {
     DatabaseManager *db = DatabaseManager::instance();
+    // A register that could not be read is no empty house or route.
+    QString readError;
     // The three registers of every learner: learner id 0.
     QJsonObject reply{
         {QStringLiteral("ok"), true},
-        {QStringLiteral("dormitories"), jsonArray(db->fetchDormitories(), dormitoryObject)},
-        {QStringLiteral("dorm_allocations"), jsonArray(db->fetchDormAllocations(), bedObject)},
-        {QStringLiteral("routes"), jsonArray(db->fetchTransportRoutes(), routeObject)},
-        {QStringLiteral("route_allocations"), jsonArray(db->fetchTransportAllocations(), riderObject)},
-        {QStringLiteral("sickbay"), jsonArray(db->fetchSickbayVisits(0), visitObject)},
-        {QStringLiteral("discipline"), jsonArray(db->fetchDisciplineRecords(0), caseObject)},
-        {QStringLiteral("certificates"), jsonArray(db->fetchCertificateCollections(0), certificateObject)}};
+        {QStringLiteral("dormitories"), jsonArray(db->fetchDormitories(&readError), dormitoryObject)},
+        {QStringLiteral("dorm_allocations"), jsonArray(db->fetchDormAllocations(&readError), bedObject)},
+        {QStringLiteral("routes"), jsonArray(db->fetchTransportRoutes(&readError), routeObject)},
+        {QStringLiteral("route_allocations"),
+         jsonArray(db->fetchTransportAllocations(&readError), riderObject)},
+        {QStringLiteral("sickbay"), jsonArray(db->fetchSickbayVisits(0, &readError), visitObject)},
+        {QStringLiteral("discipline"), jsonArray(db->fetchDisciplineRecords(0, &readError), caseObject)},
+        {QStringLiteral("certificates"),
+         jsonArray(db->fetchCertificateCollections(0, &readError), certificateObject)}};
+    if (!readError.isEmpty()) {
+        replyUnreadRecords(exchange);
+        return;
+    }
     SchoolLanServer::appendSchoolInfo(reply);
     replyJson(exchange, 200, "OK", lanJson(reply));
 }

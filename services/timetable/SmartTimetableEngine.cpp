@@ -2,8 +2,8 @@
 
 #include "core/academics/AcademicRecords.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
-#include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
 #include "core/security/AccessPolicy.h"
 #include "core/timetable/TimetableStore.h"
@@ -75,25 +75,43 @@ QStringList SmartTimetableEngine::defaultGradeLevels() {
             QStringLiteral("Grade 7 (JSS)"), QStringLiteral("Grade 6 (KPSEA)"), QStringLiteral("Grade 5")};
 }
 
-int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels, QString *summary) {
+int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels, QString *summary,
+                                                  bool *failed) {
+    if (failed) *failed = false;
     if (!mayRearrangeTimetable(summary)) return 0;
     DatabaseManager *db = DatabaseManager::instance();
 
     const QList<StaffRecord> staff = db->fetchStaff(QString());
     QList<StaffRecord> teachers = teachersAmong(staff);
+    if (teachers.isEmpty() && staff.isEmpty()) {
+        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
+        return 0;
+    }
+
+    // The old week goes and the new one comes in one transaction: a failure anywhere leaves the
+    // earlier timetable whole, never a part of the new one. Taking the write lock once also means
+    // a file held by another program is waited for once, for the busy limit, rather than once
+    // for every lesson and login while the desk and the phones wait.
+    TransactionGuard transaction(db->database());
+    const auto notGenerated = [summary, failed](const QString &error) {
+        if (failed) *failed = true;
+        if (summary)
+            *summary = QStringLiteral("The timetable could not be generated (%1); the earlier timetable "
+                                      "is unchanged.")
+                           .arg(failureReason(error));
+        return 0;
+    };
+    if (!transaction.isOpen()) return notGenerated(transaction.openError());
     if (!teachers.isEmpty()) {
         // Read once: the setting is a secret, decrypted on every read.
         const QString password = db->defaultStaffPassword();
         for (const StaffRecord &teacher : std::as_const(teachers))
             db->createUserAccount(teacher, password);
-    } else if (staff.isEmpty()) {
-        if (summary) *summary = QStringLiteral("No active teachers found in Staff registry.");
-        return 0;
     } else {
         teachers = staff;
     }
 
-    db->clearTimetable();
+    if (!db->clearTimetable()) return notGenerated(QString());
 
     QStringList grades = gradeLevels;
     if (grades.isEmpty()) grades = db->fetchGradeLevels();
@@ -111,16 +129,20 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
         gradePools.append(*pools);
     }
 
+    // The table was emptied above, so no lesson can clash with another: a lesson that is not
+    // written is a failure of the database, and the run stops there.
+    QString failure;
     int scheduled = 0;
     {
-        // Each lesson is still committed on its own, as a lesson saved from the page is; the
-        // log they leave is folded by the audit entry's commit below, within this run.
         LessonWriter writer(db->database());
-        SqliteBulkCommits bulk(db->database());
-        scheduled =
-            allocateLessons(teachers, grades, gradePools,
-                            [&writer](const TimetableEntryRecord &lesson) { return writer.save(lesson); });
+        scheduled = allocateLessons(teachers, grades, gradePools, [&](const TimetableEntryRecord &lesson) {
+            if (!failure.isEmpty()) return false;
+            if (writer.save(lesson, &failure)) return true;
+            if (failure.isEmpty()) failure = QStringLiteral("A lesson could not be written.");
+            return false;
+        });
     }
+    if (!failure.isEmpty()) return notGenerated(failure);
 
     const QString text =
         QStringLiteral(
@@ -128,7 +150,8 @@ int SmartTimetableEngine::generateMasterTimetable(const QStringList &gradeLevels
             .arg(scheduled)
             .arg(grades.size())
             .arg(teachers.size());
-    db->logAudit(QStringLiteral("SMART_TIMETABLE"), text);
+    if (!db->logAudit(QStringLiteral("SMART_TIMETABLE"), text)) return notGenerated(QString());
+    if (!transaction.commit(&failure)) return notGenerated(failure);
     if (summary) *summary = text;
     emit masterTimetableGenerated(scheduled, text);
     return scheduled;

@@ -47,9 +47,11 @@ public:
 
     // Replaces the whole master timetable and makes sure every teacher has a login. Refused,
     // with the timetable untouched and the reason in summary, unless the acting user is a
-    // principal or an administrator, or when there is no staff at all. Returns the lessons
-    // written.
-    int generateMasterTimetable(const QStringList &gradeLevels, QString *summary = nullptr);
+    // principal or an administrator, or when there is no staff at all. A failure of the
+    // database leaves the earlier timetable whole, says so in summary and sets failed (when
+    // given). Returns the lessons written.
+    int generateMasterTimetable(const QStringList &gradeLevels, QString *summary = nullptr,
+                                bool *failed = nullptr);
     // Replaces the duty roster with the five zones handed out by a rotation the week label
     // decides. Refused like generation; with no teachers nothing changes and summary is left
     // as it was. Returns the duty rows written.

@@ -114,6 +114,20 @@ private slots:
         QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 2);
     }
 
+    // A punch whose mark cannot be written fails the sync as a whole: the log is kept whole or
+    // not at all, and the desk is told why rather than given a count of punches not kept.
+    void punchThatCannotBeWrittenFailsTheSync() {
+        QVERIFY(
+            exec(m_database->db(), QStringLiteral("CREATE TRIGGER refuse_mark BEFORE INSERT ON attendance "
+                                                  "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END")));
+        FakeTerminal terminal(plainTerminal);
+        QString message;
+        QCOMPARE(sync(terminal, &message), 0);
+        QVERIFY2(message.contains(QLatin1String("disk I/O error")), qPrintable(message));
+        QCOMPARE(logged(), 0);
+        QCOMPARE(scalar(m_database->db(), QStringLiteral("SELECT COUNT(*) FROM attendance")).toInt(), 0);
+    }
+
     // The whole log is one transaction: while it is reconciled, another connection sees none of
     // its rows, and afterwards all of them.
     void logCommitsAsOneBatch() {

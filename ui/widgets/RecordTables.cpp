@@ -211,6 +211,21 @@ QLabel *makeSummaryPanel(const char *tone, QWidget *parent) {
     return label;
 }
 
+QLabel *makeReadFailureNotice(const QString &text, const QString &objectName, QWidget *parent) {
+    auto *notice = new QLabel(text, parent);
+    notice->setObjectName(objectName);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setWordWrap(true);
+    setStyleRole(notice, "chip", "danger");
+    notice->hide();
+    return notice;
+}
+
+void showReadFailure(QLabel *notice, const QString &error) {
+    notice->setToolTip(error);
+    notice->setVisible(!error.isEmpty());
+}
+
 FormDialog makeFormDialog(QWidget *parent, const QString &title, int width, int height, int minWidth,
                           int minHeight) {
     auto *dialog = new QDialog(parent);

@@ -55,6 +55,11 @@ void inkCell(QTableWidget *table, int row, int column, const char *token);
 QLabel *makePaneHeading(const QString &text, QWidget *parent);
 // A summary line over a tab: one line of totals on a panel in the tab's own tone.
 QLabel *makeSummaryPanel(const char *tone, QWidget *parent);
+// A notice over a register that it could not be read, hidden until then, so an empty table is
+// never taken for a register that holds nothing. showReadFailure shows it while error holds
+// the database's text (its tooltip) and hides it once a read succeeds.
+QLabel *makeReadFailureNotice(const QString &text, const QString &objectName, QWidget *parent);
+void showReadFailure(QLabel *notice, const QString &error);
 
 // A modal form of labelled rows; addSaveCancel (or addOkCancel) closes it. The dialog is the
 // page's child and is sized to the screen by fitWindowToScreen.

@@ -133,9 +133,6 @@ private slots:
                                        << u"50000.00 0.00 0.00 0.00 50000.00 0.00 1000.00 49000.00"_s;
         QTest::newRow("gross 0: no health floor")
             << qint64(0) << none << true << u"0.00 0.00 0.00 0.00 0.00 0.00 0.00 0.00"_s;
-        QTest::newRow("negative amounts count as none")
-            << qint64(1000000) << QList<qint64>{-500000, -1, -2, -300000} << false
-            << u"10000.00 0.00 0.00 0.00 10000.00 0.00 0.00 10000.00"_s;
         QTest::newRow("deduction beyond the pay: net 0, total kept")
             << qint64(1000000) << QList<qint64>{0, 0, 0, 2000000} << true
             << u"10000.00 600.00 300.00 150.00 8950.00 0.00 21050.00 0.00"_s;
@@ -180,6 +177,37 @@ private slots:
         QCOMPARE(slip.pay_period, u"2026-03"_s);
         QCOMPARE(slip.payment_status, u"GENERATED"_s);
         QCOMPARE(slip.generated_at, u"2026-03-02T10:15:00"_s);
+    }
+
+    // An adjustment with a negative allowance or deduction is refused, naming the figure, never
+    // saved as though nothing had been typed; the month's slip stays as it was.
+    void negativeAdjustmentIsRefused_data() {
+        QTest::addColumn<QList<qint64>>("extras");
+        QTest::addColumn<QString>("figure");
+        QTest::newRow("house allowance") << QList<qint64>{-500000, 0, 0, 0} << u"The house allowance"_s;
+        QTest::newRow("transport allowance") << QList<qint64>{0, -1, 0, 0} << u"The transport allowance"_s;
+        QTest::newRow("other allowances") << QList<qint64>{0, 0, -2, 0} << u"Other allowances"_s;
+        QTest::newRow("other deduction") << QList<qint64>{0, 0, 0, -300000} << u"The other deduction"_s;
+    }
+    void negativeAdjustmentIsRefused() {
+        QFETCH(QList<qint64>, extras);
+        QFETCH(QString, figure);
+        ScratchDatabase scratch;
+        QVERIFY(scratch.ok());
+        DatabaseManager *dbm = DatabaseManager::instance();
+        const int id = addMember(u"S1"_s, u"Amina Wanjiru"_s, 1000000);
+        QCOMPARE(dbm->generateMonthlyPayroll(u"2026-03"_s, true), 1);
+        const QStringList before = queryRows(scratch.db(), u"SELECT * FROM staff_payslips"_s);
+        StaffRecord member;
+        member.id = id;
+        member.full_name = u"Amina Wanjiru"_s;
+        member.basic_salary = kes(1000000);
+        const PayslipRecord adjustment = DatabaseManager::computePayslip(
+            member, u"2026-03"_s, true, kes(extras[0]), kes(extras[1]), kes(extras[2]), kes(extras[3]));
+        QString error;
+        QVERIFY(!dbm->savePayslip(adjustment, &error));
+        QVERIFY2(error.startsWith(figure + u" must be 0 or more"_s), qPrintable(error));
+        QCOMPARE(queryRows(scratch.db(), u"SELECT * FROM staff_payslips"_s), before);
     }
 
     // Income tax at each band's edge, a cent or ten either side, after the personal relief.

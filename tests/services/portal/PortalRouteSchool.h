@@ -51,6 +51,7 @@ public:
 
     SchoolLanServer *server() const { return SchoolLanServer::instance(); }
     QSqlDatabase db() const { return m_scratch->db(); }
+    QString path() const { return m_scratch->path(); }
     QString token(const QString &user, const QString &role) const {
         return server()->issueSessionToken(user, role);
     }

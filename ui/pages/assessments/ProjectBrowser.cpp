@@ -74,6 +74,9 @@ ProjectBrowser::ProjectBrowser(QWidget *parent) : QDialog(parent) {
     remove->setObjectName(QStringLiteral("deleteProjectButton"));
     remove->setProperty("class", QStringLiteral("DangerButton"));
     layout->addWidget(makeFlowContainer({m_grade, record, remove}, this, 8, 6));
+    m_readFailure = makeReadFailureNotice(QStringLiteral("The projects could not be read. Please try again."),
+                                          QStringLiteral("projectsReadFailure"), this);
+    layout->addWidget(m_readFailure);
 
     m_model = new RecordTableModel<CbcProjectRecord>(projectColumns(), this);
     m_table = makeRecordTable(m_model, QStringLiteral("projectTable"), this);
@@ -96,7 +99,10 @@ ProjectBrowser::~ProjectBrowser() = default;
 
 void ProjectBrowser::refreshProjectList() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    m_model->setRecords(dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, m_grade->currentText()));
+    QString readError;
+    m_model->setRecords(
+        dbm->fetchCbcProjectsForUser(dbm->currentUser(), 0, m_grade->currentText(), &readError));
+    showReadFailure(m_readFailure, readError);
 }
 
 void ProjectBrowser::openProjectEditor() {

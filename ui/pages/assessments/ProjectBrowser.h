@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QTableView;
 
 namespace quellora {
@@ -48,6 +49,8 @@ public:
 private:
     QComboBox *m_grade = nullptr;
     QTableView *m_table = nullptr;
+    // Shown while the projects could not be read, so an empty list is not taken for none.
+    QLabel *m_readFailure = nullptr;
     RecordTableModel<CbcProjectRecord> *m_model = nullptr;
 };
 

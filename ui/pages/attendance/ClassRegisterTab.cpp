@@ -120,8 +120,17 @@ void ClassRegisterTab::refreshTab() {
     }
 
     const QString date = m_registerDate->date().toString(Qt::ISODate);
-    m_model->load(
-        dbm->fetchAttendanceRegisterForUser(dbm->currentUser(), m_gradeFilter->currentText(), date));
+    QString readError;
+    m_model->load(dbm->fetchAttendanceRegisterForUser(dbm->currentUser(), m_gradeFilter->currentText(), date,
+                                                      &readError));
+    // A register that could not be read has no count: "0 / 0" would read as a class of nobody,
+    // and saving it would record a register of nobody.
+    m_summary->setToolTip(readError);
+    m_saveButton->setEnabled(readError.isEmpty());
+    if (!readError.isEmpty()) {
+        m_summary->setText(QStringLiteral("The register could not be read. Please try again."));
+        return;
+    }
 
     // Counted as loaded: choices made since count only once they are saved and read again.
     const QList<AttendanceRecord> &rows = m_model->records();

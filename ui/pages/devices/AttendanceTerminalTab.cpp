@@ -203,10 +203,16 @@ void AttendanceTerminalTab::onSimulateBiometricPunch() {
     const QDateTime when(Clock::currentDate(), QTime(time.hour(), time.minute()));
     const QString endpoint = QStringLiteral("%1:%2").arg(m_terminalHostField->text().trimmed(),
                                                          m_terminalPortField->text().trimmed());
+    QString failure;
     const BiometricPunchLogRecord record = BiometricDeviceManager::instance()->processBiometricPunch(
         QStringLiteral("Attendance Terminal"), endpoint, userId, m_verificationBox->currentText(), when,
-        QString());
+        QString(), {}, &failure);
     showNewestPunches();
+    if (!failure.isEmpty()) {
+        Prompts::instance()->critical(this, QStringLiteral("Check-In Not Recorded"),
+                                      BiometricDeviceManager::punchNotRecordedText(record, failure));
+        return;
+    }
     Prompts::instance()->information(
         this, QStringLiteral("Check-In Recorded"),
         QStringLiteral("Learner: %1 (%2)\nMatch Method: %3 (%4%)\nAction: %5\nNotes: %6")

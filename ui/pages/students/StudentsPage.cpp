@@ -17,6 +17,7 @@
 #include "ui/widgets/Prompts.h"
 #include "ui/widgets/RecordCellDelegate.h"
 #include "ui/widgets/RecordTableModel.h"
+#include "ui/widgets/RecordTables.h"
 #include "ui/widgets/StyleKit.h"
 #include "ui/widgets/TypedSearch.h"
 
@@ -123,6 +124,10 @@ StudentsPage::StudentsPage(QWidget *parent, FirstRead firstRead) : Page(parent) 
     layout->addWidget(m_title);
     layout->addWidget(buildToolbar());
     layout->addWidget(buildFilters());
+    m_readFailure =
+        makeReadFailureNotice(QStringLiteral("The learner register could not be read. Please try again."),
+                              QStringLiteral("studentsReadFailure"), this);
+    layout->addWidget(m_readFailure);
     buildTable();
     layout->addWidget(m_table, 1);
     connect(this, &StudentsPage::requestOpenClasses, this,
@@ -231,9 +236,11 @@ void StudentsPage::refreshTable() {
     const int previousRow = m_table->currentIndex().row();
 
     const QString curriculumId = m_curriculumFilter->currentData().toString();
+    QString readError;
     QList<StudentRecord> learners =
         dbm->fetchStudentsForUser(user, m_search->text(), m_gradeFilter->currentText(),
-                                  m_streamFilter->currentText(), m_statusFilter->currentText());
+                                  m_streamFilter->currentText(), m_statusFilter->currentText(), &readError);
+    showReadFailure(m_readFailure, readError);
     if (!curriculumId.isEmpty()) {
         CurriculumRegistry *registry = CurriculumRegistry::instance();
         learners.removeIf([&](const StudentRecord &s) {

@@ -87,6 +87,8 @@ private:
     void showEnrolmentButtonsFor(const QString &role);
 
     QLabel *m_title = nullptr;
+    // Shown while the register could not be read, so an empty table is not taken for no learners.
+    QLabel *m_readFailure = nullptr;
     QPushButton *m_scopeBadge = nullptr;
     QLineEdit *m_search = nullptr;
     QTimer *m_searchPause = nullptr;

@@ -128,9 +128,14 @@ void TimetablePage::onAssignLesson() {
 void TimetablePage::onAutoGenerateMasterTimetable() {
     // The engine asks who is acting and answers a refusal in the summary, shown like any other.
     QString summary;
+    bool failed = false;
     SmartTimetableEngine::instance()->generateMasterTimetable(DatabaseManager::instance()->fetchGradeLevels(),
-                                                              &summary);
+                                                              &summary, &failed);
     refreshFilters();
+    if (failed) {
+        Prompts::instance()->warning(this, QStringLiteral("Smart Master Timetable Not Generated"), summary);
+        return;
+    }
     Prompts::instance()->information(this, QStringLiteral("Smart Master Timetable Generated"), summary);
 }
 

@@ -102,8 +102,9 @@ DormitoriesTab::DormitoriesTab(QWidget *parent) : PageTab(parent) {
 
 void DormitoriesTab::refreshTab() {
     DatabaseManager *dbm = DatabaseManager::instance();
-    m_houses = dbm->fetchDormitories();
-    m_allocations = dbm->fetchDormAllocations();
+    QString readError;
+    m_houses = dbm->fetchDormitories(&readError);
+    m_allocations = dbm->fetchDormAllocations(&readError);
 
     QList<QStringList> houseRows;
     houseRows.reserve(m_houses.size());
@@ -131,6 +132,12 @@ void DormitoriesTab::refreshTab() {
                                bed.cubicle, bed.bed_no, bed.assigned_at});
     fillRecordTable(m_allocationTable, allocationRows);
 
+    // Houses that could not be read are no school without boarders: no figure is shown for them.
+    m_summary->setToolTip(readError);
+    if (!readError.isEmpty()) {
+        m_summary->setText(QStringLiteral("The boarding houses could not be read. Please try again."));
+        return;
+    }
     m_summary->setText(
         joinSummary({QStringLiteral("Boarding Houses: %1").arg(m_houses.size()),
                      QStringLiteral("Total Bed Capacity: %1").arg(capacity),

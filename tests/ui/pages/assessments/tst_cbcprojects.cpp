@@ -12,6 +12,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -279,6 +280,23 @@ private slots:
         QCOMPARE(projectTitles(browser.table()),
                  QStringList({QStringLiteral("Catalogue Grade Project"), QStringLiteral("JSS Project")}));
         grade->setCurrentText(kGrade7);
+        QCOMPARE(projectTitles(browser.table()), QStringList{QStringLiteral("JSS Project")});
+    }
+
+    // Projects that could not be read are said to be so over the list, not shown as none.
+    void unreadProjectsSaySo() {
+        addProject(addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"), kGrade7),
+                   QStringLiteral("JSS Project"));
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE cbc_projects RENAME TO away")));
+        ProjectBrowser browser;
+        QVERIFY(exec(db, QStringLiteral("ALTER TABLE away RENAME TO cbc_projects")));
+        auto *notice = child<QLabel>(&browser, QStringLiteral("projectsReadFailure"));
+        QVERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), QStringLiteral("The projects could not be read. Please try again."));
+        QCOMPARE(projectTitles(browser.table()), QStringList());
+        child<QComboBox>(&browser, QStringLiteral("projectGradeFilter"))->setCurrentText(kGrade7);
+        QVERIFY(notice->isHidden());
         QCOMPARE(projectTitles(browser.table()), QStringList{QStringLiteral("JSS Project")});
     }
 

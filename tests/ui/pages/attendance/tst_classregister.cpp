@@ -212,6 +212,26 @@ private slots:
         QCOMPARE(tab.gradeFilter()->currentText(), u"Grade 5"_s);
     }
 
+    // A register that could not be read shows no count and cannot be saved as a register of
+    // nobody; the next read that succeeds shows the class again.
+    void unreadRegisterHasNoCount() {
+        QVERIFY(addLearner(u"A-1"_s, u"Abebe Otieno"_s, u"Grade 5"_s) > 0);
+        ClassRegisterTab tab;
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE attendance RENAME TO away"_s));
+        tab.refresh();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO attendance"_s));
+        QCOMPARE(tab.summary()->text(), u"The register could not be read. Please try again."_s);
+        QVERIFY2(tab.summary()->toolTip().contains(u"no such table"_s), qPrintable(tab.summary()->toolTip()));
+        QAbstractButton *save = nullptr;
+        for (QAbstractButton *button : tab.findChildren<QAbstractButton *>())
+            if (button->text() == u"Save Register"_s) save = button;
+        QVERIFY(save);
+        QVERIFY(!save->isEnabled());
+        tab.refresh();
+        QCOMPARE(tab.summary()->text(), u"Present/Late: 1 / 1 (100.0%)"_s);
+        QVERIFY(save->isEnabled());
+    }
+
     // A grade without learners: an empty table whose save still succeeds and is audited.
     void emptyRegisterSaves() {
         QVERIFY(addClass(u"Grade 9"_s));

@@ -797,6 +797,29 @@ private slots:
         QCOMPARE(child<QTableWidget>(page.get(), "punchTable")->rowCount(), 2);
     }
 
+    // A check-in whose mark or log row cannot be written keeps neither and says so, naming the
+    // learner, instead of the box of a check-in recorded.
+    void checkInThatCannotBeWrittenSaysSo() {
+        const auto page = m_fixture->openPage();
+        const auto counts = [this] {
+            return queryRows(m_fixture->db(), u"SELECT (SELECT COUNT(*) FROM attendance), (SELECT COUNT(*) "
+                                              "FROM biometric_punch_logs), (SELECT COUNT(*) FROM "
+                                              "biometric_enrollments)"_s);
+        };
+        const QStringList before = counts();
+        QVERIFY(exec(m_fixture->db(),
+                     u"CREATE TRIGGER refuse_punch BEFORE INSERT ON biometric_punch_logs BEGIN "
+                     "SELECT RAISE(ABORT, 'disk I/O error'); END"_s));
+        page->selectTab(1);
+        child<QComboBox>(page.get(), "checkInBox")->setCurrentText(u"ADM-012"_s);
+        click(page.get(), u"Record Check-In && Reconcile Attendance"_s);
+        QCOMPARE(messages(),
+                 QStringList{u"critical|Check-In Not Recorded|Punch not recorded for Cheruto Kiprono "
+                             "(ADM-012): neither the attendance mark nor the punch log was written (the "
+                             "school's records could not be read or updated). Please try again."_s});
+        QCOMPARE(counts(), before);
+    }
+
     // The newest payment printed with the first learner, to the default receipt printer on
     // loopback; the PDF copy opened through the desktop handler.
     void testPrint() {

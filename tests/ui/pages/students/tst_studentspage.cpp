@@ -363,6 +363,26 @@ private slots:
         QCOMPARE(counter.statements(), firstRead);
     }
 
+    // A register that could not be read says so above the table, rather than passing for a
+    // school without learners; the next read that succeeds takes the notice away.
+    void unreadRegisterSaysSo() {
+        StudentsPage page;
+        auto *notice = page.findChild<QLabel *>(QStringLiteral("studentsReadFailure"));
+        QVERIFY(notice);
+        QVERIFY(notice->isHidden());
+        // Each learner is read with the balance of the ledger.
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE fee_transactions RENAME TO away"_s));
+        page.refreshTable();
+        QVERIFY(exec(m_fixture->db(), u"ALTER TABLE away RENAME TO fee_transactions"_s));
+        QVERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), u"The learner register could not be read. Please try again."_s);
+        QVERIFY2(notice->toolTip().contains(u"no such table"_s), qPrintable(notice->toolTip()));
+        QCOMPARE(page.displayedStudents().size(), 0);
+        page.refreshTable();
+        QVERIFY(notice->isHidden());
+        QCOMPARE(page.displayedStudents().size(), 7);
+    }
+
     // A teacher sees the homeroom's stream and the grades taught, with a badge that says so.
     void teacherSeesNarrowedListWithBadge() {
         const int teacher = addStaff(QStringLiteral("TSC-1"), QStringLiteral("Peter Ochieng"),

@@ -285,6 +285,32 @@ private slots:
             0);
         QCOMPARE(page.masterTab()->lessonsChip()->text(), u"✓ 30 Lessons Allocated"_s);
     }
+
+    // A run the database refuses part-way leaves the week as it was and says so in a warning,
+    // not in the box of a timetable that was generated.
+    void generationThatFailsSaysSo() {
+        QVERIFY(m_fixture->addGrade(kGrade7));
+        m_fixture->addStaff(u"TSC-01"_s, u"Achieng Mary"_s, u"Languages"_s);
+        QVERIFY(m_fixture->addLesson(kGrade7, u"Friday"_s, kSlot6, u"Set by hand"_s, 0));
+        QVERIFY(exec(m_fixture->db(),
+                     u"CREATE TRIGGER refuse_lesson BEFORE INSERT ON timetable_entries WHEN "
+                     "(SELECT COUNT(*) FROM timetable_entries) >= 10 BEGIN SELECT RAISE(ABORT, "
+                     "'database or disk is full'); END"_s));
+        TimetableFixture::signIn(u"Principal"_s);
+        TimetablePage page;
+        const QStringList before = m_fixture->storedLessons();
+        QAbstractButton *generate = buttonWithText(&page, u"⚡  Auto-Generate Master Timetable"_s);
+        QVERIFY(generate);
+        generate->click();
+        QCOMPARE(
+            messageLines(),
+            QStringList{u"warning|Smart Master Timetable Not Generated|The timetable could not be generated "
+                        "(the school's records could not be read or updated); the earlier timetable is "
+                        "unchanged."_s});
+        QCOMPARE(m_fixture->storedLessons(), before);
+        QCOMPARE(auditCount(u"SMART_TIMETABLE"_s), 0);
+        QCOMPARE(page.masterTab()->lessonsChip()->text(), u"✓ 1 Lessons Allocated"_s);
+    }
 };
 
 QTEST_MAIN(LessonSlotTest)

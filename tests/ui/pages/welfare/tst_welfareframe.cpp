@@ -268,6 +268,24 @@ private slots:
             u"Boarding Houses: 2   •   Total Bed Capacity: 20   •   Occupied Beds: 17   •   Vacant Beds: 3"_s);
     }
 
+    // Houses that could not be read give no figures: the summary says so rather than showing a
+    // school without boarders, and the next read that succeeds gives the figures back.
+    void unreadHousesGiveNoFigures() {
+        QVERIFY(fillHouse(addHouse(u"Aberdare"_s, 10), 3, u"ABD"_s));
+        const QSqlDatabase db = DatabaseManager::instance()->database();
+        DormitoriesTab tab;
+        QVERIFY(exec(db, u"ALTER TABLE dormitories RENAME TO away"_s));
+        tab.refresh();
+        QVERIFY(exec(db, u"ALTER TABLE away RENAME TO dormitories"_s));
+        QCOMPARE(tab.summary()->text(), u"The boarding houses could not be read. Please try again."_s);
+        QVERIFY2(tab.summary()->toolTip().contains(u"no such table"_s), qPrintable(tab.summary()->toolTip()));
+        tab.refresh();
+        QCOMPARE(
+            tab.summary()->text(),
+            u"Boarding Houses: 1   •   Total Bed Capacity: 10   •   Occupied Beds: 3   •   Vacant Beds: 7"_s);
+        QVERIFY(tab.summary()->toolTip().isEmpty());
+    }
+
     void houseDialog() {
         QVERIFY(addHouse(u"Zero Beds"_s, 1));
         QVERIFY(exec(m_fixture->db(), u"UPDATE dormitories SET bed_capacity = 0"_s));

@@ -1,0 +1,311 @@
+// The portal when the database fails it: a read that fails is answered as a failure, never as
+// an empty register, a learner who is not there or a caller who is not signed in; a sign-in
+// whose look-up failed counts against nobody; a punch, a class register and a timetable
+// generation that could not be written say so, and keep only what they wrote.
+
+#include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
+#include "services/portal/PortalRouteSchool.h"
+#include "services/timetable/TimetableFixture.h"
+#include "support/PortalClient.h"
+#include "support/PortalFixtures.h"
+#include "support/TestDatabase.h"
+#include "support/WriteObstacle.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using namespace quellora;
+using namespace quellora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A weekday morning before the late mark, in the test's pinned local time zone.
+const QDateTime kMorning(QDate(2026, 3, 2), QTime(7, 30));
+
+// Written out rather than raw: moc reads the apostrophe of a raw string as a character literal.
+const QByteArray kUnread =
+    "{\"message\":\"The school\'s records could not be read. Please try again.\",\"ok\":false}";
+
+QStringList rows(const QString &sql) {
+    return queryRows(DatabaseManager::instance()->database(), sql);
+}
+
+QString count(const QString &table) {
+    return rows(u"SELECT COUNT(*) FROM %1"_s.arg(table)).value(0);
+}
+
+QByteArray parentLogin(const char *admission, const char *phone) {
+    return QJsonDocument(QJsonObject{{u"mode"_s, u"parent"_s},
+                                     {u"admission_no"_s, QString::fromLatin1(admission)},
+                                     {u"guardian_phone"_s, QString::fromLatin1(phone)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QByteArray staffLogin(const char *username, const char *password) {
+    return QJsonDocument(QJsonObject{{u"username"_s, QString::fromLatin1(username)},
+                                     {u"password"_s, QString::fromLatin1(password)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class PortalFailuresTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(m_school.listen()); }
+
+    void init() {
+        QVERIFY(m_school.open(kMorning));
+        // A held write lock fails a write after this long, not after the usual five seconds.
+        DatabaseManager::setBusyTimeout(200);
+        m_learner = addPortalLearner(m_school.db(), u"ADM-001"_s, u"Grade 5"_s, u"East"_s, u"0711000001"_s);
+        QVERIFY(m_learner > 0);
+        QCOMPARE(addPortalTeacher(u"T-01"_s, u"Tina Teacher"_s, u"tina"_s, u"Grade 5 (East)"_s), QString());
+        QCOMPARE(addPortalAccount(m_school.db(), u"tina"_s, u"Teacher"_s), QString());
+        QCOMPARE(addPortalAccount(m_school.db(), u"pat"_s, u"Principal"_s, u"pat-passphrase"_s), QString());
+    }
+
+    void cleanup() {
+        DatabaseManager::setBusyTimeout(5000);
+        m_school.close();
+    }
+
+    void cleanupTestCase() { m_school.close(); }
+
+    // The learner register is read with each learner's balance, so a ledger that cannot be read
+    // fails the learners' read while the learners' own table stands; the attendance, mark and
+    // co-curricular registers fail by their own tables.
+    void readFailuresAreFailures_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("caller"); // a role, or "parent"
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        const QString learners = u"fee_transactions"_s;
+        const QByteArray mark = R"({"student_id": LEARNER, "subject": "Mathematics", "score": 50})";
+        const auto row = [](const char *name, const QString &table, const char *caller, const char *method,
+                            const char *path, const QByteArray &body = QByteArray()) {
+            QTest::newRow(name) << table << QString::fromLatin1(caller) << QByteArray(method)
+                                << QString::fromLatin1(path) << body;
+        };
+        row("learner list, principal", learners, "Principal", "GET", "/api/students");
+        row("learner list, teacher", learners, "Teacher", "GET", "/api/students");
+        row("learner list, parent", learners, "parent", "GET", "/api/students");
+        row("parent's session on another route", learners, "parent", "GET", "/api/status");
+        row("a learner's detail", learners, "Principal", "GET", "/api/student-detail?id=LEARNER");
+        row("a mark", learners, "Principal", "POST", "/api/record-assessment", mark);
+        row("a teacher's mark", learners, "Teacher", "POST", "/api/record-assessment", mark);
+        row("a punch", learners, "Principal", "POST", "/api/attendance-punch?code=ADM-001&mode=FINGERPRINT");
+        row("attendance in the list", u"attendance"_s, "Principal", "GET", "/api/students");
+        row("attendance in the detail", u"attendance"_s, "Principal", "GET",
+            "/api/student-detail?id=LEARNER");
+        row("marks in the list", u"assessments"_s, "Principal", "GET", "/api/students");
+        row("marks in the detail", u"assessments"_s, "Principal", "GET", "/api/student-detail?id=LEARNER");
+        row("pocket-money ledger", u"pocket_money_ledger"_s, "Principal", "GET", "/api/tier2");
+        row("projects", u"cbc_projects"_s, "Principal", "GET", "/api/tier2");
+        row("a teacher's learners for projects", learners, "Teacher", "GET", "/api/tier2");
+        row("dormitories", u"dormitories"_s, "Principal", "GET", "/api/welfare");
+        row("gate passes", u"gate_passes"_s, "Principal", "GET", "/api/status");
+    }
+
+    void readFailuresAreFailures() {
+        QFETCH(QString, table);
+        QFETCH(QString, caller);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        const QString id = QString::number(m_learner);
+        path.replace(u"LEARNER"_s, id);
+        body.replace("LEARNER", id.toLatin1());
+        const QString token = caller == u"parent"_s
+                                  ? m_school.token(u"ADM-001"_s, u"Parent:%1"_s.arg(m_learner))
+                                  : m_school.token(caller == u"Teacher"_s ? u"tina"_s : u"pat"_s, caller);
+        const QStringList writes{u"assessments"_s, u"attendance"_s, u"biometric_punch_logs"_s,
+                                 u"audit_logs"_s};
+        const auto written = [&] {
+            QStringList counts;
+            for (const QString &name : writes)
+                counts << (name == table ? u"-"_s : count(name));
+            return counts;
+        };
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        const QStringList before = written();
+        const PortalReply got = m_client.send(method, path, token, body);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.body, kUnread);
+        QCOMPARE(written(), before);
+    }
+
+    // Sign-ins during the fault are answered as failures of the school's records, not as wrong
+    // answers: five of them lock nothing, and the same phone signs in once the fault has passed.
+    void signInsDuringAFaultLockNothing_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("login");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("parent, learners unread")
+            << u"fee_transactions"_s << parentLogin("ADM-001", "0711000001")
+            << u"The learner records could not be read, so nobody was signed in. Please try again."_s;
+        QTest::newRow("parent, a wrong phone while unread")
+            << u"fee_transactions"_s << parentLogin("ADM-001", "0799999999")
+            << u"The learner records could not be read, so nobody was signed in. Please try again."_s;
+        QTest::newRow("staff, accounts unread")
+            << u"users"_s << staffLogin("pat", "pat-passphrase")
+            << u"The user accounts could not be read. Please try again."_s;
+    }
+
+    void signInsDuringAFaultLockNothing() {
+        QFETCH(QString, table);
+        QFETCH(QByteArray, login);
+        QFETCH(QString, message);
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE %1 RENAME TO away"_s.arg(table)));
+        for (int i = 0; i < 6; ++i) {
+            const PortalReply got = m_client.send("POST", u"/api/login"_s, QString(), login);
+            QCOMPARE(got.status, 500);
+            QCOMPARE(got.message(), message);
+        }
+        QVERIFY(exec(m_school.db(), u"ALTER TABLE away RENAME TO %1"_s.arg(table)));
+        const QByteArray right = table == u"users"_s ? login : parentLogin("ADM-001", "0711000001");
+        const PortalReply after = m_client.send("POST", u"/api/login"_s, QString(), right);
+        QCOMPARE(after.status, 200);
+        QVERIFY(after.json().value("ok"_L1).toBool());
+    }
+
+    // Another program holds the write lock past the busy limit: the punch is refused as a whole,
+    // naming its learner, and leaves neither a mark nor a log row; once the lock is gone the
+    // same punch is recorded, not taken for a repeat of the one that failed.
+    void punchUnderAHeldLock() {
+        const QString principal = m_school.token(u"pat"_s, u"Principal"_s);
+        const QString path = u"/api/attendance-punch?code=ADM-001&mode=FINGERPRINT"_s;
+        {
+            WriteObstacle lock(u"lock"_s, m_school.path(), m_school.db());
+            QVERIFY(lock.ok());
+            const PortalReply got = m_client.send("POST", path, principal);
+            QCOMPARE(got.status, 500);
+            QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+            QCOMPARE(got.message(),
+                     u"Punch not recorded for Learner ADM-001 (ADM-001): neither the attendance "
+                     "mark nor the punch log was written (the database was busy). Please try "
+                     "again."_s);
+            QVERIFY(lock.lift());
+        }
+        QCOMPARE(count(u"attendance"_s), u"0"_s);
+        QCOMPARE(count(u"biometric_punch_logs"_s), u"0"_s);
+        const PortalReply again = m_client.send("POST", path, principal);
+        QCOMPARE(again.status, 200);
+        QVERIFY2(again.message().endsWith(u"[MARKED_PRESENT]"_s), qPrintable(again.message()));
+        QCOMPARE(rows(u"SELECT student_id, status FROM attendance"_s),
+                 QStringList(u"%1|Present"_s.arg(m_learner)));
+        QCOMPARE(count(u"biometric_punch_logs"_s), u"1"_s);
+    }
+
+    // A class register of ten reports the marks it wrote and names the learners it did not.
+    void registerReportsWhatItWrote_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("updated");
+        QTest::addColumn<QString>("notMarked");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write lock held elsewhere")
+            << u"lock"_s << 0
+            << u"Learner ADM-001, Learner ADM-102, Learner ADM-103, Learner ADM-104, Learner "
+               "ADM-105, Learner ADM-106, Learner ADM-107, Learner ADM-108, Learner ADM-109, "
+               "Learner ADM-110"_s
+            << u"the database was busy"_s;
+        QTest::newRow("the last learner's mark refused")
+            << u"last"_s << 9 << u"Learner ADM-110"_s
+            << u"the school's records could not be read or updated"_s;
+    }
+
+    void registerReportsWhatItWrote() {
+        QFETCH(QString, fault);
+        QFETCH(int, updated);
+        QFETCH(QString, notMarked);
+        QFETCH(QString, reason);
+        QList<int> learners{m_learner};
+        for (int i = 2; i <= 10; ++i)
+            learners << addPortalLearner(m_school.db(), u"ADM-1%1"_s.arg(i, 2, 10, QLatin1Char('0')),
+                                         u"Grade 5"_s, u"East"_s, u"0711000001"_s);
+        QJsonArray records;
+        for (int id : std::as_const(learners))
+            records.append(QJsonObject{{u"student_id"_s, id}, {u"status"_s, u"Present"_s}});
+        const QByteArray body =
+            QJsonDocument(QJsonObject{{u"date"_s, u"2026-03-02"_s}, {u"records"_s, records}})
+                .toJson(QJsonDocument::Compact);
+        const PortalReply got = sendObstructed(
+            fault,
+            u"CREATE TRIGGER refuse_last BEFORE INSERT ON attendance WHEN NEW.student_id = %1 BEGIN SELECT "
+            "RAISE(ABORT, 'disk I/O error'); END"_s.arg(learners.last()),
+            u"/api/mark-attendance"_s, m_school.token(u"tina"_s, u"Teacher"_s), body);
+        QCOMPARE(got.status, 500);
+        const QJsonObject reply = got.json();
+        QCOMPARE(reply.value("ok"_L1).toBool(), false);
+        QCOMPARE(reply.value("updated"_L1).toInt(), updated);
+        QCOMPARE(got.message(),
+                 u"Marked %1 of 10 attendance record(s) for 2026-03-02; not marked: %2 (%3)."_s.arg(
+                     QString::number(updated), notMarked, reason));
+        QCOMPARE(count(u"attendance"_s), QString::number(updated));
+    }
+
+    // A generation that cannot be written leaves the earlier timetable as it was, every lesson
+    // of it, and says so; a run held up by another program's lock fails once, at the busy limit.
+    void generationFailureKeepsTheEarlierTimetable_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("write lock held elsewhere") << u"lock"_s << u"the database was busy"_s;
+        QTest::newRow("a lesson refused part-way")
+            << u"lesson"_s << u"the school's records could not be read or updated"_s;
+    }
+
+    void generationFailureKeepsTheEarlierTimetable() {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        QVERIFY(addStaffRow({.staffNo = u"T-02"_s, .name = u"Otieno Baraka"_s}) > 0);
+        QVERIFY(addLessonRow(u"Grade 5"_s, u"Monday"_s, u"08:00 - 08:40"_s, u"Mathematics"_s, 0));
+        QVERIFY(addLessonRow(u"Grade 5"_s, u"Friday"_s, u"14:00 - 14:40"_s, u"Art"_s, 0));
+        const QStringList before = rows(u"SELECT * FROM timetable_entries ORDER BY id"_s);
+        const QString logins = count(u"users"_s);
+        // The twentieth lesson of the new week cannot be written, as on a full disk.
+        const PortalReply got =
+            sendObstructed(fault,
+                           u"CREATE TRIGGER refuse_lesson BEFORE INSERT ON timetable_entries "
+                           "WHEN (SELECT COUNT(*) FROM timetable_entries) >= 19 BEGIN SELECT "
+                           "RAISE(ABORT, 'database or disk is full'); END"_s,
+                           u"/api/generate-timetable"_s, m_school.token(u"pat"_s, u"Principal"_s));
+        QCOMPARE(got.status, 500);
+        QCOMPARE(got.json().value("ok"_L1).toBool(), false);
+        QCOMPARE(
+            got.message(),
+            u"The timetable could not be generated (%1); the earlier timetable is unchanged."_s.arg(reason));
+        QCOMPARE(rows(u"SELECT * FROM timetable_entries ORDER BY id"_s), before);
+        QCOMPARE(count(u"users"_s), logins);
+        QCOMPARE(rows(u"SELECT COUNT(*) FROM audit_logs WHERE action = 'SMART_TIMETABLE'"_s),
+                 QStringList(u"0"_s));
+    }
+
+private:
+    // A POST that meets the fault: another program holding the write lock ("lock"), or the
+    // trigger, refusing as a full or failing disk would. The fixture's failure is the reply's body.
+    PortalReply sendObstructed(const QString &fault, const QString &trigger, const QString &path,
+                               const QString &token, const QByteArray &body = QByteArray()) {
+        if (fault != u"lock"_s) {
+            if (!exec(m_school.db(), trigger)) return {0, {}, "trigger not made"};
+            return m_client.send("POST", path, token, body);
+        }
+        WriteObstacle lock(u"lock"_s, m_school.path(), m_school.db());
+        if (!lock.ok()) return {0, {}, "lock not taken"};
+        const PortalReply got = m_client.send("POST", path, token, body);
+        return lock.lift() ? got : PortalReply{0, {}, "lock not lifted"};
+    }
+
+    PortalRouteSchool m_school;
+    PortalClient m_client;
+    int m_learner = 0;
+};
+
+QTEST_GUILESS_MAIN(PortalFailuresTest)
+#include "tst_portal_failures.moc"
