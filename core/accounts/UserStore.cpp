@@ -506,11 +506,16 @@ std::optional<bool> UserStore::hasUsers() const {
     return query.integer("accounts") > 0;
 }
 
-std::optional<UserRecord> UserStore::findAccount(const QString &username, QString *credentialStamp) const {
+std::optional<UserRecord> UserStore::findAccount(const QString &username, QString *credentialStamp,
+                                                 QString *readError) const {
     SqlQuery query(m_db, QStringLiteral("SELECT id, username, full_name, role, active, password_hash "
                                         "FROM users WHERE username = ?"));
     query.add(username);
-    if (!query.exec() || !query.next()) return std::nullopt;
+    if (!query.exec(readError)) return std::nullopt;
+    if (!query.next()) {
+        if (query.failed() && readError && readError->isEmpty()) *readError = accountsUnreadText();
+        return std::nullopt;
+    }
     UserRecord account;
     account.id = query.integer("id");
     account.username = query.text("username");

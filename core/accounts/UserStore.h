@@ -61,7 +61,10 @@ public:
     // credentialStamp receives a short digest that changes with every password change and every
     // change of the account's role or state made in this run: a session made before can tell
     // it is stale, even when the role was set back since.
-    std::optional<UserRecord> findAccount(const QString &username, QString *credentialStamp = nullptr) const;
+    // readError, when given, is set when the account could not be read, which is no answer that
+    // it is not there.
+    std::optional<UserRecord> findAccount(const QString &username, QString *credentialStamp = nullptr,
+                                          QString *readError = nullptr) const;
     QString defaultStaffPassword() const;
 
 private:

@@ -196,7 +196,7 @@ bool SchoolLanServer::sessionStillHolds(const LanCaller &caller, const QString &
     // A new password or role ends the sessions made before it: the password may have been
     // changed because someone else knew it.
     QString stamp;
-    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName, &stamp);
+    const std::optional<UserRecord> account = db->accounts().findAccount(caller.userName, &stamp, readError);
     return account && account->active && account->role == caller.role && stamp == credentialStamp;
 }
 

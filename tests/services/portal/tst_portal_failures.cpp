@@ -111,6 +111,8 @@ private slots:
         row("a teacher's learners for projects", learners, "Teacher", "GET", "/api/tier2");
         row("dormitories", u"dormitories"_s, "Principal", "GET", "/api/welfare");
         row("gate passes", u"gate_passes"_s, "Principal", "GET", "/api/status");
+        // A staff session whose account cannot be read has not ended: no 401 to sign in again.
+        row("a staff session, accounts unread", u"users"_s, "Principal", "GET", "/api/students");
     }
 
     void readFailuresAreFailures() {
