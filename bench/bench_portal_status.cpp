@@ -21,6 +21,7 @@
 // decides.
 
 #include "bench/BenchSupport.h"
+#include "bench/PlainHttp.h"
 #include "bench/PortalSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
@@ -57,42 +58,13 @@ namespace {
 
 constexpr int kPhones = 50;
 
-// Answers every request with the same bytes once its head is in, and closes, as the portal does.
-class CannedServer : public QObject {
-public:
-    explicit CannedServer(QByteArray reply) : m_reply(std::move(reply)) {
-        m_server.setListenBacklogSize(1024);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto *head = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
-                    *head += socket->readAll();
-                    if (!head->contains("\r\n\r\n")) return;
-                    socket->write(m_reply);
-                    socket->flush();
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, [socket, head] {
-                    delete head;
-                    socket->deleteLater();
-                });
-            }
-        });
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_reply;
-};
-
 // The canned side in a process of its own, so its replies never wait behind a feed being built:
 // serves the bytes of the file named, prints its port, and ends when its standard input closes.
 int serveCanned(const QString &replyFile) {
     QFile file(replyFile);
     if (!file.open(QIODevice::ReadOnly)) return 1;
-    CannedServer server(file.readAll());
+    const QByteArray reply = file.readAll();
+    BareHttpServer server([&reply] { return reply; });
     if (!server.listen()) return 1;
     QTextStream(stdout) << server.port() << Qt::endl;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -123,31 +95,6 @@ QStringList recordStatements(sqlite3 *db, const std::function<void()> &build) {
 }
 
 // JSON text the plain way: a value at a time into one byte array, keys in the object's order.
-void appendPlainString(QByteArray &out, const QString &text) {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\')
-            escaped += QLatin1Char('\\') + c;
-        else if (u == u'\n')
-            escaped += QLatin1String("\\n");
-        else if (u == u'\r')
-            escaped += QLatin1String("\\r");
-        else if (u == u'\t')
-            escaped += QLatin1String("\\t");
-        else if (u == u'\b')
-            escaped += QLatin1String("\\b");
-        else if (u == u'\f')
-            escaped += QLatin1String("\\f");
-        else if (u < 0x20)
-            escaped += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-        else
-            escaped += c;
-    }
-    out += '"' + escaped.toUtf8() + '"';
-}
-
 void appendPlainJson(QByteArray &out, const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::Object: {
