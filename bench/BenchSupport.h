@@ -71,6 +71,16 @@ struct Paired {
             if (anchor.ms[n] > 0.0) ratios.push_back(path.ms[n] / anchor.ms[n]);
         return medianMs(ratios);
     }
+    // The median of what each path sample took beyond the anchor sample beside it: for a fixed
+    // cost added to every request, which a ratio alone lets through once a busy machine has
+    // stretched both sides.
+    double pairedExtraMs() const {
+        std::vector<double> extras;
+        const std::size_t count = std::min(anchor.ms.size(), path.ms.size());
+        for (std::size_t n = 0; n < count; ++n)
+            extras.push_back(path.ms[n] - anchor.ms[n]);
+        return medianMs(extras);
+    }
 };
 
 // The same samples in another unit: per item when one sample did `count` items.
@@ -122,6 +132,8 @@ struct Goal {
     double maxRatio = 0.0;
     double minRatio = 0.0;
     double minRate = 0.0;
+    // At most this many milliseconds beyond the anchor, of paired samples (Paired::pairedExtraMs).
+    double maxExtraMs = 0.0;
     double units = 0.0;
     QString unit;
     // The ratio is taken of the two minimums instead of the medians (see Paired::minRatio);
@@ -161,6 +173,11 @@ struct Goal {
         goal.maxRatio = ratio;
         return goal;
     }
+    Goal andExtraAtMostMs(double ms) const {
+        Goal goal = *this;
+        goal.maxExtraMs = ms;
+        return goal;
+    }
     Goal onMinimums() const {
         Goal goal = *this;
         goal.minimums = true;
@@ -173,7 +190,9 @@ struct Goal {
         return goal;
     }
 
-    bool isSet() const { return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0; }
+    bool isSet() const {
+        return maxMedianMs > 0.0 || maxRatio > 0.0 || minRatio > 0.0 || minRate > 0.0 || maxExtraMs > 0.0;
+    }
     double rate(const Samples &samples) const {
         return samples.median() > 0.0 ? units * 1000.0 / samples.median() : 0.0;
     }
@@ -184,7 +203,8 @@ struct Goal {
         return (maxMedianMs <= 0.0 || paired.path.median() < maxMedianMs) &&
                (maxRatio <= 0.0 || ratioOf(paired) <= maxRatio) &&
                (minRatio <= 0.0 || ratioOf(paired) >= minRatio) &&
-               (minRate <= 0.0 || rate(paired.path) >= minRate);
+               (minRate <= 0.0 || rate(paired.path) >= minRate) &&
+               (maxExtraMs <= 0.0 || paired.pairedExtraMs() <= maxExtraMs);
     }
     QString text() const {
         QStringList parts;
@@ -196,6 +216,7 @@ struct Goal {
         else if (minRatio > 0.0)
             parts << QStringLiteral("ratio >= %1").arg(minRatio);
         if (minRate > 0.0) parts << QStringLiteral(">= %1 %2/s").arg(minRate).arg(unit);
+        if (maxExtraMs > 0.0) parts << QStringLiteral("at most %1 ms beyond it").arg(maxExtraMs);
         const QString statistic = pairs      ? QStringLiteral("of paired samples")
                                   : minimums ? QStringLiteral("of minimums")
                                              : QString();
@@ -223,8 +244,9 @@ public:
               << " over " << paired.path.ms.size() << " samples";
         if (!figure.isEmpty()) m_out << " (" << figure << ")";
         m_out << "; " << anchorName << ": min " << ms(paired.anchor.min()) << ", median "
-              << ms(paired.anchor.median()) << "; ratio " << QString::number(goal.ratioOf(paired), 'f', 2)
-              << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
+              << ms(paired.anchor.median()) << "; ratio " << QString::number(goal.ratioOf(paired), 'f', 2);
+        if (goal.maxExtraMs > 0.0) m_out << "; beyond it " << ms(paired.pairedExtraMs());
+        m_out << "; goal " << goal.text() << (goal.isSet() ? met ? " met" : " MISSED" : "") << Qt::endl;
         summary(measure, QString::number(paired.path.min(), 'f', 2),
                 QString::number(paired.path.median(), 'f', 2), anchorName,
                 QString::number(paired.anchor.median(), 'f', 2),

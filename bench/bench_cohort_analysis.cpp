@@ -265,13 +265,16 @@ int main(int argc, char *argv[]) {
                         .arg(l.statements));
         const QString measure = QStringLiteral("analyzeExamResults, %1, %2").arg(kMeasures.at(m).name);
         report.compare(measure.arg(small.shape.name), plainName, s.whole, Goal::none());
-        report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m));
-        // Of the minimums: the analysis hands back the memory its read took and faults it in
-        // again the next time, kernel work whose time swings with the rest of the machine far
-        // more than the bare read's (on a loaded host its median ran 1.3 to 1.7 times its
-        // minimum, the bare read's 1.1 to 1.2), so a ratio of medians measured the host's load.
+        // Both ratios are the median of the ratios of samples taken side by side: the three sides
+        // of a sample run one straight after another, while the machine's pace moves in spells of
+        // seconds. Of the minimums, the bare read's ratio read 4.10 at load 13 to 15
+        // where quiet runs read 1.96 to 2.05: the two minimums came from different spells. The
+        // analysis also hands back the memory its read took and faults it in again the next time,
+        // kernel work whose time swings with the rest of the machine more than the bare read's, so
+        // a ratio of medians measured the host's load as well.
+        report.compare(measure.arg(large.shape.name), plainName, l.whole, goals.at(m).onPairs());
         report.compare(measure.arg(large.shape.name) + QStringLiteral(" (bare read)"), bareName,
-                       Paired{l.bare, l.whole.path}, goals.at(m).onMinimums());
+                       Paired{l.bare, l.whole.path}, goals.at(m).onPairs());
         // No more statements than for the small school: nothing is read per learner or per mark.
         report.value(QStringLiteral("statements, %1, %2").arg(kMeasures.at(m).name, large.shape.name),
                      double(l.statements), QStringLiteral("statements"), double(s.statements));

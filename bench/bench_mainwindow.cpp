@@ -1,19 +1,22 @@
-// The main window on a generated school of 2,000 learners (each with fee rows) and 100,000
-// marks, and on one ten times the size: built and shown to its first frame, which shows the
-// dashboard's figures (the page reads them as it is first shown, before the window is drawn),
-// the pages refreshed as after a currency, curriculum or user change (the page on screen reads,
-// the others when next shown), and one tick of the status line. The start to the figures shown
-// holds its absolute goal on the 20,000-learner school: the dashboard's read grows with the
-// school, so a slowdown that grows with it would pass unseen on the smaller one. Beside it the
-// same start on both schools in turn, taken of the minimums of fifteen rounds, printed without
-// a goal. The first two hold absolute goals only: the window (its side menu, its seventeen page
-// slots, the dashboard built and read) is work no bare program does, so the figures set beside
-// them (a bare QMainWindow holding one table; raw SQLite reading the register and a block of
-// marks) are there for scale, and their ratios are not judged.
+// The main window on a generated school of 2,000 learners at the end of a term's work (a term's
+// register for every learner, 15 marks and three ledger rows each, staff and the week's lessons;
+// the clock on the register's last day), and on one ten times the size: built and shown to its
+// first frame, which shows the dashboard's figures (the page reads them as it is first shown,
+// before the window is drawn), the pages refreshed as after a currency, curriculum or user change
+// (the page on screen reads, the others when next shown), and one tick of the status line. The
+// start to the figures shown holds its absolute goal on the 20,000-learner school: the
+// dashboard's read grows with the school, so a slowdown that grows with it would pass unseen on
+// the smaller one. Beside it the same start on both schools in turn, taken of the minimums of
+// fifteen rounds, printed without a goal. The first two hold absolute goals only: the window (its
+// side menu, its seventeen page slots, the dashboard built and read) is work no bare program
+// does, so the figures set beside them (a bare QMainWindow holding one table; raw SQLite reading
+// the register and a block of marks) are there for scale, and their ratios are not judged.
 
 #include "bench/BenchSupport.h"
+#include "bench/DashboardSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
+#include "core/util/Clock.h"
 #include "tests/support/FirstPaint.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/StyleKit.h"
@@ -32,44 +35,22 @@ using namespace quellora::bench;
 
 namespace {
 
-bool seedSchool(int learners, int marksEach) {
-    SchoolSeeder seeder(DatabaseManager::instance()->database());
-    int receipt = 0;
-    for (int n = 1; n <= learners; ++n) {
-        if (!seeder.addLearner({.id = n,
-                                .admissionNo = QStringLiteral("ADM-2026-%1").arg(n, 4, 10, QLatin1Char('0')),
-                                .fullName = QStringLiteral("Learner %1").arg(n),
-                                .grade = QStringLiteral("Grade %1").arg(1 + n % 9),
-                                .stream = QStringLiteral("East"),
-                                .gender = QStringLiteral("Male"),
-                                .dob = QStringLiteral("2013-05-01"),
-                                .boarding = QStringLiteral("Boarding"),
-                                .guardian = QStringLiteral("Parent"),
-                                .guardianPhone = QStringLiteral("0711000000"),
-                                .createdAt = QStringLiteral("2026-01-05T08:00:00")}))
-            return false;
-        for (const char *type : {"INVOICE", "PAYMENT", "PAYMENT"}) {
-            if (!seeder.addFee(
-                    {.receiptNo = QStringLiteral("RCT-2026-%1").arg(++receipt, 5, 10, QLatin1Char('0')),
-                     .studentId = n,
-                     .type = QLatin1String(type),
-                     .amount = 4500,
-                     .votehead = QStringLiteral("Boarding"),
-                     .method = QStringLiteral("Mobile Money"),
-                     .date = QStringLiteral("2026-01-12")}))
-                return false;
-        }
-        for (int m = 0; m < marksEach; ++m) {
-            if (!seeder.addMark(
-                    {.studentId = n,
-                     .subject = QStringLiteral("Subject %1").arg(m % 15 + 1, 2, 10, QLatin1Char('0')),
-                     .term = QStringLiteral("Term %1").arg(m / 15 % 3 + 1),
-                     .examType = QStringLiteral("End-Term Exam"),
-                     .score = double((n * 7 + m * 13) % 101)}))
-                return false;
-        }
-    }
-    return seeder.commit() && seeder.analyze() &&
+// A school at the end of a term's work, as the window opens on it most days: every learner on a
+// term's register (65 school days, today the last), fifteen marks each, three ledger rows each, a
+// teacher to 25 learners, the week's lessons of 27 streams and the term's audit trail.
+bool seedTermSchool(int learners) {
+    const Shape shape{QStringLiteral("%1-learner school").arg(learners),
+                      learners,
+                      0,
+                      std::max(10, learners / 25),
+                      27,
+                      40,
+                      15 * learners,
+                      65,
+                      3 * learners,
+                      50,
+                      5000};
+    return seedSchool(shape) && SchoolSeeder(DatabaseManager::instance()->database()).analyze() &&
            DatabaseManager::instance()->setSetting(QStringLiteral("setup_completed"), QStringLiteral("1"));
 }
 
@@ -87,26 +68,30 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     nameBenchApplication();
     const int learners = intArgument(argc, argv, 1, 2000);
-    const int marks = intArgument(argc, argv, 2, 100000);
     Report report(QStringLiteral("mainwindow"));
 
     QTemporaryDir dir;
     DatabaseManager *db = DatabaseManager::instance();
     const QString largeSchool = dir.filePath(QStringLiteral("large.sqlite3"));
     const int largeLearners = 10 * learners;
-    if (learners < 1 || !db->openDatabase(largeSchool) ||
-        !seedSchool(largeLearners, std::max(1, marks / largeLearners))) {
+    if (learners < 1 || !db->openDatabase(largeSchool) || !seedTermSchool(largeLearners)) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
     const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
-    if (!db->openDatabase(school) || !seedSchool(learners, std::max(1, marks / learners))) {
+    if (!db->openDatabase(school) || !seedTermSchool(learners)) {
         report.note(QStringLiteral("cannot create the bench database"));
         return 1;
     }
-    report.note(QStringLiteral("school: %1 learners, %2 marks").arg(learners).arg(marks));
+    report.note(
+        QStringLiteral("schools: %1 and %2 learners, each with a term's register, 15 marks a learner, "
+                       "staff and lessons")
+            .arg(learners)
+            .arg(largeLearners));
     db->setCurrentUser(benchPrincipal());
     applyLightTheme(&app);
+    // The last school day of the register, mid-morning: the day's marks are in.
+    Clock::pin(QDateTime(kToday, kNow));
 
     // Each side opens its school untimed, then builds and shows the window to its first frame,
     // the dashboard's figures in it.

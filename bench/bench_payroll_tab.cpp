@@ -1,25 +1,31 @@
 // The staff page's payroll tab on a school of 500 staff with five years of paid months, drawn
-// offscreen on a laptop's page size. Generate (the month's run and the tab's read of the register
-// it leaves; then also with the redraw) is timed against the bare generateMonthlyPayroll call on
-// another month of the same size; the CSV export of the month's 500 payslips against the same rows
-// written the plain way through a bare QSaveFile. Each pair in alternating rounds, 51 of them by
-// default: a sample is a few milliseconds, and the median of nine moved the generate ratio from
-// 1.31 to 1.56 between whole runs. The generate ratio is taken of the minimums: the bare run
-// commits its 500 rows to the disk, and its time swings with the disk's other writers (its median
-// ran 1.1 to 1.4 times its minimum at load 12), so a ratio of medians moved with them.
+// offscreen on a laptop's page size. Generate is timed to the frame that shows the month (the
+// run, the tab's read of the register it leaves, the register refilled and fitted, laid out and
+// painted: what the bursar waits for) against the bare generateMonthlyPayroll call on another
+// month of the same size; beside it the same without the frame, and the floor: the bare run's
+// month put into a bare QTableView of the same size and drawn. The CSV export of the month's 500
+// payslips is timed against the same rows written the plain way through a bare QSaveFile. Each
+// pair in alternating rounds, 51 of them by default: a sample is a few milliseconds, and the
+// median of nine moved the generate ratio from 1.31 to 1.56 between whole runs. The generate
+// ratios are taken of paired samples: the bare run commits its 500 rows to the disk, and its time
+// swings with the disk's other writers (its median ran 1.1 to 1.4 times its minimum at load 12).
 
 #include "bench/BenchSupport.h"
 #include "core/database/DatabaseManager.h"
 #include "core/payroll/PayrollRecords.h"
+#include "tests/support/FirstPaint.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "ui/pages/staff/PayrollTab.h"
 #include "ui/pages/staff/StaffPage.h"
 #include "ui/widgets/StyleKit.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QSaveFile>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 using namespace quellora;
 using namespace quellora::bench;
@@ -72,6 +78,52 @@ bool writeBareCsv(const QList<PayslipRecord> &slips, const QString &path) {
     return file.open(QIODevice::WriteOnly) && file.write(csv.toUtf8()) >= 0 && file.commit();
 }
 
+// The month's slips in a bare table, one text a cell made the plain way: what any program that
+// shows the run must at least do after it, with nothing of the tab's look or fitting.
+class BareSlipModel : public QAbstractTableModel {
+public:
+    void setSlips(QList<PayslipRecord> slips) {
+        beginResetModel();
+        m_slips = std::move(slips);
+        endResetModel();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_slips.size());
+    }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : 12; }
+    QVariant data(const QModelIndex &index, int role) const override {
+        if (role != Qt::DisplayRole) return {};
+        const PayslipRecord &p = m_slips.at(index.row());
+        switch (index.column()) {
+        case 0:
+            return p.staff_no;
+        case 1:
+            return p.staff_name;
+        case 2:
+            return p.role_department;
+        case 11:
+            return p.payment_status;
+        default: {
+            const Money amounts[] = {
+                p.basic_salary,   p.house_allowance + p.transport_allowance + p.other_allowance,
+                p.gross_pay,      p.nssf_deduction,
+                p.shif_deduction, p.housing_levy_deduction,
+                p.paye_tax,       p.net_pay};
+            return QString::number(amounts[index.column() - 3].toDouble(), 'f', 2);
+        }
+        }
+    }
+
+private:
+    QList<PayslipRecord> m_slips;
+};
+
+// Runs the event loop until the window has drawn a frame: what the user waits for after a click.
+void drawn(QWidget *window) {
+    test::FirstPaint paint(window);
+    paint.wait();
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -111,15 +163,18 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    // The run with the tab's refresh (its read of the month and the register refilled and fitted)
-    // has the goal; the same with the redraw that follows is shown beside it.
+    // What the bursar waits for: the run, the tab's refresh (its read of the month and the register
+    // refilled and fitted) and the frame that shows it, laid out and painted. That has the goal;
+    // the run with the refresh alone, before the frame, is shown beside it. Paired samples: a
+    // sample is a few milliseconds and both sides commit to the disk, whose other writers set the
+    // pace of both alike.
     int bareCount = 0;
     const auto bare = [&] { bareCount = dbm->generateMonthlyPayroll(other, true); };
-    const Paired generate = interleave(rounds, bare, [&] { tab->onGeneratePayroll(); });
     const Paired generateDrawn = interleave(rounds, bare, [&] {
         tab->onGeneratePayroll();
-        QApplication::processEvents();
+        drawn(&page);
     });
+    const Paired generate = interleave(rounds, bare, [&] { tab->onGeneratePayroll(); });
     const bool generated = bareCount == staff && !prompts.messages.isEmpty() &&
                            prompts.messages.last().title == QLatin1String("Payroll Generated") &&
                            tab->payslips().size() == staff;
@@ -127,11 +182,34 @@ int main(int argc, char *argv[]) {
         report.note(QStringLiteral("a run did not pay every member: ") + shown);
         return 1;
     }
-    report.compare(QStringLiteral("Generate Monthly Payroll with the tab's refresh, %1 staff").arg(staff),
-                   QStringLiteral("bare generateMonthlyPayroll"), generate,
-                   Goal::ratioAtMost(1.5).onMinimums());
-    report.compare(QStringLiteral("the same, redrawn on screen"),
-                   QStringLiteral("bare generateMonthlyPayroll"), generateDrawn, Goal::none());
+    // The least any program showing the run does: the bare run handing back its month, the
+    // slips into a bare table the size of the tab's, and its frame drawn. Set against the bare run,
+    // it is the floor of the goal's ratio.
+    QWidget bareWindow;
+    auto *bareTable = new QTableView(&bareWindow);
+    BareSlipModel bareModel;
+    bareTable->setModel(&bareModel);
+    auto *bareLayout = new QVBoxLayout(&bareWindow);
+    bareLayout->setContentsMargins(0, 0, 0, 0);
+    bareLayout->addWidget(bareTable);
+    // As large as the tab's own table, so that as many rows are drawn.
+    bareWindow.resize(page.findChild<QTableView *>(QStringLiteral("payrollTable"))->size());
+    bareWindow.show();
+    drawn(&bareWindow);
+    const Paired bareDrawn = interleave(rounds, bare, [&] {
+        QList<PayslipRecord> month;
+        bareCount = dbm->generateMonthlyPayroll(other, true, nullptr, &month);
+        bareModel.setSlips(std::move(month));
+        drawn(&bareWindow);
+    });
+    bareWindow.hide();
+    report.compare(QStringLiteral("Generate Monthly Payroll to the tab drawn, %1 staff").arg(staff),
+                   QStringLiteral("bare generateMonthlyPayroll"), generateDrawn,
+                   Goal::ratioAtMost(1.5).onPairs());
+    report.compare(QStringLiteral("the same, before the frame"),
+                   QStringLiteral("bare generateMonthlyPayroll"), generate, Goal::none().onPairs());
+    report.compare(QStringLiteral("floor: the bare run's month in a bare table, drawn"),
+                   QStringLiteral("bare generateMonthlyPayroll"), bareDrawn, Goal::none().onPairs());
 
     const QString csv = dir.filePath(QStringLiteral("Payroll.csv"));
     const QString bareCsv = dir.filePath(QStringLiteral("bare.csv"));

@@ -16,11 +16,12 @@
 // is handled in one go but the event loop runs the desktop's events between two requests. The
 // build it is held against is timed in the same stretch, on the same thread, once a second: the
 // machine's speed under the phones' load is then the same on both sides, where a build timed
-// alone beforehand may have run on a quicker or slower patch of the host. The minute is cut
-// into five windows, each window's p99 held against its own builds, and the median of the five
-// decides.
+// alone beforehand may have run on a quicker or slower patch of the host. Each tick is held
+// against the builds timed within a second or two of it; the minute is cut into five windows,
+// the p99 of those ratios taken in each, and the median of the five decides.
 
 #include "bench/BenchSupport.h"
+#include "bench/PlainHttp.h"
 #include "bench/PortalSchool.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
@@ -57,42 +58,13 @@ namespace {
 
 constexpr int kPhones = 50;
 
-// Answers every request with the same bytes once its head is in, and closes, as the portal does.
-class CannedServer : public QObject {
-public:
-    explicit CannedServer(QByteArray reply) : m_reply(std::move(reply)) {
-        m_server.setListenBacklogSize(1024);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
-                auto *head = new QByteArray;
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
-                    *head += socket->readAll();
-                    if (!head->contains("\r\n\r\n")) return;
-                    socket->write(m_reply);
-                    socket->flush();
-                    socket->disconnectFromHost();
-                });
-                connect(socket, &QTcpSocket::disconnected, socket, [socket, head] {
-                    delete head;
-                    socket->deleteLater();
-                });
-            }
-        });
-    }
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    quint16 port() const { return m_server.serverPort(); }
-
-private:
-    QTcpServer m_server;
-    QByteArray m_reply;
-};
-
 // The canned side in a process of its own, so its replies never wait behind a feed being built:
 // serves the bytes of the file named, prints its port, and ends when its standard input closes.
 int serveCanned(const QString &replyFile) {
     QFile file(replyFile);
     if (!file.open(QIODevice::ReadOnly)) return 1;
-    CannedServer server(file.readAll());
+    const QByteArray reply = file.readAll();
+    BareHttpServer server([&reply] { return reply; });
     if (!server.listen()) return 1;
     QTextStream(stdout) << server.port() << Qt::endl;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -123,31 +95,6 @@ QStringList recordStatements(sqlite3 *db, const std::function<void()> &build) {
 }
 
 // JSON text the plain way: a value at a time into one byte array, keys in the object's order.
-void appendPlainString(QByteArray &out, const QString &text) {
-    QString escaped;
-    escaped.reserve(text.size() + 2);
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'"' || u == u'\\')
-            escaped += QLatin1Char('\\') + c;
-        else if (u == u'\n')
-            escaped += QLatin1String("\\n");
-        else if (u == u'\r')
-            escaped += QLatin1String("\\r");
-        else if (u == u'\t')
-            escaped += QLatin1String("\\t");
-        else if (u == u'\b')
-            escaped += QLatin1String("\\b");
-        else if (u == u'\f')
-            escaped += QLatin1String("\\f");
-        else if (u < 0x20)
-            escaped += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-        else
-            escaped += c;
-    }
-    out += '"' + escaped.toUtf8() + '"';
-}
-
 void appendPlainJson(QByteArray &out, const QJsonValue &value) {
     switch (value.type()) {
     case QJsonValue::Object: {
@@ -210,6 +157,13 @@ std::vector<double> valuesOf(const std::vector<Timed> &timed, double from, doubl
     for (const Timed &t : timed)
         if (t.at >= from && t.at < to) ms.push_back(t.ms);
     return ms;
+}
+
+// One feed build as the machine ran it around `at`: the median of the builds timed within 1.5 s
+// either side (three or so, one a second), so that one build caught by the scheduler does not
+// set it alone; 0 when none was.
+double buildAround(const std::vector<Timed> &builds, double at) {
+    return medianMs(valuesOf(builds, at - 1.5, at + 1.5));
 }
 
 std::vector<double> samplesOf(const QJsonArray &array) {
@@ -428,33 +382,47 @@ int main(int argc, char *argv[]) {
             .arg(percentile(heldByBench, 0.50), 0, 'f', 2)
             .arg(percentile(heldByBench, 1.0), 0, 'f', 2));
 
-    // The p99 is judged window by window, each against the builds timed in the same window, and
-    // the median of the windows' ratios decides. A p99 of one run stands on its hundredth-worst
-    // tick, which one burst of another process's work can supply; a burst lands in one window or
-    // two, while the phones' load, and a desk the portal holds up, is the same in every window,
-    // so a slower portal lifts the median where a busy host lifts only its own window. Not the
-    // minimum of the windows: that would also pass a portal that stalls the desk now and then,
-    // every twenty seconds say, in all but one window.
+    // Each tick's lateness is held against the feed build as the machine ran it at that moment
+    // (the builds timed within a second or two of the tick), and the p99 is taken of those
+    // ratios, window by window; the median of the windows' p99s decides. The machine's pace moves
+    // in spells of seconds: within one quiet run the builds swung from 23 to 35 ms, and a p99 of
+    // milliseconds set against the window's median build missed at 1.51 where the same bench
+    // alone read 1.15, its hundredth-worst ticks falling in the slow spells and the divisor in
+    // the quick ones. A p99 of one run also stands on its hundredth-worst tick, which one burst of
+    // another process's work can supply; a burst lands in one window or two, while the phones'
+    // load, and a desk the portal holds up, is the same in every window, so a slower portal lifts
+    // the median where a busy host lifts only its own window. Not the minimum of the windows: that
+    // would also pass a portal that stalls the desk now and then, every twenty seconds say, in all
+    // but one window.
     constexpr int kWindows = 5;
     const double windowSeconds = ranSeconds / kWindows;
     std::vector<double> windowRatios;
     for (int w = 0; w < kWindows; ++w) {
         const double from = w * windowSeconds;
         const double to = w + 1 == kWindows ? ranSeconds + 1.0 : from + windowSeconds;
-        const std::vector<double> inTicks = valuesOf(lateness, from, to);
+        std::vector<double> inTicks;
+        std::vector<double> inBuildsOfTicks;
+        for (const Timed &tick : lateness) {
+            if (tick.at < from || tick.at >= to) continue;
+            const double around = buildAround(loadedBuilds, tick.at);
+            if (around <= 0.0) continue;
+            inTicks.push_back(tick.ms);
+            inBuildsOfTicks.push_back(tick.ms / around);
+        }
         const std::vector<double> inBuilds = valuesOf(loadedBuilds, from, to);
         if (inTicks.empty() || inBuilds.empty()) continue;
-        const double p99 = percentile(inTicks, 0.99);
-        const double oneBuild = percentile(inBuilds, 0.50);
-        windowRatios.push_back(p99 / oneBuild);
+        windowRatios.push_back(percentile(inBuildsOfTicks, 0.99));
         report.note(QStringLiteral("window %1 (from %2 s): %3 ticks late by p99 %4 ms; %5 builds, median "
-                                   "%6 ms; p99 %7 builds")
+                                   "%6 ms, from %7 to %8 ms; p99 %9 builds, each tick against the builds "
+                                   "around it")
                         .arg(w + 1)
                         .arg(from, 0, 'f', 0)
                         .arg(inTicks.size())
-                        .arg(p99, 0, 'f', 2)
+                        .arg(percentile(inTicks, 0.99), 0, 'f', 2)
                         .arg(inBuilds.size())
-                        .arg(oneBuild, 0, 'f', 2)
+                        .arg(percentile(inBuilds, 0.50), 0, 'f', 2)
+                        .arg(*std::min_element(inBuilds.begin(), inBuilds.end()), 0, 'f', 2)
+                        .arg(*std::max_element(inBuilds.begin(), inBuilds.end()), 0, 'f', 2)
                         .arg(windowRatios.back(), 0, 'f', 2));
     }
     report.value(QStringLiteral("10 ms timer lateness p50, 50 phones"), percentile(ticks, 0.50),

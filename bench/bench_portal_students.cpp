@@ -2,17 +2,20 @@
 // one-year school of 2,000 learners (120 staff, 60,000 marks, 380,000 register marks, 20,000
 // ledger rows) and on one of 500. The principal's list is timed against the reads it makes
 // run bare through SQLite on the same connection, sample by sample; a parent's list against
-// the principal's. Every learner of the benchmark school shares one guardian phone, so the
-// parent's list is the whole school: the case where reading the parent's own learner once per
-// listed learner cost the most. Goals: the principal's list under 150 ms, the parent's within
-// 1.2 times the principal's, and the 2,000-learner list within 5 times the 500-learner one
-// (four times the learners: roughly linear). Both ratios are the median of the ratios of
-// samples taken side by side: the machine's pace moves in spells of seconds, and a spell that
-// covered the larger school's visit once stretched its median by half (5.51 of medians, 3.86
-// of minimums, one quiet run).
+// the principal's, and the principal's against the whole request done the plain way: the same
+// rows read bare, written out as JSON a value at a time and answered by a bare QTcpServer.
+// Every learner of the benchmark school shares one guardian phone, so the parent's list is the
+// whole school: the case where reading the parent's own learner once per listed learner cost the
+// most. Goals: the principal's list under 150 ms and within 1.3 times, and 20 ms, of the plain
+// request; the parent's within 1.2 times the principal's; the 2,000-learner list within 5 times
+// the 500-learner one (four times the learners: roughly linear). The ratios are the median of
+// the ratios of samples taken side by side: the machine's pace moves in spells of seconds, and a
+// spell that covered the larger school's visit once stretched its median by half (5.51 of
+// medians, 3.86 of minimums, one quiet run).
 
 #include "bench/BenchSupport.h"
 #include "bench/DashboardSchool.h"
+#include "bench/PlainHttp.h"
 #include "bench/RawSqlite.h"
 #include "core/database/DatabaseManager.h"
 #include "core/util/Clock.h"
@@ -39,6 +42,9 @@ struct School {
     Shape shape;
     QString path;
     Paired principal;
+    // The principal's list against the same rows read bare, written out plainly and answered by a
+    // bare QTcpServer: the whole request done the plain way.
+    Paired whole;
     // The parent's list against the principal's, each sample of the one next to one of the other.
     Paired parent;
 };
@@ -96,22 +102,96 @@ public:
 
     // Failed statements.
     int run() {
-        QStringList ids;
-        const int learners = m_learners.each([&ids](sqlite3_stmt *row) {
-            for (int column = 0; column < sqlite3_column_count(row); ++column)
-                sqlite3_column_text(row, column);
-            ids << QString::number(sqlite3_column_int(row, 0));
-        });
-        m_attendance.bind(1, kToday.toString(Qt::ISODate))
-            .bind(2, QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
-        int failures = learners < 0;
-        for (RawStatement *statement : {&m_marks, &m_attendance, &m_subjects, &m_grades})
-            failures += statement->run(RawValues::QtValues) < 0;
-        return failures;
+        m_failures = 0;
+        read(nullptr);
+        return m_failures;
     }
 
+    // The same reads, every row written out as a JSON object of its columns the plain way, under
+    // an HTTP head: the whole reply a bare server would send. Failed statements add to failures().
+    QByteArray reply() {
+        QByteArray body;
+        body.reserve(2 * 1024 * 1024);
+        body += R"({"ok":true,)";
+        read(&body);
+        body += '}';
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    int failures() const { return m_failures; }
+
 private:
+    // Each row's columns, or only their text when there is nowhere to write them.
+    static void readRow(sqlite3_stmt *row, QByteArray *out) {
+        const int columns = sqlite3_column_count(row);
+        if (!out) {
+            for (int column = 0; column < columns; ++column)
+                sqlite3_column_text(row, column);
+            return;
+        }
+        *out += '{';
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0) *out += ',';
+            const char *name = sqlite3_column_name(row, column);
+            appendPlainUtf8(*out, name, qsizetype(qstrlen(name)));
+            *out += ':';
+            switch (sqlite3_column_type(row, column)) {
+            case SQLITE_INTEGER:
+                *out += QByteArray::number(sqlite3_column_int64(row, column));
+                break;
+            case SQLITE_FLOAT:
+                *out += QByteArray::number(sqlite3_column_double(row, column), 'g', 17);
+                break;
+            case SQLITE_TEXT:
+                appendPlainUtf8(*out, reinterpret_cast<const char *>(sqlite3_column_text(row, column)),
+                                sqlite3_column_bytes(row, column));
+                break;
+            default:
+                *out += "null";
+            }
+        }
+        *out += '}';
+    }
+
+    void readRows(const char *name, RawStatement &statement, QByteArray *out) {
+        if (!out) {
+            m_failures += statement.run(RawValues::QtValues) < 0;
+            return;
+        }
+        if (out) *out += QByteArray(",\"") + name + "\":[";
+        bool first = true;
+        const int rows = statement.each([&](sqlite3_stmt *row) {
+            if (out && !first) *out += ',';
+            first = false;
+            readRow(row, out);
+        });
+        if (out) *out += ']';
+        m_failures += rows < 0;
+    }
+
+    void read(QByteArray *out) {
+        QStringList ids;
+        if (out) *out += R"("students":[)";
+        bool first = true;
+        const int learners = m_learners.each([&](sqlite3_stmt *row) {
+            if (out && !first) *out += ',';
+            first = false;
+            readRow(row, out);
+            ids << QString::number(sqlite3_column_int(row, 0));
+        });
+        if (out) *out += ']';
+        m_failures += learners < 0;
+        m_attendance.bind(1, kToday.toString(Qt::ISODate))
+            .bind(2, QString(QLatin1Char('[') + ids.join(QLatin1Char(',')) + QLatin1Char(']')));
+        readRows("marks", m_marks, out);
+        readRows("attendance", m_attendance, out);
+        readRows("subjects", m_subjects, out);
+        readRows("grades", m_grades, out);
+    }
+
     RawStatement m_learners, m_marks, m_attendance, m_subjects, m_grades;
+    int m_failures = 0;
 };
 
 bool addAccounts() {
@@ -137,8 +217,9 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    std::array<School, 2> schools = {School{k500, dir.filePath(QStringLiteral("small.sqlite3")), {}, {}},
-                                     School{k2000, dir.filePath(QStringLiteral("large.sqlite3")), {}, {}}};
+    std::array<School, 2> schools = {
+        School{k500, dir.filePath(QStringLiteral("small.sqlite3")), {}, {}, {}},
+        School{k2000, dir.filePath(QStringLiteral("large.sqlite3")), {}, {}, {}}};
     if (!fillSchools(report, schools, [dbm](const School &school) {
             const bool seeded = dbm->openDatabase(school.path) && seedSchool(school.shape) && addAccounts();
             dbm->closeDatabase();
@@ -158,6 +239,11 @@ int main(int argc, char *argv[]) {
                 report.note(QStringLiteral("cannot prepare the bare statements"));
                 return 1;
             }
+            BareHttpServer bareServer([&bare] { return bare.reply(); });
+            if (!bareServer.listen()) {
+                report.note(QStringLiteral("the bare server does not listen"));
+                return 1;
+            }
             // Sessions end when the school file changes: each visit signs in afresh.
             const QString principal =
                 server->issueSessionToken(QStringLiteral("principal"), QStringLiteral("Principal"));
@@ -167,13 +253,18 @@ int main(int argc, char *argv[]) {
             failures += bare.run();
             failures += askStudents(server->port(), principal) == 0;
             askStudents(server->port(), parent);
+            failures += askStudents(bareServer.port(), principal) == 0;
             const auto askPrincipal = [&] { failures += askStudents(server->port(), principal) == 0; };
             for (int sample = 0; sample < 3; ++sample) {
                 sampleInTurn(
                     round + sample, school.principal, [&] { failures += bare.run(); }, askPrincipal);
                 sampleInTurn(round + sample, school.parent, askPrincipal,
                              [&] { failures += askStudents(server->port(), parent) == 0; });
+                sampleInTurn(
+                    round + sample, school.whole,
+                    [&] { failures += askStudents(bareServer.port(), principal) == 0; }, askPrincipal);
             }
+            failures += bare.failures();
             dbm->closeDatabase();
         }
     }
@@ -185,6 +276,17 @@ int main(int argc, char *argv[]) {
     const QString bareName = QStringLiteral("its reads run bare");
     report.compare(measure.arg(small.shape.name), bareName, small.principal, Goal::none());
     report.compare(measure.arg(large.shape.name), bareName, large.principal, Goal::underMs(150));
+    const QString wholeName =
+        QStringLiteral("the same rows read bare, written plainly, from a bare QTcpServer");
+    report.compare(measure.arg(small.shape.name) + QStringLiteral(", whole request"), wholeName, small.whole,
+                   Goal::none());
+    // The list is held to its own rows read and written the plain way, where the 150 ms bound
+    // alone let a list twice as slow through. It read 1.02 to 1.05 of paired samples at load 15
+    // to 18, a few milliseconds beyond the bare side; a fixed cost added to every request is held
+    // in milliseconds too, since a busy spell that doubles both sides halves what it adds to the
+    // ratio (30 ms more read 1.23 with the bare side at 118 ms).
+    report.compare(measure.arg(large.shape.name) + QStringLiteral(", whole request"), wholeName, large.whole,
+                   Goal::ratioAtMost(1.3).andExtraAtMostMs(20.0).onPairs());
     // Taken in turn with a principal's list of their own, sample by sample: the principal's
     // samples above follow the bare reads, which leave the same pages warm, and a parent's list
     // compared with them measured its place in the order (1.3 of minimums one quiet run, 1.0 of

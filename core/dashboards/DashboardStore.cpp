@@ -198,24 +198,20 @@ void readLearners(const QSqlDatabase &db, DashboardSummary &summary) {
         while (grades.next())
             summary.enrolmentByGrade.append({grades.text("grade_level"), grades.integer("learners")});
 
-    SqlQuery genders(db, QStringLiteral("SELECT gender, COUNT(*) AS learners FROM students WHERE status = "
-                                        "'Active' GROUP BY gender"));
-    if (genders.exec())
-        while (genders.next()) {
-            const QString gender = genders.text("gender").trimmed().toLower();
+    // Gender and boarding in one pass: neither has an index, and each alone read every learner's
+    // row, a tenth of the summary's time on a school of 20,000.
+    SqlQuery groups(db, QStringLiteral("SELECT gender, boarding_status, COUNT(*) AS learners FROM students "
+                                       "WHERE status = 'Active' GROUP BY gender, boarding_status"));
+    if (groups.exec())
+        while (groups.next()) {
+            const int learners = groups.integer("learners");
+            const QString gender = groups.text("gender").trimmed().toLower();
             if (gender.startsWith(QLatin1Char('m')))
-                summary.male += genders.integer("learners");
+                summary.male += learners;
             else if (gender.startsWith(QLatin1Char('f')))
-                summary.female += genders.integer("learners");
-        }
-
-    SqlQuery boarding(db, QStringLiteral("SELECT boarding_status, COUNT(*) AS learners FROM students WHERE "
-                                         "status = 'Active' GROUP BY boarding_status"));
-    if (boarding.exec())
-        while (boarding.next()) {
-            const QString status = boarding.text("boarding_status").trimmed().toLower();
-            (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) +=
-                boarding.integer("learners");
+                summary.female += learners;
+            const QString status = groups.text("boarding_status").trimmed().toLower();
+            (status.contains(QLatin1String("board")) ? summary.boarders : summary.dayScholars) += learners;
         }
 }
 

@@ -196,9 +196,11 @@ void MainWindow::buildSidebar(QWidget *central) {
     navLayout->setSpacing(2);
     buildNavigationMenu(navContainer);
     navLayout->addStretch(1);
+    // Flagged before the scroll area takes the menu, which styles every entry as it does: flagged
+    // after, each entry was styled a second time, a third of the window's construction.
+    refreshNavigationStyles();
     navScroll->setWidget(navContainer);
     sidebarLayout->addWidget(navScroll, 1);
-    refreshNavigationStyles();
 
     profileCard = new QFrame(sidebarFrame);
     profileCard->setObjectName(QStringLiteral("ProfileCard"));
