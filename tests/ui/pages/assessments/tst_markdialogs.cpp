@@ -660,6 +660,53 @@ private slots:
         QCOMPARE(markCount(), 1);
     }
 
+    // The final score previewed is that of the figures on screen, or "—" while any box of a paper
+    // shows no figure it can take; a plain reading showed the score of the last figure each box
+    // held (500 for "501" typed). Save then refuses such a box and stores nothing.
+    void finalScoreOfTheFiguresShown_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("score"); // below 0: no score, refused
+        QTest::newRow("score over its maximum")
+            << QStringLiteral("paperScore1") << QStringLiteral("501") << -1.0;
+        QTest::newRow("an exponent") << QStringLiteral("paperScore2") << QStringLiteral("1e2") << -1.0;
+        QTest::newRow("maximum below 1") << QStringLiteral("paperMaximum1") << QStringLiteral("0") << -1.0;
+        QTest::newRow("weight over 100") << QStringLiteral("paperWeight2") << QStringLiteral("101") << -1.0;
+        QTest::newRow("third paper emptied") << QStringLiteral("paperScore3") << QString() << -1.0;
+        QTest::newRow("in range") << QStringLiteral("paperScore1") << QStringLiteral("70") << 78.8;
+    }
+    void finalScoreOfTheFiguresShown() {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(double, score);
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        QString preview;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            QDoubleSpinBox *typedIn = spin(dialog, box);
+            typedIn->setFocus();
+            typedIn->selectAll();
+            QTest::keyClick(typedIn, Qt::Key_Delete);
+            QTest::keyClicks(typedIn, typed);
+            preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Chemistry"));
+            return pressSave(dialog);
+        };
+        page.onRecordWeightedAssessment();
+        if (score < 0) {
+            QCOMPARE(preview, QStringLiteral("Final Score: —"));
+            QCOMPARE(markCount(), 0);
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
+            return;
+        }
+        QVERIFY2(preview.startsWith(QStringLiteral("Final Score: %1%").arg(score, 0, 'f', 1)),
+                 qPrintable(preview));
+        QCOMPARE(storedMark().score, score);
+    }
+
     void weightedNeedsLearners() {
         AssessmentsPage page;
         page.onRecordWeightedAssessment();
