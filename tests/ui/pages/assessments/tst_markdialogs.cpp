@@ -4,6 +4,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -681,7 +682,7 @@ private slots:
         QFETCH(double, score);
         addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
         AssessmentsPage page;
-        QString preview;
+        QString preview, look;
         m_fixture->prompts.onDialog = [&](QDialog *dialog) {
             dialog->show();
             QDoubleSpinBox *typedIn = spin(dialog, box);
@@ -690,11 +691,15 @@ private slots:
             QTest::keyClick(typedIn, Qt::Key_Delete);
             QTest::keyClicks(typedIn, typed);
             preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
+            // Looked at once, in both themes, with a figure the box cannot take on screen.
+            if (QLatin1String(QTest::currentDataTag()) == QLatin1String("score over its maximum"))
+                look = faultsInBothThemes(dialog, QStringLiteral("weighted-calculator-no-figure"));
             child<QComboBox>(dialog, QStringLiteral("subjectBox"))
                 ->setCurrentText(QStringLiteral("Chemistry"));
             return pressSave(dialog);
         };
         page.onRecordWeightedAssessment();
+        QCOMPARE(look, QString());
         if (score < 0) {
             QCOMPARE(preview, QStringLiteral("Final Score: —"));
             QCOMPARE(markCount(), 0);
