@@ -85,8 +85,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent) {
 
     // Both start blank: the role permissions below write the session line (which looks up the
     // network address) and the closing retranslation the telemetry.
+    // A line longer than the bar is cut to "…" (whole in its tooltip), never mid-letter: the
+    // dark theme writes the bar in the window's larger face, where the school's and user's names
+    // run out of room at laptop widths.
     const auto statusLabel = [this](const QString &name) {
-        QLabel *label = plainLabel(QString(), this);
+        auto *label = new ElidedLabel(QString(), this);
+        label->setTextFormat(Qt::PlainText);
         label->setObjectName(name);
         label->setMinimumWidth(80);
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);

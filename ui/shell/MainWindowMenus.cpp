@@ -58,6 +58,13 @@ QString entryText(QString shown) {
     return shown.replace(QLatin1Char('&'), QLatin1String("&&"));
 }
 
+// A status-bar line and its tooltip: the bar may have room for only the start of it.
+void setStatusText(QLabel *label, const QString &text) {
+    if (!label) return;
+    label->setText(text);
+    label->setToolTip(text.trimmed());
+}
+
 // "Name (Role)"; a name that already ends with its role in brackets, as the demonstration's
 // "Jane Njeri Karanja (Principal)" does, is not given it twice.
 QString nameWithRole(const UserRecord &user) {
@@ -222,9 +229,8 @@ void MainWindow::applyRolePermissions() {
     if (brandSubtitleLabel)
         brandSubtitleLabel->setText(user.role.isEmpty() ? QStringLiteral("Principal / Administrator")
                                                         : user.role);
-    if (sessionLabel)
-        sessionLabel->setText(QStringLiteral("  Signed in: %1  |  Portal: %2")
-                                  .arg(nameWithRole(user), SchoolLanServer::instance()->portalUrl()));
+    setStatusText(sessionLabel, QStringLiteral("  Signed in: %1  |  Portal: %2")
+                                    .arg(nameWithRole(user), SchoolLanServer::instance()->portalUrl()));
 
     const bool mayEnrol = canEnrol(user.role);
     if (newStudentButton) newStudentButton->setVisible(mayEnrol);
@@ -314,10 +320,9 @@ void MainWindow::updateResourceTelemetry() {
     const QString curricula =
         shortNames.isEmpty() ? QStringLiteral("Standard") : shortNames.join(QStringLiteral(" + "));
 
-    if (telemetryLabel)
-        telemetryLabel->setText(QStringLiteral("%1 (%2)   •   %3 — %4   •   Curricula: %5   •   %6  ")
-                                    .arg(school, campus, year, term, curricula,
-                                         user.fullName.isEmpty() ? user.username : user.fullName));
+    setStatusText(telemetryLabel, QStringLiteral("%1 (%2)   •   %3 — %4   •   Curricula: %5   •   %6  ")
+                                      .arg(school, campus, year, term, curricula,
+                                           user.fullName.isEmpty() ? user.username : user.fullName));
 
     // The chip's new text first, so that the fit below is of what the header will show.
     if (classesChip)
@@ -335,9 +340,10 @@ void MainWindow::showSandboxState() {
     if (sandboxStatusLabel) {
         // Short, beside the session line; the sandbox's name is in the header's pill and here
         // in the tooltip.
-        sandboxStatusLabel->setText(
-            QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
-        sandboxStatusLabel->setToolTip(whole);
+        const QString notice =
+            QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched");
+        sandboxStatusLabel->setText(notice);
+        sandboxStatusLabel->setToolTip(notice + QLatin1Char('\n') + whole);
         sandboxStatusLabel->setVisible(sandbox);
     }
     if (sandboxButton) {

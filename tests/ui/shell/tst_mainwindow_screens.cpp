@@ -216,7 +216,8 @@ private slots:
             QVERIFY(status->isVisible());
             QCOMPARE(status->text(),
                      QStringLiteral("Consultant sandbox open \u2014 your school's own data is untouched"));
-            QCOMPARE(status->toolTip(), pill->toolTip());
+            // The notice whole, as every status line's tooltip holds it, then the sandbox's name.
+            QCOMPARE(status->toolTip(), status->text() + QLatin1Char('\n') + pill->toolTip());
             const QImage image = window.grab().toImage();
             const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
             if (!folder.isEmpty())

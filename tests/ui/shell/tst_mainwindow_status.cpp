@@ -10,6 +10,7 @@
 #include "services/timetable/SmartTimetableEngine.h"
 #include "support/ContrastCheck.h"
 #include "support/DesktopToolStubs.h"
+#include "support/TextCatcher.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/widgets/DesktopIntegration.h"
 #include "ui/widgets/StyleKit.h"
@@ -18,12 +19,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
@@ -176,6 +179,66 @@ private slots:
                      ->text()
                      .contains(QLatin1String("Faith")));
         CurriculumRegistry::instance()->setSelectedCurricula({QStringLiteral("kenyan_cbc")});
+    }
+
+    // A line too long for the status bar is cut to "…" with the whole of it in its tooltip, in
+    // either theme, on a laptop's screen and narrower; never cut off mid-word. The dark theme
+    // writes the bar in a larger face than the light one, so it runs out of room first.
+    void statusLinesEndInAnEllipsis_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light, 1366") << false << 1366;
+        QTest::newRow("dark, 1366") << true << 1366;
+        QTest::newRow("light, 1000") << false << 1000;
+        QTest::newRow("dark, 1000") << true << 1000;
+    }
+    void statusLinesEndInAnEllipsis() {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        DatabaseManager *db = DatabaseManager::instance();
+        QVERIFY(db->setSetting(QStringLiteral("school_name"),
+                               QStringLiteral("St. Bernadette Mwangaza Girls' National Secondary School")));
+        QVERIFY(db->setSetting(QStringLiteral("campus_name"), QStringLiteral("Kitengela Township Campus")));
+        db->setSandboxState(m_fixture->folder() + QStringLiteral("/school-own.sqlite3"),
+                            QStringLiteral("Term 1 review"));
+        MainWindowFixture::signIn(QStringLiteral("Principal"),
+                                  QStringLiteral("Wanjiku Nyambura-Kariuki Achieng'-Odhiambo"));
+        MainWindow window;
+        if (dark) window.toggleDarkLightMode();
+        window.resize(width, 768);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList faults;
+        int cut = 0;
+        for (const char *name : {"sessionLabel", "telemetryLabel", "sandboxStatusLabel"}) {
+            const auto *label = window.findChild<QLabel *>(QString::fromLatin1(name));
+            QVERIFY2(label && label->isVisible(), name);
+            TextCatcher catcher(label->size());
+            const_cast<QLabel *>(label)->render(&catcher);
+            const QString whole = label->text();
+            const QString shown = catcher.texts().join(QString());
+            const double room = label->contentsRect().width();
+            const double drawn = QFontMetricsF(label->font()).horizontalAdvance(shown);
+            const bool fits = shown == whole && drawn <= room;
+            const bool elided =
+                shown.endsWith(QChar(0x2026)) && whole.startsWith(shown.chopped(1)) && drawn <= room;
+            cut += elided ? 1 : 0;
+            if (!fits && !elided)
+                faults
+                    << QStringLiteral("%1 shows \"%2\" in %3 px").arg(QLatin1String(name), shown).arg(room);
+            if (!label->toolTip().contains(whole.trimmed()))
+                faults << QStringLiteral("%1's tooltip \"%2\"").arg(QLatin1String(name), label->toolTip());
+        }
+        if (const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR"); !folder.isEmpty())
+            window.statusBar()->grab().save(
+                QStringLiteral("%1/status-bar-%2-%3.png")
+                    .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                    .arg(width));
+        if (dark) window.toggleDarkLightMode();
+        db->setSandboxState(QString(), QString());
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The names are long enough that something had to give.
+        QVERIFY(cut > 0);
     }
 
     // The badge shows while a sandbox database is open, one whose path is not the school's own.

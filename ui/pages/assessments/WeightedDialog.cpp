@@ -115,10 +115,23 @@ WeightedDialog::WeightedDialog(const QList<StudentRecord> &learners, QWidget *pa
         updateWeightedPreview();
     });
     for (int i = 0; i < 3; ++i)
-        for (QDoubleSpinBox *box : {m_scores[i], m_maxima[i], m_weights[i]})
+        for (QDoubleSpinBox *box : {m_scores[i], m_maxima[i], m_weights[i]}) {
+            // A preset writes its figures into the boxes, which their shown text does not report.
             connect(box, &QDoubleSpinBox::valueChanged, this, &WeightedDialog::updateWeightedPreview);
+            onShownFigureChange(box, this, [this] { updateWeightedPreview(); });
+        }
     applyWeightingPreset();
     updateWeightedPreview();
+}
+
+WeightedDialog::~WeightedDialog() {
+    // QDialog hides the window once this part is gone; a box's text put back as the focus leaves
+    // must not ask for a preview then.
+    for (int i = 0; i < 3; ++i)
+        for (QDoubleSpinBox *box : {m_scores[i], m_maxima[i], m_weights[i]}) {
+            disconnect(box, nullptr, this, nullptr);
+            stopFollowingShownFigure(box, this);
+        }
 }
 
 QWidget *WeightedDialog::makePaperScoreRow(QWidget *parent, QDoubleSpinBox *score, QDoubleSpinBox *maximum,
@@ -176,23 +189,35 @@ void WeightedDialog::applyWeightingPreset() {
     m_form->setRowVisible(m_rows[2], presetShowsThirdPaper(preset));
 }
 
-WeightedScore WeightedDialog::weightedScore() const {
-    PaperMark papers[3];
-    for (int i = 0; i < 3; ++i)
-        papers[i] = {m_scores[i]->value(), m_maxima[i]->value(), m_weights[i]->value()};
+std::optional<WeightedScore> WeightedDialog::weightedScore() const {
     const int preset = m_preset->currentIndex();
-    return combinePaperMarks(preset, papers[0], papers[1], papers[2], presetShowsThirdPaper(preset));
+    const bool thirdShown = presetShowsThirdPaper(preset);
+    PaperMark papers[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<double> score = figureShown(m_scores[i]);
+        const std::optional<double> maximum = figureShown(m_maxima[i]);
+        const std::optional<double> weight = figureShown(m_weights[i]);
+        if (score && maximum && weight)
+            papers[i] = {*score, *maximum, *weight};
+        else if (i < 2 || thirdShown)
+            return std::nullopt;
+    }
+    return combinePaperMarks(preset, papers[0], papers[1], papers[2], thirdShown);
 }
 
 void WeightedDialog::updateWeightedPreview() {
-    const WeightedScore combined = weightedScore();
+    const std::optional<WeightedScore> combined = weightedScore();
+    if (!combined) {
+        m_preview->setText(QStringLiteral("Final Score: —"));
+        return;
+    }
     const QString curriculumId = curriculumOfLearner(m_curricula, m_learner->currentData().toInt());
     // The figure and the grade shown are those that will be stored, so the two never differ
     // on a tie nor when the rounding reaches a band's bound (79.96 is stored as 80.0).
-    const double stored = roundedToTenth(combined.finalScore);
+    const double stored = roundedToTenth(combined->finalScore);
     m_preview->setText(
         QStringLiteral("Final Score: %1%   •   %2\nBreakdown: %3")
-            .arg(QString::number(stored, 'f', 1), gradePreview(curriculumId, stored), combined.breakdown));
+            .arg(QString::number(stored, 'f', 1), gradePreview(curriculumId, stored), combined->breakdown));
 }
 
 void WeightedDialog::saveWeightedMark() {
@@ -204,11 +229,13 @@ void WeightedDialog::saveWeightedMark() {
     mark.term = m_term->currentText();
     mark.academic_year = DatabaseManager::instance()->academicYearSetting();
     mark.exam_type = m_examType->currentText().trimmed();
-    const WeightedScore combined = weightedScore();
-    mark.score = roundedToTenth(combined.finalScore);
+    // The check above refused every box without a figure, so this is the score on screen.
+    const std::optional<WeightedScore> combined = weightedScore();
+    if (!combined) return;
+    mark.score = roundedToTenth(combined->finalScore);
     const QString note = m_remarks->text().trimmed();
     mark.teacher_remarks =
-        note.isEmpty() ? combined.breakdown : QStringLiteral("%1 %2").arg(note, combined.breakdown);
+        note.isEmpty() ? combined->breakdown : QStringLiteral("%1 %2").arg(note, combined->breakdown);
     if (!storeMarkFromDialog(this, mark)) return;
     m_saved = mark;
     accept();

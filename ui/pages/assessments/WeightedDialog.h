@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QHash>
 
+#include <optional>
+
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
@@ -25,11 +27,13 @@ class WeightedDialog : public QDialog {
 public:
     // The learners offered, in order; the first is chosen.
     explicit WeightedDialog(const QList<StudentRecord> &learners, QWidget *parent = nullptr);
+    ~WeightedDialog() override;
 
     // Labels the paper rows, sets their maxima and weights, and shows or hides the third, as
     // the chosen preset says.
     void applyWeightingPreset();
-    // Works out the final score and its breakdown and shows them with the grade they earn.
+    // Works out the final score and its breakdown and shows them with the grade they earn, or
+    // "—" while a paper's box shows no figure.
     void updateWeightedPreview();
     // The mark the dialog stored; id 0 until it was saved.
     const AssessmentRecord &savedMark() const { return m_saved; }
@@ -39,8 +43,9 @@ public:
                                       QDoubleSpinBox *weight);
 
 private:
-    // The papers combined under the chosen preset.
-    WeightedScore weightedScore() const;
+    // The papers on screen combined under the chosen preset; none while a box of a paper in
+    // use shows no figure it can take.
+    std::optional<WeightedScore> weightedScore() const;
     void saveWeightedMark();
 
     TeacherScope m_scope;

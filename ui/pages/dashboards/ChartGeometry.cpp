@@ -3,6 +3,9 @@
 #include "core/curriculum/ScoreBands.h"
 #include "ui/widgets/ThemeTokens.h"
 
+#include <QFontMetricsF>
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,9 +14,17 @@ namespace quellora::charts {
 namespace {
 
 constexpr double kGap = 12.0;
+// The blank between a bar list's names and their tracks.
+constexpr double kBarNameGap = 6.0;
 
 int columnsForWidth(double width) {
     return width > 1059 ? 3 : (width > 559 ? 2 : 1);
+}
+
+// As much of a name as can show in `room` px, taking no character as narrower than a pixel: a
+// name of ten thousand characters is measured and cut by its beginning alone.
+QStringView beginningFor(const QString &name, double room) {
+    return QStringView(name).left(qsizetype(std::max(0.0, room)) + 2);
 }
 
 } // namespace
@@ -131,6 +142,42 @@ double donutDiameter(double cellWidth, double cellHeight) {
 
 int donutSpan(int count, int total) {
     return total > 0 ? int(std::lround(double(count) * 5760.0 / double(total))) : 0;
+}
+
+QFont barListFont() {
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(10);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+QRectF BarList::nameBox(int row) const {
+    return {cell.x() + 14, cell.y() + 58 + 28.0 * row, nameWidth, 18};
+}
+
+QRectF BarList::trackBox(int row) const {
+    const double left = cell.x() + 14 + nameWidth + kBarNameGap;
+    return {left, cell.y() + 61 + 28.0 * row, std::max(0.0, cell.right() - 50 - left), 11};
+}
+
+QRectF BarList::valueBox(int row) const {
+    return {cell.right() - 44, cell.y() + 58 + 28.0 * row, 30, 18};
+}
+
+QString BarList::shownName(const QString &name) const {
+    const QFontMetricsF metrics(barListFont());
+    const QStringView beginning = beginningFor(name, nameWidth);
+    if (beginning.size() == name.size()) return metrics.elidedText(name, Qt::ElideRight, nameWidth);
+    return metrics.elidedText(beginning.toString() + QChar(0x2026), Qt::ElideRight, nameWidth);
+}
+
+BarList barList(const QRectF &cell, double leastNameWidth, const QStringList &names) {
+    const QFontMetricsF metrics(barListFont());
+    const double most = std::max(leastNameWidth, cell.width() / 2 - 14);
+    double widest = 0;
+    for (const QString &name : names)
+        widest = std::max(widest, std::ceil(metrics.horizontalAdvance(beginningFor(name, most).toString())));
+    return {cell, std::clamp(widest, leastNameWidth, most)};
 }
 
 double enrolmentBarShare(int count, int maxCount) {

@@ -3,12 +3,14 @@
 #include "core/util/Money.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 // The arithmetic of the dashboard's chart panel, apart from any painter, so that every size,
 // scale and label the panel draws can be checked by value.
@@ -67,6 +69,28 @@ QList<DonutSlice> donutSlices(const QMap<QString, int> &spread);
 double donutDiameter(double cellWidth, double cellHeight);
 // A slice's angle in sixteenths of a degree, rounded on its own.
 int donutSpan(int count, int total);
+
+// The rows of a bar list (enrolment by grade, subject averages) in a cell, each a name, a
+// track with its bar and a value. The names' column is as wide as the widest name needs, from
+// `leastNameWidth` up to half the cell; a name wider than that is cut to "…" in it, so that
+// no name runs into its bar. The track begins a label gap after the column and ends 50 px
+// before the cell's right edge, where the value stands.
+struct BarList {
+    QRectF cell;
+    double nameWidth = 0;
+
+    QRectF nameBox(int row) const;
+    QRectF trackBox(int row) const;
+    QRectF valueBox(int row) const;
+    // The name as its column shows it: whole, or cut to "…".
+    QString shownName(const QString &name) const;
+};
+BarList barList(const QRectF &cell, double leastNameWidth, const QStringList &names);
+// The narrowest names' column of each bar list, kept when every name is shorter.
+constexpr double kLeastGradeNameWidth = 95;
+constexpr double kLeastSubjectNameWidth = 115;
+// The face of a bar list's names and values.
+QFont barListFont();
 
 // Bar lengths as shares of their track, never below the track's smallest bar.
 double enrolmentBarShare(int count, int maxCount);

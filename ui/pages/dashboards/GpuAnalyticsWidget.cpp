@@ -220,32 +220,18 @@ QPolygonF areaUnder(const QPolygonF &line, double rightX, double leftX, double b
 }
 
 // One row of the two bar lists: name, track, bar, value.
-struct BarRowLayout {
-    double nameWidth;
-    double trackInset;  // from the cell's left edge
-    double trackShrink; // track width = cell width - this
-};
-
-void drawBarRow(QPainter &painter, const ChartInks &inks, const QRectF &cell, int row,
-                const BarRowLayout &layout, const QString &name, double share, const QBrush &barBrush,
-                const QString &value) {
-    const QFont font = chartFont(10, true);
-    const double rowY = cell.y() + 58 + 28.0 * row;
-    const double trackLeft = cell.x() + layout.trackInset;
-    const double trackWidth = cell.width() - layout.trackShrink;
-    drawBoxText(painter, QRectF(cell.x() + 14, rowY, layout.nameWidth, 18), Qt::AlignLeft, font, inks.text,
-                name);
+void drawBarRow(QPainter &painter, const ChartInks &inks, const BarList &list, int row, const QString &name,
+                double share, const QBrush &barBrush, const QString &value) {
+    const QFont font = barListFont();
+    drawBoxText(painter, list.nameBox(row), Qt::AlignLeft, font, inks.text, list.shownName(name));
+    const QRectF track = list.trackBox(row);
     painter.setPen(Qt::NoPen);
     painter.setBrush(inks.track);
-    painter.drawRoundedRect(QRectF(trackLeft, rowY + 3, trackWidth, 11), 5, 5);
+    painter.drawRoundedRect(track, 5, 5);
     painter.setBrush(barBrush);
-    painter.drawRoundedRect(QRectF(trackLeft, rowY + 3, share * trackWidth, 11), 5, 5);
-    drawBoxText(painter, QRectF(cell.x() + cell.width() - 44, rowY, 30, 18), Qt::AlignRight, font, inks.text,
-                value);
+    painter.drawRoundedRect(QRectF(track.left(), track.top(), share * track.width(), track.height()), 5, 5);
+    drawBoxText(painter, list.valueBox(row), Qt::AlignRight, font, inks.text, value);
 }
-
-constexpr BarRowLayout kEnrolmentRows{95, 115, 165};
-constexpr BarRowLayout kSubjectRows{115, 135, 185};
 
 } // namespace
 
@@ -576,16 +562,19 @@ void GpuAnalyticsWidget::drawEnrollmentByGrade(QPainter &painter, const QRectF &
     int maxCount = 1;
     for (const auto &grade : grades)
         maxCount = std::max(maxCount, grade.second);
-    const double trackLeft = cell.x() + kEnrolmentRows.trackInset;
-    QLinearGradient gradient(QPointF(trackLeft, 0),
-                             QPointF(trackLeft + cell.width() - kEnrolmentRows.trackShrink, 0));
+    const qsizetype rows = std::min<qsizetype>(grades.size(), 5);
+    QStringList names;
+    for (qsizetype k = 0; k < rows; ++k)
+        names << grades.at(k).first;
+    const BarList list = barList(cell, kLeastGradeNameWidth, names);
+    const QRectF track = list.trackBox(0);
+    QLinearGradient gradient(QPointF(track.left(), 0), QPointF(track.right(), 0));
     gradient.setColorAt(0, QColor(0x2563eb));
     gradient.setColorAt(1, QColor(0x38bdf8));
-    const qsizetype rows = std::min<qsizetype>(grades.size(), 5);
     for (qsizetype k = 0; k < rows; ++k) {
         const auto &[grade, count] = grades.at(k);
-        drawBarRow(painter, inks, cell, int(k), kEnrolmentRows, grade, enrolmentBarShare(count, maxCount),
-                   gradient, QString::number(count));
+        drawBarRow(painter, inks, list, int(k), grade, enrolmentBarShare(count, maxCount), gradient,
+                   QString::number(count));
     }
 }
 
@@ -600,9 +589,13 @@ void GpuAnalyticsWidget::drawSubjectAverages(QPainter &painter, const QRectF &ce
         return;
     }
     const qsizetype rows = std::min<qsizetype>(subjects.size(), 5);
+    QStringList names;
+    for (qsizetype k = 0; k < rows; ++k)
+        names << subjects.at(k).subject;
+    const BarList list = barList(cell, kLeastSubjectNameWidth, names);
     for (qsizetype k = 0; k < rows; ++k) {
         const SubjectMeanRow &row = subjects.at(k);
-        drawBarRow(painter, inks, cell, int(k), kSubjectRows, row.subject, subjectBarShare(row.meanScore),
+        drawBarRow(painter, inks, list, int(k), row.subject, subjectBarShare(row.meanScore),
                    subjectBarColour(row.meanScore), QStringLiteral("%1%").arg(plainNumber(row.meanScore, 0)));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "AssessmentsFixture.h"
 #include "core/curriculum/CurriculumRegistry.h"
+#include "ui/pages/ThemedLook.h"
 #include "ui/pages/assessments/AssessmentsPage.h"
 #include "ui/pages/assessments/WeightedDialog.h"
 #include "ui/widgets/ThemeTokens.h"
@@ -658,6 +659,57 @@ private slots:
         QCOMPARE(mark.remarks,
                  QStringLiteral("Practical was strong [P1:58/80 + P2:60/80 (60%), P3:30/40 (40%)]"));
         QCOMPARE(markCount(), 1);
+    }
+
+    // The final score previewed is that of the figures on screen, or "—" while any box of a paper
+    // shows no figure it can take; a plain reading showed the score of the last figure each box
+    // held (500 for "501" typed). Save then refuses such a box and stores nothing.
+    void finalScoreOfTheFiguresShown_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("score"); // below 0: no score, refused
+        QTest::newRow("score over its maximum")
+            << QStringLiteral("paperScore1") << QStringLiteral("501") << -1.0;
+        QTest::newRow("an exponent") << QStringLiteral("paperScore2") << QStringLiteral("1e2") << -1.0;
+        QTest::newRow("maximum below 1") << QStringLiteral("paperMaximum1") << QStringLiteral("0") << -1.0;
+        QTest::newRow("weight over 100") << QStringLiteral("paperWeight2") << QStringLiteral("101") << -1.0;
+        QTest::newRow("third paper emptied") << QStringLiteral("paperScore3") << QString() << -1.0;
+        QTest::newRow("in range") << QStringLiteral("paperScore1") << QStringLiteral("70") << 78.8;
+    }
+    void finalScoreOfTheFiguresShown() {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(double, score);
+        addLearner(QStringLiteral("ADM-001"), QStringLiteral("Amina Hassan"));
+        AssessmentsPage page;
+        QString preview, look;
+        m_fixture->prompts.onDialog = [&](QDialog *dialog) {
+            dialog->show();
+            QDoubleSpinBox *typedIn = spin(dialog, box);
+            typedIn->setFocus();
+            typedIn->selectAll();
+            QTest::keyClick(typedIn, Qt::Key_Delete);
+            QTest::keyClicks(typedIn, typed);
+            preview = child<QLabel>(dialog, QStringLiteral("weightedPreview"))->text();
+            // Looked at once, in both themes, with a figure the box cannot take on screen.
+            if (QLatin1String(QTest::currentDataTag()) == QLatin1String("score over its maximum"))
+                look = faultsInBothThemes(dialog, QStringLiteral("weighted-calculator-no-figure"));
+            child<QComboBox>(dialog, QStringLiteral("subjectBox"))
+                ->setCurrentText(QStringLiteral("Chemistry"));
+            return pressSave(dialog);
+        };
+        page.onRecordWeightedAssessment();
+        QCOMPARE(look, QString());
+        if (score < 0) {
+            QCOMPARE(preview, QStringLiteral("Final Score: —"));
+            QCOMPARE(markCount(), 0);
+            QCOMPARE(m_fixture->prompts.messages.size(), 1);
+            QCOMPARE(m_fixture->prompts.messages.first().kind, QStringLiteral("warning"));
+            return;
+        }
+        QVERIFY2(preview.startsWith(QStringLiteral("Final Score: %1%").arg(score, 0, 'f', 1)),
+                 qPrintable(preview));
+        QCOMPARE(storedMark().score, score);
     }
 
     void weightedNeedsLearners() {

@@ -4,6 +4,7 @@
 
 #include "core/curriculum/LocalizationManager.h"
 #include "support/TestDatabase.h"
+#include "support/TextCatcher.h"
 #include "ui/pages/PageTest.h"
 #include "ui/pages/dashboards/ChartGeometry.h"
 #include "ui/pages/dashboards/GpuAnalyticsWidget.h"
@@ -27,65 +28,6 @@ namespace {
 Money units(qint64 whole) {
     return Money::fromCents(whole * 100);
 }
-
-// A paint device that keeps the texts drawn on it, with where each line starts; everything
-// else it is asked to draw is ignored.
-class TextCatcher : public QPaintDevice {
-public:
-    struct Line {
-        QPointF at;
-        QString text;
-    };
-
-    explicit TextCatcher(QSize size) : m_size(size) {}
-    QPaintEngine *paintEngine() const override { return &m_engine; }
-    const QList<Line> &lines() const { return m_engine.lines; }
-    QStringList texts() const {
-        QStringList all;
-        for (const Line &line : m_engine.lines)
-            all << line.text;
-        return all;
-    }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-        case PdmWidth:
-            return m_size.width();
-        case PdmHeight:
-            return m_size.height();
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 96;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(QPaintDevice::devicePixelRatioFScale());
-        default:
-            return 1;
-        }
-    }
-
-private:
-    struct Engine : QPaintEngine {
-        QList<Line> lines;
-        bool begin(QPaintDevice *) override { return true; }
-        bool end() override { return true; }
-        void updateState(const QPaintEngineState &) override {}
-        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-        void drawTextItem(const QPointF &at, const QTextItem &item) override {
-            lines.append({at, item.text()});
-        }
-        Type type() const override { return User; }
-    };
-    QSize m_size;
-    mutable Engine m_engine;
-};
 
 QStringList textsOf(const GpuAnalyticsWidget &panel, QSize size) {
     TextCatcher catcher(size);
@@ -406,13 +348,15 @@ private slots:
     }
 
     // A name of ten thousand characters is laid out only as far as the panel's edge, and what is
-    // drawn still reaches past it; a name written right to left is drawn whole.
+    // drawn still reaches past it; a name written right to left is drawn whole. In a bar list,
+    // whose names keep to their column, such a name is cut to "…" from its beginning alone.
     void longNamesStopAtTheEdge() {
         const QString latin(10000, u'W');
         const QString hebrew(10000, QChar(0x05D0));
         GpuAnalyticsWidget panel;
         DashboardSummary summary;
-        summary.subjectMeans = {{latin, 90, {}, 1}, {hebrew, 80, {}, 1}};
+        summary.rubricSpread = {{latin, 2}, {hebrew, 1}};
+        summary.subjectMeans = {{u"V"_s + latin, 90, {}, 1}};
         panel.setSummary(summary);
         TextCatcher catcher({1060, 500});
         QPainter painter(&catcher);
@@ -421,9 +365,14 @@ private slots:
         QFont face(u"Inter"_s);
         face.setPixelSize(10);
         face.setWeight(QFont::Bold);
-        bool sawLatin = false;
+        bool sawLatin = false, sawSubject = false;
         qsizetype hebrewDrawn = 0;
         for (const TextCatcher::Line &line : catcher.lines()) {
+            if (line.text.startsWith(u"VWW"_s)) {
+                sawSubject = true;
+                QVERIFY(line.text.endsWith(u'…'));
+                QVERIFY(line.text.size() < 100);
+            }
             if (line.text.startsWith(u"WWW"_s)) {
                 sawLatin = true;
                 QVERIFY(line.text.size() < 2000);
@@ -432,6 +381,7 @@ private slots:
             hebrewDrawn += line.text.count(QChar(0x05D0));
         }
         QVERIFY(sawLatin);
+        QVERIFY(sawSubject);
         QCOMPARE(hebrewDrawn, qsizetype(10000));
     }
 
@@ -472,6 +422,87 @@ private slots:
             QVERIFY2(labels.at(i).at.x() + metrics.horizontalAdvance(labels.at(i).text) <
                          labels.at(i + 1).at.x(),
                      qPrintable(labels.at(i).text + u" runs into "_s + labels.at(i + 1).text));
+    }
+
+    // The names of the two bar lists keep off their bars: the names' column widens for a long
+    // name ("Religious Education (CRE/IRE/HRE)" of the demonstration school) up to half the
+    // cell, and a name longer still ends in "…" before its bar begins, at every band's width and
+    // in both themes. The names used to run on under their bars.
+    void barNamesKeepOffTheirBars_data() {
+        QTest::addColumn<int>("width");
+        QTest::newRow("one column") << 500;
+        QTest::newRow("two columns") << 800;
+        QTest::newRow("three columns") << 1060;
+        QTest::newRow("three columns, a laptop's page") << 1090;
+        QTest::newRow("wide") << 2400;
+    }
+    void barNamesKeepOffTheirBars() {
+        QFETCH(int, width);
+        DashboardSummary summary;
+        const QStringList grades = {u"Grade 7"_s,
+                                    u"Grade 10 Senior School (Science, Technology & Engineering)"_s};
+        summary.enrolmentByGrade = {{grades.at(0), 40}, {grades.at(1), 12}};
+        const QStringList subjects = {u"Religious Education (CRE/IRE/HRE)"_s,
+                                      u"Pre-Technical & Computer Studies"_s, u"Religious Education (CRE)"_s,
+                                      u"Creative Arts & Sports"_s, u"Mathematics"_s};
+        for (const QString &subject : subjects)
+            summary.subjectMeans.append({subject, 84, {}, 10});
+        GpuAnalyticsWidget panel;
+        panel.setSummary(summary);
+        const QSize size(width, panelBandForWidth(width).height);
+        const QList<QRectF> cells = chartCells(size.width(), size.height());
+        const QList<QPair<BarList, QStringList>> lists = {
+            {barList(cells.at(4), kLeastGradeNameWidth, grades), grades},
+            {barList(cells.at(5), kLeastSubjectNameWidth, subjects), subjects}};
+
+        TextCatcher catcher(size);
+        QPainter painter(&catcher);
+        panel.paintPanel(painter, size);
+        painter.end();
+        const QFontMetricsF metrics(barListFont());
+        QStringList whole;
+        for (const auto &[list, names] : lists)
+            for (qsizetype row = 0; row < names.size(); ++row) {
+                const QString &name = names.at(row);
+                const QRectF track = list.trackBox(int(row));
+                bool found = false;
+                for (const TextCatcher::Line &line : catcher.lines()) {
+                    // Drawn at the box's left, give or take the rounding to the device's grid.
+                    if (!list.nameBox(int(row)).adjusted(-1, 0, 0, 0).contains(line.at + QPointF(0, -2)))
+                        continue;
+                    found = true;
+                    const bool cut = line.text.endsWith(u'…') && name.startsWith(line.text.chopped(1));
+                    QVERIFY2(line.text == name || cut, qPrintable(line.text));
+                    if (line.text == name) whole << name;
+                    QVERIFY2(line.at.x() + metrics.horizontalAdvance(line.text) <= track.left(),
+                             qPrintable(u"%1 runs into its bar at %2"_s.arg(line.text).arg(track.left())));
+                }
+                QVERIFY2(found, qPrintable(name));
+            }
+        // Where the cell has the room, a long name is given it.
+        if (width >= 1060)
+            QVERIFY2(whole.contains(u"Religious Education (CRE)"_s), qPrintable(whole.join(u'|')));
+
+        // Painted: the blank between each name's column and its track holds no ink of the name.
+        for (const bool dark : {false, true}) {
+            dark ? applyDarkTheme(qApp) : applyLightTheme(qApp);
+            const QColor panelFill(dark ? 0x111827 : 0xffffff);
+            const QImage image = paintedAt(panel, size);
+            QVERIFY(keepPicture(
+                image, u"analytics-long-names-%1-%2"_s.arg(width).arg(dark ? u"dark"_s : u"light"_s)));
+            for (const auto &[list, names] : lists)
+                for (qsizetype row = 0; row < names.size(); ++row) {
+                    const QRect blank =
+                        QRectF(QPointF(list.nameBox(int(row)).right() + 2, list.nameBox(int(row)).top()),
+                               QPointF(list.trackBox(int(row)).left() - 1, list.nameBox(int(row)).bottom()))
+                            .toRect();
+                    for (int x = blank.left(); x < blank.right(); ++x)
+                        for (int y = blank.top(); y < blank.bottom(); ++y)
+                            QVERIFY2(image.pixelColor(x, y) == panelFill,
+                                     qPrintable(u"%1 inked at %2,%3"_s.arg(names.at(row)).arg(x).arg(y)));
+                }
+        }
+        applyLightTheme(qApp);
     }
 
     // The attendance chart with a figure for today but none for the week: both lines lie on the
