@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -66,16 +67,67 @@ struct RawReply {
     QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
 };
 
-// Runs the event loop until the socket is closed, by the server or by a failure; the bound only
-// ends a test whose server never answers.
-void waitUntilClosed(QTcpSocket &socket) {
+// How long the test waits for the answers it expects, all of them together: a server that loses
+// a request fails the test naming it, long before the test program's limit. A loaded machine
+// running the sanitizers answers a crowd of phones in a few seconds.
+constexpr int kAnswerWaitMs = 30000;
+
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Runs the event loop until the socket is closed, by the server or by a failure, or the
+// answer's deadline has passed.
+void waitUntilClosed(QTcpSocket &socket, int deadlineMs = kAnswerWaitMs) {
     if (socket.state() == QAbstractSocket::UnconnectedState) return;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState) loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(deadlineMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until every socket is closed, by the server or by a failure, with one
+// deadline for all of them; names the first request still open then and how many are, empty
+// when none is.
+QString awaitAnswers(const Sockets &sockets, const QString &from, int deadlineMs = kAnswerWaitMs) {
+    const auto isOpen = [](const auto &socket) {
+        return socket->state() != QAbstractSocket::UnconnectedState;
+    };
+    if (QTest::qWaitFor([&] { return std::none_of(sockets.cbegin(), sockets.cend(), isOpen); }, deadlineMs))
+        return QString();
+    const auto first = std::find_if(sockets.cbegin(), sockets.cend(), isOpen);
+    if (first == sockets.cend()) return QString();
+    return QStringLiteral("request %1 of %2 from %3 got no answer within %4 s (%5 unanswered)")
+        .arg(first - sockets.cbegin() + 1)
+        .arg(sockets.size())
+        .arg(from)
+        .arg(deadlineMs / 1000)
+        .arg(std::count_if(sockets.cbegin(), sockets.cend(), isOpen));
+}
+
+// What each closed socket was told, read once: its whole reply, empty for one closed unanswered
+// (reset, or dropped before anything was read).
+QList<QByteArray> repliesOf(const Sockets &sockets) {
+    QList<QByteArray> replies;
+    for (const auto &socket : sockets)
+        replies.append(socket->readAll());
+    return replies;
+}
+
+// Names the first reply that does not begin with one of the status lines allowed, empty when
+// none.
+QString unexpectedReply(const QList<QByteArray> &replies, const QList<QByteArray> &allowed,
+                        const QString &from, qsizetype skip = 0) {
+    for (qsizetype i = skip; i < replies.size(); ++i) {
+        const QByteArray line = replies.at(i).left(replies.at(i).indexOf("\r\n"));
+        if (!allowed.contains(line))
+            return QStringLiteral("request %1 of %2 from %3 got \"%4\"%5")
+                .arg(i + 1)
+                .arg(replies.size())
+                .arg(from, QString::fromLatin1(line),
+                     line.isEmpty() ? QStringLiteral(" (reset, or closed unanswered)") : QString());
+    }
+    return QString();
 }
 
 // One connection from the given loopback address: the chunks written with a pause between
@@ -99,14 +151,17 @@ RawReply rawExchange(quint16 port, const QList<QByteArray> &chunks, int pauseMs 
 }
 
 // A connection from the loopback address that has handed the bytes to the system, made
-// without running this thread's event loop (the server's); null when either step failed.
-std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const QByteArray &bytes) {
+// without running this thread's event loop (the server's); null when either step failed. With
+// `closeSending`, the client then closes its sending side, as some clients do after a request.
+std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const QByteArray &bytes,
+                                     bool closeSending = false) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->bind(QHostAddress(address));
     socket->connectToHost(QHostAddress::LocalHost, port);
     if (!socket->waitForConnected(30000)) return nullptr;
     socket->write(bytes);
     if (!socket->waitForBytesWritten(30000)) return nullptr;
+    if (closeSending && ::shutdown(int(socket->socketDescriptor()), SHUT_WR) != 0) return nullptr;
     return socket;
 }
 
@@ -1015,7 +1070,8 @@ private slots:
     }
 
     // A client that says nothing, one that trickles its request and one that leaves before
-    // the reply: the first two are closed after ten seconds, no route runs on what they sent.
+    // the reply: the first is closed after ten seconds, the second answered 408 then, and no
+    // route runs on what they sent.
     void slowClientsAreClosed() {
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
         const QByteArray request =
@@ -1047,14 +1103,17 @@ private slots:
             }
             QTest::qWait(50);
         }
-        // Closed at its deadline, however slowly a loaded machine got there, and before the
-        // request was whole.
+        // Answered 408 and closed at its deadline, however slowly a loaded machine got there,
+        // and before the request was whole.
         QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(sent < request.size() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(silent.readAll().isEmpty());
-        QVERIFY(trickling.readAll().isEmpty());
+        const RawReply timedOut{trickling.readAll()};
+        QCOMPARE(timedOut.statusLine(), QByteArray("HTTP/1.1 408 Request Timeout"));
+        QCOMPARE(timedOut.body(),
+                 lanFailure(QStringLiteral("The request took too long to arrive. Try again.")));
         QCOMPARE(g_routeRuns, 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
@@ -1102,7 +1161,7 @@ private slots:
 
     // At the cap, the connections that have sent nothing make room, longest silent first; a
     // request part-way through arriving is never cut off, and when every place holds one the
-    // newcomer is refused instead. The crowds come from many addresses, none past its share.
+    // newcomer waits for a place. The crowds come from many addresses, none past its share.
     void capSparesRequestsUnderWay() {
         QVERIFY(raiseOpenFileLimit());
         holdConnectionsAsLongAsTheTestTakes();
@@ -1153,30 +1212,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
                                   kEventWaitMs);
         QTest::qWait(200);
-        QTcpSocket newcomer;
-        newcomer.bind(QHostAddress(QStringLiteral("127.0.3.1")));
-        newcomer.connectToHost(QHostAddress::LocalHost, m_port);
-        QTRY_COMPARE_WITH_TIMEOUT(newcomer.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
-        QVERIFY(newcomer.readAll().isEmpty());
-        QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
+        std::unique_ptr<QTcpSocket> newcomer = sentFrom(m_port, QStringLiteral("127.0.3.1"), request);
+        QVERIFY(newcomer);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections + 1,
+                                  kEventWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(newcomer->readAll().isEmpty());
         for (const auto &socket : arriving) {
             socket->write(request.mid(12));
             socket->flush();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arriving.cbegin(), arriving.cend(),
-                                             [](const auto &socket) {
-                                                 return socket->state() == QAbstractSocket::UnconnectedState;
-                                             }),
-                                 kEventWaitMs);
-        for (const auto &socket : arriving)
-            QVERIFY(socket->readAll().startsWith("HTTP/1.1 200 OK"));
+        arriving.push_back(std::move(newcomer));
+        const QString lost = awaitAnswers(arriving, QStringLiteral("127.0.2.1-8 and 127.0.3.1"));
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QString wrong =
+            unexpectedReply(repliesOf(arriving), {"HTTP/1.1 200 OK"}, QStringLiteral("127.0.2.*"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // One laptop holding three hundred half-sent requests keeps no more than its share of the
     // places and its waiting room, never another address's: a phone's request under way
     // meanwhile is answered, and so are fifty more. No request of the laptop's that was taken in
-    // is cut off for a newer one: its newest are refused instead, before anything is read.
+    // is cut off for a newer one: its newest are refused instead, with a 503 and a sentence.
     void oneAddressHoldsOnlyItsShare() {
         QVERIFY(raiseOpenFileLimit());
         holdConnectionsAsLongAsTheTestTakes();
@@ -1210,7 +1269,8 @@ private slots:
             const RawReply reply = rawExchange(m_port, {request}, 0, phone);
             QVERIFY2(reply.statusLine() == "HTTP/1.1 200 OK", qPrintable(QString::number(i)));
         }
-        QCOMPARE(m_server->openConnectionCount(), held);
+        // The refused close as their refusals are read.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
 
         // What the laptop kept are its oldest connections, the first of them in places and the
         // next waiting for one, which they get as places come free.
@@ -1226,8 +1286,8 @@ private slots:
         for (int i = 1; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i)
             laptops.at(i)->abort();
         finish(held - 1);
-        QTRY_COMPARE_WITH_TIMEOUT(laptops.back()->state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
-        QVERIFY(laptops.back()->readAll().isEmpty());
+        waitUntilClosed(*laptops.back());
+        QVERIFY(laptops.back()->readAll().startsWith("HTTP/1.1 503 Service Unavailable"));
         laptops.clear();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
@@ -1253,22 +1313,23 @@ private slots:
         const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
         const QByteArray request =
             writes ? postRequest("/api/record-assessment", "{}", token) : getRequest("/api/status", token);
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets sockets;
         for (int i = 0; i < phones; ++i) {
-            sockets.push_back(sentFrom(m_port, QStringLiteral("127.0.0.1"), request));
+            sockets.push_back(sentFrom(m_port, address, request));
             QVERIFY(sockets.back());
         }
-        for (const auto &socket : sockets)
-            waitUntilClosed(*socket);
-        for (int i = 0; i < phones; ++i)
-            QVERIFY2(sockets.at(i)->readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+        const QString lost = awaitAnswers(sockets, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(g_routeRuns, writes ? phones : 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
     // A phone's request half-sent outlasts three hundred connections opened from its own
     // address, each sending half a request too: those that find the address's places and
-    // waiting room taken are refused before anything of theirs is read; none already taken in is
+    // waiting room taken are refused 503 with a sentence, never reset; none already taken in is
     // cut off, the phone's least of all.
     void halfSentRequestOutlastsABurstFromItsAddress() {
         QVERIFY(raiseOpenFileLimit());
@@ -1279,7 +1340,7 @@ private slots:
         QVERIFY(phone);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
 
-        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        Sockets burst;
         for (int i = 0; i < 300; ++i) {
             burst.push_back(sentFrom(m_port, address, request.left(12)));
             QVERIFY(burst.back());
@@ -1287,11 +1348,20 @@ private slots:
         }
         const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(burst.cbegin(), burst.cend(),
-                                                [](const auto &socket) {
-                                                    return socket->state() == QAbstractSocket::ConnectedState;
-                                                }),
-                                  held - 1, kEventWaitMs);
+        // The refused are the newest, each told why; the others still wait, connected.
+        const Sockets refused(std::make_move_iterator(burst.begin() + held - 1),
+                              std::make_move_iterator(burst.end()));
+        burst.resize(held - 1);
+        const QString lost = awaitAnswers(refused, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QList<QByteArray> replies = repliesOf(refused);
+        const QString wrong = unexpectedReply(replies, {"HTTP/1.1 503 Service Unavailable"}, address);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(RawReply{replies.constLast()}.body(),
+                 lanFailure(QStringLiteral("The school's computer is busy. Try again in a moment.")));
+        QVERIFY(std::all_of(burst.cbegin(), burst.cend(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
 
         QCOMPARE(phone->state(), QAbstractSocket::ConnectedState);
         phone->write(request.mid(12));
