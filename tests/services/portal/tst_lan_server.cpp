@@ -29,6 +29,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -1368,6 +1369,199 @@ private slots:
         waitUntilClosed(*phone);
         QVERIFY(phone->readAll().startsWith("HTTP/1.1 200 OK"));
         burst.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // Fifty phones behind one router poll every five seconds without waiting for their last
+    // poll, and ten of them post a write, while the desk is busy for twelve seconds (this
+    // thread, the server's, runs no event loop): every request gets a status, 200 or, past the
+    // address's places and waiting room, 503; none is reset, and every write answered ran.
+    void fiftyPhonesPollingThroughABusyDesk() {
+        QVERIFY(raiseOpenFileLimit());
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        constexpr int kHeldMs = 12000;
+        QProcess phones;
+        phones.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        phones.start(QStringLiteral("python3"),
+                     {QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/polling_phones.py"),
+                      QString::number(m_port), token, QStringLiteral("50"), QStringLiteral("10"),
+                      QString::number(kHeldMs / 1000 + 5)});
+        QVERIFY(phones.waitForStarted(30000));
+        QVERIFY(phones.waitForReadyRead(30000));
+        QByteArray said = phones.readAllStandardOutput();
+        QVERIFY2(said.startsWith("started"), said.constData());
+        // The desk at work: nothing of the server runs.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < kHeldMs)
+            QThread::msleep(50);
+        // The phones end on their own once every request has an end, each within a minute.
+        const bool ended = QTest::qWaitFor([&] { return phones.state() == QProcess::NotRunning; }, 120000);
+        said += phones.readAllStandardOutput();
+        QVERIFY2(ended, said.constData());
+        const QByteArray done = said.mid(said.lastIndexOf("done "));
+        QVERIFY2(said.count("\nlost ") == 0 && done.startsWith("done "), said.constData());
+        const QList<QByteArray> figures = done.trimmed().split(' ');
+        QCOMPARE(figures.size(), 7);
+        const int requests = figures.at(1).toInt(), answered = figures.at(2).toInt(),
+                  refused = figures.at(3).toInt(), writes = figures.at(5).toInt(),
+                  writesAnswered = figures.at(6).toInt();
+        QCOMPARE(answered + refused, requests);
+        // Past the places and the waiting room, as the page polled: some were refused.
+        QVERIFY2(refused > 0, done.constData());
+        QCOMPARE(writes, 10);
+        QCOMPARE(g_routeRuns, writesAnswered);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // A client that closes its sending side after a whole request still gets its answer, and
+    // its write is made, whether its request found a place or waited for one.
+    void halfClosedRequestsAreAnswered_data() {
+        QTest::addColumn<int>("requests");
+        QTest::newRow("ten writes") << 10;
+        QTest::newRow("forty writes from one address") << SchoolLanServer::kMaxConnectionsPerAddress + 8;
+    }
+
+    void halfClosedRequestsAreAnswered() {
+        QFETCH(int, requests);
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray request =
+            postRequest("/api/record-assessment", "{}",
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets sockets;
+        for (int i = 0; i < requests; ++i) {
+            sockets.push_back(sentFrom(m_port, address, request, true));
+            QVERIFY(sockets.back());
+        }
+        const QString lost = awaitAnswers(sockets, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(g_routeRuns, requests);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // An address holding its share of places, all with requests under way, while every place
+    // is taken: its newcomer waits for one of its own places rather than closing another
+    // address's silent connection, and is answered once its address's requests are.
+    void fullAddressDropsOnlyItsOwn() {
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        const QByteArray request = getRequest("/");
+        const int share = SchoolLanServer::kMaxConnectionsPerAddress;
+        Sockets others;
+        for (int i = 0; i < SchoolLanServer::kMaxConnections - share; ++i) {
+            others.push_back(std::make_unique<QTcpSocket>());
+            others.back()->bind(QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + i / share)));
+            others.back()->connectToHost(QHostAddress::LocalHost, m_port);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections - share,
+                                  kEventWaitMs);
+        const QString full = QStringLiteral("127.0.4.1");
+        Sockets own;
+        for (int i = 0; i < share; ++i) {
+            own.push_back(sentFrom(m_port, full, request.left(12)));
+            QVERIFY(own.back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
+                                  kEventWaitMs);
+        own.push_back(sentFrom(m_port, full, request));
+        QVERIFY(own.back());
+        const auto anotherClosed = [&] {
+            return std::any_of(others.cbegin(), others.cend(), [](const auto &socket) {
+                return socket->state() != QAbstractSocket::ConnectedState;
+            });
+        };
+        // Taken in: waiting, or (the fault) in the place of another address's connection.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() == SchoolLanServer::kMaxConnections + 1 ||
+                                     anotherClosed(),
+                                 kEventWaitMs);
+        QVERIFY2(!anotherClosed(), "another address's silent connection was closed for a full address");
+        for (int i = 0; i < share; ++i) {
+            own.at(i)->write(request.mid(12));
+            own.at(i)->flush();
+        }
+        const QString lost = awaitAnswers(own, full);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QString wrong = unexpectedReply(repliesOf(own), {"HTTP/1.1 200 OK"}, full);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(!anotherClosed());
+        others.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+    }
+
+    // Eight addresses trickle requests a byte at a time into every place they can get, and
+    // reconnect as soon as one is closed. Each trickle is answered 408 at its deadline, and a
+    // phone at a ninth address has every poll answered as places come free.
+    void tricklingAddressesLeaveRoomForAnother() {
+        QVERIFY(raiseOpenFileLimit());
+        // Short, so the trickles time out within the test; each takes longer than it to arrive.
+        m_server->setRequestDeadlineMs(3000);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray poll = getRequest(
+            "/api/status", m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
+        const int addresses = SchoolLanServer::kMaxConnections / SchoolLanServer::kMaxConnectionsPerAddress;
+        struct Trickle {
+            std::unique_ptr<QTcpSocket> socket;
+            QString address;
+            qsizetype sent = 0;
+        };
+        std::vector<Trickle> trickles;
+        QList<QByteArray> told;
+        // The first byte goes with the connection: one that has sent nothing may be closed to
+        // make room, and the phone would take its place rather than wait for a trickle's.
+        const auto connectTrickle = [&](Trickle &trickle) {
+            trickle.socket = sentFrom(m_port, trickle.address, poll.left(1));
+            trickle.sent = 1;
+            return trickle.socket != nullptr;
+        };
+        for (int i = 0; i < SchoolLanServer::kMaxConnections; ++i) {
+            trickles.push_back({nullptr, QStringLiteral("127.0.6.%1").arg(1 + i % addresses)});
+            QVERIFY(connectTrickle(trickles.back()));
+        }
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (Trickle &trickle : trickles) {
+                if (!trickle.socket) continue;
+                QTcpSocket &socket = *trickle.socket;
+                if (socket.state() == QAbstractSocket::UnconnectedState) {
+                    told.append(socket.readAll());
+                    connectTrickle(trickle);
+                } else if (socket.state() == QAbstractSocket::ConnectedState &&
+                           trickle.sent < poll.size() - 1) {
+                    socket.write(poll.mid(trickle.sent++, 1));
+                }
+            }
+        });
+        drip.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() >= SchoolLanServer::kMaxConnections,
+                                 kEventWaitMs);
+
+        const QString phone = QStringLiteral("127.0.7.1");
+        for (int i = 0; i < 5; ++i) {
+            Sockets polls;
+            polls.push_back(sentFrom(m_port, phone, poll));
+            QVERIFY(polls.back());
+            const QString lost = awaitAnswers(polls, phone);
+            QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + lost));
+            const QString wrong = unexpectedReply(repliesOf(polls), {"HTTP/1.1 200 OK"}, phone);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + wrong));
+        }
+        drip.stop();
+        // The trickles closed so far were told why; only one that had not yet sent its first
+        // byte when the server took it in may have been closed without a word, to make room.
+        told.removeAll(QByteArray());
+        QVERIFY(!told.isEmpty());
+        const QString wrong =
+            unexpectedReply(told, {"HTTP/1.1 408 Request Timeout"}, QStringLiteral("127.0.6.*"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY(told.first().endsWith(
+            lanFailure(QStringLiteral("The request took too long to arrive. Try again."))));
+        trickles.clear();
         QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
     }
 
