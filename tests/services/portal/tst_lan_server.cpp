@@ -44,8 +44,10 @@ using namespace quellora::test;
 namespace {
 
 // Every QTRY wait ends as soon as its condition holds; the bound only ends a test that would
-// hang. A loaded machine running the sanitizers needs far more than Qt's default five seconds.
-constexpr int kEventWaitMs = 120000;
+// hang, soon enough that the test program fails on the check that names the fault, not by its
+// time limit. A loaded machine running the sanitizers needs far more than Qt's default five
+// seconds.
+constexpr int kEventWaitMs = 30000;
 
 const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
@@ -289,6 +291,18 @@ void turnTakingRoute(LanExchange &exchange) {
                                        QByteArrayLiteral(R"({"ok":true})"));
 }
 
+// Holds its place until the time given has passed, running the event loop meanwhile, as a
+// route that waits on a device does; the requests behind it get their turns inside.
+int g_holdMs = 0;
+
+void holdingRoute(LanExchange &exchange) {
+    QEventLoop loop;
+    QTimer::singleShot(g_holdMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
+}
+
 } // namespace
 
 class LanServerTest : public QObject {
@@ -320,6 +334,7 @@ private slots:
         DatabaseManager::instance()->setCurrentUser(UserRecord());
         g_routeRuns = 0;
         g_actingUser.clear();
+        m_leftOpen = m_server->openConnectionCount();
     }
 
     void cleanup() {
@@ -1043,7 +1058,7 @@ private slots:
         QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.body(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.bytes.count("\r\nContent-Length: "), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Two phones' requests read at once are answered one per turn of the event loop: a timer
@@ -1067,7 +1082,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(g_turns.size(), 3, kEventWaitMs);
         QCOMPARE(g_turns, QStringList({QStringLiteral("request"), QStringLiteral("timer"),
                                        QStringLiteral("request")}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A client that says nothing, one that trickles its request and one that leaves before
@@ -1116,7 +1131,7 @@ private slots:
         QCOMPARE(timedOut.body(),
                  lanFailure(QStringLiteral("The request took too long to arrive. Try again.")));
         QCOMPARE(g_routeRuns, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Ten thousand idle connections: a good request is still answered, the server never holds
@@ -1124,7 +1139,7 @@ private slots:
     void crowdOfIdleConnections() {
         QVERIFY(raiseOpenFileLimit());
         QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int baseline = openDescriptors();
 
@@ -1151,10 +1166,10 @@ private slots:
 
         const RawReply good = rawExchange(m_port, {getRequest("/api/status")});
         QCOMPARE(good.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
-        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        QVERIFY(opened() <= SchoolLanServer::kMaxConnections);
         QVERIFY2(peak <= SchoolLanServer::kMaxConnections + 8, qPrintable(QString::number(peak)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
         crowd.closeWriteChannel();
         QVERIFY(crowd.waitForFinished(120000));
         QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), baseline, kEventWaitMs);
@@ -1190,33 +1205,33 @@ private slots:
         QVERIFY(halfway.waitForConnected(30000));
         halfway.write(request.left(12));
         halfway.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
         QTest::qWait(100);
 
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         connectAll(silent, 300, 1, 30);
+        if (QTest::currentTestFailed()) return;
         QTest::qWait(200);
-        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        QVERIFY(opened() <= SchoolLanServer::kMaxConnections);
         halfway.write(request.mid(12));
         halfway.flush();
         QTRY_COMPARE_WITH_TIMEOUT(halfway.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(halfway.readAll().startsWith("HTTP/1.1 200 OK"));
         silent.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> arriving;
         connectAll(arriving, SchoolLanServer::kMaxConnections, 2, SchoolLanServer::kMaxConnectionsPerAddress);
+        if (QTest::currentTestFailed()) return;
         for (const auto &socket : arriving) {
             socket->write(request.left(12));
             socket->flush();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
-                                  kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections, kEventWaitMs);
         QTest::qWait(200);
         std::unique_ptr<QTcpSocket> newcomer = sentFrom(m_port, QStringLiteral("127.0.3.1"), request);
         QVERIFY(newcomer);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections + 1,
-                                  kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections + 1, kEventWaitMs);
         QTest::qWait(200);
         QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
         QVERIFY(newcomer->readAll().isEmpty());
@@ -1230,7 +1245,7 @@ private slots:
         const QString wrong =
             unexpectedReply(repliesOf(arriving), {"HTTP/1.1 200 OK"}, QStringLiteral("127.0.2.*"));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // One laptop holding three hundred half-sent requests keeps no more than its share of the
@@ -1247,7 +1262,7 @@ private slots:
 
         const std::unique_ptr<QTcpSocket> underWay = sentFrom(m_port, phone, request.left(12));
         QVERIFY(underWay);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> laptops;
         const auto holdOneMore = [&] {
@@ -1259,7 +1274,7 @@ private slots:
             // Now and then the server takes what has arrived, as it would from a real laptop.
             if (i % 16 == 15) QTest::qWait(5);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1 + held, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1 + held, kEventWaitMs);
 
         underWay->write(request.mid(12));
         waitUntilClosed(*underWay);
@@ -1271,26 +1286,36 @@ private slots:
             QVERIFY2(reply.statusLine() == "HTTP/1.1 200 OK", qPrintable(QString::number(i)));
         }
         // The refused close as their refusals are read.
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), held, kEventWaitMs);
 
         // What the laptop kept are its oldest connections, the first of them in places and the
         // next waiting for one, which they get as places come free.
-        const auto finish = [&](int i) {
+        // What went wrong with the laptop's request, empty when it was answered.
+        const auto finish = [&](int i) -> QString {
             QTcpSocket &kept = *laptops.at(i);
-            QCOMPARE(kept.state(), QAbstractSocket::ConnectedState);
+            const QString which = QStringLiteral("the laptop's request %1 ").arg(i + 1);
+            if (kept.state() != QAbstractSocket::ConnectedState) return which + QStringLiteral("was closed");
             kept.write(request.mid(12));
             kept.flush();
             waitUntilClosed(kept);
-            QVERIFY2(kept.readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+            if (kept.state() != QAbstractSocket::UnconnectedState)
+                return which + QStringLiteral("got no answer");
+            const QByteArray reply = kept.readAll();
+            return reply.startsWith("HTTP/1.1 200 OK")
+                       ? QString()
+                       : which + QStringLiteral("got \"%1\"")
+                                     .arg(QString::fromLatin1(reply.left(reply.indexOf("\r\n"))));
         };
-        finish(0);
+        QString failure = finish(0);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (int i = 1; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i)
             laptops.at(i)->abort();
-        finish(held - 1);
+        failure = finish(held - 1);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         waitUntilClosed(*laptops.back());
         QVERIFY(laptops.back()->readAll().startsWith("HTTP/1.1 503 Service Unavailable"));
         laptops.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Phones behind one router share its address. Their requests sent while the desk is busy
@@ -1325,7 +1350,7 @@ private slots:
         const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(g_routeRuns, writes ? phones : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A phone's request half-sent outlasts three hundred connections opened from its own
@@ -1339,7 +1364,7 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1");
         const std::unique_ptr<QTcpSocket> phone = sentFrom(m_port, address, request.left(12));
         QVERIFY(phone);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
 
         Sockets burst;
         for (int i = 0; i < 300; ++i) {
@@ -1348,7 +1373,7 @@ private slots:
             if (i % 16 == 15) QTest::qWait(5);
         }
         const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), held, kEventWaitMs);
         // The refused are the newest, each told why; the others still wait, connected.
         const Sockets refused(std::make_move_iterator(burst.begin() + held - 1),
                               std::make_move_iterator(burst.end()));
@@ -1369,7 +1394,7 @@ private slots:
         waitUntilClosed(*phone);
         QVERIFY(phone->readAll().startsWith("HTTP/1.1 200 OK"));
         burst.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Fifty phones behind one router poll every five seconds without waiting for their last
@@ -1412,7 +1437,7 @@ private slots:
         QVERIFY2(refused > 0, done.constData());
         QCOMPARE(writes, 10);
         QCOMPARE(g_routeRuns, writesAnswered);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A client that closes its sending side after a whole request still gets its answer, and
@@ -1442,7 +1467,35 @@ private slots:
         const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(g_routeRuns, requests);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // A whole request that waits for a place longer than a request has to arrive is answered
+    // once it has one: its time ran out waiting, not arriving.
+    void wholeRequestWaitsPastTheDeadline() {
+        QVERIFY(raiseOpenFileLimit());
+        constexpr int kDeadlineMs = 1000;
+        m_server->setRequestDeadlineMs(kDeadlineMs);
+        g_holdMs = 4 * kDeadlineMs;
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", holdingRoute));
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        const QByteArray request =
+            postRequest("/api/send-digest", "{}",
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")));
+        const QString address = QStringLiteral("127.0.0.1");
+        // The address's places all held by requests being answered, and one more that waits.
+        Sockets sockets;
+        for (int i = 0; i <= SchoolLanServer::kMaxConnectionsPerAddress; ++i) {
+            sockets.push_back(sentFrom(m_port, address, request));
+            QVERIFY(sockets.back());
+        }
+        const QString lost = awaitAnswers(sockets, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // An address holding its share of places, all with requests under way, while every place
@@ -1459,16 +1512,14 @@ private slots:
             others.back()->bind(QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + i / share)));
             others.back()->connectToHost(QHostAddress::LocalHost, m_port);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections - share,
-                                  kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections - share, kEventWaitMs);
         const QString full = QStringLiteral("127.0.4.1");
         Sockets own;
         for (int i = 0; i < share; ++i) {
             own.push_back(sentFrom(m_port, full, request.left(12)));
             QVERIFY(own.back());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
-                                  kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections, kEventWaitMs);
         own.push_back(sentFrom(m_port, full, request));
         QVERIFY(own.back());
         const auto anotherClosed = [&] {
@@ -1477,8 +1528,7 @@ private slots:
             });
         };
         // Taken in: waiting, or (the fault) in the place of another address's connection.
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() == SchoolLanServer::kMaxConnections + 1 ||
-                                     anotherClosed(),
+        QTRY_VERIFY_WITH_TIMEOUT(opened() == SchoolLanServer::kMaxConnections + 1 || anotherClosed(),
                                  kEventWaitMs);
         QVERIFY2(!anotherClosed(), "another address's silent connection was closed for a full address");
         for (int i = 0; i < share; ++i) {
@@ -1491,7 +1541,7 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(!anotherClosed());
         others.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Eight addresses trickle requests a byte at a time into every place they can get, and
@@ -1538,8 +1588,7 @@ private slots:
             }
         });
         drip.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(m_server->openConnectionCount() >= SchoolLanServer::kMaxConnections,
-                                 kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= SchoolLanServer::kMaxConnections, kEventWaitMs);
 
         const QString phone = QStringLiteral("127.0.7.1");
         for (int i = 0; i < 5; ++i) {
@@ -1562,7 +1611,7 @@ private slots:
         QVERIFY(told.first().endsWith(
             lanFailure(QStringLiteral("The request took too long to arrive. Try again."))));
         trickles.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A request being answered is never closed to make room, however many silent connections
@@ -1580,7 +1629,7 @@ private slots:
             0, QStringLiteral("127.0.0.1"));
         QCOMPARE(answered.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(answered.body(), QByteArray(R"({"ok":true})"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // --- start-up
@@ -1617,6 +1666,10 @@ private:
         return QStringLiteral("caller");
     }
 
+    // The connections this test function opened that are open now. Counted from what an
+    // earlier one that failed left open, so that one failure does not fail every test after it.
+    int opened() const { return m_server->openConnectionCount() - m_leftOpen; }
+
     // However slowly a loaded machine sets up a crowd, the connections the test holds are not
     // closed at their deadline before it is done with them.
     void holdConnectionsAsLongAsTheTestTakes() { m_server->setRequestDeadlineMs(600000); }
@@ -1647,6 +1700,7 @@ private:
     QNetworkAccessManager m_network;
     quint16 m_port = 0;
     int m_hour = 0;
+    int m_leftOpen = 0;
 };
 
 QTEST_MAIN(LanServerTest)
