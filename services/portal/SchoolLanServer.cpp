@@ -245,7 +245,8 @@ void SchoolLanServer::onNewConnection() {
         Connection::State state = Connection::Reading;
         if (share.places >= kMaxConnectionsPerAddress || all.places >= kMaxConnections) {
             // No place: the newcomer waits for one, unread, as long as there is waiting room.
-            const bool room = (share.waiting < kMaxWaitingPerAddress && all.waiting < kMaxWaiting) ||
+            const bool room = (share.waiting < kMaxWaitingPerAddress &&
+                               (all.waiting < kMaxWaiting || refuseWaitingOfBusiest(share.waiting))) ||
                               dropLongestSilent(Connection::Waiting, address);
             state = room ? Connection::Waiting : Connection::Refused;
         }
@@ -308,6 +309,27 @@ void SchoolLanServer::dropOldestRefused() {
     // now resets nothing.
     oldest->abort();
     release(oldest);
+}
+
+bool SchoolLanServer::refuseWaitingOfBusiest(int waiting) {
+    QHash<QString, int> counts;
+    for (const Connection &connection : std::as_const(m_connections))
+        if (connection.state == Connection::Waiting) ++counts[connection.address];
+    QString busiest;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (busiest.isEmpty() || it.value() > counts.value(busiest)) busiest = it.key();
+    if (counts.value(busiest) <= waiting + 1) return false;
+    QTcpSocket *newest = nullptr;
+    quint64 newestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->state != Connection::Waiting || it->address != busiest ||
+            (newest && it->serial < newestSerial))
+            continue;
+        newest = it.key();
+        newestSerial = it->serial;
+    }
+    refuseUnread(newest, 503, "Service Unavailable", busyRefusal());
+    return true;
 }
 
 SchoolLanServer::Share SchoolLanServer::shareOf(const QString &address) const {

@@ -142,6 +142,10 @@ private:
     // Closes the longest silent connection in that state, of that address alone when one is
     // given; false when there is none.
     bool dropLongestSilent(Connection::State state, const QString &address = QString());
+    // Refuses the newest waiting connection of the address with most of them, when it has more
+    // than one beyond `waiting`: a few addresses filling everyone's waiting room must not keep
+    // another's requests out. False when none has that many.
+    bool refuseWaitingOfBusiest(int waiting);
     // Closes the refused connection whose refusal went out first.
     void dropOldestRefused();
     Share shareOf(const QString &address) const;

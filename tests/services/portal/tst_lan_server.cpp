@@ -70,42 +70,47 @@ struct RawReply {
     QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
 };
 
-// How long the test waits for the answers it expects, all of them together: a server that loses
-// a request fails the test naming it, long before the test program's limit. A loaded machine
-// running the sanitizers answers a crowd of phones in a few seconds.
-constexpr int kAnswerWaitMs = 30000;
+// A server that has answered nothing for this long has lost what it still owes: a wait for
+// answers fails then, naming the first request still open, however many are due. A loaded
+// machine running the sanitizers answers a request in well under a second.
+constexpr int kStallMs = 15000;
 
 using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
 
-// Runs the event loop until the socket is closed, by the server or by a failure, or the
-// answer's deadline has passed.
-void waitUntilClosed(QTcpSocket &socket, int deadlineMs = kAnswerWaitMs) {
+// Runs the event loop until the socket is closed, by the server or by a failure, or nothing
+// came for the stall's time.
+void waitUntilClosed(QTcpSocket &socket) {
     if (socket.state() == QAbstractSocket::UnconnectedState) return;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState) loop.quit();
     });
-    QTimer::singleShot(deadlineMs, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStallMs, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-// Runs the event loop until every socket is closed, by the server or by a failure, with one
-// deadline for all of them; names the first request still open then and how many are, empty
-// when none is.
-QString awaitAnswers(const Sockets &sockets, const QString &from, int deadlineMs = kAnswerWaitMs) {
-    const auto isOpen = [](const auto &socket) {
-        return socket->state() != QAbstractSocket::UnconnectedState;
+// Runs the event loop until every socket is closed, by the server or by a failure; each one
+// closed gives the rest the stall's time again. Names the first request still open when none
+// closed for that long, empty when none is open.
+QString awaitAnswers(const Sockets &sockets, const QString &from) {
+    const auto stillOpen = [&sockets] {
+        return std::count_if(sockets.cbegin(), sockets.cend(), [](const auto &socket) {
+            return socket->state() != QAbstractSocket::UnconnectedState;
+        });
     };
-    if (QTest::qWaitFor([&] { return std::none_of(sockets.cbegin(), sockets.cend(), isOpen); }, deadlineMs))
-        return QString();
-    const auto first = std::find_if(sockets.cbegin(), sockets.cend(), isOpen);
-    if (first == sockets.cend()) return QString();
-    return QStringLiteral("request %1 of %2 from %3 got no answer within %4 s (%5 unanswered)")
+    qsizetype open = stillOpen();
+    while (open > 0 && QTest::qWaitFor([&] { return stillOpen() < open; }, kStallMs))
+        open = stillOpen();
+    if (open == 0) return QString();
+    const auto first = std::find_if(sockets.cbegin(), sockets.cend(), [](const auto &socket) {
+        return socket->state() != QAbstractSocket::UnconnectedState;
+    });
+    return QStringLiteral("request %1 of %2 from %3 got no answer (%4 unanswered, none answered for %5 s)")
         .arg(first - sockets.cbegin() + 1)
         .arg(sockets.size())
         .arg(from)
-        .arg(deadlineMs / 1000)
-        .arg(std::count_if(sockets.cbegin(), sockets.cend(), isOpen));
+        .arg(open)
+        .arg(kStallMs / 1000);
 }
 
 // What each closed socket was told, read once: its whole reply, empty for one closed unanswered
@@ -338,6 +343,9 @@ private slots:
     }
 
     void cleanup() {
+        // Refusals still leaving, and connections closing, end before the next test counts.
+        if (!QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, 5000))
+            qWarning("connections left open: %d", m_server->openConnectionCount());
         m_server->setRequestDeadlineMs(SchoolLanServer::kRequestDeadlineMs);
         m_database.reset();
         Clock::unpin();
@@ -1112,7 +1120,8 @@ private slots:
         qsizetype sent = 0;
         // One byte every 50 ms: the whole request would need longer than ten seconds. The bound
         // only ends a test whose server never closes.
-        while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 120000) {
+        while (trickling.state() == QAbstractSocket::ConnectedState &&
+               clock.elapsed() < 3 * SchoolLanServer::kRequestDeadlineMs) {
             if (sent < request.size() - 1) {
                 trickling.write(request.mid(sent++, 1));
                 trickling.flush();
@@ -1411,7 +1420,7 @@ private slots:
         phones.start(QStringLiteral("python3"),
                      {QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/polling_phones.py"),
                       QString::number(m_port), token, QStringLiteral("50"), QStringLiteral("10"),
-                      QString::number(kHeldMs / 1000 + 5)});
+                      QString::number(kHeldMs / 1000 + 1)});
         QVERIFY(phones.waitForStarted(30000));
         QVERIFY(phones.waitForReadyRead(30000));
         QByteArray said = phones.readAllStandardOutput();
@@ -1421,8 +1430,8 @@ private slots:
         held.start();
         while (held.elapsed() < kHeldMs)
             QThread::msleep(50);
-        // The phones end on their own once every request has an end, each within a minute.
-        const bool ended = QTest::qWaitFor([&] { return phones.state() == QProcess::NotRunning; }, 120000);
+        // The phones end on their own once every request has an end, each within 20 s.
+        const bool ended = QTest::qWaitFor([&] { return phones.state() == QProcess::NotRunning; }, 60000);
         said += phones.readAllStandardOutput();
         QVERIFY2(ended, said.constData());
         const QByteArray done = said.mid(said.lastIndexOf("done "));
@@ -1476,7 +1485,7 @@ private slots:
         QVERIFY(raiseOpenFileLimit());
         constexpr int kDeadlineMs = 1000;
         m_server->setRequestDeadlineMs(kDeadlineMs);
-        g_holdMs = 4 * kDeadlineMs;
+        g_holdMs = 3 * kDeadlineMs;
         QVERIFY(setLanRouteHandler("/api/send-digest", "POST", holdingRoute));
         const auto restore =
             qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
@@ -1487,10 +1496,12 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1");
         // The address's places all held by requests being answered, and one more that waits.
         Sockets sockets;
-        for (int i = 0; i <= SchoolLanServer::kMaxConnectionsPerAddress; ++i) {
+        for (int i = 0; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i) {
             sockets.push_back(sentFrom(m_port, address, request));
             QVERIFY(sockets.back());
         }
+        sockets.push_back(sentFrom(m_port, address, getRequest("/")));
+        QVERIFY(sockets.back());
         const QString lost = awaitAnswers(sockets, address);
         QVERIFY2(lost.isEmpty(), qPrintable(lost));
         const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
@@ -1544,13 +1555,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
-    // Eight addresses trickle requests a byte at a time into every place they can get, and
-    // reconnect as soon as one is closed. Each trickle is answered 408 at its deadline, and a
-    // phone at a ninth address has every poll answered as places come free.
+    // Eight addresses trickle requests a byte at a time into every place and waiting room
+    // they can get, and reconnect as soon as one is closed. Each trickle is answered 408 at its
+    // deadline, and a phone at a ninth address has every poll answered as places come free.
     void tricklingAddressesLeaveRoomForAnother() {
         QVERIFY(raiseOpenFileLimit());
         // Short, so the trickles time out within the test; each takes longer than it to arrive.
-        m_server->setRequestDeadlineMs(3000);
+        m_server->setRequestDeadlineMs(2000);
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
         const QByteArray poll = getRequest(
             "/api/status", m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
@@ -1569,7 +1580,10 @@ private slots:
             trickle.sent = 1;
             return trickle.socket != nullptr;
         };
-        for (int i = 0; i < SchoolLanServer::kMaxConnections; ++i) {
+        // Every place taken, and every waiting room.
+        const int perAddress =
+            SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
+        for (int i = 0; i < addresses * perAddress; ++i) {
             trickles.push_back({nullptr, QStringLiteral("127.0.6.%1").arg(1 + i % addresses)});
             QVERIFY(connectTrickle(trickles.back()));
         }
@@ -1588,7 +1602,7 @@ private slots:
             }
         });
         drip.start(100);
-        QTRY_VERIFY_WITH_TIMEOUT(opened() >= SchoolLanServer::kMaxConnections, kEventWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kEventWaitMs);
 
         const QString phone = QStringLiteral("127.0.7.1");
         for (int i = 0; i < 5; ++i) {
@@ -1601,15 +1615,19 @@ private slots:
             QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + wrong));
         }
         drip.stop();
-        // The trickles closed so far were told why; only one that had not yet sent its first
-        // byte when the server took it in may have been closed without a word, to make room.
+        // The trickles closed so far were told why, 408 at their deadline or 503 past the
+        // waiting room; only one that had not yet sent its first byte when the server took it in
+        // may have been closed without a word, to make room.
         told.removeAll(QByteArray());
-        QVERIFY(!told.isEmpty());
         const QString wrong =
-            unexpectedReply(told, {"HTTP/1.1 408 Request Timeout"}, QStringLiteral("127.0.6.*"));
+            unexpectedReply(told, {"HTTP/1.1 408 Request Timeout", "HTTP/1.1 503 Service Unavailable"},
+                            QStringLiteral("127.0.6.*"));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QVERIFY(told.first().endsWith(
-            lanFailure(QStringLiteral("The request took too long to arrive. Try again."))));
+        const QByteArray timedOut =
+            lanFailure(QStringLiteral("The request took too long to arrive. Try again."));
+        QVERIFY(std::any_of(told.cbegin(), told.cend(), [&](const QByteArray &reply) {
+            return reply.startsWith("HTTP/1.1 408 Request Timeout") && reply.endsWith(timedOut);
+        }));
         trickles.clear();
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
@@ -1691,7 +1709,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!finished.wait(120000)) return {-1, QByteArray()};
+        if (!finished.wait(kStallMs)) return {-1, QByteArray()};
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
 
