@@ -13,7 +13,7 @@ import sys
 import time
 
 POLL_SECONDS = 5
-ANSWER_SECONDS = 20
+ANSWER_SECONDS = 30
 
 
 async def exchange(port, request):

@@ -47,7 +47,7 @@ namespace {
 // hang, soon enough that the test program fails on the check that names the fault, not by its
 // time limit. A loaded machine running the sanitizers needs far more than Qt's default five
 // seconds.
-constexpr int kEventWaitMs = 30000;
+constexpr int kEventWaitMs = 20000;
 
 const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
@@ -73,7 +73,7 @@ struct RawReply {
 // A server that has answered nothing for this long has lost what it still owes: a wait for
 // answers fails then, naming the first request still open, however many are due. A loaded
 // machine running the sanitizers answers a request in well under a second.
-constexpr int kStallMs = 15000;
+constexpr int kStallMs = 10000;
 
 using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
 
@@ -136,6 +136,14 @@ QString unexpectedReply(const QList<QByteArray> &replies, const QList<QByteArray
                      line.isEmpty() ? QStringLiteral(" (reset, or closed unanswered)") : QString());
     }
     return QString();
+}
+
+// Waits for every socket's answer; names the first request that got none, or whose status
+// line is not one of those allowed; empty when all were answered so.
+QString unanswered(const Sockets &sockets, const QString &from,
+                   const QList<QByteArray> &allowed = {"HTTP/1.1 200 OK"}) {
+    const QString lost = awaitAnswers(sockets, from);
+    return lost.isEmpty() ? unexpectedReply(repliesOf(sockets), allowed, from) : lost;
 }
 
 // One connection from the given loopback address: the chunks written with a pause between
@@ -344,7 +352,7 @@ private slots:
 
     void cleanup() {
         // Refusals still leaving, and connections closing, end before the next test counts.
-        if (!QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, 5000))
+        if (!QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, 2000))
             qWarning("connections left open: %d", m_server->openConnectionCount());
         m_server->setRequestDeadlineMs(SchoolLanServer::kRequestDeadlineMs);
         m_database.reset();
@@ -1249,11 +1257,8 @@ private slots:
             socket->flush();
         }
         arriving.push_back(std::move(newcomer));
-        const QString lost = awaitAnswers(arriving, QStringLiteral("127.0.2.1-8 and 127.0.3.1"));
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
-        const QString wrong =
-            unexpectedReply(repliesOf(arriving), {"HTTP/1.1 200 OK"}, QStringLiteral("127.0.2.*"));
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString failure = unanswered(arriving, QStringLiteral("127.0.2.1-8 and 127.0.3.1"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
@@ -1354,10 +1359,8 @@ private slots:
             sockets.push_back(sentFrom(m_port, address, request));
             QVERIFY(sockets.back());
         }
-        const QString lost = awaitAnswers(sockets, address);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
-        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(g_routeRuns, writes ? phones : 0);
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
@@ -1430,7 +1433,8 @@ private slots:
         held.start();
         while (held.elapsed() < kHeldMs)
             QThread::msleep(50);
-        // The phones end on their own once every request has an end, each within 20 s.
+        // The phones end on their own once every request has an end, each within 30 s of
+        // being sent (the desk held it for twelve of them).
         const bool ended = QTest::qWaitFor([&] { return phones.state() == QProcess::NotRunning; }, 60000);
         said += phones.readAllStandardOutput();
         QVERIFY2(ended, said.constData());
@@ -1471,10 +1475,8 @@ private slots:
             sockets.push_back(sentFrom(m_port, address, request, true));
             QVERIFY(sockets.back());
         }
-        const QString lost = awaitAnswers(sockets, address);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
-        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(g_routeRuns, requests);
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
@@ -1502,10 +1504,8 @@ private slots:
         }
         sockets.push_back(sentFrom(m_port, address, getRequest("/")));
         QVERIFY(sockets.back());
-        const QString lost = awaitAnswers(sockets, address);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
-        const QString wrong = unexpectedReply(repliesOf(sockets), {"HTTP/1.1 200 OK"}, address);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
@@ -1546,10 +1546,8 @@ private slots:
             own.at(i)->write(request.mid(12));
             own.at(i)->flush();
         }
-        const QString lost = awaitAnswers(own, full);
-        QVERIFY2(lost.isEmpty(), qPrintable(lost));
-        const QString wrong = unexpectedReply(repliesOf(own), {"HTTP/1.1 200 OK"}, full);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString failure = unanswered(own, full);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QVERIFY(!anotherClosed());
         others.clear();
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
@@ -1609,10 +1607,8 @@ private slots:
             Sockets polls;
             polls.push_back(sentFrom(m_port, phone, poll));
             QVERIFY(polls.back());
-            const QString lost = awaitAnswers(polls, phone);
-            QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + lost));
-            const QString wrong = unexpectedReply(repliesOf(polls), {"HTTP/1.1 200 OK"}, phone);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + wrong));
+            const QString failure = unanswered(polls, phone);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + failure));
         }
         drip.stop();
         // The trickles closed so far were told why, 408 at their deadline or 503 past the
