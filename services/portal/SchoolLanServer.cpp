@@ -226,65 +226,76 @@ bool SchoolLanServer::canAccessStudent(const LanCaller &caller, const StudentRec
 
 // --- connections
 
+namespace {
+
+QString busyRefusal() {
+    return QStringLiteral("The school's computer is busy. Try again in a moment.");
+}
+
+// Bytes the system holds for the socket that it has not handed over yet; -1 when it cannot say.
+int unreadBySystem(const QTcpSocket *socket) {
+    int unread = 0;
+    return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 ? unread : -1;
+}
+
+} // namespace
+
 void SchoolLanServer::onNewConnection() {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         const QString address = clientAddressOf(socket);
-        // An address past its share makes room from its own silent connections, never another's.
-        // A request that has arrived keeps its place; the newcomer waits for one instead, and
-        // only an address already holding its waiting room full is refused.
-        if (shareOf(address).places >= kMaxConnectionsPerAddress) dropLongestSilent(address);
-        const Share share = shareOf(address);
-        if (share.places >= kMaxConnectionsPerAddress && share.waiting >= kMaxWaitingPerAddress) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        // An address at its share makes room from its own silent connections, never another's;
+        // a newcomer of any other address, at the cap, from anyone's.
+        Share share = shareOf(address);
+        if (share.places >= kMaxConnectionsPerAddress) {
+            if (dropLongestSilent(Connection::Reading, address)) --share.places;
+        } else if (census().places >= kMaxConnections) {
+            dropLongestSilent(Connection::Reading);
         }
-        if (m_connections.size() >= kMaxConnections && !dropLongestSilent()) {
-            // Every place is held by a request arriving or being answered: the newcomer waits
-            // its turn on the phone's side rather than cutting one of them off.
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        const Census all = census();
+        Connection::State state = Connection::Reading;
+        if (share.places >= kMaxConnectionsPerAddress || all.places >= kMaxConnections) {
+            // No place: the newcomer waits for one, unread, as long as there is waiting room.
+            const bool room = (share.waiting < kMaxWaitingPerAddress &&
+                               (all.waiting < kMaxWaiting || refuseWaitingOfBusiest(share.waiting))) ||
+                              dropLongestSilent(Connection::Waiting, address);
+            state = room ? Connection::Waiting : Connection::Refused;
         }
-        const bool waits = shareOf(address).places >= kMaxConnectionsPerAddress;
+        if (state == Connection::Refused && all.refused >= kMaxRefused) dropOldestRefused();
         Connection &connection = m_connections[socket];
         connection.address = address;
         connection.serial = m_nextSerial++;
-        connection.state = waits ? Connection::Waiting : Connection::Reading;
+        connection.state = state;
         // Bounds what one client can make the server hold before its request is judged.
         socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
         connection.deadline = new QTimer(socket);
         connection.deadline->setSingleShot(true);
-        // One deadline for the whole request: a client trickling a byte at a time does not
-        // keep its connection by sending.
-        connect(connection.deadline, &QTimer::timeout, this, [this, socket] {
-            const auto found = m_connections.constFind(socket);
-            if (found == m_connections.cend() || found->state == Connection::Handling) return;
-            socket->abort();
-            release(socket);
-        });
-        // A waiting connection's time starts with its place: until then its address's places,
-        // each under its own deadline, are what it waits for.
-        if (connection.state == Connection::Reading) connection.deadline->start(m_requestDeadlineMs);
+        connect(connection.deadline, &QTimer::timeout, this, [this, socket] { onDeadline(socket); });
+        connection.deadline->start(m_requestDeadlineMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { release(socket); });
-        if (socket->bytesAvailable() > 0) onReadyRead(socket);
+        if (state == Connection::Refused) {
+            // Beyond the waiting room a request that has arrived is refused with a sentence,
+            // never reset.
+            refuseUnread(socket, 503, "Service Unavailable", busyRefusal());
+            continue;
+        }
+        if (socket->bytesAvailable() > 0 || unreadBySystem(socket) > 0) onReadyRead(socket);
     }
 }
 
 bool SchoolLanServer::hasNothingUnderWay(const QTcpSocket *socket, const Connection &connection) const {
     if (connection.state != Connection::Reading && connection.state != Connection::Waiting) return false;
-    if (!connection.buffer.isEmpty() || socket->bytesAvailable() > 0) return false;
+    if (connection.heard || socket->bytesAvailable() > 0) return false;
     // A request that arrived while the desk was busy is still with the system, unread: it has
     // come in all the same.
-    int unread = 0;
-    return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 && unread == 0;
+    return unreadBySystem(socket) == 0;
 }
 
-bool SchoolLanServer::dropLongestSilent(const QString &address) {
+bool SchoolLanServer::dropLongestSilent(Connection::State state, const QString &address) {
     QList<std::pair<quint64, QTcpSocket *>> silent;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
-        if (address.isEmpty() || it->address == address) silent.append({it->serial, it.key()});
+        if (it->state == state && (address.isEmpty() || it->address == address))
+            silent.append({it->serial, it.key()});
     std::sort(silent.begin(), silent.end());
     for (const auto &[serial, socket] : std::as_const(silent)) {
         if (!hasNothingUnderWay(socket, m_connections.value(socket))) continue;
@@ -295,57 +306,121 @@ bool SchoolLanServer::dropLongestSilent(const QString &address) {
     return false;
 }
 
+void SchoolLanServer::dropOldestRefused() {
+    QTcpSocket *oldest = nullptr;
+    quint64 oldestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->state != Connection::Refused || (oldest && it->serial > oldestSerial)) continue;
+        oldest = it.key();
+        oldestSerial = it->serial;
+    }
+    if (!oldest) return;
+    // Its refusal went out first and what its client sent since has been read: closing it
+    // now resets nothing.
+    oldest->abort();
+    release(oldest);
+}
+
+bool SchoolLanServer::refuseWaitingOfBusiest(int waiting) {
+    QHash<QString, int> counts;
+    for (const Connection &connection : std::as_const(m_connections))
+        if (connection.state == Connection::Waiting) ++counts[connection.address];
+    QString busiest;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (busiest.isEmpty() || it.value() > counts.value(busiest)) busiest = it.key();
+    if (counts.value(busiest) <= waiting + 1) return false;
+    QTcpSocket *newest = nullptr;
+    quint64 newestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->state != Connection::Waiting || it->address != busiest ||
+            (newest && it->serial < newestSerial))
+            continue;
+        newest = it.key();
+        newestSerial = it->serial;
+    }
+    refuseUnread(newest, 503, "Service Unavailable", busyRefusal());
+    return true;
+}
+
 SchoolLanServer::Share SchoolLanServer::shareOf(const QString &address) const {
     Share share;
     for (const Connection &connection : m_connections) {
         if (connection.address != address) continue;
-        ++(connection.state == Connection::Waiting ? share.waiting : share.places);
+        if (connection.holdsPlace()) ++share.places;
+        if (connection.state == Connection::Waiting) ++share.waiting;
     }
     return share;
 }
 
-void SchoolLanServer::admitWaiting(const QString &address) {
-    while (shareOf(address).places < kMaxConnectionsPerAddress) {
+SchoolLanServer::Census SchoolLanServer::census() const {
+    Census all;
+    for (const Connection &connection : m_connections) {
+        if (connection.holdsPlace()) ++all.places;
+        if (connection.state == Connection::Waiting) ++all.waiting;
+        if (connection.state == Connection::Refused) ++all.refused;
+    }
+    return all;
+}
+
+void SchoolLanServer::admitWaiting() {
+    for (;;) {
+        QHash<QString, int> places;
+        int held = 0;
+        for (const Connection &connection : std::as_const(m_connections)) {
+            if (!connection.holdsPlace()) continue;
+            ++places[connection.address];
+            ++held;
+        }
+        if (held >= kMaxConnections) return;
+        // The address holding fewest places goes first: eight addresses trickling requests into
+        // every place they can get must not keep a ninth out as places come free.
         QTcpSocket *next = nullptr;
-        quint64 nextSerial = 0;
+        std::pair<int, quint64> nextRank;
         for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-            if (it->address != address || it->state != Connection::Waiting) continue;
-            if (!next || it->serial < nextSerial) {
+            if (it->state != Connection::Waiting) continue;
+            const int addressPlaces = places.value(it->address);
+            if (addressPlaces >= kMaxConnectionsPerAddress) continue;
+            const std::pair<int, quint64> rank{addressPlaces, it->serial};
+            if (!next || rank < nextRank) {
                 next = it.key();
-                nextSerial = it->serial;
+                nextRank = rank;
             }
         }
         if (!next) return;
-        Connection &connection = m_connections[next];
-        connection.state = Connection::Reading;
-        connection.deadline->start(m_requestDeadlineMs);
-        // What arrived while it waited is already in the socket and will not be announced again.
-        if (next->bytesAvailable() > 0) onReadyRead(next);
+        // Its deadline keeps running: waiting counts towards the time a request has to arrive.
+        m_connections[next].state = Connection::Reading;
+        onReadyRead(next);
     }
 }
 
 void SchoolLanServer::release(QTcpSocket *socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
-    const QString address = found->address;
-    const bool heldPlace = found->state != Connection::Waiting;
+    const bool heldPlace = found->holdsPlace();
     m_connections.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
-    if (heldPlace) admitWaiting(address);
+    if (heldPlace) admitWaiting();
+}
+
+LanFrame SchoolLanServer::frameOf(QTcpSocket *socket) const {
+    return frameLanRequest(socket->peek(socket->bytesAvailable()));
 }
 
 void SchoolLanServer::onReadyRead(QTcpSocket *socket) {
     const auto found = m_connections.find(socket);
     if (found == m_connections.end()) return;
-    // A waiting connection's request stays in the socket until it has a place.
-    if (found->state == Connection::Waiting) return;
-    if (found->state != Connection::Reading) {
+    if (found->state == Connection::Handling || found->state == Connection::Closing) return;
+    if (found->state == Connection::Refused) {
         socket->readAll();
         return;
     }
-    found->buffer += socket->readAll();
-    const LanFrame frame = frameLanRequest(found->buffer);
+    if (!found->heard && socket->bytesAvailable() > 0) {
+        // The request has as long to arrive from its first byte, whether it waits or not.
+        found->heard = true;
+        found->deadline->start(m_requestDeadlineMs);
+    }
+    const LanFrame frame = frameOf(socket);
     switch (frame.status) {
     case LanFrame::Incomplete:
         return;
@@ -361,11 +436,43 @@ void SchoolLanServer::onReadyRead(QTcpSocket *socket) {
     case LanFrame::Complete:
         break;
     }
-    const QByteArray request = found->buffer.left(frame.size);
-    found->buffer.clear();
+    // The socket reads no further, so the end of what the client sends is not taken for the
+    // client going away before its reply: a whole request is answered, even one whose client
+    // has closed its sending side.
+    socket->setReadBufferSize(socket->bytesAvailable());
+    // A waiting request stays whole in the socket until it has a place.
+    if (found->state == Connection::Waiting) return;
     found->state = Connection::Handling;
     found->deadline->stop();
-    queueRequest(socket, request);
+    queueRequest(socket, socket->peek(frame.size));
+}
+
+void SchoolLanServer::onDeadline(QTcpSocket *socket) {
+    const auto found = m_connections.constFind(socket);
+    if (found == m_connections.cend()) return;
+    switch (found->state) {
+    case Connection::Handling:
+        return;
+    case Connection::Waiting:
+        // A whole request waits on for its place; the places come free within their deadlines.
+        if (frameOf(socket).status == LanFrame::Complete) {
+            found->deadline->start(m_requestDeadlineMs);
+            return;
+        }
+        [[fallthrough]];
+    case Connection::Reading:
+        if (!hasNothingUnderWay(socket, *found)) {
+            refuseUnread(socket, 408, "Request Timeout",
+                         QStringLiteral("The request took too long to arrive. Try again."));
+            return;
+        }
+        break;
+    case Connection::Closing:
+    case Connection::Refused:
+        break;
+    }
+    socket->abort();
+    release(socket);
 }
 
 void SchoolLanServer::queueRequest(QTcpSocket *socket, const QByteArray &bytes) {
@@ -399,8 +506,11 @@ void SchoolLanServer::handleNextRequest() {
 void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason,
                                    const QString &message) {
     Connection &connection = m_connections[socket];
-    connection.state = Connection::Draining;
-    connection.buffer.clear();
+    const bool heldPlace = connection.holdsPlace();
+    connection.state = Connection::Refused;
+    // The refusal and what follows it have as long to leave as a request has to arrive.
+    connection.deadline->start(m_requestDeadlineMs);
+    socket->setReadBufferSize(kLanMaxHeadBytes + kLanMaxBodyBytes);
     socket->write(lanResponseBytes(status, reason, kLanJsonType, lanFailure(message)));
     const auto closeWriting = [socket] {
         if (socket->bytesToWrite() == 0) ::shutdown(int(socket->socketDescriptor()), SHUT_WR);
@@ -409,6 +519,7 @@ void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteAr
     socket->flush();
     closeWriting();
     socket->readAll();
+    if (heldPlace) admitWaiting();
 }
 
 void SchoolLanServer::writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,

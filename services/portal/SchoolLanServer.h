@@ -86,19 +86,25 @@ public:
     void writeHttpResponse(LanExchange &exchange, int status, const QByteArray &reason,
                            const QByteArray &contentType, const QByteArray &body);
 
-    // Connections open now (read, waiting for a place, being answered or closing).
+    // Connections open now (read, waiting for a place, being answered, refused or closing).
     int openConnectionCount() const { return int(m_connections.size()); }
+    // The places: connections being read, answered or closing.
     static constexpr int kMaxConnections = 256;
     // What one client address may hold of those: one laptop holding every place with requests
     // it never finishes would otherwise shut every phone out.
     static constexpr int kMaxConnectionsPerAddress = 32;
-    // Connections of an address past its share that wait, unread, for one of its places: the
-    // phones behind one router share an address, and a burst of theirs that arrives while the
-    // desk is busy must not lose a request.
+    // Connections of an address past its share, or arriving while every place is held, wait for
+    // a place: the phones behind one router share an address, and a burst of theirs that arrives
+    // while the desk is busy must not lose a request. An address's waiting room, and everyone's.
     static constexpr int kMaxWaitingPerAddress = 32;
+    static constexpr int kMaxWaiting = kMaxConnections;
+    // Refused connections whose refusal is out while what their client still sends is read and
+    // dropped, so that the refusal is not lost to a reset.
+    static constexpr int kMaxRefused = kMaxConnections;
     static constexpr int kRequestDeadlineMs = 10000;
-    // How long a request has to arrive, and its reply to leave; kRequestDeadlineMs unless a test
-    // that holds connections across a crowd of others lengthens it.
+    // How long a connection may stay silent, its request has to arrive once its first byte has,
+    // and its reply or refusal to leave; kRequestDeadlineMs unless a test that holds
+    // connections across a crowd of others lengthens it.
     void setRequestDeadlineMs(int ms) { m_requestDeadlineMs = ms; }
 
 signals:
@@ -109,31 +115,52 @@ private:
     SchoolLanServer();
 
     struct Connection {
-        QByteArray buffer;
         QString address;
         quint64 serial = 0;
         QTimer *deadline = nullptr;
-        // Waiting: taken in past its address's share; nothing of it is read until it has a place.
-        enum State { Waiting, Reading, Handling, Draining, Closing } state = Reading;
+        // Whether a byte of the request has come in; the deadline counts from the first one.
+        bool heard = false;
+        // Waiting: holds no place yet; its request is left unread until it has one.
+        // Refused: its refusal is out and what still comes is dropped until the client closes.
+        enum State { Waiting, Reading, Handling, Closing, Refused } state = Reading;
+        bool holdsPlace() const { return state == Reading || state == Handling || state == Closing; }
     };
     // An address's connections that hold places, and those waiting for one.
     struct Share {
         int places = 0;
         int waiting = 0;
     };
+    struct Census {
+        int places = 0;
+        int waiting = 0;
+        int refused = 0;
+    };
 
     void onNewConnection();
     void onReadyRead(QTcpSocket *socket);
+    void onDeadline(QTcpSocket *socket);
     void release(QTcpSocket *socket);
     // Whether the connection may be closed to make room: nothing of a request has come in on
     // it, read or still with the system, and nothing is being answered on it.
     bool hasNothingUnderWay(const QTcpSocket *socket, const Connection &connection) const;
-    // Closes the longest silent connection, of that address alone when one is given; false when
-    // there is none.
-    bool dropLongestSilent(const QString &address = QString());
+    // Closes the longest silent connection in that state, of that address alone when one is
+    // given; false when there is none.
+    bool dropLongestSilent(Connection::State state, const QString &address = QString());
+    // Refuses the newest waiting connection of the address with most of them, when it has more
+    // than one beyond `waiting`: a few addresses filling everyone's waiting room must not keep
+    // another's requests out. False when none has that many.
+    bool refuseWaitingOfBusiest(int waiting);
+    // Closes the refused connection whose refusal went out first.
+    void dropOldestRefused();
     Share shareOf(const QString &address) const;
-    // Gives the address's free places to its waiting connections, longest waiting first.
-    void admitWaiting(const QString &address);
+    Census census() const;
+    // Gives free places to waiting connections: first those of the addresses holding fewest,
+    // then the longest waiting.
+    void admitWaiting();
+    // What of a request has come in on the connection, left with the socket: it stays there
+    // until the request is taken, so that a client closing its sending side after a whole
+    // request is not seen as gone.
+    LanFrame frameOf(QTcpSocket *socket) const;
     // Answers a request refused before it was read whole, then reads and drops what the
     // client still sends until it closes, so the refusal is not lost to a reset.
     void refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason, const QString &message);

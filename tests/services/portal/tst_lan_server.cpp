@@ -29,9 +29,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,8 +44,10 @@ using namespace quellora::test;
 namespace {
 
 // Every QTRY wait ends as soon as its condition holds; the bound only ends a test that would
-// hang. A loaded machine running the sanitizers needs far more than Qt's default five seconds.
-constexpr int kEventWaitMs = 120000;
+// hang, soon enough that the test program fails on the check that names the fault, not by its
+// time limit. A loaded machine running the sanitizers needs far more than Qt's default five
+// seconds.
+constexpr int kEventWaitMs = 20000;
 
 const QDateTime kBaseTime(QDate(2026, 3, 2), QTime(8, 0), Qt::UTC);
 const QByteArray kCors = "\r\nAccess-Control-Allow-Origin: *\r\nAccess-Control-Allow-Headers: Authorization, "
@@ -66,16 +70,80 @@ struct RawReply {
     QJsonObject json() const { return QJsonDocument::fromJson(body()).object(); }
 };
 
-// Runs the event loop until the socket is closed, by the server or by a failure; the bound only
-// ends a test whose server never answers.
+// A server that has answered nothing for this long has lost what it still owes: a wait for
+// answers fails then, naming the first request still open, however many are due. A loaded
+// machine running the sanitizers answers a request in well under a second.
+constexpr int kStallMs = 10000;
+
+using Sockets = std::vector<std::unique_ptr<QTcpSocket>>;
+
+// Runs the event loop until the socket is closed, by the server or by a failure, or nothing
+// came for the stall's time.
 void waitUntilClosed(QTcpSocket &socket) {
     if (socket.state() == QAbstractSocket::UnconnectedState) return;
     QEventLoop loop;
     QObject::connect(&socket, &QTcpSocket::stateChanged, &loop, [&loop](QAbstractSocket::SocketState state) {
         if (state == QAbstractSocket::UnconnectedState) loop.quit();
     });
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStallMs, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Runs the event loop until every socket is closed, by the server or by a failure; each one
+// closed gives the rest the stall's time again. Names the first request still open when none
+// closed for that long, empty when none is open.
+QString awaitAnswers(const Sockets &sockets, const QString &from) {
+    const auto stillOpen = [&sockets] {
+        return std::count_if(sockets.cbegin(), sockets.cend(), [](const auto &socket) {
+            return socket->state() != QAbstractSocket::UnconnectedState;
+        });
+    };
+    qsizetype open = stillOpen();
+    while (open > 0 && QTest::qWaitFor([&] { return stillOpen() < open; }, kStallMs))
+        open = stillOpen();
+    if (open == 0) return QString();
+    const auto first = std::find_if(sockets.cbegin(), sockets.cend(), [](const auto &socket) {
+        return socket->state() != QAbstractSocket::UnconnectedState;
+    });
+    return QStringLiteral("request %1 of %2 from %3 got no answer (%4 unanswered, none answered for %5 s)")
+        .arg(first - sockets.cbegin() + 1)
+        .arg(sockets.size())
+        .arg(from)
+        .arg(open)
+        .arg(kStallMs / 1000);
+}
+
+// What each closed socket was told, read once: its whole reply, empty for one closed unanswered
+// (reset, or dropped before anything was read).
+QList<QByteArray> repliesOf(const Sockets &sockets) {
+    QList<QByteArray> replies;
+    for (const auto &socket : sockets)
+        replies.append(socket->readAll());
+    return replies;
+}
+
+// Names the first reply that does not begin with one of the status lines allowed, empty when
+// none.
+QString unexpectedReply(const QList<QByteArray> &replies, const QList<QByteArray> &allowed,
+                        const QString &from, qsizetype skip = 0) {
+    for (qsizetype i = skip; i < replies.size(); ++i) {
+        const QByteArray line = replies.at(i).left(replies.at(i).indexOf("\r\n"));
+        if (!allowed.contains(line))
+            return QStringLiteral("request %1 of %2 from %3 got \"%4\"%5")
+                .arg(i + 1)
+                .arg(replies.size())
+                .arg(from, QString::fromLatin1(line),
+                     line.isEmpty() ? QStringLiteral(" (reset, or closed unanswered)") : QString());
+    }
+    return QString();
+}
+
+// Waits for every socket's answer; names the first request that got none, or whose status
+// line is not one of those allowed; empty when all were answered so.
+QString unanswered(const Sockets &sockets, const QString &from,
+                   const QList<QByteArray> &allowed = {"HTTP/1.1 200 OK"}) {
+    const QString lost = awaitAnswers(sockets, from);
+    return lost.isEmpty() ? unexpectedReply(repliesOf(sockets), allowed, from) : lost;
 }
 
 // One connection from the given loopback address: the chunks written with a pause between
@@ -99,14 +167,17 @@ RawReply rawExchange(quint16 port, const QList<QByteArray> &chunks, int pauseMs 
 }
 
 // A connection from the loopback address that has handed the bytes to the system, made
-// without running this thread's event loop (the server's); null when either step failed.
-std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const QByteArray &bytes) {
+// without running this thread's event loop (the server's); null when either step failed. With
+// `closeSending`, the client then closes its sending side, as some clients do after a request.
+std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const QByteArray &bytes,
+                                     bool closeSending = false) {
     auto socket = std::make_unique<QTcpSocket>();
     socket->bind(QHostAddress(address));
     socket->connectToHost(QHostAddress::LocalHost, port);
     if (!socket->waitForConnected(30000)) return nullptr;
     socket->write(bytes);
     if (!socket->waitForBytesWritten(30000)) return nullptr;
+    if (closeSending && ::shutdown(int(socket->socketDescriptor()), SHUT_WR) != 0) return nullptr;
     return socket;
 }
 
@@ -233,6 +304,18 @@ void turnTakingRoute(LanExchange &exchange) {
                                        QByteArrayLiteral(R"({"ok":true})"));
 }
 
+// Holds its place until the time given has passed, running the event loop meanwhile, as a
+// route that waits on a device does; the requests behind it get their turns inside.
+int g_holdMs = 0;
+
+void holdingRoute(LanExchange &exchange) {
+    QEventLoop loop;
+    QTimer::singleShot(g_holdMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType,
+                                       QByteArrayLiteral(R"({"ok":true})"));
+}
+
 } // namespace
 
 class LanServerTest : public QObject {
@@ -264,9 +347,13 @@ private slots:
         DatabaseManager::instance()->setCurrentUser(UserRecord());
         g_routeRuns = 0;
         g_actingUser.clear();
+        m_leftOpen = m_server->openConnectionCount();
     }
 
     void cleanup() {
+        // Refusals still leaving, and connections closing, end before the next test counts.
+        if (!QTest::qWaitFor([this] { return m_server->openConnectionCount() == 0; }, 2000))
+            qWarning("connections left open: %d", m_server->openConnectionCount());
         m_server->setRequestDeadlineMs(SchoolLanServer::kRequestDeadlineMs);
         m_database.reset();
         Clock::unpin();
@@ -1075,7 +1162,7 @@ private slots:
         QCOMPARE(outer.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.body(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(outer.bytes.count("\r\nContent-Length: "), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Two phones' requests read at once are answered one per turn of the event loop: a timer
@@ -1099,11 +1186,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(g_turns.size(), 3, kEventWaitMs);
         QCOMPARE(g_turns, QStringList({QStringLiteral("request"), QStringLiteral("timer"),
                                        QStringLiteral("request")}));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A client that says nothing, one that trickles its request and one that leaves before
-    // the reply: the first two are closed after ten seconds, no route runs on what they sent.
+    // the reply: the first is closed after ten seconds, the second answered 408 then, and no
+    // route runs on what they sent.
     void slowClientsAreClosed() {
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
         const QByteArray request =
@@ -1128,23 +1216,27 @@ private slots:
         qsizetype sent = 0;
         // One byte every 50 ms: the whole request would need longer than ten seconds. The bound
         // only ends a test whose server never closes.
-        while (trickling.state() == QAbstractSocket::ConnectedState && clock.elapsed() < 120000) {
+        while (trickling.state() == QAbstractSocket::ConnectedState &&
+               clock.elapsed() < 3 * SchoolLanServer::kRequestDeadlineMs) {
             if (sent < request.size() - 1) {
                 trickling.write(request.mid(sent++, 1));
                 trickling.flush();
             }
             QTest::qWait(50);
         }
-        // Closed at its deadline, however slowly a loaded machine got there, and before the
-        // request was whole.
+        // Answered 408 and closed at its deadline, however slowly a loaded machine got there,
+        // and before the request was whole.
         QVERIFY2(clock.elapsed() >= 9500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(trickling.state(), QAbstractSocket::UnconnectedState);
         QVERIFY(sent < request.size() - 1);
         QTRY_COMPARE_WITH_TIMEOUT(silent.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(silent.readAll().isEmpty());
-        QVERIFY(trickling.readAll().isEmpty());
+        const RawReply timedOut{trickling.readAll()};
+        QCOMPARE(timedOut.statusLine(), QByteArray("HTTP/1.1 408 Request Timeout"));
+        QCOMPARE(timedOut.body(),
+                 lanFailure(QStringLiteral("The request took too long to arrive. Try again.")));
         QCOMPARE(g_routeRuns, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Ten thousand idle connections: a good request is still answered, the server never holds
@@ -1152,7 +1244,7 @@ private slots:
     void crowdOfIdleConnections() {
         QVERIFY(raiseOpenFileLimit());
         QCOMPARE(rawExchange(m_port, {getRequest("/")}).statusLine(), QByteArray("HTTP/1.1 200 OK"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const int baseline = openDescriptors();
 
@@ -1179,10 +1271,10 @@ private slots:
 
         const RawReply good = rawExchange(m_port, {getRequest("/api/status")});
         QCOMPARE(good.statusLine(), QByteArray("HTTP/1.1 401 Unauthorized"));
-        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        QVERIFY(opened() <= SchoolLanServer::kMaxConnections);
         QVERIFY2(peak <= SchoolLanServer::kMaxConnections + 8, qPrintable(QString::number(peak)));
 
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
         crowd.closeWriteChannel();
         QVERIFY(crowd.waitForFinished(120000));
         QTRY_COMPARE_WITH_TIMEOUT(openDescriptors(), baseline, kEventWaitMs);
@@ -1190,7 +1282,7 @@ private slots:
 
     // At the cap, the connections that have sent nothing make room, longest silent first; a
     // request part-way through arriving is never cut off, and when every place holds one the
-    // newcomer is refused instead. The crowds come from many addresses, none past its share.
+    // newcomer waits for a place. The crowds come from many addresses, none past its share.
     void capSparesRequestsUnderWay() {
         QVERIFY(raiseOpenFileLimit());
         holdConnectionsAsLongAsTheTestTakes();
@@ -1218,53 +1310,50 @@ private slots:
         QVERIFY(halfway.waitForConnected(30000));
         halfway.write(request.left(12));
         halfway.flush();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
         QTest::qWait(100);
 
         std::vector<std::unique_ptr<QTcpSocket>> silent;
         connectAll(silent, 300, 1, 30);
+        if (QTest::currentTestFailed()) return;
         QTest::qWait(200);
-        QVERIFY(m_server->openConnectionCount() <= SchoolLanServer::kMaxConnections);
+        QVERIFY(opened() <= SchoolLanServer::kMaxConnections);
         halfway.write(request.mid(12));
         halfway.flush();
         QTRY_COMPARE_WITH_TIMEOUT(halfway.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
         QVERIFY(halfway.readAll().startsWith("HTTP/1.1 200 OK"));
         silent.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> arriving;
         connectAll(arriving, SchoolLanServer::kMaxConnections, 2, SchoolLanServer::kMaxConnectionsPerAddress);
+        if (QTest::currentTestFailed()) return;
         for (const auto &socket : arriving) {
             socket->write(request.left(12));
             socket->flush();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections,
-                                  kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections, kEventWaitMs);
         QTest::qWait(200);
-        QTcpSocket newcomer;
-        newcomer.bind(QHostAddress(QStringLiteral("127.0.3.1")));
-        newcomer.connectToHost(QHostAddress::LocalHost, m_port);
-        QTRY_COMPARE_WITH_TIMEOUT(newcomer.state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
-        QVERIFY(newcomer.readAll().isEmpty());
-        QCOMPARE(m_server->openConnectionCount(), SchoolLanServer::kMaxConnections);
+        std::unique_ptr<QTcpSocket> newcomer = sentFrom(m_port, QStringLiteral("127.0.3.1"), request);
+        QVERIFY(newcomer);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections + 1, kEventWaitMs);
+        QTest::qWait(200);
+        QCOMPARE(newcomer->state(), QAbstractSocket::ConnectedState);
+        QVERIFY(newcomer->readAll().isEmpty());
         for (const auto &socket : arriving) {
             socket->write(request.mid(12));
             socket->flush();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arriving.cbegin(), arriving.cend(),
-                                             [](const auto &socket) {
-                                                 return socket->state() == QAbstractSocket::UnconnectedState;
-                                             }),
-                                 kEventWaitMs);
-        for (const auto &socket : arriving)
-            QVERIFY(socket->readAll().startsWith("HTTP/1.1 200 OK"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        arriving.push_back(std::move(newcomer));
+        const QString failure = unanswered(arriving, QStringLiteral("127.0.2.1-8 and 127.0.3.1"));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // One laptop holding three hundred half-sent requests keeps no more than its share of the
     // places and its waiting room, never another address's: a phone's request under way
     // meanwhile is answered, and so are fifty more. No request of the laptop's that was taken in
-    // is cut off for a newer one: its newest are refused instead, before anything is read.
+    // is cut off for a newer one: its newest are refused instead, with a 503 and a sentence.
     void oneAddressHoldsOnlyItsShare() {
         QVERIFY(raiseOpenFileLimit());
         holdConnectionsAsLongAsTheTestTakes();
@@ -1275,7 +1364,7 @@ private slots:
 
         const std::unique_ptr<QTcpSocket> underWay = sentFrom(m_port, phone, request.left(12));
         QVERIFY(underWay);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
 
         std::vector<std::unique_ptr<QTcpSocket>> laptops;
         const auto holdOneMore = [&] {
@@ -1287,7 +1376,7 @@ private slots:
             // Now and then the server takes what has arrived, as it would from a real laptop.
             if (i % 16 == 15) QTest::qWait(5);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1 + held, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1 + held, kEventWaitMs);
 
         underWay->write(request.mid(12));
         waitUntilClosed(*underWay);
@@ -1298,26 +1387,37 @@ private slots:
             const RawReply reply = rawExchange(m_port, {request}, 0, phone);
             QVERIFY2(reply.statusLine() == "HTTP/1.1 200 OK", qPrintable(QString::number(i)));
         }
-        QCOMPARE(m_server->openConnectionCount(), held);
+        // The refused close as their refusals are read.
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), held, kEventWaitMs);
 
         // What the laptop kept are its oldest connections, the first of them in places and the
         // next waiting for one, which they get as places come free.
-        const auto finish = [&](int i) {
+        // What went wrong with the laptop's request, empty when it was answered.
+        const auto finish = [&](int i) -> QString {
             QTcpSocket &kept = *laptops.at(i);
-            QCOMPARE(kept.state(), QAbstractSocket::ConnectedState);
+            const QString which = QStringLiteral("the laptop's request %1 ").arg(i + 1);
+            if (kept.state() != QAbstractSocket::ConnectedState) return which + QStringLiteral("was closed");
             kept.write(request.mid(12));
             kept.flush();
             waitUntilClosed(kept);
-            QVERIFY2(kept.readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+            if (kept.state() != QAbstractSocket::UnconnectedState)
+                return which + QStringLiteral("got no answer");
+            const QByteArray reply = kept.readAll();
+            return reply.startsWith("HTTP/1.1 200 OK")
+                       ? QString()
+                       : which + QStringLiteral("got \"%1\"")
+                                     .arg(QString::fromLatin1(reply.left(reply.indexOf("\r\n"))));
         };
-        finish(0);
+        QString failure = finish(0);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         for (int i = 1; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i)
             laptops.at(i)->abort();
-        finish(held - 1);
-        QTRY_COMPARE_WITH_TIMEOUT(laptops.back()->state(), QAbstractSocket::UnconnectedState, kEventWaitMs);
-        QVERIFY(laptops.back()->readAll().isEmpty());
+        failure = finish(held - 1);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        waitUntilClosed(*laptops.back());
+        QVERIFY(laptops.back()->readAll().startsWith("HTTP/1.1 503 Service Unavailable"));
         laptops.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // Phones behind one router share its address. Their requests sent while the desk is busy
@@ -1341,22 +1441,21 @@ private slots:
         const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
         const QByteArray request =
             writes ? postRequest("/api/record-assessment", "{}", token) : getRequest("/api/status", token);
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets sockets;
         for (int i = 0; i < phones; ++i) {
-            sockets.push_back(sentFrom(m_port, QStringLiteral("127.0.0.1"), request));
+            sockets.push_back(sentFrom(m_port, address, request));
             QVERIFY(sockets.back());
         }
-        for (const auto &socket : sockets)
-            waitUntilClosed(*socket);
-        for (int i = 0; i < phones; ++i)
-            QVERIFY2(sockets.at(i)->readAll().startsWith("HTTP/1.1 200 OK"), qPrintable(QString::number(i)));
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
         QCOMPARE(g_routeRuns, writes ? phones : 0);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A phone's request half-sent outlasts three hundred connections opened from its own
     // address, each sending half a request too: those that find the address's places and
-    // waiting room taken are refused before anything of theirs is read; none already taken in is
+    // waiting room taken are refused 503 with a sentence, never reset; none already taken in is
     // cut off, the phone's least of all.
     void halfSentRequestOutlastsABurstFromItsAddress() {
         QVERIFY(raiseOpenFileLimit());
@@ -1365,28 +1464,256 @@ private slots:
         const QString address = QStringLiteral("127.0.0.1");
         const std::unique_ptr<QTcpSocket> phone = sentFrom(m_port, address, request.left(12));
         QVERIFY(phone);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 1, kEventWaitMs);
 
-        std::vector<std::unique_ptr<QTcpSocket>> burst;
+        Sockets burst;
         for (int i = 0; i < 300; ++i) {
             burst.push_back(sentFrom(m_port, address, request.left(12)));
             QVERIFY(burst.back());
             if (i % 16 == 15) QTest::qWait(5);
         }
         const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), held, kEventWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(std::count_if(burst.cbegin(), burst.cend(),
-                                                [](const auto &socket) {
-                                                    return socket->state() == QAbstractSocket::ConnectedState;
-                                                }),
-                                  held - 1, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), held, kEventWaitMs);
+        // The refused are the newest, each told why; the others still wait, connected.
+        const Sockets refused(std::make_move_iterator(burst.begin() + held - 1),
+                              std::make_move_iterator(burst.end()));
+        burst.resize(held - 1);
+        const QString lost = awaitAnswers(refused, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QList<QByteArray> replies = repliesOf(refused);
+        const QString wrong = unexpectedReply(replies, {"HTTP/1.1 503 Service Unavailable"}, address);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(RawReply{replies.constLast()}.body(),
+                 lanFailure(QStringLiteral("The school's computer is busy. Try again in a moment.")));
+        QVERIFY(std::all_of(burst.cbegin(), burst.cend(), [](const auto &socket) {
+            return socket->state() == QAbstractSocket::ConnectedState;
+        }));
 
         QCOMPARE(phone->state(), QAbstractSocket::ConnectedState);
         phone->write(request.mid(12));
         waitUntilClosed(*phone);
         QVERIFY(phone->readAll().startsWith("HTTP/1.1 200 OK"));
         burst.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // Fifty phones behind one router poll every five seconds without waiting for their last
+    // poll, and ten of them post a write, while the desk is busy for twelve seconds (this
+    // thread, the server's, runs no event loop): every request gets a status, 200 or, past the
+    // address's places and waiting room, 503; none is reset, and every write answered ran.
+    void fiftyPhonesPollingThroughABusyDesk() {
+        QVERIFY(raiseOpenFileLimit());
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        constexpr int kHeldMs = 12000;
+        QProcess phones;
+        phones.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        phones.start(QStringLiteral("python3"),
+                     {QStringLiteral(QUELLORA_TESTS_DIR "/services/portal/polling_phones.py"),
+                      QString::number(m_port), token, QStringLiteral("50"), QStringLiteral("10"),
+                      QString::number(kHeldMs / 1000 + 1)});
+        QVERIFY(phones.waitForStarted(30000));
+        QVERIFY(phones.waitForReadyRead(30000));
+        QByteArray said = phones.readAllStandardOutput();
+        QVERIFY2(said.startsWith("started"), said.constData());
+        // The desk at work: nothing of the server runs.
+        QElapsedTimer held;
+        held.start();
+        while (held.elapsed() < kHeldMs)
+            QThread::msleep(50);
+        // The phones end on their own once every request has an end, each within 30 s of
+        // being sent (the desk held it for twelve of them).
+        const bool ended = QTest::qWaitFor([&] { return phones.state() == QProcess::NotRunning; }, 60000);
+        said += phones.readAllStandardOutput();
+        QVERIFY2(ended, said.constData());
+        const QByteArray done = said.mid(said.lastIndexOf("done "));
+        QVERIFY2(said.count("\nlost ") == 0 && done.startsWith("done "), said.constData());
+        const QList<QByteArray> figures = done.trimmed().split(' ');
+        QCOMPARE(figures.size(), 7);
+        const int requests = figures.at(1).toInt(), answered = figures.at(2).toInt(),
+                  refused = figures.at(3).toInt(), writes = figures.at(5).toInt(),
+                  writesAnswered = figures.at(6).toInt();
+        QCOMPARE(answered + refused, requests);
+        // Past the places and the waiting room, as the page polled: some were refused.
+        QVERIFY2(refused > 0, done.constData());
+        QCOMPARE(writes, 10);
+        QCOMPARE(g_routeRuns, writesAnswered);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // A client that closes its sending side after a whole request still gets its answer, and
+    // its write is made, whether its request found a place or waited for one.
+    void halfClosedRequestsAreAnswered_data() {
+        QTest::addColumn<int>("requests");
+        QTest::newRow("ten writes") << 10;
+        QTest::newRow("forty writes from one address") << SchoolLanServer::kMaxConnectionsPerAddress + 8;
+    }
+
+    void halfClosedRequestsAreAnswered() {
+        QFETCH(int, requests);
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray request =
+            postRequest("/api/record-assessment", "{}",
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets sockets;
+        for (int i = 0; i < requests; ++i) {
+            sockets.push_back(sentFrom(m_port, address, request, true));
+            QVERIFY(sockets.back());
+        }
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(g_routeRuns, requests);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // A whole request that waits for a place longer than a request has to arrive is answered
+    // once it has one: its time ran out waiting, not arriving.
+    void wholeRequestWaitsPastTheDeadline() {
+        QVERIFY(raiseOpenFileLimit());
+        constexpr int kDeadlineMs = 1000;
+        m_server->setRequestDeadlineMs(kDeadlineMs);
+        g_holdMs = 3 * kDeadlineMs;
+        QVERIFY(setLanRouteHandler("/api/send-digest", "POST", holdingRoute));
+        const auto restore =
+            qScopeGuard([] { setLanRouteHandler("/api/send-digest", "POST", waitingRoute); });
+        addAccount(QStringLiteral("amina"), QStringLiteral("Principal"));
+        const QByteArray request =
+            postRequest("/api/send-digest", "{}",
+                        m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Principal")));
+        const QString address = QStringLiteral("127.0.0.1");
+        // The address's places all held by requests being answered, and one more that waits.
+        Sockets sockets;
+        for (int i = 0; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i) {
+            sockets.push_back(sentFrom(m_port, address, request));
+            QVERIFY(sockets.back());
+        }
+        sockets.push_back(sentFrom(m_port, address, getRequest("/")));
+        QVERIFY(sockets.back());
+        const QString failure = unanswered(sockets, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // An address holding its share of places, all with requests under way, while every place
+    // is taken: its newcomer waits for one of its own places rather than closing another
+    // address's silent connection, and is answered once its address's requests are.
+    void fullAddressDropsOnlyItsOwn() {
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        const QByteArray request = getRequest("/");
+        const int share = SchoolLanServer::kMaxConnectionsPerAddress;
+        Sockets others;
+        for (int i = 0; i < SchoolLanServer::kMaxConnections - share; ++i) {
+            others.push_back(std::make_unique<QTcpSocket>());
+            others.back()->bind(QHostAddress(QStringLiteral("127.0.5.%1").arg(1 + i / share)));
+            others.back()->connectToHost(QHostAddress::LocalHost, m_port);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections - share, kEventWaitMs);
+        const QString full = QStringLiteral("127.0.4.1");
+        Sockets own;
+        for (int i = 0; i < share; ++i) {
+            own.push_back(sentFrom(m_port, full, request.left(12)));
+            QVERIFY(own.back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnections, kEventWaitMs);
+        own.push_back(sentFrom(m_port, full, request));
+        QVERIFY(own.back());
+        const auto anotherClosed = [&] {
+            return std::any_of(others.cbegin(), others.cend(), [](const auto &socket) {
+                return socket->state() != QAbstractSocket::ConnectedState;
+            });
+        };
+        // Taken in: waiting, or (the fault) in the place of another address's connection.
+        QTRY_VERIFY_WITH_TIMEOUT(opened() == SchoolLanServer::kMaxConnections + 1 || anotherClosed(),
+                                 kEventWaitMs);
+        QVERIFY2(!anotherClosed(), "another address's silent connection was closed for a full address");
+        for (int i = 0; i < share; ++i) {
+            own.at(i)->write(request.mid(12));
+            own.at(i)->flush();
+        }
+        const QString failure = unanswered(own, full);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(!anotherClosed());
+        others.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // Eight addresses trickle requests a byte at a time into every place and waiting room
+    // they can get, and reconnect as soon as one is closed. Each trickle is answered 408 at its
+    // deadline, and a phone at a ninth address has every poll answered as places come free.
+    void tricklingAddressesLeaveRoomForAnother() {
+        QVERIFY(raiseOpenFileLimit());
+        // Short, so the trickles time out within the test; each takes longer than it to arrive.
+        m_server->setRequestDeadlineMs(2000);
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray poll = getRequest(
+            "/api/status", m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher")));
+        const int addresses = SchoolLanServer::kMaxConnections / SchoolLanServer::kMaxConnectionsPerAddress;
+        struct Trickle {
+            std::unique_ptr<QTcpSocket> socket;
+            QString address;
+            qsizetype sent = 0;
+        };
+        std::vector<Trickle> trickles;
+        QList<QByteArray> told;
+        // The first byte goes with the connection: one that has sent nothing may be closed to
+        // make room, and the phone would take its place rather than wait for a trickle's.
+        const auto connectTrickle = [&](Trickle &trickle) {
+            trickle.socket = sentFrom(m_port, trickle.address, poll.left(1));
+            trickle.sent = 1;
+            return trickle.socket != nullptr;
+        };
+        // Every place taken, and every waiting room.
+        const int perAddress =
+            SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
+        for (int i = 0; i < addresses * perAddress; ++i) {
+            trickles.push_back({nullptr, QStringLiteral("127.0.6.%1").arg(1 + i % addresses)});
+            QVERIFY(connectTrickle(trickles.back()));
+        }
+        QTimer drip;
+        connect(&drip, &QTimer::timeout, this, [&] {
+            for (Trickle &trickle : trickles) {
+                if (!trickle.socket) continue;
+                QTcpSocket &socket = *trickle.socket;
+                if (socket.state() == QAbstractSocket::UnconnectedState) {
+                    told.append(socket.readAll());
+                    connectTrickle(trickle);
+                } else if (socket.state() == QAbstractSocket::ConnectedState &&
+                           trickle.sent < poll.size() - 1) {
+                    socket.write(poll.mid(trickle.sent++, 1));
+                }
+            }
+        });
+        drip.start(100);
+        QTRY_VERIFY_WITH_TIMEOUT(opened() >= addresses * perAddress, kEventWaitMs);
+
+        const QString phone = QStringLiteral("127.0.7.1");
+        for (int i = 0; i < 5; ++i) {
+            Sockets polls;
+            polls.push_back(sentFrom(m_port, phone, poll));
+            QVERIFY(polls.back());
+            const QString failure = unanswered(polls, phone);
+            QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("poll %1: ").arg(i + 1) + failure));
+        }
+        drip.stop();
+        // The trickles closed so far were told why, 408 at their deadline or 503 past the
+        // waiting room; only one that had not yet sent its first byte when the server took it in
+        // may have been closed without a word, to make room.
+        told.removeAll(QByteArray());
+        const QString wrong =
+            unexpectedReply(told, {"HTTP/1.1 408 Request Timeout", "HTTP/1.1 503 Service Unavailable"},
+                            QStringLiteral("127.0.6.*"));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QByteArray timedOut =
+            lanFailure(QStringLiteral("The request took too long to arrive. Try again."));
+        QVERIFY(std::any_of(told.cbegin(), told.cend(), [&](const QByteArray &reply) {
+            return reply.startsWith("HTTP/1.1 408 Request Timeout") && reply.endsWith(timedOut);
+        }));
+        trickles.clear();
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // A request being answered is never closed to make room, however many silent connections
@@ -1404,7 +1731,7 @@ private slots:
             0, QStringLiteral("127.0.0.1"));
         QCOMPARE(answered.statusLine(), QByteArray("HTTP/1.1 200 OK"));
         QCOMPARE(answered.body(), QByteArray(R"({"ok":true})"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->openConnectionCount(), 0, kEventWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 
     // --- start-up
@@ -1441,6 +1768,10 @@ private:
         return QStringLiteral("caller");
     }
 
+    // The connections this test function opened that are open now. Counted from what an
+    // earlier one that failed left open, so that one failure does not fail every test after it.
+    int opened() const { return m_server->openConnectionCount() - m_leftOpen; }
+
     // However slowly a loaded machine sets up a crowd, the connections the test holds are not
     // closed at their deadline before it is done with them.
     void holdConnectionsAsLongAsTheTestTakes() { m_server->setRequestDeadlineMs(600000); }
@@ -1462,7 +1793,7 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         std::unique_ptr<QNetworkReply> reply(m_network.post(request, body));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!finished.wait(120000)) return {-1, QByteArray()};
+        if (!finished.wait(kStallMs)) return {-1, QByteArray()};
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
     }
 
@@ -1471,6 +1802,7 @@ private:
     QNetworkAccessManager m_network;
     quint16 m_port = 0;
     int m_hour = 0;
+    int m_leftOpen = 0;
 };
 
 QTEST_MAIN(LanServerTest)

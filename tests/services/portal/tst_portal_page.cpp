@@ -7,18 +7,22 @@
 #include "services/portal/LanRoutes.h"
 #include "services/portal/PortalPage.h"
 #include "services/portal/SchoolLanServer.h"
+#include "services/portal/StatusFeed.h"
 #include "support/HeadlessBrowser.h"
 #include "support/PortalFixtures.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -105,6 +109,28 @@ const QString kLowContrastTexts = uR"JS((() => {
   });
   return low;
 })())JS"_s;
+
+// The status feed as a busy school computer serves it: the first poll is answered only after
+// more than one of the page's five-second turns; polls that come meanwhile are counted and
+// answered at once.
+constexpr int kHeldPollMs = 6500;
+int g_polls = 0;
+int g_pollsWhileHeld = 0;
+bool g_holding = false;
+
+void heldStatusRoute(LanExchange &exchange) {
+    ++g_polls;
+    if (g_holding) {
+        ++g_pollsWhileHeld;
+    } else if (g_polls == 1) {
+        g_holding = true;
+        QEventLoop loop;
+        QTimer::singleShot(kHeldPollMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        g_holding = false;
+    }
+    exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, QByteArrayLiteral("{}"));
+}
 
 } // namespace
 
@@ -313,6 +339,26 @@ private slots:
         QVERIFY(!browser.evaluate(tab, shown("app")).toBool());
         QVERIFY(browser.evaluate(tab, kStoredToken).isNull());
         assertOnlyThePortalWasAsked(browser);
+    }
+
+    // The page starts no poll while its last is unanswered, and polls on once it is.
+    void pollsWaitForTheirAnswer() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        // Without its cache the browser sends a poll while an earlier one to the same address
+        // is still out, as browsers other than this one do anyway.
+        QVERIFY(!browser.call(u"Network.setCacheDisabled"_s, {{u"cacheDisabled"_s, true}}, tab)
+                     .contains(u"error"_s));
+        g_polls = 0;
+        g_pollsWhileHeld = 0;
+        QVERIFY(setLanRouteHandler("/api/status", nullptr, heldStatusRoute));
+        const auto restore = qScopeGuard([] { attachStatusRoute(); });
+        // The held poll at once, rather than at the page's next turn.
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(QTest::qWaitFor([] { return g_polls >= 2; }, 30000), "no poll after the held one");
+        QCOMPARE(g_pollsWhileHeld, 0);
     }
 
     // With the ledger unreadable the feed is refused: the page shows no fee figure (neither
