@@ -51,7 +51,7 @@ bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     return false;
 }
 
-int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
+int TeacherScopeResolver::boundStaffId(const UserRecord &user, QString *error) const {
     // Empty texts never match, so an account without a username is not bound to every staff
     // row that lacks one.
     const QString username = user.username.trimmed();
@@ -61,7 +61,8 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
     if (fullName.isEmpty() && !username.isEmpty()) {
         SqlQuery account(m_db, QStringLiteral("SELECT full_name FROM users WHERE username = ?"));
         account.add(username);
-        if (account.exec() && account.next()) fullName = account.text("full_name").trimmed();
+        if (!account.exec(error)) return 0;
+        if (account.next()) fullName = account.text("full_name").trimmed();
     }
     if (username.isEmpty() && fullName.isEmpty()) return 0;
 
@@ -87,7 +88,7 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         staff.bind(QStringLiteral(":pattern"), likeContains(fullName));
         staff.bind(QStringLiteral(":account"), fullName);
     }
-    if (!staff.exec()) return 0;
+    if (!staff.exec(error)) return 0;
 
     constexpr int kRules = 4;
     QList<int> candidates[kRules];
@@ -98,6 +99,10 @@ int TeacherScopeResolver::boundStaffId(const UserRecord &user) const {
         if (staff.flag("by_contains")) candidates[2] << id;
         if (staff.flag("by_within") && containsAsWords(fullName, staff.text("full_name").trimmed()))
             candidates[3] << id;
+    }
+    if (staff.failed()) {
+        if (error && error->isEmpty()) *error = QStringLiteral("The staff registry could not be read.");
+        return 0;
     }
     // A guess between two people would show one of them the other's classes: a rule that two
     // rows meet binds nobody, and no weaker rule is tried after it.
@@ -111,12 +116,23 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
     if (!AccessPolicy::isScopedTeacher(user.role)) return scope;
     scope.restricted = true;
 
-    const int staffId = boundStaffId(user);
+    // A scope that could not be read reaches nobody and says why.
+    const auto unread = [&scope](const QString &why) {
+        TeacherScope none;
+        none.restricted = true;
+        none.readError = why.isEmpty() ? QStringLiteral("The teacher's classes could not be read.") : why;
+        scope = none;
+        return scope;
+    };
+    QString why;
+    const int staffId = boundStaffId(user, &why);
+    if (!why.isEmpty()) return unread(why);
     if (staffId <= 0) return scope;
     {
         SqlQuery staff(m_db, QStringLiteral("SELECT id, full_name, assigned_class FROM staff WHERE id = ?"));
         staff.add(staffId);
-        if (!staff.exec() || !staff.next()) return scope;
+        if (!staff.exec(&why)) return unread(why);
+        if (!staff.next()) return staff.failed() ? unread(QString()) : scope;
         scope.staff_id = staff.integer("id");
         scope.staff_name = staff.text("full_name");
 
@@ -135,7 +151,8 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
         SqlQuery homeroom(m_db, QStringLiteral("SELECT grade_level, stream_name FROM classes_and_streams "
                                                "WHERE class_teacher_id = ? ORDER BY id ASC LIMIT 1"));
         homeroom.add(scope.staff_id);
-        if (homeroom.exec() && homeroom.next()) {
+        if (!homeroom.exec(&why)) return unread(why);
+        if (homeroom.next()) {
             scope.grade_level = homeroom.text("grade_level");
             scope.stream = homeroom.text("stream_name");
         }
@@ -144,12 +161,12 @@ TeacherScope TeacherScopeResolver::resolve(const UserRecord &user) const {
         SqlQuery lessons(m_db, QStringLiteral("SELECT grade_level, subject FROM timetable_entries "
                                               "WHERE teacher_id = ? ORDER BY id ASC"));
         lessons.add(scope.staff_id);
-        if (lessons.exec()) {
-            while (lessons.next()) {
-                appendOnce(scope.grades, lessons.text("grade_level").trimmed());
-                appendOnce(scope.subjects, lessons.text("subject").trimmed());
-            }
+        if (!lessons.exec(&why)) return unread(why);
+        while (lessons.next()) {
+            appendOnce(scope.grades, lessons.text("grade_level").trimmed());
+            appendOnce(scope.subjects, lessons.text("subject").trimmed());
         }
+        if (lessons.failed()) return unread(QString());
     }
     return scope;
 }

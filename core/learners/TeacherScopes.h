@@ -29,7 +29,8 @@ public:
     // meets decides, and binds nobody when two rows meet it. An account given without a full
     // name (a portal caller) is read for its stored one. 0 when none matches or the account
     // names nobody.
-    int boundStaffId(const UserRecord &user) const;
+    // error, when given, is set when the rows could not be read.
+    int boundStaffId(const UserRecord &user, QString *error = nullptr) const;
 
 private:
     QSqlDatabase m_db;

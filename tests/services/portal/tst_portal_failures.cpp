@@ -95,6 +95,8 @@ private slots:
         };
         row("learner list, principal", learners, "Principal", "GET", "/api/students");
         row("learner list, teacher", learners, "Teacher", "GET", "/api/students");
+        // The teacher's scope is read from the staff registry: unread, it is no empty class.
+        row("learner list, teacher's scope unread", u"staff"_s, "Teacher", "GET", "/api/students");
         row("learner list, parent", learners, "parent", "GET", "/api/students");
         row("parent's session on another route", learners, "parent", "GET", "/api/status");
         row("a learner's detail", learners, "Principal", "GET", "/api/student-detail?id=LEARNER");
