@@ -9,6 +9,7 @@ target_sources(quellora_core PRIVATE
     database/SqlQuery.h
     database/SqlQuery.cpp
     database/KeptRows.h
+    database/OneRow.h
     database/TransactionGuard.h
     database/TransactionGuard.cpp
     database/SqliteHandle.h

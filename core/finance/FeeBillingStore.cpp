@@ -2,6 +2,7 @@
 
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
@@ -73,14 +74,7 @@ QString lineText(const FeeStructureRecord &line) {
 bool readLine(const QSqlDatabase &db, int id, FeeStructureRecord *line, bool *found, QString *error) {
     SqlQuery query(db, kStructureColumns + QLatin1String(" WHERE id = ?"));
     query.add(id);
-    if (!query.exec(error)) return false;
-    *found = query.next();
-    if (query.failed()) {
-        if (error) *error = query.errorText();
-        return false;
-    }
-    if (*found) *line = readStructureLine(query);
-    return true;
+    return readOneRow(query, readStructureLine, line, found, error);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/AuditedChange.h"
 #include "core/database/DataHelpers.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/SqliteHandle.h"
 #include "core/database/TransactionGuard.h"
@@ -328,15 +329,17 @@ bool StudentStore::readMoneyRecords(int id, LearnerMoneyRecords *records, bool *
                                   "AS fee_rows, (SELECT COUNT(*) FROM pocket_money_ledger p WHERE "
                                   "p.student_id = s.id) AS pocket_rows FROM students s WHERE s.id = ?"));
     query.add(id);
-    if (!query.exec(error)) return false;
-    *found = query.next();
-    if (query.failed()) return refuse(error, query.errorText());
-    if (!*found) return true;
-    records->full_name = query.text("full_name");
-    records->admission_no = query.text("admission_no");
-    records->feeTransactions = query.integer("fee_rows");
-    records->pocketMoneyEntries = query.integer("pocket_rows");
-    return true;
+    return readOneRow(
+        query,
+        [](const SqlQuery &q) {
+            LearnerMoneyRecords r;
+            r.full_name = q.text("full_name");
+            r.admission_no = q.text("admission_no");
+            r.feeTransactions = q.integer("fee_rows");
+            r.pocketMoneyEntries = q.integer("pocket_rows");
+            return r;
+        },
+        records, found, error);
 }
 
 std::optional<LearnerMoneyRecords> StudentStore::fetchLearnerMoneyRecords(int id, QString *error) const {

@@ -3,6 +3,7 @@
 #include "core/accounts/UserStore.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/KeptRows.h"
+#include "core/database/OneRow.h"
 #include "core/database/SqlQuery.h"
 #include "core/database/TransactionGuard.h"
 #include "core/util/Amounts.h"
@@ -110,14 +111,7 @@ const QString kMemberColumns = QStringLiteral(
 bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found, QString *error) {
     SqlQuery member(db, kMemberColumns);
     member.add(id);
-    if (!member.exec(error)) return false;
-    *found = member.next();
-    if (member.failed()) {
-        if (error) *error = member.errorText();
-        return false;
-    }
-    if (*found) *record = readStaff(member);
-    return true;
+    return readOneRow(member, readStaff, record, found, error);
 }
 
 } // namespace
