@@ -114,6 +114,23 @@ bool readMember(const QSqlDatabase &db, int id, StaffRecord *record, bool *found
     return readOneRow(member, readStaff, record, found, error);
 }
 
+// Runs change(member, found) on the member of that id under one write lock, so the member read
+// is the one changed, and commits only when the change went through.
+template <typename Change> bool changeMember(const QSqlDatabase &db, int id, QString *error, Change change) {
+    const auto fail = [error](const QString &why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!db.isOpen()) return fail(QStringLiteral("The school's database is not open."));
+    TransactionGuard transaction(db);
+    if (!transaction.isOpen()) return fail(transaction.openError());
+    StaffRecord record;
+    bool found = false;
+    if (!readMember(db, id, &record, &found, error)) return false;
+    if (!change(std::as_const(record), found)) return false;
+    return transaction.commit(error);
+}
+
 } // namespace
 
 QString StaffStore::payslipsKeptText(const StaffRecord &member, int payslips) {
@@ -135,48 +152,35 @@ std::optional<int> StaffStore::countPayslips(int id, QString *error) const {
 }
 
 bool StaffStore::deleteStaff(int id, QString *error) {
-    if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    StaffRecord record;
-    bool found = false;
-    if (!readMember(m_db, id, &record, &found, error)) return false;
-
-    if (found) {
-        const std::optional<int> payslips = countPayslips(id, error);
-        if (!payslips) return false;
-        if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
-    }
-    // The logins are found through the binding, which reads the row: they go first.
-    if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record))
-        return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
-    SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
-    remove.add(id);
-    if (!remove.exec(error)) return false;
-    return transaction.commit(error);
+    return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
+        if (found) {
+            const std::optional<int> payslips = countPayslips(id, error);
+            if (!payslips) return false;
+            if (*payslips > 0) return refuse(error, payslipsKeptText(record, *payslips));
+        }
+        // The logins are found through the binding, which reads the row: they go first.
+        if (found && !UserStore(m_db, m_actor).deactivateStaffLogin(record))
+            return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
+        SqlQuery remove(m_db, QStringLiteral("DELETE FROM staff WHERE id = ?"));
+        remove.add(id);
+        return remove.exec(error);
+    });
 }
 
 bool StaffStore::markStaffLeft(int id, QString *error) {
-    if (!m_db.isOpen()) return refuse(error, QStringLiteral("The school's database is not open."));
-    TransactionGuard transaction(m_db);
-    if (!transaction.isOpen()) return refuse(error, transaction.openError());
-    StaffRecord record;
-    bool found = false;
-    if (!readMember(m_db, id, &record, &found, error)) return false;
-    if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
-
-    if (!UserStore(m_db, m_actor).deactivateStaffLogin(record))
-        return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
-    const QString status = QLatin1String(kStaffLeftStatus);
-    SqlQuery mark(m_db, QStringLiteral("UPDATE staff SET status = ? WHERE id = ?"));
-    mark.add(status).add(id);
-    if (!mark.exec(error)) return false;
-    if (!audit().append(QStringLiteral("STAFF_LEFT"),
-                        QStringLiteral("Marked %1 (%2) as %3; payslips kept, login switched off")
-                            .arg(record.full_name, record.staff_no, status),
-                        error))
-        return false;
-    return transaction.commit(error);
+    return changeMember(m_db, id, error, [&](const StaffRecord &record, bool found) {
+        if (!found) return refuse(error, QStringLiteral("The staff member is no longer on the registry."));
+        if (!UserStore(m_db, m_actor).deactivateStaffLogin(record))
+            return refuse(error, QStringLiteral("The staff member's login could not be switched off."));
+        const QString status = QLatin1String(kStaffLeftStatus);
+        SqlQuery mark(m_db, QStringLiteral("UPDATE staff SET status = ? WHERE id = ?"));
+        mark.add(status).add(id);
+        if (!mark.exec(error)) return false;
+        return audit().append(QStringLiteral("STAFF_LEFT"),
+                              QStringLiteral("Marked %1 (%2) as %3; payslips kept, login switched off")
+                                  .arg(record.full_name, record.staff_no, status),
+                              error);
+    });
 }
 
 QList<StaffRecord> StaffStore::fetchStaff(const QString &search) const {
