@@ -54,10 +54,7 @@ QList<AttendanceRecord> AttendanceStore::fetchAttendanceRegisterForUser(const Us
                                                                         const QString &date,
                                                                         QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (!scope.readError.isEmpty()) {
-        if (error) *error = scope.readError;
-        return {};
-    }
+    if (scopeUnread(scope, error)) return {};
     // A teacher bound to no staff row teaches nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return {};
     return readRegister(grade, date, scope, error);
@@ -188,10 +185,7 @@ bool AttendanceStore::saveAttendanceRegister(const QList<AttendanceRecord> &reco
 
 bool AttendanceStore::mayMarkAll(const QList<AttendanceRecord> &records, QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(m_actor);
-    if (!scope.readError.isEmpty()) {
-        if (error) *error = scope.readError;
-        return false;
-    }
+    if (scopeUnread(scope, error)) return false;
     if (!scope.restricted || records.isEmpty()) return true;
     // The learners as the register holds them now, not as the caller's records describe them.
     QHash<int, StudentRecord> learners;

@@ -178,10 +178,7 @@ QList<StudentRecord> StudentStore::fetchStudentsForUser(const UserRecord &user, 
                                                         const QString &grade, const QString &stream,
                                                         const QString &status, QString *error) const {
     const TeacherScope scope = TeacherScopeResolver(m_db).resolve(user);
-    if (!scope.readError.isEmpty()) {
-        if (error) *error = scope.readError;
-        return {};
-    }
+    if (scopeUnread(scope, error)) return {};
     // A teacher bound to no staff row sees nobody; the register need not be read at all.
     if (scope.restricted && scope.staff_id <= 0) return {};
 

@@ -37,6 +37,12 @@ void appendOnce(QStringList &list, const QString &text) {
 
 } // namespace
 
+bool scopeUnread(const TeacherScope &scope, QString *error) {
+    if (scope.readError.isEmpty()) return false;
+    if (error) *error = scope.readError;
+    return true;
+}
+
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope) {
     if (!scope.restricted) return true;
     const auto same = [](const QString &a, const QString &b) {

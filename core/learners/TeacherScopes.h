@@ -11,6 +11,10 @@ namespace quellora {
 // set), or a grade the teacher teaches. Unrestricted scopes reach everybody.
 bool learnerInScope(const StudentRecord &learner, const TeacherScope &scope);
 
+// Whether the scope could not be read, with why in error: a list read through such a scope is
+// a failure, not an empty list.
+bool scopeUnread(const TeacherScope &scope, QString *error);
+
 // Works out what a signed-in teacher may see from the staff registry, the class list and
 // the timetable.
 class TeacherScopeResolver {
