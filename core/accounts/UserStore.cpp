@@ -362,6 +362,11 @@ std::optional<QList<AccountRecord>> UserStore::fetchAccounts(QString *error) con
         account.locked = lockEnd.isValid() && lockEnd > now;
         accounts.append(account);
     }
+    // A read that stopped part-way is no shorter list of accounts.
+    if (query.failed()) {
+        refuse(error, QStringLiteral("The user accounts could not be read."));
+        return std::nullopt;
+    }
     return accounts;
 }
 
