@@ -706,6 +706,8 @@ const QString &roleRules() {
         "QScrollArea[role=\"paperSoftScroll\"] { background-color: @paper-soft; border: none; }",
         "QFrame[role=\"paperForm\"] { background-color: @paper; }",
         "*[role=\"paperForm\"] QLabel { color: @paper-ink; }",
+        // Its fields stay white too: a dark field on the white form reads as a hole in it.
+        "*[role=\"paperForm\"] QLineEdit { background-color: @paper; color: @paper-ink; }",
         "QWidget[role=\"paperSoftForm\"], *[role=\"paperSoftForm\"] * { background-color: @paper-soft; }",
         "*[role=\"paperSoftForm\"] QLineEdit, *[role=\"paperSoftForm\"] QComboBox, *[role=\"paperSoftForm\"] "
         "QAbstractSpinBox, *[role=\"paperSoftForm\"] QAbstractItemView { color: @paper-ink; }",

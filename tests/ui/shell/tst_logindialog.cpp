@@ -532,6 +532,12 @@ private slots:
 
         const QImage image = dialog.grab().toImage();
         QCOMPARE(image.size(), dialog.size() * dialog.devicePixelRatio());
+        // So are its fields: the empty right end of each keeps the form's white.
+        for (QLineEdit *field : {parts.username, parts.password}) {
+            const QPoint inside = field->mapTo(&dialog, QPoint(field->width() - 12, field->height() / 2)) *
+                                  dialog.devicePixelRatio();
+            QVERIFY2(image.pixelColor(inside).lightness() > 200, qPrintable(field->objectName()));
+        }
         const QString folder = qEnvironmentVariable("QUELLORA_SCREENSHOT_DIR");
         if (!folder.isEmpty()) {
             QVERIFY(QDir().mkpath(folder));

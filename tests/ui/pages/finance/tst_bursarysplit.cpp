@@ -399,6 +399,11 @@ private slots:
         QTest::newRow("above, Enter") << u"20000000"_s << int(Qt::Key_Return) << range.arg(u"20000000"_s);
         QTest::newRow("minus, Tab") << u"-500"_s << int(Qt::Key_Tab) << range.arg(u"-500"_s);
         QTest::newRow("minus, Shift+Tab") << u"-500"_s << int(Qt::Key_Backtab) << range.arg(u"-500"_s);
+        QTest::newRow("minus alone, Tab") << u"-"_s << int(Qt::Key_Tab) << range.arg(u"-"_s);
+        QTest::newRow("loose comma, Tab")
+            << u"10,0000"_s << int(Qt::Key_Tab)
+            << u"warning|Figure Not Accepted|Bursary Amount (KES) takes a comma only between groups of three "
+               u"digits, as in 1,000,000: \"10,0000\" has one elsewhere. Nothing was saved."_s;
         QTest::newRow("exponent, Enter")
             << u"1e5"_s << int(Qt::Key_Enter)
             << u"warning|Figure Not Accepted|Type the amount in digits only: \"1e5\" in Bursary Amount (KES) "

@@ -429,6 +429,7 @@ private slots:
         QTest::newRow("below the minimum") << u"50"_s << false << QString();
         QTest::newRow("above the maximum") << u"6000000"_s << false << QString();
         QTest::newRow("a minus sign") << u"-500"_s << false << QString();
+        QTest::newRow("a minus sign alone, Enter") << u"-"_s << true << QString();
         const QString digitsOnly = u"Type the amount in digits only: \"%1\" in Amount Paid (KES) holds a "
                                    u"letter, space or sign that is no part of a figure. Nothing was saved."_s;
         const QString loose = u"Amount Paid (KES) takes a comma only between groups of three digits, as in "

@@ -406,6 +406,9 @@ private slots:
         QTest::newRow("expense voucher above")
             << u"+ Record Expense Voucher"_s << u"amountSpin"_s << u"60000000"_s
             << u"Amount (KES) takes a figure from 1.00 to 50,000,000.00"_s + outside.arg(u"60000000"_s);
+        QTest::newRow("expense voucher minus alone")
+            << u"+ Record Expense Voucher"_s << u"amountSpin"_s << u"-"_s
+            << u"Amount (KES) takes a figure from 1.00 to 50,000,000.00"_s + outside.arg(u"-"_s);
         QTest::newRow("store quantity minus")
             << u"+ Add Stock Item"_s << u"quantitySpin"_s << u"-5"_s
             << u"Quantity In Stock takes a figure from 0 to 1,000,000"_s + outside.arg(u"-5"_s);
