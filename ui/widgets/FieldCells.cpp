@@ -327,8 +327,10 @@ void FieldCellDelegate::destroyEditor(QWidget *editor, const QModelIndex &index)
 void FieldCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const {
     const QVariant value = index.data(Qt::EditRole);
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        // A cell holding none of the choices (a register row nobody has taken yet) opens with
+        // none chosen, so that choosing the first one is a choice too.
         const int at = combo->findText(value.toString());
-        if (at >= 0 && at != combo->currentIndex()) {
+        if (at != combo->currentIndex()) {
             const QSignalBlocker quiet(combo);
             combo->setCurrentIndex(at);
         }
