@@ -14,6 +14,7 @@
 #include "support/ReceiptSamples.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace quellora;
@@ -284,8 +285,9 @@ private slots:
         QVERIFY(written);
         const QString text = PdfProbe(path).text();
         QVERIFY2(!text.isEmpty(), qPrintable(document));
-        for (const QString &stray : {u"\"\""_s, u"\u201c\u201d"_s, u"Motto:"_s})
-            QVERIFY2(!text.contains(stray), qPrintable(stray + u"\n---\n"_s + text));
+        // Quotes with nothing but blanks between them, however the text is laid out.
+        QVERIFY2(!text.contains(QRegularExpression(u"[\"\u201c]\\s*[\"\u201d]"_s)), qPrintable(text));
+        QVERIFY2(!text.contains(u"Motto:"_s), qPrintable(text));
     }
 
     void pdfCopyInAMissingFolderFails() {
