@@ -43,10 +43,12 @@ void drawFieldText(QPainter *painter, const QRect &area, const QString &text, co
 
 FieldCellDelegate::FieldCellDelegate(QWidget *view) : RecordCellDelegate(view), m_view(view) {}
 
-void FieldCellDelegate::addChoiceColumn(int column, const QStringList &choices, const QString &editorName) {
+void FieldCellDelegate::addChoiceColumn(int column, const QStringList &choices, const QString &editorName,
+                                        const QString &unchosen) {
     auto *look = new QComboBox(m_view);
     // Holding every choice, the look's size hint is that of the widest one.
     look->addItems(choices);
+    if (!unchosen.isEmpty()) look->addItem(unchosen);
     look->hide();
     m_fields.insert(column, Field{Kind::Choice, editorName, choices, 0, 0, look});
 }

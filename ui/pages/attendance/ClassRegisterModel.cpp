@@ -118,7 +118,8 @@ QString ClassRegisterModel::cellText(int row, int column) const {
 }
 
 ClassRegisterDelegate::ClassRegisterDelegate(QWidget *view) : FieldCellDelegate(view) {
-    addChoiceColumn(ClassRegisterModel::StatusColumn, attendanceStatuses(), QStringLiteral("statusEditor"));
+    addChoiceColumn(ClassRegisterModel::StatusColumn, attendanceStatuses(), QStringLiteral("statusEditor"),
+                    notYetTakenText());
     addLineColumn(ClassRegisterModel::RemarksColumn, QStringLiteral("remarksEditor"));
 }
 

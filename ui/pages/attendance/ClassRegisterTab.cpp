@@ -84,8 +84,9 @@ ClassRegisterTab::ClassRegisterTab(QWidget *parent) : PageTab(parent) {
     bold.setBold(true);
     m_summary->setFont(bold);
     // Wide enough for a school's whole register on one line; it wraps only on a narrow window.
-    m_summary->setMinimumWidth(
-        QFontMetrics(bold).horizontalAdvance(QStringLiteral("Present/Late: 0000 / 0000 (100.0%)")) + 4);
+    m_summary->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(
+                                   QStringLiteral("Present/Late: 0000 / 0000 (100.0%), 0000 not yet taken")) +
+                               4);
     layout->addWidget(
         makeFlowContainer({labelledField(QStringLiteral("Class / Grade:"), m_gradeFilter, this),
                            labelledField(QStringLiteral("Date:"), m_registerDate, this), m_summary},

@@ -509,6 +509,7 @@ private slots:
         lineField(&page, "yearField")->setText(u"2027"_s);
         QCOMPARE(counter.statements(), 0);
         QVERIFY(page.canvas()->showsUnmarkedTerm());
+        QVERIFY(keepPicture(page.canvas()->grab().toImage(), u"studio-term-without-marks"_s));
         QCOMPARE(page.latexEditor()->toPlainText(),
                  u"% Achieng Otieno (ADM-1) has no marks recorded for Term 3 2027, so no report card is made "
                  "for that term.\n"_s);
