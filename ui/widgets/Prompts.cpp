@@ -77,6 +77,14 @@ bool DesktopPrompts::question(QWidget *parent, const QString &title, const QStri
                    QMessageBox::No) == QMessageBox::Yes;
 }
 
+void DesktopPrompts::informationWithDetails(QWidget *parent, const QString &title, const QString &text,
+                                            const QString &details) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
+    box.exec();
+}
+
 QString DesktopPrompts::openFileName(QWidget *parent, const QString &title, const QString &folder,
                                      const QString &filter) {
     return QFileDialog::getOpenFileName(parent, title, folder, filter);
