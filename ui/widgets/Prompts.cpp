@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProgressDialog>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -82,6 +83,11 @@ void DesktopPrompts::informationWithDetails(QWidget *parent, const QString &titl
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setDetailedText(details);
+    // Qt's details area shows three lines; a list of notes is read a dozen at a time.
+    if (auto *area = box.findChild<QTextEdit *>()) {
+        area->setMinimumWidth(area->fontMetrics().averageCharWidth() * 64);
+        area->setFixedHeight(area->fontMetrics().lineSpacing() * 12);
+    }
     box.exec();
 }
 
