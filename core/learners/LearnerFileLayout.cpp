@@ -25,12 +25,17 @@ QString columnKey(const QString &name) {
     return key;
 }
 
-// The template column a name stands for, kLearnerColumnCount for none.
+// The template column a name stands for, kLearnerColumnCount for none. Every line of a file is
+// asked whether it is a header, so the names are keyed once.
 int templateColumn(const QString &key) {
-    int column = 0;
-    while (column < kLearnerColumnCount && columnKey(QString::fromLatin1(kColumnNames[column])) != key)
-        ++column;
-    return column;
+    static const QStringList keys = [] {
+        QStringList names;
+        for (const char *name : kColumnNames)
+            names << columnKey(QString::fromLatin1(name));
+        return names;
+    }();
+    const qsizetype column = keys.indexOf(key);
+    return column < 0 ? kLearnerColumnCount : int(column);
 }
 
 bool holdsDigit(const QString &text) {
