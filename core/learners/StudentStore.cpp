@@ -456,6 +456,9 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     // the wrong columns is refused whole, and a title is known for one before it is met.
     QList<LearnerLine> kinds;
     kinds.reserve(total);
+    // Whether a line leaves the admission number and name cells of its layout empty.
+    QList<bool> keysEmpty;
+    keysEmpty.reserve(total);
     QHash<int, LearnerFileLayout> headers;
     QStringList layoutNotes;
     QStringList unknownColumns;
@@ -465,6 +468,8 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         for (int i = 0; i < total; ++i) {
             const CsvRecord &record = csv.records.at(i);
             const QStringList cells = LearnerFileLayout::firstLineCells(record, csv.delimiter);
+            keysEmpty << (layout.cell(cells, LearnerColumn::AdmissionNo).trimmed().isEmpty() &&
+                          layout.cell(cells, LearnerColumn::FullName).trimmed().isEmpty());
             if (!LearnerFileLayout::isHeader(cells)) {
                 kinds << (layout.holdsLearner(cells) ? LearnerLine::Learner : LearnerLine::NoLearner);
                 continue;
@@ -485,7 +490,9 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
     if (!unknownColumns.isEmpty()) layoutNotes << LearnerFileLayout::unknownColumnsNote(unknownColumns);
     const qsizetype firstHeader = kinds.indexOf(LearnerLine::Header);
     // Lines that hold no learner are titles when they stand above the first header, or just
-    // above a later one (the second of two class lists joined into one file).
+    // above a later one (the second of two class lists joined into one file) with nothing in
+    // the first list's admission number and name columns: a row of that list that lost its
+    // name is refused and counted, not passed over.
     QList<bool> titles(total, false);
     for (int i = total - 1, aboveHeader = 0; i >= 0; --i) {
         if (kinds.at(i) == LearnerLine::Header)
@@ -493,7 +500,7 @@ CsvImportResult StudentStore::importStudentsCsv(const QString &csvText, const Im
         else if (kinds.at(i) == LearnerLine::Learner)
             aboveHeader = 0;
         else
-            titles[i] = aboveHeader || i < firstHeader;
+            titles[i] = i < firstHeader || (aboveHeader && keysEmpty.at(i));
     }
     // Without a header the cells are read in the template's order; a first line that holds no
     // learner in that order says the file holds its columns in another.

@@ -325,6 +325,16 @@ private slots:
                            u"was "
                            "passed over."_s}
             << QStringList{stored(1), stored(2), stored(3)};
+        QTest::newRow("a row that lost its name just above the second list is refused, not passed over")
+            << serialHeader + u"1,"_s + row(1) +
+                   u"2,ADM-02,,Male,2012-01-02,UPI-02,Grade 8 (JSS),East,,Day,Guardian 02,0711002\n"_s +
+                   u"Grade 8 West \u2014 2026\n"_s + serialHeader + u"1,"_s + row(3)
+            << 2 << 1
+            << QStringList{u"Row 3: missing learner full name."_s, sNoNotImported,
+                           u"Row 4 (Grade 8 West \u2014 2026) holds no learner and stands above a header; it "
+                           u"was "
+                           "passed over."_s}
+            << QStringList{stored(1), stored(3)};
         QTest::newRow("a header the import does not know is refused whole")
             << u"Admission Number,Student Name,Gender,Class\nADM-101,Amani,Female,Grade 8\n"_s << 0 << 1
             << QStringList{firstLineRefused} << QStringList{};
