@@ -41,10 +41,10 @@ public:
     // The layout a header names. What the header leaves out of the import (a repeated column,
     // the export's fee balance) is said in notes; a column no learner field goes by is added
     // to unknown unless a column of its name is there already, so a file of two class lists
-    // names it once (unknownColumnsNote). A
-    // header that names no FullName column is read in the template's order when the columns
-    // it does name stand where the template has them; otherwise it cannot be read (readable()
-    // is false) and its file is refused: read any other way, its rows would be stored shifted.
+    // names it once (unknownColumnsNote). A header that names no FullName column is read in
+    // the template's order when the columns it does name stand where the template has them;
+    // otherwise it cannot be read (readable() is false) and its file is refused: read any
+    // other way, its rows would be stored shifted.
     static LearnerFileLayout fromHeader(const QStringList &header, QStringList *notes, QStringList *unknown);
     static QString unknownColumnsNote(const QStringList &unknown);
     bool readable() const { return m_readable; }

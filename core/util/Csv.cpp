@@ -211,8 +211,9 @@ CsvText readCsvText(const QString &input, CsvDelimiter choice) {
         if (c.category() != QChar::Other_Control || c == u'\t' || (inQuotes && lineBreak)) {
             append(c);
             quotedBreak = quotedBreak || lineBreak;
-        } else
+        } else {
             fieldCleaned = true;
+        }
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
