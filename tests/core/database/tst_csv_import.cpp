@@ -675,10 +675,16 @@ private slots:
         addLearner(u"OUT-1"_s, u"Outside"_s, u"Grade 8"_s, u"East"_s);
         addStaff(u"S1"_s, u"Class Teacher"_s, u"ct7"_s, u"Grade 7 (East)"_s);
         dbm->setCurrentUser(userWith(u"Teacher"_s, u"ct7"_s));
-        CsvImportResult result =
-            dbm->importAssessmentsCsv(u"IN-1,Maths,50\nOUT-1,Maths,60\n"_s, QString(), QString(), QString());
+        // A learner of another class is named as such; a number nobody holds is unknown.
+        CsvImportResult result = dbm->importAssessmentsCsv(
+            u"IN-1,Maths,50\nOUT-1,Maths,60\nNONE-9,Maths,70\n"_s, QString(), QString(), QString());
         QCOMPARE(result.imported, 1);
-        QCOMPARE(result.messages, QStringList{u"Row 2: unknown Admission No 'OUT-1'."_s});
+        QCOMPARE(result.skipped, 2);
+        QCOMPARE(
+            result.messages,
+            (QStringList{u"Row 2: the learner with Admission No 'OUT-1' is not in your classes; the row was "
+                         "not imported."_s,
+                         u"Row 3: unknown Admission No 'NONE-9'."_s}));
 
         // Bound to no staff row: nobody at all.
         dbm->setCurrentUser(userWith(u"Teacher"_s, u"nobody"_s));

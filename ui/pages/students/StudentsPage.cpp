@@ -426,6 +426,11 @@ void StudentsPage::onPrintCbcReportCard() {
             AccessPolicy::reportCardScopeRefusal(learner.full_name, learner.admission_no));
         return;
     }
+    if (refusal == ReportCardRefusal::NoMarks) {
+        Prompts::instance()->warning(this, reportCardNoMarksTitle(),
+                                     reportCardNoMarksRefusal(learner, term, year));
+        return;
+    }
     if (refusal != ReportCardRefusal::None) return;
     previewReportCard(this, learner, card.assessments, term, year);
 }
