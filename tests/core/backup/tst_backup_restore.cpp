@@ -1541,7 +1541,7 @@ private slots:
         QCOMPARE(readFileBytes(luredRecord), luredEntry);
 
         // Planted again, as it may be at any time.
-        QVERIFY(!QFileInfo::exists(record) || QFile::remove(record));
+        QVERIFY(!QFileInfo::exists(record) || QFile::remove(record) || QDir(record).removeRecursively());
         QVERIFY(plant());
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
