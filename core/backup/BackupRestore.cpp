@@ -2,6 +2,7 @@
 #include "core/backup/BackupCounts.h"
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
+#include "core/backup/SafetyClaims.h"
 #include "core/backup/SandboxChanges.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -22,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
+#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
@@ -113,12 +116,16 @@ struct SafetyCopy {
 
 // The restores' safety copies in a folder, newest first: by their number, then (copies from when
 // the number counted only the copies of one second) by their time.
-QList<SafetyCopy> safetyCopiesIn(const QString &folder) {
+const QRegularExpression &safetyCopyName() {
     static const QRegularExpression pattern(
         QStringLiteral("^auto_prerestore_safety_(\\d{8}_\\d{6})(?:_(\\d{1,18}))?\\.qlabackup$"));
+    return pattern;
+}
+
+QList<SafetyCopy> safetyCopiesIn(const QString &folder) {
     QList<SafetyCopy> copies;
     for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
-        const QRegularExpressionMatch match = pattern.match(entry.fileName());
+        const QRegularExpressionMatch match = safetyCopyName().match(entry.fileName());
         if (match.hasMatch() && !entry.isSymLink())
             copies.append({match.captured(1),
                            match.captured(2).isEmpty() ? 1 : match.captured(2).toLongLong(),
@@ -234,21 +241,40 @@ bool refuseSchoolFileAsTarget(const QString &target, const QString &openPath, co
 SandboxActivity DatabaseManager::sandboxActivity() const {
     SandboxActivity activity;
     if (!isSandboxOpen()) return activity;
-    SqlQuery query(
-        database(),
-        QStringLiteral("SELECT COALESCE(SUM(action NOT IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')), 0) AS "
-                       "changes, COALESCE(SUM(action = 'DB_BACKUP'), 0) AS backups, "
-                       "COALESCE(SUM(action = 'PERIOD_PACKAGE_EXPORT'), 0) AS packages FROM "
-                       "audit_logs WHERE id > ?"));
-    query.add(m_sandboxAuditMark);
-    if (query.exec() && query.next()) {
-        // Every row leaving discards, entry or not; the log's entries only where nothing counted.
-        const int counted = sandboxChangeCount(database());
-        activity.changes = counted >= 0 ? counted : query.integer("changes");
-        activity.backups = std::max(0, query.integer("backups") - m_sandboxSafetyCopies);
-        activity.packages = query.integer("packages");
+    // Every row leaving discards, entry or not, on this connection and on those the sandbox's
+    // file was open on before (a restore inside it reopens the file); the log's entries only
+    // where nothing counted.
+    const int counted = sandboxChangeCount(database());
+    if (counted >= 0) {
+        activity.changes = m_sandboxChangesCarried + counted;
+    } else {
+        SqlQuery query(
+            database(),
+            QStringLiteral("SELECT COALESCE(SUM(action NOT IN ('DB_BACKUP', 'PERIOD_PACKAGE_EXPORT')), "
+                           "0) AS changes FROM audit_logs WHERE id > ?"));
+        query.add(m_sandboxAuditMark);
+        if (query.exec() && query.next())
+            activity.changes = m_sandboxChangesCarried + query.integer("changes");
     }
+    // Counted as they were saved from this sandbox: a log restored into it may hold backups
+    // the school saved, which are none of its own.
+    activity.backups = std::max(0, m_sandboxBackups - m_sandboxSafetyCopies);
+    activity.packages = m_sandboxPackages;
     return activity;
+}
+
+void DatabaseManager::carrySandboxCount() {
+    if (!isSandboxOpen() || !QSqlDatabase::contains(m_connectionName)) return;
+    const int counted = sandboxChangeCount(QSqlDatabase::database(m_connectionName, false));
+    if (counted > 0) m_sandboxChangesCarried += counted;
+}
+
+void DatabaseManager::resumeSandboxCount() {
+    if (!isSandboxOpen()) return;
+    QString unwatched;
+    if (!watchSandboxChanges(database(), &unwatched))
+        qCWarning(lcSql).noquote() << "The sandbox's changes are counted by its activity log only:"
+                                   << unwatched;
 }
 
 namespace {
@@ -266,21 +292,50 @@ QStringList schoolPlaces(const QString &databasePath) {
     return places;
 }
 
-// Removes the regular files in folder whose names match; a link is no file of ours.
-int removeFilesNamed(const QString &folder, const std::function<bool(const QString &)> &matches) {
+struct Sweep {
     int removed = 0;
+    // The folder was read and everything due there went.
+    bool whole = true;
+};
+
+// Removes the regular files in folder whose names match, and settles the notes of claims a killed
+// safety backup left there; a link is no file of ours. A folder that is not there (a stick
+// pulled out) or cannot be read is not swept.
+Sweep sweepFolder(const QString &folder, const std::function<bool(const QString &)> &matches) {
+    Sweep sweep;
+    if (DIR *listing = ::opendir(QFile::encodeName(folder).constData()))
+        ::closedir(listing);
+    else
+        return {0, false};
     const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &entry : entries)
-        if (!entry.isSymLink() && matches(entry.fileName()) && QFile::remove(entry.absoluteFilePath()))
-            ++removed;
-    return removed;
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink()) continue;
+        const QString name = entry.fileName();
+        if (matches(name)) {
+            if (QFile::remove(entry.absoluteFilePath()))
+                ++sweep.removed;
+            else
+                sweep.whole = false;
+        } else if (isSafetyClaimNote(name)) {
+            if (settleSafetyClaimNote(folder, name))
+                ++sweep.removed;
+            else
+                sweep.whole = false;
+        }
+    }
+    return sweep;
+}
+
+// Exactly the names the work folders are made with, nothing that merely resembles them.
+const QRegularExpression &workFolderName() {
+    static const QRegularExpression pattern(QStringLiteral("^\\.quellora-work-[A-Za-z0-9]{6}$"));
+    return pattern;
 }
 
 } // namespace
 
 int removeLeftoverWorkFolders(const QString &databasePath) {
-    // Exactly the names the work folders are made with, nothing that merely resembles them.
-    static const QRegularExpression workFolder(QStringLiteral("^\\.quellora-work-[A-Za-z0-9]{6}$"));
+    const QRegularExpression &workFolder = workFolderName();
     const QStringList places = schoolPlaces(databasePath);
     int removed = 0;
     for (const QString &place : places) {
@@ -303,19 +358,42 @@ QString writeFolderRecordOf(const QString &databasePath) {
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen) {
     QStringList places = schoolPlaces(databasePath);
     if (!lastBackupPath.isEmpty()) places << QFileInfo(lastBackupPath).absolutePath();
-    if (!databasePath.isEmpty()) places << takeNotedWriteFolders(writeFolderRecordOf(databasePath));
+    const QString record = writeFolderRecordOf(databasePath);
+    const QStringList noted = record.isEmpty() ? QStringList() : notedWriteFolders(record);
+    places << noted;
     places.removeDuplicates();
     // Exactly the names sandboxes are opened under, with the files SQLite keeps beside them.
     static const QRegularExpression sandboxCopy(
         QStringLiteral("^sandbox_\\d{8}_\\d{9}\\.sqlite3(?:-wal|-shm|-journal)?$"));
     int removed = 0;
+    QStringList unswept;
     for (const QString &place : std::as_const(places)) {
+        // Sandbox copies, and the safety copies of restores inside a sandbox, are copies of a
+        // client's school.
         const bool sandboxesLeft = !sandboxOpen && place.endsWith(kWorkspaceFolder);
-        removed += removeFilesNamed(place, [&](const QString &name) {
-            return isAtomicWriteTemporary(name) || (sandboxesLeft && sandboxCopy.match(name).hasMatch());
+        const Sweep sweep = sweepFolder(place, [&](const QString &name) {
+            return isAtomicWriteTemporary(name) ||
+                   (sandboxesLeft &&
+                    (sandboxCopy.match(name).hasMatch() || safetyCopyName().match(name).hasMatch()));
         });
+        removed += sweep.removed;
+        // A work folder of the school's goes whole at the start (removeLeftoverWorkFolders), and
+        // is not there to sweep.
+        const QFileInfo folder(place);
+        const bool workFolderGone = !folder.exists() &&
+                                    workFolderName().match(folder.fileName()).hasMatch() &&
+                                    places.contains(folder.absolutePath());
+        if (!sweep.whole && noted.contains(place) && !workFolderGone) unswept << place;
     }
+    // A folder leaves the record only once a start has swept it: a stick pulled out after a crash
+    // is swept at the first start that finds it back.
+    if (!record.isEmpty()) keepNotedWriteFolders(record, unswept);
     return removed;
+}
+
+int removeSandboxSafetyCopies(const QString &workspace) {
+    return sweepFolder(workspace, [](const QString &name) { return safetyCopyName().match(name).hasMatch(); })
+        .removed;
 }
 
 QString restoreSafetyNote(const QString &safetyPath) {
@@ -359,28 +437,37 @@ bool DatabaseManager::createEncryptedBackup(const QString &targetPath, const QSt
     TransactionGuard transaction(database());
     if (!transaction.isOpen()) return fail(error, transaction.openError());
     const VaultHeader header = fullBackupHeader(*this);
+    // The database's own words ("database or disk is full Unable to fetch row") tell the user
+    // nothing they can act on.
+    const QString unrecorded =
+        QStringLiteral("The backup could not be recorded in the school's database (is the "
+                       "disk full?), so no backup was saved.");
     SettingsStore store = settings();
-    if (!store.setValue(QStringLiteral("last_backup_at"), header.created_at, error) ||
-        !store.setValue(QStringLiteral("last_backup_path"), targetPath, error))
-        return false;
+    if (!store.setValue(QStringLiteral("last_backup_at"), header.created_at, &why) ||
+        !store.setValue(QStringLiteral("last_backup_path"), targetPath, &why)) {
+        qCWarning(lcSql).noquote() << "The backup's record was refused:" << why;
+        return fail(error, unrecorded);
+    }
     if (!logAudit(
             QStringLiteral("DB_BACKUP"),
             QStringLiteral("Created encrypted school backup: %1").arg(QFileInfo(targetPath).fileName())))
         return fail(error, QStringLiteral("The backup's audit entry could not be written, so no backup was "
                                           "saved."));
     bool refused = false;
-    QString commitError;
     const auto commit = [&](QString *) {
         reachBackupStep("vault-sealed");
+        QString commitError;
         refused = !transaction.commit(&commitError);
+        if (refused) qCWarning(lcSql).noquote() << "The backup's record could not commit:" << commitError;
         return !refused;
     };
     if (!encryptFileToVault(snapshot, header, targetPath, password, error, commit)) {
-        if (refused) return fail(error, commitError);
+        if (refused) return fail(error, unrecorded);
         if (error && *error == QLatin1String("Cannot read input snapshot file."))
             *error = QStringLiteral("Failed to read snapshot image.");
         return false;
     }
+    if (isSandboxOpen()) ++m_sandboxBackups;
     reachBackupStep("vault-written");
     return true;
 }
@@ -481,7 +568,10 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         dropOwnCopy();
         return fail(error, writeFailed);
     }
-    flushFolderOf(live);
+    // Until the folder is on the disk, a power cut may bring back the old file after the restore
+    // was reported made, and with it the school's data the user then went on changing.
+    const bool lasting = flushFolderOf(live);
+    const QString unflushed = lasting ? QString() : qt_error_string(errno);
     reachBackupStep("renamed");
 
     // The old file goes back in the new one's place, and is opened again. The reason is a copy:
@@ -509,6 +599,8 @@ bool DatabaseManager::restoreEncryptedBackup(const QString &backupPath, const QS
         reloadSchoolPreferences();
         return fail(error, QStringLiteral("%1, so nothing was restored: %2").arg(what, reason).trimmed());
     };
+    if (!lasting)
+        return putBack(QStringLiteral("The restored database could not be written to the disk"), unflushed);
     ++m_openFileSwaps;
     if (!openDatabase(opened))
         return putBack(QStringLiteral("The restored database could not be opened"), m_openError);
@@ -572,11 +664,11 @@ bool DatabaseManager::openConsultantSandbox(const QString &backupPath, const QSt
         SqlQuery newest(database(), QStringLiteral("SELECT COALESCE(MAX(id), 0) AS newest FROM audit_logs"));
         m_sandboxAuditMark = newest.exec() && newest.next() ? newest.int64("newest") : 0;
     }
+    // The open above began the count (resumeSandboxCount); what an earlier sandbox counted goes.
+    m_sandboxChangesCarried = 0;
+    m_sandboxBackups = 0;
+    m_sandboxPackages = 0;
     m_sandboxSafetyCopies = 0;
-    QString unwatched;
-    if (!watchSandboxChanges(database(), &unwatched))
-        qCWarning(lcSql).noquote() << "The sandbox's changes are counted by its activity log only:"
-                                   << unwatched;
     m_sandboxLabel = QStringLiteral("%1 (%2)").arg(
         getSetting(QStringLiteral("school_name"), QStringLiteral("Client School")),
         QFileInfo(backupPath).fileName());

@@ -24,10 +24,16 @@ int removeLeftoverWorkFolders(const QString &databasePath);
 // (core/util/Files.h), those of backups, packages, safety copies and sandboxes each a whole copy
 // of a school, beside the school's file, in its consultant workspace, in the folder of the
 // last backup and in every folder noted in the school's write record since the last start
-// (which this empties); and, while no sandbox is open, the sandbox copies in the workspace (plain
-// copies of a client's school) with their log files. Regular files of exactly those names only:
-// a link is left, and what it points at. Answers how many files were removed.
+// (a folder stays noted until a start could sweep it: a stick pulled out is swept once it is
+// back); the empty names claimed for safety backups (core/backup/SafetyClaims.h); and, while no
+// sandbox is open, the sandbox copies in the workspace (plain copies of a client's school) with
+// their log files and the safety copies of restores made inside them. Regular files of exactly
+// those names only: a link is left, and what it points at. Answers how many files were removed.
 int removeInterruptedWrites(const QString &databasePath, const QString &lastBackupPath, bool sandboxOpen);
+
+// The safety copies restores made inside a sandbox, in the consultant workspace: copies of a
+// client's school, which go with the sandbox when it is left. Answers how many were removed.
+int removeSandboxSafetyCopies(const QString &workspace);
 
 // The school's write record: where the atomic writer notes the folders it writes into, so the
 // next start can remove what a killed write left there (noteWriteFoldersIn, core/util/Files.h).

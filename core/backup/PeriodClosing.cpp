@@ -4,6 +4,7 @@
 #include "core/backup/BackupSteps.h"
 #include "core/backup/BackupTarget.h"
 #include "core/backup/PeriodClose.h"
+#include "core/backup/SafetyClaims.h"
 #include "core/curriculum/CurriculumRegistry.h"
 #include "core/database/DataHelpers.h"
 #include "core/database/DatabaseManager.h"
@@ -308,33 +309,21 @@ PeriodClosePreview countClosing(const QSqlDatabase &db, const PeriodCloseOptions
 }
 
 // A name for a safety backup that no other file holds: path itself, else path with "_2", "_3"
-// and on before its extension. The name is claimed by creating it empty where nothing is (one
-// exclusive create, O_EXCL), so two closings at once never take one name, and the backup then
-// replaces its own claim alone. A link or other non-file at a name is left to the writer, which
-// refuses it with its own words, as it does a folder it cannot create in.
-struct ClaimedName {
-    QString path;
-    bool claimed = false; // an empty file of ours is there now
-};
-
+// and on before its extension, claimed (core/backup/SafetyClaims.h) so that two closings at once
+// never take one name. A link or other non-file at a name is left to the writer, which refuses
+// it with its own words, as it does a folder it cannot create in.
 constexpr int kMostSafetyNames = 1000;
 
-bool claimFreeName(const QString &path, ClaimedName *name, QString *error) {
+bool claimFreeName(const QString &path, SafetyNameClaim *claim, QString *name, QString *error) {
     const QString suffix = QFileInfo(path).suffix();
     const QString stem = suffix.isEmpty() ? path : path.chopped(suffix.size() + 1);
     for (int n = 1; n <= kMostSafetyNames; ++n) {
         const QString candidate =
             n == 1 ? path
                    : stem + QStringLiteral("_%1").arg(n) + (suffix.isEmpty() ? QString() : u'.' + suffix);
-        QFile file(candidate);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            *name = {candidate, true};
-            return true;
-        }
         const QFileInfo there(candidate);
-        if (!there.isFile() || there.isSymLink()) {
-            *name = {candidate, false};
+        if (claim->claim(candidate) || !there.isFile() || there.isSymLink()) {
+            *name = candidate;
             return true;
         }
     }
@@ -347,15 +336,16 @@ bool DatabaseManager::writeSafetyBackup(const QString &path, const QString &pass
                                         QString *error) {
     // Refused as the backup refuses it, not moved to a free name beside the school's own file.
     if (refuseSchoolFileAsTarget(path, m_databasePath, m_primaryDatabasePath, error)) return false;
-    ClaimedName name;
-    if (!claimFreeName(path, &name, error)) return false;
-    if (!createEncryptedBackup(name.path, password, error)) {
+    SafetyNameClaim claim;
+    QString name;
+    if (!claimFreeName(path, &claim, &name, error)) return false;
+    if (!createEncryptedBackup(name, password, error)) {
         // The claim, still empty, goes; a file the backup did not replace is no backup.
-        if (name.claimed && QFileInfo(name.path).size() == 0) QFile::remove(name.path);
+        claim.dropIfEmpty();
         return false;
     }
     if (isSandboxOpen()) ++m_sandboxSafetyCopies;
-    *written = name.path;
+    *written = name;
     return true;
 }
 
@@ -581,6 +571,7 @@ bool DatabaseManager::exportPeriodClosingPackage(const QString &targetPath, cons
     if (!writeEncryptedVault(QJsonDocument(root).toJson(QJsonDocument::Compact), header, targetPath, password,
                              error))
         return false;
+    if (isSandboxOpen()) ++m_sandboxPackages;
     logAudit(QStringLiteral("PERIOD_PACKAGE_EXPORT"),
              QStringLiteral("Exported Period-Closing Package (%1 -> %2 %3): %4")
                  .arg(source.term, targetTerm, targetYear, QFileInfo(targetPath).fileName()));

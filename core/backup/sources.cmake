@@ -6,5 +6,7 @@ target_sources(quellora_core PRIVATE
     backup/BackupRestore.cpp
     backup/PeriodClose.h
     backup/PeriodClosing.cpp
+    backup/SafetyClaims.h
+    backup/SafetyClaims.cpp
     backup/SandboxChanges.h
     backup/SandboxChanges.cpp)

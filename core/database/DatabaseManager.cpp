@@ -224,6 +224,7 @@ bool DatabaseManager::openDatabase(const QString &path) {
     for (const auto &[key, value] : defaults) {
         if (store.value(key, QLatin1String("")).isEmpty()) store.setValue(key, value);
     }
+    resumeSandboxCount();
     return true;
 }
 
@@ -263,6 +264,7 @@ void DatabaseManager::closeDatabase() {
         SettingsStore::noteChanged();
     }
     if (!QSqlDatabase::contains(m_connectionName)) return;
+    carrySandboxCount();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         releaseStatements(db);
@@ -299,6 +301,7 @@ bool DatabaseManager::reopenDatabase(QString *error) {
     QFile::remove(sandboxPath);
     QFile::remove(sandboxPath + QStringLiteral("-wal"));
     QFile::remove(sandboxPath + QStringLiteral("-shm"));
+    removeSandboxSafetyCopies(QFileInfo(sandboxPath).absolutePath());
     reachBackupStep("sandbox-removed");
     reloadSchoolPreferences();
     m_sandboxLabel.clear();

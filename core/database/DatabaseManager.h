@@ -639,6 +639,10 @@ private:
     void reloadSchoolPreferences();
     // The closing's changes after its safety backup, on the open transaction of the caller.
     bool closePeriodInTransaction(const PeriodCloseOptions &options, PeriodCloseResult *done, QString *error);
+    // The open sandbox's count of changed rows lives in its connection: carried over before the
+    // connection closes, and begun again on each connection its file is opened on.
+    void carrySandboxCount();
+    void resumeSandboxCount();
     // Writes a closing's safety backup at path, or beside it under a free name when a file is
     // there already; written receives where it went.
     bool writeSafetyBackup(const QString &path, const QString &password, QString *written, QString *error);
@@ -655,7 +659,13 @@ private:
     quint64 m_openFileSwaps = 0;
     // The newest activity log entry of the sandbox when it was opened.
     qint64 m_sandboxAuditMark = 0;
-    // Safety backups a closing or a package wrote in the open sandbox: logged as backups like
+    // What the open sandbox gained, kept across every reopening of its file (a restore inside it
+    // included): the rows counted on its connections closed since it was opened, and the backups
+    // and packages saved from it.
+    int m_sandboxChangesCarried = 0;
+    int m_sandboxBackups = 0;
+    int m_sandboxPackages = 0;
+    // Safety backups a closing or a package wrote in the open sandbox: saved as backups like
     // those the user saves, but holding the state before the change rather than after it.
     int m_sandboxSafetyCopies = 0;
     const QString m_connectionName = QStringLiteral("quellora_main_conn");

@@ -22,6 +22,11 @@ bool flushWillFail() {
     return g_fault.load(std::memory_order_relaxed) == DiskFault::FailingFlush;
 }
 
+bool folderFlushWillFail() {
+    const DiskFault fault = g_fault.load(std::memory_order_relaxed);
+    return fault == DiskFault::FailingFlush || fault == DiskFault::FailingFolderFlush;
+}
+
 bool flushToDisk(int fd) {
     if (flushWillFail()) {
         errno = EIO;

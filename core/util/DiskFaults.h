@@ -9,7 +9,9 @@ namespace quellora {
 // network share answer exactly there), or a disk that fills after a given number of bytes.
 // Every file the program writes through its atomic writer and every database file meets the
 // fault set here. None (the default) is the real disk, untouched.
-enum class DiskFault { None, FailingFlush, FullDisk };
+// FailingFolderFlush: the files' flushes are taken and the folders' refused, as some network
+// shares answer.
+enum class DiskFault { None, FailingFlush, FullDisk, FailingFolderFlush };
 // room: for FullDisk, the bytes still free; a write larger than what is left fails, a smaller
 // one after it may still fit.
 void setDiskFault(DiskFault fault, qint64 room = 0);
@@ -24,5 +26,7 @@ bool takeDiskRoom(qint64 bytes);
 bool diskMayFill();
 // Whether a flush is to fail, for writers that flush through a layer of their own.
 bool flushWillFail();
+// Whether the flush of a folder (a name given in it made lasting) is to fail.
+bool folderFlushWillFail();
 
 } // namespace quellora

@@ -3,6 +3,7 @@
 #include "core/util/Csv.h"
 #include "core/util/DiskFaults.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -85,18 +86,50 @@ WriteFolderNotes &writeFolderNotes() {
     return notes;
 }
 
+// What a start reads of the record at most: a few thousand folders. Anything larger is no
+// record of ours, and no write makes it larger.
+constexpr qsizetype kWriteRecordMaxBytes = 1024 * 1024;
+
+// Removes whatever stands at the record's name that is no record: a link (never followed), a
+// pipe (never waited on), a device, a folder. Only the name goes, never what a link points at.
+bool removeNonRecord(const QByteArray &native) {
+    struct stat info {};
+    if (::lstat(native.constData(), &info) != 0) return errno == ENOENT;
+    if (S_ISDIR(info.st_mode)) return QDir(QFile::decodeName(native)).removeRecursively();
+    return ::unlink(native.constData()) == 0 || errno == ENOENT;
+}
+
+// The record opened for appending: a pipe there cannot block the write (O_NONBLOCK), a link is
+// not followed (O_NOFOLLOW), and anything but a regular file is replaced by a new record.
+int openRecordForAppend(const QByteArray &native) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(native.constData(),
+                              O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat info {};
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return fd;
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        // A file that would not open for its own reasons (a read-only disk) is no file to replace.
+        else if (error != ELOOP && error != EISDIR && error != ENXIO && error != EWOULDBLOCK)
+            return -1;
+        if (!removeNonRecord(native)) return -1;
+    }
+    return -1;
+}
+
 // Once a folder for each record: NUL ends each entry, as no path can hold one. A note that
 // cannot be written costs the write nothing but the sweep of that folder.
 void noteWriteFolder(const QString &folder) {
     WriteFolderNotes &notes = writeFolderNotes();
     const QMutexLocker lock(&notes.mutex);
     if (notes.record.isEmpty() || notes.noted.contains(folder)) return;
-    const int fd = ::open(QFile::encodeName(notes.record).constData(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = openRecordForAppend(QFile::encodeName(notes.record));
     if (fd < 0) return;
     const QByteArray entry = QFile::encodeName(folder) + '\0';
-    const bool noted =
-        ::write(fd, entry.constData(), size_t(entry.size())) == entry.size() && ::fdatasync(fd) == 0;
+    struct stat info {};
+    const bool noted = ::fstat(fd, &info) == 0 && info.st_size + entry.size() <= kWriteRecordMaxBytes &&
+                       ::write(fd, entry.constData(), size_t(entry.size())) == entry.size() &&
+                       ::fdatasync(fd) == 0;
     ::close(fd);
     if (noted) notes.noted.insert(folder);
 }
@@ -233,6 +266,10 @@ bool isAtomicWriteTemporary(const QString &fileName) {
 }
 
 bool flushFolderOf(const QString &path) {
+    if (folderFlushWillFail()) {
+        errno = EIO;
+        return false;
+    }
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return true;
@@ -317,20 +354,49 @@ void noteWriteFoldersIn(const QString &recordFile) {
     notes.noted.clear();
 }
 
-QStringList takeNotedWriteFolders(const QString &recordFile) {
+void noteWriteFolderOf(const QString &path) {
+    noteWriteFolder(QFileInfo(path).absolutePath());
+}
+
+QStringList notedWriteFolders(const QString &recordFile) {
     QStringList folders;
-    QFile file;
-    if (openRegularFile(file, recordFile) == RegularFileOpen::Opened) {
-        for (const QByteArray &entry : file.readAll().split('\0'))
-            if (!entry.isEmpty()) folders << QFile::decodeName(entry);
-        file.close();
-        QFile::remove(recordFile);
+    const int fd =
+        ::open(QFile::encodeName(recordFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return folders;
+    struct stat info {};
+    QByteArray bytes;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kWriteRecordMaxBytes) {
+        bytes.resize(qsizetype(info.st_size));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+            if (got <= 0) break;
+            done += got;
+        }
+        bytes.truncate(done);
     }
+    ::close(fd);
+    for (const QByteArray &entry : bytes.split('\0'))
+        if (!entry.isEmpty()) folders << QFile::decodeName(entry);
     folders.removeDuplicates();
-    WriteFolderNotes &notes = writeFolderNotes();
-    const QMutexLocker lock(&notes.mutex);
-    if (notes.record == recordFile) notes.noted.clear();
     return folders;
+}
+
+bool keepNotedWriteFolders(const QString &recordFile, const QStringList &folders) {
+    {
+        WriteFolderNotes &notes = writeFolderNotes();
+        const QMutexLocker lock(&notes.mutex);
+        if (notes.record == recordFile) notes.noted.clear();
+    }
+    const QByteArray native = QFile::encodeName(recordFile);
+    struct stat info {};
+    const bool regular = ::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!regular && !removeNonRecord(native)) return false;
+    if (folders.isEmpty()) return ::unlink(native.constData()) == 0 || errno == ENOENT;
+    QByteArray entries;
+    for (const QString &folder : folders)
+        entries += QFile::encodeName(folder) + '\0';
+    return writeFileAtomically(recordFile, QByteArrayList{entries}, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace quellora

@@ -38,10 +38,19 @@ bool writeFileAtomically(const QString &path, QFileDevice::Permissions permissio
 
 // Where the atomic writer notes each folder it writes into, before the write starts, so that the
 // start after a killed write finds its temporary wherever it was saving: a backup or an export
-// goes wherever the user chose. Empty (the default): nothing is noted.
+// goes wherever the user chose. Empty (the default): nothing is noted. Whatever stands at the
+// record's name that is not a regular file (a link, a pipe, a folder) is replaced, never
+// followed or waited on.
 void noteWriteFoldersIn(const QString &recordFile);
-// The folders noted in recordFile since it was last emptied, which this empties.
-QStringList takeNotedWriteFolders(const QString &recordFile);
+// Notes the folder that holds path, as a write into it does, for work that leaves something
+// there before its write begins.
+void noteWriteFolderOf(const QString &path);
+// The folders noted in recordFile. Read only when it is a regular file, not a link, of a size a
+// record can have; anything else there holds no folder.
+QStringList notedWriteFolders(const QString &recordFile);
+// Leaves exactly folders in the record (those a start could not sweep: a stick pulled out stays
+// noted until it is back), replacing whatever else stands at its name; false when it could not.
+bool keepNotedWriteFolders(const QString &recordFile, const QStringList &folders);
 
 // The temporary the atomic writer makes beside a target of the given name: "." then the name
 // (cut to 64 characters), ".quellora-tmp-" and ten random letters or digits. The mark and the

@@ -238,6 +238,26 @@ int unreadBySystem(const QTcpSocket *socket) {
     return ::ioctl(int(socket->socketDescriptor()), FIONREAD, &unread) == 0 ? unread : -1;
 }
 
+// How a request begins, as far as it has come in: read by the socket or still with the system,
+// and left where it is.
+QByteArray requestStart(QTcpSocket *socket) {
+    constexpr qint64 kLength = 32;
+    if (socket->bytesAvailable() > 0) return socket->peek(kLength);
+    QByteArray start(kLength, Qt::Uninitialized);
+    const ssize_t got =
+        ::recv(int(socket->socketDescriptor()), start.data(), size_t(start.size()), MSG_PEEK | MSG_DONTWAIT);
+    start.truncate(got < 0 ? 0 : qsizetype(got));
+    return start;
+}
+
+// The poll every signed-in page makes every few seconds: refused, it is made again at the next
+// turn and nothing is lost, where a refused write is the user's tap gone.
+bool isStatusPoll(const QByteArray &start) {
+    static const QByteArray kPoll = "GET /api/status";
+    return start.startsWith(kPoll) && start.size() > kPoll.size() &&
+           (start.at(kPoll.size()) == ' ' || start.at(kPoll.size()) == '?');
+}
+
 } // namespace
 
 void SchoolLanServer::onNewConnection() {
@@ -255,12 +275,14 @@ void SchoolLanServer::onNewConnection() {
         Connection::State state = Connection::Reading;
         if (share.places >= kMaxConnectionsPerAddress || all.places >= kMaxConnections) {
             // No place: the newcomer waits for one, unread, as long as there is waiting room.
+            // When someone must be refused, a waiting poll of the address goes before a newcomer
+            // that is not one.
             const bool room = (share.waiting < kMaxWaitingPerAddress &&
                                (all.waiting < kMaxWaiting || refuseWaitingOfBusiest(share.waiting))) ||
-                              dropLongestSilent(Connection::Waiting, address);
+                              dropLongestSilent(Connection::Waiting, address) ||
+                              (!isStatusPoll(requestStart(socket)) && refuseNewestWaiting(address, true));
             state = room ? Connection::Waiting : Connection::Refused;
         }
-        if (state == Connection::Refused && all.refused >= kMaxRefused) dropOldestRefused();
         Connection &connection = m_connections[socket];
         connection.address = address;
         connection.serial = m_nextSerial++;
@@ -306,19 +328,52 @@ bool SchoolLanServer::dropLongestSilent(Connection::State state, const QString &
     return false;
 }
 
-void SchoolLanServer::dropOldestRefused() {
+void SchoolLanServer::closeOldestRefused(const QTcpSocket *spared) {
     QTcpSocket *oldest = nullptr;
-    quint64 oldestSerial = 0;
+    QTcpSocket *oldestOut = nullptr;
     for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->state != Connection::Refused || (oldest && it->serial > oldestSerial)) continue;
-        oldest = it.key();
-        oldestSerial = it->serial;
+        if (it->state != Connection::Refused || it.key() == spared) continue;
+        if (!oldest || it->serial < m_connections.value(oldest).serial) oldest = it.key();
+        if (it.key()->bytesToWrite() == 0 &&
+            (!oldestOut || it->serial < m_connections.value(oldestOut).serial))
+            oldestOut = it.key();
     }
+    if (oldestOut) {
+        // Its refusal is out. What its client sent since is read and dropped first: closed on
+        // bytes it has not read, the system would answer with a reset, which may reach the client
+        // before the refusal does.
+        oldestOut->readAll();
+        char sink[4096];
+        for (qint64 dropped = 0; dropped < kLanMaxHeadBytes + kLanMaxBodyBytes;) {
+            const ssize_t got = ::recv(int(oldestOut->socketDescriptor()), sink, sizeof sink, MSG_DONTWAIT);
+            if (got <= 0) break;
+            dropped += got;
+        }
+        oldestOut->close();
+        release(oldestOut);
+        return;
+    }
+    // None has even handed its refusal to the system: their clients read nothing, and lose
+    // nothing they would read.
     if (!oldest) return;
-    // Its refusal went out first and what its client sent since has been read: closing it
-    // now resets nothing.
     oldest->abort();
     release(oldest);
+}
+
+bool SchoolLanServer::refuseNewestWaiting(const QString &address, bool pollsOnly) {
+    QTcpSocket *newest = nullptr;
+    quint64 newestSerial = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        if (it->state != Connection::Waiting || it->address != address ||
+            (newest && it->serial < newestSerial))
+            continue;
+        if (pollsOnly && !isStatusPoll(requestStart(it.key()))) continue;
+        newest = it.key();
+        newestSerial = it->serial;
+    }
+    if (!newest) return false;
+    refuseUnread(newest, 503, "Service Unavailable", busyRefusal());
+    return true;
 }
 
 bool SchoolLanServer::refuseWaitingOfBusiest(int waiting) {
@@ -329,17 +384,8 @@ bool SchoolLanServer::refuseWaitingOfBusiest(int waiting) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         if (busiest.isEmpty() || it.value() > counts.value(busiest)) busiest = it.key();
     if (counts.value(busiest) <= waiting + 1) return false;
-    QTcpSocket *newest = nullptr;
-    quint64 newestSerial = 0;
-    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
-        if (it->state != Connection::Waiting || it->address != busiest ||
-            (newest && it->serial < newestSerial))
-            continue;
-        newest = it.key();
-        newestSerial = it->serial;
-    }
-    refuseUnread(newest, 503, "Service Unavailable", busyRefusal());
-    return true;
+    // Its polls go first: a poll refused is made again at the page's next turn.
+    return refuseNewestWaiting(busiest, true) || refuseNewestWaiting(busiest, false);
 }
 
 SchoolLanServer::Share SchoolLanServer::shareOf(const QString &address) const {
@@ -505,6 +551,11 @@ void SchoolLanServer::handleNextRequest() {
 
 void SchoolLanServer::refuseUnread(QTcpSocket *socket, int status, const QByteArray &reason,
                                    const QString &message) {
+    int othersRefused = census().refused;
+    if (const auto found = m_connections.constFind(socket);
+        found != m_connections.cend() && found->state == Connection::Refused)
+        --othersRefused;
+    if (othersRefused >= kMaxRefused) closeOldestRefused(socket);
     Connection &connection = m_connections[socket];
     const bool heldPlace = connection.holdsPlace();
     connection.state = Connection::Refused;

@@ -146,12 +146,17 @@ private:
     // Closes the longest silent connection in that state, of that address alone when one is
     // given; false when there is none.
     bool dropLongestSilent(Connection::State state, const QString &address = QString());
-    // Refuses the newest waiting connection of the address with most of them, when it has more
-    // than one beyond `waiting`: a few addresses filling everyone's waiting room must not keep
-    // another's requests out. False when none has that many.
+    // Refuses the newest waiting connection of the address with most of them (its newest poll
+    // first), when it has more than one beyond `waiting`: a few addresses filling everyone's
+    // waiting room must not keep another's requests out. False when none has that many.
     bool refuseWaitingOfBusiest(int waiting);
-    // Closes the refused connection whose refusal went out first.
-    void dropOldestRefused();
+    // Refuses the address's newest waiting connection, or with pollsOnly its newest waiting status
+    // poll; false when it has none.
+    bool refuseNewestWaiting(const QString &address, bool pollsOnly);
+    // At the cap of refused connections: closes the one whose refusal went out first, once what
+    // its client sent since is dropped, so that it gets its refusal and no reset. `spared` is the
+    // one being refused now.
+    void closeOldestRefused(const QTcpSocket *spared);
     Share shareOf(const QString &address) const;
     Census census() const;
     // Gives free places to waiting connections: first those of the addresses holding fewest,

@@ -32,17 +32,24 @@ struct LimitedWrite {
 // root as it would anyone).
 enum class ChildRights { Own, HeldToFileModes };
 
+// The command as run with those rights: under root, without the capabilities that override the
+// files' modes.
+inline QStringList commandWithRights(const QStringList &command, ChildRights rights) {
+    if (rights != ChildRights::HeldToFileModes || ::geteuid() != 0) return command;
+    return QStringList{QStringLiteral("setpriv"),
+                       QStringLiteral("--bounding-set=-dac_override,-dac_read_search")} +
+           command;
+}
+
 // The parent's side: runs this program's child mode on path under a limit of limitBytes, in the
 // environment given.
 inline LimitedWrite
 writeUnderFileSizeLimit(const QString &path, qint64 limitBytes, ChildRights rights = ChildRights::Own,
                         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
-    QStringList command = {QCoreApplication::applicationFilePath(), QString::fromLatin1(kLimitedWriteFlag),
-                           path, QString::number(limitBytes)};
-    if (rights == ChildRights::HeldToFileModes && ::geteuid() == 0)
-        command = QStringList{QStringLiteral("setpriv"),
-                              QStringLiteral("--bounding-set=-dac_override,-dac_read_search")} +
-                  command;
+    const QStringList command =
+        commandWithRights({QCoreApplication::applicationFilePath(), QString::fromLatin1(kLimitedWriteFlag),
+                           path, QString::number(limitBytes)},
+                          rights);
     QProcess child;
     child.setProcessEnvironment(environment);
     child.start(command.first(), command.mid(1));

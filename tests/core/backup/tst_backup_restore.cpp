@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -50,6 +51,9 @@ const QString kSandboxPackage = QStringLiteral(
     "A Period-Closing Package (.qlaclose) contains setup updates rather than a full database. Open "
     "a full .qlabackup file in Consultant Sandbox.");
 const QString kNotAnImage = QStringLiteral("Decrypted payload is not a valid Quellora data vault.");
+const QString kUnrecorded =
+    QStringLiteral("The backup could not be recorded in the school's database (is the "
+                   "disk full?), so no backup was saved.");
 
 QByteArray fileHash(const QString &path) {
     return QCryptographicHash::hash(readFileBytes(path), QCryptographicHash::Sha256);
@@ -169,7 +173,9 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
     exec(dbm->database(), QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
     if (!dbm->setSetting(QStringLiteral("wal_row"), QStringLiteral("kept"))) return 3;
     const QString backup = folder + QStringLiteral("/new.qlabackup");
-    if (operation == QLatin1String("leave") && !dbm->openConsultantSandbox(backup, QString())) return 3;
+    if ((operation == QLatin1String("leave") || operation == QLatin1String("restore-in-sandbox")) &&
+        !dbm->openConsultantSandbox(backup, QString()))
+        return 3;
     const QByteArray wanted = step.toUtf8();
     setBackupStepHook([wanted](const char *reached) {
         if (wanted == reached) ::kill(::getpid(), SIGKILL);
@@ -188,7 +194,7 @@ int runUntilKilled(const QString &operation, const QString &step, const QString 
                                         QString());
     } else if (operation == QLatin1String("apply"))
         dbm->applyPeriodClosingPackage(folder + QStringLiteral("/next.qlaclose"), QString());
-    else if (operation == QLatin1String("restore"))
+    else if (operation == QLatin1String("restore") || operation == QLatin1String("restore-in-sandbox"))
         dbm->restoreEncryptedBackup(backup);
     else if (operation == QLatin1String("sandbox"))
         dbm->openConsultantSandbox(backup, QString());
@@ -318,6 +324,23 @@ private:
     DatabaseManager *dbm() const { return DatabaseManager::instance(); }
 
     void leaveSandboxState() { dbm()->setSandboxState(QString(), QString()); }
+
+    // Five rows changed with no activity entry: three fee lines and two report-term texts.
+    void makeFiveChanges() {
+        QString error;
+        for (const QString &votehead :
+             {QStringLiteral("Tuition"), QStringLiteral("Boarding"), QStringLiteral("Lunch")}) {
+            FeeStructureRecord line;
+            line.grade_level = QStringLiteral("Grade 7 (JSS)");
+            line.term = QStringLiteral("Term 2");
+            line.academic_year = QStringLiteral("2026");
+            line.votehead = votehead;
+            line.amount = Money::fromCents(1500000);
+            QVERIFY2(dbm()->addFeeStructure(line, &error), qPrintable(error));
+        }
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_next_term_opens"), QStringLiteral("2026-05-04")));
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
+    }
 
 private slots:
     void initTestCase() {
@@ -602,18 +625,8 @@ private slots:
         QCOMPARE(dbm()->sandboxActivity().changes, 0);
 
         QString error;
-        for (const QString &votehead :
-             {QStringLiteral("Tuition"), QStringLiteral("Boarding"), QStringLiteral("Lunch")}) {
-            FeeStructureRecord line;
-            line.grade_level = QStringLiteral("Grade 7 (JSS)");
-            line.term = QStringLiteral("Term 2");
-            line.academic_year = QStringLiteral("2026");
-            line.votehead = votehead;
-            line.amount = Money::fromCents(1500000);
-            QVERIFY2(dbm()->addFeeStructure(line, &error), qPrintable(error));
-        }
-        QVERIFY(dbm()->setSetting(QStringLiteral("report_next_term_opens"), QStringLiteral("2026-05-04")));
-        QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
+        makeFiveChanges();
+        if (QTest::currentTestFailed()) return;
         QCOMPARE(dbm()->sandboxActivity().changes, 5);
 
         QVERIFY(dbm()->setSetting(QStringLiteral("report_closing_date"), QStringLiteral("2026-04-10")));
@@ -1048,19 +1061,16 @@ private slots:
 
     // The record of a backup commits before the new file takes the earlier backup's place: a
     // commit the database refuses, or one the full disk has no room for, leaves the earlier
-    // backup whole at its target, nothing beside it, and no record of the new one.
+    // backup whole at its target, nothing beside it, and no record of the new one. The user is
+    // told so in a sentence, not in the database's own words.
     void backupWhoseRecordCannotCommit_data() {
         QTest::addColumn<QString>("obstacle");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("commit refused") << "commit"
-                                        << "FOREIGN KEY constraint failed";
-        QTest::newRow("disk full at the commit") << "full"
-                                                 << "database or disk is full";
+        QTest::newRow("commit refused") << "commit";
+        QTest::newRow("disk full at the commit") << "full";
     }
 
     void backupWhoseRecordCannotCommit() {
         QFETCH(QString, obstacle);
-        QFETCH(QString, reason);
         School school;
         QVERIFY(school.ok());
         const QString target = school.folder() + QStringLiteral("/school.qlabackup");
@@ -1085,7 +1095,8 @@ private slots:
         QString error;
         QVERIFY(!dbm()->createPasswordlessBackup(target, &error));
         setDiskFault(DiskFault::None);
-        QVERIFY2(error.contains(reason), qPrintable(error));
+        QVERIFY2(error == kUnrecorded,
+                 qPrintable(QStringLiteral("the refused backup shows \"%1\"").arg(error)));
         QCOMPARE(readFileBytes(target), earlier);
         QCOMPARE(entries(school.folder()), folder);
         QCOMPARE(tableRows(school.db(), QStringLiteral("audit_logs")), audit);
@@ -1360,6 +1371,12 @@ private slots:
                                       << "sandbox-opened"
                                       << ""
                                       << "/consultant_workspaces/sandbox_*.sqlite3*";
+        // A copy of the client's school, as the sandbox is.
+        QTest::newRow("restore inside a sandbox")
+            << "restore-in-sandbox"
+            << "restored-opened"
+            << ""
+            << "/consultant_workspaces/auto_prerestore_safety_*.qlabackup";
     }
 
     void interruptedWorkLeavesNothingAtTheNextStart() {
@@ -1412,11 +1429,298 @@ private slots:
                                 dbm()->isSandboxOpen());
         for (const QString &folder : {dir.path(), workspace, backups, elsewhere})
             QCOMPARE(leftovers(folder), QStringList());
+        QVERIFY2(safetyCopies(workspace).isEmpty(), "a restore's safety copy outlived its sandbox");
         for (const QString &link : links)
             QCOMPARE(QFileInfo(link).symLinkTarget(), outside);
         QCOMPARE(readFileBytes(outside), QByteArray("keep"));
         QCOMPARE(storedSetting(QStringLiteral("last_backup_path")),
                  backups + QStringLiteral("/target.qlabackup"));
+    }
+
+    // A backup killed into a folder that is gone at the next start (a stick pulled out after the
+    // crash) or that refuses the sweep (a read-only stick) stays in the write record, and the
+    // first start that can sweep the folder removes what the backup left there; only then does
+    // the record let the folder go.
+    void pulledStickIsSweptWhenItIsBack_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("folder gone") << false;
+        QTest::newRow("folder read-only") << true;
+    }
+
+    void pulledStickIsSweptWhenItIsBack() {
+        QFETCH(bool, readOnly);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        const QString stick = dir.filePath(QStringLiteral("elsewhere"));
+        QVERIFY(QDir().mkpath(stick));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        dbm()->closeDatabase();
+        QProcess child;
+        child.setProcessEnvironment(flushTrouble(QFileInfo(dir.path()).canonicalFilePath() +
+                                                     QStringLiteral("/elsewhere/.target.qlabackup."),
+                                                 QStringLiteral("kill")));
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--until-killed"), QStringLiteral("backup-elsewhere"), QString(), dir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QString pattern = QStringLiteral(".target.qlabackup.*");
+        QCOMPARE(filesLike(stick, pattern).size(), 1);
+        const QString record = writeFolderRecordOf(school);
+        QVERIFY(notedWriteFolders(record).contains(stick));
+
+        // A start that cannot sweep the folder.
+        const QString pulled = dir.filePath(QStringLiteral("pulled"));
+        const QFile::Permissions rights = QFile::permissions(stick);
+        if (readOnly)
+            QVERIFY(QFile::setPermissions(stick, QFile::ReadOwner | QFile::ExeOwner));
+        else
+            QVERIFY(QDir().rename(stick, pulled));
+        const QStringList command = commandWithRights(
+            {QCoreApplication::applicationFilePath(), QStringLiteral("--next-start"), school},
+            readOnly ? ChildRights::HeldToFileModes : ChildRights::Own);
+        QProcess start;
+        start.start(command.first(), command.mid(1));
+        QVERIFY(start.waitForFinished(60000));
+        QCOMPARE(start.exitCode(), 0);
+        if (readOnly) {
+            QCOMPARE(filesLike(stick, pattern).size(), 1);
+            QVERIFY(QFile::setPermissions(stick, rights));
+        } else {
+            QVERIFY(QDir().rename(pulled, stick));
+        }
+        QVERIFY2(
+            notedWriteFolders(record).contains(stick),
+            "the start forgot a folder it could not sweep: what the killed backup left there stays for good");
+
+        // The first start that reaches it.
+        QVERIFY(dbm()->openDatabase(school));
+        removeLeftoverWorkFolders(school);
+        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
+                                dbm()->isSandboxOpen());
+        QCOMPARE(filesLike(stick, pattern), QStringList());
+        QVERIFY(!notedWriteFolders(record).contains(stick));
+    }
+
+    // Whatever stands at the write record's name that is not a regular file is never followed or
+    // waited on: the start reads no folder from it and sweeps nothing through a link, and a write
+    // that notes its folder finishes, with a record of its own in that place.
+    void writeRecordThatIsNoFile_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("link to a record elsewhere") << "link";
+        QTest::newRow("folder") << "folder";
+    }
+
+    void writeRecordThatIsNoFile() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        const QString record = writeFolderRecordOf(school);
+        const QString lured = dir.filePath(QStringLiteral("lured"));
+        const QString luredRecord = dir.filePath(QStringLiteral("other-record"));
+        const QString luredTemporary = lured + QStringLiteral("/.notes.txt.quellora-tmp-abcdefghij");
+        const QString out = dir.filePath(QStringLiteral("out"));
+        for (const QString &folder : {lured, out})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeFileBytes(luredTemporary, "a user's draft"));
+        const QByteArray luredEntry = QFile::encodeName(lured) + '\0';
+        QVERIFY(writeFileBytes(luredRecord, luredEntry));
+        const auto plant = [&] {
+            if (kind == QLatin1String("pipe"))
+                return ::mkfifo(QFile::encodeName(record).constData(), 0600) == 0;
+            if (kind == QLatin1String("link")) return QFile::link(luredRecord, record);
+            return QDir().mkpath(record + QStringLiteral("/inner"));
+        };
+        QVERIFY(plant());
+
+        removeInterruptedWrites(school, QString(), false);
+        QVERIFY2(QFileInfo::exists(luredTemporary), "the start followed a link at the record's name");
+        QCOMPARE(readFileBytes(luredRecord), luredEntry);
+
+        // Planted again, as it may be at any time.
+        QVERIFY(!QFileInfo::exists(record) || QFile::remove(record) || QDir(record).removeRecursively());
+        QVERIFY(plant());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--write-noted"), school, out + QStringLiteral("/written.txt")});
+        const bool finished = child.waitForFinished(30000);
+        if (!finished) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(finished, "the write waited on what stands at the record's name");
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(readFileBytes(out + QStringLiteral("/written.txt")), QByteArray("written"));
+        struct stat info {};
+        QVERIFY(::lstat(QFile::encodeName(record).constData(), &info) == 0);
+        QVERIFY2(S_ISREG(info.st_mode), "the record's name still holds what is no record");
+        QCOMPARE(notedWriteFolders(record), QStringList{out});
+        QCOMPARE(readFileBytes(luredRecord), luredEntry);
+    }
+
+    // A closing or a package apply killed while its safety backup is written leaves the name it
+    // claimed for it empty; the next start frees the name, so the next closing's safety backup
+    // takes it rather than moving on to "_2". Once the safety backup is whole, the name holds it.
+    void killedSafetyBackupLeavesItsNameFree_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("step");  // a step to die at, or empty
+        QTest::addColumn<QString>("dying"); // the flush of a file of this path kills the child
+        QTest::addColumn<QString>("name");  // where the safety backup goes, beside the school
+        QTest::addColumn<bool>("whole");    // killed once it was in place
+        struct Where {
+            const char *operation;
+            const char *name;
+            const char *dying; // the flush of the safety backup's temporary
+        };
+        for (const Where &where :
+             {Where{"close", "pre-close.qlabackup", "/.pre-close.qlabackup."},
+              Where{"close-elsewhere", "elsewhere/pre-close.qlabackup", "/elsewhere/.pre-close.qlabackup."},
+              Where{"apply", "PreClose_*.qlabackup", "/.PreClose_"}}) {
+            QTest::addRow("%s, snapshot taken", where.operation) << where.operation << "snapshot-written"
+                                                                 << "" << where.name << false;
+            QTest::addRow("%s, vault being flushed", where.operation)
+                << where.operation << "" << where.dying << where.name << false;
+            QTest::addRow("%s, vault in place", where.operation) << where.operation << "vault-sealed"
+                                                                 << "" << where.name << true;
+        }
+        QTest::newRow("close, safety backup written") << "close"
+                                                      << "period-backup-written"
+                                                      << ""
+                                                      << "pre-close.qlabackup" << true;
+    }
+
+    void killedSafetyBackupLeavesItsNameFree() {
+        QFETCH(QString, operation);
+        QFETCH(QString, step);
+        QFETCH(QString, dying);
+        QFETCH(QString, name);
+        QFETCH(bool, whole);
+        QTemporaryDir dir;
+        const QString school = dir.filePath(QStringLiteral("school.sqlite3"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        QVERIFY(dbm()->openDatabase(school));
+        QVERIFY(addAccount());
+        QVERIFY(dbm()->createPasswordlessBackup(dir.filePath(QStringLiteral("new.qlabackup"))));
+        PeriodCloseOptions options;
+        options.target_year = QStringLiteral("2027");
+        options.target_term = QStringLiteral("Term 1");
+        const QString package = dir.filePath(QStringLiteral("next.qlaclose"));
+        QVERIFY(dbm()->exportPeriodClosingPackage(package, options, QString()));
+        dbm()->closeDatabase();
+
+        QProcess child;
+        if (!dying.isEmpty())
+            child.setProcessEnvironment(
+                flushTrouble(QFileInfo(dir.path()).canonicalFilePath() + dying, QStringLiteral("kill")));
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--until-killed"), operation, step, dir.path()});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        const QFileInfo wanted(dir.path() + u'/' + name);
+        const QStringList claimed = filesLike(wanted.absolutePath(), wanted.fileName());
+        QCOMPARE(claimed.size(), 1);
+        const QString path = wanted.absolutePath() + u'/' + claimed.first();
+        QCOMPARE(QFileInfo(path).size() > 0, whole);
+
+        QVERIFY(dbm()->openDatabase(school));
+        removeLeftoverWorkFolders(school);
+        removeInterruptedWrites(school, storedSetting(QStringLiteral("last_backup_path")),
+                                dbm()->isSandboxOpen());
+        QCOMPARE(leftovers(wanted.absolutePath()), QStringList());
+        if (whole) {
+            QByteArray payload;
+            QVERIFY(openEncryptedVault(path, QString(), &payload));
+            return;
+        }
+        QVERIFY2(!QFileInfo::exists(path),
+                 "an empty file holds the safety backup's name after the next start");
+        PeriodCloseResult result;
+        QString error;
+        options.pre_close_backup_path = path;
+        const bool closed = operation == QLatin1String("apply")
+                                ? dbm()->applyPeriodClosingPackage(package, QString(), &result, &error)
+                                : dbm()->closeAcademicPeriod(options, &result, &error);
+        QVERIFY2(closed, qPrintable(error));
+        QCOMPARE(result.safety_backup_path, path);
+    }
+
+    // The school's folder takes the new image's name and then refuses to make it lasting (a
+    // power cut could bring the old file back after the restore was reported made): the restore
+    // has failed, the school's own data is back in place and open, and no copy of its own stays.
+    void restoreWhoseFolderFlushFailsPutsTheSchoolBack() {
+        School school;
+        QVERIFY(school.ok());
+        QVERIFY(setMarker(QStringLiteral("backed up")));
+        const QString backup = school.folder() + QStringLiteral("/new.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(backup));
+        QVERIFY(setMarker(QStringLiteral("live")));
+        const QStringList copies = safetyCopies(school.folder());
+        setBackupStepHook([](const char *step) {
+            if (qstrcmp(step, "closed") == 0) setDiskFault(DiskFault::FailingFolderFlush);
+        });
+        QString error, safety;
+        const bool restored = dbm()->restoreEncryptedBackup(backup, QString(), &error, &safety);
+        setDiskFault(DiskFault::None);
+        QVERIFY2(!restored, "a restore whose folder flush failed reported success");
+        QCOMPARE(error,
+                 QStringLiteral("The restored database could not be written to the disk, so nothing was "
+                                "restored: %1")
+                     .arg(qt_error_string(EIO)));
+        QVERIFY(dbm()->isOpen());
+        QCOMPARE(storedSetting(QStringLiteral("marker")), QStringLiteral("live"));
+        QCOMPARE(safetyCopies(school.folder()), copies);
+        QCOMPARE(workFolders(school.folder()), QStringList());
+    }
+
+    // A restore inside a sandbox reopens its file: the leave question still counts every row the
+    // sandbox changed, before the restore and after it, and counts as saved only the backups saved
+    // from the sandbox, not those the restored image's activity log holds. The restore's own
+    // safety copy, a copy of the client's school in the consultant workspace, goes with the
+    // sandbox.
+    void sandboxCountHoldsAcrossARestore() {
+        School school;
+        QVERIFY(school.ok());
+        UserRecord principal;
+        principal.username = QStringLiteral("principal");
+        principal.role = QStringLiteral("Principal");
+        dbm()->setCurrentUser(principal);
+        const auto signOut = qScopeGuard([this] { dbm()->setCurrentUser(UserRecord()); });
+        const QString client = school.folder() + QStringLiteral("/client.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(client));
+        // Its log holds the entry of the backup above, saved at the school.
+        const QString later = school.folder() + QStringLiteral("/later.qlabackup");
+        QVERIFY(dbm()->createPasswordlessBackup(later));
+        QString error;
+        QVERIFY2(dbm()->openConsultantSandbox(client, QString(), nullptr, &error), qPrintable(error));
+        const QString workspace = QFileInfo(dbm()->databasePath()).absolutePath();
+        makeFiveChanges();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(dbm()->sandboxActivity().changes, 5);
+
+        QString safety;
+        QVERIFY2(dbm()->restoreEncryptedBackup(later, QString(), &error, &safety), qPrintable(error));
+        QCOMPARE(QFileInfo(safety).absolutePath(), workspace);
+        // The five, and the restore's own entry.
+        SandboxActivity activity = dbm()->sandboxActivity();
+        QVERIFY2(activity.changes == 6,
+                 qPrintable(QStringLiteral("after the restore the leave question counts %1 changes, not 6")
+                                .arg(activity.changes)));
+        QVERIFY2(activity.backups == 0, "a backup the school saved counts as one saved from the sandbox");
+        QCOMPARE(activity.packages, 0);
+        QVERIFY(dbm()->setSetting(QStringLiteral("report_circular_msg"), QStringLiteral("Closing")));
+        QCOMPARE(dbm()->sandboxActivity().changes, 7);
+        QVERIFY(dbm()->createPasswordlessBackup(school.folder() + QStringLiteral("/updated.qlabackup")));
+        activity = dbm()->sandboxActivity();
+        QCOMPARE(activity.changes, 7);
+        QCOMPARE(activity.backups, 1);
+
+        QVERIFY2(dbm()->reopenDatabase(&error), qPrintable(error));
+        QVERIFY2(!QFileInfo::exists(safety),
+                 "the restore's copy of the client's school outlived the sandbox");
+        QCOMPARE(safetyCopies(workspace), QStringList());
     }
 
     void sandboxes() {
@@ -1594,6 +1898,22 @@ int main(int argc, char **argv) {
             dbm->restoreEncryptedBackup(folder + QStringLiteral("/new.qlabackup"), QString(), &error);
         std::fputs(error.toUtf8().constData(), stdout);
         return restored ? 1 : 0;
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--next-start") == 0) {
+        // Child mode: what the next start does to what killed work left, for the school given.
+        const QString school = QString::fromLocal8Bit(argv[2]);
+        auto *dbm = DatabaseManager::instance();
+        if (!dbm->openDatabase(school)) return 3;
+        removeLeftoverWorkFolders(school);
+        removeInterruptedWrites(school, dbm->getSetting(QStringLiteral("last_backup_path")),
+                                dbm->isSandboxOpen());
+        return 0;
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--write-noted") == 0) {
+        // Child mode: one atomic write to the target, its folder noted in the school's write
+        // record; 0 when it was written.
+        noteWriteFoldersIn(writeFolderRecordOf(QString::fromLocal8Bit(argv[2])));
+        return writeFileAtomically(QString::fromLocal8Bit(argv[3]), "written") ? 0 : 1;
     }
     if (argc == 5 && qstrcmp(argv[1], "--until-killed") == 0)
         return runUntilKilled(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

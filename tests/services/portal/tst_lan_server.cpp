@@ -32,10 +32,16 @@
 #include <QThread>
 #include <QTimer>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 using namespace quellora;
@@ -180,6 +186,63 @@ std::unique_ptr<QTcpSocket> sentFrom(quint16 port, const QString &address, const
     if (closeSending && ::shutdown(int(socket->socketDescriptor()), SHUT_WR) != 0) return nullptr;
     return socket;
 }
+
+// A client that never reads and never closes unless told: the system's own socket, bound to the
+// loopback address given, connected and with the bytes handed over. Invalid (-1) when a step failed.
+class RawClient {
+public:
+    RawClient(quint16 port, const QString &address, const QByteArray &bytes) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(QHostAddress(address).toIPv4Address());
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 ||
+            ::connect(m_fd, reinterpret_cast<sockaddr *>(&server), sizeof server) != 0 || !send(bytes))
+            close();
+    }
+    ~RawClient() { close(); }
+    RawClient(const RawClient &) = delete;
+    RawClient &operator=(const RawClient &) = delete;
+
+    bool valid() const { return m_fd >= 0; }
+    bool send(const QByteArray &bytes) const {
+        return ::send(m_fd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    }
+    // Whether the server has sent something, or closed, that is not read yet.
+    bool heardFrom() const {
+        pollfd ready{m_fd, POLLIN, 0};
+        return ::poll(&ready, 1, 0) == 1;
+    }
+    // Everything the server sent until it closed: "reset" when the connection was reset instead,
+    // read from the system's own report of the connection.
+    QByteArray readToEnd() const {
+        QByteArray bytes;
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (got > 0) {
+                bytes.append(chunk, got);
+                continue;
+            }
+            int error = got < 0 ? errno : 0;
+            if (error == EAGAIN) return bytes + "<still open>";
+            socklen_t length = sizeof error;
+            if (error == 0) ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length);
+            return error == 0 ? bytes : bytes + "<reset: " + QByteArray(std::strerror(error)) + '>';
+        }
+    }
+    void close() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 QByteArray getRequest(const QByteArray &path, const QString &token = QString(),
                       const QByteArray &method = "GET") {
@@ -1500,7 +1563,8 @@ private slots:
     // Fifty phones behind one router poll every five seconds without waiting for their last
     // poll, and ten of them post a write, while the desk is busy for twelve seconds (this
     // thread, the server's, runs no event loop): every request gets a status, 200 or, past the
-    // address's places and waiting room, 503; none is reset, and every write answered ran.
+    // address's places and waiting room, 503; none is reset, the refused are polls, and every
+    // write was answered and ran.
     void fiftyPhonesPollingThroughABusyDesk() {
         QVERIFY(raiseOpenFileLimit());
         addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
@@ -1537,7 +1601,136 @@ private slots:
         // Past the places and the waiting room, as the page polled: some were refused.
         QVERIFY2(refused > 0, done.constData());
         QCOMPARE(writes, 10);
+        // The refusals fell on polls, which the page makes again at its next turn.
+        QVERIFY2(writesAnswered == writes, done.constData());
         QCOMPARE(g_routeRuns, writesAnswered);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // An address's places are held by requests under way and its waiting room is full when one
+    // more request comes: a write takes the place of the newest waiting status poll, which is
+    // refused 503 (the page polls again at its next turn), and is answered and made once. A poll
+    // coming then is refused itself, and so is a write where only writes wait: none of those is
+    // taken for another.
+    void writeTakesTheWaitingPlaceOfAPoll_data() {
+        QTest::addColumn<bool>("waitingWrites");
+        QTest::addColumn<bool>("newcomerWrites");
+        QTest::newRow("write after waiting polls") << false << true;
+        QTest::newRow("poll after waiting polls") << false << false;
+        QTest::newRow("write after waiting writes") << true << true;
+    }
+
+    void writeTakesTheWaitingPlaceOfAPoll() {
+        QFETCH(bool, waitingWrites);
+        QFETCH(bool, newcomerWrites);
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        addAccount(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QString token = m_server->issueSessionToken(QStringLiteral("amina"), QStringLiteral("Teacher"));
+        const QByteArray poll = getRequest("/api/status", token);
+        const QByteArray write = postRequest("/api/record-assessment", "{}", token);
+        const QByteArray page = getRequest("/");
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets underWay;
+        for (int i = 0; i < SchoolLanServer::kMaxConnectionsPerAddress; ++i) {
+            underWay.push_back(sentFrom(m_port, address, page.left(12)));
+            QVERIFY(underWay.back());
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), SchoolLanServer::kMaxConnectionsPerAddress, kEventWaitMs);
+        Sockets waiting;
+        for (int i = 0; i < SchoolLanServer::kMaxWaitingPerAddress; ++i) {
+            waiting.push_back(sentFrom(m_port, address, waitingWrites ? write : poll));
+            QVERIFY(waiting.back());
+        }
+        const int held = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), held, kEventWaitMs);
+
+        Sockets newcomer;
+        newcomer.push_back(sentFrom(m_port, address, newcomerWrites ? write : poll));
+        QVERIFY(newcomer.back());
+        // One refusal, whoever it is for, before the places come free.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::any_of(waiting.cbegin(), waiting.cend(),
+                                   [](const auto &socket) { return socket->bytesAvailable() > 0; }) ||
+                       newcomer.back()->bytesAvailable() > 0;
+            },
+            kEventWaitMs));
+        for (const auto &socket : underWay) {
+            socket->write(page.mid(12));
+            socket->flush();
+        }
+        QString failure = unanswered(underWay, address);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString lost = awaitAnswers(waiting, address) + awaitAnswers(newcomer, address);
+        QVERIFY2(lost.isEmpty(), qPrintable(lost));
+        const QList<QByteArray> waited = repliesOf(waiting);
+        const QByteArray came = newcomer.back()->readAll();
+        const QByteArray refused = "HTTP/1.1 503 Service Unavailable";
+        if (newcomerWrites && !waitingWrites) {
+            QVERIFY2(came.startsWith("HTTP/1.1 200 OK"),
+                     qPrintable(QStringLiteral("the write was refused for a waiting poll: \"%1\"")
+                                    .arg(QString::fromLatin1(came.left(came.indexOf("\r\n"))))));
+            // The newest poll made way, told why; the others were answered.
+            QVERIFY(waited.constLast().startsWith(refused));
+            failure = unexpectedReply(waited.first(waited.size() - 1), {"HTTP/1.1 200 OK"}, address);
+        } else {
+            QVERIFY2(came.startsWith(refused), came.left(came.indexOf("\r\n")).constData());
+            failure = unexpectedReply(waited, {"HTTP/1.1 200 OK"}, address);
+        }
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const int writesAnswered =
+            (waitingWrites ? int(waited.size()) : 0) + (newcomerWrites && !waitingWrites ? 1 : 0);
+        QCOMPARE(g_routeRuns, writesAnswered);
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
+    }
+
+    // Past the cap of refused connections still draining, the one refused first is closed to make
+    // room: after its refusal was written and once what its client sent since is read, so the
+    // client gets its 503 and the end of the connection, never a reset.
+    void refusedAtTheCapAreClosedNotReset() {
+        QVERIFY(raiseOpenFileLimit());
+        holdConnectionsAsLongAsTheTestTakes();
+        const QByteArray request = getRequest("/");
+        const QString address = QStringLiteral("127.0.0.1");
+        Sockets held;
+        const int full = SchoolLanServer::kMaxConnectionsPerAddress + SchoolLanServer::kMaxWaitingPerAddress;
+        for (int i = 0; i < full; ++i) {
+            held.push_back(sentFrom(m_port, address, request.left(12)));
+            QVERIFY(held.back());
+            if (i % 16 == 15) QTest::qWait(5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), full, kEventWaitMs);
+        // Clients that read nothing and stay, so their refusals keep draining.
+        std::vector<std::unique_ptr<RawClient>> refused;
+        const auto refuseOneMore = [&] {
+            refused.push_back(std::make_unique<RawClient>(m_port, address, request));
+            return refused.back()->valid();
+        };
+        QVERIFY(refuseOneMore());
+        RawClient &first = *refused.front();
+        QVERIFY(QTest::qWaitFor([&] { return first.heardFrom(); }, kEventWaitMs));
+        while (int(refused.size()) < SchoolLanServer::kMaxRefused) {
+            QVERIFY(refuseOneMore());
+            if (refused.size() % 16 == 0) QTest::qWait(5);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(opened(), full + SchoolLanServer::kMaxRefused, kEventWaitMs);
+
+        // The first client sends on after its refusal, and one more is refused before the server
+        // has read that.
+        QVERIFY(first.send(QByteArray(2048, 'x')));
+        QVERIFY(refuseOneMore());
+        const RawClient &last = *refused.back();
+        QVERIFY(QTest::qWaitFor([&] { return last.heardFrom(); }, kEventWaitMs));
+        QVERIFY(
+            QTest::qWaitFor([&] { return opened() == full + SchoolLanServer::kMaxRefused; }, kEventWaitMs));
+        const QByteArray told = first.readToEnd();
+        QVERIFY2(told.startsWith("HTTP/1.1 503 Service Unavailable") &&
+                     told.endsWith(lanFailure(QStringLiteral("The school's computer is busy. "
+                                                             "Try again in a moment."))),
+                 told.right(80).constData());
+        refused.clear();
+        held.clear();
         QTRY_COMPARE_WITH_TIMEOUT(opened(), 0, kEventWaitMs);
     }
 

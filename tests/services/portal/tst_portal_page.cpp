@@ -6,6 +6,8 @@
 #include "core/util/LoopbackGuard.h"
 #include "services/portal/LanRoutes.h"
 #include "services/portal/PortalPage.h"
+#include "services/portal/PortalRouteSets.h"
+#include "services/portal/SchoolDayRoutes.h"
 #include "services/portal/SchoolLanServer.h"
 #include "services/portal/StatusFeed.h"
 #include "support/HeadlessBrowser.h"
@@ -70,6 +72,10 @@ QString shown(const char *id) {
 
 const QString kStoredToken = u"sessionStorage.getItem('quellora_lan_token')"_s;
 
+// The toast shown last, and its text ('' when none is shown).
+const QString kNewestToast = u"document.querySelector('#toast .toast:last-child')"_s;
+const QString kNewestToastText = u"(%1 || {textContent: ''}).textContent"_s.arg(kNewestToast);
+
 const char *const kNoBrowser =
     "chromium is not installed (scripts/install-deps.sh installs it): the page is not run in a browser";
 
@@ -130,6 +136,41 @@ void heldStatusRoute(LanExchange &exchange) {
         g_holding = false;
     }
     exchange.server->writeHttpResponse(exchange, 200, "OK", kLanJsonType, QByteArrayLiteral("{}"));
+}
+
+// A request held by a busy school computer until the page has said it waits (or, for a page that
+// never says so, a bound that fails the test), then answered by the route's own work once g_answer
+// has put it back or, without one, refused as a busy server refuses it. g_heldSaw tells whether the
+// page said so.
+const QString kBusyFeed = u"The school's computer is busy. Waiting..."_s;
+const QString kBusyTap = u"The school's computer is busy. Your request is waiting for it..."_s;
+const QString kBusyRefusal = u"The school's computer is busy. Try again in a moment."_s;
+HeadlessBrowser *g_browser = nullptr;
+QString g_tab;
+QString g_waitShown;
+QString g_shotName;
+void (*g_answer)() = nullptr;
+bool g_holdUntilShown = false;
+bool g_heldSaw = false;
+int g_heldAnswers = 0;
+
+void heldUntilTheWaitShows(LanExchange &exchange) {
+    if (g_holdUntilShown) {
+        g_heldSaw = g_browser->waitUntil(g_tab, g_waitShown, 30000);
+        if (!g_heldSaw) qWarning("the page never said it waits: %s", qPrintable(g_waitShown));
+        // What the page shows while it waits.
+        if (g_heldSaw && !keepScreenshot(g_browser->screenshot(g_tab), g_shotName))
+            qWarning("no picture kept");
+    }
+    if (g_answer) {
+        // The route's own work back in place, and the request answered by it.
+        g_answer();
+        findLanRoute(exchange.request.path, exchange.request.method)->handler(exchange);
+    } else {
+        exchange.server->writeHttpResponse(exchange, 503, "Service Unavailable", kLanJsonType,
+                                           lanFailure(kBusyRefusal));
+    }
+    ++g_heldAnswers;
 }
 
 } // namespace
@@ -512,38 +553,114 @@ private slots:
     }
 
     // Every tab, signed in, at a phone's width and a laptop's: one pane at a time, nothing
-    // wider than the phone, every text readable against its background.
+    // wider than the phone, every text readable against its background. One row each, so that a
+    // slow machine meets each row's own time limit and a failure names its tab.
+    void everyTabAtPhoneAndLaptopWidths_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("pane");
+        for (const auto &[width, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}})
+            for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"})
+                QTest::addRow("%s-%s", width, pane) << size << QString::fromLatin1(pane);
+    }
+
     void everyTabAtPhoneAndLaptopWidths() {
+        QFETCH(QSize, size);
+        QFETCH(QString, pane);
         if (browserMissing()) QSKIP(kNoBrowser);
         HeadlessBrowser browser;
-        const QString tab = signedInTab(browser, kPhone, QString(), QString(), m_server->pairingToken());
+        const QString tab = signedInTab(browser, size, QString(), QString(), m_server->pairingToken());
         QVERIFY(!tab.isEmpty());
         // The bars grow to their figures; the pictures show where they end.
         QVERIFY(barsHaveGrown(browser, tab));
-        for (const auto &[width, size] : {std::pair{"phone", kPhone}, std::pair{"laptop", kLaptop}}) {
-            browser.setViewport(tab, size);
-            for (const char *pane : {"overview", "faculty", "fees", "gate", "ops"}) {
-                const QString where = QLatin1String(width) + u'-' + QLatin1String(pane);
-                showPane(browser, tab, pane);
-                QCOMPARE(browser.text(tab,
-                                      u"[...document.querySelectorAll('.pane')].filter(p => "
-                                      u"getComputedStyle(p).display !== 'none').map(p => p.id).join()"_s),
-                         u"pane-"_s + QLatin1String(pane));
-                QCOMPARE(
-                    browser.text(tab, u"document.querySelector('.pill.active').getAttribute('data-pane')"_s),
-                    QLatin1String(pane));
-                QVERIFY2(browser.evaluate(tab, u"document.documentElement.scrollWidth <= window.innerWidth"_s)
-                             .toBool(),
-                         qPrintable(where));
-                const QJsonArray low = browser.evaluate(tab, kLowContrastTexts).toArray();
-                QVERIFY2(low.isEmpty(),
-                         qPrintable(where + u": "_s +
-                                    QString::fromUtf8(QJsonDocument(low).toJson(QJsonDocument::Compact))));
-                const QImage image = browser.screenshot(tab);
-                QVERIFY2(image.width() == size.width(), qPrintable(where));
-                QVERIFY(keepScreenshot(image, u"portal-"_s + where));
-            }
-        }
+        showPane(browser, tab, pane.toLatin1().constData());
+        QCOMPARE(browser.text(tab, u"[...document.querySelectorAll('.pane')].filter(p => "
+                                   u"getComputedStyle(p).display !== 'none').map(p => p.id).join()"_s),
+                 u"pane-"_s + pane);
+        QCOMPARE(browser.text(tab, u"document.querySelector('.pill.active').getAttribute('data-pane')"_s),
+                 pane);
+        QVERIFY(
+            browser.evaluate(tab, u"document.documentElement.scrollWidth <= window.innerWidth"_s).toBool());
+        const QJsonArray low = browser.evaluate(tab, kLowContrastTexts).toArray();
+        QVERIFY2(low.isEmpty(), QJsonDocument(low).toJson(QJsonDocument::Compact).constData());
+        const QImage image = browser.screenshot(tab);
+        QCOMPARE(image.width(), size.width());
+        QVERIFY(keepScreenshot(image, u"portal-%1"_s.arg(QString::fromLatin1(QTest::currentDataTag()))));
+    }
+
+    // A poll the school's computer holds: after a few seconds the badge and the line under the
+    // title say the computer is busy and the figures are the last ones read; once the answer
+    // comes the page is live again with the new figures.
+    void overduePollSaysTheComputerIsBusy() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        QVERIFY(browser.waitUntil(tab, textOf("syncLine") + u" === '10:15 AM, 04 Mar 2026'"_s));
+        // The badge at the header's right, its words and whether it shows the wait.
+        const QString badge = u"document.querySelector('header .live')"_s;
+        const QString live = badge + u".textContent.trim() === 'LIVE SYNC' && !"_s + badge +
+                             u".classList.contains('waiting')"_s;
+        QVERIFY(browser.evaluate(tab, live).toBool());
+        holdRequests(browser, tab,
+                     badge + u".textContent.trim() === 'WAITING' && "_s + badge +
+                         u".classList.contains('waiting') && "_s + textOf("syncLine") + u" === "_s +
+                         js(kBusyFeed),
+                     attachStatusRoute);
+        QVERIFY(setLanRouteHandler("/api/status", nullptr, heldUntilTheWaitShows));
+        const auto restore = qScopeGuard([] { attachStatusRoute(); });
+
+        punch(4);
+        QVERIFY(browser.evaluate(tab, byId("refreshBtn") + u".click(); true"_s).toBool());
+        QVERIFY2(QTest::qWaitFor([] { return g_heldAnswers > 0; }, 60000), "the held poll was never made");
+        QVERIFY2(g_heldSaw, "while its poll waited the page still showed the last figures as live");
+        QVERIFY2(browser.waitUntil(tab, live + u" && "_s + textOf("kpiStaff") + u" === '4 / 8'"_s),
+                 "the page did not come back live with the answer");
+        QCOMPARE(browser.text(tab, textOf("syncLine")), u"10:15 AM, 04 Mar 2026"_s);
+    }
+
+    // A tap the school's computer holds: after a few seconds the page says the request waits;
+    // the answer, a refusal, then stays on screen until it is tapped away, and a second refusal
+    // shows beside it instead of hiding it. An answer that is no refusal goes by itself.
+    void overdueTapWaitsAndRefusalsStayUntilRead() {
+        if (browserMissing()) QSKIP(kNoBrowser);
+        HeadlessBrowser browser;
+        const QString tab = signedInTab(browser, kPhone, u"amina"_s, kPrincipalPassword, QString());
+        QVERIFY(!tab.isEmpty());
+        const QString toasts = u"[...document.querySelectorAll('#toast .toast')].map(t => t.textContent)"_s;
+        holdRequests(browser, tab, kNewestToastText + u" === "_s + js(kBusyTap), nullptr);
+        for (const char *route : {"/api/generate-duties", "/api/sync-zkteco"})
+            QVERIFY(setLanRouteHandler(route, "POST", heldUntilTheWaitShows));
+        const auto restore = qScopeGuard([] {
+            installSchoolDayRoutes();
+            attachFinanceRoutes();
+        });
+
+        showPane(browser, tab, "ops");
+        QVERIFY(browser.evaluate(tab, u"document.querySelector('[data-action=duties]').click(); true"_s)
+                    .toBool());
+        QVERIFY2(QTest::qWaitFor([] { return g_heldAnswers > 0; }, 60000), "the held tap was never sent");
+        QVERIFY2(g_heldSaw, "a tap the computer held showed nothing while it waited");
+        QVERIFY(browser.waitUntil(tab, toasts + u".join('|') === "_s + js(kBusyRefusal)));
+
+        g_holdUntilShown = false;
+        QVERIFY(browser.evaluate(tab, u"document.querySelector('[data-action=zkteco]').click(); true"_s)
+                    .toBool());
+        const QString both = js(kBusyRefusal + u'|' + kBusyRefusal);
+        QVERIFY2(browser.waitUntil(tab, toasts + u".join('|') === "_s + both),
+                 qPrintable(u"a refusal was hidden by the next: "_s +
+                            browser.text(tab, toasts + u".join('|')"_s)));
+        QVERIFY(keepScreenshot(browser.screenshot(tab), u"portal-phone-refusals"_s));
+
+        // A note comes and goes by itself; the refusals stay until read.
+        QVERIFY(browser.evaluate(tab, byId("learnerSelect") + u".value = 'ADM-002'"_s).isString());
+        QVERIFY(browser.evaluate(tab, u"document.querySelector('[data-action=present]').click(); true"_s)
+                    .toBool());
+        QVERIFY(browser.waitUntil(tab, toasts + u".length === 3"_s));
+        QVERIFY2(browser.waitUntil(tab, toasts + u".length === 2"_s, 30000), "the note stayed");
+        QCOMPARE(browser.text(tab, toasts + u".join('|')"_s), kBusyRefusal + u'|' + kBusyRefusal);
+        QVERIFY(browser.evaluate(tab, u"document.querySelector('#toast .toast.refusal').click(); true"_s)
+                    .toBool());
+        QVERIFY(browser.waitUntil(tab, toasts + u".length === 1"_s));
     }
 
     // A record text of 120 characters without a blank, in every place the feed shows one:
@@ -600,12 +717,11 @@ private slots:
         const QString told = runAction(browser, tab, "ops", u"[data-action=present]"_s,
                                        "/api/attendance-punch?code=ADM-002&mode=FINGERPRINT", QString());
         QVERIFY2(told.startsWith(word), qPrintable(told));
-        QVERIFY(browser.waitUntil(tab, u"getComputedStyle(%1).opacity === '1'"_s.arg(byId("toast"))));
         const QJsonObject toast =
             browser
                 .evaluate(tab, u"(() => { const t = %1, r = t.getBoundingClientRect(); return {left: r.left, "
                                u"right: r.right, scroll: t.scrollWidth, client: t.clientWidth}; })()"_s.arg(
-                                   byId("toast")))
+                                   kNewestToast))
                 .toObject();
         QVERIFY2(toast.value(u"left"_s).toDouble() >= 0 &&
                      toast.value(u"right"_s).toDouble() <= kPhone.width() &&
@@ -616,6 +732,21 @@ private slots:
 
 private:
     static bool browserMissing() { return HeadlessBrowser::executable().isEmpty(); }
+
+    // The requests of the routes given heldUntilTheWaitShows from now on are held until the tab
+    // shows waitShown, then answered by the route's work that answer attaches again (null: refused
+    // as busy).
+    static void holdRequests(HeadlessBrowser &browser, const QString &tab, const QString &waitShown,
+                             void (*answer)()) {
+        g_browser = &browser;
+        g_tab = tab;
+        g_waitShown = waitShown;
+        g_shotName = u"portal-phone-waiting-"_s + QString::fromLatin1(QTest::currentTestFunction());
+        g_answer = answer;
+        g_holdUntilShown = true;
+        g_heldSaw = false;
+        g_heldAnswers = 0;
+    }
 
     QString openPortal(HeadlessBrowser &browser, const QSize &viewport) {
         if (!browser.started()) return {};
@@ -686,8 +817,8 @@ private:
                                     .value(u"message"_s)
                                     .toString();
         const QString expected = message.isEmpty() ? fallback : message;
-        if (!browser.waitUntil(tab, textOf("toast") + u" === "_s + js(expected)))
-            return u"<toast shows \""_s + browser.text(tab, textOf("toast")) + u"\", the reply says \""_s +
+        if (!browser.waitUntil(tab, kNewestToastText + u" === "_s + js(expected)))
+            return u"<toast shows \""_s + browser.text(tab, kNewestToastText) + u"\", the reply says \""_s +
                    expected;
         return expected;
     }
